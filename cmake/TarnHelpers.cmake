@@ -1,0 +1,93 @@
+# Build helpers shared by every folder. Each subsystem folder declares its code with
+# tarn_add_library(); screens and QML-visible C++ types go into the one QML module of App
+# through tarn_add_qml(); tests are declared with tarn_add_test().
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+if(TARN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# Headers most Qt-side files include; precompiled once per library.
+set(TARN_QT_PCH
+  <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
+  <QtCore/QVariant> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
+  <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QTimer> <QCoro/QCoroTask>
+  <memory> <functional> <optional> <vector> <string> <map>)
+
+# tarn_add_library(NAME <name> [SOURCES ...] [DEPS ...] [NO_QT])
+# A static library of App's code (or of tarn_mls with NO_QT). Include paths start at the
+# repository root: #include "app/core/http/http_client.h".
+function(tarn_add_library)
+  cmake_parse_arguments(A "NO_QT;NO_PCH" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_library(${A_NAME} STATIC ${A_SOURCES})
+  target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(A_DEPS)
+    target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  endif()
+  if(NOT A_NO_QT)
+    target_link_libraries(${A_NAME} PUBLIC Qt6::Core QCoro6::Core)
+    if(NOT A_NO_PCH)
+      target_precompile_headers(${A_NAME} PRIVATE ${TARN_QT_PCH})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TARN_APP_LIBS ${A_NAME})
+  else()
+    set_target_properties(${A_NAME} PROPERTIES AUTOMOC OFF)
+  endif()
+endfunction()
+
+# tarn_add_qml([QML files...] [SOURCES cpp/h...] [RESOURCES files...])
+# Adds screens, controls and QML-visible C++ types to App's QML module "Tarn".
+# QML files are placed flat at the module root, so each component name is unique.
+function(tarn_add_qml)
+  cmake_parse_arguments(A "" "" "QML;SOURCES;RESOURCES" ${ARGN})
+  foreach(f IN LISTS A_QML)
+    get_filename_component(abs "${f}" ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY TARN_QML_FILES "${abs}")
+  endforeach()
+  foreach(f IN LISTS A_SOURCES)
+    get_filename_component(abs "${f}" ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY TARN_QML_SOURCES "${abs}")
+  endforeach()
+  foreach(f IN LISTS A_RESOURCES)
+    get_filename_component(abs "${f}" ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY TARN_QML_RESOURCES "${abs}")
+  endforeach()
+endfunction()
+
+# tarn_add_test(NAME <name> SOURCES ... [DEPS ...] [LABEL unit|integration|peers] [NO_QT]
+#               [TIMEOUT seconds] [ENV VAR=value ...])
+# One GoogleTest program; every test case becomes one ctest test with the label.
+function(tarn_add_test)
+  cmake_parse_arguments(A "NO_QT" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  if(NOT A_LABEL)
+    set(A_LABEL unit)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 60)
+  endif()
+  add_executable(${A_NAME} ${A_SOURCES})
+  if(A_NO_QT)
+    set_target_properties(${A_NAME} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${A_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${A_DEPS})
+  else()
+    target_link_libraries(${A_NAME} PRIVATE tarn_test_main GTest::gtest GTest::gmock ${A_DEPS})
+  endif()
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${A_NAME} PRIVATE
+    TARN_SHARED_DIR="${TARN_SHARED_DIR}"
+    TARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TARN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${A_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARN_SHARED_DIR=${TARN_SHARED_DIR};${A_ENV}")
+endfunction()

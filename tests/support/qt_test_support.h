@@ -1,0 +1,71 @@
+#pragma once
+// Helpers for tests on the one event loop: run a task to its end, spin the loop until a
+// condition holds, and find the shared test material.
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace tarn::test {
+
+// Path of a file in ../shared (the test material that is never copied into the project).
+QString sharedPath(const QString& relative);
+
+// Spins the event loop until pred() holds or the wall-clock limit passes; true when it held.
+bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Processes pending events for a short while (deferred steps, queued signals).
+void spin(std::chrono::milliseconds duration = std::chrono::milliseconds(0));
+
+struct TaskTimeout : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Runs the task on the event loop until it completes; rethrows its exception. Throws
+// TaskTimeout when it has not completed within the limit (the task is then abandoned).
+template <typename T>
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  std::optional<T> result;
+  std::exception_ptr error;
+  bool done = false;
+  auto runner = [&]() -> QCoro::Task<void> {
+    try {
+      result.emplace(co_await std::move(task));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+  };
+  auto started = runner();
+  if (!waitUntil([&] { return done; }, limit)) throw TaskTimeout("task did not finish in time");
+  if (error) std::rethrow_exception(error);
+  return std::move(*result);
+}
+
+inline void runTask(QCoro::Task<void> task, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  std::exception_ptr error;
+  bool done = false;
+  auto runner = [&]() -> QCoro::Task<void> {
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+  };
+  auto started = runner();
+  if (!waitUntil([&] { return done; }, limit)) throw TaskTimeout("task did not finish in time");
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace tarn::test
