@@ -1,0 +1,389 @@
+#include "devserver/dev_server.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtHttpServer/QHttpServerRequest>
+#include <QtHttpServer/QHttpServerResponder>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpSocket>
+#include <QtWebSockets/QWebSocket>
+
+namespace tarn::devserver {
+
+namespace {
+
+QString methodName(QHttpServerRequest::Method m) {
+  switch (m) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    default: return QStringLiteral("OTHER");
+  }
+}
+
+Reply replyFromJson(const QJsonObject& o) {
+  Reply r;
+  r.status = o.value(QStringLiteral("status")).toInt(200);
+  r.delayMs = o.value(QStringLiteral("delay_ms")).toInt(0);
+  const QJsonObject headers = o.value(QStringLiteral("headers")).toObject();
+  for (auto it = headers.begin(); it != headers.end(); ++it)
+    r.headers.append(qMakePair(it.key().toUtf8(), it.value().toString().toUtf8()));
+  if (o.contains(QStringLiteral("body"))) {
+    const QJsonValue body = o.value(QStringLiteral("body"));
+    if (body.isObject())
+      r.body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    else if (body.isArray())
+      r.body = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    else
+      r.body = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    bool hasType = false;
+    for (const auto& h : r.headers) hasType |= h.first.compare("content-type", Qt::CaseInsensitive) == 0;
+    if (!hasType) r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  } else if (o.contains(QStringLiteral("body_text"))) {
+    r.body = o.value(QStringLiteral("body_text")).toString().toUtf8();
+  } else if (o.contains(QStringLiteral("body_base64"))) {
+    r.body = QByteArray::fromBase64(o.value(QStringLiteral("body_base64")).toString().toLatin1());
+  }
+  return r;
+}
+
+QByteArray reasonPhrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 412: return "Precondition Failed";
+    case 423: return "Locked";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+void writeReply(QTcpSocket* socket, const Reply& r) {
+  if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+  QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
+  bool hasLength = false;
+  for (const auto& h : r.headers) {
+    out += h.first + ": " + h.second + "\r\n";
+    hasLength |= h.first.compare("content-length", Qt::CaseInsensitive) == 0;
+  }
+  if (!hasLength) out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+  out += "\r\n" + r.body;
+  socket->write(out);
+}
+
+}  // namespace
+
+QByteArray Request::header(const QByteArray& name) const {
+  for (const auto& h : headers)
+    if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+  return {};
+}
+
+QJsonObject Request::json() const { return QJsonDocument::fromJson(body).object(); }
+
+QString Request::queryValue(const QString& key) const {
+  return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+Reply Reply::json(const QJsonValue& value, int status) {
+  Reply r;
+  r.status = status;
+  r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+  r.body = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+  return r;
+}
+
+Reply Reply::problem(int status, const QString& code, const QString& title) {
+  QJsonObject o{{QStringLiteral("status"), status},
+                {QStringLiteral("title"), title.isEmpty() ? QString::fromLatin1(reasonPhrase(status)) : title}};
+  if (!code.isEmpty()) o.insert(QStringLiteral("code"), code);
+  Reply r = json(o, status);
+  r.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/problem+json"))};
+  return r;
+}
+
+QList<ModuleRegistry::Installer>& ModuleRegistry::installers() {
+  static QList<Installer> list;
+  return list;
+}
+
+DevServer::DevServer(QObject* parent) : QAbstractHttpServer(parent) {
+  connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &DevServer::onNewSocket);
+  for (const auto& install : ModuleRegistry::installers()) install(*this);
+}
+
+DevServer::~DevServer() = default;
+
+bool DevServer::loadFixtures(const QString& folder, QString* error) {
+  QDir dir(folder);
+  if (!dir.exists()) {
+    if (error) *error = QStringLiteral("no fixture folder %1").arg(folder);
+    return false;
+  }
+  for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+    if (pe.error != QJsonParseError::NoError) {
+      if (error) *error = QStringLiteral("%1: %2").arg(name, pe.errorString());
+      return false;
+    }
+    for (const QJsonValue& v : doc.object().value(QStringLiteral("routes")).toArray())
+      fixtureRoutes_.append(routeFromJson(v.toObject()));
+  }
+  return true;
+}
+
+quint16 DevServer::start(quint16 port) {
+  port_ = listen(QHostAddress::LocalHost, port);
+  return port_;
+}
+
+QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+void DevServer::addHandler(const QString& method, const QString& pattern, Handler handler) {
+  handlerRoutes_.append(Route{method.toUpper(), pattern, {}, std::move(handler)});
+}
+
+void DevServer::addSocketHandler(const QString& path, SocketHandler handler) {
+  socketHandlers_.insert(path, std::move(handler));
+}
+
+DevServer::Route DevServer::routeFromJson(const QJsonObject& o) {
+  return Route{o.value(QStringLiteral("method")).toString(QStringLiteral("GET")).toUpper(),
+               o.value(QStringLiteral("path")).toString(), replyFromJson(o), {}};
+}
+
+bool DevServer::matches(const QString& pattern, const QString& path, QHash<QString, QString>* params) {
+  if (pattern.isEmpty()) return true;
+  const QStringList want = pattern.split(u'/');
+  const QStringList have = path.split(u'/');
+  for (qsizetype i = 0; i < want.size(); ++i) {
+    if (want[i] == u"*") return true;
+    if (i >= have.size()) return false;
+    if (want[i].startsWith(u':')) {
+      if (have[i].isEmpty()) return false;
+      if (params) params->insert(want[i].mid(1), have[i]);
+    } else if (want[i] != have[i]) {
+      return false;
+    }
+  }
+  return want.size() == have.size();
+}
+
+bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  // An upgrade request that is "handled" without writing anything becomes a WebSocket
+  // (newWebSocketConnection); writing a reply here would break the handshake.
+  if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
+  Request req;
+  req.method = methodName(request.method());
+  req.path = request.url().path(QUrl::FullyDecoded);
+  req.query = request.url().query(QUrl::FullyEncoded);
+  req.headers = request.headers();
+  req.body = request.body();
+
+  const bool isControl = req.path.startsWith(QStringLiteral("/_control/"));
+  Reply reply;
+  if (isControl) {
+    reply = control(req);
+  } else {
+    log_.append(QJsonObject{{QStringLiteral("method"), req.method},
+                            {QStringLiteral("path"), req.path},
+                            {QStringLiteral("query"), req.query},
+                            {QStringLiteral("headers"),
+                             [&] {
+                               QJsonObject h;
+                               for (const auto& p : req.headers) {
+                                 const QString key = QString::fromLatin1(p.first).toLower();
+                                 const QString prev = h.value(key).toString();
+                                 h.insert(key, prev.isEmpty() ? QString::fromUtf8(p.second)
+                                                              : prev + QStringLiteral(", ") + QString::fromUtf8(p.second));
+                               }
+                               return h;
+                             }()},
+                            {QStringLiteral("body_text"), QString::fromUtf8(req.body)},
+                            {QStringLiteral("body_base64"), QString::fromLatin1(req.body.toBase64())}});
+    reply = dispatch(req);
+  }
+
+  QPointer<QTcpSocket> guard(socket);
+  if (reply.drop) {
+    socket->abort();
+    return true;
+  }
+  if (reply.hang) return true;  // the socket stays open and unanswered until the client gives up
+  if (reply.delayMs > 0) {
+    QTimer::singleShot(reply.delayMs, this, [guard, reply] { writeReply(guard, reply); });
+    return true;
+  }
+  writeReply(socket, reply);
+  return true;
+}
+
+void DevServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
+  writeReply(socket, Reply::problem(404, QStringLiteral("VELK-ROUTE-NOT-FOUND")));
+}
+
+Reply DevServer::dispatch(Request& req) {
+  for (qsizetype i = 0; i < faults_.size(); ++i) {
+    Fault& f = faults_[i];
+    if ((!f.method.isEmpty() && f.method != req.method) || !matches(f.pattern, req.path, nullptr)) continue;
+    Reply r = f.reply;
+    if (f.mode == u"hang") r.hang = true;
+    if (f.mode == u"drop") r.drop = true;
+    const bool delayOnly = f.mode == u"delay";
+    if (--f.remaining <= 0) faults_.removeAt(i);
+    if (!delayOnly) return r;
+    // A delay fault postpones the normal reply.
+    Reply normal = dispatch(req);
+    normal.delayMs += r.delayMs;
+    return normal;
+  }
+  for (const QList<Route>* list : {&controlRoutes_, &handlerRoutes_, &fixtureRoutes_}) {
+    for (const Route& route : *list) {
+      QHash<QString, QString> params;
+      if (route.method != req.method || !matches(route.pattern, req.path, &params)) continue;
+      req.params = params;
+      return route.handler ? route.handler(req) : route.reply;
+    }
+  }
+  return Reply::problem(404, QStringLiteral("VELK-ROUTE-NOT-FOUND"));
+}
+
+Reply DevServer::control(const Request& req) {
+  const QJsonObject body = req.json();
+  const QString what = req.path.mid(QStringLiteral("/_control/").size());
+  if (what == u"routes" && req.method == u"POST") {
+    Route route = routeFromJson(body);
+    controlRoutes_.erase(std::remove_if(controlRoutes_.begin(), controlRoutes_.end(),
+                                        [&](const Route& r) { return r.method == route.method && r.pattern == route.pattern; }),
+                         controlRoutes_.end());
+    controlRoutes_.prepend(route);
+    return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
+  }
+  if (what == u"faults" && req.method == u"POST") {
+    Fault f;
+    f.method = body.value(QStringLiteral("method")).toString().toUpper();
+    f.pattern = body.value(QStringLiteral("path")).toString();
+    f.mode = body.value(QStringLiteral("mode")).toString(QStringLiteral("fail"));
+    f.remaining = body.value(QStringLiteral("count")).toInt(1);
+    f.reply = replyFromJson(body);
+    if (f.mode == u"fail" && f.reply.body.isEmpty()) {
+      const Reply p = Reply::problem(f.reply.status == 200 ? 500 : f.reply.status);
+      f.reply.status = p.status;
+      f.reply.body = p.body;
+      f.reply.headers = p.headers;
+    }
+    faults_.append(f);
+    return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
+  }
+  if (what == u"requests") {
+    if (req.method == u"DELETE") {
+      log_.clear();
+      return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    QJsonArray items;
+    for (const auto& o : log_) items.append(o);
+    return Reply::json(items);
+  }
+  if (what == u"reset") {
+    reset();
+    return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
+  }
+  if (what == u"ws/send") {
+    const QString path = body.value(QStringLiteral("path")).toString(QStringLiteral("/api/v1/events"));
+    if (body.contains(QStringLiteral("base64")))
+      sendToSockets(path, QByteArray::fromBase64(body.value(QStringLiteral("base64")).toString().toLatin1()), true);
+    else
+      sendToSockets(path, body.value(QStringLiteral("text")).toString().toUtf8(), false);
+    return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
+  }
+  if (what == u"ws/frames") {
+    const QString path = req.queryValue(QStringLiteral("path"));
+    QJsonArray items;
+    for (const auto& o : frames_)
+      if (path.isEmpty() || o.value(QStringLiteral("path")).toString() == path) items.append(o);
+    return Reply::json(items);
+  }
+  if (what == u"state") {
+    if (req.method == u"POST")
+      for (auto it = body.begin(); it != body.end(); ++it) state_.insert(it.key(), it.value().toVariant());
+    return Reply::json(QJsonObject::fromVariantMap(state_));
+  }
+  return Reply::problem(404, QStringLiteral("VELK-ROUTE-NOT-FOUND"), QStringLiteral("unknown control request"));
+}
+
+void DevServer::reset() {
+  controlRoutes_.clear();
+  faults_.clear();
+  log_.clear();
+  frames_.clear();
+  state_.clear();
+  for (const auto& hook : resetHooks_) hook();
+}
+
+void DevServer::sendToSockets(const QString& path, const QByteArray& payload, bool binary) {
+  for (const auto& [p, socket] : sockets_) {
+    if (p != path) continue;
+    if (binary)
+      socket->sendBinaryMessage(payload);
+    else
+      socket->sendTextMessage(QString::fromUtf8(payload));
+  }
+}
+
+void DevServer::recordFrame(const QString& path, const QByteArray& payload, bool binary) {
+  frames_.append(QJsonObject{{QStringLiteral("path"), path},
+                             {QStringLiteral("binary"), binary},
+                             {QStringLiteral("text"), binary ? QString() : QString::fromUtf8(payload)},
+                             {QStringLiteral("base64"), QString::fromLatin1(payload.toBase64())}});
+}
+
+void DevServer::onNewSocket() {
+  while (hasPendingWebSocketConnections()) {
+    QWebSocket* socket = nextPendingWebSocketConnection().release();
+    socket->setParent(this);
+    const QString path = socket->requestUrl().path();
+    sockets_.append({path, socket});
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+      sockets_.erase(std::remove_if(sockets_.begin(), sockets_.end(), [socket](const auto& p) { return p.second == socket; }),
+                     sockets_.end());
+      socket->deleteLater();
+    });
+    const auto handler = socketHandlers_.constFind(path);
+    if (handler != socketHandlers_.cend()) {
+      (*handler)(socket);
+      continue;
+    }
+    // Default endpoint: log what arrives; tests push frames with /_control/ws/send.
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, path](const QString& text) { recordFrame(path, text.toUtf8(), false); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this,
+            [this, path](const QByteArray& data) { recordFrame(path, data, true); });
+  }
+}
+
+}  // namespace tarn::devserver

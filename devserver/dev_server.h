@@ -1,0 +1,135 @@
+#pragma once
+// The stand-in Velk server. Runs on one thread (its own event loop), listens on 127.0.0.1.
+//
+// Replies come, in this order, from: a pending fault that matches the request (fail with a
+// status, hang, drop the connection, delay), a programmatic handler (handlers/), a fixture
+// route, else 404 with a problem body. Every request but those to /_control/ is logged.
+//
+// Control API (JSON bodies):
+//   POST   /_control/routes    {method, path, status, headers, body|body_text|body_base64, delay_ms}
+//                              adds a route in front of the others (same method+path replaces)
+//   POST   /_control/faults    {method?, path?, mode: fail|hang|drop|delay, count, status, delay_ms, body?}
+//   GET    /_control/requests  [{method, path, query, headers, body_text, body_base64}] oldest first
+//   DELETE /_control/requests  clears the log
+//   POST   /_control/reset     routes back to the fixtures, faults and log cleared, state reset
+//   POST   /_control/ws/send   {path, text|base64}: a frame to every open socket on that path
+//   GET    /_control/ws/frames {path?}: frames received on sockets, oldest first
+//   GET    /_control/state     the handlers' counters and flags; POST the same to change them
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+#include <QtHttpServer/QAbstractHttpServer>
+
+#include <functional>
+#include <memory>
+
+class QWebSocket;
+
+namespace tarn::devserver {
+
+struct Request {
+  QString method;  // upper case
+  QString path;    // decoded path
+  QString query;   // raw query
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+  QHash<QString, QString> params;  // :name captures of the matched pattern
+
+  QByteArray header(const QByteArray& name) const;
+  QJsonObject json() const;  // body as an object; empty when it is not one
+  QString queryValue(const QString& key) const;
+};
+
+struct Reply {
+  int status = 200;
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+  int delayMs = 0;
+  bool hang = false;  // never answer
+  bool drop = false;  // close the connection without answering
+
+  static Reply json(const QJsonValue& value, int status = 200);
+  static Reply problem(int status, const QString& code = {}, const QString& title = {});
+};
+
+using Handler = std::function<Reply(const Request&)>;
+using SocketHandler = std::function<void(QWebSocket* socket)>;
+
+class DevServer;
+
+// Handlers register here at static-initialisation time (see handlers/*.cpp).
+struct ModuleRegistry {
+  using Installer = std::function<void(DevServer&)>;
+  static QList<Installer>& installers();
+  struct Add {
+    explicit Add(Installer installer) { installers().append(std::move(installer)); }
+  };
+};
+
+class DevServer : public QAbstractHttpServer {
+ public:
+  explicit DevServer(QObject* parent = nullptr);
+  ~DevServer() override;
+
+  // Fixture files: every *.json in the folder, each {"routes": [...]}.
+  bool loadFixtures(const QString& folder, QString* error = nullptr);
+  quint16 start(quint16 port = 0);
+  QString baseUrl() const;
+
+  // Programmatic routes; the pattern uses :name for one segment and a trailing * for the rest.
+  void addHandler(const QString& method, const QString& pattern, Handler handler);
+  // WebSocket endpoints by path; sockets stay owned by the server.
+  void addSocketHandler(const QString& path, SocketHandler handler);
+  // State that handlers keep and tests read or set through /_control/state.
+  QVariantMap& state() { return state_; }
+  // Called by /_control/reset after routes and faults are cleared.
+  void addResetHook(std::function<void()> hook) { resetHooks_.append(std::move(hook)); }
+
+  void sendToSockets(const QString& path, const QByteArray& payload, bool binary);
+  void recordFrame(const QString& path, const QByteArray& payload, bool binary);
+
+ protected:
+  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+  void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+ private:
+  struct Route {
+    QString method;
+    QString pattern;
+    Reply reply;
+    Handler handler;
+  };
+  struct Fault {
+    QString method;
+    QString pattern;
+    QString mode;
+    int remaining = 1;
+    Reply reply;
+  };
+
+  Reply dispatch(Request& request);
+  Reply control(const Request& request);
+  static bool matches(const QString& pattern, const QString& path, QHash<QString, QString>* params);
+  static Route routeFromJson(const QJsonObject& o);
+  void onNewSocket();
+  void reset();
+
+  QList<Route> fixtureRoutes_;
+  QList<Route> controlRoutes_;
+  QList<Route> handlerRoutes_;
+  QList<Fault> faults_;
+  QList<QJsonObject> log_;
+  QList<QJsonObject> frames_;
+  QHash<QString, SocketHandler> socketHandlers_;
+  QList<QPair<QString, QWebSocket*>> sockets_;
+  QVariantMap state_;
+  QList<std::function<void()>> resetHooks_;
+  quint16 port_ = 0;
+};
+
+}  // namespace tarn::devserver

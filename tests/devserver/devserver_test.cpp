@@ -1,0 +1,82 @@
+#include <QtCore/QJsonDocument>
+#include <QtWebSockets/QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+using tarn::test::DevServerProcess;
+
+namespace {
+
+QJsonObject body(const DevServerProcess::Plain& r) { return QJsonDocument::fromJson(r.body).object(); }
+
+}  // namespace
+
+TEST(DevServer, ServesVersionAndFixtureRoutes) {
+  DevServerProcess server;
+  const auto version = server.plain("GET", "/api/v1/version");
+  EXPECT_EQ(version.status, 200);
+  EXPECT_FALSE(body(version).value("version").toString().isEmpty());
+  EXPECT_EQ(server.plain("GET", "/api/v1/ping").status, 200);
+  const auto missing = server.plain("GET", "/api/v1/nothing-here");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(body(missing).value("code").toString(), "VELK-ROUTE-NOT-FOUND");
+}
+
+TEST(DevServer, ControlRoutesReplaceAndCaptureParameters) {
+  DevServerProcess server;
+  server.setRoute({{"method", "GET"}, {"path", "/api/v1/rooms/:id"}, {"status", 201}, {"body", QJsonObject{{"x", 1}}}});
+  const auto r = server.plain("GET", "/api/v1/rooms/abc");
+  EXPECT_EQ(r.status, 201);
+  EXPECT_EQ(body(r).value("x").toInt(), 1);
+  EXPECT_EQ(server.plain("GET", "/api/v1/rooms/abc/more").status, 404);
+  server.setRoute({{"method", "GET"}, {"path", "/api/v1/rooms/:id"}, {"status", 200}, {"body_text", "plain"}});
+  EXPECT_EQ(server.plain("GET", "/api/v1/rooms/abc").body, "plain");
+}
+
+TEST(DevServer, FaultsFailThenRecover) {
+  DevServerProcess server;
+  server.addFault({{"path", "/api/v1/version"}, {"mode", "fail"}, {"status", 503}, {"count", 2}});
+  EXPECT_EQ(server.plain("GET", "/api/v1/version").status, 503);
+  EXPECT_EQ(server.plain("GET", "/api/v1/version").status, 503);
+  EXPECT_EQ(server.plain("GET", "/api/v1/version").status, 200);
+}
+
+TEST(DevServer, DropClosesTheConnectionWithoutAnAnswer) {
+  DevServerProcess server;
+  // The network layer resends once on a dropped connection, so both tries are dropped.
+  server.addFault({{"path", "/api/v1/ping"}, {"mode", "drop"}, {"count", 2}});
+  EXPECT_EQ(server.plain("POST", "/api/v1/ping").status, 0);
+  EXPECT_EQ(server.plain("POST", "/api/v1/ping").status, 200);
+}
+
+TEST(DevServer, LogsRequestsWithHeadersAndBodies) {
+  DevServerProcess server;
+  server.plain("POST", "/api/v1/ping", R"({"hello":"world"})");
+  const QJsonArray log = server.requests();
+  ASSERT_EQ(log.size(), 1);
+  const QJsonObject entry = log.first().toObject();
+  EXPECT_EQ(entry.value("method").toString(), "POST");
+  EXPECT_EQ(entry.value("path").toString(), "/api/v1/ping");
+  EXPECT_EQ(entry.value("headers").toObject().value("content-type").toString(), "application/json");
+  EXPECT_EQ(entry.value("body_text").toString(), R"({"hello":"world"})");
+  server.clearRequests();
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(DevServer, EventSocketRecordsAndReceivesFrames) {
+  DevServerProcess server;
+  QWebSocket socket;
+  QString received;
+  QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& t) { received = t; });
+  QUrl url(server.baseUrl().replace("http://", "ws://") + "/api/v1/events");
+  socket.open(url);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+  socket.sendTextMessage(R"({"op":"subscribe"})");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return server.frames("/api/v1/events").size() == 1; }));
+  server.sendFrame("/api/v1/events", R"({"op":"event"})");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !received.isEmpty(); }));
+  EXPECT_EQ(received, R"({"op":"event"})");
+}

@@ -1,0 +1,77 @@
+#include "tests/support/devserver_process.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include <stdexcept>
+
+namespace tarn::test {
+
+QString DevServerProcess::fixturesDir() { return QStringLiteral(TARN_DEVSERVER_FIXTURES); }
+
+DevServerProcess::DevServerProcess(const QStringList& extraFixtureDirs) : process_(std::make_unique<QProcess>()) {
+  QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
+                   fixturesDir() + QStringLiteral("/demo")};
+  for (const QString& dir : extraFixtureDirs) args << QStringLiteral("--fixtures") << dir;
+  process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_->start(QStringLiteral(TARN_DEVSERVER_PATH), args);
+  if (!process_->waitForStarted(10000)) throw std::runtime_error("devserver did not start");
+  QByteArray line;
+  while (!line.contains('\n')) {
+    if (!process_->waitForReadyRead(10000)) throw std::runtime_error("devserver printed no address");
+    line += process_->readAllStandardOutput();
+  }
+  line = line.left(line.indexOf('\n')).trimmed();
+  if (!line.startsWith("listening ")) throw std::runtime_error("devserver: unexpected first line");
+  baseUrl_ = QString::fromUtf8(line.mid(10));
+  port_ = static_cast<quint16>(QUrl(baseUrl_).port());
+}
+
+DevServerProcess::~DevServerProcess() {
+  process_->kill();
+  process_->waitForFinished(3000);
+}
+
+DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const QString& path, const QByteArray& body) {
+  QNetworkAccessManager nam;
+  QNetworkRequest request(url(path));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  request.setTransferTimeout(10000);
+  QNetworkReply* reply = nam.sendCustomRequest(request, method, body);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  Plain out;
+  out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  out.body = reply->readAll();
+  reply->deleteLater();
+  return out;
+}
+
+QJsonValue DevServerProcess::controlCall(const QByteArray& method, const QString& what, const QJsonObject& body) {
+  const Plain r = plain(method, QStringLiteral("/_control/") + what,
+                        body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+  if (r.status != 200) throw std::runtime_error("devserver control call failed: " + what.toStdString());
+  const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+  return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+QJsonObject DevServerProcess::setRoute(const QJsonObject& route) { return controlCall("POST", QStringLiteral("routes"), route).toObject(); }
+QJsonObject DevServerProcess::addFault(const QJsonObject& fault) { return controlCall("POST", QStringLiteral("faults"), fault).toObject(); }
+QJsonArray DevServerProcess::requests() { return controlCall("GET", QStringLiteral("requests")).toArray(); }
+void DevServerProcess::clearRequests() { controlCall("DELETE", QStringLiteral("requests")); }
+void DevServerProcess::reset() { controlCall("POST", QStringLiteral("reset")); }
+QJsonObject DevServerProcess::state() { return controlCall("GET", QStringLiteral("state")).toObject(); }
+QJsonObject DevServerProcess::setState(const QJsonObject& values) { return controlCall("POST", QStringLiteral("state"), values).toObject(); }
+void DevServerProcess::sendFrame(const QString& path, const QString& text) {
+  controlCall("POST", QStringLiteral("ws/send"), QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("text"), text}});
+}
+QJsonArray DevServerProcess::frames(const QString& path) {
+  return controlCall("GET", QStringLiteral("ws/frames") + (path.isEmpty() ? QString() : QStringLiteral("?path=") + path)).toArray();
+}
+
+}  // namespace tarn::test

@@ -1,0 +1,55 @@
+#pragma once
+// Starts the stand-in server as a child process on a free loopback port and talks to its
+// control API. One line of set-up in a test: `tarn::test::DevServerProcess server;`.
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <memory>
+
+namespace tarn::test {
+
+class DevServerProcess {
+ public:
+  // Loads the demo fixtures plus any extra fixture folders.
+  explicit DevServerProcess(const QStringList& extraFixtureDirs = {});
+  ~DevServerProcess();
+  DevServerProcess(const DevServerProcess&) = delete;
+  DevServerProcess& operator=(const DevServerProcess&) = delete;
+
+  QString baseUrl() const { return baseUrl_; }
+  QUrl url(const QString& path) const { return QUrl(baseUrl_ + path); }
+  quint16 port() const { return port_; }
+
+  // Control API; each call blocks on a nested event loop until the server answered.
+  QJsonObject setRoute(const QJsonObject& route);
+  QJsonObject addFault(const QJsonObject& fault);
+  QJsonArray requests();
+  void clearRequests();
+  void reset();
+  QJsonObject state();
+  QJsonObject setState(const QJsonObject& values);
+  void sendFrame(const QString& path, const QString& text);
+  QJsonArray frames(const QString& path = {});
+
+  // A plain request to the server (no client code of ours involved); returns {status, body}.
+  struct Plain {
+    int status = 0;
+    QByteArray body;
+  };
+  Plain plain(const QByteArray& method, const QString& path, const QByteArray& body = {});
+
+  static QString fixturesDir();
+
+ private:
+  QJsonValue controlCall(const QByteArray& method, const QString& what, const QJsonObject& body = {});
+
+  std::unique_ptr<QProcess> process_;
+  QString baseUrl_;
+  quint16 port_ = 0;
+};
+
+}  // namespace tarn::test
