@@ -91,3 +91,14 @@ function(tarn_add_test)
     PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARN_SHARED_DIR=${TARN_SHARED_DIR};${A_ENV}")
 endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt (app/platform/*, app/core/*, …).
+macro(tarn_add_subfolders)
+  file(GLOB _tarn_subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _tarn_subs)
+  foreach(_tarn_sub IN LISTS _tarn_subs)
+    if(IS_DIRECTORY ${_tarn_sub} AND EXISTS ${_tarn_sub}/CMakeLists.txt)
+      add_subdirectory(${_tarn_sub})
+    endif()
+  endforeach()
+endmacro()
