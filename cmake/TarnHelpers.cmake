@@ -102,3 +102,25 @@ macro(tarn_add_subfolders)
     endif()
   endforeach()
 endmacro()
+
+# tarn_add_fuzzer(NAME <name> SOURCES ... [DEPS ...] [CORPUS <seed folder>])
+# A libFuzzer target (clang, preset "fuzz"). The entry is LLVMFuzzerTestOneInput; scripts/fuzz
+# runs every target for a bounded time over its seeds. Without TARN_BUILD_FUZZ the same entry is
+# built into a plain program that runs each seed once (a ctest "unit" test), so the seeds are
+# checked in every normal build too.
+function(tarn_add_fuzzer)
+  cmake_parse_arguments(A "" "NAME;CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(TARN_BUILD_FUZZ)
+    add_executable(${A_NAME} ${A_SOURCES})
+    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+    set_property(GLOBAL APPEND PROPERTY TARN_FUZZERS "${A_NAME}|${A_CORPUS}")
+  elseif(TARN_BUILD_TESTS)
+    add_executable(${A_NAME}_seeds ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/seed_runner.cpp)
+    set_target_properties(${A_NAME}_seeds PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${A_NAME}_seeds PRIVATE ${A_DEPS})
+    add_test(NAME ${A_NAME}.seeds COMMAND ${A_NAME}_seeds ${A_CORPUS})
+    set_tests_properties(${A_NAME}.seeds PROPERTIES LABELS unit TIMEOUT 120)
+  endif()
+endfunction()
