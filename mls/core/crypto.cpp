@@ -1,0 +1,372 @@
+#include "mls/core/crypto.h"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+namespace tarn::mls::crypto {
+namespace {
+
+[[noreturn]] void fail(const char* what) { throw ProtocolError(what); }
+
+struct PkeyDel {
+  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct PkeyCtxDel {
+  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+};
+struct MdCtxDel {
+  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+};
+struct CipherCtxDel {
+  void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
+};
+struct KdfCtxDel {
+  void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyDel>;
+
+EVP_KDF* hkdf() {
+  static EVP_KDF* k = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
+  return k;
+}
+
+Bytes hkdfRun(int mode, BytesView key, BytesView saltOrInfo, size_t len) {
+  std::unique_ptr<EVP_KDF_CTX, KdfCtxDel> ctx(EVP_KDF_CTX_new(hkdf()));
+  if (!ctx) fail("kdf unavailable");
+  char digest[] = "SHA256";
+  static const uint8_t empty = 0;
+  OSSL_PARAM params[5];
+  int n = 0;
+  params[n++] = OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &mode);
+  params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
+  params[n++] = OSSL_PARAM_construct_octet_string(
+      OSSL_KDF_PARAM_KEY, const_cast<uint8_t*>(key.empty() ? &empty : key.data()), key.size());
+  params[n++] = OSSL_PARAM_construct_octet_string(
+      mode == EVP_KDF_HKDF_MODE_EXTRACT_ONLY ? OSSL_KDF_PARAM_SALT : OSSL_KDF_PARAM_INFO,
+      const_cast<uint8_t*>(saltOrInfo.empty() ? &empty : saltOrInfo.data()), saltOrInfo.size());
+  params[n] = OSSL_PARAM_construct_end();
+  Bytes out(len);
+  if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1) fail("key derivation failed");
+  return out;
+}
+
+Pkey rawPrivate(int type, BytesView priv) {
+  if (priv.size() != 32) fail("bad private key length");
+  Pkey k(EVP_PKEY_new_raw_private_key(type, nullptr, priv.data(), priv.size()));
+  if (!k) fail("bad private key");
+  return k;
+}
+
+Pkey rawPublic(int type, BytesView pub) {
+  if (pub.size() != 32) fail("bad public key length");
+  Pkey k(EVP_PKEY_new_raw_public_key(type, nullptr, pub.data(), pub.size()));
+  if (!k) fail("bad public key");
+  return k;
+}
+
+Bytes publicOf(EVP_PKEY* k) {
+  Bytes pub(32);
+  size_t len = pub.size();
+  if (EVP_PKEY_get_raw_public_key(k, pub.data(), &len) != 1 || len != 32) fail("public key unavailable");
+  return pub;
+}
+
+Bytes x25519(BytesView priv, BytesView pub) {
+  Pkey sk = rawPrivate(EVP_PKEY_X25519, priv);
+  Pkey pk = rawPublic(EVP_PKEY_X25519, pub);
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDel> ctx(EVP_PKEY_CTX_new(sk.get(), nullptr));
+  Bytes out(32);
+  size_t len = out.size();
+  if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), pk.get()) != 1 ||
+      EVP_PKEY_derive(ctx.get(), out.data(), &len) != 1 || len != 32)
+    fail("key agreement failed");
+  return out;
+}
+
+// RFC 9180 identifiers for DHKEM(X25519, HKDF-SHA256), HKDF-SHA256, AES-128-GCM.
+const uint8_t kKemSuiteId[] = {'K', 'E', 'M', 0x00, 0x20};
+const uint8_t kHpkeSuiteId[] = {'H', 'P', 'K', 'E', 0x00, 0x20, 0x00, 0x01, 0x00, 0x01};
+
+Bytes labeledExtract(BytesView suiteId, BytesView salt, std::string_view label, BytesView ikm) {
+  Bytes in = toBytes("HPKE-v1");
+  in.insert(in.end(), suiteId.begin(), suiteId.end());
+  in.insert(in.end(), label.begin(), label.end());
+  in.insert(in.end(), ikm.begin(), ikm.end());
+  Bytes out = hkdfExtract(salt, in);
+  wipe(in);
+  return out;
+}
+
+Bytes labeledExpand(BytesView suiteId, BytesView prk, std::string_view label, BytesView info, size_t len) {
+  Bytes in{uint8_t(len >> 8), uint8_t(len)};
+  in.insert(in.end(), {'H', 'P', 'K', 'E', '-', 'v', '1'});
+  in.insert(in.end(), suiteId.begin(), suiteId.end());
+  in.insert(in.end(), label.begin(), label.end());
+  in.insert(in.end(), info.begin(), info.end());
+  return hkdfExpand(prk, in, len);
+}
+
+Bytes extractAndExpand(BytesView dh, BytesView kemContext) {
+  Bytes prk = labeledExtract(kKemSuiteId, {}, "eae_prk", dh);
+  Bytes ss = labeledExpand(kKemSuiteId, prk, "shared_secret", kemContext, kNh);
+  wipe(prk);
+  return ss;
+}
+
+struct Context {
+  Bytes key, nonce, exporter;
+};
+
+Context keySchedule(BytesView sharedSecret, BytesView info) {
+  Bytes pskIdHash = labeledExtract(kHpkeSuiteId, {}, "psk_id_hash", {});
+  Bytes infoHash = labeledExtract(kHpkeSuiteId, {}, "info_hash", info);
+  Bytes ksc{0x00};  // mode_base
+  ksc.insert(ksc.end(), pskIdHash.begin(), pskIdHash.end());
+  ksc.insert(ksc.end(), infoHash.begin(), infoHash.end());
+  Bytes secret = labeledExtract(kHpkeSuiteId, sharedSecret, "secret", {});
+  Context c{labeledExpand(kHpkeSuiteId, secret, "key", ksc, kNk),
+            labeledExpand(kHpkeSuiteId, secret, "base_nonce", ksc, kNn),
+            labeledExpand(kHpkeSuiteId, secret, "exp", ksc, kNh)};
+  wipe(secret);
+  return c;
+}
+
+std::pair<Bytes, Bytes> encap(BytesView pkR) {
+  KeyPair e = hpkeGenerate();
+  Bytes dh = x25519(e.priv, pkR);
+  Bytes kemContext = e.pub;
+  kemContext.insert(kemContext.end(), pkR.begin(), pkR.end());
+  Bytes ss = extractAndExpand(dh, kemContext);
+  wipe(dh);
+  wipe(e.priv);
+  return {e.pub, ss};
+}
+
+Bytes decap(BytesView enc, BytesView skR) {
+  Bytes dh = x25519(skR, enc);
+  Bytes kemContext(enc.begin(), enc.end());
+  Bytes pkR = hpkePublicFromPrivate(skR);
+  kemContext.insert(kemContext.end(), pkR.begin(), pkR.end());
+  Bytes ss = extractAndExpand(dh, kemContext);
+  wipe(dh);
+  return ss;
+}
+
+}  // namespace
+
+void wipe(Bytes& b) {
+  if (!b.empty()) OPENSSL_cleanse(b.data(), b.size());
+}
+
+Bytes randomBytes(size_t n) {
+  Bytes b(n);
+  if (n && RAND_bytes(b.data(), int(n)) != 1) fail("random generator failed");
+  return b;
+}
+
+Bytes hash(BytesView data) {
+  Bytes out(kNh);
+  unsigned len = 0;
+  if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) != 1) fail("hash failed");
+  return out;
+}
+
+Bytes hmac(BytesView key, BytesView data) {
+  Bytes out(kNh);
+  unsigned len = 0;
+  static const uint8_t empty = 0;
+  if (!HMAC(EVP_sha256(), key.empty() ? &empty : key.data(), int(key.size()), data.data(), data.size(),
+            out.data(), &len))
+    fail("mac failed");
+  return out;
+}
+
+Bytes hkdfExtract(BytesView salt, BytesView ikm) {
+  Bytes zeros;
+  if (salt.empty()) {
+    zeros.assign(kNh, 0);
+    salt = zeros;
+  }
+  return hkdfRun(EVP_KDF_HKDF_MODE_EXTRACT_ONLY, ikm, salt, kNh);
+}
+
+Bytes hkdfExpand(BytesView prk, BytesView info, size_t len) {
+  return hkdfRun(EVP_KDF_HKDF_MODE_EXPAND_ONLY, prk, info, len);
+}
+
+Bytes aeadSeal(BytesView key, BytesView nonce, BytesView aad, BytesView pt) {
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDel> ctx(EVP_CIPHER_CTX_new());
+  if (key.size() != kNk || nonce.size() != kNn) fail("bad aead key or nonce");
+  Bytes out(pt.size() + kTag);
+  int len = 0, len2 = 0;
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+      (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), int(aad.size())) != 1) ||
+      EVP_EncryptUpdate(ctx.get(), out.data(), &len, pt.data(), int(pt.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &len2) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(kTag), out.data() + pt.size()) != 1)
+    fail("encryption failed");
+  return out;
+}
+
+Bytes aeadOpen(BytesView key, BytesView nonce, BytesView aad, BytesView ct) {
+  if (key.size() != kNk || nonce.size() != kNn) fail("bad aead key or nonce");
+  if (ct.size() < kTag) fail("ciphertext too short");
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDel> ctx(EVP_CIPHER_CTX_new());
+  size_t ptLen = ct.size() - kTag;
+  Bytes out(ptLen);
+  int len = 0, len2 = 0;
+  uint8_t tag[kTag];
+  std::memcpy(tag, ct.data() + ptLen, kTag);
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+      (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), int(aad.size())) != 1) ||
+      EVP_DecryptUpdate(ctx.get(), out.data(), &len, ct.data(), int(ptLen)) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kTag), tag) != 1 ||
+      EVP_DecryptFinal_ex(ctx.get(), out.data() + len, &len2) != 1) {
+    wipe(out);
+    fail("decryption failed");
+  }
+  return out;
+}
+
+KeyPair hpkeGenerate() {
+  Bytes priv = randomBytes(32);
+  return {priv, hpkePublicFromPrivate(priv)};
+}
+
+KeyPair hpkeDeriveKeyPair(BytesView ikm) {
+  Bytes prk = labeledExtract(kKemSuiteId, {}, "dkp_prk", ikm);
+  Bytes sk = labeledExpand(kKemSuiteId, prk, "sk", {}, 32);
+  wipe(prk);
+  return {sk, hpkePublicFromPrivate(sk)};
+}
+
+Bytes hpkePublicFromPrivate(BytesView priv) { return publicOf(rawPrivate(EVP_PKEY_X25519, priv).get()); }
+
+HpkeCiphertext hpkeSealBase(BytesView pkR, BytesView info, BytesView aad, BytesView pt) {
+  auto [enc, ss] = encap(pkR);
+  Context c = keySchedule(ss, info);
+  wipe(ss);
+  HpkeCiphertext out{enc, aeadSeal(c.key, c.nonce, aad, pt)};
+  wipe(c.key);
+  wipe(c.exporter);
+  return out;
+}
+
+Bytes hpkeOpenBase(BytesView enc, BytesView skR, BytesView info, BytesView aad, BytesView ct) {
+  Bytes ss = decap(enc, skR);
+  Context c = keySchedule(ss, info);
+  wipe(ss);
+  Bytes pt = aeadOpen(c.key, c.nonce, aad, ct);
+  wipe(c.key);
+  wipe(c.exporter);
+  return pt;
+}
+
+std::pair<Bytes, Bytes> hpkeSendExport(BytesView pkR, BytesView info, BytesView exporterContext, size_t len) {
+  auto [enc, ss] = encap(pkR);
+  Context c = keySchedule(ss, info);
+  wipe(ss);
+  Bytes out = labeledExpand(kHpkeSuiteId, c.exporter, "sec", exporterContext, len);
+  wipe(c.exporter);
+  wipe(c.key);
+  return {enc, out};
+}
+
+Bytes hpkeReceiveExport(BytesView enc, BytesView skR, BytesView info, BytesView exporterContext, size_t len) {
+  Bytes ss = decap(enc, skR);
+  Context c = keySchedule(ss, info);
+  wipe(ss);
+  Bytes out = labeledExpand(kHpkeSuiteId, c.exporter, "sec", exporterContext, len);
+  wipe(c.exporter);
+  wipe(c.key);
+  return out;
+}
+
+KeyPair signatureGenerate() {
+  Bytes priv = randomBytes(32);
+  return {priv, signaturePublicFromPrivate(priv)};
+}
+
+Bytes signaturePublicFromPrivate(BytesView priv) { return publicOf(rawPrivate(EVP_PKEY_ED25519, priv).get()); }
+
+Bytes sign(BytesView priv, BytesView msg) {
+  Pkey k = rawPrivate(EVP_PKEY_ED25519, priv);
+  std::unique_ptr<EVP_MD_CTX, MdCtxDel> ctx(EVP_MD_CTX_new());
+  Bytes sig(64);
+  size_t len = sig.size();
+  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, k.get()) != 1 ||
+      EVP_DigestSign(ctx.get(), sig.data(), &len, msg.data(), msg.size()) != 1 || len != 64)
+    fail("signing failed");
+  return sig;
+}
+
+bool verify(BytesView pub, BytesView msg, BytesView sig) {
+  if (pub.size() != 32 || sig.size() != 64) return false;
+  Pkey k(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pub.data(), pub.size()));
+  if (!k) return false;
+  std::unique_ptr<EVP_MD_CTX, MdCtxDel> ctx(EVP_MD_CTX_new());
+  return ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, k.get()) == 1 &&
+         EVP_DigestVerify(ctx.get(), sig.data(), sig.size(), msg.data(), msg.size()) == 1;
+}
+
+namespace {
+Bytes mlsLabel(std::string_view label) {
+  Bytes l = toBytes("MLS 1.0 ");
+  l.insert(l.end(), label.begin(), label.end());
+  return l;
+}
+Bytes labelled(std::string_view label, BytesView content) {
+  Writer w;
+  w.vec(mlsLabel(label));
+  w.vec(content);
+  return w.take();
+}
+}  // namespace
+
+Bytes expandWithLabel(BytesView secret, std::string_view label, BytesView context, size_t len) {
+  Writer w;
+  w.u16(uint16_t(len));
+  w.vec(mlsLabel(label));
+  w.vec(context);
+  return hkdfExpand(secret, w.bytes(), len);
+}
+
+Bytes deriveSecret(BytesView secret, std::string_view label) { return expandWithLabel(secret, label, {}, kNh); }
+
+Bytes deriveTreeSecret(BytesView secret, std::string_view label, uint32_t generation, size_t len) {
+  Writer g;
+  g.u32(generation);
+  return expandWithLabel(secret, label, g.bytes(), len);
+}
+
+Bytes refHash(std::string_view label, BytesView value) {
+  Writer w;
+  w.vec(toBytes(std::string(label)));
+  w.vec(value);
+  return hash(w.bytes());
+}
+
+Bytes signWithLabel(BytesView priv, std::string_view label, BytesView content) {
+  return sign(priv, labelled(label, content));
+}
+
+bool verifyWithLabel(BytesView pub, std::string_view label, BytesView content, BytesView sig) {
+  return verify(pub, labelled(label, content), sig);
+}
+
+HpkeCiphertext encryptWithLabel(BytesView pub, std::string_view label, BytesView context, BytesView pt) {
+  return hpkeSealBase(pub, labelled(label, context), {}, pt);
+}
+
+Bytes decryptWithLabel(BytesView priv, std::string_view label, BytesView context, const HpkeCiphertext& ct) {
+  return hpkeOpenBase(ct.kem_output, priv, labelled(label, context), {}, ct.ciphertext);
+}
+
+}  // namespace tarn::mls::crypto

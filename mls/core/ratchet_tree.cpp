@@ -1,0 +1,312 @@
+#include "mls/core/ratchet_tree.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tarn::mls {
+
+void RatchetTree::write(Writer& w) const {
+  size_t last = nodes_.size();
+  while (last > 0 && !nodes_[last - 1]) --last;
+  size_t m = w.beginVec();
+  for (size_t i = 0; i < last; ++i) {
+    if (nodes_[i]) {
+      w.u8(1);
+      mls::write(w, *nodes_[i]);
+    } else {
+      w.u8(0);
+    }
+  }
+  w.endVec(m);
+}
+
+Bytes RatchetTree::encode() const {
+  Writer w;
+  write(w);
+  return w.take();
+}
+
+RatchetTree RatchetTree::read(Reader& r) {
+  Reader s = r.sub();
+  RatchetTree t;
+  while (!s.empty()) {
+    uint8_t present = s.u8();
+    if (present == 1) {
+      Node n;
+      mls::read(s, n);
+      t.nodes_.push_back(std::move(n));
+    } else if (present == 0) {
+      t.nodes_.push_back(std::nullopt);
+    } else {
+      throw DecodeError("invalid optional");
+    }
+    if (t.nodes_.size() > (1u << 30)) throw DecodeError("tree too large");
+  }
+  if (t.nodes_.empty()) throw DecodeError("empty ratchet tree");
+  if (!t.nodes_.back()) throw DecodeError("ratchet tree ends with a blank node");
+  if (t.nodes_.size() % 2 == 0) throw DecodeError("ratchet tree ends with a parent node");
+  uint32_t leaves = 1;
+  while (tree::nodeWidth(leaves) < t.nodes_.size()) leaves *= 2;
+  t.nLeaves_ = leaves;
+  t.nodes_.resize(tree::nodeWidth(leaves));
+  for (size_t i = 0; i < t.nodes_.size(); ++i) {
+    if (!t.nodes_[i]) continue;
+    bool isLeafNode = std::holds_alternative<LeafNode>(*t.nodes_[i]);
+    if (isLeafNode != tree::isLeaf(uint32_t(i))) throw DecodeError("node type does not match its position");
+  }
+  t.hash_.assign(t.nodes_.size(), Bytes());
+  return t;
+}
+
+const LeafNode* RatchetTree::leaf(uint32_t leafIndex) const {
+  if (leafIndex >= nLeaves_) return nullptr;
+  auto& n = nodes_[tree::leafNode(leafIndex)];
+  return n ? &std::get<LeafNode>(*n) : nullptr;
+}
+
+const ParentNode* RatchetTree::parentNode(uint32_t i) const {
+  if (i >= nodes_.size()) return nullptr;
+  auto& n = nodes_[i];
+  return n ? std::get_if<ParentNode>(&*n) : nullptr;
+}
+
+const Bytes* RatchetTree::encryptionKey(uint32_t i) const {
+  auto& n = nodes_.at(i);
+  if (!n) return nullptr;
+  if (auto* l = std::get_if<LeafNode>(&*n)) return &l->encryption_key;
+  return &std::get<ParentNode>(*n).encryption_key;
+}
+
+void RatchetTree::invalidate(uint32_t i) {
+  uint32_t r = rootNode();
+  while (true) {
+    hash_[i].clear();
+    if (i == r) break;
+    i = tree::parent(i);
+  }
+}
+
+void RatchetTree::setNode(uint32_t i, std::optional<Node> n) {
+  nodes_.at(i) = std::move(n);
+  invalidate(i);
+}
+
+void RatchetTree::grow() {
+  uint32_t newLeaves = nLeaves_ == 0 ? 1 : nLeaves_ * 2;
+  nodes_.resize(tree::nodeWidth(newLeaves));
+  hash_.resize(nodes_.size());
+  nLeaves_ = newLeaves;
+  hash_[rootNode()].clear();
+}
+
+uint32_t RatchetTree::addLeaf(LeafNode l) {
+  uint32_t index = 0;
+  while (index < nLeaves_ && nodes_[tree::leafNode(index)]) ++index;
+  if (index == nLeaves_) grow();
+  uint32_t x = tree::leafNode(index);
+  setNode(x, Node(std::move(l)));
+  for (uint32_t p : tree::directPath(x, nLeaves_)) {
+    if (auto& n = nodes_[p]) {
+      auto& un = std::get<ParentNode>(*n).unmerged_leaves;
+      un.insert(std::upper_bound(un.begin(), un.end(), index), index);
+      invalidate(p);
+    }
+  }
+  return index;
+}
+
+void RatchetTree::blankDirectPath(uint32_t leafIndex) {
+  for (uint32_t p : tree::directPath(tree::leafNode(leafIndex), nLeaves_))
+    if (nodes_[p]) setNode(p, std::nullopt);
+}
+
+void RatchetTree::blankLeafAndPath(uint32_t leafIndex) {
+  setNode(tree::leafNode(leafIndex), std::nullopt);
+  blankDirectPath(leafIndex);
+}
+
+void RatchetTree::truncate() {
+  while (nLeaves_ > 1) {
+    bool rightBlank = true;
+    for (uint32_t i = nLeaves_ / 2; i < nLeaves_ && rightBlank; ++i)
+      rightBlank = !nodes_[tree::leafNode(i)];
+    if (!rightBlank) break;
+    nLeaves_ /= 2;
+    nodes_.resize(tree::nodeWidth(nLeaves_));
+    hash_.resize(nodes_.size());
+  }
+  if (nLeaves_ == 1 && !nodes_[0]) {
+    nodes_.clear();
+    hash_.clear();
+    nLeaves_ = 0;
+  }
+}
+
+namespace {
+
+void writeLeafHashInput(Writer& w, uint32_t leafIndex, const LeafNode* l) {
+  w.u8(1);
+  w.u32(leafIndex);
+  if (l) {
+    w.u8(1);
+    write(w, *l);
+  } else {
+    w.u8(0);
+  }
+}
+
+void writeParentHashInput(Writer& w, const ParentNode* p, BytesView left, BytesView right) {
+  w.u8(2);
+  if (p) {
+    w.u8(1);
+    write(w, *p);
+  } else {
+    w.u8(0);
+  }
+  w.vec(left);
+  w.vec(right);
+}
+
+}  // namespace
+
+Bytes RatchetTree::hashOf(uint32_t x) const {
+  if (!hash_[x].empty()) return hash_[x];
+  Writer w;
+  if (tree::isLeaf(x)) {
+    writeLeafHashInput(w, x / 2, leaf(x / 2));
+  } else {
+    Bytes l = hashOf(tree::left(x)), r = hashOf(tree::right(x));
+    writeParentHashInput(w, parentNode(x), l, r);
+  }
+  hash_[x] = crypto::hash(w.bytes());
+  return hash_[x];
+}
+
+Bytes RatchetTree::hashExcluding(uint32_t x, const std::vector<uint32_t>& excluded) const {
+  auto isExcluded = [&](uint32_t leafIndex) {
+    return std::find(excluded.begin(), excluded.end(), leafIndex) != excluded.end();
+  };
+  bool touched = false;
+  for (uint32_t e : excluded)
+    if (tree::inSubtree(x, tree::leafNode(e))) touched = true;
+  if (!touched) return hashOf(x);
+  Writer w;
+  if (tree::isLeaf(x)) {
+    writeLeafHashInput(w, x / 2, isExcluded(x / 2) ? nullptr : leaf(x / 2));
+  } else {
+    Bytes l = hashExcluding(tree::left(x), excluded), r = hashExcluding(tree::right(x), excluded);
+    const ParentNode* p = parentNode(x);
+    if (p) {
+      ParentNode copy = *p;
+      std::erase_if(copy.unmerged_leaves, isExcluded);
+      writeParentHashInput(w, &copy, l, r);
+    } else {
+      writeParentHashInput(w, nullptr, l, r);
+    }
+  }
+  return crypto::hash(w.bytes());
+}
+
+std::vector<uint32_t> RatchetTree::resolution(uint32_t x) const {
+  std::vector<uint32_t> out;
+  if (nodes_[x]) {
+    out.push_back(x);
+    if (auto* p = parentNode(x))
+      for (uint32_t u : p->unmerged_leaves) out.push_back(tree::leafNode(u));
+    return out;
+  }
+  if (tree::isLeaf(x)) return out;
+  out = resolution(tree::left(x));
+  auto r = resolution(tree::right(x));
+  out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
+std::vector<RatchetTree::PathStep> RatchetTree::filteredDirectPath(uint32_t leafIndex) const {
+  std::vector<PathStep> out;
+  uint32_t x = tree::leafNode(leafIndex);
+  uint32_t r = rootNode();
+  while (x != r) {
+    uint32_t s = tree::sibling(x);
+    uint32_t p = tree::parent(x);
+    if (!resolution(s).empty()) out.push_back({p, s});
+    x = p;
+  }
+  return out;
+}
+
+Bytes RatchetTree::parentHashFor(const ParentNode& p, uint32_t sibling) const {
+  Writer w;
+  w.vec(p.encryption_key);
+  w.vec(p.parent_hash);
+  w.vec(hashExcluding(sibling, p.unmerged_leaves));
+  return crypto::hash(w.bytes());
+}
+
+Bytes RatchetTree::parentHashFor(uint32_t p, uint32_t sibling) const {
+  const ParentNode* n = parentNode(p);
+  if (!n) throw ProtocolError("parent hash of a blank node");
+  return parentHashFor(*n, sibling);
+}
+
+void RatchetTree::verifyParentHashes() const {
+  for (uint32_t p = 1; p < nodes_.size(); p += 2) {
+    const ParentNode* pn = parentNode(p);
+    if (!pn) continue;
+    bool ok = false;
+    for (int side = 0; side < 2 && !ok; ++side) {
+      uint32_t c = side == 0 ? tree::left(p) : tree::right(p);
+      uint32_t s = side == 0 ? tree::right(p) : tree::left(p);
+      Bytes ph = parentHashFor(*pn, s);
+      auto res = resolution(c);
+      std::set<uint32_t> unmergedHere;
+      for (uint32_t u : pn->unmerged_leaves)
+        if (tree::inSubtree(c, tree::leafNode(u))) unmergedHere.insert(tree::leafNode(u));
+      for (uint32_t d : res) {
+        const Bytes* dph = nullptr;
+        if (tree::isLeaf(d)) {
+          const LeafNode* l = leaf(d / 2);
+          if (l && l->source == LeafNodeSource::Commit) dph = &l->parent_hash;
+        } else if (auto* dp = parentNode(d)) {
+          dph = &dp->parent_hash;
+        }
+        if (!dph || *dph != ph) continue;
+        std::set<uint32_t> rest(res.begin(), res.end());
+        rest.erase(d);
+        if (rest == unmergedHere) {
+          ok = true;
+          break;
+        }
+      }
+    }
+    if (!ok) throw ProtocolError("parent hash mismatch");
+  }
+}
+
+void RatchetTree::validate(BytesView groupId) const {
+  std::set<Bytes> encKeys, sigKeys;
+  for (uint32_t i = 0; i < nLeaves_; ++i) {
+    const LeafNode* l = leaf(i);
+    if (!l) continue;
+    if (!l->verifySignature(groupId, i)) throw ProtocolError("invalid leaf node signature");
+    if (!encKeys.insert(l->encryption_key).second) throw ProtocolError("duplicate encryption key");
+    if (!sigKeys.insert(l->signature_key).second) throw ProtocolError("duplicate signature key");
+  }
+  for (uint32_t p = 1; p < nodes_.size(); p += 2) {
+    const ParentNode* pn = parentNode(p);
+    if (!pn) continue;
+    if (!encKeys.insert(pn->encryption_key).second) throw ProtocolError("duplicate encryption key");
+    for (uint32_t u : pn->unmerged_leaves) {
+      if (!tree::inSubtree(p, tree::leafNode(u)) || !leaf(u)) throw ProtocolError("invalid unmerged leaf");
+    }
+  }
+  verifyParentHashes();
+}
+
+std::optional<uint32_t> RatchetTree::findLeaf(const LeafNode& l) const {
+  for (uint32_t i = 0; i < nLeaves_; ++i)
+    if (const LeafNode* x = leaf(i); x && *x == l) return i;
+  return std::nullopt;
+}
+
+}  // namespace tarn::mls
