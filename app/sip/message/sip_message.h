@@ -1,0 +1,109 @@
+#pragma once
+// SIP messages over WebSocket (one message per text frame): the in-memory record, the parser and
+// the serialiser, and the small text helpers the rest of the SIP stack reads headers with.
+// Plain values, no Qt object model, no threads: safe to use anywhere, owned by whoever made them.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QStringView>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace tarn::sip {
+
+// The one error of parsing and serialising; what() is one of the fixed messages
+// ("SIP message too large", "bad start line", "missing via", ...).
+class SipFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Largest frame accepted, in UTF-16 code units.
+inline constexpr qsizetype kMaxSipMessageLength = 65535;
+
+class SipMessage {
+ public:
+  // A request: method (stored upper case) and Request-URI as written.
+  static SipMessage request(const QString& method, const QString& requestUri);
+  // A response with its status code and reason phrase.
+  static SipMessage response(qint64 statusCode, const QString& reason);
+
+  bool isResponse() const { return !method_.has_value(); }
+  bool isRequest() const { return method_.has_value(); }
+  // Empty for a response.
+  const QString& method() const { return method_ ? *method_ : emptyString(); }
+  const QString& requestUri() const { return requestUri_; }
+  qint64 statusCode() const { return statusCode_; }
+  const QString& reason() const { return reason_; }
+  void setReason(const QString& reason) { reason_ = reason; }
+  void setRequestUri(const QString& uri) { requestUri_ = uri; }
+
+  const QString& body() const { return body_; }
+  void setBody(const QString& body) { body_ = body; }
+
+  // First value of the header (name matched case-insensitively), or none.
+  std::optional<QString> header(QStringView name) const;
+  // All values in order; empty when absent.
+  QStringList headerValues(QStringView name) const;
+  bool hasHeader(QStringView name) const;
+  // Replaces all values of the name by one; an existing name keeps its place in the order.
+  void setHeader(QStringView name, const QString& value);
+  // Appends a value; a new name goes to the end of the order.
+  void addHeader(QStringView name, const QString& value);
+  void removeHeader(QStringView name);
+  // Header names (lower case) in order of first insertion.
+  QStringList headerNames() const;
+
+  // CSeq number (0 when absent or not a number) and method (upper case, empty when missing).
+  qint64 cseqNumber() const;
+  QString cseqMethod() const;
+  // Tag of the first To value, or none.
+  std::optional<QString> toTag() const;
+
+  // Wire text; throws SipFormatError on CR, LF or NUL in the request line or a header.
+  QString serialize() const;
+
+  // One entry per value; the values of one name are kept together in the order of first
+  // insertion of the name, so this list is exactly the wire order.
+  struct Field {
+    QString name;  // lower case
+    QString value;
+  };
+  const std::vector<Field>& fields() const { return fields_; }
+
+ private:
+  friend SipMessage parseSipMessage(QStringView text);
+  static const QString& emptyString();
+  void appendField(QString&& lowerName, QString&& value);
+
+  std::optional<QString> method_;
+  QString requestUri_;
+  qint64 statusCode_ = 0;
+  QString reason_;
+  std::vector<Field> fields_;
+  QString body_;
+};
+
+// Parses one received frame; throws SipFormatError.
+SipMessage parseSipMessage(QStringView text);
+
+// Value of ";name=value" in a header value (name case-insensitive, quotes removed). With
+// afterAngle the search starts after the last ">" so that URI parameters are not seen.
+std::optional<QString> headerParam(const std::optional<QString>& value, QStringView name, bool afterAngle = false);
+inline std::optional<QString> tagParam(const std::optional<QString>& value) {
+  return headerParam(value, u"tag", true);
+}
+std::optional<QString> topViaBranch(const SipMessage& message);
+// URI of a name-addr: between "<" and ">", else the part before the first ";", trimmed.
+QString nameAddrUri(QStringView value);
+// Pieces of a header value cut at commas outside quotes and angle brackets, trimmed, no empties.
+QStringList splitHeaderList(QStringView value);
+// Header name as written on the wire (Call-ID, CSeq, WWW-Authenticate, Max-Forwards, ...).
+QString canonicalHeaderName(QStringView lowerName);
+// Full lower-case name for a compact form ("v" -> "via"), or the name itself.
+QString expandCompactName(const QString& lowerName);
+
+}  // namespace tarn::sip

@@ -1,0 +1,277 @@
+#include "app/sip/message/sip_message.h"
+
+#include "tests/sip/sip_test_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarn::sip;
+
+namespace {
+
+QString crlf(const char* text) { return QString::fromUtf8(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")); }
+
+std::string parseError(const QString& text) {
+  try {
+    parseSipMessage(text);
+  } catch (const SipFormatError& e) {
+    return e.what();
+  }
+  return "(parsed)";
+}
+
+const char* kHead =
+    "Via: SIP/2.0/WSS a.invalid;branch=z9hG4bK1\n"
+    "To: <sip:b@x>\n"
+    "From: <sip:a@x>;tag=1\n"
+    "Call-ID: c1\n"
+    "CSeq: 1 OPTIONS\n";
+
+struct ParseCase {
+  const char* name;
+  QString text;
+  const char* header;           // header to read
+  QStringList expectedValues;   // its values
+};
+
+class ParseTable : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTable, HeaderValues) {
+  const auto& c = GetParam();
+  const SipMessage m = parseSipMessage(c.text);
+  EXPECT_EQ(m.headerValues(QString::fromLatin1(c.header)), c.expectedValues) << c.name;
+}
+
+QString withHead(const char* extra, const char* startLine = "OPTIONS sip:x SIP/2.0\n") {
+  return crlf((std::string(startLine) + kHead + extra + "\n").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ParseTable,
+    ::testing::Values(
+        ParseCase{"compact v", withHead("v: SIP/2.0/WS b.invalid;branch=z9hG4bK2\n"), "via",
+                  {"SIP/2.0/WSS a.invalid;branch=z9hG4bK1", "SIP/2.0/WS b.invalid;branch=z9hG4bK2"}},
+        ParseCase{"upper-case compact I", crlf("OPTIONS sip:x SIP/2.0\nv: SIP/2.0/WS h;branch=z9hG4bKa\nt: <sip:b@x>\n"
+                                               "f: <sip:a@x>;tag=1\nI: upper\nCSeq: 1 OPTIONS\n\n"),
+                  "call-id", {"upper"}},
+        ParseCase{"compact m, l, c, k, s, e, o, u, r",
+                  withHead("m: <sip:m@x>\nc: text/plain\nk: timer\ns: hi\ne: gzip\no: talk\nu: refer\nr: <sip:r@x>\n"),
+                  "refer-to", {"<sip:r@x>"}},
+        ParseCase{"two vias in one line", withHead("").replace(QStringLiteral("z9hG4bK1"), QStringLiteral("z9hG4bK1, SIP/2.0/WS c.invalid;branch=z9hG4bK3")),
+                  "via", {"SIP/2.0/WSS a.invalid;branch=z9hG4bK1", "SIP/2.0/WS c.invalid;branch=z9hG4bK3"}},
+        ParseCase{"contact with two name-addrs stays one value",
+                  withHead("Contact: <sip:a@x>;expires=30, <sip:b@y>;expires=60\n"), "contact",
+                  {"<sip:a@x>;expires=30, <sip:b@y>;expires=60"}},
+        ParseCase{"quoted comma does not split", withHead("Route: \"a, b\" <sip:p1@x;lr>, <sip:p2@x,y;lr>\n"), "route",
+                  {"\"a, b\" <sip:p1@x;lr>", "<sip:p2@x,y;lr>"}},
+        ParseCase{"escaped quote inside quotes", withHead("Route: \"a\\\", b\" <sip:p1@x>, <sip:p2@x>\n"), "route",
+                  {"\"a\\\", b\" <sip:p1@x>", "<sip:p2@x>"}},
+        ParseCase{"allow, supported and require are lists",
+                  withHead("Allow: INVITE, ACK,, BYE\nSupported: path, outbound\nRequire: a,b\n"), "allow",
+                  {"INVITE", "ACK", "BYE"}},
+        ParseCase{"folding with two spaces", withHead("Subject: first\n  second   \n"), "subject", {"first second"}},
+        ParseCase{"folding with a tab", withHead("Subject: first\n\tsecond\n"), "subject", {"first second"}},
+        ParseCase{"header starting with colon and line without colon are skipped",
+                  withHead(": nothing\nnot a header\nX-A: 1\n"), "x-a", {"1"}},
+        ParseCase{"mixed case name", withHead("mAx-FoRwArDs: 70\n"), "max-forwards", {"70"}},
+        ParseCase{"space before colon", withHead("X-Spaced   : v\n"), "x-spaced", {"v"}},
+        ParseCase{"repeated header lines keep order", withHead("Contact: <sip:1@x>\nX: a\nContact: <sip:2@x>\n"),
+                  "contact", {"<sip:1@x>", "<sip:2@x>"}}),
+    [](const auto& info) {
+      std::string s = info.param.name;
+      for (char& ch : s)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return s;
+    });
+
+TEST(SipParse, BareLineFeedsParseLikeCrlf) {
+  const QString lf = QString::fromUtf8("INVITE sip:b@x SIP/2.0\n") + QString::fromUtf8(kHead) + "Content-Length: 4\n\nv=0\n";
+  const QString crlfText = crlf("INVITE sip:b@x SIP/2.0\n") + crlf(kHead) + "Content-Length: 4\r\n\r\nv=0\n";
+  const SipMessage a = parseSipMessage(lf);
+  const SipMessage b = parseSipMessage(crlfText);
+  EXPECT_EQ(a.method(), "INVITE");
+  EXPECT_EQ(a.body(), "v=0\n");
+  EXPECT_EQ(a.headerValues(u"via"), b.headerValues(u"via"));
+  EXPECT_EQ(a.header(u"call-id"), b.header(u"call-id"));
+  EXPECT_EQ(a.body(), b.body());
+}
+
+TEST(SipParse, StartLines) {
+  const SipMessage lower = parseSipMessage(withHead("", "invite sip:u@x SIP/2.0\n"));
+  EXPECT_EQ(lower.method(), "INVITE");
+  EXPECT_EQ(lower.requestUri(), "sip:u@x");
+  EXPECT_FALSE(lower.isResponse());
+
+  const SipMessage noReason = parseSipMessage(withHead("", "SIP/2.0 180\n"));
+  EXPECT_TRUE(noReason.isResponse());
+  EXPECT_EQ(noReason.statusCode(), 180);
+  EXPECT_EQ(noReason.reason(), "");
+  EXPECT_EQ(parseSipMessage(withHead("", "SIP/2.0 486 Busy Here\n")).reason(), "Busy Here");
+
+  for (const char* bad : {"OPTIONS sip:x SIP/3.0\n", "OPTIONS sip:x SIP/2.0 \n", "OPTIONS sip:x\n", "SIP/2.0 20 OK\n",
+                          "SIP/2.0 4294967301 big\n", "SIP/1.0 200 OK\n", "OPTIONS sip:a b SIP/2.0\n", "<> sip:x SIP/2.0\n"})
+    EXPECT_EQ(parseError(withHead("", bad)), "bad start line") << bad;
+}
+
+TEST(SipParse, Errors) {
+  EXPECT_EQ(parseError(""), "empty SIP message");
+  EXPECT_EQ(parseError("\r\n\r\n"), "empty SIP message");
+  // Mandatory headers in their order of testing.
+  EXPECT_EQ(parseError("OPTIONS sip:x SIP/2.0\r\nFrom: a\r\n\r\n"), "missing to");
+  EXPECT_EQ(parseError("OPTIONS sip:x SIP/2.0\r\nTo: a\r\n\r\n"), "missing from");
+  EXPECT_EQ(parseError("OPTIONS sip:x SIP/2.0\r\nTo: a\r\nFrom: b\r\n\r\n"), "missing cseq");
+  EXPECT_EQ(parseError("OPTIONS sip:x SIP/2.0\r\nTo: a\r\nFrom: b\r\nCSeq: 1 A\r\n\r\n"), "missing call-id");
+  EXPECT_EQ(parseError("OPTIONS sip:x SIP/2.0\r\nTo: a\r\nFrom: b\r\nCSeq: 1 A\r\nCall-ID: c\r\n\r\n"), "missing via");
+  // A Via line that holds nothing gives no value.
+  EXPECT_EQ(parseError("OPTIONS sip:x SIP/2.0\r\nTo: a\r\nFrom: b\r\nCSeq: 1 A\r\nCall-ID: c\r\nVia: , ,\r\n\r\n"),
+            "missing via");
+}
+
+TEST(SipParse, ContentLengthCutsTheBody) {
+  auto body = [](const char* length, const QString& b) {
+    return parseSipMessage(withHead(("Content-Length: " + std::string(length) + "\n").c_str(), "MESSAGE sip:x SIP/2.0\n") + b)
+        .body();
+  };
+  EXPECT_EQ(body("3", "abcdef"), "abc");
+  EXPECT_EQ(body("10", "abc"), "abc");
+  EXPECT_EQ(body("x", "abc"), "abc");
+  EXPECT_EQ(body("0", "abc"), "");
+  // "é" is two bytes; cutting after its first byte gives a replacement character.
+  EXPECT_EQ(body("2", QString::fromUtf8("aé")), QString::fromUtf8("a\xEF\xBF\xBD"));
+  EXPECT_EQ(body("3", QString::fromUtf8("aéz")), QString::fromUtf8("aé"));
+  // No length at all: the body as received.
+  EXPECT_EQ(parseSipMessage(withHead("", "MESSAGE sip:x SIP/2.0\n") + "xyz").body(), "xyz");
+}
+
+TEST(SipParse, NegativeOrDuplicateContentLengthIsOneClearError) {
+  EXPECT_EQ(parseError(withHead("Content-Length: -1\n") + "abc"), "bad content-length");
+  EXPECT_EQ(parseError(withHead("Content-Length: 3\nl: 3\n") + "abc"), "bad content-length");
+  EXPECT_EQ(parseError(withHead("Content-Length: 3\nContent-Length: 2\n") + "abc"), "bad content-length");
+}
+
+TEST(SipParse, SizeLimit) {
+  const QString base = withHead("X-Pad: ");
+  // Pad the header so that the whole frame has exactly the limit's length.
+  QString exact = crlf((std::string("OPTIONS sip:x SIP/2.0\n") + kHead + "X-Pad: ").c_str());
+  exact += QString(kMaxSipMessageLength - exact.size() - 4, u'a');
+  exact += u"\r\n\r\n";
+  ASSERT_EQ(exact.size(), 65535);
+  EXPECT_EQ(parseSipMessage(exact).header(u"x-pad")->size(), exact.size() - 4 - exact.indexOf(u"X-Pad: ") - 7);
+  EXPECT_EQ(parseError(exact + QStringLiteral("a")), "SIP message too large");
+}
+
+TEST(SipMessageModel, HeaderOrderAndCaseAndValues) {
+  SipMessage m = SipMessage::request("register", "sip:x");
+  EXPECT_EQ(m.method(), "REGISTER");
+  EXPECT_EQ(m.statusCode(), 0);
+  m.addHeader(u"Via", "v1");
+  m.addHeader(u"FROM", "f");
+  m.addHeader(u"via", "v2");
+  m.setHeader(u"X-New", "n");
+  m.setHeader(u"From", "f2");  // keeps its place
+  EXPECT_EQ(m.headerNames(), (QStringList{"via", "from", "x-new"}));
+  EXPECT_EQ(m.headerValues(u"VIA"), (QStringList{"v1", "v2"}));
+  EXPECT_EQ(m.header(u"from"), "f2");
+  EXPECT_FALSE(m.header(u"absent"));
+  EXPECT_TRUE(m.headerValues(u"absent").isEmpty());
+  m.setHeader(u"via", "only");
+  EXPECT_EQ(m.headerValues(u"via"), QStringList{"only"});
+}
+
+TEST(SipMessageModel, CSeq) {
+  SipMessage m = SipMessage::request("INVITE", "sip:x");
+  EXPECT_EQ(m.cseqNumber(), 0);
+  EXPECT_EQ(m.cseqMethod(), "");
+  m.setHeader(u"cseq", "  42   invite ");
+  EXPECT_EQ(m.cseqNumber(), 42);
+  EXPECT_EQ(m.cseqMethod(), "INVITE");
+  m.setHeader(u"cseq", "x INVITE");
+  EXPECT_EQ(m.cseqNumber(), 0);
+  m.setHeader(u"cseq", "7");
+  EXPECT_EQ(m.cseqMethod(), "");
+}
+
+TEST(SipSerialize, CanonicalNamesOrderAndLength) {
+  SipMessage m = SipMessage::request("INVITE", "sip:b@x");
+  m.addHeader(u"via", "SIP/2.0/WSS h.invalid;branch=z9hG4bKa");
+  m.addHeader(u"max-forwards", "70");
+  m.addHeader(u"call-id", "c");
+  m.addHeader(u"cseq", "1 INVITE");
+  m.addHeader(u"content-length", "999");
+  m.addHeader(u"www-authenticate", "w");
+  m.addHeader(u"sip-etag", "e");
+  m.addHeader(u"sip-if-match", "i");
+  m.addHeader(u"p-asserted-identity", "<sip:p@x>");
+  m.addHeader(u"x--odd-", "o");
+  m.addHeader(u"via", "SIP/2.0/WSS g.invalid;branch=z9hG4bKb");
+  m.setBody(QString::fromUtf8("é"));
+  EXPECT_EQ(m.serialize(), QString::fromUtf8("INVITE sip:b@x SIP/2.0\r\n"
+                                             "Via: SIP/2.0/WSS h.invalid;branch=z9hG4bKa\r\n"
+                                             "Via: SIP/2.0/WSS g.invalid;branch=z9hG4bKb\r\n"
+                                             "Max-Forwards: 70\r\n"
+                                             "Call-ID: c\r\n"
+                                             "CSeq: 1 INVITE\r\n"
+                                             "WWW-Authenticate: w\r\n"
+                                             "SIP-ETag: e\r\n"
+                                             "SIP-If-Match: i\r\n"
+                                             "P-Asserted-Identity: <sip:p@x>\r\n"
+                                             "X--Odd-: o\r\n"
+                                             "Content-Length: 2\r\n\r\né"));
+}
+
+TEST(SipSerialize, UnsafeCharacters) {
+  SipMessage r = SipMessage::response(480, QString("Temporarily\r\nUnavailable") + QChar(0) + "x");
+  EXPECT_TRUE(r.serialize().startsWith("SIP/2.0 480 Temporarily  Unavailable x\r\n"));
+
+  SipMessage m = SipMessage::request("OPTIONS", "sip:x");
+  m.addHeader(u"Subject", "a\nb");
+  try {
+    (void)m.serialize();
+    FAIL();
+  } catch (const SipFormatError& e) {
+    EXPECT_STREQ(e.what(), "unsafe value in header subject");
+  }
+  SipMessage bad = SipMessage::request("OPTIONS", "sip:x\r\nVia: evil");
+  EXPECT_THROW((void)bad.serialize(), SipFormatError);
+  SipMessage badName = SipMessage::request("OPTIONS", "sip:x");
+  badName.addHeader(u"X\r\nEvil", "v");
+  EXPECT_THROW((void)badName.serialize(), SipFormatError);
+}
+
+TEST(SipSerialize, RoundTrip) {
+  const QString text = crlf("SIP/2.0 200 OK\nVia: SIP/2.0/WSS h.invalid;branch=z9hG4bKa;rport=1\n"
+                            "From: <sip:a@x>;tag=1\nTo: <sip:b@x>;tag=2\nCall-ID: c\nCSeq: 2 REGISTER\n"
+                            "Contact: <sip:a@h.invalid;transport=ws>;expires=600\nContent-Length: 0\n\n");
+  const SipMessage m = parseSipMessage(text);
+  EXPECT_EQ(m.serialize(), text);
+  EXPECT_EQ(parseSipMessage(m.serialize()).serialize(), text);
+}
+
+TEST(SipHelpers, HeaderParam) {
+  EXPECT_EQ(headerParam(QString("<sip:a@x;tag=in>;tag=out"), u"tag", true), "out");
+  EXPECT_EQ(tagParam(QString("<sip:a@x;tag=in>;tag=out")), "out");
+  EXPECT_FALSE(tagParam(QString("<sip:a@x;tag=in>")));
+  EXPECT_EQ(tagParam(QString("sip:a@x;tag=bare")), "bare");
+  EXPECT_EQ(headerParam(QString("Digest realm=\"r\";Nonce=\"a b\""), u"nonce"), "a b");
+  EXPECT_EQ(headerParam(QString("SIP/2.0/WS h;BRANCH=z9hG4bKx;rport"), u"branch"), "z9hG4bKx");
+  EXPECT_EQ(headerParam(QString("x;expires=30, <sip:b>;expires=60"), u"expires"), "30");
+  EXPECT_EQ(headerParam(QString("a;tag = spaced"), u"tag"), "spaced");
+  EXPECT_FALSE(headerParam(QString("a;tagx=1"), u"tag"));
+  EXPECT_FALSE(headerParam(QString("a;tag="), u"tag"));
+  EXPECT_FALSE(headerParam(std::nullopt, u"tag"));
+  // The name is literal text, not a pattern.
+  EXPECT_FALSE(headerParam(QString("a;tXg=1"), u"t.g"));
+  SipMessage m = parseSipMessage(withHead("").replace(QStringLiteral("<sip:b@x>"), QStringLiteral("<sip:b@x>;tag=remote")));
+  EXPECT_EQ(m.toTag(), "remote");
+  EXPECT_EQ(topViaBranch(m), "z9hG4bK1");
+}
+
+TEST(SipHelpers, NameAddrUriAndSplit) {
+  EXPECT_EQ(nameAddrUri(u"\"A\" <sip:a@x;transport=ws>;tag=1"), "sip:a@x;transport=ws");
+  EXPECT_EQ(nameAddrUri(u"  sip:a@x ;tag=1"), "sip:a@x");
+  EXPECT_EQ(nameAddrUri(u"<sip:unterminated"), "<sip:unterminated");
+  EXPECT_EQ(splitHeaderList(u"a, \"b,c\", <d,e>,, f "), (QStringList{"a", "\"b,c\"", "<d,e>", "f"}));
+  EXPECT_EQ(splitHeaderList(u"\"q\\\",x\", y"), (QStringList{"\"q\\\",x\"", "y"}));
+  EXPECT_TRUE(splitHeaderList(u" , ").isEmpty());
+}
+
+}  // namespace
