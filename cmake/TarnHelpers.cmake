@@ -13,6 +13,12 @@ if(TARN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument all code for coverage, not only the fuzz entries.
+if(TARN_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 # Headers most Qt-side files include; precompiled once per library.
@@ -112,8 +118,7 @@ function(tarn_add_fuzzer)
   cmake_parse_arguments(A "" "NAME;CORPUS" "SOURCES;DEPS" ${ARGN})
   if(TARN_BUILD_FUZZ)
     add_executable(${A_NAME} ${A_SOURCES})
-    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
     set_property(GLOBAL APPEND PROPERTY TARN_FUZZERS "${A_NAME}|${A_CORPUS}")
   elseif(TARN_BUILD_TESTS)
