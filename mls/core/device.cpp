@@ -155,6 +155,8 @@ struct Device::Impl {
     return l;
   }
 
+  // Group records reach the store when the state is exported or the group is forgotten (and on
+  // creation, joining and clearing), so a message does not re-serialise a large tree.
   Group* find(BytesView id) {
     auto it = groups.find(Bytes(id.begin(), id.end()));
     return it == groups.end() ? nullptr : &it->second;
@@ -269,7 +271,6 @@ Result<PendingCommit> Device::Impl::commit(BytesView groupId, const std::vector<
   } catch (const ProtocolError& e) {
     return MlsCoreError(Kind::Commit, e.what());
   }
-  save(*g);
   PendingCommit pc;
   pc.group_id.assign(groupId.begin(), groupId.end());
   try {
@@ -309,7 +310,6 @@ Result<void> Device::mergePendingCommit(BytesView groupId) {
   if (!g->active()) return MlsCoreError(Kind::Commit, "group is inactive");
   if (!g->hasPending()) return {};
   g->mergePending();
-  impl_->save(*g);
   return {};
 }
 
@@ -341,15 +341,12 @@ Result<void> Device::processCommit(BytesView groupId, BytesView message) {
   try {
     p = g->process(msg, FramingPolicy{});
   } catch (const ProtocolError& e) {
-    impl_->save(*g);  // used message keys stay used
     return MlsCoreError(Kind::Commit, e.what());
   }
   if (!p.staged) {
-    impl_->save(*g);
     return MlsCoreError(Kind::Commit, "not a commit");
   }
   g->mergeStaged(std::move(*p.staged));
-  impl_->save(*g);
   return {};
 }
 
@@ -416,7 +413,13 @@ std::vector<Bytes> Device::groupIds() const {
   return ids;  // std::map over byte vectors is already in bytewise order
 }
 
-void Device::forgetGroup(BytesView groupId) { impl_->groups.erase(Bytes(groupId.begin(), groupId.end())); }
+void Device::forgetGroup(BytesView groupId) {
+  auto it = impl_->groups.find(Bytes(groupId.begin(), groupId.end()));
+  if (it == impl_->groups.end()) return;
+  // Its records stay in the store (as of now); only the map entry goes.
+  impl_->save(it->second);
+  impl_->groups.erase(it);
+}
 
 Result<Bytes> Device::encrypt(BytesView groupId, BytesView plaintext) {
   Group* g = impl_->find(groupId);
@@ -427,7 +430,6 @@ Result<Bytes> Device::encrypt(BytesView groupId, BytesView plaintext) {
   } catch (const ProtocolError& e) {
     return MlsCoreError(Kind::Message, e.what());
   }
-  impl_->save(*g);
   try {
     return encode(m);
   } catch (const ProtocolError& e) {
@@ -450,10 +452,8 @@ Result<Bytes> Device::decrypt(BytesView groupId, BytesView ciphertext) {
   try {
     p = g->process(msg, FramingPolicy{});
   } catch (const ProtocolError& e) {
-    impl_->save(*g);
     return MlsCoreError(Kind::Message, e.what());
   }
-  impl_->save(*g);
   if (p.content_type != kContentApplication) return MlsCoreError(Kind::NotApplicationMessage);
   return std::move(p.application_data);
 }
