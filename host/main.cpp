@@ -1,17 +1,32 @@
-// The host program: creates the application and the UI engine, then hands over to App.
-#include <QtGui/QGuiApplication>
+// The host program: creates the application and the UI engine, hands over to App's entry
+// point, and owns the desktop pieces around the window (tray, close-to-hide).
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
+#include <QtWidgets/QApplication>
 
 #include "app/shell/app_entry.h"
+#include "host/tray.h"
 
 int main(int argc, char* argv[]) {
-  QGuiApplication app(argc, argv);
-  QGuiApplication::setApplicationName(QStringLiteral("TarnPhone"));
-  QGuiApplication::setOrganizationName(QStringLiteral("TarnPhone"));
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TarnPhone"));
+  QApplication::setOrganizationName(QStringLiteral("TarnPhone"));
+  QApplication::setDesktopFileName(QStringLiteral("tarnphone"));
 
   QQmlApplicationEngine engine;
   tarn::shell::AppStartOptions options;
   options.arguments = app.arguments().mid(1);
-  if (!tarn::shell::runApp(engine, options)) return 1;
+  switch (tarn::shell::runApp(engine, options)) {
+    case tarn::shell::AppStartResult::handedOver: return 0;
+    case tarn::shell::AppStartResult::failed: return 1;
+    case tarn::shell::AppStartResult::running: break;
+  }
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+  if (!window) return 1;
+
+  tarn::host::Tray tray(window);
+  // Without a tray, closing the window quits; with one it only hides the window.
+  QApplication::setQuitOnLastWindowClosed(!tray.isAvailable());
+  if (tarn::shell::parseLaunchArguments(options.arguments).autostart && tray.isAvailable()) window->hide();
   return app.exec();
 }

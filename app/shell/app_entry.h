@@ -1,7 +1,10 @@
 #pragma once
-// App's entry point, run by the host once its window and UI engine exist.
+// App's entry point, run by the host once the application object and the UI engine exist.
 
+#include <QtCore/QString>
 #include <QtCore/QStringList>
+
+#include <optional>
 
 class QQmlApplicationEngine;
 class QQmlEngine;
@@ -11,16 +14,29 @@ namespace tarn::shell {
 // The product name built into this build; the server's branding may override it.
 inline constexpr const char* kProductName = "TarnPhone";
 
-// Options the host passes in; tests use them to start the app without a desktop.
 struct AppStartOptions {
-  QStringList arguments;  // command-line arguments after the program name
+  QStringList arguments;            // command-line arguments after the program name
+  std::optional<QString> userName;  // default: USER, else USERNAME
+  bool singleInstance = true;       // in-process tests turn the handover off
 };
+
+enum class AppStartResult {
+  running,     // the root view is shown; the host runs the event loop
+  handedOver,  // another instance took the link; the host exits with 0
+  failed,      // the root view could not be created; the host exits with an error
+};
+
+// What the command line asked for: the first argument that is a dial link or a velk: link,
+// and whether the login item started the app.
+struct LaunchRequest {
+  std::optional<QString> initialLink;
+  bool autostart = false;
+};
+LaunchRequest parseLaunchArguments(const QStringList& arguments);
 
 // Makes the "Tarn" QML module reachable from an engine (the gallery and tests use it too).
 void prepareEngine(QQmlEngine& engine);
 
-// Runs the start-up steps and loads the root view into `engine`. Returns false when the root
-// view could not be created (the host then exits with an error).
-bool runApp(QQmlApplicationEngine& engine, const AppStartOptions& options);
+AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options);
 
 }  // namespace tarn::shell

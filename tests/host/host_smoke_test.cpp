@@ -10,7 +10,9 @@
 
 TEST(HostSmoke, AppEntryCreatesTheMainWindowWithItsRootItem) {
   QQmlApplicationEngine engine;
-  ASSERT_TRUE(tarn::shell::runApp(engine, {}));
+  tarn::shell::AppStartOptions options;
+  options.singleInstance = false;
+  ASSERT_EQ(tarn::shell::runApp(engine, options), tarn::shell::AppStartResult::running);
   ASSERT_EQ(engine.rootObjects().size(), 1);
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   ASSERT_NE(window, nullptr);
@@ -18,15 +20,51 @@ TEST(HostSmoke, AppEntryCreatesTheMainWindowWithItsRootItem) {
   EXPECT_NE(window->findChild<QQuickItem*>("app-root"), nullptr);
 }
 
-TEST(HostSmoke, HostProgramStartsAndKeepsRunning) {
-  QProcess host;
+namespace {
+// Each test gets its own user name, so its instances meet only each other.
+QProcessEnvironment hostEnvironment(const QString& user) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  host.setProcessEnvironment(env);
+  env.insert("USER", user);
+  return env;
+}
+}  // namespace
+
+TEST(HostSmoke, HostProgramStartsAndKeepsRunning) {
+  QProcess host;
+  host.setProcessEnvironment(hostEnvironment(QStringLiteral("smoke-%1").arg(QCoreApplication::applicationPid())));
   host.start(TARN_HOST_PATH, {});
   ASSERT_TRUE(host.waitForStarted(10000));
   // Still running after start-up means the window and the root view were created.
   EXPECT_FALSE(host.waitForFinished(1500)) << host.readAllStandardError().toStdString();
   host.kill();
   host.waitForFinished(3000);
+}
+
+TEST(HostSmoke, SecondInstanceHandsItsLinkOverAndExits) {
+  const auto env = hostEnvironment(QStringLiteral("handover-%1").arg(QCoreApplication::applicationPid()));
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(TARN_HOST_PATH, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_FALSE(first.waitForFinished(1500));  // the first instance is up and listening
+
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(TARN_HOST_PATH, {"tel:+15550100"});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  QByteArray output;
+  ASSERT_TRUE(tarn::test::waitUntil(
+      [&] {
+        output += first.readAll();
+        return output.contains("[link] handed over");
+      },
+      std::chrono::seconds(5)))
+      << output.toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(3000);
 }
