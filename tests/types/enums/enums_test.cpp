@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/types/enums/qstring_printer.h"
+
 namespace tarn::types {
 namespace {
 
