@@ -110,9 +110,10 @@ QString toWire(E member) {
   return detail::wire(EnumTraits<E>::info(), static_cast<int>(member));
 }
 
-// Members hash by position, so enumerations can key a QHash or QSet.
+// Members hash by position, so enumerations can key a QHash or QSet. The seed has no default so
+// that Qt's own one-argument fallback does not compete with this overload.
 template <Enumeration E>
-constexpr size_t qHash(E member, size_t seed = 0) noexcept {
+constexpr size_t qHash(E member, size_t seed) noexcept {
   return ::qHash(static_cast<int>(member), seed);
 }
 

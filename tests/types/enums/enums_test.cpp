@@ -1,4 +1,5 @@
 #include "app/types/enums/chat_people_enums.h"
+#include "app/types/enums/enum_debug.h"
 #include "app/types/enums/platform_call_enums.h"
 #include "app/types/enums/server_model_enums.h"
 #include "app/types/enums/service_admin_enums.h"
@@ -10,6 +11,8 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include "tests/types/enums/qstring_printer.h"
 
 namespace tarn::types {
 namespace {
@@ -183,6 +186,10 @@ TEST(Enumerations, OrdinaryTextFormsAndNames) {
   EXPECT_EQ(memberCount<AdminConsoleTab>(), 0);
   EXPECT_EQ(toText(ClearChoice::m30), QStringLiteral("ClearChoice.m30"));
   EXPECT_EQ(fromName<NetState>(QStringLiteral("Offline")), std::nullopt);
+
+  QString logged;
+  QDebug(&logged) << NetState::reconnecting << TrunkState::unknownValue;
+  EXPECT_EQ(logged, QStringLiteral("NetState.reconnecting TrunkState.$unknown "));
 
   QSet<CallState> states{CallState::active, CallState::held, CallState::active};
   EXPECT_EQ(states.size(), 2);

@@ -1,0 +1,81 @@
+#include "app/core/l10n/plural_rules.h"
+
+#include <cmath>
+
+namespace tarn::core {
+namespace {
+
+struct Operands {
+  double abs = 0;
+  double i = 0;  // integer part, kept as double so huge values do not overflow
+  bool integral = true;
+};
+
+Operands operandsOf(double n) {
+  Operands o;
+  o.abs = std::fabs(n);
+  o.i = std::floor(o.abs);
+  o.integral = o.abs == o.i;
+  return o;
+}
+
+int mod(double i, int m) { return static_cast<int>(std::fmod(i, m)); }
+
+bool manyMillions(const Operands& o) { return o.integral && o.i != 0 && std::fmod(o.i, 1000000.0) == 0; }
+
+}  // namespace
+
+QString pluralLanguageOf(const QString& tag) {
+  qsizetype cut = tag.size();
+  for (qsizetype k = 0; k < tag.size(); ++k) {
+    if (tag[k] == u'-' || tag[k] == u'_') {
+      cut = k;
+      break;
+    }
+  }
+  return tag.left(cut).toLower();
+}
+
+QString ordinalCategory(const QString& tag, double n) {
+  const QString lang = pluralLanguageOf(tag);
+  const Operands o = operandsOf(n);
+  if (lang == u"en") {
+    const int m10 = mod(o.i, 10), m100 = mod(o.i, 100);
+    if (m10 == 1 && m100 != 11) return QStringLiteral("one");
+    if (m10 == 2 && m100 != 12) return QStringLiteral("two");
+    if (m10 == 3 && m100 != 13) return QStringLiteral("few");
+    return QStringLiteral("other");
+  }
+  if (lang == u"fr") return o.i == 1 ? QStringLiteral("one") : QStringLiteral("other");
+  if (lang == u"it") {
+    if (o.i == 8 || o.i == 11 || o.i == 80 || o.i == 800) return QStringLiteral("many");
+    return QStringLiteral("other");
+  }
+  return QStringLiteral("other");
+}
+
+QString cardinalCategory(const QString& tag, double n) {
+  const QString lang = pluralLanguageOf(tag);
+  const Operands o = operandsOf(n);
+  if (lang == u"ja" || lang == u"zh") return QStringLiteral("other");
+  if (lang == u"fr" || lang == u"pt") {
+    if (o.i == 0 || o.i == 1) return QStringLiteral("one");
+    if (manyMillions(o)) return QStringLiteral("many");
+    return QStringLiteral("other");
+  }
+  if (lang == u"es" || lang == u"it") {
+    if (o.integral && o.i == 1) return QStringLiteral("one");
+    if (manyMillions(o)) return QStringLiteral("many");
+    return QStringLiteral("other");
+  }
+  if (lang == u"ru") {
+    if (!o.integral) return QStringLiteral("other");
+    const int m10 = mod(o.i, 10), m100 = mod(o.i, 100);
+    if (m10 == 1 && m100 != 11) return QStringLiteral("one");
+    if (m10 < 2 || m10 > 4 || (m100 >= 12 && m100 <= 14)) return QStringLiteral("many");
+    return QStringLiteral("few");
+  }
+  return o.integral && o.i == 1 ? QStringLiteral("one") : QStringLiteral("other");
+}
+
+}  // namespace tarn::core
