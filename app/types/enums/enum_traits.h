@@ -16,7 +16,7 @@
 //                  and gives nothing for a name that is not a member
 //   toWire(m)      server-model only: the snake-case wire value; throws WireValueError for the
 //                  unknown member; fromWire() maps any text it does not know to N::unknownValue
-// The C++ member `unknownValue` is the member the specification calls `$unknown`; it is always
+// The C++ member `unknownValue` is the member printed as `$unknown`; it is always
 // the last one. A member whose C++ spelling ends in "_" (private_, delete_, auto_) prints without it.
 //
 // Values read from the server should be held in WireEnum<E> (wire_enum.h), which keeps the text
