@@ -1,0 +1,279 @@
+#include "mls/ffi/functions.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
+
+namespace tarn::mls::ffi {
+
+namespace {
+
+uint8_t gPlaceholder;
+
+template <class F>
+class LambdaJob final : public CallJob {
+ public:
+  explicit LambdaJob(F f) : f_(std::move(f)) {}
+  WireWriter execute() override { return f_(); }
+
+ private:
+  F f_;
+};
+
+template <class F>
+std::unique_ptr<CallJob> job(F&& f) {
+  return std::make_unique<LambdaJob<std::decay_t<F>>>(std::forward<F>(f));
+}
+
+void put(WireWriter& w, const Bytes& v) { w.bytes(v); }
+void put(WireWriter& w, const std::vector<Bytes>& v) { w.bytesList(v); }
+void put(WireWriter& w, const std::vector<FfiGroupMember>& v) { w.members(v); }
+void put(WireWriter& w, const FfiPendingCommit& v) { w.pendingCommit(v); }
+void put(WireWriter& w, uint32_t v) { w.u32(v); }
+void put(WireWriter&, Unit) {}
+
+template <class T>
+WireWriter success(const T& v) {
+  WireWriter w;
+  w.code(ReplyCode::success);
+  put(w, v);
+  return w;
+}
+
+WireWriter failure(const MlsFfiError& e) {
+  WireWriter w;
+  w.code(ReplyCode::error).error(e);
+  return w;
+}
+
+template <class T>
+WireWriter outcome(const FfiResult<T>& r) {
+  return r.ok() ? success(r.value()) : failure(r.error());
+}
+
+// The reply is written before the device is registered, so nothing can fail after the pool
+// handed out the reference that the reply carries.
+WireWriter newHandle(FfiResult<std::unique_ptr<MlsDevice>> r, HandlePool& pool) {
+  if (!r.ok()) return failure(r.error());
+  WireWriter w;
+  w.code(ReplyCode::success).handle(0, kDeviceHandleSizeHint);
+  w.patchU64(1, pool.registerDevice(std::move(r.value())));
+  return w;
+}
+
+// --- asynchronous functions ---
+
+std::unique_ptr<CallJob> addMember(Request& rq) {
+  auto lease = rq.handle();
+  auto groupId = rq.bytes();
+  auto keyPackage = rq.bytes();
+  rq.finish();
+  return job([lease = std::move(lease), groupId = std::move(groupId), keyPackage = std::move(keyPackage)]() mutable {
+    return outcome(lease.run([&](MlsDevice& d) { return d.addMember(std::move(groupId), std::move(keyPackage)); }));
+  });
+}
+
+std::unique_ptr<CallJob> changeMembers(Request& rq) {
+  auto lease = rq.handle();
+  auto groupId = rq.bytes();
+  auto removals = rq.u32List();  // leaf indexes come before the key packages
+  auto additions = rq.bytesList();
+  rq.finish();
+  return job([lease = std::move(lease), groupId = std::move(groupId), removals = std::move(removals),
+              additions = std::move(additions)]() mutable {
+    return outcome(lease.run([&](MlsDevice& d) {
+      return d.changeMembers(std::move(groupId), std::move(removals), std::move(additions));
+    }));
+  });
+}
+
+template <FfiResult<Unit> (MlsDevice::*Op)(Bytes)>
+std::unique_ptr<CallJob> groupUnit(Request& rq) {
+  auto lease = rq.handle();
+  auto groupId = rq.bytes();
+  rq.finish();
+  return job([lease = std::move(lease), groupId = std::move(groupId)]() mutable {
+    return outcome(lease.run([&](MlsDevice& d) { return (d.*Op)(std::move(groupId)); }));
+  });
+}
+
+template <FfiResult<Bytes> (MlsDevice::*Op)()>
+std::unique_ptr<CallJob> deviceBytes(Request& rq) {
+  auto lease = rq.handle();
+  rq.finish();
+  return job([lease = std::move(lease)]() mutable {
+    return outcome(lease.run([&](MlsDevice& d) { return (d.*Op)(); }));
+  });
+}
+
+template <class R, R (MlsDevice::*Op)(Bytes, Bytes)>
+std::unique_ptr<CallJob> groupAndBytes(Request& rq) {
+  auto lease = rq.handle();
+  auto groupId = rq.bytes();
+  auto data = rq.bytes();
+  rq.finish();
+  return job([lease = std::move(lease), groupId = std::move(groupId), data = std::move(data)]() mutable {
+    return outcome(lease.run([&](MlsDevice& d) { return (d.*Op)(std::move(groupId), std::move(data)); }));
+  });
+}
+
+std::unique_ptr<CallJob> joinGroup(Request& rq) {
+  auto lease = rq.handle();
+  auto welcome = rq.bytes();
+  rq.finish();
+  return job([lease = std::move(lease), welcome = std::move(welcome)]() mutable {
+    return outcome(lease.run([&](MlsDevice& d) { return d.joinGroup(std::move(welcome)); }));
+  });
+}
+
+std::unique_ptr<CallJob> members(Request& rq) {
+  auto lease = rq.handle();
+  auto groupId = rq.bytes();
+  rq.finish();
+  return job([lease = std::move(lease), groupId = std::move(groupId)]() mutable {
+    return outcome(lease.run([&](MlsDevice& d) { return d.members(std::move(groupId)); }));
+  });
+}
+
+std::unique_ptr<CallJob> removeMember(Request& rq) {
+  auto lease = rq.handle();
+  auto groupId = rq.bytes();
+  const uint32_t leaf = rq.u32();
+  rq.finish();
+  return job([lease = std::move(lease), groupId = std::move(groupId), leaf]() mutable {
+    return outcome(lease.run([&](MlsDevice& d) { return d.removeMember(std::move(groupId), leaf); }));
+  });
+}
+
+std::unique_ptr<CallJob> publicKeyFromKeyPackage(Request& rq) {
+  auto keyPackage = rq.bytes();
+  rq.finish();
+  return job([keyPackage = std::move(keyPackage)]() mutable {
+    return outcome(devicePublicKeyFromKeyPackage(std::move(keyPackage)));
+  });
+}
+
+// --- synchronous functions ---
+
+WireWriter forgetGroup(Request& rq) {
+  auto lease = rq.handle();
+  auto groupId = rq.bytes();
+  rq.finish();
+  lease.run([&](MlsDevice& d) { d.forgetGroup(std::move(groupId)); });
+  return success(Unit{});
+}
+
+WireWriter groupIds(Request& rq) {
+  auto lease = rq.handle();
+  rq.finish();
+  return success(lease.run([](MlsDevice& d) { return d.groupIds(); }));
+}
+
+WireWriter newDevice(Request& rq) {
+  auto identity = rq.bytes();
+  rq.finish();
+  return newHandle(MlsDevice::create(std::move(identity)), rq.pool());
+}
+
+WireWriter ownLeafIndex(Request& rq) {
+  auto lease = rq.handle();
+  auto groupId = rq.bytes();
+  rq.finish();
+  return outcome(lease.run([&](MlsDevice& d) { return d.ownLeafIndex(std::move(groupId)); }));
+}
+
+WireWriter publicKey(Request& rq) {
+  auto lease = rq.handle();
+  rq.finish();
+  return success(lease.run([](MlsDevice& d) { return d.publicKey(); }));
+}
+
+WireWriter restore(Request& rq) {
+  auto state = rq.bytes();
+  rq.finish();
+  return newHandle(MlsDevice::restore(std::move(state)), rq.pool());
+}
+
+WireWriter safety(Request& rq) {
+  auto first = rq.bytes();
+  auto second = rq.bytes();
+  rq.finish();
+  return success(safetyNumber(std::move(first), std::move(second)));
+}
+
+constexpr std::array<FunctionEntry, 21> kFunctions{{
+    {1, "MlsDevice_add_member", &addMember, nullptr},
+    {2, "MlsDevice_change_members", &changeMembers, nullptr},
+    {3, "MlsDevice_clear_pending_commit", &groupUnit<&MlsDevice::clearPendingCommit>, nullptr},
+    {4, "MlsDevice_create_group", &deviceBytes<&MlsDevice::createGroup>, nullptr},
+    {5, "MlsDevice_decrypt", &groupAndBytes<FfiResult<Bytes>, &MlsDevice::decrypt>, nullptr},
+    {6, "MlsDevice_encrypt", &groupAndBytes<FfiResult<Bytes>, &MlsDevice::encrypt>, nullptr},
+    {7, "MlsDevice_export_state", &deviceBytes<&MlsDevice::exportState>, nullptr},
+    {8, "MlsDevice_forget_group", nullptr, &forgetGroup},
+    {9, "MlsDevice_group_ids", nullptr, &groupIds},
+    {10, "MlsDevice_join_group", &joinGroup, nullptr},
+    {11, "MlsDevice_key_package", &deviceBytes<&MlsDevice::keyPackage>, nullptr},
+    {12, "MlsDevice_members", &members, nullptr},
+    {13, "MlsDevice_merge_pending_commit", &groupUnit<&MlsDevice::mergePendingCommit>, nullptr},
+    {14, "MlsDevice_new", nullptr, &newDevice},
+    {15, "MlsDevice_own_leaf_index", nullptr, &ownLeafIndex},
+    {16, "MlsDevice_process_commit", &groupAndBytes<FfiResult<Unit>, &MlsDevice::processCommit>, nullptr},
+    {17, "MlsDevice_public_key", nullptr, &publicKey},
+    {18, "MlsDevice_remove_member", &removeMember, nullptr},
+    {19, "MlsDevice_restore", nullptr, &restore},
+    {20, "device_public_key_from_key_package", &publicKeyFromKeyPackage, nullptr},
+    {21, "safety_number", nullptr, &safety},
+}};
+
+}  // namespace
+
+uint8_t* bufferPlaceholder() { return &gPlaceholder; }
+
+void freeBlock(uint8_t* ptr, int32_t length) noexcept {
+  if (length > 0 && ptr && ptr != &gPlaceholder) std::free(ptr);
+}
+
+Request::Request(uint8_t* buffer, int32_t capacity, int32_t dataLength, HandlePool& pool)
+    : buffer_(buffer), capacity_(capacity), reader_(buffer, dataLength > 0 ? static_cast<size_t>(dataLength) : 0),
+      pool_(pool) {
+  std::string bad;
+  if (dataLength < 0) {
+    bad = "negative data length " + std::to_string(dataLength);
+  } else if (dataLength > capacity) {
+    bad = "data length " + std::to_string(dataLength) + " beyond the capacity " + std::to_string(capacity);
+  } else if (dataLength > 0 && (!buffer || buffer == &gPlaceholder)) {
+    bad = "request bytes without a buffer";
+  }
+  if (!bad.empty()) {
+    releaseBuffer();  // the destructor does not run for a constructor that throws
+    throw WireFault(bad);
+  }
+}
+
+HandleLease Request::handle() { return HandleLease(pool_, reader_.handleNumber()); }
+
+void Request::finish() {
+  reader_.finish();
+  releaseBuffer();
+}
+
+void Request::releaseBuffer() noexcept {
+  freeBlock(std::exchange(buffer_, nullptr), capacity_);
+}
+
+const FunctionEntry* findFunction(int32_t id) {
+  if (id < 1 || id > static_cast<int32_t>(kFunctions.size())) return nullptr;
+  return &kFunctions[static_cast<size_t>(id - 1)];
+}
+
+WireWriter panicReply(std::string_view function, std::string_view message) {
+  std::string text;
+  text.reserve(function.size() + 2 + message.size());
+  text.append(function).append(": ").append(message);
+  WireWriter w;
+  w.code(ReplyCode::panic).text(text);
+  return w;
+}
+
+}  // namespace tarn::mls::ffi

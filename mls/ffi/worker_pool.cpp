@@ -1,0 +1,47 @@
+#include "mls/ffi/worker_pool.h"
+
+#include <algorithm>
+
+#include "mls/ffi/warning.h"
+
+namespace tarn::mls::ffi {
+
+WorkerPool::WorkerPool(unsigned threads) {
+  threads = std::max(1u, threads);
+  threads_.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+}
+
+WorkerPool& WorkerPool::global() {
+  // Never destroyed: its threads run until the process ends.
+  static WorkerPool* pool = new WorkerPool(std::thread::hardware_concurrency());
+  return *pool;
+}
+
+void WorkerPool::post(std::unique_ptr<Job> job) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(job));
+  }
+  ready_.notify_one();
+}
+
+void WorkerPool::loop() {
+  for (;;) {
+    std::unique_ptr<Job> job;
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [this] { return !queue_.empty(); });
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    try {
+      job->run();
+      job.reset();
+    } catch (...) {
+      warn("a bridge job failed outside its fault guard");
+    }
+  }
+}
+
+}  // namespace tarn::mls::ffi

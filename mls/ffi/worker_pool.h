@@ -1,0 +1,41 @@
+#pragma once
+// The bridge's worker pool: one thread per logical processor (at least one) and one first-in,
+// first-out queue. Made on first use and never destroyed. A job that throws does not take its
+// worker thread with it; a job still queued when the process ends is never run.
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarn::mls::ffi {
+
+class Job {
+ public:
+  virtual ~Job() = default;
+  virtual void run() = 0;
+};
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(unsigned threads);
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  static WorkerPool& global();
+
+  void post(std::unique_ptr<Job> job);
+  unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
+
+ private:
+  void loop();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::unique_ptr<Job>> queue_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace tarn::mls::ffi
