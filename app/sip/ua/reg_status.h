@@ -1,0 +1,27 @@
+#pragma once
+// Registration status as the user agent reports it.
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace tarn::sip {
+
+enum class RegState { unregistered, registering, registered, failed };
+enum class RegFailure { authRejected, forbidden, notFound, timeout, server };
+QString toString(RegState s);    // "RegState.registered"
+QString toString(RegFailure f);  // "RegFailure.forbidden"
+
+struct RegStatus {
+  RegState state = RegState::unregistered;
+  std::optional<RegFailure> failure;  // with failed
+  std::optional<int> code;            // SIP status that caused this status
+  std::optional<qint64> expires;      // granted seconds, with registered
+  std::optional<QDateTime> retryAt;   // next attempt, with a retryable failed
+
+  bool operator==(const RegStatus&) const = default;
+  QString toString() const;
+};
+
+}  // namespace tarn::sip

@@ -1,0 +1,312 @@
+#include "app/sip/ua/sip_user_agent.h"
+
+#include "app/sip/ua/sip_trace.h"
+
+#include <QtCore/QPointer>
+
+namespace tarn::sip {
+
+using Millis = std::chrono::milliseconds;
+
+SipMessage buildResponse(const SipMessage& request, int status, const QString& reason, const std::optional<QString>& toTag) {
+  SipMessage r = SipMessage::response(status, reason);
+  for (const QString& v : request.headerValues(u"via")) r.addHeader(u"via", v);
+  if (status > 100 && status < 300)
+    for (const QString& v : request.headerValues(u"record-route")) r.addHeader(u"record-route", v);
+  r.addHeader(u"from", request.header(u"from").value_or(QString()));
+  QString to = request.header(u"to").value_or(QString());
+  if (toTag && status > 100 && !tagParam(to)) to += QStringLiteral(";tag=") + *toTag;
+  r.addHeader(u"to", to);
+  r.addHeader(u"call-id", request.header(u"call-id").value_or(QString()));
+  r.addHeader(u"cseq", request.header(u"cseq").value_or(QString()));
+  return r;
+}
+
+SipUserAgent::SipUserAgent(SipUaConfig config, platform::Clock& clock, platform::TimerService& timers,
+                           SipConnector connector, std::function<double()> random)
+    : config_(std::move(config)),
+      clock_(clock),
+      timers_(timers),
+      transport_(std::make_unique<SipTransport>(config_.wsUri, config_.extraCertificate, timers, std::move(connector), random)),
+      digest_(config_.authUser, config_.password),
+      regBackoff_(Millis(5000), Millis(300000), random),
+      contactUser_(randomHex(4)),
+      contactHost_(randomHex(5) + QStringLiteral(".invalid")),
+      registerCallId_(newCallId()),
+      registerFromTag_(randomHex(5)) {}
+
+SipUserAgent::~SipUserAgent() {
+  disconnect(frameSubscription_);
+  disconnect(stateSubscription_);
+}
+
+const QString& SipUserAgent::processSuffix() {
+  static const QString suffix = randomHex(3);
+  return suffix;
+}
+
+QString SipUserAgent::newCallId() { return randomHex(10) + u'@' + processSuffix(); }
+
+QCoro::Task<void> SipUserAgent::start() {
+  disconnect(frameSubscription_);
+  disconnect(stateSubscription_);
+  frameSubscription_ = connect(transport_.get(), &SipTransport::frameReceived, this, &SipUserAgent::onFrame);
+  stateSubscription_ = connect(transport_.get(), &SipTransport::stateChanged, this, &SipUserAgent::onTransportState);
+  co_await transport_->start();
+}
+
+QCoro::Task<void> SipUserAgent::stop() {
+  QPointer<SipUserAgent> self(this);
+  refreshTimer_.cancel();
+  retryTimer_.cancel();
+  const auto sessions = sessions_;
+  for (const auto& s : sessions) {
+    co_await s->hangUp();
+    if (!self) co_return;
+  }
+  if (regStatus_.state == RegState::registered && transport_->state() == TransportState::connected) {
+    platform::Promise<void> done;
+    [](SipUserAgent* ua, platform::Promise<void> d) -> QCoro::Task<void> {
+      QPointer<SipUserAgent> guard(ua);
+      co_await ua->unregister();
+      d.resolve();
+    }(this, done);
+    platform::Timer limit = timers_.singleShot(kUnregisterOnStopLimit, [done]() mutable { done.resolve(); });
+    co_await done;
+    if (!self) co_return;
+  }
+  wantRegistered_ = false;
+  co_await transport_->stop();
+  if (!self) co_return;
+  disconnect(frameSubscription_);
+  disconnect(stateSubscription_);
+}
+
+QCoro::Task<void> SipUserAgent::dispose() {
+  QPointer<SipUserAgent> self(this);
+  co_await stop();
+  if (!self) co_return;
+  co_await transport_->dispose();
+}
+
+QString SipUserAgent::viaHeader() const {
+  const QString token = config_.wsUri.scheme().compare(u"wss", Qt::CaseInsensitive) == 0 ? QStringLiteral("WSS")
+                                                                                         : QStringLiteral("WS");
+  return QStringLiteral("SIP/2.0/") + token + u' ' + contactHost_ + QStringLiteral(";branch=z9hG4bK") + randomHex(8) +
+         QStringLiteral(";rport");
+}
+
+QString SipUserAgent::outboundContact() const {
+  return QStringLiteral("sip:") + contactUser_ + u'@' + contactHost_ + QStringLiteral(";transport=ws;ob");
+}
+
+SipMessage SipUserAgent::buildRequest(const QString& method, const QString& requestUri, const QString& callId, qint64 cseq,
+                                      const QString& from, const QString& to) const {
+  SipMessage r = SipMessage::request(method, requestUri);
+  r.addHeader(u"via", viaHeader());
+  r.addHeader(u"max-forwards", QStringLiteral("70"));
+  r.addHeader(u"from", from);
+  r.addHeader(u"to", to);
+  r.addHeader(u"call-id", callId);
+  r.addHeader(u"cseq", QString::number(cseq) + u' ' + r.method());
+  r.addHeader(u"user-agent", config_.userAgent);
+  return r;
+}
+
+SipMessage SipUserAgent::localResponse(const SipMessage& request, int status, const QString& reason) {
+  SipMessage r = SipMessage::response(status, reason);
+  for (const char16_t* name : {u"via", u"from", u"to", u"call-id", u"cseq"}) {
+    const auto v = request.header(name);
+    if (v) r.addHeader(name, *v);
+    else if (QStringView(name) == u"call-id") r.addHeader(name, QString());
+  }
+  return r;
+}
+
+void SipUserAgent::trace(const char* direction, const SipMessage& message) const {
+  qCDebug(lcSip).noquote() << direction << traceText(message);
+}
+
+bool SipUserAgent::send(const SipMessage& message) {
+  const QString wire = message.serialize();
+  trace("send", message);
+  return transport_->send(wire);
+}
+
+QCoro::Task<SipMessage> SipUserAgent::sendRequest(SipMessage request, ProvisionalCallback onProvisional) {
+  const QString wire = request.serialize();  // the one way this can throw
+  QPointer<SipUserAgent> self(this);
+  if (transport_->state() != TransportState::connected) {
+    transport_->ensureConnected();
+    platform::Promise<bool> up;
+    connectWaiters_.append(up);
+    platform::Timer limit = timers_.singleShot(kConnectWait, [up]() mutable { up.resolve(false); });
+    const bool connected = co_await up;
+    if (!self || !connected || transport_->state() != TransportState::connected)
+      co_return localResponse(request, 503, QStringLiteral("Service Unavailable"));
+  }
+  auto tx = std::make_shared<ClientTransaction>();
+  tx->request = request;
+  tx->onProvisional = std::move(onProvisional);
+  const QString key = topViaBranch(request).value_or(QString()) + u'|' + request.method();
+  transactions_.insert(key, tx);
+  std::weak_ptr<ClientTransaction> weak = tx;
+  tx->timer = timers_.singleShot(kTransactionTimeout, [this, weak] {
+    if (auto t = weak.lock()) completeTransaction(t, localResponse(t->request, 408, QStringLiteral("Request Timeout")));
+  });
+  trace("send", request);
+  if (!transport_->send(wire)) completeTransaction(tx, localResponse(request, 503, QStringLiteral("Flow Failed")));
+  auto result = tx->result;
+  co_return co_await result;
+}
+
+void SipUserAgent::completeTransaction(const std::shared_ptr<ClientTransaction>& tx, const SipMessage& response) {
+  tx->timer.cancel();
+  for (auto it = transactions_.begin(); it != transactions_.end();) {
+    if (it.value() == tx) it = transactions_.erase(it);
+    else ++it;
+  }
+  auto result = tx->result;  // resolving may resume a waiter that drops the transaction
+  result.resolve(response);
+}
+
+void SipUserAgent::addSession(std::shared_ptr<SipDialog> session) {
+  const QString id = session->callId();
+  for (auto& s : sessions_)
+    if (s->callId() == id) {
+      s = std::move(session);
+      return;
+    }
+  sessions_.append(std::move(session));
+}
+
+void SipUserAgent::removeSession(const SipDialog* session) {
+  sessions_.removeIf([session](const std::shared_ptr<SipDialog>& s) { return s.get() == session; });
+}
+
+std::shared_ptr<SipDialog> SipUserAgent::session(const QString& callId) const {
+  for (const auto& s : sessions_)
+    if (s->callId() == callId) return s;
+  return nullptr;
+}
+
+void SipUserAgent::onFrame(const QString& text) {
+  if (text.trimmed().isEmpty()) return;  // keep-alive
+  std::optional<SipMessage> message;
+  try {
+    message = parseSipMessage(text);
+  } catch (const SipFormatError& e) {
+    qCDebug(lcSip).noquote() << "dropped frame:" << e.what() << traceUnparsed(text);
+    return;
+  }
+  trace("recv", *message);
+  try {
+    if (message->isResponse()) handleResponse(*message);
+    else handleRequest(*message);
+  } catch (const std::exception& e) {
+    qCWarning(lcSip) << "frame handling failed:" << e.what();
+  }
+}
+
+void SipUserAgent::handleResponse(const SipMessage& response) {
+  const QString key = topViaBranch(response).value_or(QString()) + u'|' + response.cseqMethod();
+  const auto tx = transactions_.value(key);
+  if (!tx) {
+    if (response.cseqMethod() == u"INVITE" && response.statusCode() >= 200 && response.statusCode() < 300) {
+      if (auto s = session(response.header(u"call-id").value_or(QString()))) s->resendAck(response);
+    }
+    return;
+  }
+  if (response.statusCode() >= 200) {
+    if (tx->request.method() == u"INVITE" && response.statusCode() >= 300) {
+      const SipMessage& invite = tx->request;
+      SipMessage ack = SipMessage::request(QStringLiteral("ACK"), invite.requestUri());
+      ack.addHeader(u"via", invite.header(u"via").value_or(QString()));
+      for (const QString& r : invite.headerValues(u"route")) ack.addHeader(u"route", r);
+      ack.addHeader(u"max-forwards", QStringLiteral("70"));
+      ack.addHeader(u"from", invite.header(u"from").value_or(QString()));
+      ack.addHeader(u"to", response.header(u"to").value_or(QString()));
+      ack.addHeader(u"call-id", invite.header(u"call-id").value_or(QString()));
+      ack.addHeader(u"cseq", QString::number(invite.cseqNumber()) + QStringLiteral(" ACK"));
+      send(ack);
+    }
+    completeTransaction(tx, response);
+    return;
+  }
+  if (tx->request.method() == u"INVITE") {
+    std::weak_ptr<ClientTransaction> weak = tx;
+    tx->timer = timers_.singleShot(kInviteProvisionalTimeout, [this, weak] {
+      if (auto t = weak.lock()) completeTransaction(t, localResponse(t->request, 408, QStringLiteral("Request Timeout")));
+    });
+  }
+  if (tx->onProvisional) {
+    auto callback = tx->onProvisional;
+    callback(response);
+  }
+}
+
+void SipUserAgent::handleRequest(const SipMessage& request) {
+  const QString callId = request.header(u"call-id").value_or(QString());
+  const auto dialog = session(callId);
+  const QString method = request.method();
+  const auto toTag = request.toTag();
+
+  if (method == u"OPTIONS") {
+    SipMessage ok = buildResponse(request, 200, QStringLiteral("OK"), toTag ? std::nullopt : std::optional(randomHex(4)));
+    ok.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
+    ok.addHeader(u"accept", QStringLiteral("application/sdp"));
+    send(ok);
+    return;
+  }
+  if (method == u"INVITE" && !toTag) {
+    if (dialog) {
+      dialog->onInviteRetransmission(request);
+      return;
+    }
+    send(buildResponse(request, 100, QStringLiteral("Trying")));
+    if (!dialogFactory_) {
+      send(buildResponse(request, 480, QStringLiteral("Temporarily Unavailable"), randomHex(5)));
+      return;
+    }
+    auto created = dialogFactory_(*this, request);
+    if (!created) return;
+    addSession(created);
+    created->sendRinging();
+    QMetaObject::invokeMethod(this, [this, created] { Q_EMIT incomingSession(created); }, Qt::QueuedConnection);
+    return;
+  }
+  if (method == u"ACK") {
+    if (dialog) dialog->onAck(request);
+    return;
+  }
+  if (method == u"CANCEL") {
+    if (dialog) dialog->onCancel(request);
+    else send(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+    return;
+  }
+  if (dialog && toTag && *toTag == dialog->localTag()) {
+    dialog->handleInDialogRequest(request);
+    return;
+  }
+  send(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+}
+
+void SipUserAgent::onTransportState(TransportState state) {
+  if (state == TransportState::connected) {
+    const auto waiters = std::exchange(connectWaiters_, {});
+    for (auto w : waiters) w.resolve(true);
+    if (wantRegistered_ && !registrationBlocked_) {
+      retryTimer_.cancel();
+      registerNow();
+    }
+    return;
+  }
+  if (state != TransportState::disconnected) return;
+  refreshTimer_.cancel();
+  if (wantRegistered_ && !registrationBlocked_ && regStatus_.state != RegState::registering)
+    setStatus(RegStatus{RegState::registering});
+  const auto pending = transactions_.values();
+  for (const auto& tx : pending) completeTransaction(tx, localResponse(tx->request, 503, QStringLiteral("Flow Failed")));
+}
+
+}  // namespace tarn::sip

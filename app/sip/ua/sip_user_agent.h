@@ -1,0 +1,158 @@
+#pragma once
+// The SIP endpoint of one account line over one WebSocket flow (RFC 7118 with Outbound,
+// RFC 5626): builds requests and responses, runs client transactions with local time-outs,
+// answers what it can answer itself (OPTIONS, requests for unknown dialogs, CANCEL without a
+// dialog), routes dialog requests to their SipDialog, and keeps the registration.
+//
+// Threading and ownership: event loop only. The agent owns its transport, digest client,
+// transactions and dialog table. No request ever fails for network reasons: the result is a
+// response, made locally when needed (503 "Service Unavailable" when no connection came within
+// 10 s, 503 "Flow Failed" when the send was refused or the flow dropped, 408 "Request Timeout"
+// after 32 s, or 180 s after the last provisional response to an INVITE). Only a request that
+// cannot be serialised throws (SipFormatError). Time comes from the injected Clock and
+// TimerService, so a FakeClock drives every time-out in tests.
+
+#include "app/platform/async/clock.h"
+#include "app/platform/async/promise.h"
+#include "app/sip/auth/digest.h"
+#include "app/sip/message/sip_message.h"
+#include "app/sip/transport/sip_transport.h"
+#include "app/sip/ua/reg_status.h"
+#include "app/sip/ua/sip_dialog.h"
+#include "app/sip/ua/sip_ua_config.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::sip {
+
+inline constexpr const char* kAllowedMethods = "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, UPDATE, NOTIFY";
+
+struct ClientTransaction {
+  SipMessage request;
+  std::function<void(const SipMessage&)> onProvisional;
+  platform::Promise<SipMessage> result;
+  platform::Timer timer;
+};
+
+// A response with the request's Vias, Record-Routes (101..299), From, To (with the tag when
+// given and not already there), Call-ID and CSeq.
+SipMessage buildResponse(const SipMessage& request, int status, const QString& reason,
+                         const std::optional<QString>& toTag = std::nullopt);
+
+class SipUserAgent : public QObject {
+  Q_OBJECT
+ public:
+  using Millis = std::chrono::milliseconds;
+  using ProvisionalCallback = std::function<void(const SipMessage&)>;
+  // Makes the dialog for a new incoming INVITE (the dialog layer installs it). Without one the
+  // agent answers such INVITEs 480 "Temporarily Unavailable".
+  using IncomingDialogFactory = std::function<std::shared_ptr<SipDialog>(SipUserAgent& ua, const SipMessage& invite)>;
+
+  static constexpr Millis kConnectWait{10000};
+  static constexpr Millis kTransactionTimeout{32000};
+  static constexpr Millis kInviteProvisionalTimeout{180000};
+  static constexpr Millis kUnregisterOnStopLimit{3000};
+
+  SipUserAgent(SipUaConfig config, platform::Clock& clock, platform::TimerService& timers, SipConnector connector = {},
+               std::function<double()> random = {});
+  ~SipUserAgent() override;
+
+  // Subscribes to the transport and starts it.
+  QCoro::Task<void> start();
+  // Hangs up every dialog, removes the registration (at most 3 s), stops the transport.
+  QCoro::Task<void> stop();
+  QCoro::Task<void> dispose();
+
+  // --- transactions
+  QCoro::Task<SipMessage> sendRequest(SipMessage request, ProvisionalCallback onProvisional = {});
+  // Without a transaction (responses, ACK); false when the transport refused it.
+  bool send(const SipMessage& message);
+  SipMessage buildRequest(const QString& method, const QString& requestUri, const QString& callId, qint64 cseq,
+                          const QString& from, const QString& to) const;
+  QString viaHeader() const;  // new branch on every call
+  QString outboundContact() const;  // sip:<user>@<host>.invalid;transport=ws;ob
+  QString contactHeader() const { return u'<' + outboundContact() + u'>'; }
+  static SipMessage localResponse(const SipMessage& request, int status, const QString& reason);
+  void completeTransaction(const std::shared_ptr<ClientTransaction>& tx, const SipMessage& response);
+  int pendingTransactions() const { return int(transactions_.size()); }
+
+  // --- dialogs
+  void setIncomingDialogFactory(IncomingDialogFactory factory) { dialogFactory_ = std::move(factory); }
+  void addSession(std::shared_ptr<SipDialog> session);
+  // Removes it when the table still maps its Call-ID to it.
+  void removeSession(const SipDialog* session);
+  std::shared_ptr<SipDialog> session(const QString& callId) const;
+  int sessionCount() const { return int(sessions_.size()); }
+
+  // --- registration
+  // Wants a registration (the "register" operation; the word is reserved in C++).
+  QCoro::Task<void> registerContact();
+  QCoro::Task<void> registerNow();  // single flight
+  QCoro::Task<void> sendRegister(int expires);
+  QCoro::Task<void> unregister();
+  // false when equal to the current parameters; true when replaced (then re-register).
+  bool setContactParams(const ContactParams& params);
+  std::optional<qint64> grantedExpires(const SipMessage& response) const;
+  QString registrationContact() const;
+  const RegStatus& regStatus() const { return regStatus_; }
+
+  const SipUaConfig& config() const { return config_; }
+  SipTransport& transport() { return *transport_; }
+  DigestClient& digest() { return digest_; }
+  platform::TimerService& timers() { return timers_; }
+  const QString& contactHost() const { return contactHost_; }
+  const QString& registerCallId() const { return registerCallId_; }
+
+  // Six hex digits drawn once per process; every Call-ID ends with "@" + it.
+  static const QString& processSuffix();
+  static QString newCallId();
+
+ Q_SIGNALS:
+  // Both delivered asynchronously (queued on the event loop).
+  void regStatusChanged(const tarn::sip::RegStatus& status);
+  void incomingSession(std::shared_ptr<tarn::sip::SipDialog> session);
+
+ private:
+  void onFrame(const QString& text);
+  void onTransportState(TransportState state);
+  void handleResponse(const SipMessage& response);
+  void handleRequest(const SipMessage& request);
+  void setStatus(RegStatus status);
+  SipMessage buildRegister(int expires, const QString& authHeader, const QString& authValue);
+  void trace(const char* direction, const SipMessage& message) const;
+
+  SipUaConfig config_;
+  platform::Clock& clock_;
+  platform::TimerService& timers_;
+  std::unique_ptr<SipTransport> transport_;
+  DigestClient digest_;
+  Backoff regBackoff_;
+  QString contactUser_;
+  QString contactHost_;
+  QHash<QString, std::shared_ptr<ClientTransaction>> transactions_;
+  QList<std::shared_ptr<SipDialog>> sessions_;  // table order
+  IncomingDialogFactory dialogFactory_;
+  QList<platform::Promise<bool>> connectWaiters_;
+
+  RegStatus regStatus_;
+  QString registerCallId_;
+  QString registerFromTag_;
+  qint64 registerCSeq_ = 0;
+  bool wantRegistered_ = false;
+  bool registrationBlocked_ = false;
+  platform::Timer refreshTimer_;
+  platform::Timer retryTimer_;
+  std::optional<platform::Promise<void>> registerInFlight_;
+  QMetaObject::Connection frameSubscription_;
+  QMetaObject::Connection stateSubscription_;
+};
+
+}  // namespace tarn::sip

@@ -1,0 +1,1 @@
+#include "tests/sip/ua/ua_fixture.h"

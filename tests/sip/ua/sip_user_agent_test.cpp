@@ -1,0 +1,317 @@
+// Client transactions and request handling of the agent; time-outs run on the FakeClock.
+#include "tests/sip/ua/ua_fixture.h"
+
+#include "app/sip/ua/sip_trace.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtNetwork/QTcpServer>
+
+using namespace tarn::sip;
+using namespace tarn::sip::test;
+
+namespace {
+
+// Task state seen from the test: done, and the response.
+struct Pending {
+  std::optional<SipMessage> response;
+  QCoro::Task<void> task;
+};
+
+std::unique_ptr<Pending> launch(SipUserAgent& ua, SipMessage request, SipUserAgent::ProvisionalCallback cb = {}) {
+  auto p = std::make_unique<Pending>();
+  auto* raw = p.get();
+  p->task = [](SipUserAgent& ua, SipMessage r, SipUserAgent::ProvisionalCallback cb, Pending* out) -> QCoro::Task<void> {
+    out->response = co_await ua.sendRequest(std::move(r), std::move(cb));
+  }(ua, std::move(request), std::move(cb), raw);
+  return p;
+}
+
+SipMessage request(SipUserAgent& ua, const char* method) {
+  return ua.buildRequest(QString::fromLatin1(method), QStringLiteral("sip:bob@example.test"), SipUserAgent::newCallId(), 1,
+                         QStringLiteral("<sip:alice@example.test>;tag=a1"), QStringLiteral("<sip:bob@example.test>"));
+}
+
+TEST(SipUserAgent, RequestShapeAndIdentity) {
+  UaFixture f;
+  const SipMessage r = request(f.ua, "INVITE");
+  EXPECT_EQ(r.headerNames(),
+            (QStringList{"via", "max-forwards", "from", "to", "call-id", "cseq", "user-agent"}));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^SIP/2\\.0/WS [0-9a-f]{10}\\.invalid;branch=z9hG4bK[0-9a-f]{16};rport$"))
+                  .match(*r.header(u"via")).hasMatch()) << r.header(u"via")->toStdString();
+  EXPECT_NE(topViaBranch(r), topViaBranch(request(f.ua, "INVITE")));
+  EXPECT_EQ(r.header(u"cseq"), "1 INVITE");
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{20}@[0-9a-f]{6}$")).match(SipUserAgent::newCallId()).hasMatch());
+  EXPECT_TRUE(SipUserAgent::newCallId().endsWith(u'@' + SipUserAgent::processSuffix()));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^sip:[0-9a-f]{8}@[0-9a-f]{10}\\.invalid;transport=ws;ob$"))
+                  .match(f.ua.outboundContact()).hasMatch());
+  EXPECT_EQ(f.ua.contactHeader(), u'<' + f.ua.outboundContact() + u'>');
+  SipUaConfig secure = testConfig(QUrl(QStringLiteral("wss://sip.example.test/ws")));
+  tarn::platform::FakeClock clock;
+  SipUserAgent wss(secure, clock, clock);
+  EXPECT_TRUE(wss.viaHeader().startsWith("SIP/2.0/WSS "));
+}
+
+TEST(SipUserAgent, NoAnswerTimesOutAfter32Seconds) {
+  UaFixture f;
+  f.start();
+  auto p = launch(f.ua, request(f.ua, "BYE"));
+  ASSERT_TRUE(f.waitForRequests(QStringLiteral("BYE"), 1));
+  f.clock.advance(31999ms);
+  EXPECT_FALSE(p->response);
+  f.clock.advance(1ms);
+  ASSERT_TRUE(p->response);
+  EXPECT_EQ(p->response->statusCode(), 408);
+  EXPECT_EQ(p->response->reason(), "Request Timeout");
+  EXPECT_EQ(p->response->header(u"call-id"), f.peer.requests(QStringLiteral("BYE"))[0].header(u"call-id"));
+  EXPECT_EQ(f.ua.pendingTransactions(), 0);
+}
+
+TEST(SipUserAgent, InviteTimesOut180SecondsAfterTheLastProvisional) {
+  UaFixture f;
+  f.start();
+  f.peer.handler = [&](const SipMessage& r) {
+    if (r.method() == u"INVITE") f.peer.reply(answer(r, 100, QStringLiteral("Trying"), false));
+  };
+  int provisionals = 0;
+  auto p = launch(f.ua, request(f.ua, "INVITE"), [&](const SipMessage&) { ++provisionals; });
+  ASSERT_TRUE(waitUntil([&] { return provisionals == 1; }));
+  f.clock.advance(32s);
+  EXPECT_FALSE(p->response);
+  f.clock.advance(148s - 1ms);
+  EXPECT_FALSE(p->response);
+  f.clock.advance(1ms);
+  ASSERT_TRUE(p->response);
+  EXPECT_EQ(p->response->statusCode(), 408);
+}
+
+TEST(SipUserAgent, NoConnectionWithinTenSecondsIs503ServiceUnavailable) {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const QUrl refused(QStringLiteral("ws://127.0.0.1:%1/").arg(probe.serverPort()));
+  probe.close();
+  UaFixture f([&](const QUrl&) { return testConfig(refused); });
+  runTask(f.ua.start());
+  auto p = launch(f.ua, request(f.ua, "OPTIONS"));
+  f.clock.advance(9999ms);
+  f.settle();
+  EXPECT_FALSE(p->response);
+  f.clock.advance(1ms);
+  ASSERT_TRUE(p->response);
+  EXPECT_EQ(p->response->statusCode(), 503);
+  EXPECT_EQ(p->response->reason(), "Service Unavailable");
+}
+
+TEST(SipUserAgent, RequestWaitsForTheReconnection) {
+  UaFixture f;
+  f.start();
+  f.peer.handler = [&](const SipMessage& r) {
+    if (r.method() == u"MESSAGE") f.peer.reply(answer(r, 200, QStringLiteral("OK")));
+  };
+  f.peer.dropAll();
+  ASSERT_TRUE(waitUntil([&] { return f.ua.transport().state() == TransportState::disconnected; }));
+  auto p = launch(f.ua, request(f.ua, "MESSAGE"));
+  f.clock.advance(500ms);  // the transport's first back-off step
+  ASSERT_TRUE(waitUntil([&] { return p->response.has_value(); }));
+  EXPECT_EQ(p->response->statusCode(), 200);
+}
+
+TEST(SipUserAgent, DroppedFlowFailsEveryPendingRequest) {
+  UaFixture f;
+  f.start();
+  auto a = launch(f.ua, request(f.ua, "INFO"));
+  auto b = launch(f.ua, request(f.ua, "BYE"));
+  ASSERT_TRUE(f.waitForRequests(QStringLiteral("BYE"), 1));
+  EXPECT_EQ(f.ua.pendingTransactions(), 2);
+  f.peer.dropAll();
+  ASSERT_TRUE(waitUntil([&] { return a->response && b->response; }));
+  for (const auto* p : {a.get(), b.get()}) {
+    EXPECT_EQ(p->response->statusCode(), 503);
+    EXPECT_EQ(p->response->reason(), "Flow Failed");
+  }
+}
+
+TEST(SipUserAgent, FinalErrorToInviteIsAcknowledged) {
+  UaFixture f;
+  f.start();
+  f.peer.handler = [&](const SipMessage& r) {
+    if (r.method() == u"INVITE") f.peer.reply(answer(r, 486, QStringLiteral("Busy Here")));
+  };
+  SipMessage invite = request(f.ua, "INVITE");
+  invite.addHeader(u"route", QStringLiteral("<sip:proxy.example.test;lr>"));
+  auto p = launch(f.ua, invite);
+  ASSERT_TRUE(waitUntil([&] { return p->response.has_value(); }));
+  EXPECT_EQ(p->response->statusCode(), 486);
+  ASSERT_TRUE(f.waitForRequests(QStringLiteral("ACK"), 1));
+  const SipMessage ack = f.peer.requests(QStringLiteral("ACK"))[0];
+  EXPECT_EQ(topViaBranch(ack), topViaBranch(invite));
+  EXPECT_EQ(ack.toTag(), "srv");
+  EXPECT_EQ(ack.header(u"cseq"), "1 ACK");
+  EXPECT_EQ(ack.header(u"route"), "<sip:proxy.example.test;lr>");
+  EXPECT_EQ(ack.requestUri(), invite.requestUri());
+  EXPECT_EQ(ack.headerNames(), (QStringList{"via", "route", "max-forwards", "from", "to", "call-id", "cseq", "content-length"}));
+}
+
+TEST(SipUserAgent, UnserialisableRequestThrows) {
+  UaFixture f;
+  SipMessage bad = request(f.ua, "INFO");
+  bad.addHeader(u"x-bad", QStringLiteral("a\r\nb"));
+  EXPECT_THROW(runTask(f.ua.sendRequest(bad)), SipFormatError);
+}
+
+const char* kServerHead =
+    "Via: SIP/2.0/WS 127.0.0.1;branch=z9hG4bKsrv1\r\nFrom: <sip:server@example.test>;tag=s1\r\n"
+    "Call-ID: srv-call\r\nMax-Forwards: 70\r\n";
+
+QString serverRequest(const char* method, const char* to, const char* cseq) {
+  return QStringLiteral("%1 sip:alice@example.test SIP/2.0\r\n%2To: %3\r\nCSeq: %4\r\n\r\n")
+      .arg(QLatin1String(method), QLatin1String(kServerHead), QLatin1String(to), QLatin1String(cseq));
+}
+
+std::optional<SipMessage> lastResponse(const LoopbackSipPeer& peer) {
+  for (auto it = peer.received.rbegin(); it != peer.received.rend(); ++it)
+    if (it->isResponse()) return *it;
+  return std::nullopt;
+}
+
+TEST(SipUserAgent, AnswersOptionsAndStrayRequests) {
+  UaFixture f;
+  f.start();
+  f.peer.sendText(serverRequest("OPTIONS", "<sip:alice@example.test>", "5 OPTIONS"));
+  ASSERT_TRUE(waitUntil([&] { return lastResponse(f.peer).has_value(); }));
+  SipMessage ok = *lastResponse(f.peer);
+  EXPECT_EQ(ok.statusCode(), 200);
+  EXPECT_EQ(ok.headerValues(u"allow").join(QStringLiteral(", ")), "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, UPDATE, NOTIFY");
+  EXPECT_EQ(ok.header(u"accept"), "application/sdp");
+  EXPECT_EQ(ok.toTag()->size(), 8);
+  EXPECT_EQ(ok.header(u"cseq"), "5 OPTIONS");
+  EXPECT_EQ(topViaBranch(ok), "z9hG4bKsrv1");
+
+  struct Case {
+    const char* frame;
+    int status;  // 0: no answer
+  };
+  const QList<Case> cases = {
+      {"\r\n", 0},
+      {"garbage that is no SIP\r\n\r\n", 0},
+      {"BYE sip:alice@example.test SIP/2.0\r\n%HEADTo: <sip:alice@example.test>;tag=zz\r\nCSeq: 2 BYE\r\n\r\n", 481},
+      {"CANCEL sip:alice@example.test SIP/2.0\r\n%HEADTo: <sip:alice@example.test>\r\nCSeq: 1 CANCEL\r\n\r\n", 481},
+      {"ACK sip:alice@example.test SIP/2.0\r\n%HEADTo: <sip:alice@example.test>;tag=zz\r\nCSeq: 1 ACK\r\n\r\n", 0},
+      {"INFO sip:alice@example.test SIP/2.0\r\n%HEADTo: <sip:alice@example.test>;tag=zz\r\nCSeq: 3 INFO\r\n\r\n", 481},
+  };
+  for (const Case& c : cases) {
+    const size_t before = f.peer.received.size();
+    f.peer.sendText(QString::fromLatin1(c.frame).replace(QStringLiteral("%HEAD"), QLatin1String(kServerHead)));
+    // An OPTIONS after each frame shows that the frame was handled (or ignored) in order.
+    f.peer.sendText(serverRequest("OPTIONS", "<sip:alice@example.test>", "9 OPTIONS"));
+    ASSERT_TRUE(waitUntil([&] { return lastResponse(f.peer) && lastResponse(f.peer)->header(u"cseq") == u"9 OPTIONS" &&
+                                       f.peer.received.size() > before; }));
+    std::vector<int> statuses;
+    for (size_t i = before; i < f.peer.received.size(); ++i)
+      if (f.peer.received[i].isResponse() && f.peer.received[i].cseqMethod() != u"OPTIONS")
+        statuses.push_back(int(f.peer.received[i].statusCode()));
+    EXPECT_EQ(statuses, c.status ? std::vector<int>{c.status} : std::vector<int>{}) << c.frame;
+    f.peer.received.clear();
+  }
+}
+
+// Records what the agent hands to a dialog.
+class RecordingDialog : public SipDialog {
+ public:
+  explicit RecordingDialog(const SipMessage& invite) : callId_(*invite.header(u"call-id")) {}
+  QString callId() const override { return callId_; }
+  QString localTag() const override { return QStringLiteral("local1"); }
+  void sendRinging() override { log << QStringLiteral("ringing"); }
+  void onInviteRetransmission(const SipMessage&) override { log << QStringLiteral("retransmission"); }
+  void resendAck(const SipMessage& r) override { log << QStringLiteral("resendAck %1").arg(r.statusCode()); }
+  void onAck(const SipMessage&) override { log << QStringLiteral("ack"); }
+  void onCancel(const SipMessage&) override { log << QStringLiteral("cancel"); }
+  void handleInDialogRequest(const SipMessage& r) override { log << r.method(); }
+  QCoro::Task<void> hangUp() override {
+    log << QStringLiteral("hangUp");
+    co_return;
+  }
+  QStringList log;
+
+ private:
+  QString callId_;
+};
+
+TEST(SipUserAgent, IncomingInviteWithoutDialogLayerIsDeclined) {
+  UaFixture f;
+  f.start();
+  f.peer.sendText(serverRequest("INVITE", "<sip:alice@example.test>", "1 INVITE"));
+  ASSERT_TRUE(waitUntil([&] { return f.peer.received.size() == 2; }));
+  EXPECT_EQ(f.peer.received[0].statusCode(), 100);
+  EXPECT_FALSE(f.peer.received[0].toTag());
+  EXPECT_EQ(f.peer.received[1].statusCode(), 480);
+}
+
+TEST(SipUserAgent, IncomingInviteGoesToItsDialog) {
+  UaFixture f;
+  std::shared_ptr<RecordingDialog> dialog;
+  f.ua.setIncomingDialogFactory([&](SipUserAgent&, const SipMessage& invite) {
+    dialog = std::make_shared<RecordingDialog>(invite);
+    return dialog;
+  });
+  QList<std::shared_ptr<SipDialog>> published;
+  QObject::connect(&f.ua, &SipUserAgent::incomingSession, [&](std::shared_ptr<SipDialog> d) { published.append(d); });
+  f.start();
+  f.peer.sendText(serverRequest("INVITE", "<sip:alice@example.test>", "1 INVITE"));
+  ASSERT_TRUE(waitUntil([&] { return published.size() == 1; }));
+  EXPECT_EQ(published[0], dialog);
+  EXPECT_EQ(f.peer.received[0].statusCode(), 100);
+  f.peer.sendText(serverRequest("INVITE", "<sip:alice@example.test>", "1 INVITE"));  // retransmission
+  f.peer.sendText(serverRequest("ACK", "<sip:alice@example.test>;tag=local1", "1 ACK"));
+  f.peer.sendText(serverRequest("INFO", "<sip:alice@example.test>;tag=local1", "2 INFO"));
+  f.peer.sendText(serverRequest("INFO", "<sip:alice@example.test>;tag=other", "3 INFO"));
+  f.peer.sendText(serverRequest("CANCEL", "<sip:alice@example.test>", "1 CANCEL"));
+  f.peer.sendText(QStringLiteral("SIP/2.0 200 OK\r\nVia: SIP/2.0/WS x.invalid;branch=z9hG4bKgone\r\nFrom: <sip:a@x>;tag=1\r\n"
+                                 "To: <sip:b@x>;tag=2\r\nCall-ID: srv-call\r\nCSeq: 1 INVITE\r\n\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return dialog->log.size() == 6; }));
+  EXPECT_EQ(dialog->log, (QStringList{"ringing", "retransmission", "ack", "INFO", "cancel", "resendAck 200"}));
+  EXPECT_EQ(f.ua.sessionCount(), 1);
+  ASSERT_TRUE(waitUntil([&] { return lastResponse(f.peer) && lastResponse(f.peer)->statusCode() == 481; }));
+  EXPECT_EQ(lastResponse(f.peer)->header(u"cseq"), "3 INFO");
+  runTask(f.ua.stop());
+  EXPECT_EQ(dialog->log.last(), "hangUp");
+  f.ua.removeSession(dialog.get());
+  EXPECT_EQ(f.ua.sessionCount(), 0);
+}
+
+TEST(SipUserAgent, BuildResponse) {
+  const SipMessage req = parseSipMessage(QStringLiteral(
+      "INVITE sip:a@x SIP/2.0\r\nVia: SIP/2.0/WS p1;branch=z9hG4bK1\r\nVia: SIP/2.0/WS p2;branch=z9hG4bK2\r\n"
+      "Record-Route: <sip:rr1;lr>\r\nRecord-Route: <sip:rr2;lr>\r\nFrom: <sip:b@x>;tag=f\r\nTo: <sip:a@x>\r\n"
+      "Call-ID: c\r\nCSeq: 4 INVITE\r\nContact: <sip:b@y>\r\nContent-Length: 3\r\n\r\nabc"));
+  const SipMessage ringing = buildResponse(req, 180, QStringLiteral("Ringing"), QStringLiteral("t1"));
+  EXPECT_EQ(ringing.headerNames(), (QStringList{"via", "record-route", "from", "to", "call-id", "cseq"}));
+  EXPECT_EQ(ringing.headerValues(u"via").size(), 2);
+  EXPECT_EQ(ringing.headerValues(u"record-route").size(), 2);
+  EXPECT_EQ(ringing.header(u"to"), "<sip:a@x>;tag=t1");
+  EXPECT_EQ(ringing.body(), "");
+  EXPECT_FALSE(buildResponse(req, 100, QStringLiteral("Trying"), QStringLiteral("t1")).toTag());
+  EXPECT_FALSE(buildResponse(req, 486, QStringLiteral("Busy"), {}).hasHeader(u"record-route"));
+  SipMessage tagged = req;
+  tagged.setHeader(u"to", QStringLiteral("<sip:a@x>;tag=old"));
+  EXPECT_EQ(buildResponse(tagged, 200, QStringLiteral("OK"), QStringLiteral("new")).toTag(), "old");
+  const SipMessage local = SipUserAgent::localResponse(req, 503, QStringLiteral("Flow Failed"));
+  EXPECT_EQ(local.headerNames(), (QStringList{"via", "from", "to", "call-id", "cseq"}));
+  EXPECT_EQ(local.headerValues(u"via").size(), 1);
+}
+
+TEST(SipTrace, NoSecretsInTraceLines) {
+  SipMessage m = SipMessage::request(QStringLiteral("REGISTER"), QStringLiteral("sip:x;pn-prid=abcdef0123"));
+  m.addHeader(u"authorization", QStringLiteral("Digest username=\"alice\", response=\"0123456789abcdef\""));
+  m.addHeader(u"proxy-authorization", QStringLiteral("Digest response=\"fedcba\""));
+  m.addHeader(u"contact", QStringLiteral("<sip:u@h.invalid;transport=ws;pn-provider=apns;pn-param=topic.voip;"
+                                         "pn-prid=deadbeefcafe;velk-apns-env=sandbox>;+sip.ice"));
+  const QString t = traceText(m);
+  for (const char* secret : {"0123456789abcdef", "fedcba", "deadbeefcafe", "topic.voip", "abcdef0123"})
+    EXPECT_FALSE(t.contains(QLatin1String(secret))) << secret << "\n" << t.toStdString();
+  EXPECT_TRUE(t.contains(QStringLiteral("pn-provider=apns")));
+  EXPECT_TRUE(t.contains(QStringLiteral("<redacted>")));
+  EXPECT_FALSE(traceUnparsed(QStringLiteral("X sip:a;pn-prid=deadbeefcafe\r\nAuthorization: Digest response=\"1\"")).contains(u"dead"));
+  EXPECT_FALSE(traceUnparsed(QStringLiteral("X\r\nAuthorization: Digest response=\"1\"")).contains(u"Authorization"));
+}
+
+}  // namespace
