@@ -1,0 +1,16 @@
+#include "app/auth/auth_exception.h"
+
+namespace tarn::auth {
+
+AuthException::AuthException(AuthFailureKind k, QString d, int s) : kind(k), detail(std::move(d)), status(s) {
+  what_ = (QStringLiteral("AuthException(") + types::toText(kind) +
+           (status ? QStringLiteral(", status %1").arg(status) : QString()) + u')')
+              .toUtf8();
+}
+
+bool AuthException::isTransient() const {
+  return kind == AuthFailureKind::unreachable || kind == AuthFailureKind::server ||
+         kind == AuthFailureKind::rateLimited;
+}
+
+}  // namespace tarn::auth

@@ -1,0 +1,73 @@
+#include "app/auth/auth_tokens.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTimeZone>
+
+#include <stdexcept>
+
+namespace tarn::auth {
+
+namespace {
+
+std::optional<QDateTime> instantOf(const QJsonValue& v) {
+  if (!v.isDouble()) return std::nullopt;
+  return QDateTime::fromMSecsSinceEpoch(qint64(v.toDouble()), Qt::UTC);
+}
+
+QJsonValue msOf(const std::optional<QDateTime>& t) {
+  return t ? QJsonValue(double(t->toMSecsSinceEpoch())) : QJsonValue(QJsonValue::Null);
+}
+
+std::optional<QDateTime> after(const QDateTime& now, const QJsonValue& seconds) {
+  if (!seconds.isDouble() || seconds.toDouble() <= 0) return std::nullopt;
+  return now.toUTC().addMSecs(qint64(seconds.toDouble() * 1000));
+}
+
+}  // namespace
+
+std::optional<AuthTokens> AuthTokens::fromSessionText(const QString& text) {
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  if (!doc.isObject()) return std::nullopt;
+  const QJsonObject o = doc.object();
+  if (!o.value(QStringLiteral("a")).isString() || !o.value(QStringLiteral("r")).isString()) return std::nullopt;
+  return AuthTokens{types::SecretText(o.value(QStringLiteral("a")).toString()),
+                    types::SecretText(o.value(QStringLiteral("r")).toString()), instantOf(o.value(QStringLiteral("ae"))),
+                    instantOf(o.value(QStringLiteral("re")))};
+}
+
+QString AuthTokens::toSessionText() const {
+  const QJsonObject o{{QStringLiteral("a"), accessToken.reveal()},
+                      {QStringLiteral("r"), refreshToken.reveal()},
+                      {QStringLiteral("ae"), msOf(accessExpiresAt)},
+                      {QStringLiteral("re"), msOf(refreshExpiresAt)}};
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString AuthTokens::toString() const {
+  auto when = [](const std::optional<QDateTime>& t) {
+    return t ? std::optional<QString>(t->toUTC().toString(Qt::ISODateWithMs)) : std::nullopt;
+  };
+  return types::TextForm(u"AuthTokens")
+      .add(accessToken)
+      .add(refreshToken)
+      .addOptional(when(accessExpiresAt))
+      .addOptional(when(refreshExpiresAt))
+      .str();
+}
+
+TokenReply TokenReply::fromJson(const QJsonObject& o, const QDateTime& now) {
+  const QJsonValue a = o.value(QStringLiteral("access_token"));
+  const QJsonValue r = o.value(QStringLiteral("refresh_token"));
+  if (!a.isString() || a.toString().isEmpty() || !r.isString() || r.toString().isEmpty())
+    throw std::runtime_error("token reply without access_token or refresh_token");
+  TokenReply reply;
+  reply.tokens = AuthTokens{types::SecretText(a.toString()), types::SecretText(r.toString()),
+                            after(now, o.value(QStringLiteral("expires_in"))),
+                            after(now, o.value(QStringLiteral("refresh_expires_in")))};
+  for (const QJsonValue& c : o.value(QStringLiteral("recovery_codes")).toArray())
+    if (c.isString()) reply.recoveryCodes.append(c.toString());
+  return reply;
+}
+
+}  // namespace tarn::auth

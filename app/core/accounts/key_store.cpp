@@ -1,0 +1,54 @@
+#include "app/core/accounts/key_store.h"
+
+#include <QtCore/QTimer>
+
+#include <QCoro/QCoroTimer>
+
+namespace tarn::core {
+
+namespace {
+// A wait that never ends on its own; the caller's time limit gives up on it.
+QCoro::Task<void> waitWithoutEnd() {
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.start(std::chrono::hours(24));
+  co_await timer;
+}
+}  // namespace
+
+VaultAttributes VaultAttributes::primary() {
+  return VaultAttributes{QStringLiteral("velk_settings"), QStringLiteral("K4W8N2R6HD.com.quorvane.velk"), true, false,
+                         QStringLiteral("whenUnlocked")};
+}
+
+VaultAttributes VaultAttributes::fallback() {
+  return VaultAttributes{QStringLiteral("velk_settings"), QString(), false, false, QStringLiteral("whenUnlocked")};
+}
+
+QString VaultAttributes::slot() const {
+  return service + u'/' + accessGroup + (dataProtection ? QStringLiteral("/dp") : QStringLiteral("/legacy"));
+}
+
+QCoro::Task<std::optional<QString>> MemoryKeyStore::readItem(VaultAttributes a, QString key) {
+  ++reads_;
+  const Fault f = readFaults_.value(a.slot(), Fault::none);
+  if (f == Fault::fail) throw KeyStoreError("the key store refused the read");
+  if (f == Fault::hang) co_await waitWithoutEnd();
+  co_return item(a, key);
+}
+
+QCoro::Task<void> MemoryKeyStore::writeItem(VaultAttributes a, QString key, QString value) {
+  const Fault f = writeFaults_.value(a.slot(), Fault::none);
+  if (f == Fault::fail) throw KeyStoreError("the key store refused the write");
+  if (f == Fault::hang) co_await waitWithoutEnd();
+  ++writes_;
+  items_[a.slot() + u'|' + key] = value;
+}
+
+std::optional<QString> MemoryKeyStore::item(const VaultAttributes& a, const QString& key) const {
+  const auto it = items_.constFind(a.slot() + u'|' + key);
+  if (it == items_.cend()) return std::nullopt;
+  return *it;
+}
+
+}  // namespace tarn::core

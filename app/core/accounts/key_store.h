@@ -1,0 +1,62 @@
+#pragma once
+// The key store as the secure store reaches it: one text item per (attributes, key).
+// readItem gives none when there is no item and throws KeyStoreError when the key store fails;
+// writeItem throws KeyStoreError. The platform key store (Secret Service, in-memory) is adapted
+// to this interface; MemoryKeyStore is the in-process one, with faults for tests.
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tarn::core {
+
+struct KeyStoreError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct VaultAttributes {
+  QString service;
+  QString accessGroup;  // empty: none
+  bool dataProtection = true;
+  bool synchronizable = false;
+  QString accessibility = QStringLiteral("whenUnlocked");
+
+  static VaultAttributes primary();   // "velk_settings", access group, data-protection keychain
+  static VaultAttributes fallback();  // "velk_settings", no access group, legacy keychain
+  QString slot() const;               // identifies the keychain the attributes select
+  bool operator==(const VaultAttributes&) const = default;
+};
+
+class KeyStoreBackend {
+ public:
+  virtual ~KeyStoreBackend() = default;
+  virtual QCoro::Task<std::optional<QString>> readItem(VaultAttributes attributes, QString key) = 0;
+  virtual QCoro::Task<void> writeItem(VaultAttributes attributes, QString key, QString value) = 0;
+};
+
+class MemoryKeyStore : public KeyStoreBackend {
+ public:
+  enum class Fault { none, fail, hang };
+  QCoro::Task<std::optional<QString>> readItem(VaultAttributes attributes, QString key) override;
+  QCoro::Task<void> writeItem(VaultAttributes attributes, QString key, QString value) override;
+
+  // Faults per keychain slot (VaultAttributes::slot()).
+  void setReadFault(const VaultAttributes& a, Fault f) { readFaults_[a.slot()] = f; }
+  void setWriteFault(const VaultAttributes& a, Fault f) { writeFaults_[a.slot()] = f; }
+  void put(const VaultAttributes& a, const QString& key, const QString& value) { items_[a.slot() + u'|' + key] = value; }
+  std::optional<QString> item(const VaultAttributes& a, const QString& key) const;
+  int writes() const { return writes_; }
+  int reads() const { return reads_; }
+
+ private:
+  QHash<QString, QString> items_;
+  QHash<QString, Fault> readFaults_, writeFaults_;
+  int writes_ = 0;
+  int reads_ = 0;
+};
+
+}  // namespace tarn::core

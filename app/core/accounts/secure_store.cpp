@@ -1,0 +1,243 @@
+#include "app/core/accounts/secure_store.h"
+
+#include "app/core/accounts/saved_accounts.h"
+#include "app/core/support/timeout.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
+
+namespace tarn::core {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcVault, "tarn.vault")
+
+std::unique_ptr<SecureStore>& sharedSlot() {
+  static std::unique_ptr<SecureStore> slot;
+  return slot;
+}
+
+// Runs `task` with a time limit; on time-out the task is left to finish on its own.
+template <typename T>
+QCoro::Task<T> bounded(QCoro::Task<T> task, platform::TimerService& timers, std::chrono::milliseconds limit) {
+  platform::Promise<T> done;
+  [](QCoro::Task<T> t, platform::Promise<T> p) -> QCoro::Task<void> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(t);
+        p.resolve();
+      } else {
+        p.resolve(co_await std::move(t));
+      }
+    } catch (...) {
+      p.reject(std::current_exception());
+    }
+  }(std::move(task), done);
+  platform::Timer timer = timers.singleShot(limit, [done]() mutable {
+    done.reject(std::make_exception_ptr(TimeoutError("the key store did not answer in time")));
+  });
+  co_return co_await done;
+}
+
+QString describe(std::exception_ptr e) { return platform::describeError(e); }
+
+SecureStore::Entries decode(const std::optional<QString>& text) {
+  SecureStore::Entries entries;
+  if (!text) return entries;
+  const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+  if (!doc.isObject()) return entries;
+  const QJsonObject o = doc.object();
+  for (auto it = o.begin(); it != o.end(); ++it)
+    if (it.value().isString()) entries.insert(it.key(), it.value().toString());
+  return entries;
+}
+
+QString encode(const SecureStore::Entries& entries) {
+  QJsonObject o;
+  for (auto it = entries.begin(); it != entries.end(); ++it) o.insert(it.key(), it.value());
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+SecureStore::SecureStore(std::shared_ptr<KeyStoreBackend> backend, platform::TimerService& timers,
+                         std::chrono::milliseconds limit)
+    : backend_(std::move(backend)), timers_(timers), limit_(limit) {
+  tail_.resolve();
+}
+
+SecureStore::~SecureStore() = default;
+
+SecureStore& SecureStore::shared() {
+  if (!sharedSlot()) throw std::logic_error("SecureStore::shared() before installShared()");
+  return *sharedSlot();
+}
+
+void SecureStore::installShared(std::unique_ptr<SecureStore> store) { sharedSlot() = std::move(store); }
+
+bool SecureStore::hasShared() { return sharedSlot() != nullptr; }
+
+QCoro::Task<void> SecureStore::ensureLoaded() {
+  if (!pendingLoad_) {
+    platform::Promise<void> p;
+    pendingLoad_ = p;
+    std::exception_ptr failure;
+    try {
+      co_await load();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      pendingLoad_.reset();  // the next operation loads again
+      p.reject(failure);
+      std::rethrow_exception(failure);
+    }
+    p.resolve();
+    co_return;
+  }
+  auto pending = *pendingLoad_;
+  co_await pending;
+}
+
+QCoro::Task<void> SecureStore::load() {
+  const QString key = QLatin1String(kVaultItemKey);
+  std::optional<QString> text;
+  std::exception_ptr primaryFailure;
+  try {
+    text = co_await bounded(backend_->readItem(VaultAttributes::primary(), key), timers_, limit_);
+  } catch (...) {
+    primaryFailure = std::current_exception();
+  }
+  if (!primaryFailure) {
+    attributes_ = VaultAttributes::primary();
+    state_ = LoadState::primary;
+    entries_ = decode(text);
+    co_return;
+  }
+  qCWarning(lcVault).noquote() << "[vault] primary keychain unusable (" + describe(primaryFailure) +
+                                      "); using the fallback keychain";
+  std::exception_ptr fallbackFailure;
+  try {
+    text = co_await bounded(backend_->readItem(VaultAttributes::fallback(), key), timers_, limit_);
+  } catch (...) {
+    fallbackFailure = std::current_exception();
+  }
+  attributes_ = VaultAttributes::fallback();
+  if (fallbackFailure) {
+    qCWarning(lcVault).noquote() << "[vault] fallback keychain unusable too (" + describe(fallbackFailure) +
+                                        "); in-memory only";
+    state_ = LoadState::memoryOnly;
+    entries_.clear();
+    co_return;
+  }
+  state_ = LoadState::fallback;
+  entries_ = decode(text);
+}
+
+QCoro::Task<void> SecureStore::serialize(std::function<QCoro::Task<void>(Entries&)> operation) {
+  platform::Promise<void> previous = tail_;
+  platform::Promise<void> mine;
+  tail_ = mine;
+  co_await previous;  // never rejected: every step resolves its promise
+  std::exception_ptr failure;
+  try {
+    co_await ensureLoaded();
+    co_await operation(entries_);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  mine.resolve();
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
+  std::optional<QString> out;
+  co_await serialize([&out, key](Entries& e) -> QCoro::Task<void> {
+    const auto it = e.constFind(key);
+    if (it != e.cend()) out = *it;
+    co_return;
+  });
+  co_return out;
+}
+
+QCoro::Task<bool> SecureStore::containsKey(QString key) {
+  bool out = false;
+  co_await serialize([&out, key](Entries& e) -> QCoro::Task<void> {
+    out = e.contains(key);
+    co_return;
+  });
+  co_return out;
+}
+
+QCoro::Task<SecureStore::Entries> SecureStore::readAll() {
+  Entries out;
+  co_await serialize([&out](Entries& e) -> QCoro::Task<void> {
+    out = e;
+    co_return;
+  });
+  co_return out;
+}
+
+QCoro::Task<void> SecureStore::persist() {
+  if (state_ == LoadState::memoryOnly) {
+    if (!memoryOnlyNoted_) {
+      memoryOnlyNoted_ = true;
+      qCWarning(lcVault).noquote() << "[vault] key store unreadable at start: changes are kept in memory for this run "
+                                      "and not written, so the stored item is left as it is";
+    }
+    co_return;
+  }
+  co_await bounded(backend_->writeItem(*attributes_, QLatin1String(kVaultItemKey), encode(entries_)), timers_, limit_);
+}
+
+QCoro::Task<void> SecureStore::writeLocked(const QString& key, const std::optional<QString>& value) {
+  const auto it = entries_.constFind(key);
+  const std::optional<QString> old = it != entries_.cend() ? std::optional<QString>(*it) : std::nullopt;
+  if (old == value) co_return;
+  if (value)
+    entries_.insert(key, *value);
+  else
+    entries_.remove(key);
+  std::exception_ptr failure;
+  try {
+    co_await persist();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  if (old)
+    entries_.insert(key, *old);
+  else
+    entries_.remove(key);
+  qCWarning(lcVault).noquote() << "[vault] writing the vault item failed (" + describe(failure) + "); value not changed";
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SecureStore::write(QString key, std::optional<QString> value) {
+  co_await serialize([this, key, value](Entries&) -> QCoro::Task<void> { co_await writeLocked(key, value); });
+}
+
+QCoro::Task<void> SecureStore::remove(QString key) {
+  co_await serialize([this, key](Entries& e) -> QCoro::Task<void> {
+    if (!e.contains(key)) co_return;
+    std::exception_ptr failure;
+    try {
+      co_await writeLocked(key, std::nullopt);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // A platform failure is swallowed when the key is gone anyway.
+    if (failure && e.contains(key)) std::rethrow_exception(failure);
+  });
+}
+
+AccountStore AccountStore::forAccount(SecureStore* store, const std::optional<QString>& accountId) {
+  if (!accountId) return AccountStore(store, std::nullopt);
+  return AccountStore(store, accountKeyPrefix(accountId));
+}
+
+QString AccountStore::key(const QString& name) const { return (prefix_ ? *prefix_ : QStringLiteral("velk.")) + name; }
+
+}  // namespace tarn::core

@@ -1,0 +1,104 @@
+#pragma once
+// SecureStore: every small value the client keeps between runs, as one JSON object of text
+// values in a single key-store item "velk.vault.v1", read once per run and written whole on
+// every change. AccountStore is a cheap view with an account prefix.
+//
+// Operations run one after another in call order (serialize), each after the first load; a
+// failed operation never blocks later ones. Every key-store access is bounded (5 s).
+//
+// Loading falls back from the primary keychain to the fallback one, and when both fail the
+// store runs in memory only. In that state nothing is ever written to the key store: writing
+// the whole map would replace the stored item, which we could not read, by a nearly empty one.
+// Values written then live for this run only, and the log says so.
+// Threading: event loop only.
+
+#include "app/core/accounts/key_store.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/promise.h"
+
+#include <QtCore/QMap>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::core {
+
+inline constexpr const char* kVaultItemKey = "velk.vault.v1";
+
+class SecureStore {
+ public:
+  using Entries = QMap<QString, QString>;
+  enum class LoadState { notLoaded, primary, fallback, memoryOnly };
+
+  SecureStore(std::shared_ptr<KeyStoreBackend> backend, platform::TimerService& timers,
+              std::chrono::milliseconds limit = std::chrono::seconds(5));
+  ~SecureStore();
+  SecureStore(const SecureStore&) = delete;
+  SecureStore& operator=(const SecureStore&) = delete;
+
+  // The one process-wide instance; installShared() is called once by the start sequence.
+  static SecureStore& shared();
+  static void installShared(std::unique_ptr<SecureStore> store);
+  static bool hasShared();
+
+  QCoro::Task<std::optional<QString>> read(QString key);
+  QCoro::Task<bool> containsKey(QString key);
+  QCoro::Task<Entries> readAll();
+  // An absent value removes the key. Throws KeyStoreError / TimeoutError when persisting fails;
+  // the previous value is then back in place.
+  QCoro::Task<void> write(QString key, std::optional<QString> value);
+  QCoro::Task<void> remove(QString key);  // "delete"
+
+  // Queues `operation` behind every earlier one and runs it with the entries after the load.
+  QCoro::Task<void> serialize(std::function<QCoro::Task<void>(Entries&)> operation);
+
+  LoadState loadState() const { return state_; }
+
+ private:
+  QCoro::Task<void> ensureLoaded();
+  QCoro::Task<void> load();
+  QCoro::Task<void> persist();
+  QCoro::Task<void> writeLocked(const QString& key, const std::optional<QString>& value);
+
+  std::shared_ptr<KeyStoreBackend> backend_;
+  platform::TimerService& timers_;
+  std::chrono::milliseconds limit_;
+  LoadState state_ = LoadState::notLoaded;
+  std::optional<VaultAttributes> attributes_;
+  Entries entries_;
+  std::optional<platform::Promise<void>> pendingLoad_;
+  platform::Promise<void> tail_;
+  bool memoryOnlyNoted_ = false;
+};
+
+// A view of the store: prefix "velk.acct.<id>." for a saved account, none for the device-wide
+// key space (whose per-account names read "velk." + name).
+class AccountStore {
+ public:
+  AccountStore() = default;
+  AccountStore(SecureStore* store, std::optional<QString> prefix) : store_(store), prefix_(std::move(prefix)) {}
+  static AccountStore forAccount(SecureStore* store, const std::optional<QString>& accountId);
+
+  SecureStore* store() const { return store_; }
+  const std::optional<QString>& prefix() const { return prefix_; }
+  QString key(const QString& name) const;  // prefix + name, or "velk." + name
+
+  QCoro::Task<std::optional<QString>> read(QString fullKey) const { return store_->read(std::move(fullKey)); }
+  QCoro::Task<void> write(QString fullKey, std::optional<QString> v) const {
+    return store_->write(std::move(fullKey), std::move(v));
+  }
+  QCoro::Task<void> remove(QString fullKey) const { return store_->remove(std::move(fullKey)); }
+  QCoro::Task<bool> containsKey(QString fullKey) const { return store_->containsKey(std::move(fullKey)); }
+  bool operator==(const AccountStore&) const = default;
+
+ private:
+  SecureStore* store_ = nullptr;
+  std::optional<QString> prefix_;
+};
+
+}  // namespace tarn::core

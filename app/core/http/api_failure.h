@@ -1,0 +1,108 @@
+#pragma once
+// Failures of REST calls, as the features see them.
+//
+// - ApiFailure: six flags made from a transport failure (ApiFailure::from). runApiCall() turns
+//   every HttpException of an action into one; other exceptions pass unchanged.
+// - ApiError: the admin console's normalised error {code, status, unreachable}; toApiError()
+//   accepts any thrown value, guardAdminCall() converts every failure of an action.
+// - problemText / problemCode read an application/problem+json body of any shape.
+// An AuthException that caused a failure counts as unreachable when it is transient (the
+// server could not be asked or did not answer), as unauthorized otherwise.
+
+#include "app/core/support/timeout.h"
+#include "app/platform/http/http_types.h"
+
+#include <QtCore/QJsonValue>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace tarn::core {
+
+std::optional<QString> problemCode(const QJsonValue& body);
+QString problemText(const QJsonValue& body);
+
+// 404 or 405 whose problem code is absent, empty, "VELK-ROUTE-NOT-FOUND" or "VELK-METHOD-NOT-ALLOWED".
+bool isMissingRoute(const platform::HttpException& failure);
+bool isOutdatedStatus(std::optional<int> status, const std::optional<QString>& code, const QJsonValue& body);
+bool isServerOutdated(const platform::HttpException& failure);
+
+struct ApiFailure : std::exception {
+  bool forbidden = false;
+  bool outdated = false;
+  bool conflict = false;
+  bool unauthorized = false;
+  bool unreachable = false;
+  bool routeMissing = false;
+
+  static ApiFailure from(const platform::HttpException& failure);
+  static ApiFailure unreachableOnly();
+  static ApiFailure unauthorizedOnly();
+  QString toString() const;
+  const char* what() const noexcept override { return "ApiFailure"; }
+  bool operator==(const ApiFailure& o) const {
+    return forbidden == o.forbidden && outdated == o.outdated && conflict == o.conflict &&
+           unauthorized == o.unauthorized && unreachable == o.unreachable && routeMissing == o.routeMissing;
+  }
+};
+
+// Awaits the action; an HttpException becomes ApiFailure::from of it, anything else is rethrown.
+template <typename T>
+QCoro::Task<T> runApiCall(std::function<QCoro::Task<T>()> action) {
+  std::optional<ApiFailure> failure;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await action();
+      co_return;
+    } else {
+      co_return co_await action();
+    }
+  } catch (const platform::HttpException& e) {
+    failure = ApiFailure::from(e);
+  }
+  throw *failure;
+}
+
+struct ApiError : std::exception {
+  QString code;               // server code; "VELK-ROUTE-NOT-FOUND" for a missing route without one
+  std::optional<int> status;  // none when no reply arrived
+  bool unreachable = false;
+
+  ApiError() = default;
+  ApiError(QString c, std::optional<int> s, bool u) : code(std::move(c)), status(s), unreachable(u) {}
+  static ApiError timeoutForm() { return ApiError({}, std::nullopt, true); }
+  static ApiError blankForm() { return ApiError({}, std::nullopt, false); }
+  QString toString() const;
+  const char* what() const noexcept override { return "ApiError"; }
+  bool operator==(const ApiError& o) const {
+    return code == o.code && status == o.status && unreachable == o.unreachable;
+  }
+};
+
+ApiError toApiError(std::exception_ptr thrown);
+
+template <typename T>
+QCoro::Task<T> guardAdminCall(std::function<QCoro::Task<T>()> action) {
+  std::exception_ptr thrown;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await action();
+      co_return;
+    } else {
+      co_return co_await action();
+    }
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  throw toApiError(thrown);
+}
+
+// The If-Match value of an object version: "\"v" + version + "\"".
+QString versionTag(qint64 version);
+
+}  // namespace tarn::core

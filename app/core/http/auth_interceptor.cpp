@@ -1,0 +1,94 @@
+#include "app/core/http/auth_interceptor.h"
+
+#include "app/core/support/transport_rules.h"
+
+namespace tarn::core {
+
+using auth::AuthException;
+using auth::AuthTokens;
+using platform::ErrorAction;
+using platform::HttpException;
+using platform::RequestAction;
+using platform::RequestOptions;
+
+namespace {
+constexpr qint64 kRefreshAheadMs = 30'000;
+const QString kAuthorization = QStringLiteral("Authorization");
+}  // namespace
+
+AuthInterceptor::AuthInterceptor(LoadTokens load, Refresh refresh, RetrySend retrySend, OnAuthFailure onAuthFailure,
+                                 NowFn now)
+    : load_(std::move(load)),
+      refresh_(std::move(refresh)),
+      retrySend_(std::move(retrySend)),
+      onAuthFailure_(std::move(onAuthFailure)),
+      now_(now ? std::move(now) : systemNow()) {}
+
+QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::validToken(std::optional<QString> failedToken) {
+  std::optional<AuthTokens> stored = co_await load_();
+  if (!stored) co_return std::nullopt;
+  bool refresh = false;
+  if (failedToken) {
+    // Another request refreshed meanwhile: its newer token is used as it is.
+    refresh = stored->accessToken.reveal() == *failedToken;
+  } else if (stored->accessExpiresAt) {
+    refresh = now_().toMSecsSinceEpoch() >= stored->accessExpiresAt->toMSecsSinceEpoch() - kRefreshAheadMs;
+  }
+  if (!refresh) co_return stored;
+  std::optional<AuthException> failure;
+  try {
+    co_return co_await refresh_(*stored);
+  } catch (const AuthException& e) {
+    failure = e;
+  }
+  if (!failure->isTransient() && onAuthFailure_) onAuthFailure_(*failure);
+  throw *failure;
+}
+
+QCoro::Task<RequestAction> AuthInterceptor::onRequest(RequestOptions options) {
+  std::optional<AuthException> failure;
+  try {
+    const std::optional<AuthTokens> tokens = co_await validToken();
+    // A bearer token never goes out in the clear, whatever address a caller built.
+    if (tokens && isSecureOrLoopback(options.uri()))
+      options.headers.set(kAuthorization, QStringLiteral("Bearer ") + tokens->accessToken.reveal());
+    co_return RequestAction::next(std::move(options));
+  } catch (const AuthException& e) {
+    failure = e;
+  }
+  HttpException error(platform::HttpFailureKind::other, options, std::nullopt,
+                      QStringLiteral("no valid token: ") + QString::fromUtf8(failure->what()),
+                      std::make_exception_ptr(*failure));
+  co_return RequestAction::reject(std::move(error), true);
+}
+
+QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpException error) {
+  if (!error.response || error.response->statusCode != 401) co_return ErrorAction::next(std::move(error));
+  if (error.requestOptions.extra.value(QLatin1String(kRetriedFlag)).toBool()) co_return ErrorAction::next(std::move(error));
+  const QString header = error.requestOptions.headers.value(kAuthorization);
+  const QString failedToken = header.startsWith(QLatin1String("Bearer ")) ? header.mid(7) : QString();
+
+  std::optional<AuthTokens> tokens;
+  try {
+    tokens = co_await validToken(failedToken);
+  } catch (const AuthException&) {
+    co_return ErrorAction::next(std::move(error));
+  }
+  if (!tokens) co_return ErrorAction::next(std::move(error));
+
+  RequestOptions retry = error.requestOptions;
+  if (!isSecureOrLoopback(retry.uri())) co_return ErrorAction::next(std::move(error));
+  retry.headers.set(kAuthorization, QStringLiteral("Bearer ") + tokens->accessToken.reveal());
+  retry.extra.insert(QLatin1String(kRetriedFlag), true);
+  std::optional<HttpException> retryFailure;
+  try {
+    co_return ErrorAction::resolve(co_await retrySend_(std::move(retry)));
+  } catch (const HttpException& e) {
+    retryFailure = e;
+  } catch (const AuthException&) {
+    co_return ErrorAction::next(std::move(error));
+  }
+  co_return ErrorAction::next(std::move(*retryFailure));
+}
+
+}  // namespace tarn::core

@@ -1,0 +1,50 @@
+#pragma once
+// The language header and the chat-send rewrite, carried by an account's main client and by
+// its retry client. Both handlers are synchronous and keep no state between requests.
+
+#include "app/platform/http/interceptor.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+
+#include <functional>
+
+namespace tarn::core {
+
+// Sets "Accept-Language" to the current locale tag unless the request has the header in any
+// letter case, or no locale is set yet (empty tag).
+class AcceptLanguageInterceptor : public platform::Interceptor {
+ public:
+  using TagSource = std::function<QString()>;
+  explicit AcceptLanguageInterceptor(TagSource tag);  // empty: the process-wide current locale tag
+  QCoro::Task<platform::RequestAction> onRequest(platform::RequestOptions options) override;
+
+ private:
+  TagSource tag_;
+};
+
+// Request: a POST of a JSON map to a chat-send path goes out without null map entries.
+// Response: fills the fields older servers leave out of chat rooms and statuses; drops rooms of
+// the room list that `roomReadable` refuses.
+class ChatSendRewriteInterceptor : public platform::Interceptor {
+ public:
+  using RoomCheck = std::function<bool(const QJsonObject& room)>;
+  // Empty: a room is readable when it has a text "id" and the keys that mark a room.
+  explicit ChatSendRewriteInterceptor(RoomCheck roomReadable = {});
+  QCoro::Task<platform::RequestAction> onRequest(platform::RequestOptions options) override;
+  QCoro::Task<platform::ResponseAction> onResponse(platform::Response response) override;
+
+ private:
+  RoomCheck roomReadable_;
+};
+
+bool isChatSendPath(const QString& path);
+QJsonValue dropNulls(const QJsonValue& value);
+bool isChatRoom(const QJsonObject& o);
+bool isStatus(const QJsonObject& o);
+void applyRoomDefaults(QJsonObject& room);
+void applyStatusDefaults(QJsonObject& status);
+// The reply body after the defaults (what onResponse does to a body of the given path).
+QJsonValue rewriteChatReply(const QString& path, QJsonValue body, const ChatSendRewriteInterceptor::RoomCheck& check);
+
+}  // namespace tarn::core
