@@ -45,6 +45,7 @@
 #include "app/platform/async/alive.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/async/subscription.h"
 #include "app/platform/state/async_value.h"
 
 #include <QtCore/QObject>
@@ -83,35 +84,6 @@ enum class Retention { kept, autoDispose };
 struct ListenOptions {
   bool fireImmediately = false;  // call once at once with (nullptr, current)
   std::function<void(std::exception_ptr)> onError = {};
-};
-
-// RAII handle of a listen(); cancelling or destroying it ends the subscription.
-class Subscription {
- public:
-  Subscription() = default;
-  explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-  Subscription(Subscription&& o) noexcept : cancel_(std::move(o.cancel_)) { o.cancel_ = nullptr; }
-  Subscription& operator=(Subscription&& o) noexcept {
-    if (this != &o) {
-      cancel();
-      cancel_ = std::move(o.cancel_);
-      o.cancel_ = nullptr;
-    }
-    return *this;
-  }
-  Subscription(const Subscription&) = delete;
-  Subscription& operator=(const Subscription&) = delete;
-  ~Subscription() { cancel(); }
-  bool isActive() const { return static_cast<bool>(cancel_); }
-  void cancel() {
-    if (auto c = std::move(cancel_)) {
-      cancel_ = nullptr;
-      c();
-    }
-  }
-
- private:
-  std::function<void()> cancel_;
 };
 
 class ProviderBase {
