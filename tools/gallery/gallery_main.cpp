@@ -1,19 +1,163 @@
-// tarn_gallery --component NAME [--props JSON] [--width W --height H] [--dark] [--scale S] --out FILE.png
-// Renders one component of the "Tarn" QML module on a plain background into a PNG.
+// tarn_gallery --component NAME [--props JSON] [--width W --height H] [--dark] [--scale S]
+//              [--glass STYLE] --out FILE.png
+// tarn_gallery --sheet SPEC.json --out FILE.png
+// Renders one component of the "Tarn" QML module on a plain background into a PNG, or every
+// entry of a contact-sheet spec in light and dark, composed into one PNG.
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTextStream>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include "app/design/qml/theme_objects.h"
 #include "app/shell/app_entry.h"
+
+namespace {
+
+QTextStream& err() {
+  static QTextStream s(stderr);
+  return s;
+}
+
+struct Shot {
+  QString component;
+  QJsonObject props;
+  int width = 480, height = 320;
+  bool dark = false;
+  double scale = 1.0;
+  QString glass;
+};
+
+// Renders one shot; a null image on failure (the reason goes to stderr).
+QImage render(QQmlEngine& engine, const Shot& s) {
+  auto& theme = tarn::design::TarnThemeQml::instance();
+  theme.reset();
+  theme.setDark(s.dark);
+  theme.setTextScale(s.scale);
+  if (!s.glass.isEmpty()) theme.setGlassOverride(s.glass);
+  engine.rootContext()->setContextProperty("galleryDark", s.dark);
+  QQmlComponent c(&engine);
+  c.setData("import QtQuick\nimport Tarn\n" + s.component.toUtf8() + " {}\n", QUrl("gallery:/Gallery.qml"));
+  QElapsedTimer t;
+  t.start();
+  while (c.isLoading() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (!c.isReady()) {
+    err() << "tarn_gallery: " << s.component << ": " << c.errorString() << "\n";
+    return {};
+  }
+  QQuickWindow window;
+  window.resize(s.width, s.height);
+  window.setColor(s.dark ? QColor("#0E0E0C") : QColor("#F5F4F0"));
+  QObject* object = c.beginCreate(engine.rootContext());
+  if (!object) {
+    err() << "tarn_gallery: " << s.component << ": " << c.errorString() << "\n";
+    return {};
+  }
+  for (auto it = s.props.begin(); it != s.props.end(); ++it)
+    if (!object->setProperty(it.key().toUtf8(), it.value().toVariant()))
+      err() << "tarn_gallery: " << s.component << " has no property " << it.key() << "\n";
+  c.completeCreate();
+  auto* item = qobject_cast<QQuickItem*>(object);
+  if (!item) {
+    err() << "tarn_gallery: " << s.component << " is not a visual item\n";
+    delete object;
+    return {};
+  }
+  item->setParentItem(window.contentItem());
+  if (s.props.contains("width") || item->width() <= 0) item->setWidth(s.props.value("width").toDouble(s.width));
+  item->setX((window.width() - item->width()) / 2);
+  item->setY((window.height() - item->height()) / 2);
+  window.show();
+  bool swapped = false;
+  QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+  t.restart();
+  while (!swapped && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Let entrance animations settle (toasts, banners) before the grab.
+  const int settle = s.props.value("_settleMs").toInt(350);
+  t.restart();
+  while (t.elapsed() < settle) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QImage image = window.grabWindow();
+  delete object;
+  return image;
+}
+
+Shot shotFrom(const QJsonObject& o) {
+  Shot s;
+  s.component = o.value("component").toString();
+  s.props = o.value("props").toObject();
+  s.width = o.value("width").toInt(480);
+  s.height = o.value("height").toInt(160);
+  s.scale = o.value("scale").toDouble(1.0);
+  s.glass = o.value("glass").toString();
+  return s;
+}
+
+// Every entry in light and dark, side by side, one row each, with its label.
+int contactSheet(QQmlEngine& engine, const QString& specPath, const QString& out) {
+  QFile f(specPath);
+  if (!f.open(QIODevice::ReadOnly)) {
+    err() << "tarn_gallery: cannot read " << specPath << "\n";
+    return 2;
+  }
+  const QJsonArray entries = QJsonDocument::fromJson(f.readAll()).object().value("entries").toArray();
+  struct Row {
+    QString label;
+    QImage light, dark;
+  };
+  QList<Row> rows;
+  int cellW = 0, failures = 0;
+  for (const auto& v : entries) {
+    const QJsonObject o = v.toObject();
+    Shot s = shotFrom(o);
+    Row r;
+    r.label = o.value("label").toString(s.component);
+    s.dark = false;
+    r.light = render(engine, s);
+    s.dark = true;
+    r.dark = render(engine, s);
+    if (r.light.isNull() || r.dark.isNull()) {
+      ++failures;
+      continue;
+    }
+    cellW = std::max(cellW, r.light.width());
+    rows << r;
+  }
+  const int labelW = 220, pad = 8;
+  int total = pad;
+  for (const Row& r : rows) total += r.light.height() + pad;
+  QImage sheet(labelW + 2 * cellW + 3 * pad, std::max(total, 1), QImage::Format_ARGB32);
+  sheet.fill(QColor("#D8D6CF"));
+  QPainter p(&sheet);
+  QFont font(QStringLiteral("IBM Plex Sans"));
+  font.setPixelSize(13);
+  p.setFont(font);
+  int y = pad;
+  for (const Row& r : rows) {
+    p.setPen(Qt::black);
+    p.drawText(QRectF(pad, y, labelW - pad, r.light.height()), Qt::AlignVCenter | Qt::TextWordWrap, r.label);
+    p.drawImage(labelW, y, r.light);
+    p.drawImage(labelW + cellW + pad, y, r.dark);
+    y += r.light.height() + pad;
+  }
+  p.end();
+  if (!sheet.save(out)) {
+    err() << "tarn_gallery: could not write " << out << "\n";
+    return 1;
+  }
+  return failures ? 1 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -25,55 +169,37 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption width("width", "Canvas width.", "px", "480");
   const QCommandLineOption height("height", "Canvas height.", "px", "320");
   const QCommandLineOption dark("dark", "Dark appearance.");
+  const QCommandLineOption scale("scale", "Text scale factor.", "factor", "1.0");
+  const QCommandLineOption glass("glass", "Glass style: tonal, solid, blur or liquid.", "style");
+  const QCommandLineOption sheet("sheet", "Render a contact sheet from a JSON spec.", "spec");
   const QCommandLineOption out("out", "Output PNG.", "file");
-  parser.addOptions({component, props, width, height, dark, out});
+  parser.addOptions({component, props, width, height, dark, scale, glass, sheet, out});
   parser.process(app);
-  QTextStream err(stderr);
-  if (!parser.isSet(component) || !parser.isSet(out)) {
-    err << "tarn_gallery: --component and --out are required\n";
+  if ((!parser.isSet(component) && !parser.isSet(sheet)) || !parser.isSet(out)) {
+    err() << "tarn_gallery: --component (or --sheet) and --out are required\n";
     return 2;
   }
-  QJsonParseError pe;
-  const QJsonObject properties = QJsonDocument::fromJson(parser.value(props).toUtf8(), &pe).object();
-  if (pe.error != QJsonParseError::NoError) {
-    err << "tarn_gallery: --props is not a JSON object: " << pe.errorString() << "\n";
-    return 2;
-  }
-
   QQmlEngine engine;
   tarn::shell::prepareEngine(engine);
-  engine.rootContext()->setContextProperty("galleryDark", parser.isSet(dark));
-  const QByteArray name = parser.value(component).toUtf8();
-  QQmlComponent c(&engine);
-  c.setData("import QtQuick\nimport Tarn\n" + name + " {}\n", QUrl("gallery:/Gallery.qml"));
-  if (c.isError()) {
-    err << "tarn_gallery: " << c.errorString() << "\n";
-    return 1;
+  if (parser.isSet(sheet)) return contactSheet(engine, parser.value(sheet), parser.value(out));
+
+  QJsonParseError pe;
+  Shot s;
+  s.props = QJsonDocument::fromJson(parser.value(props).toUtf8(), &pe).object();
+  if (pe.error != QJsonParseError::NoError) {
+    err() << "tarn_gallery: --props is not a JSON object: " << pe.errorString() << "\n";
+    return 2;
   }
-  QQuickWindow window;
-  window.resize(parser.value(width).toInt(), parser.value(height).toInt());
-  window.setColor(parser.isSet(dark) ? QColor("#101114") : QColor("#f5f6f8"));
-  QObject* object = c.beginCreate(engine.rootContext());
-  for (auto it = properties.begin(); it != properties.end(); ++it) object->setProperty(it.key().toUtf8(), it.value().toVariant());
-  c.completeCreate();
-  auto* item = qobject_cast<QQuickItem*>(object);
-  if (!item) {
-    err << "tarn_gallery: " << name << " is not a visual item\n";
-    return 1;
-  }
-  item->setParentItem(window.contentItem());
-  item->setX((window.width() - item->width()) / 2);
-  item->setY((window.height() - item->height()) / 2);
-  window.show();
-  bool swapped = false;
-  QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-  QElapsedTimer t;
-  t.start();
-  while (!swapped && t.elapsed() < 5000) app.processEvents(QEventLoop::AllEvents, 20);
-  app.processEvents();
-  const QImage image = window.grabWindow();
-  if (image.isNull() || !image.save(parser.value(out))) {
-    err << "tarn_gallery: could not write " << parser.value(out) << "\n";
+  s.component = parser.value(component);
+  s.width = parser.value(width).toInt();
+  s.height = parser.value(height).toInt();
+  s.dark = parser.isSet(dark);
+  s.scale = parser.value(scale).toDouble();
+  s.glass = parser.value(glass);
+  const QImage image = render(engine, s);
+  if (image.isNull()) return 1;
+  if (!image.save(parser.value(out))) {
+    err() << "tarn_gallery: could not write " << parser.value(out) << "\n";
     return 1;
   }
   return 0;

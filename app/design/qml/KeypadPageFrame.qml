@@ -1,0 +1,11 @@
+import QtQuick
+import Tarn
+
+// The keypad page in the compact layout: laid out as if there were no bottom inset, with the
+// inset added as real space below it.
+Item {
+    id: frame
+    property Component page: null
+    property real bottomInset: 0
+    Loader { width: parent.width; height: parent.height - frame.bottomInset; sourceComponent: frame.page }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import Tarn
+
+// An icon button that opens a menu of choices ({value, label, icon, selected, destructive,
+// key}) and dividers ({divider: true}); choosing calls `selectedValue`.
+Item {
+    id: menu
+    objectName: "tarn-menu-button"
+    property var items: []
+    property int icon: TarnIcons.more
+    property string tooltip: ""
+    property bool open: false
+    signal chosen(var value)
+    readonly property var shown: {
+        const flags = items.map(i => i.divider === true || i.value === undefined)
+        return TarnRules.cleanMenu(flags).map(i => items[i])
+    }
+    readonly property bool anySelectable: items.some(i => i.selected !== undefined && i.selected !== null)
+    width: 48; height: 48
+    TarnIconButton {
+        anchors.fill: parent
+        icon: menu.icon
+        tooltip: menu.tooltip
+        hasColour: true
+        colour: TarnTokens.textSecondary
+        onClicked: menu.open = !menu.open
+    }
+    Rectangle {
+        id: popup
+        objectName: "tarn-menu"
+        visible: menu.open
+        z: 50
+        y: menu.height
+        width: 220
+        height: list.implicitHeight + 16
+        radius: 12
+        color: TarnTokens.surfaceElevated
+        border.width: 0.5
+        border.color: TarnTokens.border
+        clip: true
+        Column {
+            id: list
+            y: 8
+            width: parent.width
+            Repeater {
+                model: menu.open ? menu.shown : []
+                Loader {
+                    width: list.width
+                    sourceComponent: (modelData.divider === true || modelData.value === undefined) ? divider : entry
+                    property var choice: modelData
+                }
+            }
+        }
+    }
+    Component { id: divider; Item { height: 8; Rectangle { y: 3.75; width: parent.width; height: 0.5; color: TarnTokens.border } } }
+    Component {
+        id: entry
+        Item {
+            objectName: choice.key !== undefined ? choice.key : ""
+            height: 44
+            readonly property bool selectable: choice.selected !== undefined && choice.selected !== null
+            readonly property color ink: choice.destructive ? TarnTokens.danger : TarnTokens.textPrimary
+            Row {
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                Item {
+                    objectName: "tarn-menu-slot"
+                    visible: parent.parent.selectable || choice.icon !== undefined || menu.anySelectable
+                    width: 20; height: 20
+                    TarnIcon { visible: parent.parent.parent.selectable && choice.selected === true; code: TarnIcons.check; size: 20; color: TarnTokens.accentText }
+                    TarnIcon { visible: !parent.parent.parent.selectable && choice.icon !== undefined; code: choice.icon || 0; size: 20; color: parent.parent.parent.ink }
+                }
+                TarnLabel { text: choice.label; textStyle: "body"; color: parent.parent.ink }
+            }
+            MouseArea { anchors.fill: parent; onClicked: { menu.open = false; menu.chosen(choice.value) } }
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import Tarn
+
+// The movable picture-in-picture tile: rests in a corner, follows a drag within its bounds
+// and snaps to the nearest corner on release (180 ms glide).
+Item {
+    id: area
+    property size tileSize: Qt.size(96, 128)
+    property string initialCorner: "bottomRight"
+    property var insets: ({ "left": 0, "top": 0, "right": 0, "bottom": 0 })
+    default property alias content: tile.data
+    property string corner: initialCorner
+    property bool dragging: false
+    signal cornerChanged(string corner)
+    readonly property var place: TarnRules.pipPlace(width, height, tileSize.width, tileSize.height, insets, corner)
+    Item {
+        id: tile
+        objectName: "tarn-pip-tile"
+        width: area.tileSize.width
+        height: area.tileSize.height
+        x: area.dragging ? x : area.place.x
+        y: area.dragging ? y : area.place.y
+        Behavior on x { enabled: !area.dragging && !TarnTheme.reduceMotion; NumberAnimation { duration: 180; easing.type: Easing.Bezier; easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1, 1] } }
+        Behavior on y { enabled: !area.dragging && !TarnTheme.reduceMotion; NumberAnimation { duration: 180; easing.type: Easing.Bezier; easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1, 1] } }
+        DragHandler {
+            id: drag
+            xAxis.minimum: area.place.minX; xAxis.maximum: area.place.maxX
+            yAxis.minimum: area.place.minY; yAxis.maximum: area.place.maxY
+            onActiveChanged: {
+                if (active) { area.dragging = true; return }
+                const c = TarnRules.pipSnap(area.width, area.height, area.tileSize.width, area.tileSize.height, area.insets, tile.x, tile.y)
+                area.dragging = false
+                area.corner = c
+                area.cornerChanged(c)
+            }
+        }
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import Tarn
+
+// An avatar whose ring pulses while a call rings.
+Item {
+    id: ringing
+    property string name: ""
+    property color colour: TarnTokens.accent
+    property bool active: false
+    property real pulse: 0
+    width: 52 + 6
+    height: 52 + 6
+    SequentialAnimation on pulse {
+        running: ringing.active && !TarnTheme.reduceMotion
+        loops: Animation.Infinite
+        NumberAnimation { from: 0; to: 1; duration: 1400 }
+        NumberAnimation { from: 1; to: 0; duration: 1400 }
+    }
+    Rectangle {
+        objectName: "ringing-avatar-ring"
+        anchors.fill: parent
+        radius: width / 2
+        color: "transparent"
+        border.width: 2.5
+        border.color: TarnTokens.alpha(ringing.colour, TarnRules.ringingAlpha(ringing.active, ringing.pulse))
+    }
+    TarnAvatar { x: 3; y: 3; name: ringing.name; size: 52 }
+}

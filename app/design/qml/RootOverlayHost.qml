@@ -1,0 +1,44 @@
+import QtQuick
+import Tarn
+
+// The outermost overlay: holds the app and, above every page, sheet and dialog, the one
+// toast and the notice banner. showToast replaces the previous toast.
+Item {
+    id: host
+    objectName: "tarn-root-overlay"
+    default property alias content: app.data
+    property real bottomInset: 0
+    property real topInset: 0
+    property real keyboardInset: 0
+    clip: true
+    Item { id: app; anchors.fill: parent }
+    Item { id: overlay; objectName: "tarn-overlay-layer"; anchors.fill: parent; z: 100 }
+    property Item currentToast: null
+    property Item currentNotice: null
+    Component { id: toastComp; ToastView {} }
+    Component { id: noticeComp; NoticeBannerView {} }
+
+    function showToast(message, options) {
+        const o = options || {}
+        if (currentToast) currentToast.destroy()
+        const t = toastComp.createObject(overlay, {
+            "width": overlay.width, "height": overlay.height, "message": message,
+            "kind": o.kind || "info", "duration": o.duration || 4000,
+            "actionLabel": o.actionLabel || "", "actionKey": o.actionKey || "",
+            "bottomInset": host.bottomInset, "keyboardInset": host.keyboardInset, "topInset": host.topInset })
+        if (o.onAction) t.actionPressed.connect(o.onAction)
+        t.dismissedFinally.connect(() => { if (host.currentToast === t) host.currentToast = null; t.destroy() })
+        currentToast = t
+        return t
+    }
+    function showNotice(title, body, options) {
+        const o = options || {}
+        if (currentNotice) currentNotice.destroy()
+        const n = noticeComp.createObject(overlay, { "width": overlay.width, "title": title, "body": body || "",
+                                                     "topInset": host.topInset })
+        if (o.onTap) n.tapped.connect(o.onTap)
+        n.dismissedFinally.connect(() => { if (host.currentNotice === n) host.currentNotice = null; n.destroy() })
+        currentNotice = n
+        return n
+    }
+}

@@ -1,0 +1,29 @@
+import QtQuick
+import Tarn
+
+// A counter or label pill. Set `count` (a number) or `label`; a count below 1 shows nothing.
+Item {
+    id: badge
+    property var count: undefined
+    property string label: ""
+    property string tone: "neutral"
+    readonly property var look: { TarnTheme.dark; TarnTheme.textScale; return TarnRules.badge(count, label, tone) }
+    readonly property string text: look.text
+    visible: look.visible
+    width: look.visible ? Math.max(look.minSize, text_.implicitWidth + 12) : 0
+    height: look.visible ? look.minSize : 0
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: badge.look.background
+        TarnLabel {
+            id: text_
+            anchors.centerIn: parent
+            text: badge.look.text
+            textStyle: badge.look.style
+            lineHeightFactor: 1.0
+            color: badge.look.foreground
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+}

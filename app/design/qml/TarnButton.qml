@@ -1,0 +1,83 @@
+import QtQuick
+import Tarn
+
+// The text button. `enabled: false` stands for "no action"; a loading button keeps its colours
+// and ignores taps.
+Item {
+    id: button
+    property string label: ""
+    property string variant: "primary"
+    property string size: "regular"
+    property int icon: 0
+    property bool loading: false
+    property bool expand: false
+    readonly property bool pressed: area.pressed
+    readonly property var look: {
+        TarnTheme.dark; TarnTheme.textScale
+        return TarnRules.button(variant, size, enabled, loading, area.pressed, area.containsMouse)
+    }
+    signal clicked()
+
+    implicitHeight: look.height
+    implicitWidth: Math.max(look.height, content.implicitWidth + 2 * look.inset)
+    width: expand && parent ? parent.width : implicitWidth
+    height: look.height
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: if (look.enabled) button.clicked()
+
+    Rectangle {
+        objectName: "tarn-button-background"
+        anchors.fill: parent
+        radius: height / 2
+        color: button.look.background
+        border.width: button.look.borderWidth
+        border.color: button.look.border
+    }
+    Rectangle {
+        objectName: "tarn-button-overlay"
+        anchors.fill: parent
+        radius: height / 2
+        color: button.look.overlay
+    }
+    TarnSpinner {
+        objectName: "tarn-button-spinner"
+        visible: button.loading
+        anchors.centerIn: parent
+        size: 18
+        colour: button.look.foreground
+    }
+    Row {
+        id: content
+        visible: !button.loading
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, button.width - 2 * button.look.inset)
+        spacing: button.icon ? 8 : 0
+        TarnIcon {
+            visible: button.icon !== 0
+            code: button.icon
+            size: 20
+            color: button.look.foreground
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        TarnLabel {
+            id: text
+            objectName: "tarn-button-label"
+            text: button.label
+            textStyle: button.look.labelStyle
+            color: button.look.foreground
+            maximumLineCount: button.look.maxLines
+            horizontalAlignment: button.look.centred ? Text.AlignHCenter : Text.AlignLeft
+            width: Math.min(implicitWidth, button.width - 2 * button.look.inset - (button.icon ? 28 : 0))
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: button.look.enabled
+        onClicked: button.clicked()
+    }
+}

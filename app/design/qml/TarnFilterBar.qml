@@ -1,0 +1,50 @@
+import QtQuick
+import Tarn
+
+// One filter chip per option ({value, label, key}); one line that scrolls sideways, or
+// wrapped lines at large text.
+Item {
+    id: bar
+    property var options: []
+    property var selected
+    signal changed(var value)
+    readonly property bool wraps: { TarnTheme.textScale; return TarnRules.filterBarWraps() }
+    width: 360
+    implicitHeight: wraps ? flow.implicitHeight : 36
+    height: implicitHeight
+    Component {
+        id: chipComp
+        TarnFilterChip {
+            property var option
+            objectName: option.key !== undefined ? option.key : ""
+            label: option.label
+            selected: option.value === bar.selected
+            onChanged: bar.changed(option.value)
+        }
+    }
+    Flickable {
+        id: scroller
+        objectName: "tarn-filter-chips-scroll"
+        visible: !bar.wraps
+        anchors.fill: parent
+        contentWidth: line.implicitWidth + 32
+        flickableDirection: Flickable.HorizontalFlick
+        interactive: contentWidth > width
+        clip: true
+        Row {
+            id: line
+            x: 16
+            spacing: 8
+            Repeater { model: bar.wraps ? [] : bar.options; delegate: Loader { sourceComponent: chipComp; onLoaded: item.option = modelData } }
+        }
+    }
+    Flow {
+        id: flow
+        objectName: "tarn-filter-chips-wrap"
+        visible: bar.wraps
+        x: 16
+        width: bar.width - 32
+        spacing: 8
+        Repeater { model: bar.wraps ? bar.options : []; delegate: Loader { sourceComponent: chipComp; onLoaded: item.option = modelData } }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import Tarn
+
+// A titled group of fields: title, 12, fields 16 apart, footer 8 below, then 24 of space.
+Column {
+    id: section
+    property string title: ""
+    property string footer: ""
+    default property list<Item> fields
+    width: 360
+    TarnLabel {
+        visible: section.title !== ""
+        width: parent.width
+        text: section.title
+        textStyle: "headline"
+        Accessible.role: Accessible.Heading
+        bottomPadding: 12
+        height: implicitHeight
+    }
+    Column {
+        width: parent.width
+        spacing: 16
+        children: section.fields
+    }
+    TarnLabel {
+        visible: section.footer !== ""
+        width: parent.width
+        text: section.footer
+        textStyle: "caption"
+        color: TarnTokens.textSecondary
+        topPadding: 8
+        height: implicitHeight
+        maximumLineCount: 6
+    }
+    Item { width: 1; height: 24 }
+}

@@ -1,0 +1,12 @@
+import QtQuick
+import Tarn
+
+// A 36 x 36 tinted tile holding an icon, coloured by a status tone ("" = neutral).
+Rectangle {
+    property int icon: TarnIcons.information
+    property string tone: ""
+    width: 36; height: 36; radius: 12
+    color: { TarnTheme.dark; return TarnTokens.statusBackground(tone) }
+    Accessible.ignored: true
+    TarnIcon { anchors.centerIn: parent; code: parent.icon; size: 18; color: { TarnTheme.dark; return TarnTokens.statusForeground(parent.tone) } }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import Tarn
+
+// Text in a TarnText style. Plain text unless told otherwise: it may show outside text.
+Text {
+    id: label
+    property string textStyle: "body"
+    property real fontSize: -1
+    property real maxScale: -1
+    property real lineHeightFactor: -1
+    property bool scaled: true
+    property real letterSpacingOverride: NaN
+    property int weightOverride: 0
+    font: {
+        TarnTheme.textScale
+        const f = TarnText.font(textStyle, fontSize, scaled ? maxScale : 1.0)
+        if (!isNaN(letterSpacingOverride)) f.letterSpacing = letterSpacingOverride
+        if (weightOverride > 0) f.weight = weightOverride
+        return f
+    }
+    lineHeightMode: Text.FixedHeight
+    lineHeight: {
+        TarnTheme.textScale
+        if (lineHeightFactor > 0)
+            return font.pixelSize * lineHeightFactor
+        const base = TarnText.lineHeight(textStyle, scaled ? maxScale : 1.0)
+        return fontSize > 0 ? base * fontSize / TarnText.font(textStyle, -1, 1.0).pixelSize : base
+    }
+    verticalAlignment: Text.AlignVCenter
+    textFormat: Text.PlainText
+    color: TarnTokens.textPrimary
+    elide: Text.ElideRight
+    maximumLineCount: 1
+    wrapMode: maximumLineCount > 1 ? Text.Wrap : Text.NoWrap
+}

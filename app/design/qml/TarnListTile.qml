@@ -1,0 +1,124 @@
+import QtQuick
+import Tarn
+
+// The one list row: leading view, title / subtitle / third line / chips, trailing view,
+// optional chevron. `enabled: false` with no tap makes it inert; set `tappable` for taps.
+Item {
+    id: tile
+    property string title: ""
+    property string titleStyle: "bodyLarge"
+    property int titleMaxLines: 1
+    property string subtitle: ""
+    property var subtitleMaxLines: 2
+    property string subtitleKey: ""
+    property string extraLine: ""
+    property color extraLineColour: TarnTokens.textSecondary
+    property string highlight: ""
+    property string extraLineKey: ""
+    property Component leading: null
+    property Component trailing: null
+    property list<Item> chips
+    property bool chevron: false
+    property bool destructive: false
+    property bool tappable: false
+    readonly property var lines: {
+        TarnTheme.textScale
+        return TarnRules.listTile(titleMaxLines, subtitleMaxLines, subtitle !== "")
+    }
+    readonly property bool highlighted: highlight !== "" && extraLine.startsWith(highlight)
+    signal tapped()
+    signal longPressed()
+
+    implicitWidth: 360
+    implicitHeight: Math.max(lines.minHeight, texts.implicitHeight + 16)
+    width: implicitWidth
+    height: implicitHeight
+    Accessible.role: tappable ? Accessible.Button : Accessible.ListItem
+    Accessible.name: title
+
+    Rectangle {
+        anchors.fill: parent
+        color: area.pressed ? TarnTokens.alpha(TarnTokens.textPrimary, 0.12)
+                            : (area.containsMouse ? TarnTokens.alpha(TarnTokens.textPrimary, 0.06) : "transparent")
+    }
+    Loader {
+        id: lead
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        active: tile.leading !== null
+        sourceComponent: tile.leading
+    }
+    Column {
+        id: texts
+        anchors.verticalCenter: parent.verticalCenter
+        x: lead.active ? 16 + lead.width + 12 : 16
+        width: tile.width - x - 16 - (trail.active ? trail.width + 12 : 0) - (tile.chevron ? 18 + 8 : 0)
+        spacing: 2
+        TarnLabel {
+            objectName: "tarn-list-tile-title"
+            width: parent.width
+            text: tile.title
+            textStyle: tile.titleStyle
+            color: tile.destructive ? TarnTokens.dangerText : TarnTokens.textPrimary
+            maximumLineCount: tile.lines.title
+        }
+        TarnLabel {
+            objectName: tile.subtitleKey !== "" ? tile.subtitleKey : "tarn-list-tile-subtitle"
+            visible: tile.subtitle !== ""
+            width: parent.width
+            text: tile.subtitle
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            maximumLineCount: tile.lines.subtitle > 0 ? tile.lines.subtitle : 10000
+            elide: tile.lines.subtitle > 0 ? Text.ElideRight : Text.ElideNone
+            wrapMode: Text.Wrap
+        }
+        TarnLabel {
+            objectName: tile.extraLineKey !== "" ? tile.extraLineKey : "tarn-list-tile-extra"
+            visible: tile.extraLine !== ""
+            width: parent.width
+            textFormat: tile.highlighted ? Text.StyledText : Text.PlainText
+            text: tile.highlighted
+                  ? "<font color='" + TarnTokens.accentText + "'><b>" + tile.htmlEscape(tile.highlight) + "</b></font>"
+                    + tile.htmlEscape(tile.extraLine.substring(tile.highlight.length))
+                  : tile.extraLine
+            textStyle: "caption"
+            color: tile.extraLineColour
+            maximumLineCount: tile.lines.extra
+        }
+        Flow {
+            visible: tile.chips.length > 0
+            width: parent.width
+            spacing: 4
+            topPadding: 2
+            children: tile.chips
+        }
+    }
+    Loader {
+        id: trail
+        active: tile.trailing !== null
+        sourceComponent: tile.trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 16 + (tile.chevron ? 18 + 8 : 0)
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    TarnIcon {
+        objectName: "tarn-list-tile-chevron"
+        visible: tile.chevron
+        code: TarnIcons.chevronRight
+        size: 18
+        color: TarnTokens.textDisabled
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        enabled: tile.tappable
+        hoverEnabled: tile.tappable
+        onClicked: tile.tapped()
+        onPressAndHold: tile.longPressed()
+    }
+    function htmlEscape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+}

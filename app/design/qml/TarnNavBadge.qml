@@ -1,0 +1,28 @@
+import QtQuick
+import Tarn
+
+// An icon with its corner count badge (navBadge): "99+" from 100 on in tabs, plain in the rail.
+Item {
+    id: nav
+    property int icon: TarnIcons.phone
+    property real iconSize: 24
+    property color colour: TarnTokens.textTertiary
+    property int count: 0
+    property string badgeKey: ""
+    property bool shorten: true
+    width: iconSize
+    height: iconSize
+    TarnIcon { code: nav.icon; size: nav.iconSize; color: nav.colour }
+    Rectangle {
+        objectName: nav.badgeKey !== "" ? nav.badgeKey : "tarn-nav-badge"
+        visible: nav.count > 0
+        readonly property string text: TarnRules.navBadgeText(nav.count, nav.shorten)
+        x: nav.iconSize / 2 + 10 - width / 2
+        y: -6
+        width: Math.max(16, t.implicitWidth + 8)
+        height: 16
+        radius: 8
+        color: TarnTokens.danger
+        TarnLabel { id: t; anchors.centerIn: parent; text: parent.text; textStyle: "badgeNumber"; fontSize: 10; color: TarnTokens.onDanger; lineHeightFactor: 1.0 }
+    }
+}

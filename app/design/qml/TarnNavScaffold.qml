@@ -1,0 +1,104 @@
+import QtQuick
+import Tarn
+
+// The main window's navigation frame: bottom tab bar when compact (floating in the liquid
+// style), a navigation rail from the medium width class on.
+Item {
+    id: frame
+    objectName: "tarn-nav-scaffold"
+    property var items: []
+    property int selectedIndex: 0
+    property Component body: null
+    property Component railTrailing: null
+    property real bottomInset: 0
+    property string widthClass: TarnTheme.widthClass
+    signal select(int index)
+    readonly property bool compact: widthClass === "compact"
+
+    Loader {
+        anchors.fill: parent
+        active: frame.compact && TarnTheme.liquid
+        sourceComponent: TarnCompactScaffold {
+            items: frame.items; selectedIndex: frame.selectedIndex; body: frame.body; bottomInset: frame.bottomInset
+            onSelect: (i) => frame.select(i)
+        }
+    }
+    Item {
+        visible: frame.compact && !TarnTheme.liquid
+        anchors.fill: parent
+        Loader { width: parent.width; height: parent.height - tabAnchor.height; sourceComponent: frame.compact && !TarnTheme.liquid ? frame.body : null }
+        ToastAnchor {
+            id: tabAnchor
+            y: parent.height - height
+            width: parent.width
+            height: tabs.height
+            TarnTabBar { id: tabs; width: parent.width; items: frame.items; selectedIndex: frame.selectedIndex; bottomInset: frame.bottomInset; onSelect: (i) => frame.select(i) }
+        }
+    }
+    Item {
+        visible: !frame.compact
+        anchors.fill: parent
+        Item {
+            id: railBox
+            width: rail.width + (TarnTheme.liquid ? 16 : 0.5)
+            height: parent.height
+            TarnGlassSurface {
+                objectName: "tarn-rail-glass"
+                visible: TarnTheme.liquid
+                x: 8; y: 8
+                width: rail.width; height: parent.height - 16
+                radius: 28
+                shadow: true
+                edge: "all"
+            }
+            Rectangle { visible: !TarnTheme.liquid; width: rail.width; height: parent.height; color: TarnTokens.fillHover }
+            Rectangle { visible: !TarnTheme.liquid; x: rail.width; width: 0.5; height: parent.height; color: TarnTokens.border }
+            Column {
+                id: rail
+                objectName: "tarn-nav-rail"
+                x: TarnTheme.liquid ? 8 : 0
+                y: (TarnTheme.liquid ? 8 : 0) + 12
+                width: 80
+                spacing: 4
+                Repeater {
+                    model: frame.items
+                    Item {
+                        objectName: modelData.key !== undefined ? modelData.key : ""
+                        width: 80; height: 64
+                        readonly property bool selected: index === frame.selectedIndex
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.label
+                        Accessible.checked: selected
+                        Rectangle {
+                            width: 56; height: 32; radius: 16
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 4
+                            color: parent.selected ? TarnTokens.accentSubtle : "transparent"
+                            TarnNavBadge {
+                                anchors.centerIn: parent
+                                icon: modelData.icon; iconSize: 24
+                                colour: parent.parent.selected ? TarnTokens.accentText : TarnTokens.textTertiary
+                                count: modelData.badgeCount || 0; badgeKey: modelData.badgeKey || ""; shorten: false
+                            }
+                        }
+                        TarnLabel {
+                            y: 40; width: parent.width
+                            text: modelData.label; textStyle: "overline"; maxScale: 1.3
+                            color: parent.selected ? TarnTokens.accentText : TarnTokens.textSecondary
+                            horizontalAlignment: Text.AlignHCenter
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: frame.select(index) }
+                    }
+                }
+            }
+            Loader {
+                active: frame.railTrailing !== null
+                sourceComponent: frame.railTrailing
+                anchors.horizontalCenter: rail.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 16 + (TarnTheme.liquid ? 8 : 0)
+            }
+        }
+        Loader { x: railBox.width; width: parent.width - x; height: parent.height; sourceComponent: !frame.compact ? frame.body : null }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import Tarn
+
+// The header of a list: optional caption, the search input with a trailing button, and a
+// bottom view (usually a filter bar).
+Column {
+    id: header
+    property string hint: ""
+    property string inputKey: ""
+    property string clearTooltip: "Clear"
+    property string caption: ""
+    property Component trailing: null
+    property Component bottom: null
+    signal changed(string text)
+    width: 360
+    topPadding: 12
+    bottomPadding: 8
+    TarnLabel {
+        visible: header.caption !== ""
+        x: 16; width: header.width - 32
+        text: header.caption
+        textStyle: "caption"
+        color: TarnTokens.textSecondary
+        bottomPadding: 12
+        height: implicitHeight
+    }
+    Item {
+        id: row
+        visible: header.hint !== "" || header.trailing !== null
+        x: 16
+        width: header.width - 32
+        height: Math.max(input.visible ? input.height : 0, trail.height)
+        TarnSearchInput {
+            id: input
+            visible: header.hint !== ""
+            width: row.width - (trail.active ? trail.width + 8 : 0)
+            hint: header.hint
+            fieldKey: header.inputKey
+            clearTooltip: header.clearTooltip
+            onChanged: (t) => header.changed(t)
+        }
+        Loader { id: trail; active: header.trailing !== null; sourceComponent: header.trailing; anchors.right: parent.right }
+    }
+    Item { width: 1; height: row.visible && header.bottom !== null ? 8 : 0 }
+    Loader { width: header.width; active: header.bottom !== null; sourceComponent: header.bottom }
+}

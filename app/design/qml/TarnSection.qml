@@ -1,0 +1,65 @@
+import QtQuick
+import Tarn
+
+// Rows grouped in a rounded card with inset dividers, an optional header and footer.
+Column {
+    id: section
+    property string header: ""
+    property string footer: ""
+    property real dividerIndent: 16
+    default property list<Item> rows
+    width: 360
+    TarnLabel {
+        visible: section.header !== ""
+        x: 16; width: section.width - 32
+        text: section.header
+        textStyle: "labelSmall"
+        color: TarnTokens.textSecondary
+        bottomPadding: 8
+        height: implicitHeight
+    }
+    Rectangle {
+        objectName: "tarn-section-card"
+        width: section.width
+        height: stack.implicitHeight
+        radius: 16
+        color: TarnTokens.surface
+        border.width: 0.5
+        border.color: TarnTokens.border
+        clip: true
+        Column {
+            id: stack
+            width: parent.width
+            children: section.rows
+            onChildrenChanged: section.layoutRows()
+        }
+        Repeater {
+            model: Math.max(0, section.rows.length - 1)
+            Rectangle {
+                objectName: "tarn-section-divider"
+                x: section.dividerIndent
+                width: section.width - section.dividerIndent
+                height: 0.5
+                color: TarnTokens.border
+                y: {
+                    let h = 0
+                    for (let i = 0; i <= index; ++i) h += section.rows[i].height
+                    return h
+                }
+            }
+        }
+    }
+    TarnLabel {
+        visible: section.footer !== ""
+        x: 16; width: section.width - 32
+        text: section.footer
+        textStyle: "caption"
+        color: TarnTokens.textTertiary
+        topPadding: 8
+        height: implicitHeight
+        maximumLineCount: 6
+    }
+    function layoutRows() {
+        for (let i = 0; i < rows.length; ++i) rows[i].width = Qt.binding(() => section.width)
+    }
+}

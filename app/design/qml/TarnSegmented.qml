@@ -1,0 +1,60 @@
+import QtQuick
+import Tarn
+
+// Equal segments on a rounded track with a sliding thumb under the selected one.
+// options: [{key, value, label, count}]
+Rectangle {
+    id: seg
+    property var options: []
+    property var selected
+    signal changed(var value)
+    readonly property real segmentWidth: options.length > 0 ? (width - 4) / options.length : 0
+    readonly property int thumbIndex: TarnRules.segmentedThumbIndex(options.map(o => o.value), selected)
+    width: 320
+    height: 36
+    radius: 18
+    color: TarnTokens.fill
+    Rectangle {
+        objectName: "tarn-segmented-thumb"
+        visible: seg.thumbIndex >= 0
+        x: 2 + Math.max(0, seg.thumbIndex) * seg.segmentWidth
+        y: 2
+        width: seg.segmentWidth
+        height: seg.height - 4
+        radius: height / 2
+        color: TarnTheme.dark ? TarnTokens.fillStrong : TarnTokens.surface
+        Behavior on x { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 200; easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0, 0.2, 1, 1, 1] } }
+        TarnShadow { anchors.fill: parent; anchors.margins: -48; z: -1; radius: parent.radius; shadows: [{ "colour": Qt.rgba(0, 0, 0, 20 / 255), "x": 0, "y": 1, "blur": 3 }] }
+        GlassSheenPainter { anchors.fill: parent; visible: TarnTheme.liquid && !TarnTheme.highContrast; radius: parent.radius; dark: TarnTheme.dark }
+    }
+    Row {
+        x: 2; y: 2
+        Repeater {
+            model: seg.options
+            Item {
+                objectName: modelData.key !== undefined ? modelData.key : ""
+                width: seg.segmentWidth
+                height: seg.height - 4
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.label
+                Accessible.checked: index === seg.thumbIndex
+                TarnLabel {
+                    anchors.centerIn: parent
+                    width: parent.width - 8
+                    horizontalAlignment: Text.AlignHCenter
+                    textStyle: "labelSmall"
+                    maxScale: 1.3
+                    textFormat: modelData.count !== undefined ? Text.StyledText : Text.PlainText
+                    text: modelData.count !== undefined
+                          ? modelData.label.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "&nbsp;&nbsp;<font color='" + TarnTokens.textTertiary + "'>" + String(modelData.count).replace(/</g, "&lt;") + "</font>"
+                          : modelData.label
+                    color: index === seg.thumbIndex ? TarnTokens.textPrimary : TarnTokens.textSecondary
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: if (modelData.value !== seg.selected) seg.changed(modelData.value)
+                }
+            }
+        }
+    }
+}

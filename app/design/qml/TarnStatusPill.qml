@@ -1,0 +1,23 @@
+import QtQuick
+import Tarn
+
+// A state label in a status tone: dot and text on the tone's background.
+Rectangle {
+    id: pill
+    property string text: ""
+    property string tone: "neutral"
+    readonly property color foreground: { TarnTheme.dark; return TarnTokens.statusForeground(tone) }
+    implicitWidth: row.implicitWidth + 16
+    implicitHeight: Math.max(24, label.implicitHeight + 6)
+    width: implicitWidth
+    height: implicitHeight
+    radius: height / 2
+    color: { TarnTheme.dark; return TarnTokens.statusBackground(tone) }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 6
+        Rectangle { width: 6; height: 6; radius: 3; color: pill.foreground; anchors.verticalCenter: parent.verticalCenter; Accessible.ignored: true }
+        TarnLabel { id: label; text: pill.text; textStyle: "overline"; lineHeightFactor: 1.2; color: pill.foreground }
+    }
+}

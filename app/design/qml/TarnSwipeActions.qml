@@ -1,0 +1,54 @@
+import QtQuick
+import Tarn
+
+// Quick actions revealed by a horizontal swipe; a release past 0.3 of the width triggers the
+// action and the row slides back. Actions: {icon, label, colour}.
+Item {
+    id: swipe
+    property var startAction: null
+    property var endAction: ({ "icon": 0, "label": "", "colour": "#D92D20" })
+    default property alias content: row.data
+    signal startTriggered()
+    signal endTriggered()
+    width: 360
+    height: row.childrenRect.height
+    clip: true
+    readonly property real threshold: 0.3
+    function isDark(c) { return (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) < 0.6 }
+    Rectangle {
+        id: bg
+        anchors.fill: parent
+        visible: row.x !== 0 && (row.x < 0 || swipe.startAction !== null)
+        readonly property var act: row.x > 0 ? swipe.startAction : swipe.endAction
+        color: act ? act.colour : "transparent"
+        Row {
+            visible: bg.act !== null
+            spacing: 8
+            anchors.verticalCenter: parent.verticalCenter
+            x: row.x > 0 ? 20 : bg.width - 20 - width
+            TarnIcon { code: bg.act ? bg.act.icon : 0; size: 20; color: bg.act && swipe.isDark(Qt.color(bg.act.colour)) ? "white" : "black" }
+            TarnLabel { text: bg.act ? bg.act.label : ""; textStyle: "label"; color: bg.act && swipe.isDark(Qt.color(bg.act.colour)) ? "white" : "black" }
+        }
+    }
+    Item {
+        id: row
+        width: swipe.width
+        height: childrenRect.height
+        Behavior on x { enabled: !drag.active; NumberAnimation { duration: 200 } }
+    }
+    DragHandler {
+        id: drag
+        target: row
+        yAxis.enabled: false
+        xAxis.minimum: -swipe.width
+        xAxis.maximum: swipe.startAction !== null ? swipe.width : 0
+        onActiveChanged: {
+            if (active) return
+            const f = row.x / swipe.width
+            if (f > swipe.threshold && swipe.startAction) swipe.startTriggered()
+            else if (f < -swipe.threshold) swipe.endTriggered()
+            row.x = 0
+        }
+    }
+    Accessible.role: Accessible.ListItem
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import Tarn
+
+// The compact tab bar: flat on a glass surface (64 high tonal, 50 otherwise), or the floating
+// bar in the liquid style. items: [{icon, label, badgeCount, key, badgeKey}]
+Item {
+    id: bar
+    objectName: "tarn-tab-bar"
+    property var items: []
+    property int selectedIndex: 0
+    property bool collapsed: false
+    property real bottomInset: 0
+    signal select(int index)
+    signal expand()
+    readonly property var look: { TarnTheme.glassStyle; return TarnRules.tabBar() }
+    width: 400
+    implicitHeight: look.floating ? 64 + 6 + TarnRules.floatingBarBottomOffset(bottomInset) : look.rowHeight + bottomInset
+    height: implicitHeight
+
+    Component {
+        id: rowComp
+        Row {
+            Repeater {
+                model: bar.items
+                TarnTabBarItem {
+                    objectName: modelData.key !== undefined ? modelData.key : ""
+                    width: (bar.look.floating ? bar.width - 48 : bar.width) / Math.max(1, bar.items.length)
+                    height: bar.look.floating ? 56 : bar.look.rowHeight
+                    icon: modelData.icon; label: modelData.label
+                    badgeCount: modelData.badgeCount || 0
+                    badgeKey: modelData.badgeKey || ""
+                    selected: index === bar.selectedIndex
+                    onTapped: if (index !== bar.selectedIndex) bar.select(index)
+                }
+            }
+        }
+    }
+    TarnGlassSurface {
+        visible: !bar.look.floating
+        anchors.fill: parent
+        radius: 0
+        shadow: false
+        edge: bar.look.edge
+        Loader { width: parent.width; height: bar.look.rowHeight; sourceComponent: rowComp; active: !bar.look.floating }
+    }
+    TarnFloatingTabBar {
+        visible: bar.look.floating
+        anchors.fill: parent
+        rowComponent: bar.look.floating ? rowComp : null
+        selectedItem: bar.items.length > 0 ? bar.items[Math.max(0, Math.min(bar.selectedIndex, bar.items.length - 1))] : null
+        collapsed: bar.collapsed
+        bottomOffset: TarnRules.floatingBarBottomOffset(bar.bottomInset)
+        onExpand: bar.expand()
+    }
+}

@@ -1,0 +1,128 @@
+import QtQuick
+import Tarn
+
+// One toast: a dark pill near the bottom edge that leaves by itself, can carry one action and
+// can be swiped or flung away. Placed over the whole window by the root overlay.
+Item {
+    id: view
+    objectName: "tarn-toast-slot-area"
+    property string message: ""
+    property string kind: "info"
+    property int duration: 4000
+    property string actionLabel: ""
+    property string actionKey: ""
+    property real bottomInset: 0
+    property real keyboardInset: 0
+    property real leftInset: 0
+    property real rightInset: 0
+    property real topInset: 0
+    readonly property bool hasAction: actionLabel !== ""
+    readonly property alias state_: life
+    signal actionPressed()
+    signal dismissedFinally()   // onDismissed: remove the entry
+
+    readonly property real bottomOffset: {
+        ToastAnchorRegistry.notifications
+        return TarnRules.toastBottomOffset(height, ToastAnchorRegistry.topmostAnchorTop, bottomInset, keyboardInset)
+    }
+    readonly property bool actionBelow: { TarnTheme.textScale; return TarnRules.toastActionBelow(hasAction) }
+
+    ToastState {
+        id: life
+        duration: view.duration
+        onActionPressed: view.actionPressed()
+        onFinished: view.dismissedFinally()
+    }
+    Component.onCompleted: life.start()
+
+    Item {
+        id: area
+        x: 16 + view.leftInset
+        y: 12 + view.topInset
+        width: view.width - x - 16 - view.rightInset
+        height: view.height - y - view.bottomOffset
+        Item {
+            id: slot
+            objectName: "tarn-toast-slot"
+            width: Math.min(520, area.width)
+            height: toast.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            opacity: entrance.value
+            readonly property real slide: TarnTheme.reduceMotion ? 0 : (1 - entrance.curved) * 0.4 * toast.height
+            transform: Translate { y: slot.slide; x: swipe.x }
+            QtObject {
+                id: entrance
+                property real value: life.shownPhase ? 1 : 0
+                Behavior on value { NumberAnimation { duration: life.shownPhase ? life.enterMs : life.exitMs } }
+                readonly property real curved: TarnRules.cubic(0.2, 0, 0, 1, value)
+            }
+            Item { id: swipe; property real x: 0 }
+            TarnShadow { anchors.fill: toast; anchors.margins: -48; radius: 16
+                shadows: [{ "colour": Qt.rgba(0, 0, 0, 0.078), "x": 0, "y": 4, "blur": 12 }, { "colour": Qt.rgba(0, 0, 0, 0.039), "x": 0, "y": 1, "blur": 2 }] }
+            Rectangle {
+                id: toast
+                objectName: "tarn-toast"
+                width: Math.min(slot.width, Math.max(content.implicitWidth + 16 + (view.hasAction ? 4 : 16), 120))
+                anchors.horizontalCenter: parent.horizontalCenter
+                height: Math.max(48, content.implicitHeight + 16)
+                radius: 16
+                color: TarnTokens.textPrimary
+                Item {
+                    id: content
+                    x: 16
+                    y: 8
+                    width: toast.width - 16 - (view.hasAction ? 4 : 16)
+                    implicitWidth: msgRow.implicitWidth + (view.hasAction && !view.actionBelow ? 4 + actionButton.implicitWidth : 0)
+                    implicitHeight: view.actionBelow ? msgRow.implicitHeight + actionButton.height
+                                                     : Math.max(msgRow.implicitHeight, view.hasAction ? actionButton.height : 0)
+                    Row {
+                        id: msgRow
+                        spacing: 8
+                        width: view.actionBelow ? content.width : content.width - (view.hasAction ? actionButton.width + 4 : 0)
+                        anchors.verticalCenter: view.actionBelow ? undefined : parent.verticalCenter
+                        TarnIcon { visible: view.kind === "error"; code: TarnIcons.error; size: 18; color: TarnTokens.surface; anchors.verticalCenter: parent.verticalCenter }
+                        TarnLabel {
+                            objectName: "tarn-toast-message"
+                            width: Math.min(implicitWidth, msgRow.width - (view.kind === "error" ? 26 : 0))
+                            text: view.message
+                            textStyle: "body"
+                            color: TarnTokens.surface
+                            maximumLineCount: 6
+                            wrapMode: Text.Wrap
+                            Accessible.role: Accessible.AlertMessage
+                            Accessible.name: view.message
+                        }
+                    }
+                    Item {
+                        id: actionButton
+                        objectName: view.actionKey !== "" ? view.actionKey : "tarn-toast-action"
+                        visible: view.hasAction
+                        implicitWidth: Math.max(48, actionText.implicitWidth + 24)
+                        width: implicitWidth
+                        height: 48
+                        anchors.right: parent.right
+                        anchors.bottom: view.actionBelow ? parent.bottom : undefined
+                        anchors.verticalCenter: view.actionBelow ? undefined : parent.verticalCenter
+                        Accessible.role: Accessible.Button
+                        Accessible.name: view.actionLabel
+                        TarnLabel { id: actionText; anchors.centerIn: parent; text: view.actionLabel; textStyle: "label"; color: TarnTokens.surface }
+                        MouseArea { anchors.fill: parent; onClicked: life.pressAction() }
+                    }
+                }
+                DragHandler {
+                    objectName: "tarn-toast-dismiss"
+                    target: null
+                    property real startY: 0
+                    onTranslationChanged: if (Math.abs(translation.x) > Math.abs(translation.y)) swipe.x = translation.x
+                    onActiveChanged: {
+                        if (active) return
+                        if (Math.abs(swipe.x) > toast.width * 0.4) life.swipe()
+                        else if (centroid.velocity.y > 0) life.fling(centroid.velocity.y)
+                        swipe.x = 0
+                    }
+                }
+            }
+        }
+    }
+}

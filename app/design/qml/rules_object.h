@@ -1,0 +1,67 @@
+#pragma once
+// TarnRules: the decisions of the shared controls (colours by state, sizes by variant, layout
+// breakpoints), reachable from QML. Every function is a pure read of its arguments and the
+// current theme; the QML views bind to the results.
+
+#include <QtCore/QObject>
+#include <QtCore/QVariantMap>
+#include <QtGui/QColor>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarn::design {
+
+class TarnRulesQml : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(TarnRules)
+  QML_SINGLETON
+
+ public:
+  static TarnRulesQml* create(QQmlEngine*, QJSEngine*);
+
+  Q_INVOKABLE QVariantMap glass(const QString& edge, bool shadow, bool native, const QString& styleOverride = {}) const;
+  Q_INVOKABLE QVariantMap button(const QString& variant, const QString& size, bool hasAction, bool loading,
+                                 bool pressed, bool hovered) const;
+  Q_INVOKABLE QVariantMap iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph, const QColor& colour,
+                                     bool inToolbarScope) const;
+  Q_INVOKABLE QVariantMap dialKey(double diameter, bool pressed) const;
+  Q_INVOKABLE QVariantMap chip(bool hasAction, bool selected, bool dense, bool hasIcon) const;
+  Q_INVOKABLE QVariantMap checkBox(bool selected) const;
+  Q_INVOKABLE QVariantMap callAction(const QString& kind, bool hasAction, bool active, double size) const;
+  Q_INVOKABLE double ringingAlpha(bool active, double value) const;
+  Q_INVOKABLE QVariantMap avatar(const QString& name, double size, const QString& presence, bool hasImage) const;
+  Q_INVOKABLE QVariantMap badge(const QVariant& count, const QString& label, const QString& tone) const;
+  Q_INVOKABLE QVariantMap notice(const QString& tone) const;
+  Q_INVOKABLE QVariantMap statusStrip(const QString& severity, int icon) const;
+  Q_INVOKABLE QString navBadgeText(int count, bool shorten) const;
+  Q_INVOKABLE double floatingBarBottomOffset(double bottomInset) const;
+  Q_INVOKABLE QVariantMap tabItem(bool selected) const;
+  Q_INVOKABLE QVariantMap tabBar() const;
+  Q_INVOKABLE QVariantMap listTile(int titleMaxLines, const QVariant& subtitleMaxLines, bool hasSubtitle) const;
+  Q_INVOKABLE double skeletonTitleFraction(int row) const;
+  Q_INVOKABLE double skeletonSubtitleFraction(int row) const;
+  Q_INVOKABLE QColor skeletonColour(double t) const;
+  Q_INVOKABLE int statGridColumns(double width) const;
+  Q_INVOKABLE bool filterBarWraps() const;
+  Q_INVOKABLE int segmentedThumbIndex(const QVariantList& values, const QVariant& selected) const;
+  Q_INVOKABLE QVariantList cleanMenu(const QVariantList& isDivider) const;
+  Q_INVOKABLE bool toastActionBelow(bool hasAction) const;
+  Q_INVOKABLE double toastBottomOffset(double windowHeight, const QVariant& anchorTop, double bottomInset,
+                                       double keyboardInset) const;
+  Q_INVOKABLE QString formatTime(double ms) const;
+  Q_INVOKABLE double scrubFraction(double positionMs, double durationMs, const QVariant& dragValue) const;
+  Q_INVOKABLE QVariantMap splitLayout(double windowWidth, double windowHeight, double available, double listWidth,
+                                      bool listOnlyInPortrait) const;
+  Q_INVOKABLE QVariantMap pipPlace(double areaW, double areaH, double tileW, double tileH, const QVariantMap& insets,
+                                   const QString& corner) const;
+  Q_INVOKABLE QString pipSnap(double areaW, double areaH, double tileW, double tileH, const QVariantMap& insets,
+                              double x, double y) const;
+  Q_INVOKABLE double cubic(double x1, double y1, double x2, double y2, double t) const;
+
+ private:
+  TarnRulesQml() = default;
+};
+
+}  // namespace tarn::design
