@@ -2,6 +2,7 @@
 
 #include "app/core/accounts/saved_accounts.h"
 #include "app/core/support/timeout.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QJsonDocument>

@@ -13,7 +13,6 @@
 // Threading: event loop only.
 
 #include "app/core/accounts/key_store.h"
-#include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QMap>
@@ -25,6 +24,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace tarn::platform {
+class TimerService;
+}
 
 namespace tarn::core {
 

@@ -1,0 +1,41 @@
+#pragma once
+// Token requests of one server, through a plain client (no interceptors).
+//   POST /api/v1/auth/refresh {"refresh_token"}                      -> token reply
+//   POST /api/v1/auth/login   {"login","password","totp_code"?}      -> token reply
+//   POST /api/v1/auth/logout  {"refresh_token"}                      -> 204
+// HTTP failures become AuthException (authExceptionOf).
+
+#include "app/auth/auth_exception.h"
+#include "app/auth/auth_tokens.h"
+#include "app/core/support/clock.h"
+#include "app/platform/http/http_client.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::auth {
+
+// No reply, a time-out or a connection error: unreachable; 5xx: server; 429: rateLimited;
+// 401, 400 and 403 on a token request: sessionEnded (or the kind the problem code names).
+AuthException authExceptionOf(const platform::HttpException& failure);
+
+class AuthApi {
+ public:
+  AuthApi() = default;
+  AuthApi(std::shared_ptr<platform::HttpClient> plainClient, QString baseUrl, core::NowFn now = {});
+
+  const QString& baseUrl() const { return baseUrl_; }
+  QCoro::Task<AuthTokens> refreshTokens(QString refreshToken) const;
+  QCoro::Task<TokenReply> login(QString login, QString password, std::optional<QString> totpCode = std::nullopt) const;
+  QCoro::Task<void> logout(QString refreshToken) const;
+
+ private:
+  QCoro::Task<platform::Response> post(QString path, QJsonObject body) const;
+  std::shared_ptr<platform::HttpClient> client_;
+  QString baseUrl_;
+  core::NowFn now_;
+};
+
+}  // namespace tarn::auth

@@ -1,0 +1,412 @@
+#include "app/auth/auth_controller.h"
+
+#include "app/auth/session_store.h"
+#include "app/core/accounts/account_storage.h"
+#include "app/core/accounts/server_address.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QUrl>
+
+namespace tarn::auth {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAuth, "tarn.auth")
+
+const QString kServerUrlKey = QStringLiteral("velk.server_url");
+constexpr qint64 kRefreshAheadMs = 30'000;
+
+// Detached work whose failure only gets a log line (never a secret: AuthException texts hold none).
+void background(QCoro::Task<void> task, const char* what) {
+  [](QCoro::Task<void> t, const char* what) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (const std::exception& e) {
+      qCInfo(lcAuth) << what << "failed:" << e.what();
+    } catch (...) {
+      qCInfo(lcAuth) << what << "failed";
+    }
+  }(std::move(task), what);
+}
+
+bool keptOnWipe(const QString& key) {
+  return key == u"velk.server_url" || key == u"velk.crash_opt_in" || key == u"velk.accounts" ||
+         key == u"velk.signin_method" || key.startsWith(QLatin1String("velk.acct."));
+}
+
+}  // namespace
+
+AuthController::AuthController(core::AccountServices& services, Hooks hooks, QObject* parent)
+    : QObject(parent), services_(services), hooks_(std::move(hooks)) {
+  connect(&services_, &core::AccountServices::authFailureSignal, this, &AuthController::onAuthFailure);
+}
+
+void AuthController::setState(AuthState s) {
+  if (s == state_ && s.index() == state_.index()) {
+    state_ = std::move(s);
+    return;
+  }
+  state_ = std::move(s);
+  emit stateChanged();
+}
+
+void AuthController::activate(const std::optional<QString>& id) {
+  if (const auto account = services_.accountList().find(id); account && !account->serverUrl.isEmpty())
+    services_.setServerBaseUrl(account->serverUrl);
+  services_.setActiveAccountId(id);
+}
+
+QCoro::Task<void> AuthController::publishAndSave(core::AccountList list) {
+  services_.setAccountList(list);
+  try {
+    co_await core::saveAccountList(services_.deviceStore(), list);
+  } catch (...) {
+    qCInfo(lcAuth) << "saving the account list failed; it lives for this run only";
+  }
+}
+
+void AuthController::onAuthFailure(const QString& accountId, const AuthException& failure) {
+  if (accountId != services_.activeAccountId().value_or(QString())) return;
+  if (!hasUserSession(state_)) return;
+  background(signOutLocally(failure), "sign-out after a refused refresh");
+}
+
+QCoro::Task<void> AuthController::start() {
+  core::AccountList list;
+  try {
+    list = co_await core::migrateLegacy(services_.deviceStore());
+  } catch (...) {
+    list = {};
+  }
+  if (const auto preferred = list.preferredId()) list = list.withActive(*preferred);
+  if (!list.accounts.isEmpty()) {
+    try {
+      co_await core::migrateUserKeys(services_.secureStore(), list.accounts.first().id);
+    } catch (...) {
+    }
+  }
+  services_.setAccountList(list);
+  std::optional<QString> serverUrl;
+  try {
+    serverUrl = co_await services_.deviceStore().read(kServerUrlKey);
+  } catch (...) {
+  }
+  if (serverUrl && !serverUrl->isEmpty()) services_.setServerBaseUrl(*serverUrl);
+  activate(list.preferredId());
+  co_await bootstrap();
+}
+
+QCoro::Task<void> AuthController::bootstrap() {
+  const core::AccountStore store = services_.accountStore();
+  std::optional<AuthTokens> tokens;
+  try {
+    tokens = co_await SessionStore::load(store);
+  } catch (...) {
+    setState(AuthSignedOut{});
+    co_return;
+  }
+  if (!tokens) {
+    bool deviceOnly = false;
+    try {
+      const auto record = co_await store.read(store.key(QStringLiteral("sip_device")));
+      const QJsonObject o = record ? QJsonDocument::fromJson(record->toUtf8()).object() : QJsonObject();
+      deviceOnly = o.value(QStringLiteral("o")).toBool() &&
+                   o.value(QStringLiteral("s")).toString() == services_.serverBaseUrl();
+    } catch (...) {
+    }
+    if (deviceOnly)
+      setState(AuthSignedIn{QString(), true, false});
+    else
+      setState(AuthSignedOut{});
+    co_return;
+  }
+  const qint64 now = services_.now()().toMSecsSinceEpoch();
+  if (tokens->refreshExpiresAt && now >= tokens->refreshExpiresAt->toMSecsSinceEpoch()) {
+    try {
+      co_await SessionStore::clear(store);
+    } catch (...) {
+    }
+    setState(AuthSignedOut{});
+    co_return;
+  }
+  if (tokens->accessExpiresAt && now >= tokens->accessExpiresAt->toMSecsSinceEpoch() - kRefreshAheadMs) {
+    std::optional<AuthException> failure;
+    bool other = false;
+    try {
+      co_await tokenRefreshOnce(store, services_.authApi(), *tokens);
+    } catch (const AuthException& e) {
+      failure = e;
+    } catch (...) {
+      other = true;
+    }
+    if (other) {
+      setState(AuthSignedOut{});
+      co_return;
+    }
+    if (failure && !failure->isTransient()) {
+      try {
+        co_await SessionStore::clear(store);
+      } catch (...) {
+      }
+      setState(AuthSignedOut{failure, false, false});
+      co_return;
+    }
+    // A transient failure keeps the session: the server was not reachable or did not answer.
+  }
+  setState(AuthSignedIn{QString(), false, false});
+}
+
+QCoro::Task<void> AuthController::switchAccount(QString id) {
+  const core::AccountList list = services_.accountList();
+  if (!list.find(id)) co_return;
+  co_await publishAndSave(list.withActive(id, true));
+  if (services_.activeAccountId() != id || !isSignedIn(state_)) {
+    setState(AuthSignedOut{std::nullopt, true, false});
+    activate(id);
+    services_.bumpAccountEpoch();
+    co_await bootstrap();
+  }
+}
+
+QCoro::Task<bool> AuthController::startAddAccount() {
+  const core::AccountList list = services_.accountList();
+  if (!list.canAdd()) co_return false;
+  beforeAdding_ = services_.activeAccountId();
+  adding_ = true;
+  setState(AuthSignedOut{});
+  services_.setActiveAccountId(list.nextId());
+  services_.bumpAccountEpoch();
+  co_return true;
+}
+
+QCoro::Task<void> AuthController::cancelAddAccount() {
+  if (!adding_) co_return;
+  adding_ = false;
+  const std::optional<QString> back = beforeAdding_ ? beforeAdding_ : services_.accountList().preferredId();
+  beforeAdding_.reset();
+  activate(back);
+  services_.bumpAccountEpoch();
+  setState(AuthSignedOut{std::nullopt, true, false});
+  co_await bootstrap();
+}
+
+QCoro::Task<void> AuthController::runCleanupHooks() {
+  const auto hooks = cleanupHooks_;
+  for (const auto& hook : hooks) {
+    try {
+      co_await hook();
+    } catch (...) {
+    }
+  }
+}
+
+void AuthController::logoutInBackground(AuthApi api, std::optional<AuthTokens> tokens) {
+  if (!tokens || api.baseUrl().isEmpty()) return;
+  background(api.logout(tokens->refreshToken.reveal()), "server logout");
+}
+
+QCoro::Task<void> AuthController::deleteAccountKeys(QString id) {
+  const QString prefix = core::accountKeyPrefix(id);
+  core::SecureStore::Entries entries;
+  try {
+    entries = co_await services_.secureStore().readAll();
+  } catch (...) {
+    co_return;
+  }
+  for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+    if (!it.key().startsWith(prefix)) continue;
+    try {
+      co_await services_.secureStore().remove(it.key());
+    } catch (...) {
+    }
+  }
+}
+
+QCoro::Task<void> AuthController::removeAccount(QString id) {
+  if (id == services_.activeAccountId()) {
+    co_await runCleanupHooks();
+    std::optional<AuthTokens> tokens;
+    try {
+      tokens = co_await SessionStore::load(services_.accountStore());
+      co_await SessionStore::clear(services_.accountStore());
+    } catch (...) {
+    }
+    logoutInBackground(services_.authApi(), tokens);
+    co_await removeCurrentAccount();
+    co_return;
+  }
+  if (!services_.accountList().find(id)) co_return;
+  if (hooks_.detachLine) {
+    try {
+      co_await hooks_.detachLine(id);
+    } catch (...) {
+    }
+  }
+  if (hooks_.unregisterSipDevice) {
+    try {
+      co_await hooks_.unregisterSipDevice(id);
+    } catch (...) {
+    }
+  }
+  const core::AccountStore store = core::AccountStore::forAccount(&services_.secureStore(), id);
+  std::optional<AuthTokens> tokens;
+  try {
+    tokens = co_await SessionStore::load(store);
+  } catch (...) {
+  }
+  logoutInBackground(services_.accountAuthApi(id), tokens);
+  services_.releaseAccount(id);
+  co_await deleteAccountKeys(id);
+  if (hooks_.clearOfflineFiles) {
+    try {
+      co_await hooks_.clearOfflineFiles(id);
+    } catch (...) {
+    }
+  }
+  co_await publishAndSave(services_.accountList().remove(id));
+}
+
+QCoro::Task<void> AuthController::wipeDeviceUserData() {
+  core::SecureStore::Entries entries;
+  try {
+    entries = co_await services_.secureStore().readAll();
+  } catch (...) {
+    co_return;
+  }
+  for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+    if (!it.key().startsWith(QLatin1String("velk.")) || keptOnWipe(it.key())) continue;
+    try {
+      co_await services_.secureStore().remove(it.key());
+    } catch (...) {
+    }
+  }
+}
+
+QCoro::Task<void> AuthController::removeCurrentAccount(bool keepOthers, std::optional<AuthException> notice) {
+  const std::optional<QString> removed = services_.activeAccountId();
+  core::AccountList list = services_.accountList();
+  if (removed) list = list.remove(*removed);
+  const std::optional<QString> next = list.preferredId();
+  if (next) list = list.withActive(*next);
+  co_await publishAndSave(list);
+  if (removed) co_await deleteAccountKeys(*removed);
+  activate(next);
+  if (list.accounts.isEmpty()) co_await wipeDeviceUserData();
+  services_.bumpAccountEpoch();
+  if (list.accounts.isEmpty() || !keepOthers) {
+    setState(AuthSignedOut{notice, false, false});
+    co_return;
+  }
+  setState(AuthSignedOut{std::nullopt, true, false});
+  co_await bootstrap();
+}
+
+QCoro::Task<void> AuthController::signOutAll() {
+  const auto active = services_.activeAccountId();
+  QStringList others;
+  for (const auto& a : services_.accountList().accounts)
+    if (a.id != active) others.append(a.id);
+  for (const QString& id : others) co_await removeAccount(id);
+  if (!services_.accountList().accounts.isEmpty() || isSignedIn(state_)) {
+    co_await runCleanupHooks();
+    std::optional<AuthTokens> tokens;
+    try {
+      tokens = co_await SessionStore::load(services_.accountStore());
+    } catch (...) {
+    }
+    logoutInBackground(services_.authApi(), tokens);
+    co_await removeCurrentAccount(false);
+  }
+  setState(AuthSignedOut{});
+}
+
+QCoro::Task<void> AuthController::signOutLocally(std::optional<AuthException> error) {
+  try {
+    co_await SessionStore::clear(services_.accountStore());
+  } catch (...) {
+  }
+  setState(AuthSignedOut{std::move(error), false, false});
+}
+
+void AuthController::signOutWith(const AuthException& error) { setState(AuthSignedOut{error, false, false}); }
+
+QCoro::Task<void> AuthController::handleDeviceRevoked() {
+  const auto active = services_.activeAccountId();
+  if (active) co_await deleteAccountKeys(*active);
+  try {
+    co_await SessionStore::clear(services_.accountStore());
+  } catch (...) {
+  }
+  services_.bumpAccountEpoch();
+  setState(AuthSignedOut{AuthException(AuthFailureKind::deviceRevoked), false, false});
+}
+
+QCoro::Task<void> AuthController::completeSignIn(QString serverAddress, QString loginName, TokenReply reply) {
+  core::AccountList list = services_.accountList();
+  std::optional<core::SavedAccount> existing;
+  for (const auto& a : list.accounts)
+    if (a.serverUrl == serverAddress && a.login == loginName) existing = a;
+  QString id;
+  if (existing) {
+    id = existing->id;
+  } else if (adding_ && services_.activeAccountId() && !list.find(services_.activeAccountId())) {
+    id = *services_.activeAccountId();
+  } else if (list.canAdd()) {
+    id = list.nextId();
+  } else {
+    // A full list: the sign-in takes the place of the active account rather than a ninth.
+    id = services_.activeAccountId().value_or(list.accounts.last().id);
+  }
+  const core::SavedAccount account =
+      existing ? existing->withFields(serverAddress, loginName) : core::SavedAccount{id, serverAddress, loginName, {}};
+  list = list.upsert(account).withActive(id, true);
+  adding_ = false;
+  beforeAdding_.reset();
+  co_await publishAndSave(list);
+  activate(id);
+  services_.setServerBaseUrl(serverAddress);
+  co_await services_.deviceStore().write(kServerUrlKey, serverAddress);
+  co_await SessionStore::save(services_.accountStore(), reply.tokens);
+  services_.bumpAccountEpoch();
+  if (!reply.recoveryCodes.isEmpty() && hooks_.setRecoveryCodes) hooks_.setRecoveryCodes(reply.recoveryCodes);
+  setState(AuthSignedIn{loginName, false, true});
+}
+
+QCoro::Task<void> AuthController::completeExternalSignIn(QString loginName, QString serverAddress, TokenReply reply,
+                                                         types::SignInMethod method) {
+  const std::optional<QString> url = core::normalizeServerUrl(serverAddress);
+  if (!url) {
+    setState(AuthSignedOut{AuthException(AuthFailureKind::unreachable), false, false});
+    co_return;
+  }
+  setState(AuthSignedOut{std::nullopt, false, true});
+  std::optional<AuthException> failure;
+  try {
+    co_await completeSignIn(*url, loginName, reply);
+    co_await rememberSignInMethod(method);
+  } catch (const AuthException& e) {
+    failure = e;
+  }
+  if (failure) setState(AuthSignedOut{failure, false, false});
+}
+
+QCoro::Task<void> AuthController::signInWithPassword(QString serverUrl, QString login, QString password,
+                                                     std::optional<QString> totpCode) {
+  const std::optional<QString> url = core::normalizeServerUrl(serverUrl);
+  if (!url) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
+  const AuthApi api(core::buildPlainClient(), *url, services_.now());
+  const TokenReply reply = co_await api.login(login, password, totpCode);
+  co_await completeSignIn(*url, login, reply);
+  co_await rememberSignInMethod(types::SignInMethod::password);
+}
+
+QCoro::Task<void> AuthController::rememberSignInMethod(types::SignInMethod method) {
+  try {
+    co_await services_.deviceStore().write(QStringLiteral("velk.signin_method"), types::memberName(method));
+  } catch (...) {
+  }
+}
+
+}  // namespace tarn::auth

@@ -1,0 +1,89 @@
+#pragma once
+// AuthController: holds AuthState and runs the operations that change the active account or
+// end a session. Its first state is AuthUnknown; start() examines the stored session.
+//
+// Failure listener: a refused refresh reported for the active account (the empty id when none
+// is active) while signed in with a user session signs out locally with that failure; reports
+// for other accounts, device-only sessions and signed-out states are ignored.
+//
+// What belongs to other subsystems comes in through Hooks (phone lines, SIP devices, offline
+// files, recovery codes); a missing hook is skipped.
+// Threading: event loop only.
+
+#include "app/auth/auth_api.h"
+#include "app/auth/auth_state.h"
+#include "app/auth/auth_tokens.h"
+#include "app/core/accounts/account_services.h"
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace tarn::auth {
+
+class AuthController : public QObject {
+  Q_OBJECT
+ public:
+  using AccountTask = std::function<QCoro::Task<void>(QString accountId)>;
+  struct Hooks {
+    AccountTask detachLine;           // AccountLinesController.stopAccount(id, exclude)
+    AccountTask unregisterSipDevice;  // through the account's SIP set-up service
+    AccountTask clearOfflineFiles;
+    std::function<void(QStringList)> setRecoveryCodes;
+  };
+
+  explicit AuthController(core::AccountServices& services, Hooks hooks = {}, QObject* parent = nullptr);
+
+  const AuthState& state() const { return state_; }
+  bool isAdding() const { return adding_; }
+
+  // Callbacks run in list order before an account is removed, each awaited, failures ignored.
+  void addCleanupHook(std::function<QCoro::Task<void>()> hook) { cleanupHooks_.append(std::move(hook)); }
+
+  QCoro::Task<void> start();
+  QCoro::Task<void> bootstrap();
+  QCoro::Task<void> switchAccount(QString accountId);
+  QCoro::Task<bool> startAddAccount();
+  QCoro::Task<void> cancelAddAccount();
+  QCoro::Task<void> removeAccount(QString accountId);
+  QCoro::Task<void> removeCurrentAccount(bool keepOthers = true, std::optional<AuthException> notice = std::nullopt);
+  QCoro::Task<void> signOutAll();
+  QCoro::Task<void> signOutLocally(std::optional<AuthException> error);
+  void signOutWith(const AuthException& error);
+  QCoro::Task<void> handleDeviceRevoked();
+
+  // `serverAddress` is the base URL the sign-in ran against.
+  QCoro::Task<void> completeSignIn(QString serverAddress, QString loginName, TokenReply reply);
+  QCoro::Task<void> completeExternalSignIn(QString loginName, QString serverAddress, TokenReply reply,
+                                           types::SignInMethod method = types::SignInMethod::sso);
+  // Password sign-in: POST /api/v1/auth/login, then completeSignIn. Throws AuthException.
+  QCoro::Task<void> signInWithPassword(QString serverUrl, QString login, QString password,
+                                       std::optional<QString> totpCode = std::nullopt);
+  QCoro::Task<void> rememberSignInMethod(types::SignInMethod method);
+
+ signals:
+  void stateChanged();
+
+ private:
+  void setState(AuthState s);
+  void activate(const std::optional<QString>& id);
+  QCoro::Task<void> publishAndSave(core::AccountList list);
+  QCoro::Task<void> runCleanupHooks();
+  QCoro::Task<void> wipeDeviceUserData();
+  QCoro::Task<void> deleteAccountKeys(QString accountId);
+  void logoutInBackground(AuthApi api, std::optional<AuthTokens> tokens);
+  void onAuthFailure(const QString& accountId, const AuthException& failure);
+
+  core::AccountServices& services_;
+  Hooks hooks_;
+  AuthState state_ = AuthUnknown{};
+  bool adding_ = false;
+  std::optional<QString> beforeAdding_;
+  QList<std::function<QCoro::Task<void>()>> cleanupHooks_;
+};
+
+}  // namespace tarn::auth

@@ -1,0 +1,78 @@
+#include "app/auth/session_store.h"
+
+#include "app/platform/async/promise.h"
+
+#include <QtCore/QHash>
+
+namespace tarn::auth {
+
+namespace {
+
+const QString kSession = QStringLiteral("session");
+
+// Running refreshes by refresh token (a digest would do as well; the map never leaves memory).
+QHash<QString, platform::Promise<AuthTokens>>& running() {
+  static QHash<QString, platform::Promise<AuthTokens>> map;
+  return map;
+}
+
+QCoro::Task<AuthTokens> refreshNow(core::AccountStore store, AuthApi api, AuthTokens current) {
+  const QString given = current.refreshToken.reveal();
+  const std::optional<AuthTokens> before = co_await SessionStore::load(store);
+  if (before && before->refreshToken.reveal() != given) co_return *before;  // another caller refreshed
+  std::optional<AuthException> failure;
+  try {
+    AuthTokens fresh = co_await api.refreshTokens(given);
+    const std::optional<AuthTokens> now = co_await SessionStore::load(store);
+    if (now && now->refreshToken.reveal() == given) co_await SessionStore::save(store, fresh);
+    co_return fresh;
+  } catch (const AuthException& e) {
+    failure = e;
+  }
+  if (failure->isTransient()) throw *failure;
+  const std::optional<AuthTokens> after = co_await SessionStore::load(store);
+  if (after && after->refreshToken.reveal() != given) co_return *after;
+  throw *failure;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<AuthTokens>> SessionStore::load(core::AccountStore store) {
+  const std::optional<QString> text = co_await store.read(store.key(kSession));
+  if (!text) co_return std::nullopt;
+  co_return AuthTokens::fromSessionText(*text);
+}
+
+QCoro::Task<void> SessionStore::save(core::AccountStore store, AuthTokens tokens) {
+  co_await store.write(store.key(kSession), tokens.toSessionText());
+}
+
+QCoro::Task<void> SessionStore::clear(core::AccountStore store) { co_await store.remove(store.key(kSession)); }
+
+QCoro::Task<AuthTokens> tokenRefreshOnce(core::AccountStore store, AuthApi api, AuthTokens current) {
+  const QString key = current.refreshToken.reveal();
+  auto it = running().constFind(key);
+  if (it != running().cend()) {
+    auto shared = *it;
+    co_return co_await shared;
+  }
+  platform::Promise<AuthTokens> p;
+  running().insert(key, p);
+  [](core::AccountStore s, AuthApi a, AuthTokens t, platform::Promise<AuthTokens> p, QString key) -> QCoro::Task<void> {
+    std::exception_ptr error;
+    std::optional<AuthTokens> result;
+    try {
+      result = co_await refreshNow(s, a, t);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    running().remove(key);
+    if (error)
+      p.reject(error);
+    else
+      p.resolve(*result);
+  }(store, api, current, p, key);
+  co_return co_await p;
+}
+
+}  // namespace tarn::auth

@@ -1,0 +1,29 @@
+#pragma once
+// The stored session of an account (name "session" in its AccountStore) and the refresh of its
+// tokens, shared by every caller that holds the same refresh token.
+
+#include "app/auth/auth_api.h"
+#include "app/auth/auth_tokens.h"
+#include "app/core/accounts/secure_store.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace tarn::auth {
+
+class SessionStore {
+ public:
+  // None when the key is absent, the text is not JSON or a token is missing.
+  static QCoro::Task<std::optional<AuthTokens>> load(core::AccountStore store);
+  static QCoro::Task<void> save(core::AccountStore store, AuthTokens tokens);
+  static QCoro::Task<void> clear(core::AccountStore store);
+};
+
+// One refresh per refresh token. A caller that finds the stored refresh token changed gets the
+// stored tokens without a request. New tokens are stored only while the stored refresh token is
+// still the given one. A refusal gives the stored tokens when they changed meanwhile; a transient
+// failure (AuthException::isTransient) always fails and never touches the stored tokens.
+QCoro::Task<AuthTokens> tokenRefreshOnce(core::AccountStore store, AuthApi api, AuthTokens current);
+
+}  // namespace tarn::auth
