@@ -11,10 +11,7 @@ Item {
     property real size: -1
     property bool compact: false
     readonly property bool pressed: area.pressed && enabled
-    readonly property var look: {
-        TarnTheme.dark; TarnTheme.glassStyle
-        return TarnRules.callAction(kind, enabled, active, size)
-    }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.callAction(kind, enabled, active, size) : undefined
     signal clicked()
     // The haptic of the kind: "selection" (control), "key" (answer), "heavy" (hang-up).
     readonly property string haptic: kind === "control" ? "selection" : (kind === "answer" ? "key" : "heavy")

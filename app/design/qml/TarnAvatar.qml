@@ -10,7 +10,7 @@ Item {
     property real size: 40
     property string presence: ""
     readonly property bool hasImage: image.toString() !== ""
-    readonly property var look: { TarnTheme.dark; return TarnRules.avatar(name, size, presence, hasImage) }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.avatar(name, size, presence, hasImage) : undefined
     width: look.outerSize
     height: look.outerSize
     Accessible.role: Accessible.Graphic

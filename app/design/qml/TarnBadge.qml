@@ -7,7 +7,7 @@ Item {
     property var count: undefined
     property string label: ""
     property string tone: "neutral"
-    readonly property var look: { TarnTheme.dark; TarnTheme.textScale; return TarnRules.badge(count, label, tone) }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.badge(count, label, tone) : undefined
     readonly property string text: look.text
     visible: look.visible
     width: look.visible ? Math.max(look.minSize, text_.implicitWidth + 12) : 0

@@ -12,10 +12,7 @@ Item {
     property bool loading: false
     property bool expand: false
     readonly property bool pressed: area.pressed
-    readonly property var look: {
-        TarnTheme.dark; TarnTheme.textScale
-        return TarnRules.button(variant, size, enabled, loading, area.pressed, area.containsMouse)
-    }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.button(variant, size, enabled, loading, area.pressed, area.containsMouse) : undefined
     signal clicked()
 
     implicitHeight: look.height

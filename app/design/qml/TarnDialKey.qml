@@ -11,10 +11,7 @@ Item {
     property real diameter: 76
     property bool hasLongPress: false
     readonly property bool pressed: area.pressed
-    readonly property var look: {
-        TarnTheme.dark; TarnTheme.glassStyle; TarnTheme.highContrast; TarnTheme.textScale
-        return TarnRules.dialKey(diameter, area.pressed)
-    }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.dialKey(diameter, area.pressed) : undefined
     signal tapped()
     signal longPressed()
 

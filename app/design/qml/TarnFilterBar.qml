@@ -8,7 +8,7 @@ Item {
     property var options: []
     property var selected
     signal changed(var value)
-    readonly property bool wraps: { TarnTheme.textScale; return TarnRules.filterBarWraps() }
+    readonly property bool wraps: TarnTheme.revision >= 0 ? TarnRules.filterBarWraps() : undefined
     width: 360
     implicitHeight: wraps ? flow.implicitHeight : 36
     height: implicitHeight

@@ -14,10 +14,7 @@ Item {
     // What lies behind the glass, blurred for the blur and liquid styles (GPU scene graph only).
     property Item backdrop: null
     default property alias content: holder.data
-    readonly property var look: {
-        TarnTheme.glassStyle; TarnTheme.dark; TarnTheme.highContrast; TarnTheme.nativeGlass
-        return TarnRules.glass(edge, shadow, allowNative, styleOverride)
-    }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.glass(edge, shadow, allowNative, styleOverride) : undefined
     readonly property bool usesNativeView: look.native
 
     TarnShadow {

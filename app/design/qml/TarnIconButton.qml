@@ -18,10 +18,7 @@ Item {
             if (p.tarnToolbarScope === true) return true
         return false
     }
-    readonly property var look: {
-        TarnTheme.dark; TarnTheme.glassStyle
-        return TarnRules.iconButton(enabled, filled, selected, glyph !== "", hasColour ? colour : undefined, inToolbar)
-    }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.iconButton(enabled, filled, selected, glyph !== "", hasColour ? colour : undefined, inToolbar) : undefined
     signal clicked()
     signal longPressed()
 

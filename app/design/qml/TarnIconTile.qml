@@ -6,7 +6,7 @@ Rectangle {
     property int icon: TarnIcons.information
     property string tone: ""
     width: 36; height: 36; radius: 12
-    color: { TarnTheme.dark; return TarnTokens.statusBackground(tone) }
+    color: TarnTheme.revision >= 0 ? TarnTokens.statusBackground(tone) : undefined
     Accessible.ignored: true
-    TarnIcon { anchors.centerIn: parent; code: parent.icon; size: 18; color: { TarnTheme.dark; return TarnTokens.statusForeground(parent.tone) } }
+    TarnIcon { anchors.centerIn: parent; code: parent.icon; size: 18; color: TarnTheme.revision >= 0 ? TarnTokens.statusForeground(parent.tone) : undefined }
 }

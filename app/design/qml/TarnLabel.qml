@@ -12,7 +12,7 @@ Text {
     property real letterSpacingOverride: NaN
     property int weightOverride: 0
     font: {
-        TarnTheme.textScale
+        if (TarnTheme.revision < 0) return undefined
         const f = TarnText.font(textStyle, fontSize, scaled ? maxScale : 1.0)
         if (!isNaN(letterSpacingOverride)) f.letterSpacing = letterSpacingOverride
         if (weightOverride > 0) f.weight = weightOverride
@@ -20,7 +20,7 @@ Text {
     }
     lineHeightMode: Text.FixedHeight
     lineHeight: {
-        TarnTheme.textScale
+        if (TarnTheme.revision < 0) return undefined
         if (lineHeightFactor > 0)
             return font.pixelSize * lineHeightFactor
         const base = TarnText.lineHeight(textStyle, scaled ? maxScale : 1.0)

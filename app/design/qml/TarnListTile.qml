@@ -21,10 +21,7 @@ Item {
     property bool chevron: false
     property bool destructive: false
     property bool tappable: false
-    readonly property var lines: {
-        TarnTheme.textScale
-        return TarnRules.listTile(titleMaxLines, subtitleMaxLines, subtitle !== "")
-    }
+    readonly property var lines: TarnTheme.revision >= 0 ? TarnRules.listTile(titleMaxLines, subtitleMaxLines, subtitle !== "") : undefined
     readonly property bool highlighted: highlight !== "" && extraLine.startsWith(highlight)
     signal tapped()
     signal longPressed()

@@ -11,7 +11,7 @@ Rectangle {
     property bool dismissible: false
     property string dismissTooltip: "Dismiss"
     property Component action: null
-    readonly property var look: { TarnTheme.dark; return TarnRules.notice(tone) }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.notice(tone) : undefined
     signal dismissed()
     implicitWidth: 360
     implicitHeight: row.implicitHeight + 24

@@ -8,7 +8,7 @@ Item {
     property bool withAvatar: true
     property string semanticsLabel: "Loading"
     property real phase: 0
-    readonly property color rowColour: { TarnTheme.dark; return TarnRules.skeletonColour(phase) }
+    readonly property color rowColour: TarnTheme.revision >= 0 ? TarnRules.skeletonColour(phase) : undefined
     width: 360
     height: column.implicitHeight
     Accessible.role: Accessible.StaticText

@@ -6,13 +6,13 @@ Rectangle {
     id: pill
     property string text: ""
     property string tone: "neutral"
-    readonly property color foreground: { TarnTheme.dark; return TarnTokens.statusForeground(tone) }
+    readonly property color foreground: TarnTheme.revision >= 0 ? TarnTokens.statusForeground(tone) : undefined
     implicitWidth: row.implicitWidth + 16
     implicitHeight: Math.max(24, label.implicitHeight + 6)
     width: implicitWidth
     height: implicitHeight
     radius: height / 2
-    color: { TarnTheme.dark; return TarnTokens.statusBackground(tone) }
+    color: TarnTheme.revision >= 0 ? TarnTokens.statusBackground(tone) : undefined
     Row {
         id: row
         anchors.centerIn: parent

@@ -11,7 +11,7 @@ Item {
     property string hint: ""
     property int icon: 0
     signal tapped()
-    readonly property var look: { TarnTheme.dark; TarnTheme.glassStyle; TarnTheme.highContrast; return TarnRules.statusStrip(severity, icon) }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.statusStrip(severity, icon) : undefined
     width: 480
     implicitHeight: Math.max(40, row.implicitHeight + 12) + (look.liquid ? 8 : 0)
     height: implicitHeight
@@ -24,7 +24,7 @@ Item {
         anchors.fill: body
         anchors.margins: -48
         radius: 20
-        shadows: { TarnTheme.dark; return TarnRules.glass("all", true, false, "liquid").shadows }
+        shadows: TarnTheme.revision >= 0 ? TarnRules.glass("all", true, false, "liquid").shadows : undefined
     }
     Rectangle {
         id: body

@@ -12,7 +12,7 @@ Item {
     property real bottomInset: 0
     signal select(int index)
     signal expand()
-    readonly property var look: { TarnTheme.glassStyle; return TarnRules.tabBar() }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.tabBar() : undefined
     width: 400
     implicitHeight: look.floating ? 64 + 6 + TarnRules.floatingBarBottomOffset(bottomInset) : look.rowHeight + bottomInset
     height: implicitHeight

@@ -10,7 +10,7 @@ Item {
     property string badgeKey: ""
     property bool selected: false
     signal tapped()
-    readonly property var look: { TarnTheme.dark; TarnTheme.glassStyle; TarnTheme.highContrast; return TarnRules.tabItem(selected) }
+    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.tabItem(selected) : undefined
     Accessible.role: Accessible.Button
     Accessible.name: badgeCount >= 1 ? label + ", " + badgeCount : label
     Accessible.checked: selected

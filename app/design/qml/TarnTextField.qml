@@ -37,7 +37,7 @@ Column {
         placeholderTextColor: TarnTokens.textTertiary
         textFormat: TextEdit.PlainText
         wrapMode: field.multiline ? TextEdit.Wrap : TextEdit.NoWrap
-        font: { TarnTheme.textScale; return field.tabularFigures ? TarnText.font("numericSmall", 17) : TarnText.font("bodyLarge") }
+        font: TarnTheme.revision >= 0 ? field.tabularFigures ? TarnText.font("numericSmall", 17) : TarnText.font("bodyLarge") : undefined
         color: TarnTokens.textPrimary
         selectionColor: TarnTokens.fillStrong
         selectedTextColor: TarnTokens.textPrimary

@@ -25,7 +25,7 @@ Item {
         ToastAnchorRegistry.notifications
         return TarnRules.toastBottomOffset(height, ToastAnchorRegistry.topmostAnchorTop, bottomInset, keyboardInset)
     }
-    readonly property bool actionBelow: { TarnTheme.textScale; return TarnRules.toastActionBelow(hasAction) }
+    readonly property bool actionBelow: TarnTheme.revision >= 0 ? TarnRules.toastActionBelow(hasAction) : undefined
 
     ToastState {
         id: life
@@ -57,7 +57,7 @@ Item {
                 Behavior on value { NumberAnimation { duration: life.shownPhase ? life.enterMs : life.exitMs } }
                 readonly property real curved: TarnRules.cubic(0.2, 0, 0, 1, value)
             }
-            Item { id: swipe; property real x: 0 }
+            QtObject { id: swipe; property real x: 0 }
             TarnShadow { anchors.fill: toast; anchors.margins: -48; radius: 16
                 shadows: [{ "colour": Qt.rgba(0, 0, 0, 0.078), "x": 0, "y": 4, "blur": 12 }, { "colour": Qt.rgba(0, 0, 0, 0.039), "x": 0, "y": 1, "blur": 2 }] }
             Rectangle {

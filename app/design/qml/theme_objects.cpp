@@ -34,6 +34,7 @@ void TarnThemeQml::reset() {
   osVersion_.clear();
   // TARN_GLASS lets a developer look at the other glass branches of this build.
   glassOverride_ = qEnvironmentVariable("TARN_GLASS");
+  ++revision_;
   emit changed();
 }
 

@@ -36,6 +36,8 @@ class TarnThemeQml : public QObject {
   Q_PROPERTY(bool apple READ apple NOTIFY changed)
   Q_PROPERTY(QString widthClass READ widthClass NOTIFY changed)
   Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY changed)
+  // Bumped on every change; bindings read it so that they re-evaluate on any theme change.
+  Q_PROPERTY(int revision READ revision NOTIFY changed)
 
  public:
   static TarnThemeQml& instance();
@@ -65,6 +67,7 @@ class TarnThemeQml : public QObject {
   QString glassOverride() const { return glassOverride_; }
   void setGlassOverride(const QString& v);
   double windowWidth() const { return windowWidth_; }
+  int revision() const { return revision_; }
   void setWindowWidth(double v);
 
   TarnGlassStyle glassStyle() const;
@@ -84,11 +87,13 @@ class TarnThemeQml : public QObject {
   void assign(T& field, const T& v) {
     if (field == v) return;
     field = v;
+    ++revision_;
     emit changed();
   }
   bool dark_ = false, highContrast_ = false, reduceMotion_ = false, accessibleNavigation_ = false;
   bool reduceTransparency_ = false, nativeGlass_ = false;
   double textScale_ = 1.0, windowWidth_ = 1100;
+  int revision_ = 0;
   QString platform_, osVersion_, glassOverride_;
 };
 

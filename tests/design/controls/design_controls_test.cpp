@@ -1,0 +1,297 @@
+// The shared controls loaded from the Tarn module: what they show by state, found by object
+// name, plus a screenshot comparison of a few key controls against committed references
+// (TARN_UPDATE_REFERENCES=1 rewrites them).
+#include "app/design/qml/overlay_objects.h"
+#include "app/design/qml/theme_objects.h"
+#include "app/platform/async/fake_clock.h"
+#include "app/shell/app_entry.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace tarn::design;
+
+namespace {
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TarnThemeQml::instance().reset();
+    TarnThemeQml::instance().setGlassOverride({});
+    tarn::shell::prepareEngine(engine);
+  }
+  void TearDown() override {
+    items.clear();
+    window.reset();
+    setDesignTimeForTesting(nullptr, nullptr);
+    TarnThemeQml::instance().reset();
+  }
+
+  QQuickItem* make(const QByteArray& qml, QSize size = {480, 200}) {
+    QQmlComponent c(&engine);
+    c.setData("import QtQuick\nimport Tarn\n" + qml, QUrl("test:/T.qml"));
+    tarn::test::waitUntil([&] { return !c.isLoading(); });
+    EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(c.create());
+    EXPECT_NE(item, nullptr) << c.errorString().toStdString();
+    if (!item) return nullptr;
+    if (!window) {
+      window = std::make_unique<QQuickWindow>();
+      window->resize(size);
+      window->setColor(TarnThemeQml::instance().dark() ? QColor("#0E0E0C") : QColor("#F5F4F0"));
+    }
+    item->setParentItem(window->contentItem());
+    items.emplace_back(item);
+    return item;
+  }
+
+  QImage grab(QQuickItem* item) {
+    item->setX((window->width() - item->width()) / 2);
+    item->setY((window->height() - item->height()) / 2);
+    window->show();
+    bool swapped = false;
+    QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    tarn::test::waitUntil([&] { return swapped; }, std::chrono::seconds(5));
+    tarn::test::spin(std::chrono::milliseconds(350));
+    return window->grabWindow();
+  }
+
+  template <typename T = QObject>
+  static T* child(QObject* root, const char* name) {
+    return root->findChild<T*>(QString::fromLatin1(name));
+  }
+
+  QQmlEngine engine;
+  std::unique_ptr<QQuickWindow> window;
+  std::vector<std::unique_ptr<QQuickItem>> items;
+};
+
+QColor colourOf(QObject* o, const char* prop = "color") { return o->property(prop).value<QColor>(); }
+
+// Compares with a small tolerance: channels within 24, at most 1 % of the pixels off.
+void expectMatchesReference(const QImage& actual, const QString& name) {
+  const QString path = QStringLiteral(TARN_SOURCE_DIR "/tests/design/reference/") + name + ".png";
+  if (qEnvironmentVariableIsSet("TARN_UPDATE_REFERENCES")) {
+    ASSERT_TRUE(actual.save(path));
+    return;
+  }
+  QImage ref(path);
+  ASSERT_FALSE(ref.isNull()) << "missing reference " << path.toStdString();
+  const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
+  ref = ref.convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(a.size(), ref.size()) << name.toStdString();
+  qint64 off = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = ref.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
+          std::abs(qBlue(p) - qBlue(q)) > 24)
+        ++off;
+    }
+  EXPECT_LE(off, a.width() * a.height() / 100) << name.toStdString() << ": " << off << " pixels differ";
+}
+
+}  // namespace
+
+TEST_F(Controls, LoadingButtonKeepsColoursAndIgnoresTaps) {
+  QQuickItem* b = make(R"(TarnButton { label: "Save"; loading: true })");
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(child<QQuickItem>(b, "tarn-button-spinner")->isVisible());
+  EXPECT_EQ(colourOf(child(b, "tarn-button-background")), QColor::fromRgba(0xFFC2410C));
+  EXPECT_FALSE(b->property("look").toMap().value("enabled").toBool());
+}
+
+TEST_F(Controls, GhostWithoutActionIsTransparentAndDisabled) {
+  QQuickItem* b = make(R"(TarnButton { label: "Cancel"; variant: "ghost"; enabled: false })");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(colourOf(child(b, "tarn-button-background")).alpha(), 0);
+  EXPECT_EQ(colourOf(child(b, "tarn-button-label")), QColor::fromRgba(0xFF85827A));
+}
+
+TEST_F(Controls, ButtonLabelAtTextScale) {
+  QQuickItem* b = make(R"(TarnButton { label: "A rather long label for a small button"; width: 160 })");
+  ASSERT_TRUE(b);
+  QObject* label = child(b, "tarn-button-label");
+  EXPECT_EQ(label->property("maximumLineCount").toInt(), 1);
+  TarnThemeQml::instance().setTextScale(1.5);
+  EXPECT_EQ(label->property("maximumLineCount").toInt(), 3);
+  EXPECT_EQ(label->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
+  EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 23);  // 15 x 1.5, rounded
+}
+
+TEST_F(Controls, DialKeyContentBox) {
+  QQuickItem* k = make(R"(TarnDialKey { label: "5"; letters: "JKL"; diameter: 76 })");
+  ASSERT_TRUE(k);
+  auto* box = child<QQuickItem>(k, "tarn-dial-key-box");
+  EXPECT_NEAR(box->width(), 43.6, 0.05);
+  EXPECT_NEAR(box->height(), 57.3, 0.05);
+  EXPECT_EQ(colourOf(child(k, "tarn-dial-key-circle")), QColor::fromRgba(0xFFE8E6E0));
+}
+
+TEST_F(Controls, ColoursFollowTheBrightness) {
+  QQuickItem* b = make(R"(TarnButton { label: "Go" })");
+  ASSERT_TRUE(b);
+  TarnThemeQml::instance().setDark(true);
+  EXPECT_EQ(colourOf(child(b, "tarn-button-background")), QColor::fromRgba(0xFFFF7A33));
+  EXPECT_EQ(colourOf(child(b, "tarn-button-label")), QColor::fromRgba(0xFF140C07));
+}
+
+TEST_F(Controls, GlassStyleIsTonalHereAndLiquidOnRequest) {
+  EXPECT_EQ(TarnThemeQml::instance().glassStyleName(), "tonal");
+  QQuickItem* g = make(R"(TarnGlassSurface { width: 100; height: 40; radius: 20; shadow: true })");
+  ASSERT_TRUE(g);
+  EXPECT_FALSE(child<QQuickItem>(g, "tarn-glass-shadow")->isVisible());
+  EXPECT_EQ(colourOf(child(g, "tarn-glass-fill")), QColor::fromRgba(0xFFEEEDE8));
+  TarnThemeQml::instance().setGlassOverride("liquid");
+  EXPECT_TRUE(child<QQuickItem>(g, "tarn-glass-sheen")->property("visible").toBool());
+  EXPECT_EQ(colourOf(child(g, "tarn-glass-fill")).alpha(), 128);
+}
+
+TEST_F(Controls, SplitViewBreakpoints) {
+  QQuickItem* s = make(R"(SplitView {
+      windowWidth: 1400; windowHeight: 900; height: 600; listWidth: 360
+      list: Component { Rectangle {} } })");
+  ASSERT_TRUE(s);
+  struct Case {
+    double w;
+    bool split;
+    double list;
+  } cases[] = {{519, false, 519}, {520, true, 220}, {600, true, 290}, {1000, true, 400}, {1200, true, 440}};
+  for (const auto& c : cases) {
+    s->setWidth(c.w);
+    EXPECT_EQ(s->property("wide").toBool(), c.split) << c.w;
+    EXPECT_NEAR(child<QQuickItem>(s, "tarn-split-list")->width(), c.list, 1e-6) << c.w;
+    EXPECT_EQ(s->property("scope").value<QObject*>() != nullptr, c.split);
+  }
+  s->setProperty("windowHeight", 500);
+  s->setWidth(679);
+  EXPECT_FALSE(s->property("wide").toBool());
+}
+
+TEST_F(Controls, SplitStateOpenCloseAndDefaults) {
+  SplitViewStateQml st;
+  st.offerDefault("a", nullptr);
+  EXPECT_EQ(st.selectedId(), "a");
+  EXPECT_FALSE(st.userChose());
+  st.openDetail("b", nullptr);
+  EXPECT_TRUE(st.userChose());
+  st.closeDetail();
+  st.offerDefault("c", nullptr);
+  EXPECT_EQ(st.selectedId(), "");
+  SplitViewStateQml later;
+  later.setInLayout(true);
+  later.offerDefault("x", nullptr);
+  EXPECT_EQ(later.selectedId(), "");
+  later.setInLayout(false);
+  tarn::test::spin();
+  EXPECT_EQ(later.selectedId(), "x");
+}
+
+TEST_F(Controls, ToastTimingOnTheFakeClock) {
+  tarn::platform::FakeClock clock;
+  setDesignTimeForTesting(&clock, &clock);
+  QQuickItem* t = make(R"(ToastView { width: 480; height: 300; message: "Saved" })");
+  ASSERT_TRUE(t);
+  QObject* life = t->property("state_").value<QObject*>();
+  ASSERT_TRUE(life);
+  bool finished = false;
+  QObject::connect(life, SIGNAL(finished()), t, SLOT(deleteLater()));
+  QObject::connect(life, &QObject::destroyed, [&] {});
+  auto* st = qobject_cast<ToastStateQml*>(life);
+  QObject::connect(st, &ToastStateQml::finished, [&] { finished = true; });
+  EXPECT_EQ(st->phase(), "entering");
+  clock.advance(tarn::platform::Millis(3999));
+  EXPECT_EQ(st->phase(), "shown");
+  clock.advance(tarn::platform::Millis(1));
+  EXPECT_EQ(st->phase(), "leaving");
+  clock.advance(tarn::platform::Millis(120));
+  EXPECT_TRUE(finished);
+  items.back().release();  // deleted by its finished signal
+}
+
+TEST_F(Controls, ToastActionMovesBelowAboveScale13) {
+  QQuickItem* t = make(R"(ToastView { width: 480; height: 300; message: "Deleted"; actionLabel: "Undo" })");
+  ASSERT_TRUE(t);
+  TarnThemeQml::instance().setTextScale(1.3);
+  EXPECT_FALSE(t->property("actionBelow").toBool());
+  TarnThemeQml::instance().setTextScale(1.31);
+  EXPECT_TRUE(t->property("actionBelow").toBool());
+}
+
+TEST_F(Controls, BadgeAndAvatar) {
+  QQuickItem* b = make(R"(TarnBadge { count: 100; tone: "accent" })");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->property("text").toString(), "99+");
+  QQuickItem* z = make(R"(TarnBadge { count: 0 })");
+  EXPECT_FALSE(z->isVisible());
+  QQuickItem* a = make(R"(TarnAvatar { name: "Ann Lee"; size: 48; presence: "away" })");
+  EXPECT_EQ(a->width(), 56);
+  EXPECT_EQ(child(a, "tarn-avatar-initials")->property("text").toString(), "AL");
+}
+
+TEST_F(Controls, NoticeDismissOnlyWithAction) {
+  QQuickItem* n = make(R"(TarnNotice { message: "Saved"; tone: "success" })");
+  ASSERT_TRUE(n);
+  EXPECT_FALSE(child<QQuickItem>(n, "tarn-notice-dismiss-button")->isVisible());
+  EXPECT_FALSE(n->property("liveRegion").toBool());
+  QQuickItem* d = make(R"(TarnNotice { message: "Failed"; tone: "danger"; dismissible: true })");
+  EXPECT_TRUE(d->property("liveRegion").toBool());
+  EXPECT_TRUE(child<QQuickItem>(d, "tarn-notice-dismiss-button")->property("visible").toBool());
+}
+
+TEST_F(Controls, PointerRecordOriginWindow) {
+  tarn::platform::FakeClock clock;
+  setDesignTimeForTesting(&clock, &clock);
+  auto& rec = PointerRecordQml::instance();
+  rec.record(QPointF(10, 20));
+  clock.advance(tarn::platform::Millis(4000));
+  EXPECT_EQ(rec.tapOrigin().toPointF(), QPointF(10, 20));
+  clock.advance(tarn::platform::Millis(1));
+  EXPECT_FALSE(rec.tapOrigin().isValid());
+  rec.clear();
+}
+
+struct ShotCase {
+  const char* name;
+  const char* qml;
+  bool dark;
+};
+
+class Screenshots : public Controls, public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(Screenshots, MatchReference) {
+  TarnThemeQml::instance().setDark(GetParam().dark);
+  QQuickItem* item = make(GetParam().qml, {360, 120});
+  ASSERT_TRUE(item);
+  expectMatchesReference(grab(item), QString::fromLatin1(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyControls, Screenshots,
+    ::testing::Values(
+        ShotCase{"button-primary-light", R"(TarnButton { label: "Call back" })", false},
+        ShotCase{"button-secondary-dark", R"(TarnButton { label: "Not now"; variant: "secondary" })", true},
+        ShotCase{"notice-danger-light",
+                 R"(TarnNotice { width: 320; title: "Offline"; message: "Calls go to voicemail."; tone: "danger"; dismissible: true })",
+                 false},
+        ShotCase{"dial-key-light", R"(TarnDialKey { label: "5"; letters: "JKL" })", false},
+        ShotCase{"chip-selected-dark", R"(TarnChip { label: "Missed"; selected: true })", true},
+        ShotCase{"avatar-presence-light", R"(TarnAvatar { name: "Ann Lee"; size: 48; presence: "busy" })", false}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& c : n)
+        if (c == '-') c = '_';
+      return n;
+    });
