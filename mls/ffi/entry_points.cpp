@@ -122,7 +122,7 @@ extern "C" {
 void mls_call_async(int32_t func_id, int64_t reply_port, uint8_t* buf, int32_t capacity, int32_t data_len) noexcept {
   const FunctionEntry* fn = findFunction(func_id);
   if (!fn || !fn->prepare) {
-    freeBlock(buf, capacity);
+    refuseRequest(fn, buf, capacity, data_len, HandlePool::global());
     postPanic(reply_port, "mls_call_async",
               "function id " + std::to_string(func_id) + " is not an asynchronous function");
     return;
@@ -144,7 +144,7 @@ MlsSyncReply mls_call_sync(int32_t func_id, uint8_t* buf, int32_t capacity, int3
     const FunctionEntry* fn = findFunction(func_id);
     std::optional<WireWriter> reply;
     if (!fn || !fn->run) {
-      freeBlock(buf, capacity);
+      refuseRequest(fn, buf, capacity, data_len, HandlePool::global());
       reply.emplace(panicReply("mls_call_sync", "function id " + std::to_string(func_id) +
                                                     " is not a synchronous function"));
     } else {

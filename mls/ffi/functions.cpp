@@ -203,27 +203,27 @@ WireWriter safety(Request& rq) {
 }
 
 constexpr std::array<FunctionEntry, 21> kFunctions{{
-    {1, "MlsDevice_add_member", &addMember, nullptr},
-    {2, "MlsDevice_change_members", &changeMembers, nullptr},
-    {3, "MlsDevice_clear_pending_commit", &groupUnit<&MlsDevice::clearPendingCommit>, nullptr},
-    {4, "MlsDevice_create_group", &deviceBytes<&MlsDevice::createGroup>, nullptr},
-    {5, "MlsDevice_decrypt", &groupAndBytes<FfiResult<Bytes>, &MlsDevice::decrypt>, nullptr},
-    {6, "MlsDevice_encrypt", &groupAndBytes<FfiResult<Bytes>, &MlsDevice::encrypt>, nullptr},
-    {7, "MlsDevice_export_state", &deviceBytes<&MlsDevice::exportState>, nullptr},
-    {8, "MlsDevice_forget_group", nullptr, &forgetGroup},
-    {9, "MlsDevice_group_ids", nullptr, &groupIds},
-    {10, "MlsDevice_join_group", &joinGroup, nullptr},
-    {11, "MlsDevice_key_package", &deviceBytes<&MlsDevice::keyPackage>, nullptr},
-    {12, "MlsDevice_members", &members, nullptr},
-    {13, "MlsDevice_merge_pending_commit", &groupUnit<&MlsDevice::mergePendingCommit>, nullptr},
-    {14, "MlsDevice_new", nullptr, &newDevice},
-    {15, "MlsDevice_own_leaf_index", nullptr, &ownLeafIndex},
-    {16, "MlsDevice_process_commit", &groupAndBytes<FfiResult<Unit>, &MlsDevice::processCommit>, nullptr},
-    {17, "MlsDevice_public_key", nullptr, &publicKey},
-    {18, "MlsDevice_remove_member", &removeMember, nullptr},
-    {19, "MlsDevice_restore", nullptr, &restore},
-    {20, "device_public_key_from_key_package", &publicKeyFromKeyPackage, nullptr},
-    {21, "safety_number", nullptr, &safety},
+    {1, "MlsDevice_add_member", &addMember, nullptr, true},
+    {2, "MlsDevice_change_members", &changeMembers, nullptr, true},
+    {3, "MlsDevice_clear_pending_commit", &groupUnit<&MlsDevice::clearPendingCommit>, nullptr, true},
+    {4, "MlsDevice_create_group", &deviceBytes<&MlsDevice::createGroup>, nullptr, true},
+    {5, "MlsDevice_decrypt", &groupAndBytes<FfiResult<Bytes>, &MlsDevice::decrypt>, nullptr, true},
+    {6, "MlsDevice_encrypt", &groupAndBytes<FfiResult<Bytes>, &MlsDevice::encrypt>, nullptr, true},
+    {7, "MlsDevice_export_state", &deviceBytes<&MlsDevice::exportState>, nullptr, true},
+    {8, "MlsDevice_forget_group", nullptr, &forgetGroup, true},
+    {9, "MlsDevice_group_ids", nullptr, &groupIds, true},
+    {10, "MlsDevice_join_group", &joinGroup, nullptr, true},
+    {11, "MlsDevice_key_package", &deviceBytes<&MlsDevice::keyPackage>, nullptr, true},
+    {12, "MlsDevice_members", &members, nullptr, true},
+    {13, "MlsDevice_merge_pending_commit", &groupUnit<&MlsDevice::mergePendingCommit>, nullptr, true},
+    {14, "MlsDevice_new", nullptr, &newDevice, false},
+    {15, "MlsDevice_own_leaf_index", nullptr, &ownLeafIndex, true},
+    {16, "MlsDevice_process_commit", &groupAndBytes<FfiResult<Unit>, &MlsDevice::processCommit>, nullptr, true},
+    {17, "MlsDevice_public_key", nullptr, &publicKey, true},
+    {18, "MlsDevice_remove_member", &removeMember, nullptr, true},
+    {19, "MlsDevice_restore", nullptr, &restore, false},
+    {20, "device_public_key_from_key_package", &publicKeyFromKeyPackage, nullptr, false},
+    {21, "safety_number", nullptr, &safety, false},
 }};
 
 }  // namespace
@@ -265,6 +265,17 @@ void Request::releaseBuffer() noexcept {
 const FunctionEntry* findFunction(int32_t id) {
   if (id < 1 || id > static_cast<int32_t>(kFunctions.size())) return nullptr;
   return &kFunctions[static_cast<size_t>(id - 1)];
+}
+
+void refuseRequest(const FunctionEntry* fn, uint8_t* buffer, int32_t capacity, int32_t dataLength,
+                   HandlePool& pool) noexcept {
+  if (fn && fn->takesHandle && buffer && dataLength >= 8 && dataLength <= capacity) {
+    try {
+      pool.release(WireReader(buffer, 8).handleNumber());
+    } catch (...) {
+    }
+  }
+  freeBlock(buffer, capacity);
 }
 
 WireWriter panicReply(std::string_view function, std::string_view message) {

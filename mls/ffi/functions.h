@@ -60,10 +60,16 @@ struct FunctionEntry {
   std::string_view name;
   AsyncPrepare prepare;  // set for asynchronous ids
   SyncRun run;           // set for synchronous ids
+  bool takesHandle;      // its request starts with a device handle
 };
 
 // Null for an id outside 1..21.
 const FunctionEntry* findFunction(int32_t id);
+
+// For a call refused before decoding (an id of the other entry): gives back the handle reference
+// the request carries, as a decoded call would, then frees the buffer.
+void refuseRequest(const FunctionEntry* fn, uint8_t* buffer, int32_t capacity, int32_t dataLength,
+                   HandlePool& pool) noexcept;
 
 // Code 3 and the text; "<function>: <message>".
 WireWriter panicReply(std::string_view function, std::string_view message);

@@ -205,16 +205,21 @@ TEST_F(Bridge, BadEntryArgumentsGiveOrderlyPanics) {
     int32_t capacity;
     int32_t dataLength;
     bool async;
+    bool givesBackTheReference;  // only where the request could be read as the id's own
   };
   const std::vector<Case> cases = {
-      {"unknown id 0", 0, 8, 8, false},       {"unknown id 22", 22, 8, 8, true},
-      {"async id on sync entry", 4, 8, 8, false}, {"sync id on async entry", 9, 8, 8, true},
-      {"negative data length", 9, 8, -1, false},  {"data beyond capacity", 4, 8, 9, true},
-      {"negative capacity", 9, -5, 8, false},
+      {"unknown id 0", 0, 8, 8, false, false},
+      {"unknown id 22", 22, 8, 8, true, false},
+      {"async id on the sync entry", 4, 8, 8, false, true},
+      {"sync id on the async entry", 9, 8, 8, true, true},
+      {"negative data length", 9, 8, -1, false, false},
+      {"data beyond the capacity", 4, 8, 9, true, false},
+      {"negative capacity", 9, -5, 8, false, false},
   };
   for (const auto& c : cases) {
     uint8_t* buf = mls_buffer_new(8);
     for (int i = 0; i < 8; ++i) buf[i] = static_cast<uint8_t>(dev >> (8 * i));
+    mls_device_retain(dev);
     Bytes r;
     if (c.async) {
       int64_t port = Host::get().openPort();
@@ -226,6 +231,8 @@ TEST_F(Bridge, BadEntryArgumentsGiveOrderlyPanics) {
       mls_reply_free(s.ptr, s.len);
     }
     EXPECT_TRUE(isPanic(r)) << c.name;
+    EXPECT_EQ(HandlePool::global().count(dev), c.givesBackTheReference ? 1 : 2) << c.name;
+    if (!c.givesBackTheReference) mls_device_release(dev);
     if (c.capacity < 0) mls_buffer_free(buf, 8);  // the library cannot know that block's size
   }
   // Null buffers and empty requests.
