@@ -22,7 +22,7 @@ constexpr const char* kPacks = R"json({
     "overrides": {"app.auth.sign_in": "Jetzt anmelden"},
     "pack": {
       "app.auth.sign_in": "Anmelden (Paket)",
-      "app.shell.signed_in": "Angemeldet als {name} (Server)",
+      "app.shell.signed_in": "Angemeldet (Server)",
       "vm.title": "Mailbox",
       "app.accounts.limit": 8
     }
@@ -30,7 +30,7 @@ constexpr const char* kPacks = R"json({
   "nl": {
     "pack": {
       "app.auth.sign_in": "Inloggen",
-      "app.shell.signed_in": "Ingelogd als {name}",
+      "app.shell.signed_in": "Ingelogd",
       "app.accounts.title": "Accounts"
     }
   },
