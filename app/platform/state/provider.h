@@ -4,7 +4,8 @@
 // A provider is a global, immutable *identity* plus a build step; its value lives in an
 // *element* inside a ProviderContainer, created at the first read. Kinds:
 //   Provider<T>                 value computed by build(Ref&) -> T
-//   NotifierProvider<N>         N : Notifier<S>; S build(Ref&), then N's methods setState()
+//   NotifierProvider<N>         N : Notifier<S>; S build(Ref&), then N's methods setState();
+//                               one N per element, kept across rebuilds (alive() guards async methods)
 //   StateProvider<T>            a Notifier<T> whose build gives the initial value
 //   FutureProvider<T>           build(Ref&) -> Task<T>; value AsyncValue<T>
 //   AsyncNotifierProvider<N>    N : AsyncNotifier<S>; Task<S> build(Ref&); value AsyncValue<S>
@@ -590,10 +591,14 @@ class Notifier {
     return true;
   }
   Ref& ref() const { return element_->ref(); }
+  // False once the notifier is gone (its holder disposed): check it after each co_await
+  // in an asynchronous method. ref().alive() also ends at each rebuild.
+  AliveGuard alive() const { return lifetime_.guard(); }
 
  private:
   template <typename>
   friend class NotifierElement;
+  Lifetime lifetime_;
   void guardSet() {
     if (!element_) throw ProviderError("notifier is not attached to a container");
     if (element_->isBuilding()) throw ProviderError("setState inside build; return the state instead");
@@ -730,6 +735,12 @@ class AsyncElementBase : public Element<AsyncValue<T>> {
     auto l = AsyncValue<T>::loading();
     this->stage(cur ? l.withPrevious(*cur) : l);
   }
+  // A build that throws before it returns its task: an error value, previous data kept.
+  void stageAsyncError(std::exception_ptr e) {
+    const AsyncValue<T>* cur = this->peek();
+    auto err = AsyncValue<T>::error(std::move(e));
+    this->stage(cur ? err.withPrevious(*cur) : err);
+  }
   void drive(QCoro::Task<T> task) {
     auto guard = this->buildGuard();
     auto* self = this;
@@ -770,7 +781,11 @@ class FutureElement final : public AsyncElementBase<T> {
   void performBuild(Ref& ref) override {
     ++this->futureSerial_;
     this->stageLoading();
-    this->drive(build_(ref));
+    try {
+      this->drive(build_(ref));
+    } catch (...) {
+      this->stageAsyncError(std::current_exception());
+    }
   }
 
  private:
@@ -831,10 +846,13 @@ class AsyncNotifier {
   }
   void setLoading() { setState(AsyncValue<S>::loading().withPrevious(state())); }
   Ref& ref() const { return element_->ref(); }
+  // As Notifier::alive().
+  AliveGuard alive() const { return lifetime_.guard(); }
 
  private:
   template <typename>
   friend class AsyncNotifierElement;
+  Lifetime lifetime_;
   AsyncElementBase<S>* element_ = nullptr;
 };
 
@@ -858,7 +876,11 @@ class AsyncNotifierElement final : public AsyncElementBase<typename N::State> {
     }
     ++this->futureSerial_;
     this->stageLoading();
-    this->drive(notifier_->build(ref));
+    try {
+      this->drive(notifier_->build(ref));
+    } catch (...) {
+      this->stageAsyncError(std::current_exception());
+    }
   }
 
  private:
@@ -919,7 +941,11 @@ class StreamElement final : public AsyncElementBase<T> {
   void performBuild(Ref& ref) override {
     ++this->futureSerial_;
     this->stageLoading();
-    build_(ref, StreamSink<T>(this, this->buildGuard()));
+    try {
+      build_(ref, StreamSink<T>(this, this->buildGuard()));
+    } catch (...) {
+      this->stageAsyncError(std::current_exception());
+    }
   }
 
  private:

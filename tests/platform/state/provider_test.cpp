@@ -631,3 +631,44 @@ TEST_F(StateProviders, AwaitedAutoDisposeHolderStaysUntilSettledAndDisposalRejec
   c.reset();
   EXPECT_TRUE(rejected);
 }
+
+TEST_F(StateProviders, AsyncBuildThatThrowsBeforeItsTaskIsAnErrorValue) {
+  StateProvider<bool> fail("fail", [](Ref&) { return false; });
+  FutureProvider<int> p("p", [&](Ref& ref) -> QCoro::Task<int> {
+    if (ref.watch(fail)) throw std::runtime_error("no client");
+    return []() -> QCoro::Task<int> { co_return 4; }();
+  });
+  ProviderContainer c;
+  auto sub = c.listen(p, [](const AsyncValue<int>&) {});
+  EXPECT_EQ(c.read(p).value(), 4);
+  c.readNotifier(fail).setState(true);
+  auto v = c.read(p);
+  EXPECT_TRUE(v.hasError());
+  EXPECT_EQ(v.value(), 4);
+}
+
+TEST_F(StateProviders, NotifierAliveGuardEndsWithTheHolderNotAtRebuild) {
+  StateProvider<int> epoch("epoch", [](Ref&) { return 0; });
+  struct Loader : Notifier<int> {
+    const StateProvider<int>* epoch = nullptr;
+    int build(Ref& ref) override { return ref.watch(*epoch); }
+  };
+  NotifierProvider<Loader> loader(
+      "loader",
+      [&] {
+        auto l = std::make_unique<Loader>();
+        l->epoch = &epoch;
+        return l;
+      },
+      Retention::autoDispose);
+  ProviderContainer c;
+  auto sub = c.listen(loader, [](const int&) {});
+  AliveGuard notifierAlive = c.readNotifier(loader).alive();
+  AliveGuard buildAlive = c.readNotifier(loader).ref().alive();
+  c.readNotifier(epoch).setState(1);
+  EXPECT_FALSE(buildAlive);
+  EXPECT_TRUE(notifierAlive);
+  sub.cancel();
+  spin();
+  EXPECT_FALSE(notifierAlive);
+}
