@@ -83,8 +83,18 @@ QHash<QString, std::shared_ptr<LocaleFormats>>& formatsByLocale() {
   return cache;
 }
 
+LocaleFormats& formatsForLocaleLocked(const QString& name);
+
+// Straight from the tag, so a render looks up one table.
 LocaleFormats& formatsLocked(const QString& tag) {
-  const QString name = resolveLocked(tag);
+  static QHash<QString, LocaleFormats*> byTag;
+  if (auto it = byTag.constFind(tag); it != byTag.constEnd()) return **it;
+  LocaleFormats& f = formatsForLocaleLocked(resolveLocked(tag));
+  byTag.insert(tag, &f);
+  return f;
+}
+
+LocaleFormats& formatsForLocaleLocked(const QString& name) {
   auto& cache = formatsByLocale();
   auto it = cache.find(name);
   if (it != cache.end()) return **it;

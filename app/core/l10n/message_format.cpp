@@ -23,12 +23,30 @@ const MessageNodes* ChoiceNode::branch(QStringView selector) const {
   return nullptr;
 }
 
+const MessageNodes* ChoiceNode::exactBranch(double n) const {
+  for (const ChoiceBranch& b : branches) {
+    if (b.exact && *b.exact == n) return &b.nodes;
+  }
+  return nullptr;
+}
+
 MessageFormatError::MessageFormatError(const QString& message, const QString& source, qsizetype position)
     : std::runtime_error(QStringLiteral("%1 at %2").arg(message).arg(position).toStdString()),
       source_(source),
       position_(position) {}
 
 namespace {
+
+QString doubleText(double d);
+
+// The number an "=N" selector matches: N must read back as the text form of that number.
+std::optional<double> exactValueOf(const QString& selector) {
+  if (!selector.startsWith(u'=')) return std::nullopt;
+  bool ok = false;
+  const double d = QLocale::c().toDouble(QStringView(selector).mid(1), &ok);
+  if (!ok || doubleText(d) != QStringView(selector).mid(1)) return std::nullopt;
+  return d;
+}
 
 class Parser {
  public:
@@ -183,7 +201,7 @@ class Parser {
           break;
         }
       }
-      if (!replaced) choice.branches.push_back(ChoiceBranch{selector, std::move(nodes)});
+      if (!replaced) choice.branches.push_back(ChoiceBranch{selector, std::move(nodes), exactValueOf(selector)});
     }
   }
 
@@ -292,7 +310,7 @@ void renderChoice(const ChoiceNode& node, const QVariantMap& args, const QString
     return;
   }
   const double adjusted = n - node.offset;
-  const MessageNodes* branch = node.branch(QString(u'=' + doubleText(n)));
+  const MessageNodes* branch = node.exactBranch(n);
   if (!branch) {
     const QString category = node.type == u"plural" ? cardinalCategory(tag, adjusted) : ordinalCategory(tag, adjusted);
     branch = node.branch(category);
@@ -372,6 +390,7 @@ QString renderMessage(const QString& message, const QVariantMap& args, const QSt
     }
   }
   QString out;
+  out.reserve(message.size());
   renderNodes(*nodes, args, tag, nullptr, out);
   return out;
 }

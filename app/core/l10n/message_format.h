@@ -9,6 +9,7 @@
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
 
+#include <optional>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -33,6 +34,8 @@ struct FormattedArgumentNode {
 struct ChoiceBranch {
   QString selector;
   MessageNodes nodes;
+  // For "=N" selectors whose N is the text form of a number: that number.
+  std::optional<double> exact;
 };
 struct ChoiceNode {
   QString name;
@@ -41,6 +44,7 @@ struct ChoiceNode {
   std::vector<ChoiceBranch> branches;
 
   const MessageNodes* branch(QStringView selector) const;
+  const MessageNodes* exactBranch(double n) const;
 };
 struct MessageNode {
   std::variant<LiteralNode, PoundNode, ArgumentNode, FormattedArgumentNode, ChoiceNode> value;

@@ -36,18 +36,29 @@ QString pluralLanguageOf(const QString& tag) {
   return tag.left(cut).toLower();
 }
 
+namespace {
+// The tag's language compared in place: this runs for every plural rendered.
+QStringView languageView(const QString& tag) {
+  for (qsizetype k = 0; k < tag.size(); ++k) {
+    if (tag[k] == u'-' || tag[k] == u'_') return QStringView(tag).left(k);
+  }
+  return QStringView(tag);
+}
+bool is(QStringView lang, const char16_t* code) { return lang.compare(QStringView(code), Qt::CaseInsensitive) == 0; }
+}  // namespace
+
 QString ordinalCategory(const QString& tag, double n) {
-  const QString lang = pluralLanguageOf(tag);
+  const QStringView lang = languageView(tag);
   const Operands o = operandsOf(n);
-  if (lang == u"en") {
+  if (is(lang, u"en")) {
     const int m10 = mod(o.i, 10), m100 = mod(o.i, 100);
     if (m10 == 1 && m100 != 11) return QStringLiteral("one");
     if (m10 == 2 && m100 != 12) return QStringLiteral("two");
     if (m10 == 3 && m100 != 13) return QStringLiteral("few");
     return QStringLiteral("other");
   }
-  if (lang == u"fr") return o.i == 1 ? QStringLiteral("one") : QStringLiteral("other");
-  if (lang == u"it") {
+  if (is(lang, u"fr")) return o.i == 1 ? QStringLiteral("one") : QStringLiteral("other");
+  if (is(lang, u"it")) {
     if (o.i == 8 || o.i == 11 || o.i == 80 || o.i == 800) return QStringLiteral("many");
     return QStringLiteral("other");
   }
@@ -55,20 +66,20 @@ QString ordinalCategory(const QString& tag, double n) {
 }
 
 QString cardinalCategory(const QString& tag, double n) {
-  const QString lang = pluralLanguageOf(tag);
+  const QStringView lang = languageView(tag);
   const Operands o = operandsOf(n);
-  if (lang == u"ja" || lang == u"zh") return QStringLiteral("other");
-  if (lang == u"fr" || lang == u"pt") {
+  if (is(lang, u"ja") || is(lang, u"zh")) return QStringLiteral("other");
+  if (is(lang, u"fr") || is(lang, u"pt")) {
     if (o.i == 0 || o.i == 1) return QStringLiteral("one");
     if (manyMillions(o)) return QStringLiteral("many");
     return QStringLiteral("other");
   }
-  if (lang == u"es" || lang == u"it") {
+  if (is(lang, u"es") || is(lang, u"it")) {
     if (o.integral && o.i == 1) return QStringLiteral("one");
     if (manyMillions(o)) return QStringLiteral("many");
     return QStringLiteral("other");
   }
-  if (lang == u"ru") {
+  if (is(lang, u"ru")) {
     if (!o.integral) return QStringLiteral("other");
     const int m10 = mod(o.i, 10), m100 = mod(o.i, 100);
     if (m10 == 1 && m100 != 11) return QStringLiteral("one");
