@@ -1,0 +1,523 @@
+#include "app/platform/http/http_client.h"
+
+#include "app/platform/http/tls_config.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QMetaEnum>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QtNetwork/QTcpSocket>
+
+#include <coroutine>
+
+namespace tarn::platform {
+namespace detail {
+
+struct HttpClientCore {
+  std::shared_ptr<BaseOptions> options;
+  QList<std::shared_ptr<Interceptor>> interceptors;
+  std::unique_ptr<QNetworkAccessManager> nam = std::make_unique<QNetworkAccessManager>();
+  QList<QPointer<ReplyWatcher>> inFlight;
+  bool closed = false;
+};
+
+// Follows one QNetworkReply: runs the three time-out timers, listens to the cancel token and
+// collects stream chunks for ResponseStream.
+class ReplyWatcher : public QObject {
+  Q_OBJECT
+ public:
+  ReplyWatcher(QNetworkReply* reply, const RequestOptions& options) : reply_(reply), options_(options) {
+    for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_, &probeTimer_}) t->setSingleShot(true);
+    connect(&connectTimer_, &QTimer::timeout, this, [this] {
+      if (!connected_) startProbe();
+    });
+    connect(&sendTimer_, &QTimer::timeout, this,
+            [this] { abortWith(HttpFailureKind::sendTimeout, QStringLiteral("request not sent in time")); });
+    connect(&receiveTimer_, &QTimer::timeout, this, [this] {
+      if (connected_ || probe_ == Probe::accepted) {
+        abortWith(HttpFailureKind::receiveTimeout, QStringLiteral("no reply data in time"));
+      } else {
+        receiveExpired_ = true;
+        startProbe();
+      }
+    });
+    connect(&probeTimer_, &QTimer::timeout, this, [this] { probeDone(false); });
+
+    connect(reply_, &QNetworkReply::encrypted, this, &ReplyWatcher::onConnected);
+    connect(reply_, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+      if (sent == 0 && total == 0) return;  // Qt's end-of-upload marker, not progress
+      if (sent > 0) onConnected();
+      if (total > 0 && sent >= total) onRequestSent();
+      if (options_.onSendProgress) options_.onSendProgress(sent, total);
+    });
+    connect(reply_, &QNetworkReply::requestSent, this, &ReplyWatcher::onRequestSent);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+      onActivity();
+      headersReady_ = true;
+      notify();
+    });
+    connect(reply_, &QNetworkReply::readyRead, this, [this] {
+      onActivity();
+      if (options_.responseType == ResponseType::stream && headersReady_) chunks_ += reply_->readAll();
+      notify();
+    });
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+      if (received > 0) onActivity();
+      if (options_.onReceiveProgress && (received > 0 || total > 0)) options_.onReceiveProgress(received, total);
+    });
+    connect(reply_, &QNetworkReply::finished, this, [this] {
+      finished_ = true;
+      for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_, &probeTimer_}) t->stop();
+      if (probeSocket_) probeSocket_->abort();
+      if (options_.responseType == ResponseType::stream && !failed()) chunks_ += reply_->readAll();
+      notify();
+    });
+    if (options_.cancelToken) {
+      connect(options_.cancelToken->state(), &CancelState::cancelRequested, this, [this] {
+        // Aborting from inside the caller's cancel() would resume the request's coroutine there.
+        QMetaObject::invokeMethod(
+            this, [this] { abortWith(HttpFailureKind::cancel, QStringLiteral("cancelled")); }, Qt::QueuedConnection);
+      });
+    }
+    if (options_.connectTimeout.count() > 0) connectTimer_.start(options_.connectTimeout);
+    // Until the connection is seen to be up, silence counts from the start.
+    if (options_.receiveTimeout.count() > 0) receiveTimer_.start(options_.receiveTimeout);
+  }
+
+  ~ReplyWatcher() override {
+    if (reply_) {
+      reply_->disconnect(this);
+      if (!reply_->isFinished()) reply_->abort();
+      reply_->deleteLater();
+    }
+  }
+
+  void abortWith(HttpFailureKind kind, const QString& message) {
+    if (finished_ || abortKind_) return;
+    abortKind_ = kind;
+    abortMessage_ = message;
+    reply_->abort();  // emits finished
+  }
+
+  bool finished() const { return finished_; }
+  bool headersReady() const { return headersReady_; }
+  bool failed() const {
+    return abortKind_.has_value() || (reply_->error() != QNetworkReply::NoError && statusCode() <= 0);
+  }
+  QNetworkReply* reply() const { return reply_; }
+  const RequestOptions& options() const { return options_; }
+  int statusCode() const { return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+  QByteArray takeChunks() { return std::exchange(chunks_, {}); }
+  bool hasChunks() const { return !chunks_.isEmpty(); }
+
+  // The failure of a transfer that ended without an accepted status.
+  HttpException failure(std::optional<Response> response = {}) const {
+    if (abortKind_) return HttpException(*abortKind_, options_, std::move(response), abortMessage_);
+    const auto error = reply_->error();
+    HttpFailureKind kind = HttpFailureKind::other;
+    switch (error) {
+      case QNetworkReply::ConnectionRefusedError:
+      case QNetworkReply::RemoteHostClosedError:
+      case QNetworkReply::HostNotFoundError:
+      case QNetworkReply::SslHandshakeFailedError:
+      case QNetworkReply::TemporaryNetworkFailureError:
+      case QNetworkReply::NetworkSessionFailedError:
+      case QNetworkReply::UnknownNetworkError:
+      case QNetworkReply::ProxyConnectionRefusedError:
+      case QNetworkReply::ProxyConnectionClosedError:
+      case QNetworkReply::ProxyNotFoundError:
+      case QNetworkReply::ProxyTimeoutError:
+      case QNetworkReply::UnknownProxyError:
+        kind = HttpFailureKind::connectionError;
+        break;
+      case QNetworkReply::TimeoutError:
+        kind = HttpFailureKind::receiveTimeout;
+        break;
+      case QNetworkReply::OperationCanceledError:
+        kind = HttpFailureKind::cancel;
+        break;
+      default:
+        break;
+    }
+    // The enum's name, not errorString(): Qt's texts may carry the URL, and URLs may carry secrets.
+    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    return HttpException(kind, options_, std::move(response), QString::fromLatin1(name ? name : "network error"));
+  }
+
+ // One waiting coroutine at a time. It resumes from the event loop, never inside a signal of
+  // the reply, and at most once per wait (a queued qCoro(signal) could resume it twice).
+  struct Change {
+    ReplyWatcher& w;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { w.waiter_ = h; }
+    void await_resume() const noexcept {}
+  };
+  Change change() { return Change{*this}; }
+
+ private:
+  void notify() {
+    if (!waiter_ || resumePosted_) return;
+    resumePosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          resumePosted_ = false;
+          if (auto h = std::exchange(waiter_, {})) h.resume();
+        },
+        Qt::QueuedConnection);
+  }
+
+  // QNetworkReply in Qt 6.4 says when a TLS connection is up or body bytes went out, but not
+  // when a plain TCP connection is established. When a timer runs out before any such sign, a
+  // separate TCP connect to the same host and port tells the two cases apart: a server that
+  // takes connections is waited on (receive time-out), one that does not gets a connect time-out.
+  void startProbe() {
+    if (probe_ != Probe::none || finished_) return;
+    probe_ = Probe::running;
+    const QUrl url = reply_->url();
+    probeSocket_ = new QTcpSocket(this);
+    connect(probeSocket_, &QTcpSocket::connected, this, [this] { probeDone(true); });
+    connect(probeSocket_, &QTcpSocket::errorOccurred, this, [this] { probeDone(false); });
+    const auto limit = options_.connectTimeout.count() > 0 ? std::min(options_.connectTimeout, kProbeLimit) : kProbeLimit;
+    probeTimer_.start(limit);
+    probeSocket_->connectToHost(url.host(), static_cast<quint16>(url.port(url.scheme() == u"https" ? 443 : 80)));
+  }
+  void probeDone(bool accepted) {
+    if (probe_ != Probe::running) return;
+    probeTimer_.stop();
+    probeSocket_->disconnect(this);
+    probeSocket_->abort();
+    probeSocket_->deleteLater();
+    probeSocket_ = nullptr;
+    if (!accepted) {
+      probe_ = Probe::failed;
+      abortWith(HttpFailureKind::connectionTimeout, QStringLiteral("no connection in time"));
+      return;
+    }
+    probe_ = Probe::accepted;
+    connectTimer_.stop();
+    if (receiveExpired_) abortWith(HttpFailureKind::receiveTimeout, QStringLiteral("no reply data in time"));
+  }
+  void onConnected() {
+    if (connected_) return;
+    connected_ = true;
+    connectTimer_.stop();
+    if (!options_.body.isNone() && !requestSent_) {
+      // The receive time-out starts once the body is out; the send time-out covers sending it.
+      receiveTimer_.stop();
+      if (options_.sendTimeout.count() > 0) sendTimer_.start(options_.sendTimeout);
+    } else if (options_.receiveTimeout.count() > 0) {
+      receiveTimer_.start(options_.receiveTimeout);
+    }
+  }
+  void onRequestSent() {
+    onConnected();
+    if (requestSent_) return;
+    requestSent_ = true;
+    sendTimer_.stop();
+    if (options_.receiveTimeout.count() > 0) receiveTimer_.start(options_.receiveTimeout);
+  }
+  void onActivity() {
+    onRequestSent();
+    if (options_.receiveTimeout.count() > 0 && !finished_) receiveTimer_.start(options_.receiveTimeout);
+  }
+
+  enum class Probe { none, running, accepted, failed };
+  static constexpr std::chrono::milliseconds kProbeLimit{2000};
+
+  QNetworkReply* reply_;
+  RequestOptions options_;
+  QTimer connectTimer_, sendTimer_, receiveTimer_, probeTimer_;
+  Probe probe_ = Probe::none;
+  QTcpSocket* probeSocket_ = nullptr;
+  bool receiveExpired_ = false;
+  bool connected_ = false;
+  bool requestSent_ = false;
+  bool headersReady_ = false;
+  bool finished_ = false;
+  std::optional<HttpFailureKind> abortKind_;
+  QString abortMessage_;
+  QByteArray chunks_;
+  std::coroutine_handle<> waiter_;
+  bool resumePosted_ = false;
+};
+
+namespace {
+
+bool isJsonContentType(const QString& contentType) {
+  const QString mime = contentType.section(u';', 0, 0).trimmed().toLower();
+  return mime == u"application/json" || mime == u"text/json" || mime.endsWith(u"+json");
+}
+
+Response responseHead(const ReplyWatcher& w) {
+  Response r;
+  r.requestOptions = w.options();
+  r.statusCode = w.statusCode();
+  r.statusMessage = w.reply()->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+  for (const auto& [name, value] : w.reply()->rawHeaderPairs())
+    r.headers.add(QString::fromLatin1(name), QString::fromUtf8(value));
+  return r;
+}
+
+// Puts the body into the response by its type; false when a JSON body does not parse.
+bool fillBody(Response& r, const QByteArray& body, ResponseType type) {
+  if (type != ResponseType::json) {
+    r.bytes = body;
+    return true;
+  }
+  if (body.isEmpty()) {
+    r.data = QJsonValue(QJsonValue::Null);
+    return true;
+  }
+  if (!isJsonContentType(r.headers.value(QStringLiteral("content-type")))) {
+    r.data = QString::fromUtf8(body);
+    return true;
+  }
+  QJsonParseError error;
+  // Parse scalars too ("true", "\"x\"") by wrapping them in an array.
+  const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
+  if (error.error != QJsonParseError::NoError || doc.array().size() != 1) {
+    r.data = QString::fromUtf8(body);
+    return false;
+  }
+  r.data = doc.array().at(0);
+  return true;
+}
+
+QCoro::Task<void> waitFor(const std::shared_ptr<ReplyWatcher>& watcher, const std::function<bool()>& ready) {
+  while (!ready()) co_await watcher->change();
+}
+
+QNetworkRequest networkRequest(const RequestOptions& o) {
+  QNetworkRequest request(o.uri());
+  for (const auto& [name, value] : o.headers.entries()) request.setRawHeader(name.toLatin1(), value.toUtf8());
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+  request.setTransferTimeout(0);  // our own timers decide
+  if (o.uri().scheme() == u"https") request.setSslConfiguration(tlsConfiguration(o.extraTrustedCertificate));
+  if (o.body.kind() == RequestBody::Kind::stream && o.body.streamSize() >= 0)
+    request.setHeader(QNetworkRequest::ContentLengthHeader, o.body.streamSize());
+  return request;
+}
+
+QCoro::Task<Response> transport(std::shared_ptr<HttpClientCore> core, RequestOptions o) {
+  if (o.cancelToken && o.cancelToken->isCancelled())
+    throw HttpException(HttpFailureKind::cancel, o, {}, QStringLiteral("cancelled"));
+  const QNetworkRequest request = networkRequest(o);
+  const QByteArray verb = o.method.toUpper().toLatin1();
+  QNetworkReply* reply = nullptr;
+  if (o.body.kind() == RequestBody::Kind::stream) {
+    reply = core->nam->sendCustomRequest(request, verb, o.body.device().get());
+  } else {
+    reply = core->nam->sendCustomRequest(request, verb, o.body.encoded());
+  }
+  auto watcher = std::make_shared<ReplyWatcher>(reply, o);
+  core->inFlight.append(watcher.get());
+  struct Untrack {
+    HttpClientCore* core;
+    ReplyWatcher* w;
+    ~Untrack() { core->inFlight.removeAll(w); }
+  } untrack{core.get(), watcher.get()};
+
+  if (o.responseType == ResponseType::stream) {
+    co_await waitFor(watcher, [&] { return watcher->finished() || watcher->headersReady(); });
+    const int status = watcher->statusCode();
+    if (status > 0 && o.acceptsStatus(status) && !watcher->failed()) {
+      Response r = responseHead(*watcher);
+      r.stream = std::make_shared<ResponseStream>(watcher);
+      co_return r;
+    }
+  }
+  co_await waitFor(watcher, [&] { return watcher->finished(); });
+  if (watcher->failed()) throw watcher->failure();
+  Response r = responseHead(*watcher);
+  const ResponseType bodyType = o.responseType == ResponseType::json ? ResponseType::json : ResponseType::bytes;
+  const bool parsed = fillBody(r, o.responseType == ResponseType::stream ? watcher->takeChunks() : reply->readAll(),
+                               bodyType);
+  if (!o.acceptsStatus(r.statusCode)) {
+    const QString message = QStringLiteral("status %1").arg(r.statusCode);
+    throw HttpException(HttpFailureKind::badResponse, o, std::move(r), message);
+  }
+  if (!parsed) throw HttpException(HttpFailureKind::other, o, std::move(r), QStringLiteral("reply is not valid JSON"));
+  co_return r;
+}
+
+HttpException asHttpException(std::exception_ptr error, const RequestOptions& o) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const HttpException& e) {
+    return e;
+  } catch (const std::exception& e) {
+    return HttpException(HttpFailureKind::other, o, {}, QString::fromUtf8(e.what()), error);
+  } catch (...) {
+    return HttpException(HttpFailureKind::other, o, {}, QStringLiteral("unknown failure"), error);
+  }
+}
+
+QCoro::Task<Response> errorPhase(QList<std::shared_ptr<Interceptor>> chain, HttpException error) {
+  for (const auto& interceptor : chain) {
+    std::optional<ErrorAction> action;
+    std::exception_ptr thrown;
+    try {
+      action = co_await interceptor->handleError(error);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    if (thrown) throw asHttpException(thrown, error.requestOptions);
+    if (action->kind == ErrorAction::Kind::resolve) co_return std::move(*action->response);
+    error = std::move(*action->error);
+  }
+  throw error;
+}
+
+void applyImpliedContentType(RequestOptions& o) {
+  if (o.headers.contains(QStringLiteral("content-type"))) return;
+  switch (o.body.kind()) {
+    case RequestBody::Kind::json: {
+      const QJsonValue& v = o.body.jsonValue();
+      if (v.isObject() || v.isArray() || v.isString())
+        o.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+      break;
+    }
+    case RequestBody::Kind::bytes:
+    case RequestBody::Kind::stream:
+      // Without a type Qt would label a body as a form; raw bytes are better called what they are.
+      o.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
+      break;
+    case RequestBody::Kind::none:
+      break;
+  }
+}
+
+QCoro::Task<Response> runFetch(std::shared_ptr<HttpClientCore> core, RequestOptions o) {
+  if (core->closed) throw HttpException(HttpFailureKind::other, o, {}, QStringLiteral("the client is closed"));
+  const QList<std::shared_ptr<Interceptor>> chain = core->interceptors;
+  applyImpliedContentType(o);
+
+  for (const auto& interceptor : chain) {
+    std::optional<RequestAction> action;
+    std::exception_ptr thrown;
+    try {
+      action = co_await interceptor->handleRequest(o);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    if (thrown) throw asHttpException(thrown, o);
+    switch (action->kind) {
+      case RequestAction::Kind::next:
+        o = std::move(*action->options);
+        break;
+      case RequestAction::Kind::resolve:
+        co_return std::move(*action->response);
+      case RequestAction::Kind::reject:
+        if (!action->callErrorHandlers) throw std::move(*action->error);
+        co_return co_await errorPhase(chain, std::move(*action->error));
+    }
+  }
+
+  std::optional<Response> response;
+  std::optional<HttpException> failure;
+  try {
+    response = co_await transport(core, o);
+  } catch (const HttpException& e) {
+    failure = e;
+  }
+  if (failure) co_return co_await errorPhase(chain, std::move(*failure));
+
+  for (const auto& interceptor : chain) {
+    std::optional<ResponseAction> action;
+    std::exception_ptr thrown;
+    try {
+      action = co_await interceptor->handleResponse(std::move(*response));
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    if (thrown) throw asHttpException(thrown, o);
+    if (action->kind == ResponseAction::Kind::reject) {
+      if (!action->callErrorHandlers) throw std::move(*action->error);
+      co_return co_await errorPhase(chain, std::move(*action->error));
+    }
+    response = std::move(*action->response);
+  }
+  co_return std::move(*response);
+}
+
+}  // namespace
+}  // namespace detail
+
+HttpClient::HttpClient(std::shared_ptr<BaseOptions> options) : core_(std::make_shared<detail::HttpClientCore>()) {
+  core_->options = options ? std::move(options) : std::make_shared<BaseOptions>();
+}
+
+HttpClient::~HttpClient() { close(false); }
+
+const std::shared_ptr<BaseOptions>& HttpClient::options() const { return core_->options; }
+
+void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor) {
+  if (interceptor) core_->interceptors.append(std::move(interceptor));
+}
+
+QList<std::shared_ptr<Interceptor>> HttpClient::interceptors() const { return core_->interceptors; }
+
+RequestOptions HttpClient::newRequest(const QString& method, const QString& path) const {
+  const BaseOptions& b = *core_->options;
+  RequestOptions o;
+  o.method = method;
+  o.baseUrl = b.baseUrl;
+  o.path = path;
+  o.headers = b.headers;
+  o.connectTimeout = b.connectTimeout;
+  o.sendTimeout = b.sendTimeout;
+  o.receiveTimeout = b.receiveTimeout;
+  o.responseType = b.responseType;
+  o.validateStatus = b.validateStatus;
+  o.extra = b.extra;
+  o.extraTrustedCertificate = b.extraTrustedCertificate;
+  return o;
+}
+
+QCoro::Task<Response> HttpClient::fetch(RequestOptions options) { return detail::runFetch(core_, std::move(options)); }
+
+QCoro::Task<Response> HttpClient::request(const QString& method, const QString& path, RequestBody body,
+                                          QueryParameters query) {
+  RequestOptions o = newRequest(method, path);
+  o.body = std::move(body);
+  o.query = std::move(query);
+  return fetch(std::move(o));
+}
+
+void HttpClient::close(bool force) {
+  core_->closed = true;
+  if (!force) return;
+  const auto inFlight = core_->inFlight;
+  for (const auto& w : inFlight)
+    if (w) w->abortWith(HttpFailureKind::cancel, QStringLiteral("the client was closed"));
+}
+
+bool HttpClient::isClosed() const { return core_->closed; }
+
+ResponseStream::ResponseStream(std::shared_ptr<detail::ReplyWatcher> watcher) : watcher_(std::move(watcher)) {}
+
+ResponseStream::~ResponseStream() = default;
+
+QCoro::Task<std::optional<QByteArray>> ResponseStream::read() {
+  auto w = watcher_;
+  co_await detail::waitFor(w, [&] { return w->hasChunks() || w->finished(); });
+  if (w->hasChunks()) co_return w->takeChunks();
+  if (w->failed()) throw w->failure();
+  co_return std::nullopt;
+}
+
+QCoro::Task<QByteArray> ResponseStream::readAll() {
+  QByteArray all;
+  while (auto chunk = co_await read()) all += *chunk;
+  co_return all;
+}
+
+void ResponseStream::cancel() { watcher_->abortWith(HttpFailureKind::cancel, QStringLiteral("cancelled")); }
+
+}  // namespace tarn::platform
+
+#include "http_client.moc"

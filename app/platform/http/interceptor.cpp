@@ -1,0 +1,138 @@
+#include "app/platform/http/interceptor.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+
+namespace tarn::platform {
+
+RequestAction RequestAction::next(RequestOptions options) {
+  RequestAction a;
+  a.kind = Kind::next;
+  a.options = std::move(options);
+  return a;
+}
+
+RequestAction RequestAction::resolve(Response response) {
+  RequestAction a;
+  a.kind = Kind::resolve;
+  a.response = std::move(response);
+  return a;
+}
+
+RequestAction RequestAction::reject(HttpException error, bool callErrorHandlers) {
+  RequestAction a;
+  a.kind = Kind::reject;
+  a.error = std::move(error);
+  a.callErrorHandlers = callErrorHandlers;
+  return a;
+}
+
+ResponseAction ResponseAction::next(Response response) {
+  ResponseAction a;
+  a.response = std::move(response);
+  return a;
+}
+
+ResponseAction ResponseAction::reject(HttpException error, bool callErrorHandlers) {
+  ResponseAction a;
+  a.kind = Kind::reject;
+  a.error = std::move(error);
+  a.callErrorHandlers = callErrorHandlers;
+  return a;
+}
+
+ErrorAction ErrorAction::next(HttpException error) {
+  ErrorAction a;
+  a.error = std::move(error);
+  return a;
+}
+
+ErrorAction ErrorAction::resolve(Response response) {
+  ErrorAction a;
+  a.kind = Kind::resolve;
+  a.response = std::move(response);
+  return a;
+}
+
+namespace detail {
+
+bool FifoLock::Awaiter::await_ready() noexcept {
+  if (lock.held_) return false;
+  lock.held_ = true;
+  return true;
+}
+
+void FifoLock::Awaiter::await_suspend(std::coroutine_handle<> handle) { lock.waiters_.push_back(handle); }
+
+void FifoLock::release() {
+  if (waiters_.empty()) {
+    held_ = false;
+    return;
+  }
+  // Ownership passes straight to the first waiter, so no newcomer can overtake it.
+  const auto next = waiters_.front();
+  waiters_.pop_front();
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+namespace {
+struct LockGuard {
+  FifoLock* lock;
+  ~LockGuard() {
+    if (lock) lock->release();
+  }
+};
+}  // namespace
+
+}  // namespace detail
+
+QCoro::Task<RequestAction> Interceptor::onRequest(RequestOptions options) {
+  co_return RequestAction::next(std::move(options));
+}
+
+QCoro::Task<ResponseAction> Interceptor::onResponse(Response response) {
+  co_return ResponseAction::next(std::move(response));
+}
+
+QCoro::Task<ErrorAction> Interceptor::onError(HttpException error) { co_return ErrorAction::next(std::move(error)); }
+
+QCoro::Task<RequestAction> Interceptor::handleRequest(RequestOptions options) {
+  if (!queued_) co_return co_await onRequest(std::move(options));
+  co_await requestLock_.acquire();
+  detail::LockGuard guard{&requestLock_};
+  co_return co_await onRequest(std::move(options));
+}
+
+QCoro::Task<ResponseAction> Interceptor::handleResponse(Response response) {
+  if (!queued_) co_return co_await onResponse(std::move(response));
+  co_await responseLock_.acquire();
+  detail::LockGuard guard{&responseLock_};
+  co_return co_await onResponse(std::move(response));
+}
+
+QCoro::Task<ErrorAction> Interceptor::handleError(HttpException error) {
+  if (!queued_) co_return co_await onError(std::move(error));
+  co_await errorLock_.acquire();
+  detail::LockGuard guard{&errorLock_};
+  co_return co_await onError(std::move(error));
+}
+
+FunctionInterceptor::FunctionInterceptor(RequestFn onRequest, ResponseFn onResponse, ErrorFn onError, bool queued)
+    : Interceptor(queued), request_(std::move(onRequest)), response_(std::move(onResponse)), error_(std::move(onError)) {}
+
+QCoro::Task<RequestAction> FunctionInterceptor::onRequest(RequestOptions options) {
+  if (!request_) co_return RequestAction::next(std::move(options));
+  co_return co_await request_(std::move(options));
+}
+
+QCoro::Task<ResponseAction> FunctionInterceptor::onResponse(Response response) {
+  if (!response_) co_return ResponseAction::next(std::move(response));
+  co_return co_await response_(std::move(response));
+}
+
+QCoro::Task<ErrorAction> FunctionInterceptor::onError(HttpException error) {
+  if (!error_) co_return ErrorAction::next(std::move(error));
+  co_return co_await error_(std::move(error));
+}
+
+}  // namespace tarn::platform

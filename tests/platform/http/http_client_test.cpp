@@ -1,0 +1,267 @@
+// HttpClient against the stand-in server and small in-process servers: bodies and response
+// types, status validation, the three failure paths of a connection, cancel and close, TLS.
+#include "app/platform/http/http_client.h"
+
+#include <QtCore/QBuffer>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/http/raw_server.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+using namespace std::chrono_literals;
+using tarn::test::DevServerProcess;
+using tarn::test::runTask;
+
+namespace tarn::platform {
+namespace {
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  HttpClientTest() : options(std::make_shared<BaseOptions>()) {
+    options->baseUrl = server.baseUrl();
+    options->headers.set("Accept", "application/json, application/problem+json");
+    options->connectTimeout = 10s;
+    options->receiveTimeout = 20s;
+    client = std::make_unique<HttpClient>(options);
+  }
+
+  // Runs the request and returns the failure it ended with (fails the test when it succeeds).
+  HttpException failureOf(RequestOptions o) {
+    try {
+      runTask(client->fetch(std::move(o)));
+    } catch (const HttpException& e) {
+      return e;
+    }
+    ADD_FAILURE() << "request succeeded";
+    return HttpException(HttpFailureKind::other, {});
+  }
+
+  QJsonObject lastLogged() { return server.requests().last().toObject(); }
+
+  DevServerProcess server;
+  std::shared_ptr<BaseOptions> options;
+  std::unique_ptr<HttpClient> client;
+};
+
+TEST_F(HttpClientTest, GetsJsonWithBaseHeaders) {
+  const Response r = runTask(client->request("GET", "/api/v1/version"));
+  EXPECT_EQ(r.statusCode, 200);
+  EXPECT_EQ(r.data.toObject().value("product").toString(), "Velk");
+  EXPECT_TRUE(r.headers.value("Content-Type").startsWith("application/json"));
+  EXPECT_EQ(lastLogged().value("headers").toObject().value("accept").toString(),
+            "application/json, application/problem+json");
+}
+
+TEST_F(HttpClientTest, JsonBodiesGetTheJsonContentTypeUnlessOneIsSet) {
+  struct Case {
+    RequestBody body;
+    QString presetType;
+    const char* sentType;
+    const char* sentBody;
+  } cases[] = {
+      {RequestBody(QJsonObject{{"a", 1}}), {}, "application/json", R"({"a":1})"},
+      {RequestBody(QJsonArray{QJsonObject{{"a", 1}}}), {}, "application/json", R"([{"a":1}])"},
+      {RequestBody::json(QStringLiteral("hello")), {}, "application/json", "hello"},
+      {RequestBody(QJsonObject{{"a", 1}}), "application/merge-patch+json", "application/merge-patch+json", R"({"a":1})"},
+      {RequestBody::bytes("raw"), {}, "application/octet-stream", "raw"},
+      {RequestBody::bytes("raw"), "image/png", "image/png", "raw"},
+  };
+  for (const auto& c : cases) {
+    RequestOptions o = client->newRequest("POST", "/api/v1/ping");
+    o.body = c.body;
+    if (!c.presetType.isEmpty()) o.headers.set("content-type", c.presetType);
+    runTask(client->fetch(o));
+    const QJsonObject logged = lastLogged();
+    EXPECT_EQ(logged.value("headers").toObject().value("content-type").toString(), c.sentType);
+    EXPECT_EQ(logged.value("body_text").toString(), c.sentBody);
+  }
+}
+
+TEST_F(HttpClientTest, StreamBodyIsSentWithItsLength) {
+  auto buffer = std::make_shared<QBuffer>();
+  buffer->setData("chunk of bytes");
+  buffer->open(QIODevice::ReadOnly);
+  RequestOptions o = client->newRequest("PUT", "/api/v1/ping");
+  o.body = RequestBody::stream(buffer, buffer->size());
+  qint64 lastSent = -1;
+  o.onSendProgress = [&](qint64 sent, qint64) { lastSent = sent; };
+  server.setRoute(QJsonObject{{"method", "PUT"}, {"path", "/api/v1/ping"}, {"status", 204}});
+  EXPECT_EQ(runTask(client->fetch(o)).statusCode, 204);
+  EXPECT_EQ(lastLogged().value("body_text").toString(), "chunk of bytes");
+  EXPECT_EQ(lastSent, 14);
+}
+
+TEST_F(HttpClientTest, RepeatedQueryParametersReachTheServer) {
+  runTask(client->request("GET", "/api/v1/version", {}, QueryParameters{{"a", "2"}, {"a", "1"}, {"q", "x y"}}));
+  EXPECT_EQ(lastLogged().value("query").toString(), "a=2&a=1&q=x%20y");
+}
+
+TEST_F(HttpClientTest, RefusedStatusIsABadResponseCarryingResponseAndExtra) {
+  RequestOptions o = client->newRequest("GET", "/api/v1/nothing-here");
+  o.extra.insert("velk.retried", true);
+  const HttpException e = failureOf(o);
+  EXPECT_EQ(e.kind, HttpFailureKind::badResponse);
+  ASSERT_TRUE(e.response.has_value());
+  EXPECT_EQ(e.response->statusCode, 404);
+  EXPECT_EQ(e.response->data.toObject().value("code").toString(), "VELK-ROUTE-NOT-FOUND");
+  EXPECT_EQ(e.extra().value("velk.retried").toBool(), true);
+  EXPECT_EQ(e.response->extra().value("velk.retried").toBool(), true);
+
+  o.acceptEveryStatus();
+  const Response r = runTask(client->fetch(o));
+  EXPECT_EQ(r.statusCode, 404);
+  EXPECT_EQ(r.extra().value("velk.retried").toBool(), true);
+}
+
+TEST_F(HttpClientTest, ResponseTypesShapeTheBody) {
+  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/blob"}, {"body_base64", "AAEC/w=="},
+                              {"headers", QJsonObject{{"content-type", "application/octet-stream"}}}});
+  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/text"}, {"body_text", "plain words"},
+                              {"headers", QJsonObject{{"content-type", "text/plain"}}}});
+  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/empty"}, {"status", 204}});
+
+  RequestOptions bytes = client->newRequest("GET", "/api/v1/blob");
+  bytes.responseType = ResponseType::bytes;
+  EXPECT_EQ(runTask(client->fetch(bytes)).bytes, QByteArray::fromBase64("AAEC/w=="));
+
+  EXPECT_EQ(runTask(client->request("GET", "/api/v1/text")).data, QJsonValue("plain words"));
+  EXPECT_TRUE(runTask(client->request("GET", "/api/v1/empty")).data.isNull());
+
+  RequestOptions stream = client->newRequest("GET", "/api/v1/version");
+  stream.responseType = ResponseType::stream;
+  const Response r = runTask(client->fetch(stream));
+  ASSERT_TRUE(r.stream);
+  const QByteArray all = runTask(r.stream->readAll());
+  EXPECT_TRUE(all.contains("\"product\""));
+}
+
+// Both orders of the two limits: whichever runs out first, a server that took the connection
+// gives a receive time-out and a listener that never accepts gives a connection time-out.
+struct TimeoutCase {
+  std::chrono::milliseconds connect, receive;
+};
+const TimeoutCase kTimeoutCases[] = {{10s, 300ms}, {200ms, 500ms}};
+
+TEST_F(HttpClientTest, SilentServerFailsWithReceiveTimeout) {
+  for (const auto& c : kTimeoutCases) {
+    server.addFault({{"path", "/api/v1/version"}, {"mode", "hang"}});
+    options->connectTimeout = c.connect;
+    options->receiveTimeout = c.receive;
+    const HttpException e = failureOf(client->newRequest("GET", "/api/v1/version"));
+    EXPECT_EQ(e.kind, HttpFailureKind::receiveTimeout) << c.connect.count();
+    EXPECT_FALSE(e.response.has_value());
+  }
+}
+
+TEST_F(HttpClientTest, ReceiveTimeoutCountsSilenceNotTotalTime) {
+  // A reply that starts after 150 ms is within a 600 ms silence limit.
+  server.addFault({{"path", "/api/v1/version"}, {"mode", "delay"}, {"delay_ms", 150}});
+  options->receiveTimeout = 600ms;
+  EXPECT_EQ(runTask(client->request("GET", "/api/v1/version")).statusCode, 200);
+}
+
+TEST_F(HttpClientTest, ListenerThatNeverAcceptsFailsWithConnectionTimeout) {
+  test::FullBacklogListener listener;
+  options->baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(listener.port());
+  for (const auto& c : {TimeoutCase{300ms, 20s}, TimeoutCase{10s, 300ms}}) {
+    options->connectTimeout = c.connect;
+    options->receiveTimeout = c.receive;
+    const HttpException e = failureOf(client->newRequest("GET", "/api/v1/version"));
+    EXPECT_EQ(e.kind, HttpFailureKind::connectionTimeout) << c.connect.count();
+  }
+}
+
+TEST_F(HttpClientTest, PortNotListeningIsAConnectionError) {
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    port = probe.serverPort();
+  }
+  options->baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  const HttpException e = failureOf(client->newRequest("GET", "/api/v1/version"));
+  EXPECT_EQ(e.kind, HttpFailureKind::connectionError);
+  EXPECT_EQ(e.message, "ConnectionRefusedError");
+}
+
+TEST_F(HttpClientTest, CancelTokenCancelsARequestInFlight) {
+  server.addFault({{"path", "/api/v1/version"}, {"mode", "hang"}});
+  RequestOptions o = client->newRequest("GET", "/api/v1/version");
+  CancelToken token;
+  o.cancelToken = token;
+  QTimer::singleShot(50, [&] { token.cancel("left the screen"); });
+  EXPECT_EQ(failureOf(o).kind, HttpFailureKind::cancel);
+  // A cancelled token fails new requests before they go out.
+  server.clearRequests();
+  EXPECT_EQ(failureOf(o).kind, HttpFailureKind::cancel);
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(HttpClientTest, CloseLetsRequestsInFlightCompleteUnlessForced) {
+  server.addFault({{"path", "/api/v1/version"}, {"mode", "delay"}, {"delay_ms", 100}});
+  auto inFlight = client->request("GET", "/api/v1/version");
+  client.reset();  // destroying the client closes it without forcing
+  EXPECT_EQ(runTask(std::move(inFlight)).statusCode, 200);
+
+  HttpClient second(options);
+  server.addFault({{"path", "/api/v1/version"}, {"mode", "hang"}});
+  auto hanging = second.request("GET", "/api/v1/version");
+  tarn::test::spin(50ms);
+  second.close(true);
+  try {
+    runTask(std::move(hanging));
+    ADD_FAILURE() << "forced close did not fail the request";
+  } catch (const HttpException& e) {
+    EXPECT_EQ(e.kind, HttpFailureKind::cancel);
+  }
+  try {
+    runTask(second.request("GET", "/api/v1/version"));
+    ADD_FAILURE() << "closed client sent a request";
+  } catch (const HttpException& e) {
+    EXPECT_EQ(e.kind, HttpFailureKind::other);
+  }
+}
+
+TEST_F(HttpClientTest, SharedOptionsAreSeenByBothClients) {
+  HttpClient retry(client->options());
+  options->headers.set("X-Velk-Cli", "7");
+  runTask(retry.request("GET", "/api/v1/version"));
+  EXPECT_EQ(lastLogged().value("headers").toObject().value("x-velk-cli").toString(), "7");
+}
+
+TEST(HttpClientWire, HeaderNamesKeepTheirSpelling) {
+  test::RawHttpServer raw(new QTcpServer, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: application/json\r\n\r\n{}");
+  HttpClient client;
+  RequestOptions o = client.newRequest("GET", QStringLiteral("http://127.0.0.1:%1/x").arg(raw.port()));
+  o.headers.set("accept-language", "de-CH");
+  o.headers.set("X-Velk-Account-Code", "42");
+  runTask(client.fetch(o));
+  ASSERT_EQ(raw.requests().size(), 1);
+  EXPECT_TRUE(raw.requests()[0].contains("\r\naccept-language: de-CH\r\n")) << raw.requests()[0].constData();
+  EXPECT_TRUE(raw.requests()[0].contains("\r\nX-Velk-Account-Code: 42\r\n"));
+}
+
+TEST(HttpClientTls, VerifiesPeersAndTrustsTheOneExtraCertificate) {
+  const auto cert = test::TestCertificate::make();
+  test::RawHttpServer tls(cert.newServer(),
+                          "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Type: application/json\r\n\r\n{\"tls\":true}");
+  const QString url = QStringLiteral("https://127.0.0.1:%1/x").arg(tls.port());
+  {
+    HttpClient untrusting;
+    try {
+      runTask(untrusting.request("GET", url));
+      ADD_FAILURE() << "an unknown certificate was accepted";
+    } catch (const HttpException& e) {
+      EXPECT_EQ(e.kind, HttpFailureKind::connectionError);
+    }
+  }
+  auto options = std::make_shared<BaseOptions>();
+  options->extraTrustedCertificate = cert.certificate;
+  HttpClient trusting(options);
+  EXPECT_EQ(runTask(trusting.request("GET", url)).data.toObject().value("tls").toBool(), true);
+}
+
+}  // namespace
+}  // namespace tarn::platform
