@@ -16,7 +16,7 @@ Item {
     signal clicked()
 
     implicitHeight: look.height
-    implicitWidth: Math.max(look.height, content.implicitWidth + 2 * look.inset)
+    implicitWidth: Math.max(look.height, text.implicitWidth + (icon ? 28 : 0) + 2 * look.inset)
     width: expand && parent ? parent.width : implicitWidth
     height: look.height
 
@@ -49,7 +49,7 @@ Item {
         id: content
         visible: !button.loading
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, button.width - 2 * button.look.inset)
+        width: Math.min(text.implicitWidth + (button.icon ? 28 : 0), button.width - 2 * button.look.inset)
         spacing: button.icon ? 8 : 0
         TarnIcon {
             visible: button.icon !== 0

@@ -57,11 +57,11 @@ QVariantMap TarnRulesQml::button(const QString& variant, const QString& size, bo
           {"centred", b.centred}};
 }
 
-QVariantMap TarnRulesQml::iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph, const QColor& colour,
+QVariantMap TarnRulesQml::iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph, const QVariant& colourArg,
                                      bool inToolbarScope) const {
   const bool bar = inGlassToolbar(inToolbarScope, theme().glassStyle());
   const IconButtonLook l = iconButtonLook(tokens(), hasAction, filled, selected, hasGlyph,
-                                          colour.isValid() ? std::optional<QColor>(colour) : std::nullopt, bar);
+                                          colourArg.isValid() && !colourArg.isNull() ? std::optional<QColor>(colourArg.value<QColor>()) : std::nullopt, bar);
   return {{"enabled", l.enabled}, {"inBar", l.inBar}, {"glassToolbar", bar}, {"foreground", l.foreground},
           {"background", l.background}, {"diameter", l.diameter}, {"iconSize", l.iconSize},
           {"glyphSize", l.glyphSize}};

@@ -24,7 +24,7 @@ class TarnRulesQml : public QObject {
   Q_INVOKABLE QVariantMap glass(const QString& edge, bool shadow, bool native, const QString& styleOverride = {}) const;
   Q_INVOKABLE QVariantMap button(const QString& variant, const QString& size, bool hasAction, bool loading,
                                  bool pressed, bool hovered) const;
-  Q_INVOKABLE QVariantMap iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph, const QColor& colour,
+  Q_INVOKABLE QVariantMap iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph, const QVariant& colour,
                                      bool inToolbarScope) const;
   Q_INVOKABLE QVariantMap dialKey(double diameter, bool pressed) const;
   Q_INVOKABLE QVariantMap chip(bool hasAction, bool selected, bool dense, bool hasIcon) const;
