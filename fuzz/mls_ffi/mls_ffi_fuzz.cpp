@@ -102,10 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto id = static_cast<int32_t>(static_cast<int8_t>(data[0]));
   const uint8_t flags = data[1];
   std::vector<uint8_t> req;
+  // The caller retains only for a function whose request starts with a handle (as App does); for
+  // the others the number is just eight more bytes.
+  const bool takesHandle = id >= 1 && id <= 18 && id != 14;
   if (flags & 2) {
     req.resize(8);
     std::memcpy(req.data(), &l.device, 8);
-    mls_device_retain(l.device);
+    if (takesHandle) mls_device_retain(l.device);
   }
   if (flags & 4) {
     const auto n = static_cast<uint32_t>(l.group.size());
