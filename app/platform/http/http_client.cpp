@@ -75,11 +75,14 @@ class ReplyWatcher : public QObject {
       if (options_.responseType == ResponseType::stream && !failed()) chunks_ += reply_->readAll();
       notify();
     });
-    if (options_.cancelToken) {
-      connect(options_.cancelToken->state(), &CancelState::cancelRequested, this, [this] {
+    {
+      QPointer<ReplyWatcher> self(this);
+      cancelRegistration_ = options_.cancelToken.onCancel([self] {
         // Aborting from inside the caller's cancel() would resume the request's coroutine there.
-        QMetaObject::invokeMethod(
-            this, [this] { abortWith(HttpFailureKind::cancel, QStringLiteral("cancelled")); }, Qt::QueuedConnection);
+        if (self)
+          QMetaObject::invokeMethod(
+              self, [self] { self->abortWith(HttpFailureKind::cancel, QStringLiteral("cancelled")); },
+              Qt::QueuedConnection);
       });
     }
     if (options_.connectTimeout.count() > 0) connectTimer_.start(options_.connectTimeout);
@@ -243,6 +246,7 @@ class ReplyWatcher : public QObject {
   QByteArray chunks_;
   std::coroutine_handle<> waiter_;
   bool resumePosted_ = false;
+  CancelRegistration cancelRegistration_;
 };
 
 namespace {
@@ -303,7 +307,7 @@ QNetworkRequest networkRequest(const RequestOptions& o) {
 }
 
 QCoro::Task<Response> transport(std::shared_ptr<HttpClientCore> core, RequestOptions o) {
-  if (o.cancelToken && o.cancelToken->isCancelled())
+  if (o.cancelToken.isCancelled())
     throw HttpException(HttpFailureKind::cancel, o, {}, QStringLiteral("cancelled"));
   const QNetworkRequest request = networkRequest(o);
   const QByteArray verb = o.method.toUpper().toLatin1();

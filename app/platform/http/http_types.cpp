@@ -138,18 +138,6 @@ StatusValidator acceptEveryStatus() {
   return [](int) { return true; };
 }
 
-CancelToken::CancelToken() : state_(std::make_shared<detail::CancelState>()) {}
-
-void CancelToken::cancel(const QString& reason) {
-  if (state_->cancelled) return;
-  state_->cancelled = true;
-  state_->reason = reason;
-  emit state_->cancelRequested();
-}
-
-bool CancelToken::isCancelled() const { return state_->cancelled; }
-QString CancelToken::reason() const { return state_->reason; }
-
 QUrl RequestOptions::uri() const {
   QString url;
   if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||

@@ -1,12 +1,15 @@
 #pragma once
-// Value types of the HTTP client: headers, query, bodies, request options, responses, failures
-// and cancel tokens. All are cheap-to-copy values except CancelToken, a shared handle.
+// Value types of the HTTP client: headers, query, bodies, request options, responses and
+// failures, all cheap to copy. Cancellation uses the async CancelSource/CancelToken: cancelling
+// the source fails the requests that carry its token with HttpFailureKind::cancel.
 //
 // - Headers keep the spelling they were given and are looked up case-insensitively.
 // - QueryParameters is an ordered multi-map: a name may repeat ("a=1&a=2"); names and values are
 //   held decoded and percent-encoded when the URI is built.
 // - RequestOptions::extra travels with the request into its Response and HttpException, so
 //   interceptors can mark a request ("velk.retried") and read the mark on the way back.
+
+#include "app/platform/async/cancel.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QIODevice>
@@ -110,24 +113,6 @@ using ProgressCallback = std::function<void(qint64 done, qint64 total)>;  // tot
 bool defaultValidateStatus(int status);  // 200..299
 StatusValidator acceptEveryStatus();
 
-namespace detail {
-class CancelState;
-}
-
-// Cancels the requests that carry it: they fail with HttpFailureKind::cancel. Copies share one
-// state; a default-constructed token is live and can be cancelled too.
-class CancelToken {
- public:
-  CancelToken();
-  void cancel(const QString& reason = {});
-  bool isCancelled() const;
-  QString reason() const;
-  detail::CancelState* state() const { return state_.get(); }
-
- private:
-  std::shared_ptr<detail::CancelState> state_;
-};
-
 // Durations of 0 mean "no limit". connectTimeout: from the start until the connection is up
 // (TCP and TLS). sendTimeout: from then until the request and its body are written.
 // receiveTimeout: the longest silence while waiting for the reply and between its chunks.
@@ -156,7 +141,7 @@ struct RequestOptions {
   std::chrono::milliseconds receiveTimeout{0};
   StatusValidator validateStatus;
   QVariantMap extra;
-  std::optional<CancelToken> cancelToken;
+  CancelToken cancelToken;  // default: never cancelled
   ProgressCallback onSendProgress;
   ProgressCallback onReceiveProgress;
   std::optional<QSslCertificate> extraTrustedCertificate;
@@ -217,15 +202,5 @@ class HttpException : public std::exception {
   QByteArray what_;
 };
 
-namespace detail {
-class CancelState : public QObject {
-  Q_OBJECT
- public:
-  bool cancelled = false;
-  QString reason;
- signals:
-  void cancelRequested();
-};
-}  // namespace detail
 
 }  // namespace tarn::platform

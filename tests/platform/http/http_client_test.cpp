@@ -189,9 +189,9 @@ TEST_F(HttpClientTest, PortNotListeningIsAConnectionError) {
 TEST_F(HttpClientTest, CancelTokenCancelsARequestInFlight) {
   server.addFault({{"path", "/api/v1/version"}, {"mode", "hang"}});
   RequestOptions o = client->newRequest("GET", "/api/v1/version");
-  CancelToken token;
-  o.cancelToken = token;
-  QTimer::singleShot(50, [&] { token.cancel("left the screen"); });
+  CancelSource source;
+  o.cancelToken = source.token();
+  QTimer::singleShot(50, [&] { source.cancel(); });
   EXPECT_EQ(failureOf(o).kind, HttpFailureKind::cancel);
   // A cancelled token fails new requests before they go out.
   server.clearRequests();
