@@ -1,0 +1,555 @@
+#include "app/platform/media/media_engine.h"
+
+#include "app/platform/media/gst_relay.h"
+#include "app/platform/media/peer_connection.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QMutex>
+#include <QtCore/QUuid>
+
+#include <gst/gst.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace tarn::platform::media {
+
+namespace {
+
+const char* const kRequiredElements[] = {
+    "webrtcbin", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay", "rtpdtmfsrc", "rtpdtmfmux",
+    "audiotestsrc", "audioconvert", "audioresample", "audiomixer", "volume", "tee", "queue",
+    "valve", "appsink", "fakesink", "decodebin", "capsfilter"};
+
+GstElement* make(const char* factory, const QString& name = {}) {
+  GstElement* e = gst_element_factory_make(factory, name.isEmpty() ? nullptr : name.toUtf8().constData());
+  if (!e) throw MediaError(std::string("missing GStreamer element ") + factory);
+  return e;
+}
+
+GstElement* makeCaps(const char* caps) {
+  GstElement* f = make("capsfilter");
+  GstCaps* c = gst_caps_from_string(caps);
+  g_object_set(f, "caps", c, nullptr);
+  gst_caps_unref(c);
+  return f;
+}
+
+// RMS of S16 samples, 0..1.
+double rmsOf(GstBuffer* buffer) {
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return 0;
+  const auto* s = reinterpret_cast<const qint16*>(map.data);
+  const gsize n = map.size / 2;
+  double sum = 0;
+  for (gsize i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+  gst_buffer_unmap(buffer, &map);
+  return n ? std::sqrt(sum / n) / 32768.0 : 0;
+}
+
+GstPadProbeReturn levelProbe(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* cell = static_cast<std::shared_ptr<std::atomic<double>>*>(data);
+  if (auto* b = GST_PAD_PROBE_INFO_BUFFER(info)) (*cell)->store(rmsOf(b));
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn frameProbe(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* cell = static_cast<std::shared_ptr<std::atomic<qint64>>*>(data);
+  (*cell)->fetch_add(1);
+  return GST_PAD_PROBE_OK;
+}
+
+template <typename T>
+void destroyCell(gpointer data) {
+  delete static_cast<std::shared_ptr<T>*>(data);
+}
+
+void addLevelProbe(GstElement* e, const char* pad, const std::shared_ptr<std::atomic<double>>& cell) {
+  GstPad* p = gst_element_get_static_pad(e, pad);
+  gst_pad_add_probe(p, GST_PAD_PROBE_TYPE_BUFFER, levelProbe, new std::shared_ptr<std::atomic<double>>(cell),
+                    destroyCell<std::atomic<double>>);
+  gst_object_unref(p);
+}
+
+void addFrameProbe(GstElement* e, const char* pad, const std::shared_ptr<std::atomic<qint64>>& cell) {
+  GstPad* p = gst_element_get_static_pad(e, pad);
+  gst_pad_add_probe(p, GST_PAD_PROBE_TYPE_BUFFER, frameProbe, new std::shared_ptr<std::atomic<qint64>>(cell),
+                    destroyCell<std::atomic<qint64>>);
+  gst_object_unref(p);
+}
+
+QString deviceId(GstDevice* d) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(d), "internal-name")) {
+    gchar* name = nullptr;
+    g_object_get(d, "internal-name", &name, nullptr);
+    QString id = QString::fromUtf8(name);
+    g_free(name);
+    if (!id.isEmpty()) return id;
+  }
+  QString id;
+  if (GstStructure* props = gst_device_get_properties(d)) {
+    for (const char* key : {"device.path", "node.name", "object.path", "device.name", "alsa.name"}) {
+      if (const gchar* v = gst_structure_get_string(props, key)) {
+        id = QString::fromUtf8(v);
+        break;
+      }
+    }
+    gst_structure_free(props);
+  }
+  if (id.isEmpty()) {
+    gchar* name = gst_device_get_display_name(d);
+    id = QString::fromUtf8(name);
+    g_free(name);
+  }
+  return id;
+}
+
+const char* kindOf(GstDevice* d) {
+  if (gst_device_has_classes(d, "Audio/Source")) return "audioinput";
+  if (gst_device_has_classes(d, "Audio/Sink")) return "audiooutput";
+  if (gst_device_has_classes(d, "Video/Source")) return "videoinput";
+  return nullptr;
+}
+
+// The element of a device by its id and kind; nullptr when no device has it.
+GstElement* elementForDevice(const QString& id, const QString& kind) {
+  if (id.isEmpty()) return nullptr;
+  GstDeviceMonitor* monitor = gst_device_monitor_new();
+  gst_device_monitor_add_filter(monitor, nullptr, nullptr);
+  GstElement* element = nullptr;
+  if (gst_device_monitor_start(monitor)) {
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    for (GList* l = devices; l && !element; l = l->next) {
+      auto* d = GST_DEVICE(l->data);
+      const char* k = kindOf(d);
+      if (k && kind == QLatin1String(k) && deviceId(d) == id) element = gst_device_create_element(d, nullptr);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    gst_device_monitor_stop(monitor);
+  }
+  gst_object_unref(monitor);
+  return element;
+}
+
+void removeElement(GstElement* pipeline, GstElement* e) {
+  gst_element_set_state(e, GST_STATE_NULL);
+  gst_bin_remove(GST_BIN(pipeline), e);
+}
+
+}  // namespace
+
+void ensureGstreamer() {
+  static std::once_flag once;
+  static std::string missing;
+  std::call_once(once, [] {
+    gst_init(nullptr, nullptr);
+    for (const char* f : kRequiredElements) {
+      GstElementFactory* factory = gst_element_factory_find(f);
+      if (!factory) {
+        missing += std::string(missing.empty() ? "" : ", ") + f;
+        continue;
+      }
+      gst_object_unref(factory);
+    }
+  });
+  if (!missing.empty()) throw MediaError("missing GStreamer elements: " + missing);
+}
+
+// ---- tracks ----
+
+MediaStreamTrack::MediaStreamTrack(MediaKind kind, QString id, QList<GstElement*> elements, GstElement* tee,
+                                   GstElement* gate)
+    : kind_(kind), id_(std::move(id)), elements_(std::move(elements)), tee_(tee), gate_(gate) {}
+
+MediaStreamTrack::~MediaStreamTrack() { stop(); }
+
+void MediaStreamTrack::setEnabled(bool on) {
+  if (ended_ || on == enabled_) return;
+  enabled_ = on;
+  if (kind_ == MediaKind::audio)
+    g_object_set(gate_, "mute", on ? FALSE : TRUE, nullptr);
+  else
+    g_object_set(gate_, "drop", on ? FALSE : TRUE, nullptr);
+}
+
+void MediaStreamTrack::stop() {
+  if (ended_) return;
+  ended_ = true;
+  GstElement* pipeline = nullptr;
+  if (!elements_.isEmpty()) pipeline = GST_ELEMENT(gst_element_get_parent(elements_.first()));
+  // Release the tee's branches first: their owners unlink on their own, this only ends the source.
+  for (GstElement* e : elements_) {
+    gst_element_set_state(e, GST_STATE_NULL);
+    if (pipeline) gst_bin_remove(GST_BIN(pipeline), e);
+  }
+  if (pipeline) gst_object_unref(pipeline);
+  elements_.clear();
+  tee_ = nullptr;
+}
+
+void MediaStreamTrack::replaceSource(GstElement* source) {
+  if (ended_ || elements_.size() < 2) {
+    gst_object_unref(source);
+    return;
+  }
+  GstElement* old = elements_.first();
+  GstElement* next = elements_.at(1);
+  auto* pipeline = GST_ELEMENT(gst_element_get_parent(old));
+  gst_element_unlink(old, next);
+  removeElement(pipeline, old);
+  gst_bin_add(GST_BIN(pipeline), source);
+  gst_element_link(source, next);
+  gst_element_sync_state_with_parent(source);
+  elements_[0] = source;
+  gst_object_unref(pipeline);
+}
+
+QList<TrackPtr> MediaStream::audioTracks() const {
+  QList<TrackPtr> out;
+  for (const auto& t : tracks)
+    if (t->kind() == MediaKind::audio) out << t;
+  return out;
+}
+
+QList<TrackPtr> MediaStream::videoTracks() const {
+  QList<TrackPtr> out;
+  for (const auto& t : tracks)
+    if (t->kind() == MediaKind::video) out << t;
+  return out;
+}
+
+// ---- engine ----
+
+struct MediaEngine::Tap {
+  QMutex mutex;
+  QByteArray samples;
+};
+
+namespace {
+GstFlowReturn onTapSample(GstElement* sink, gpointer data) {
+  auto* tap = static_cast<std::shared_ptr<MediaEngine::Tap>*>(data);
+  GstSample* sample = nullptr;
+  g_signal_emit_by_name(sink, "pull-sample", &sample);
+  if (!sample) return GST_FLOW_OK;
+  GstBuffer* b = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  if (b && gst_buffer_map(b, &map, GST_MAP_READ)) {
+    QMutexLocker lock(&(*tap)->mutex);
+    // Keep at most 10 s so a long run cannot grow without end.
+    if ((*tap)->samples.size() > 48000 * 2 * 10) (*tap)->samples.remove(0, map.size);
+    (*tap)->samples.append(reinterpret_cast<const char*>(map.data), int(map.size));
+    gst_buffer_unmap(b, &map);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+GstBusSyncReply onBusMessage(GstBus*, GstMessage* msg, gpointer data) {
+  if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
+    GError* err = nullptr;
+    gst_message_parse_error(msg, &err, nullptr);
+    QString text = QString::fromUtf8(err ? err->message : "unknown error");
+    QString from = QString::fromUtf8(GST_OBJECT_NAME(msg->src));
+    if (err) g_error_free(err);
+    auto& relay = Relay::of(data);
+    relay.post([target = QString(from + QStringLiteral(": ") + text)] { qWarning().noquote() << "[media]" << target; });
+  }
+  return GST_BUS_DROP;
+}
+}  // namespace
+
+MediaEngine::MediaEngine(EngineOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), relay_(std::make_shared<Relay>(this)) {
+  ensureGstreamer();
+  pipeline_ = gst_pipeline_new(nextName("media").toUtf8().constData());
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+  gst_bus_set_sync_handler(bus, onBusMessage, Relay::hold(relay_), Relay::releaseNotify);
+  gst_object_unref(bus);
+  buildPlayback();
+  gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+}
+
+MediaEngine::~MediaEngine() {
+  relay_->shut();
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
+  gst_object_unref(pipeline_);
+}
+
+QString MediaEngine::nextName(const char* prefix) {
+  static std::atomic<int> global{0};
+  return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(++global);
+}
+
+void MediaEngine::buildPlayback() {
+  // A silent live source keeps the mixer running before and between far-end streams.
+  GstElement* silence = make("audiotestsrc");
+  g_object_set(silence, "is-live", TRUE, "wave", 4 /* silence */, nullptr);
+  GstElement* silenceCaps = makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1");
+  mixer_ = make("audiomixer");
+  GstElement* convert = make("audioconvert");
+  GstElement* caps = makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1");
+  GstElement* tee = make("tee");
+  g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+  GstElement* q = make("queue");
+  gst_bin_add_many(GST_BIN(pipeline_), silence, silenceCaps, mixer_, convert, caps, tee, q, nullptr);
+  gst_element_link_many(silence, silenceCaps, mixer_, convert, caps, tee, nullptr);
+  gst_element_link(tee, q);
+  addLevelProbe(caps, "src", playbackLevel_);
+
+  if (options_.sources == EngineOptions::Sources::test) {
+    playbackSink_ = make("fakesink");
+    g_object_set(playbackSink_, "sync", TRUE, "async", FALSE, nullptr);
+  } else {
+    playbackSink_ = elementForDevice(outputId_, QStringLiteral("audiooutput"));
+    if (!playbackSink_) playbackSink_ = make("autoaudiosink");
+    g_object_set(playbackSink_, "async-handling", TRUE, nullptr);
+  }
+  gst_bin_add(GST_BIN(pipeline_), playbackSink_);
+  gst_element_link(q, playbackSink_);
+
+  if (options_.playbackTap) {
+    tap_ = std::make_shared<Tap>();
+    GstElement* tq = make("queue");
+    GstElement* sink = make("appsink");
+    g_object_set(sink, "emit-signals", TRUE, "sync", FALSE, "async", FALSE, nullptr);
+    g_signal_connect_data(sink, "new-sample", G_CALLBACK(onTapSample), new std::shared_ptr<Tap>(tap_),
+                          [](gpointer d, GClosure*) { delete static_cast<std::shared_ptr<Tap>*>(d); },
+                          GConnectFlags(0));
+    gst_bin_add_many(GST_BIN(pipeline_), tq, sink, nullptr);
+    gst_element_link_many(tee, tq, sink, nullptr);
+  }
+}
+
+QByteArray MediaEngine::takePlaybackSamples() {
+  if (!tap_) return {};
+  QMutexLocker lock(&tap_->mutex);
+  return std::exchange(tap_->samples, {});
+}
+
+GstPad* MediaEngine::requestPlaybackPad() { return gst_element_request_pad_simple(mixer_, "sink_%u"); }
+
+void MediaEngine::releasePlaybackPad(GstPad* pad) {
+  gst_element_release_request_pad(mixer_, pad);
+  gst_object_unref(pad);
+}
+
+GstElement* MediaEngine::makeAudioSource(const AudioConstraints& c) {
+  if (options_.sources == EngineOptions::Sources::test) {
+    GstElement* src = make("audiotestsrc");
+    g_object_set(src, "is-live", TRUE, "freq", options_.testToneHz, "volume", 0.3, nullptr);
+    return src;
+  }
+  const QString id = c.deviceId.isEmpty() ? inputId_ : c.deviceId;
+  if (GstElement* e = elementForDevice(id, QStringLiteral("audioinput"))) return e;
+  return make("autoaudiosrc");
+}
+
+MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& audio,
+                                      const std::optional<VideoConstraints>& video) {
+  MediaStream stream;
+  stream.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  auto opened = [&](GstElement* src) {
+    if (gst_element_set_state(src, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+      gst_element_set_state(src, GST_STATE_NULL);
+      gst_object_unref(src);
+      return false;
+    }
+    return true;
+  };
+  if (audio) {
+    GstElement* src = makeAudioSource(*audio);
+    if (!opened(src)) throw MediaError("the microphone could not be opened");
+    QList<GstElement*> chain{src, make("audioconvert"), make("audioresample"),
+                             makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved")};
+    const bool anyProcessing = audio->echoCancellation || audio->noiseSuppression || audio->autoGainControl;
+    if (anyProcessing && options_.sources == EngineOptions::Sources::devices) {
+      if (GstElementFactory* f = gst_element_factory_find("webrtcdsp")) {
+        gst_object_unref(f);
+        GstElement* dsp = make("webrtcdsp");
+        // Echo cancelling needs a probe on the playback; without one it only suppresses and levels.
+        g_object_set(dsp, "echo-cancel", FALSE, "noise-suppression", gboolean(audio->noiseSuppression),
+                     "gain-control", gboolean(audio->autoGainControl), nullptr);
+        chain << dsp;
+      }
+    }
+    GstElement* gate = make("volume");
+    GstElement* tee = make("tee");
+    g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+    chain << gate << tee;
+    for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
+    for (int i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
+    auto track = std::make_shared<MediaStreamTrack>(MediaKind::audio, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                    chain, tee, gate);
+    addLevelProbe(chain[chain.size() - 3], "src", track->levelCell());
+    for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
+    stream.tracks << track;
+  }
+  if (video) {
+    GstElement* src = nullptr;
+    if (options_.sources == EngineOptions::Sources::test) {
+      src = make("videotestsrc");
+      g_object_set(src, "is-live", TRUE, "pattern", 18 /* ball */, nullptr);
+    } else {
+      src = elementForDevice(video->deviceId, QStringLiteral("videoinput"));
+      if (!src) src = make("v4l2src");
+    }
+    if (!opened(src)) {
+      for (const auto& t : stream.tracks) t->stop();
+      throw MediaError("the camera could not be opened");
+    }
+    const int w = options_.sources == EngineOptions::Sources::test ? 320 : video->width;
+    const int h = options_.sources == EngineOptions::Sources::test ? 240 : video->height;
+    const QByteArray caps = QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1")
+                                .arg(w).arg(h).arg(video->frameRate).toUtf8();
+    QList<GstElement*> chain{src, make("videoconvert"), make("videoscale"), make("videorate"), makeCaps(caps.constData())};
+    GstElement* gate = make("valve");
+    GstElement* tee = make("tee");
+    g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+    chain << gate << tee;
+    for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
+    for (int i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
+    auto track = std::make_shared<MediaStreamTrack>(MediaKind::video, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                    chain, tee, gate);
+    addFrameProbe(gate, "src", track->frameCell());
+    for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
+    stream.tracks << track;
+  }
+  return stream;
+}
+
+MediaStream MediaEngine::getDisplayMedia(const DisplayConstraints& c) {
+  MediaStream stream;
+  stream.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  GstElement* src = nullptr;
+  if (options_.sources == EngineOptions::Sources::test) {
+    src = make("videotestsrc");
+    g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);
+  } else {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) throw MediaError("no screen to capture");
+    GstElementFactory* f = gst_element_factory_find("ximagesrc");
+    if (!f) throw MediaError("no screen capture element");
+    gst_object_unref(f);
+    src = make("ximagesrc");
+    g_object_set(src, "use-damage", FALSE, nullptr);
+    if (!c.sourceId.isEmpty()) {
+      bool ok = false;
+      const qulonglong xid = c.sourceId.toULongLong(&ok, 0);
+      if (!ok) {
+        gst_object_unref(src);
+        throw MediaError("unknown screen source");
+      }
+      g_object_set(src, "xid", gulong(xid), nullptr);
+    }
+  }
+  if (gst_element_set_state(src, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+    gst_element_set_state(src, GST_STATE_NULL);
+    gst_object_unref(src);
+    throw MediaError("the screen could not be captured");
+  }
+  const QByteArray caps = QStringLiteral("video/x-raw,format=I420,framerate=%1/1").arg(c.frameRate).toUtf8();
+  QList<GstElement*> chain{src, make("videoconvert"), make("videorate"), makeCaps(caps.constData())};
+  GstElement* gate = make("valve");
+  GstElement* tee = make("tee");
+  g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+  chain << gate << tee;
+  for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
+  for (int i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
+  auto track = std::make_shared<MediaStreamTrack>(MediaKind::video, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                  chain, tee, gate);
+  addFrameProbe(gate, "src", track->frameCell());
+  for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
+  stream.tracks << track;
+  return stream;
+}
+
+bool MediaEngine::switchCamera(const TrackPtr& track) {
+  if (!track || track->kind() != MediaKind::video || track->ended()) throw MediaError("no camera track");
+  if (options_.sources == EngineOptions::Sources::test) return true;
+  QList<MediaDeviceInfo> cams;
+  for (const auto& d : enumerateDevices())
+    if (d.kind == QLatin1String("videoinput")) cams << d;
+  if (cams.size() < 2) return true;
+  static int next = 0;
+  next = (next + 1) % cams.size();
+  GstElement* src = elementForDevice(cams[next].deviceId, QStringLiteral("videoinput"));
+  if (!src) throw MediaError("the camera could not be opened");
+  track->replaceSource(src);
+  return next == 0;
+}
+
+QList<MediaDeviceInfo> MediaEngine::enumerateDevices() {
+  ensureGstreamer();
+  QList<MediaDeviceInfo> out;
+  GstDeviceMonitor* monitor = gst_device_monitor_new();
+  gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
+  gst_device_monitor_add_filter(monitor, "Audio/Sink", nullptr);
+  gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+  if (gst_device_monitor_start(monitor)) {
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    for (GList* l = devices; l; l = l->next) {
+      auto* d = GST_DEVICE(l->data);
+      const char* kind = kindOf(d);
+      if (!kind) continue;
+      gchar* label = gst_device_get_display_name(d);
+      out << MediaDeviceInfo{deviceId(d), QLatin1String(kind), QString::fromUtf8(label)};
+      g_free(label);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    gst_device_monitor_stop(monitor);
+  }
+  gst_object_unref(monitor);
+  return out;
+}
+
+bool MediaEngine::selectAudioInput(const QString& id) {
+  if (!id.isEmpty() && options_.sources == EngineOptions::Sources::devices) {
+    GstElement* probe = elementForDevice(id, QStringLiteral("audioinput"));
+    if (!probe) return false;
+    gst_object_unref(probe);
+  }
+  inputId_ = id;
+  return true;
+}
+
+bool MediaEngine::selectAudioOutput(const QString& id) {
+  if (options_.sources == EngineOptions::Sources::test) {
+    outputId_ = id;
+    return true;
+  }
+  GstElement* sink = id.isEmpty() ? make("autoaudiosink") : elementForDevice(id, QStringLiteral("audiooutput"));
+  if (!sink) return false;
+  outputId_ = id;
+  // Swap the playback sink in place; the queue before it keeps the mixer running meanwhile.
+  GstPad* sinkPad = gst_element_get_static_pad(playbackSink_, "sink");
+  GstPad* peer = gst_pad_get_peer(sinkPad);
+  gst_object_unref(sinkPad);
+  if (peer) {
+    GstElement* q = gst_pad_get_parent_element(peer);
+    gst_element_unlink(q, playbackSink_);
+    removeElement(pipeline_, playbackSink_);
+    playbackSink_ = sink;
+    g_object_set(playbackSink_, "async-handling", TRUE, nullptr);
+    gst_bin_add(GST_BIN(pipeline_), playbackSink_);
+    gst_element_link(q, playbackSink_);
+    gst_element_sync_state_with_parent(playbackSink_);
+    gst_object_unref(q);
+    gst_object_unref(peer);
+  } else {
+    gst_object_unref(sink);
+  }
+  return true;
+}
+
+bool MediaEngine::setSpeakerphone(bool) { return false; }
+
+std::unique_ptr<PeerConnection> MediaEngine::createPeerConnection(const RtcConfiguration& configuration) {
+  RtcConfiguration c = configuration;
+  if (!options_.localAddresses.isEmpty()) c.localAddresses = options_.localAddresses;
+  if (!options_.iceTransportPolicy.isEmpty()) c.iceTransportPolicy = options_.iceTransportPolicy;
+  return std::make_unique<PeerConnection>(this, c);
+}
+
+}  // namespace tarn::platform::media

@@ -1,0 +1,172 @@
+#pragma once
+// The WebRTC media engine over GStreamer: one MediaEngine is one pipeline that holds the
+// local capture (microphone, camera, screen), the far-end playback and every peer connection
+// made from it, so that a replacement peer connection (ICE restart) is fed from the same
+// capture while the current one still runs. Tracks go only to peer connections of their engine.
+//
+// Threads: the engine, its tracks and peer connections are used from the Qt event loop only.
+// GStreamer's streaming threads never touch them: each GStreamer callback is posted to the
+// event loop through a Relay (gst_relay.h) that a closing object shuts first.
+
+#include "app/platform/media/rtc_types.h"
+
+#include <QtCore/QObject>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+
+namespace tarn::platform::media {
+
+class PeerConnection;
+class VideoFrameSource;
+
+struct EngineOptions {
+  // test: audiotestsrc / videotestsrc and silent sinks, so that no sound card or camera is needed.
+  enum class Sources { devices, test };
+  Sources sources = Sources::devices;
+  double testToneHz = 440;
+  // Keeps the decoded far-end audio (48 kHz mono S16) for inspection (takePlaybackSamples).
+  bool playbackTap = false;
+  // Extra options for every peer connection made by this engine (tests pin loopback, relay).
+  QStringList localAddresses;
+  QString iceTransportPolicy;  // empty: the configuration's own
+};
+
+struct AudioConstraints {
+  bool echoCancellation = true;
+  bool noiseSuppression = true;
+  bool autoGainControl = true;
+  int channelCount = 1;
+  QString deviceId;  // empty: the selected or default input
+};
+
+struct VideoConstraints {
+  QString deviceId;
+  QString facingMode = QStringLiteral("user");
+  int width = 1280;
+  int height = 720;
+  int frameRate = 30;
+};
+
+struct DisplayConstraints {
+  QString sourceId;  // X11 window id (decimal or 0x...), empty: whole screen
+  int frameRate = 30;
+};
+
+struct MediaDeviceInfo {
+  QString deviceId;
+  QString kind;  // audioinput, audiooutput, videoinput
+  QString label;
+};
+
+// A local capture. Disabling it sends silence (audio) or black frames are not sent (video);
+// stop() releases the source.
+class MediaStreamTrack {
+ public:
+  MediaStreamTrack(MediaKind kind, QString id, QList<GstElement*> elements, GstElement* tee, GstElement* gate);
+  ~MediaStreamTrack();
+  MediaKind kind() const { return kind_; }
+  QString id() const { return id_; }
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  bool ended() const { return ended_; }
+  void stop();
+  // RMS level of the captured audio, 0..1 (after processing, before muting).
+  double level() const { return level_->load(); }
+
+  GstElement* tee() const { return tee_; }
+  GstElement* source() const { return elements_.isEmpty() ? nullptr : elements_.first(); }
+  void replaceSource(GstElement* source);
+  // Pipeline internals for the engine.
+  std::shared_ptr<std::atomic<double>> levelCell() const { return level_; }
+  std::shared_ptr<std::atomic<qint64>> frameCell() const { return frames_; }
+  qint64 framesCaptured() const { return frames_->load(); }
+
+ private:
+  MediaKind kind_;
+  QString id_;
+  QList<GstElement*> elements_;  // source first, tee last
+  GstElement* tee_ = nullptr;
+  GstElement* gate_ = nullptr;  // volume (audio) or valve (video)
+  bool enabled_ = true;
+  bool ended_ = false;
+  std::shared_ptr<std::atomic<double>> level_ = std::make_shared<std::atomic<double>>(0.0);
+  std::shared_ptr<std::atomic<qint64>> frames_ = std::make_shared<std::atomic<qint64>>(0);
+};
+using TrackPtr = std::shared_ptr<MediaStreamTrack>;
+
+struct MediaStream {
+  QString id;
+  QList<TrackPtr> tracks;
+  QList<TrackPtr> audioTracks() const;
+  QList<TrackPtr> videoTracks() const;
+  bool isEmpty() const { return tracks.isEmpty(); }
+};
+
+class MediaEngine : public QObject {
+  Q_OBJECT
+ public:
+  explicit MediaEngine(EngineOptions options = {}, QObject* parent = nullptr);
+  ~MediaEngine() override;
+
+  const EngineOptions& options() const { return options_; }
+
+  // Throws MediaError when the source cannot be opened.
+  MediaStream getUserMedia(const std::optional<AudioConstraints>& audio,
+                           const std::optional<VideoConstraints>& video);
+  MediaStream getDisplayMedia(const DisplayConstraints& constraints);
+  // Switches the camera track to the next camera; answers whether it shows the front camera.
+  bool switchCamera(const TrackPtr& track);
+
+  static QList<MediaDeviceInfo> enumerateDevices();
+  // Device choice for captures opened afterwards and for the playback; false when unknown.
+  bool selectAudioInput(const QString& deviceId);
+  bool selectAudioOutput(const QString& deviceId);
+  QString selectedAudioInput() const { return inputId_; }
+  QString selectedAudioOutput() const { return outputId_; }
+  // No speakerphone on the desktop: always false.
+  bool setSpeakerphone(bool on);
+
+  std::unique_ptr<PeerConnection> createPeerConnection(const RtcConfiguration& configuration);
+
+  // Far-end audio after mixing: RMS level 0..1 and, with playbackTap, the samples so far.
+  double playbackLevel() const { return playbackLevel_->load(); }
+  QByteArray takePlaybackSamples();
+
+  // Internals for peer connections.
+  GstElement* pipeline() const { return pipeline_; }
+  GstPad* requestPlaybackPad();
+  void releasePlaybackPad(GstPad* pad);
+  QString nextName(const char* prefix);
+
+ signals:
+  void error(const QString& message);
+
+ private:
+  void buildPlayback();
+  GstElement* makeAudioSource(const AudioConstraints& c);
+
+  EngineOptions options_;
+  GstElement* pipeline_ = nullptr;
+  GstElement* mixer_ = nullptr;
+  GstElement* playbackSink_ = nullptr;
+  QString inputId_;
+  QString outputId_;
+  int serial_ = 0;
+  std::shared_ptr<std::atomic<double>> playbackLevel_ = std::make_shared<std::atomic<double>>(0.0);
+ public:
+  struct Tap;
+
+ private:
+  std::shared_ptr<Tap> tap_;
+  std::shared_ptr<struct Relay> relay_;
+};
+
+// Initialises GStreamer once; throws MediaError when an element the engine needs is missing.
+void ensureGstreamer();
+
+}  // namespace tarn::platform::media

@@ -1,0 +1,1348 @@
+#include "app/platform/media/peer_connection.h"
+
+#include "app/platform/media/gst_relay.h"
+#include "app/platform/media/video_frame_source.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+
+#define GST_USE_UNSTABLE_API
+#include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
+#include <gst/sdp/sdp.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace tarn::platform::media {
+
+QString sdpTypeName(SdpType type) {
+  switch (type) {
+    case SdpType::offer: return QStringLiteral("offer");
+    case SdpType::pranswer: return QStringLiteral("pranswer");
+    case SdpType::answer: return QStringLiteral("answer");
+    case SdpType::rollback: return QStringLiteral("rollback");
+  }
+  return {};
+}
+
+QString directionName(Direction d) {
+  switch (d) {
+    case Direction::sendrecv: return QStringLiteral("sendrecv");
+    case Direction::sendonly: return QStringLiteral("sendonly");
+    case Direction::recvonly: return QStringLiteral("recvonly");
+    case Direction::inactive: return QStringLiteral("inactive");
+  }
+  return {};
+}
+
+QString peerConnectionStateName(PeerConnectionState s) {
+  switch (s) {
+    case PeerConnectionState::new_: return QStringLiteral("new");
+    case PeerConnectionState::connecting: return QStringLiteral("connecting");
+    case PeerConnectionState::connected: return QStringLiteral("connected");
+    case PeerConnectionState::disconnected: return QStringLiteral("disconnected");
+    case PeerConnectionState::failed: return QStringLiteral("failed");
+    case PeerConnectionState::closed: return QStringLiteral("closed");
+  }
+  return {};
+}
+
+namespace {
+
+constexpr int kOpusPt = 111;
+constexpr int kEventPt = 101;
+constexpr int kVp8Pt = 96;
+// webrtcbin loses Opus from its offer when telephone-event is among the codec preferences (the
+// DTMF mux answers caps queries with the event caps only), so events are added to the text.
+const char* const kAudioCaps =
+    "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
+const char* const kAudioPadCaps =
+    "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
+const char* const kVideoCaps =
+    "application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000,"
+    "rtcp-fb-nack-pli=(boolean)true,rtcp-fb-nack=(boolean)true,rtcp-fb-ccm-fir=(boolean)true";
+
+GstElement* make(const char* factory) {
+  GstElement* e = gst_element_factory_make(factory, nullptr);
+  if (!e) throw MediaError(std::string("missing GStreamer element ") + factory);
+  return e;
+}
+
+GstWebRTCRTPTransceiverDirection toGst(Direction d) {
+  switch (d) {
+    case Direction::sendrecv: return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
+    case Direction::sendonly: return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY;
+    case Direction::recvonly: return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY;
+    case Direction::inactive: return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE;
+  }
+  return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
+}
+
+GstWebRTCSDPType toGst(SdpType t) {
+  switch (t) {
+    case SdpType::offer: return GST_WEBRTC_SDP_TYPE_OFFER;
+    case SdpType::pranswer: return GST_WEBRTC_SDP_TYPE_PRANSWER;
+    case SdpType::answer: return GST_WEBRTC_SDP_TYPE_ANSWER;
+    case SdpType::rollback: return GST_WEBRTC_SDP_TYPE_ROLLBACK;
+  }
+  return GST_WEBRTC_SDP_TYPE_OFFER;
+}
+
+SdpType fromGst(GstWebRTCSDPType t) {
+  switch (t) {
+    case GST_WEBRTC_SDP_TYPE_PRANSWER: return SdpType::pranswer;
+    case GST_WEBRTC_SDP_TYPE_ANSWER: return SdpType::answer;
+    case GST_WEBRTC_SDP_TYPE_ROLLBACK: return SdpType::rollback;
+    default: return SdpType::offer;
+  }
+}
+
+std::optional<RtcSessionDescription> readDescription(GstElement* webrtc, const char* property) {
+  GstWebRTCSessionDescription* d = nullptr;
+  g_object_get(webrtc, property, &d, nullptr);
+  if (!d) return std::nullopt;
+  gchar* text = gst_sdp_message_as_text(d->sdp);
+  RtcSessionDescription out{fromGst(d->type), QString::fromUtf8(text)};
+  g_free(text);
+  gst_webrtc_session_description_free(d);
+  return out;
+}
+
+// Media sections of an SDP text, without the session part.
+QStringList mediaSections(const QString& sdp) {
+  static const QRegularExpression split(QStringLiteral("\r?\n(?=m=)"));
+  QStringList parts = sdp.split(split);
+  if (!parts.isEmpty()) parts.removeFirst();
+  return parts;
+}
+
+std::optional<Direction> directionOfSection(const QString& section) {
+  std::optional<Direction> d;
+  for (QString line : section.split(u'\n')) {
+    line = line.trimmed();
+    if (line == u"a=sendrecv") d = Direction::sendrecv;
+    else if (line == u"a=sendonly") d = Direction::sendonly;
+    else if (line == u"a=recvonly") d = Direction::recvonly;
+    else if (line == u"a=inactive") d = Direction::inactive;
+  }
+  if (!d && !section.isEmpty()) d = Direction::sendrecv;
+  static const QRegularExpression rejected(QStringLiteral("^m=\\S+ 0 "));
+  if (rejected.match(section).hasMatch()) d = Direction::inactive;
+  return d;
+}
+
+// Payload numbers of a codec ("telephone-event") in an SDP text.
+quint64 payloadsOf(const QString& sdp, const QString& codec, bool high) {
+  static const QRegularExpression rtpmap(QStringLiteral("^a=rtpmap:(\\d+) ([^/\\s]+)"),
+                                         QRegularExpression::MultilineOption);
+  quint64 bits = 0;
+  auto it = rtpmap.globalMatch(sdp);
+  while (it.hasNext()) {
+    auto m = it.next();
+    if (m.captured(2).compare(codec, Qt::CaseInsensitive) != 0) continue;
+    const int pt = m.captured(1).toInt();
+    if (high && pt >= 64 && pt < 128) bits |= quint64(1) << (pt - 64);
+    if (!high && pt < 64) bits |= quint64(1) << pt;
+  }
+  return bits;
+}
+
+// The telephone-event payload at 48 kHz of the first audio section, if any.
+std::optional<int> eventPayload(const QString& sdp) {
+  static const QRegularExpression re(QStringLiteral("^a=rtpmap:(\\d+) telephone-event/48000"),
+                                     QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+  const auto m = re.match(sdp);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1).toInt();
+}
+
+// Adds telephone-event/48000 with the given payload to every audio section that has Opus.
+QString withTelephoneEvent(const QString& sdp, int pt) {
+  const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QStringList lines = sdp.split(eol);
+  QStringList out;
+  int i = 0;
+  auto flushSection = [&](int from, int to) {
+    QStringList section = lines.mid(from, to - from);
+    const bool audio = !section.isEmpty() && section.first().startsWith(u"m=audio ");
+    const bool opus = section.join(u'\n').contains(QStringLiteral("opus/48000"), Qt::CaseInsensitive);
+    const bool hasEvent = section.join(u'\n').contains(QStringLiteral("telephone-event/"), Qt::CaseInsensitive);
+    if (audio && opus && !hasEvent) {
+      section[0] += u' ' + QString::number(pt);
+      int last = 0;
+      for (int k = 0; k < section.size(); ++k)
+        if (section[k].startsWith(u"a=rtpmap:") || section[k].startsWith(u"a=fmtp:") || section[k].startsWith(u"a=rtcp-fb:"))
+          last = k;
+      section.insert(last + 1, QStringLiteral("a=rtpmap:%1 telephone-event/48000").arg(pt));
+      section.insert(last + 2, QStringLiteral("a=fmtp:%1 0-15").arg(pt));
+    }
+    out << section;
+  };
+  int start = 0;
+  for (i = 0; i < lines.size(); ++i) {
+    if (lines[i].startsWith(u"m=")) {
+      if (start == 0) {
+        out << lines.mid(0, i);
+      } else {
+        flushSection(start, i);
+      }
+      start = i;
+    }
+  }
+  if (start == 0) return sdp;
+  flushSection(start, lines.size());
+  return out.join(eol);
+}
+
+QString camelCase(const char* hyphenated) {
+  QString out;
+  bool up = false;
+  for (const char* p = hyphenated; *p; ++p) {
+    if (*p == '-' || *p == '_') {
+      up = true;
+      continue;
+    }
+    out += up ? QChar(QLatin1Char(*p)).toUpper() : QChar(QLatin1Char(*p));
+    up = false;
+  }
+  return out;
+}
+
+QVariant toVariant(const GValue* v) {
+  GType t = G_VALUE_TYPE(v);
+  if (t == G_TYPE_STRING) return QString::fromUtf8(g_value_get_string(v));
+  if (t == G_TYPE_INT) return g_value_get_int(v);
+  if (t == G_TYPE_UINT) return qint64(g_value_get_uint(v));
+  if (t == G_TYPE_INT64) return qint64(g_value_get_int64(v));
+  if (t == G_TYPE_UINT64) return qint64(g_value_get_uint64(v));
+  if (t == G_TYPE_DOUBLE) return g_value_get_double(v);
+  if (t == G_TYPE_FLOAT) return double(g_value_get_float(v));
+  if (t == G_TYPE_BOOLEAN) return bool(g_value_get_boolean(v));
+  if (G_TYPE_IS_ENUM(t)) {
+    GEnumClass* k = G_ENUM_CLASS(g_type_class_ref(t));
+    GEnumValue* ev = g_enum_get_value(k, g_value_get_enum(v));
+    QString nick = ev ? QString::fromUtf8(ev->value_nick) : QString();
+    g_type_class_unref(k);
+    return nick;
+  }
+  return {};
+}
+
+StatsReport convertStats(const GstStructure* reply) {
+  StatsReport report;
+  const int n = gst_structure_n_fields(reply);
+  for (int i = 0; i < n; ++i) {
+    const gchar* name = gst_structure_nth_field_name(reply, i);
+    const GValue* v = gst_structure_get_value(reply, name);
+    if (!v || G_VALUE_TYPE(v) != GST_TYPE_STRUCTURE) continue;
+    const GstStructure* s = gst_value_get_structure(v);
+    StatsEntry e;
+    e.id = QString::fromUtf8(name);
+    const int m = gst_structure_n_fields(s);
+    for (int j = 0; j < m; ++j) {
+      const gchar* key = gst_structure_nth_field_name(s, j);
+      const GValue* fv = gst_structure_get_value(s, key);
+      QVariant value = toVariant(fv);
+      if (!value.isValid()) continue;
+      e.values.insert(camelCase(key), value);
+    }
+    e.type = e.values.take(QStringLiteral("type")).toString();
+    e.timestamp = e.values.take(QStringLiteral("timestamp")).toDouble();
+    if (e.values.contains(QStringLiteral("id"))) e.id = e.values.take(QStringLiteral("id")).toString();
+    report << e;
+  }
+  return report;
+}
+
+
+// ---- RFC 4733 receive tap ----
+
+struct EventTap {
+  std::shared_ptr<Relay> relay;
+  std::shared_ptr<std::atomic<quint64>> low, high;
+  PeerConnection* pc;
+  std::mutex mutex;
+  QSet<quint32> ended;  // timestamps of events already reported
+};
+
+void inspectRtp(GstBuffer* buffer, EventTap* tap) {
+  GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+  if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) return;
+  const int pt = gst_rtp_buffer_get_payload_type(&rtp);
+  const bool isEvent = pt < 64 ? (tap->low->load() >> pt) & 1 : (tap->high->load() >> (pt - 64)) & 1;
+  if (isEvent && gst_rtp_buffer_get_payload_len(&rtp) >= 4) {
+    const auto* p = static_cast<const guint8*>(gst_rtp_buffer_get_payload(&rtp));
+    const bool end = p[1] & 0x80;
+    const quint32 ts = gst_rtp_buffer_get_timestamp(&rtp);
+    const int event = p[0];
+    if (end) {
+      std::lock_guard lock(tap->mutex);
+      if (!tap->ended.contains(ts)) {
+        tap->ended.insert(ts);
+        PeerConnection* pc = tap->pc;
+        tap->relay->post([pc, event] { emit pc->telephoneEvent(event); });
+      }
+    }
+  }
+  gst_rtp_buffer_unmap(&rtp);
+}
+
+GstPadProbeReturn eventTapProbe(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* tap = static_cast<EventTap*>(data);
+  if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+    inspectRtp(GST_PAD_PROBE_INFO_BUFFER(info), tap);
+  } else if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+    GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+    for (guint i = 0; i < gst_buffer_list_length(list); ++i) inspectRtp(gst_buffer_list_get(list, i), tap);
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+void onRtpBinPad(GstElement*, GstPad* pad, gpointer data) {
+  gchar* name = gst_pad_get_name(pad);
+  const bool recv = g_str_has_prefix(name, "recv_rtp_sink");
+  g_free(name);
+  if (!recv) return;
+  gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), eventTapProbe,
+                    data, nullptr);
+}
+
+GstElement* findChildByFactory(GstElement* bin, const char* factory) {
+  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+  GValue item = G_VALUE_INIT;
+  GstElement* found = nullptr;
+  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    auto* e = GST_ELEMENT(g_value_get_object(&item));
+    GstElementFactory* f = gst_element_get_factory(e);
+    if (f && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)), factory) == 0) found = GST_ELEMENT(gst_object_ref(e));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return found;
+}
+
+QString turnUri(const QString& url, const IceServer& s) {
+  // turn:host:port?transport=udp -> turn://user:pass@host:port?transport=udp
+  const int colon = url.indexOf(u':');
+  const QString scheme = url.left(colon);
+  const QString rest = url.mid(colon + 1);
+  const QString user = QString::fromUtf8(QUrl::toPercentEncoding(s.username));
+  const QString pass = QString::fromUtf8(QUrl::toPercentEncoding(s.credential));
+  return scheme + QStringLiteral("://") + user + u':' + pass + u'@' + rest;
+}
+
+}  // namespace
+
+// ---- sender branch ----
+
+struct SenderBranch {
+  GstElement* pipeline = nullptr;
+  QList<GstElement*> elements;
+  GstElement* queue = nullptr;  // input, linked to a track's tee
+  GstElement* valve = nullptr;  // closed while the direction or parameters forbid sending
+  GstElement* encoder = nullptr;
+  GstElement* payloader = nullptr;
+  GstElement* dtmf = nullptr;   // rtpdtmfsrc (audio)
+  GstPad* teePad = nullptr;
+  GstElement* tee = nullptr;
+  GstPad* webrtcPad = nullptr;
+  std::shared_ptr<std::atomic<qint64>> framesSent = std::make_shared<std::atomic<qint64>>(0);
+
+  void unlinkInput() {
+    if (!teePad) return;
+    GstPad* sink = gst_element_get_static_pad(queue, "sink");
+    gst_pad_unlink(teePad, sink);
+    gst_object_unref(sink);
+    gst_element_release_request_pad(tee, teePad);
+    gst_object_unref(teePad);
+    gst_object_unref(tee);
+    teePad = nullptr;
+    tee = nullptr;
+  }
+  void linkInput(GstElement* newTee) {
+    unlinkInput();
+    if (!newTee) return;
+    tee = GST_ELEMENT(gst_object_ref(newTee));
+    teePad = gst_element_request_pad_simple(tee, "src_%u");
+    GstPad* sink = gst_element_get_static_pad(queue, "sink");
+    gst_pad_link(teePad, sink);
+    gst_object_unref(sink);
+  }
+  void destroy(GstElement* webrtc) {
+    unlinkInput();
+    for (GstElement* e : elements) gst_element_set_state(e, GST_STATE_NULL);
+    if (webrtcPad) {
+      gst_element_release_request_pad(webrtc, webrtcPad);
+      gst_object_unref(webrtcPad);
+      webrtcPad = nullptr;
+    }
+    for (GstElement* e : elements) gst_bin_remove(GST_BIN(pipeline), e);
+    elements.clear();
+  }
+};
+
+namespace {
+// The webrtcbin pad must keep the audio codec's caps: its offer is built from them.
+GstPadProbeReturn dropEventCaps(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstEvent* ev = GST_PAD_PROBE_INFO_EVENT(info);
+  if (ev && GST_EVENT_TYPE(ev) == GST_EVENT_CAPS) {
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(ev, &caps);
+    const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    const gchar* name = s ? gst_structure_get_string(s, "encoding-name") : nullptr;
+    if (name && g_ascii_strcasecmp(name, "TELEPHONE-EVENT") == 0) return GST_PAD_PROBE_DROP;
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+// The DTMF mux intersects the caps of both its inputs, which have nothing in common: answer
+// webrtcbin's caps query with the codec's caps.
+GstPadProbeReturn answerCapsQuery(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
+  if (!q || GST_QUERY_TYPE(q) != GST_QUERY_CAPS) return GST_PAD_PROBE_OK;
+  GstCaps* filter = nullptr;
+  gst_query_parse_caps(q, &filter);
+  GstCaps* caps = gst_caps_from_string(kAudioCaps);
+  if (filter) {
+    GstCaps* both = gst_caps_intersect(caps, filter);
+    gst_caps_unref(caps);
+    caps = both;
+  }
+  gst_query_set_caps_result(q, caps);
+  gst_caps_unref(caps);
+  return GST_PAD_PROBE_HANDLED;
+}
+
+GstPadProbeReturn countFrames(GstPad*, GstPadProbeInfo*, gpointer data) {
+  (*static_cast<std::shared_ptr<std::atomic<qint64>>*>(data))->fetch_add(1);
+  return GST_PAD_PROBE_OK;
+}
+void freeCounter(gpointer data) { delete static_cast<std::shared_ptr<std::atomic<qint64>>*>(data); }
+}  // namespace
+
+// Builds the encoder chain of a transceiver up to its webrtcbin pad.
+static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElement* webrtc, MediaKind kind,
+                                                 GstPad* webrtcPad) {
+  auto b = std::make_unique<SenderBranch>();
+  b->pipeline = pipeline;
+  b->webrtcPad = webrtcPad;
+  b->queue = make("queue");
+  g_object_set(b->queue, "leaky", 2 /* downstream */, "max-size-time", guint64(200 * GST_MSECOND), nullptr);
+  b->valve = make("valve");
+  GstElement* last = nullptr;
+  if (kind == MediaKind::audio) {
+    GstElement* convert = make("audioconvert");
+    GstElement* resample = make("audioresample");
+    b->encoder = make("opusenc");
+    g_object_set(b->encoder, "frame-size", 20, "inband-fec", TRUE, "bitrate", 32000, nullptr);
+    b->payloader = make("rtpopuspay");
+    g_object_set(b->payloader, "pt", kOpusPt, nullptr);
+    b->dtmf = make("rtpdtmfsrc");
+    g_object_set(b->dtmf, "pt", kEventPt, "clock-rate", 48000, nullptr);
+    GstElement* mux = make("rtpdtmfmux");
+    b->elements = {b->queue, b->valve, convert, resample, b->encoder, b->payloader, b->dtmf, mux};
+    for (GstElement* e : b->elements) gst_bin_add(GST_BIN(pipeline), e);
+    gst_element_link_many(b->queue, b->valve, convert, resample, b->encoder, b->payloader, nullptr);
+    gst_element_link_pads(b->payloader, "src", mux, "sink_%u");
+    gst_element_link_pads(b->dtmf, "src", mux, "priority_sink_%u");
+    GstPad* muxSrc = gst_element_get_static_pad(mux, "src");
+    gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, dropEventCaps, nullptr, nullptr);
+    gst_pad_add_probe(muxSrc, GST_PAD_PROBE_TYPE_QUERY_UPSTREAM, answerCapsQuery, nullptr, nullptr);
+    gst_object_unref(muxSrc);
+    last = mux;
+  } else {
+    GstElement* convert = make("videoconvert");
+    b->encoder = make("vp8enc");
+    g_object_set(b->encoder, "deadline", gint64(1), "cpu-used", 8, "target-bitrate", 1000000, "keyframe-max-dist", 60,
+                 "error-resilient", 1, nullptr);
+    b->payloader = make("rtpvp8pay");
+    g_object_set(b->payloader, "pt", kVp8Pt, "picture-id-mode", 2, nullptr);
+    b->elements = {b->queue, b->valve, convert, b->encoder, b->payloader};
+    for (GstElement* e : b->elements) gst_bin_add(GST_BIN(pipeline), e);
+    gst_element_link_many(b->queue, b->valve, convert, b->encoder, b->payloader, nullptr);
+    GstPad* src = gst_element_get_static_pad(b->encoder, "src");
+    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, countFrames,
+                      new std::shared_ptr<std::atomic<qint64>>(b->framesSent), freeCounter);
+    gst_object_unref(src);
+    last = b->payloader;
+  }
+  GstPad* src = gst_element_get_static_pad(last, "src");
+  if (gst_pad_link(src, webrtcPad) != GST_PAD_LINK_OK) qWarning() << "[media] sender link failed";
+  gst_object_unref(src);
+  for (GstElement* e : b->elements) gst_element_sync_state_with_parent(e);
+  (void)webrtc;
+  return b;
+}
+
+// ---- transceiver ----
+
+RtpTransceiver::RtpTransceiver(PeerConnection* pc, MediaKind kind, GstWebRTCRTPTransceiver* t)
+    : pc_(pc), kind_(kind), t_(GST_WEBRTC_RTP_TRANSCEIVER(gst_object_ref(t))) {
+  GstWebRTCRTPTransceiverDirection d;
+  g_object_get(t_, "direction", &d, nullptr);
+  switch (d) {
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY: direction_ = Direction::sendonly; break;
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY: direction_ = Direction::recvonly; break;
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE: direction_ = Direction::inactive; break;
+    default: direction_ = Direction::sendrecv;
+  }
+}
+
+RtpTransceiver::~RtpTransceiver() {
+  detach();
+  gst_object_unref(t_);
+}
+
+void RtpTransceiver::detach() {
+  if (branch_) {
+    branch_->destroy(pc_->webrtc());
+    branch_.reset();
+  }
+  track_.reset();
+}
+
+QString RtpTransceiver::mid() const {
+  gchar* mid = nullptr;
+  g_object_get(t_, "mid", &mid, nullptr);
+  QString out = QString::fromUtf8(mid);
+  g_free(mid);
+  return out;
+}
+
+std::optional<int> RtpTransceiver::mlineIndex() const {
+  guint index = 0;
+  g_object_get(t_, "mlineindex", &index, nullptr);
+  if (index == G_MAXUINT) return std::nullopt;
+  return int(index);
+}
+
+void RtpTransceiver::setDirection(Direction d) {
+  direction_ = d;
+  g_object_set(t_, "direction", toGst(d), nullptr);
+}
+
+void RtpTransceiver::setCurrentDirection(std::optional<Direction> d) {
+  current_ = d;
+  updateGate();
+}
+
+void RtpTransceiver::updateGate() {
+  if (!branch_) return;
+  const bool sends = !current_ || *current_ == Direction::sendrecv || *current_ == Direction::sendonly;
+  g_object_set(branch_->valve, "drop", (sends && active_) ? FALSE : TRUE, nullptr);
+}
+
+void RtpTransceiver::ensureBranchWithPad(GstPad* pad) {
+  if (branch_ || pc_->isClosed()) {
+    gst_element_release_request_pad(pc_->webrtc(), pad);
+    gst_object_unref(pad);
+    return;
+  }
+  branch_ = buildBranch(pc_->engine()->pipeline(), pc_->webrtc(), kind_, pad);
+  updateGate();
+}
+
+void RtpTransceiver::ensureBranch() {
+  if (branch_ || pc_->isClosed()) return;
+  GstPad* pad = nullptr;
+  if (auto index = mlineIndex()) {
+    const QByteArray name = QStringLiteral("sink_%1").arg(*index).toUtf8();
+    GstCaps* caps = gst_caps_from_string(kind_ == MediaKind::audio ? kAudioPadCaps : kVideoCaps);
+    pad = gst_element_request_pad(pc_->webrtc(),
+                                  gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(pc_->webrtc()), "sink_%u"),
+                                  name.constData(), caps);
+    gst_caps_unref(caps);
+  }
+  if (!pad) return;
+  branch_ = buildBranch(pc_->engine()->pipeline(), pc_->webrtc(), kind_, pad);
+  updateGate();
+}
+
+bool RtpTransceiver::replaceTrack(const TrackPtr& track) {
+  if (pc_->isClosed()) return false;
+  if (track && track->kind() != kind_) return false;
+  if (track) ensureBranch();
+  track_ = track;
+  if (!branch_) return !track;
+  branch_->linkInput(track ? track->tee() : nullptr);
+  if (kind_ == MediaKind::video && track) {
+    GstPad* pad = gst_element_get_static_pad(branch_->encoder, "sink");
+    gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM,
+                                                 gst_structure_new("GstForceKeyUnit", "all-headers", G_TYPE_BOOLEAN,
+                                                                   TRUE, nullptr)));
+    gst_object_unref(pad);
+  }
+  return true;
+}
+
+void RtpTransceiver::setMaxBitrate(int bps) {
+  if (!branch_ || kind_ != MediaKind::video) return;
+  // vp8enc takes the target; the ceiling bounds it.
+  g_object_set(branch_->encoder, "target-bitrate", std::min(bps, 2500000), nullptr);
+}
+
+void RtpTransceiver::setActive(bool active) {
+  active_ = active;
+  updateGate();
+  if (active && branch_ && kind_ == MediaKind::video) {
+    GstPad* pad = gst_element_get_static_pad(branch_->encoder, "sink");
+    gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM,
+                                                 gst_structure_new("GstForceKeyUnit", "all-headers", G_TYPE_BOOLEAN,
+                                                                   TRUE, nullptr)));
+    gst_object_unref(pad);
+  }
+}
+
+// ---- peer connection ----
+
+struct PcSignals {
+  static void connection(GstElement* webrtc, GParamSpec*, gpointer data);
+  static void gathering(GstElement* webrtc, GParamSpec*, gpointer data);
+  static void candidate(GstElement*, guint mline, gchar* candidate, gpointer data);
+  static void padAdded(GstElement*, GstPad* pad, gpointer data);
+};
+
+// The relay of a peer connection knows its target's type; the callbacks reach it through this.
+struct PcRelay : Relay {
+  explicit PcRelay(PeerConnection* pc) : Relay(pc), pc(pc) {}
+  PeerConnection* pc;
+};
+
+void PcSignals::connection(GstElement* webrtc, GParamSpec*, gpointer data) {
+  GstWebRTCPeerConnectionState s;
+  g_object_get(webrtc, "connection-state", &s, nullptr);
+  auto& relay = static_cast<PcRelay&>(Relay::of(data));
+  PeerConnection* pc = relay.pc;
+  relay.post([pc, s] {
+    static const PeerConnectionState map[] = {PeerConnectionState::new_, PeerConnectionState::connecting,
+                                              PeerConnectionState::connected, PeerConnectionState::disconnected,
+                                              PeerConnectionState::failed, PeerConnectionState::closed};
+    if (pc->isClosed()) return;
+    pc->setConnectionState((int(s) >= 0 && int(s) < 6) ? map[int(s)] : PeerConnectionState::failed);
+  });
+}
+
+void PcSignals::gathering(GstElement* webrtc, GParamSpec*, gpointer data) {
+  GstWebRTCICEGatheringState s;
+  g_object_get(webrtc, "ice-gathering-state", &s, nullptr);
+  auto& relay = static_cast<PcRelay&>(Relay::of(data));
+  PeerConnection* pc = relay.pc;
+  const auto state = s == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE ? IceGatheringState::complete
+                     : s == GST_WEBRTC_ICE_GATHERING_STATE_GATHERING ? IceGatheringState::gathering
+                                                                      : IceGatheringState::new_;
+  relay.post([pc, state] {
+    if (!pc->isClosed()) emit pc->iceGatheringStateChanged(state);
+  });
+}
+
+void PcSignals::candidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
+  auto& relay = static_cast<PcRelay&>(Relay::of(data));
+  PeerConnection* pc = relay.pc;
+  QString text = QString::fromUtf8(candidate);
+  relay.post([pc, text, mline] {
+    if (!pc->isClosed()) emit pc->iceCandidate(text, int(mline));
+  });
+}
+
+namespace {
+struct PadHandoff {
+  GstPad* pad;
+  gulong probe;
+};
+GstPadProbeReturn holdPad(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }
+}  // namespace
+
+void PcSignals::padAdded(GstElement*, GstPad* pad, gpointer data) {
+  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+  auto& relay = static_cast<PcRelay&>(Relay::of(data));
+  PeerConnection* pc = relay.pc;
+  // Hold the data until the event loop has built the receive chain.
+  const gulong probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, holdPad, nullptr, nullptr);
+  gst_object_ref(pad);
+  relay.post([pc, pad, probe] {
+    if (!pc->isClosed()) pc->handlePad(pad);
+    gst_pad_remove_probe(pad, probe);
+    gst_object_unref(pad);
+  });
+}
+
+PeerConnection::PeerConnection(MediaEngine* engine, const RtcConfiguration& configuration)
+    : engine_(engine), config_(configuration) {
+  relay_ = std::make_shared<PcRelay>(this);
+  eventPts_[0] = std::make_shared<std::atomic<quint64>>(0);
+  eventPts_[1] = std::make_shared<std::atomic<quint64>>(0);
+  webrtc_ = gst_element_factory_make("webrtcbin", engine->nextName("pc").toUtf8().constData());
+  if (!webrtc_) throw MediaError("webrtcbin is not available");
+  const QString bp = config_.bundlePolicy;
+  // webrtcbin has no balanced policy; max-compat also gives every section its own transport.
+  const int bundle = bp == u"max-bundle" ? GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE : GST_WEBRTC_BUNDLE_POLICY_MAX_COMPAT;
+  g_object_set(webrtc_, "bundle-policy", bundle, "latency", 60, nullptr);
+  if (config_.iceTransportPolicy == u"relay")
+    g_object_set(webrtc_, "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
+  GObject* ice = nullptr;
+  g_object_get(webrtc_, "ice-agent", &ice, nullptr);
+  if (ice) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "ice-tcp")) g_object_set(ice, "ice-tcp", FALSE, nullptr);
+    for (const QString& a : config_.localAddresses) {
+      gboolean ok = FALSE;
+      g_signal_emit_by_name(ice, "add-local-ip-address", a.toUtf8().constData(), &ok);
+    }
+    g_object_unref(ice);
+  }
+  applyIceServers();
+
+  auto hold = [this] { return Relay::hold(relay_); };
+  auto notify = reinterpret_cast<GClosureNotify>(&Relay::releaseClosure);
+  g_signal_connect_data(webrtc_, "notify::connection-state", G_CALLBACK(PcSignals::connection), hold(), notify,
+                        GConnectFlags(0));
+  g_signal_connect_data(webrtc_, "notify::ice-gathering-state", G_CALLBACK(PcSignals::gathering), hold(), notify,
+                        GConnectFlags(0));
+  g_signal_connect_data(webrtc_, "on-ice-candidate", G_CALLBACK(PcSignals::candidate), hold(), notify,
+                        GConnectFlags(0));
+  g_signal_connect_data(webrtc_, "pad-added", G_CALLBACK(PcSignals::padAdded), hold(), notify, GConnectFlags(0));
+
+  if (GstElement* rtpbin = findChildByFactory(webrtc_, "rtpbin")) {
+    auto* tap = new EventTap{relay_, eventPts_[0], eventPts_[1], this, {}, {}};
+    g_signal_connect_data(rtpbin, "pad-added", G_CALLBACK(onRtpBinPad), tap,
+                          [](gpointer d, GClosure*) { delete static_cast<EventTap*>(d); }, GConnectFlags(0));
+    gst_object_unref(rtpbin);
+  }
+  connect(this, &PeerConnection::telephoneEvent, this, [this](int e) { receivedEvents_ << e; });
+
+  gst_bin_add(GST_BIN(engine->pipeline()), webrtc_);
+  gst_element_sync_state_with_parent(webrtc_);
+  dtmfTimer_.setSingleShot(true);
+  connect(&dtmfTimer_, &QTimer::timeout, this, &PeerConnection::playDtmf);
+}
+
+PeerConnection::~PeerConnection() { close(); }
+
+void PeerConnection::applyIceServers() {
+  bool stunSet = false;
+  bool turnSet = false;
+  for (const IceServer& s : config_.iceServers) {
+    for (const QString& url : s.urls) {
+      if (url.startsWith(u"stun:")) {
+        if (stunSet) continue;
+        const QString uri = QStringLiteral("stun://") + url.mid(5);
+        g_object_set(webrtc_, "stun-server", uri.toUtf8().constData(), nullptr);
+        stunSet = true;
+      } else if (url.startsWith(u"turn:") || url.startsWith(u"turns:")) {
+        const QByteArray uri = turnUri(url, s).toUtf8();
+        if (!turnSet) {
+          g_object_set(webrtc_, "turn-server", uri.constData(), nullptr);
+          turnSet = true;
+        } else {
+          gboolean ok = FALSE;
+          g_signal_emit_by_name(webrtc_, "add-turn-server", uri.constData(), &ok);
+        }
+      }
+    }
+  }
+}
+
+void PeerConnection::setConfiguration(const RtcConfiguration& c) {
+  if (closed_) return;
+  config_.iceServers = c.iceServers;
+  applyIceServers();
+}
+
+TransceiverPtr PeerConnection::transceiverFor(GstWebRTCRTPTransceiver* t) {
+  for (const auto& x : transceivers_)
+    if (x->gst() == t) return x;
+  return {};
+}
+
+TransceiverPtr PeerConnection::addTrack(const TrackPtr& track, const QString& streamId) {
+  // A transceiver of the same kind that sends nothing yet takes the track (as after an offer).
+  for (const auto& t : transceivers_) {
+    if (t->kind() == track->kind() && !t->senderTrack() && t->direction() != Direction::inactive) {
+      if (t->direction() == Direction::recvonly) t->setDirection(Direction::sendrecv);
+      t->replaceTrack(track);
+      return t;
+    }
+  }
+  return addTransceiver(track->kind(), Direction::sendrecv, track, streamId);
+}
+
+TransceiverPtr PeerConnection::addTransceiver(MediaKind kind, Direction direction, const TrackPtr& track,
+                                              const QString&) {
+  if (closed_) throw MediaError("the peer connection is closed");
+  GstCaps* caps = gst_caps_from_string(kind == MediaKind::audio ? kAudioPadCaps : kVideoCaps);
+  GstPad* pad = gst_element_request_pad(
+      webrtc_, gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(webrtc_), "sink_%u"), nullptr, caps);
+  gst_caps_unref(caps);
+  if (!pad) throw MediaError("no transceiver could be added");
+  GstWebRTCRTPTransceiver* gt = nullptr;
+  g_object_get(pad, "transceiver", &gt, nullptr);
+  if (!gt) {
+    gst_element_release_request_pad(webrtc_, pad);
+    gst_object_unref(pad);
+    throw MediaError("no transceiver could be added");
+  }
+  GstCaps* prefs = gst_caps_from_string(kind == MediaKind::audio ? kAudioCaps : kVideoCaps);  // NOLINT
+  g_object_set(gt, "codec-preferences", prefs, nullptr);
+  gst_caps_unref(prefs);
+  if (kind == MediaKind::video) g_object_set(gt, "do-nack", TRUE, nullptr);
+  auto t = std::make_shared<RtpTransceiver>(this, kind, gt);
+  gst_object_unref(gt);
+  t->setDirection(direction);
+  transceivers_ << t;
+  // The branch owns the pad from here on.
+  t->ensureBranchWithPad(pad);
+  if (track) t->replaceTrack(track);
+  return t;
+}
+
+namespace {
+// A GstPromise whose reply is handed to the event loop; closing the connection rejects it.
+struct Pending {
+  std::shared_ptr<Relay> relay;
+  std::function<void(const GstStructure*)> onReply;
+};
+void onPromiseChanged(GstPromise* promise, gpointer data) {
+  auto* p = static_cast<Pending*>(data);
+  const GstStructure* reply = gst_promise_get_reply(promise);
+  GstStructure* copy = reply ? gst_structure_copy(reply) : nullptr;
+  const GstPromiseResult result = gst_promise_wait(promise);
+  if (result != GST_PROMISE_RESULT_REPLIED && copy) {
+    gst_structure_free(copy);
+    copy = nullptr;
+  }
+  auto fn = p->onReply;
+  p->relay->post([fn, copy] {
+    fn(copy);
+    if (copy) gst_structure_free(copy);
+  });
+}
+void freePending(gpointer data) { delete static_cast<Pending*>(data); }
+
+QString replyError(const GstStructure* reply) {
+  if (!reply) return QStringLiteral("no reply");
+  GError* err = nullptr;
+  if (gst_structure_has_field(reply, "error")) {
+    gst_structure_get(reply, "error", G_TYPE_ERROR, &err, nullptr);
+    QString text = QString::fromUtf8(err ? err->message : "error");
+    if (err) g_error_free(err);
+    return text;
+  }
+  return {};
+}
+}  // namespace
+
+QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions options) {
+  if (closed_) throw MediaError("the peer connection is closed");
+  auto has = [this](MediaKind k) {
+    for (const auto& t : transceivers_)
+      if (t->kind() == k) return true;
+    return false;
+  };
+  if (options.offerToReceiveAudio && !has(MediaKind::audio)) addTransceiver(MediaKind::audio, Direction::recvonly);
+  if (options.offerToReceiveVideo && !has(MediaKind::video)) addTransceiver(MediaKind::video, Direction::recvonly);
+  Promise<std::shared_ptr<RtcSessionDescription>> result;
+  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
+                                if (!reply || !replyError(reply).isEmpty() || !gst_structure_has_field(reply, "offer")) {
+                                  result.reject(std::make_exception_ptr(
+                                      MediaError(("creating the offer failed: " + replyError(reply)).toStdString())));
+                                  return;
+                                }
+                                GstWebRTCSessionDescription* d = nullptr;
+                                gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &d, nullptr);
+                                gchar* text = gst_sdp_message_as_text(d->sdp);
+                                auto out = std::make_shared<RtcSessionDescription>(
+                                    RtcSessionDescription{SdpType::offer, QString::fromUtf8(text)});
+                                g_free(text);
+                                gst_webrtc_session_description_free(d);
+                                result.resolve(out);
+                              }};
+  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
+  g_signal_emit_by_name(webrtc_, "create-offer", nullptr, promise);
+  gst_promise_unref(promise);
+  auto d = co_await result;
+  co_return RtcSessionDescription{SdpType::offer, withTelephoneEvent(d->sdp, kEventPt)};
+}
+
+QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
+  if (closed_) throw MediaError("the peer connection is closed");
+  Promise<std::shared_ptr<RtcSessionDescription>> result;
+  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
+                                if (!reply || !replyError(reply).isEmpty() || !gst_structure_has_field(reply, "answer")) {
+                                  result.reject(std::make_exception_ptr(
+                                      MediaError(("creating the answer failed: " + replyError(reply)).toStdString())));
+                                  return;
+                                }
+                                GstWebRTCSessionDescription* d = nullptr;
+                                gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &d, nullptr);
+                                gchar* text = gst_sdp_message_as_text(d->sdp);
+                                auto out = std::make_shared<RtcSessionDescription>(
+                                    RtcSessionDescription{SdpType::answer, QString::fromUtf8(text)});
+                                g_free(text);
+                                gst_webrtc_session_description_free(d);
+                                result.resolve(out);
+                              }};
+  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
+  g_signal_emit_by_name(webrtc_, "create-answer", nullptr, promise);
+  gst_promise_unref(promise);
+  auto d = co_await result;
+  const auto remote = remoteDescription();
+  const auto pt = remote ? eventPayload(remote->sdp) : std::nullopt;
+  co_return RtcSessionDescription{SdpType::answer, pt ? withTelephoneEvent(d->sdp, *pt) : d->sdp};
+}
+
+namespace {
+GstWebRTCSessionDescription* toGstDescription(const RtcSessionDescription& d) {
+  GstSDPMessage* sdp = nullptr;
+  gst_sdp_message_new(&sdp);
+  if (d.type != SdpType::rollback) {
+    const QByteArray text = d.sdp.toUtf8();
+    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(text.constData()), guint(text.size()), sdp) !=
+            GST_SDP_OK ||
+        gst_sdp_message_medias_len(sdp) == 0) {
+      gst_sdp_message_free(sdp);
+      return nullptr;
+    }
+  }
+  return gst_webrtc_session_description_new(toGst(d.type), sdp);
+}
+}  // namespace
+
+QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription description) {
+  if (closed_) throw MediaError("the peer connection is closed");
+  GstWebRTCSessionDescription* d = toGstDescription(description);
+  if (!d) throw MediaError("the local description could not be parsed");
+  Promise<bool> result;
+  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
+                                const QString error = reply ? replyError(reply) : QString();
+                                if (!error.isEmpty())
+                                  result.reject(std::make_exception_ptr(MediaError(error.toStdString())));
+                                else
+                                  result.resolve(true);
+                              }};
+  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
+  g_signal_emit_by_name(webrtc_, "set-local-description", d, promise);
+  gst_promise_unref(promise);
+  gst_webrtc_session_description_free(d);
+  co_await result;
+  updateCurrentDirections();
+}
+
+QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription description) {
+  if (closed_) throw MediaError("the peer connection is closed");
+  GstWebRTCSessionDescription* d = toGstDescription(description);
+  if (!d) throw MediaError("the remote description could not be parsed");
+  eventPts_[0]->store(payloadsOf(description.sdp, QStringLiteral("telephone-event"), false));
+  eventPts_[1]->store(payloadsOf(description.sdp, QStringLiteral("telephone-event"), true));
+  Promise<bool> result;
+  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
+                                const QString error = reply ? replyError(reply) : QString();
+                                if (!error.isEmpty())
+                                  result.reject(std::make_exception_ptr(MediaError(error.toStdString())));
+                                else
+                                  result.resolve(true);
+                              }};
+  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
+  g_signal_emit_by_name(webrtc_, "set-remote-description", d, promise);
+  gst_promise_unref(promise);
+  gst_webrtc_session_description_free(d);
+  co_await result;
+  if (closed_) co_return;
+  if (const auto pt = eventPayload(description.sdp)) {
+    for (const auto& t : transceivers_)
+      if (t->branch() && t->branch()->dtmf) g_object_set(t->branch()->dtmf, "pt", *pt, nullptr);
+  }
+  // Transceivers that the offer created get an object here; ours keep theirs.
+  GArray* all = nullptr;
+  g_signal_emit_by_name(webrtc_, "get-transceivers", &all);
+  if (all) {
+    for (guint i = 0; i < all->len; ++i) {
+      auto* gt = g_array_index(all, GstWebRTCRTPTransceiver*, i);
+      if (transceiverFor(gt)) continue;
+      GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+      g_object_get(gt, "kind", &kind, nullptr);
+      transceivers_ << std::make_shared<RtpTransceiver>(this, kind == GST_WEBRTC_KIND_VIDEO ? MediaKind::video
+                                                                                            : MediaKind::audio,
+                                                        gt);
+    }
+    g_array_unref(all);
+  }
+  updateCurrentDirections();
+}
+
+std::optional<RtcSessionDescription> PeerConnection::localDescription() const {
+  if (closed_) return std::nullopt;
+  return readDescription(webrtc_, "local-description");
+}
+
+std::optional<RtcSessionDescription> PeerConnection::remoteDescription() const {
+  if (closed_) return std::nullopt;
+  return readDescription(webrtc_, "remote-description");
+}
+
+void PeerConnection::updateCurrentDirections() {
+  const auto local = localDescription();
+  const auto remote = remoteDescription();
+  const QStringList localSections = local ? mediaSections(local->sdp) : QStringList();
+  const QStringList remoteSections = remote ? mediaSections(remote->sdp) : QStringList();
+  for (const auto& t : transceivers_) {
+    const auto index = t->mlineIndex();
+    if (!index || *index >= localSections.size()) continue;
+    auto mine = directionOfSection(localSections.at(*index));
+    // Until the peer answers, our offered direction rules what we send.
+    if (*index < remoteSections.size() && mine) {
+      const auto theirs = directionOfSection(remoteSections.at(*index));
+      const bool peerReceives = theirs == Direction::sendrecv || theirs == Direction::recvonly;
+      const bool weSend = mine == Direction::sendrecv || mine == Direction::sendonly;
+      const bool peerSends = theirs == Direction::sendrecv || theirs == Direction::sendonly;
+      const bool weReceive = mine == Direction::sendrecv || mine == Direction::recvonly;
+      const bool send = weSend && peerReceives;
+      const bool recv = weReceive && peerSends;
+      mine = send && recv ? Direction::sendrecv : send ? Direction::sendonly : recv ? Direction::recvonly : Direction::inactive;
+    }
+    t->setCurrentDirection(mine);
+  }
+}
+
+IceGatheringState PeerConnection::iceGatheringState() const {
+  if (closed_) return IceGatheringState::complete;
+  GstWebRTCICEGatheringState s;
+  g_object_get(webrtc_, "ice-gathering-state", &s, nullptr);
+  return s == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE ? IceGatheringState::complete
+         : s == GST_WEBRTC_ICE_GATHERING_STATE_GATHERING ? IceGatheringState::gathering
+                                                          : IceGatheringState::new_;
+}
+
+QString PeerConnection::iceConnectionState() const {
+  if (closed_) return QStringLiteral("closed");
+  GstWebRTCICEConnectionState s;
+  g_object_get(webrtc_, "ice-connection-state", &s, nullptr);
+  static const char* const names[] = {"new", "checking", "connected", "completed", "failed", "disconnected", "closed"};
+  return (int(s) >= 0 && int(s) < 7) ? QLatin1String(names[int(s)]) : QStringLiteral("new");
+}
+
+void PeerConnection::setConnectionState(PeerConnectionState s) {
+  if (closed_ || s == state_) return;
+  state_ = s;
+  emit connectionStateChanged(s);
+}
+
+// ---- receiving ----
+
+namespace {
+struct Chain {
+  QList<const char*> factories;
+};
+Chain decoderFor(const QString& media, const QString& encoding) {
+  const QString e = encoding.toUpper();
+  if (media == u"audio") {
+    if (e == u"OPUS") return {{"rtpopusdepay", "opusdec"}};
+    if (e == u"PCMU") return {{"rtppcmudepay", "mulawdec"}};
+    if (e == u"PCMA") return {{"rtppcmadepay", "alawdec"}};
+    if (e == u"G722") return {{"rtpg722depay", "avdec_g722"}};
+  } else if (media == u"video") {
+    if (e == u"VP8") return {{"rtpvp8depay", "vp8dec"}};
+    if (e == u"H264") return {{"rtph264depay", "openh264dec"}};
+  }
+  return {};
+}
+}  // namespace
+
+void PeerConnection::handlePad(GstPad* pad) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+  const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+  const QString media = s ? QString::fromUtf8(gst_structure_get_string(s, "media")) : QString();
+  const QString encoding = s ? QString::fromUtf8(gst_structure_get_string(s, "encoding-name")) : QString();
+  if (caps) gst_caps_unref(caps);
+
+  GstWebRTCRTPTransceiver* gt = nullptr;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "transceiver")) g_object_get(pad, "transceiver", &gt, nullptr);
+  TransceiverPtr transceiver = gt ? transceiverFor(gt) : TransceiverPtr();
+  if (gt && !transceiver) {
+    transceiver = std::make_shared<RtpTransceiver>(this, media == u"video" ? MediaKind::video : MediaKind::audio, gt);
+    transceivers_ << transceiver;
+  }
+  if (gt) gst_object_unref(gt);
+
+  ReceiveChain chain;
+  chain.kind = media == u"video" ? MediaKind::video : MediaKind::audio;
+  chain.mid = transceiver ? transceiver->mid() : QString();
+  GstElement* pipeline = engine_->pipeline();
+  QList<GstElement*> elements;
+  const Chain decode = decoderFor(media, encoding);
+  bool usable = !decode.factories.isEmpty();
+  for (const char* f : decode.factories) {
+    GstElement* e = gst_element_factory_make(f, nullptr);
+    if (!e) {
+      usable = false;
+      break;
+    }
+    elements << e;
+  }
+  if (!usable) {
+    for (GstElement* e : elements) gst_object_unref(e);
+    elements = {make("fakesink")};
+    qWarning().noquote() << "[media] no decoder for" << media << encoding;
+  } else if (chain.kind == MediaKind::audio) {
+    GstElement* caps2 = make("capsfilter");
+    GstCaps* c = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1");
+    g_object_set(caps2, "caps", c, nullptr);
+    gst_caps_unref(c);
+    elements << make("audioconvert") << make("audioresample") << caps2;
+  } else {
+    chain.frames = std::make_shared<VideoFrameSource>();
+    elements << make("videoconvert") << chain.frames->makeSink(engine_->nextName("remotevideo"));
+  }
+  for (GstElement* e : elements) gst_bin_add(GST_BIN(pipeline), e);
+  for (int i = 0; i + 1 < elements.size(); ++i) gst_element_link(elements[i], elements[i + 1]);
+  if (usable && chain.kind == MediaKind::audio) {
+    chain.mixerPad = engine_->requestPlaybackPad();
+    GstPad* out = gst_element_get_static_pad(elements.last(), "src");
+    gst_pad_link(out, chain.mixerPad);
+    gst_object_unref(out);
+  }
+  for (GstElement* e : elements) gst_element_sync_state_with_parent(e);
+  GstPad* in = gst_element_get_static_pad(elements.first(), "sink");
+  if (gst_pad_link(pad, in) != GST_PAD_LINK_OK) qWarning() << "[media] receive link failed";
+  gst_object_unref(in);
+  chain.elements = elements;
+  receive_ << chain;
+
+  if (transceiver) transceiver->setRemoteTrack();
+  RemoteTrack remote;
+  remote.kind = chain.kind;
+  remote.mid = chain.mid;
+  remote.frames = chain.frames;
+  remote.transceiver = transceiver;
+  emit track(remote);
+}
+
+// ---- statistics ----
+
+QCoro::Task<StatsReport> PeerConnection::getStats() {
+  if (closed_) throw MediaError("the peer connection is closed");
+  Promise<std::shared_ptr<StatsReport>> result;
+  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
+                                if (!reply) {
+                                  result.reject(std::make_exception_ptr(MediaError("no statistics")));
+                                  return;
+                                }
+                                result.resolve(std::make_shared<StatsReport>(convertStats(reply)));
+                              }};
+  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
+  g_signal_emit_by_name(webrtc_, "get-stats", nullptr, promise);
+  gst_promise_unref(promise);
+  auto raw = co_await result;
+  if (closed_) throw MediaError("the peer connection is closed");
+  co_return synthesiseStats(*raw);
+}
+
+StatsReport PeerConnection::synthesiseStats(StatsReport report) const {
+  const double now = double(QDateTime::currentMSecsSinceEpoch());
+  // Kinds: webrtcbin names the codec of each RTP entry; the codec's caps tell its media.
+  QHash<QString, QString> codecKind;
+  for (auto& e : report) {
+    if (e.type != u"codec") continue;
+    const QString mime = e.values.value(QStringLiteral("mimeType")).toString();
+    if (mime.startsWith(u"audio/")) codecKind.insert(e.id, QStringLiteral("audio"));
+    if (mime.startsWith(u"video/")) codecKind.insert(e.id, QStringLiteral("video"));
+  }
+  for (auto& e : report) {
+    if (!e.type.endsWith(u"-rtp")) continue;
+    if (!e.values.contains(QStringLiteral("kind"))) {
+      const QString k = codecKind.value(e.values.value(QStringLiteral("codecId")).toString());
+      if (!k.isEmpty()) e.values.insert(QStringLiteral("kind"), k);
+    }
+  }
+  // Local microphone level.
+  for (const auto& t : transceivers_) {
+    if (t->kind() != MediaKind::audio || !t->senderTrack()) continue;
+    StatsEntry m;
+    m.id = QStringLiteral("media-source-") + t->senderTrack()->id();
+    m.type = QStringLiteral("media-source");
+    m.timestamp = now;
+    m.values.insert(QStringLiteral("kind"), QStringLiteral("audio"));
+    m.values.insert(QStringLiteral("trackIdentifier"), t->senderTrack()->id());
+    m.values.insert(QStringLiteral("audioLevel"), t->senderTrack()->level());
+    report << m;
+  }
+  // Video frames from the pad probes.
+  qint64 framesSent = 0;
+  bool sendsVideo = false;
+  for (const auto& t : transceivers_) {
+    if (t->kind() != MediaKind::video || !t->branch() || !t->senderTrack()) continue;
+    framesSent += t->branch()->framesSent->load();
+    sendsVideo = true;
+  }
+  if (sendsVideo) {
+    bool placed = false;
+    for (auto& e : report) {
+      if (e.type == u"outbound-rtp" && e.values.value(QStringLiteral("kind")).toString() == u"video") {
+        e.values.insert(QStringLiteral("framesSent"), framesSent);
+        e.values.insert(QStringLiteral("framesEncoded"), framesSent);
+        placed = true;
+        break;
+      }
+    }
+    if (!placed)
+      report << StatsEntry{QStringLiteral("outbound-rtp-video"), QStringLiteral("outbound-rtp"), now,
+                           {{QStringLiteral("kind"), QStringLiteral("video")}, {QStringLiteral("framesSent"), framesSent}}};
+  }
+  QList<StatsEntry*> videoIn;
+  for (auto& e : report)
+    if (e.type == u"inbound-rtp" && e.values.value(QStringLiteral("kind")).toString() == u"video") videoIn << &e;
+  int i = 0;
+  for (const auto& c : receive_) {
+    if (c.kind != MediaKind::video || !c.frames) continue;
+    QVariantMap v;
+    v.insert(QStringLiteral("framesDecoded"), c.frames->frames());
+    v.insert(QStringLiteral("framesReceived"), c.frames->frames());
+    if (!c.frames->size().isEmpty()) {
+      v.insert(QStringLiteral("frameWidth"), c.frames->size().width());
+      v.insert(QStringLiteral("frameHeight"), c.frames->size().height());
+    }
+    v.insert(QStringLiteral("framesPerSecond"), c.frames->framesPerSecond());
+    if (i < videoIn.size()) {
+      for (auto it = v.begin(); it != v.end(); ++it) videoIn[i]->values.insert(it.key(), it.value());
+    } else {
+      v.insert(QStringLiteral("kind"), QStringLiteral("video"));
+      report << StatsEntry{QStringLiteral("inbound-rtp-video-") + c.mid, QStringLiteral("inbound-rtp"), now, v};
+    }
+    ++i;
+  }
+  // Transport: ICE and DTLS states from the elements, the selected pair with its round trip.
+  StatsEntry* transport = nullptr;
+  for (auto& e : report)
+    if (e.type == u"transport") transport = &e;
+  if (!transport) {
+    report << StatsEntry{QStringLiteral("transport"), QStringLiteral("transport"), now, {}};
+    transport = &report.last();
+  }
+  transport->values.insert(QStringLiteral("iceState"), iceConnectionState());
+  QString dtls = QStringLiteral("new");
+  for (const auto& t : transceivers_) {
+    GstWebRTCRTPSender* sender = nullptr;
+    g_object_get(t->gst(), "sender", &sender, nullptr);
+    if (!sender) continue;
+    GstWebRTCDTLSTransport* dt = nullptr;
+    g_object_get(sender, "transport", &dt, nullptr);
+    gst_object_unref(sender);
+    if (!dt) continue;
+    GstWebRTCDTLSTransportState ds;
+    g_object_get(dt, "state", &ds, nullptr);
+    gst_object_unref(dt);
+    static const char* const names[] = {"new", "closed", "failed", "connecting", "connected"};
+    if (int(ds) >= 0 && int(ds) < 5) dtls = QLatin1String(names[int(ds)]);
+    break;
+  }
+  transport->values.insert(QStringLiteral("dtlsState"), dtls);
+  std::optional<double> rtt;
+  for (const auto& e : report)
+    if (e.type == u"remote-inbound-rtp" && e.values.contains(QStringLiteral("roundTripTime")))
+      rtt = e.values.value(QStringLiteral("roundTripTime")).toDouble();
+  const QString ice = iceConnectionState();
+  if (ice == u"connected" || ice == u"completed") {
+    StatsEntry* pair = nullptr;
+    for (auto& e : report)
+      if (e.type == u"candidate-pair") pair = &e;
+    if (!pair) {
+      report << StatsEntry{QStringLiteral("candidate-pair-selected"), QStringLiteral("candidate-pair"), now, {}};
+      pair = &report.last();
+    }
+    pair->values.insert(QStringLiteral("nominated"), true);
+    pair->values.insert(QStringLiteral("state"), QStringLiteral("succeeded"));
+    if (rtt) pair->values.insert(QStringLiteral("currentRoundTripTime"), *rtt);
+    const QString pairId = pair->id;
+    transport->values.insert(QStringLiteral("selectedCandidatePairId"), pairId);
+  }
+  return report;
+}
+
+// ---- DTMF ----
+
+bool PeerConnection::insertDtmf(const QString& tones, int durationMs, int gapMs) {
+  if (closed_) return false;
+  bool hasSender = false;
+  for (const auto& t : transceivers_)
+    if (t->kind() == MediaKind::audio && t->branch() && t->senderTrack()) hasSender = true;
+  if (!hasSender) return false;
+  static const QString digits = QStringLiteral("0123456789*#ABCD");
+  for (QChar c : tones) {
+    if (c == u',') {
+      dtmfQueue_ << DtmfStep{-1, 2000, 0};
+      continue;
+    }
+    const int event = digits.indexOf(c.toUpper());
+    if (event >= 0) dtmfQueue_ << DtmfStep{event, durationMs, gapMs};
+  }
+  if (!dtmfPlaying_) playDtmf();
+  return true;
+}
+
+void PeerConnection::playDtmf() {
+  GstElement* dtmf = nullptr;
+  for (const auto& t : transceivers_)
+    if (t->kind() == MediaKind::audio && t->branch() && t->senderTrack()) dtmf = t->branch()->dtmf;
+  auto send = [dtmf](GstStructure* s) {
+    if (!dtmf) {
+      gst_structure_free(s);
+      return;
+    }
+    GstPad* pad = gst_element_get_static_pad(dtmf, "src");
+    gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_UPSTREAM, s));
+    gst_object_unref(pad);
+  };
+  if (dtmfPlaying_) {
+    // The tone in progress ends; its gap follows.
+    dtmfPlaying_ = false;
+    send(gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "start", G_TYPE_BOOLEAN, FALSE, nullptr));
+    const int gap = dtmfQueue_.isEmpty() ? 0 : dtmfQueue_.takeFirst().gapMs;
+    if (!dtmfQueue_.isEmpty() || gap > 0) dtmfTimer_.start(gap);
+    return;
+  }
+  if (closed_ || dtmfQueue_.isEmpty()) return;
+  const DtmfStep step = dtmfQueue_.first();
+  if (step.event < 0) {
+    dtmfQueue_.removeFirst();
+    dtmfTimer_.start(step.durationMs);
+    return;
+  }
+  dtmfPlaying_ = true;
+  send(gst_structure_new("dtmf-event", "type", G_TYPE_INT, 1, "number", G_TYPE_INT, step.event, "volume", G_TYPE_INT,
+                         10, "start", G_TYPE_BOOLEAN, TRUE, nullptr));
+  dtmfTimer_.start(step.durationMs);
+}
+
+// ---- closing ----
+
+void PeerConnection::close() {
+  if (closed_) return;
+  closed_ = true;
+  relay_->shut();
+  dtmfTimer_.stop();
+  dtmfQueue_.clear();
+  for (auto& cancel : std::exchange(cancelPending_, {})) cancel();
+  gst_element_set_state(webrtc_, GST_STATE_NULL);
+  for (const auto& t : transceivers_) t->detach();
+  for (auto& c : receive_) {
+    for (GstElement* e : c.elements) gst_element_set_state(e, GST_STATE_NULL);
+    if (c.mixerPad) engine_->releasePlaybackPad(c.mixerPad);
+    for (GstElement* e : c.elements) gst_bin_remove(GST_BIN(engine_->pipeline()), e);
+    if (c.frames) c.frames->detach();
+  }
+  receive_.clear();
+  gst_bin_remove(GST_BIN(engine_->pipeline()), webrtc_);
+  webrtc_ = nullptr;
+  state_ = PeerConnectionState::closed;
+}
+
+}  // namespace tarn::platform::media

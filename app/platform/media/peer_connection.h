@@ -1,0 +1,176 @@
+#pragma once
+// One WebRTC peer connection (a webrtcbin in its engine's pipeline), W3C-shaped: transceivers
+// with senders fed from the engine's tracks, offer / answer, descriptions, statistics, RTP DTMF.
+//
+// Descriptions are non-trickle: gathered candidates are written into the local description,
+// which localDescription() reads back. webrtcbin does not change media flow when a direction
+// changes in a renegotiation, so each sender is gated here by the direction its transceiver
+// last negotiated. Used from the event loop only (see media_engine.h).
+
+#include "app/platform/async/promise.h"
+#include "app/platform/media/media_engine.h"
+#include "app/platform/media/rtc_types.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
+
+namespace tarn::platform::media {
+
+class PeerConnection;
+struct SenderBranch;
+
+class RtpTransceiver {
+ public:
+  RtpTransceiver(PeerConnection* pc, MediaKind kind, GstWebRTCRTPTransceiver* t);
+  ~RtpTransceiver();
+  MediaKind kind() const { return kind_; }
+  QString mid() const;
+  std::optional<int> mlineIndex() const;
+  Direction direction() const { return direction_; }
+  void setDirection(Direction d);
+  // The direction of the last negotiation (none before one).
+  std::optional<Direction> currentDirection() const { return current_; }
+
+  TrackPtr senderTrack() const { return track_; }
+  // Feeds the sender from another track of the engine, or none (sends nothing); no renegotiation.
+  bool replaceTrack(const TrackPtr& track);
+  // Sender parameters: one encoding, its bitrate ceiling and active flag.
+  void setMaxBitrate(int bitsPerSecond);
+  void setActive(bool active);
+  bool active() const { return active_; }
+  bool hasRemoteTrack() const { return remoteTrack_; }
+
+  // Internals.
+  GstWebRTCRTPTransceiver* gst() const { return t_; }
+  void setCurrentDirection(std::optional<Direction> d);
+  void setRemoteTrack() { remoteTrack_ = true; }
+  SenderBranch* branch() const { return branch_.get(); }
+  void ensureBranch();
+  void ensureBranchWithPad(struct _GstPad* pad);
+  void detach();
+
+ private:
+  void updateGate();
+
+  PeerConnection* pc_;
+  MediaKind kind_;
+  GstWebRTCRTPTransceiver* t_;
+  Direction direction_ = Direction::sendrecv;
+  std::optional<Direction> current_;
+  TrackPtr track_;
+  bool active_ = true;
+  bool remoteTrack_ = false;
+  std::unique_ptr<SenderBranch> branch_;
+};
+using TransceiverPtr = std::shared_ptr<RtpTransceiver>;
+
+struct OfferOptions {
+  bool offerToReceiveAudio = true;
+  bool offerToReceiveVideo = false;
+};
+
+// A remote track as it arrives: its kind, transceiver and stream ids; video comes with the
+// frame source that renderers show.
+struct RemoteTrack {
+  MediaKind kind = MediaKind::audio;
+  QString mid;
+  QStringList streamIds;
+  std::shared_ptr<VideoFrameSource> frames;
+  TransceiverPtr transceiver;
+};
+
+class PeerConnection : public QObject {
+  Q_OBJECT
+ public:
+  PeerConnection(MediaEngine* engine, const RtcConfiguration& configuration);
+  ~PeerConnection() override;
+
+  MediaEngine* engine() const { return engine_; }
+  const RtcConfiguration& configuration() const { return config_; }
+  // Applies new ICE servers; the transport policy and local addresses stay.
+  void setConfiguration(const RtcConfiguration& configuration);
+
+  TransceiverPtr addTrack(const TrackPtr& track, const QString& streamId);
+  TransceiverPtr addTransceiver(MediaKind kind, Direction direction, const TrackPtr& track = {},
+                                const QString& streamId = {});
+  QList<TransceiverPtr> transceivers() const { return transceivers_; }
+
+  // Fail with MediaError; a closed connection fails at once.
+  QCoro::Task<RtcSessionDescription> createOffer(OfferOptions options = {});
+  QCoro::Task<RtcSessionDescription> createAnswer();
+  QCoro::Task<void> setLocalDescription(RtcSessionDescription description);
+  QCoro::Task<void> setRemoteDescription(RtcSessionDescription description);
+  // Current or pending description, the local one with its gathered candidates.
+  std::optional<RtcSessionDescription> localDescription() const;
+  std::optional<RtcSessionDescription> remoteDescription() const;
+
+  IceGatheringState iceGatheringState() const;
+  QString iceConnectionState() const;  // new, checking, connected, completed, failed, disconnected, closed
+  PeerConnectionState connectionState() const { return state_; }
+  QCoro::Task<StatsReport> getStats();
+
+  // RFC 4733 tones on the audio sender: 0-9, *, #, A-D; ',' pauses 2 s. False without one.
+  bool insertDtmf(const QString& tones, int durationMs, int gapMs);
+  // RFC 4733 events received from the peer (taken before the jitter buffer).
+  QList<int> receivedTelephoneEvents() const { return receivedEvents_; }
+
+  void close();
+  bool isClosed() const { return closed_; }
+
+  // Internals.
+  GstElement* webrtc() const { return webrtc_; }
+  void handlePad(struct _GstPad* pad);
+  void setConnectionState(PeerConnectionState s);
+
+ signals:
+  void iceCandidate(const QString& candidate, int mlineIndex);
+  void iceGatheringStateChanged(tarn::platform::media::IceGatheringState state);
+  void connectionStateChanged(tarn::platform::media::PeerConnectionState state);
+  void track(const tarn::platform::media::RemoteTrack& track);
+  void telephoneEvent(int event);
+
+ private:
+  void applyIceServers();
+  void updateCurrentDirections();
+  StatsReport synthesiseStats(StatsReport report) const;
+  TransceiverPtr transceiverFor(GstWebRTCRTPTransceiver* t);
+  void playDtmf();
+
+  MediaEngine* engine_;
+  RtcConfiguration config_;
+  GstElement* webrtc_ = nullptr;
+  std::shared_ptr<Relay> relay_;
+  QList<TransceiverPtr> transceivers_;
+  PeerConnectionState state_ = PeerConnectionState::new_;
+  bool closed_ = false;
+  QList<std::function<void()>> cancelPending_;
+  std::shared_ptr<std::atomic<quint64>> eventPts_[2];
+  QList<int> receivedEvents_;
+  struct ReceiveChain {
+    QList<GstElement*> elements;
+    struct _GstPad* mixerPad = nullptr;
+    MediaKind kind = MediaKind::audio;
+    QString mid;
+    std::shared_ptr<VideoFrameSource> frames;
+    std::shared_ptr<std::atomic<qint64>> packets;
+  };
+  QList<ReceiveChain> receive_;
+  struct DtmfStep {
+    int event;  // -1: pause
+    int durationMs;
+    int gapMs;
+  };
+  QList<DtmfStep> dtmfQueue_;
+  QTimer dtmfTimer_;
+  bool dtmfPlaying_ = false;
+};
+
+}  // namespace tarn::platform::media
