@@ -1,0 +1,151 @@
+#include "app/platform/ws/websocket.h"
+
+#include "app/platform/http/tls_config.h"
+
+#include <QtCore/QMetaEnum>
+#include <QtNetwork/QNetworkRequest>
+#include <QtWebSockets/QWebSocket>
+#include <QtWebSockets/QWebSocketHandshakeOptions>
+
+namespace tarn::platform {
+
+QString toString(WebSocketFailureKind kind) {
+  switch (kind) {
+    case WebSocketFailureKind::connectionTimeout: return QStringLiteral("WebSocketFailureKind.connectionTimeout");
+    case WebSocketFailureKind::connectionError: return QStringLiteral("WebSocketFailureKind.connectionError");
+  }
+  return {};
+}
+
+WebSocketException::WebSocketException(WebSocketFailureKind kind, const QString& message)
+    : std::runtime_error((toString(kind) + (message.isEmpty() ? QString() : QStringLiteral(": ") + message)).toStdString()),
+      kind(kind) {}
+
+WebSocketConnection::WebSocketConnection(WebSocketOptions options)
+    : options_(std::move(options)), timers_(options_.timers ? *options_.timers : systemTimers()) {
+  socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+  socket_->setSslConfiguration(tlsConfiguration(options_.extraTrustedCertificate));
+  connect(socket_, &QWebSocket::connected, this, [this] {
+    open_ = true;
+    if (options_.pingInterval.count() > 0)
+      pingTimer_ = timers_.periodic(options_.pingInterval, [this] { socket_->ping(); });
+    notify();
+  });
+  connect(socket_, &QWebSocket::disconnected, this, &WebSocketConnection::onDisconnected);
+  connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError error) {
+    // The enum's name, not errorString(): Qt's texts may quote the URL.
+    const char* name = QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error);
+    if (error_.isEmpty()) error_ = QString::fromLatin1(name ? name : "socket error");
+    notify();
+  });
+  connect(socket_, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+    frames_.enqueue(WebSocketFrame::ofText(text));
+    emit frameQueued();
+    notify();
+  });
+  connect(socket_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& data) {
+    frames_.enqueue(WebSocketFrame::ofBinary(data));
+    emit frameQueued();
+    notify();
+  });
+  connect(socket_, &QWebSocket::pong, this, [this](quint64 elapsed, const QByteArray&) { emit pongReceived(elapsed); });
+}
+
+WebSocketConnection::~WebSocketConnection() {
+  pingTimer_.cancel();
+  if (socket_) {
+    socket_->disconnect(this);
+    socket_->abort();
+  }
+}
+
+void WebSocketConnection::onDisconnected() {
+  if (ended_) return;
+  ended_ = true;
+  const bool wasOpen = open_;
+  open_ = false;
+  pingTimer_.cancel();
+  closeCode_ = static_cast<int>(socket_->closeCode());
+  closeReason_ = socket_->closeReason();
+  notify();
+  if (wasOpen) emit closed(*closeCode_, closeReason_);
+}
+
+void WebSocketConnection::notify() {
+  // Resume the waiting coroutine from the event loop, once, never inside a socket signal.
+  if (waiters_.empty() || resumePosted_) return;
+  resumePosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        resumePosted_ = false;
+        for (auto h : std::exchange(waiters_, {})) h.resume();
+      },
+      Qt::QueuedConnection);
+}
+
+QString WebSocketConnection::protocol() const { return socket_->subprotocol(); }
+
+bool WebSocketConnection::sendText(const QString& text) {
+  if (!open_) return false;
+  socket_->sendTextMessage(text);
+  return true;
+}
+
+bool WebSocketConnection::sendBinary(const QByteArray& data) {
+  if (!open_) return false;
+  socket_->sendBinaryMessage(data);
+  return true;
+}
+
+QCoro::Task<std::optional<WebSocketFrame>> WebSocketConnection::next() {
+  while (frames_.isEmpty() && !ended_) co_await change();
+  if (!frames_.isEmpty()) co_return frames_.dequeue();
+  co_return std::nullopt;
+}
+
+QCoro::AsyncGenerator<WebSocketFrame> WebSocketConnection::frames() {
+  while (auto frame = co_await next()) co_yield std::move(*frame);
+}
+
+QCoro::Task<void> WebSocketConnection::close(int code, const QString& reason) {
+  if (ended_) co_return;
+  bool expired = false;
+  Timer limit = timers_.singleShot(options_.closeTimeout, [this, &expired] {
+    expired = true;
+    notify();
+  });
+  socket_->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
+  while (!ended_ && !expired) co_await change();
+  if (!ended_) {
+    socket_->abort();
+    onDisconnected();
+  }
+}
+
+QCoro::Task<std::unique_ptr<WebSocketConnection>> connectWebSocket(QUrl url, WebSocketOptions options) {
+  std::unique_ptr<WebSocketConnection> c(new WebSocketConnection(std::move(options)));
+  QNetworkRequest request(url);
+  for (const auto& [name, value] : c->options_.headers.entries()) request.setRawHeader(name.toLatin1(), value.toUtf8());
+  QWebSocketHandshakeOptions handshake;
+  handshake.setSubprotocols(c->options_.subprotocols);
+  Timer limit;
+  if (c->options_.connectTimeout.count() > 0) {
+    auto* raw = c.get();
+    limit = c->timers_.singleShot(c->options_.connectTimeout, [raw] {
+      raw->connectTimedOut_ = true;
+      raw->notify();
+    });
+  }
+  c->socket_->open(request, handshake);
+  while (!c->open_ && !c->ended_ && !c->connectTimedOut_ && c->error_.isEmpty()) co_await c->change();
+  if (c->open_) co_return c;
+  const bool timedOut = c->connectTimedOut_ && c->error_.isEmpty();
+  const QString error = c->error_;
+  c->socket_->disconnect(c.get());
+  c->socket_->abort();
+  if (timedOut) throw WebSocketException(WebSocketFailureKind::connectionTimeout, QStringLiteral("no connection in time"));
+  throw WebSocketException(WebSocketFailureKind::connectionError, error);
+}
+
+}  // namespace tarn::platform

@@ -1,0 +1,125 @@
+#pragma once
+// WebSocketConnection: one client WebSocket over QWebSocket, as QCoro tasks.
+//
+// - connectWebSocket(url, options) opens it: offers options.subprotocols (protocol() then reads
+//   the one the server chose, empty when none), sends options.headers with the handshake, and
+//   is bounded by options.connectTimeout (TCP, TLS and the upgrade together). It throws
+//   WebSocketException: connectionTimeout, or connectionError (refused, TLS, rejected upgrade).
+// - TLS: the peer is always verified; options.extraTrustedCertificate is trusted besides the
+//   system roots (tls_config.h).
+// - Frames arrive in order into a queue: next() gives the next one, and nullopt once the socket
+//   is closed and every frame that came before the close has been taken. frames() is the same
+//   as an async generator.
+// - After the socket closed, closeCode()/closeReason() tell why (1006 when it dropped without a
+//   close frame). close(code, reason) sends the close frame and waits (bounded) until the socket
+//   is down.
+// - Pings go out every options.pingInterval (0: none); pongReceived reports each answer.
+// Timers come from options.timers (the real ones by default), so tests can use a FakeClock.
+// Threading: event loop only; the object must outlive every task awaiting it.
+
+#include "app/platform/async/clock.h"
+#include "app/platform/http/http_types.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QQueue>
+#include <QtNetwork/QSslCertificate>
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class QWebSocket;
+
+namespace tarn::platform {
+
+struct WebSocketOptions {
+  QStringList subprotocols;
+  Headers headers;
+  Millis connectTimeout{10000};
+  Millis pingInterval{0};
+  Millis closeTimeout{5000};  // how long close() waits for the peer
+  std::optional<QSslCertificate> extraTrustedCertificate;
+  TimerService* timers = nullptr;  // nullptr: systemTimers()
+};
+
+enum class WebSocketFailureKind { connectionTimeout, connectionError };
+QString toString(WebSocketFailureKind kind);  // "WebSocketFailureKind.connectionError"
+
+// what() names the kind and the socket error, never the URL (it may carry a ticket).
+class WebSocketException : public std::runtime_error {
+ public:
+  WebSocketException(WebSocketFailureKind kind, const QString& message);
+  WebSocketFailureKind kind;
+};
+
+struct WebSocketFrame {
+  bool binary = false;
+  QString text;     // text frames
+  QByteArray data;  // binary frames
+
+  static WebSocketFrame ofText(const QString& text) { return {false, text, {}}; }
+  static WebSocketFrame ofBinary(const QByteArray& data) { return {true, {}, data}; }
+  bool operator==(const WebSocketFrame&) const = default;
+};
+
+class WebSocketConnection : public QObject {
+  Q_OBJECT
+ public:
+  ~WebSocketConnection() override;
+
+  QString protocol() const;
+  bool isOpen() const { return open_; }
+  // false when the socket is not open (nothing is sent then).
+  bool sendText(const QString& text);
+  bool sendBinary(const QByteArray& data);
+
+  QCoro::Task<std::optional<WebSocketFrame>> next();
+  QCoro::AsyncGenerator<WebSocketFrame> frames();
+
+  QCoro::Task<void> close(int code = 1000, const QString& reason = {});
+  std::optional<int> closeCode() const { return closeCode_; }
+  QString closeReason() const { return closeReason_; }
+
+ signals:
+  void frameQueued();
+  void closed(int code, const QString& reason);
+  void pongReceived(quint64 elapsedMs);
+
+ private:
+  friend QCoro::Task<std::unique_ptr<WebSocketConnection>> connectWebSocket(QUrl url, WebSocketOptions options);
+  explicit WebSocketConnection(WebSocketOptions options);
+
+  struct Change {
+    WebSocketConnection& c;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { c.waiters_.push_back(h); }
+    void await_resume() const noexcept {}
+  };
+  Change change() { return Change{*this}; }
+  void notify();
+  void onDisconnected();
+
+  WebSocketOptions options_;
+  TimerService& timers_;
+  QWebSocket* socket_ = nullptr;
+  QQueue<WebSocketFrame> frames_;
+  bool open_ = false;
+  bool ended_ = false;
+  bool connectTimedOut_ = false;
+  QString error_;
+  std::optional<int> closeCode_;
+  QString closeReason_;
+  Timer pingTimer_;
+  std::vector<std::coroutine_handle<>> waiters_;  // next() and close() may wait together
+  bool resumePosted_ = false;
+};
+
+QCoro::Task<std::unique_ptr<WebSocketConnection>> connectWebSocket(QUrl url, WebSocketOptions options = {});
+
+}  // namespace tarn::platform

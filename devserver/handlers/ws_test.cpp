@@ -1,0 +1,26 @@
+// WebSocket endpoints for the WebSocket client's own tests.
+//   /_test/ws/echo  sends every text and binary frame back; the text "close:<code>:<reason>"
+//                   makes the server close with that code and reason instead.
+#include "devserver/dev_server.h"
+
+#include <QtWebSockets/QWebSocket>
+
+namespace tarn::devserver {
+namespace {
+const ModuleRegistry::Add kWsTest([](DevServer& server) {
+  server.addSocketHandler(QStringLiteral("/_test/ws/echo"), [](QWebSocket* socket) {
+    QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [socket](const QString& text) {
+      if (text.startsWith(QLatin1String("close:"))) {
+        const QStringList parts = text.split(u':');
+        const int code = parts.value(1).toInt();
+        socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), parts.mid(2).join(u':'));
+        return;
+      }
+      socket->sendTextMessage(text);
+    });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
+                     [socket](const QByteArray& data) { socket->sendBinaryMessage(data); });
+  });
+});
+}  // namespace
+}  // namespace tarn::devserver

@@ -1,0 +1,202 @@
+// WebSocketConnection against the stand-in server's echo endpoint and in-process servers for
+// sub-protocols, handshake headers and TLS; the connect time-out and pings run on a FakeClock.
+#include "app/platform/ws/websocket.h"
+
+#include "app/platform/async/fake_clock.h"
+
+#include <QtWebSockets/QWebSocket>
+#include <QtWebSockets/QWebSocketServer>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/http/raw_server.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+using namespace std::chrono_literals;
+using tarn::test::DevServerProcess;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+
+namespace tarn::platform {
+namespace {
+
+QUrl wsUrl(const DevServerProcess& server, const QString& path) {
+  QUrl url(server.baseUrl() + path);
+  url.setScheme("ws");
+  return url;
+}
+
+WebSocketException connectFailure(QCoro::Task<std::unique_ptr<WebSocketConnection>> task) {
+  try {
+    runTask(std::move(task));
+  } catch (const WebSocketException& e) {
+    return e;
+  }
+  ADD_FAILURE() << "connected";
+  return WebSocketException(WebSocketFailureKind::connectionError, {});
+}
+
+// An in-process server that speaks only the sub-protocol "sip" and keeps the handshakes.
+struct LocalServer {
+  explicit LocalServer(QWebSocketServer::SslMode mode = QWebSocketServer::NonSecureMode) : server("test", mode) {
+    server.setSupportedSubprotocols({"sip"});
+    QObject::connect(&server, &QWebSocketServer::newConnection, [this] {
+      while (QWebSocket* s = server.nextPendingConnection()) {
+        requests.append(s->request());
+        sockets.emplace_back(s);
+        QObject::connect(s, &QWebSocket::textMessageReceived, s, [s](const QString& t) { s->sendTextMessage(t); });
+      }
+    });
+  }
+  bool listen() { return server.listen(QHostAddress::LocalHost); }
+  QUrl url(const char* scheme) const {
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/sip").arg(scheme).arg(server.serverPort()));
+  }
+  QWebSocketServer server;
+  QList<QNetworkRequest> requests;
+  std::vector<std::unique_ptr<QWebSocket>> sockets;
+};
+
+TEST(WebSocket, EchoesTextAndBinaryFramesInOrder) {
+  DevServerProcess server;
+  auto ws = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo")));
+  ASSERT_TRUE(ws->isOpen());
+  EXPECT_TRUE(ws->sendText(R"({"op":"subscribe","topics":["chat"]})"));
+  EXPECT_TRUE(ws->sendBinary(QByteArray("\x00\x01\xff", 3)));
+  EXPECT_TRUE(ws->sendText("third"));
+  EXPECT_EQ(runTask(ws->next()), WebSocketFrame::ofText(R"({"op":"subscribe","topics":["chat"]})"));
+  EXPECT_EQ(runTask(ws->next()), WebSocketFrame::ofBinary(QByteArray("\x00\x01\xff", 3)));
+  EXPECT_EQ(runTask(ws->next()), WebSocketFrame::ofText("third"));
+}
+
+TEST(WebSocket, FramesGeneratorEndsWhenTheServerClosesWithItsCode) {
+  DevServerProcess server;
+  auto ws = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo")));
+  int closedSignals = 0;
+  QObject::connect(ws.get(), &WebSocketConnection::closed, [&](int code, const QString& reason) {
+    ++closedSignals;
+    EXPECT_EQ(code, 4001);
+    EXPECT_EQ(reason, "kicked: twice");
+  });
+  ws->sendText("a");
+  ws->sendText("b");
+  ws->sendText("close:4001:kicked: twice");
+  QStringList seen;
+  runTask([&]() -> QCoro::Task<void> {
+    auto gen = ws->frames();
+    QCORO_FOREACH(const WebSocketFrame& f, gen) { seen << f.text; }
+  }());
+  EXPECT_EQ(seen, (QStringList{"a", "b"}));
+  EXPECT_FALSE(ws->isOpen());
+  EXPECT_EQ(ws->closeCode(), 4001);
+  EXPECT_EQ(ws->closeReason(), "kicked: twice");
+  EXPECT_EQ(closedSignals, 1);
+  EXPECT_FALSE(ws->sendText("late"));
+  EXPECT_EQ(runTask(ws->next()), std::nullopt);
+}
+
+TEST(WebSocket, ClientCloseEndsAWaitingRead) {
+  DevServerProcess server;
+  auto ws = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo")));
+  auto pending = ws->next();
+  runTask(ws->close(1000, "bye"));
+  EXPECT_EQ(runTask(std::move(pending)), std::nullopt);
+  EXPECT_EQ(ws->closeCode(), 1000);
+}
+
+TEST(WebSocket, OffersSubprotocolsAndSendsHandshakeHeaders) {
+  LocalServer local;
+  ASSERT_TRUE(local.listen());
+  WebSocketOptions options;
+  options.subprotocols = {"chat.v9", "sip"};
+  options.headers.set("X-Velk-Cli", "1");
+  auto sip = runTask(connectWebSocket(local.url("ws"), options));
+  EXPECT_EQ(sip->protocol(), "sip");
+  ASSERT_EQ(local.requests.size(), 1);
+  EXPECT_EQ(local.requests[0].rawHeader("X-Velk-Cli"), "1");
+
+  auto plain = runTask(connectWebSocket(local.url("ws")));
+  EXPECT_EQ(plain->protocol(), "");
+}
+
+TEST(WebSocket, TlsVerifiesThePeerAndTrustsTheExtraCertificate) {
+  const auto cert = test::TestCertificate::make();
+  LocalServer local(QWebSocketServer::SecureMode);
+  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  config.setLocalCertificate(cert.certificate);
+  config.setPrivateKey(cert.key);
+  config.setPeerVerifyMode(QSslSocket::VerifyNone);
+  local.server.setSslConfiguration(config);
+  ASSERT_TRUE(local.listen());
+  WebSocketOptions options;
+  options.subprotocols = {"sip"};
+  EXPECT_EQ(connectFailure(connectWebSocket(local.url("wss"), options)).kind, WebSocketFailureKind::connectionError);
+
+  options.extraTrustedCertificate = cert.certificate;
+  auto ws = runTask(connectWebSocket(local.url("wss"), options));
+  EXPECT_EQ(ws->protocol(), "sip");
+  ws->sendText("over tls");
+  EXPECT_EQ(runTask(ws->next()), WebSocketFrame::ofText("over tls"));
+}
+
+TEST(WebSocket, RefusedAndUnansweredConnectsFail) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    closedPort = probe.serverPort();
+  }
+  EXPECT_EQ(connectFailure(connectWebSocket(QUrl(QStringLiteral("ws://127.0.0.1:%1/x").arg(closedPort)))).kind,
+            WebSocketFailureKind::connectionError);
+
+  test::FullBacklogListener listener;
+  FakeClock clock;
+  WebSocketOptions options;
+  options.timers = &clock;
+  bool done = false;
+  std::optional<WebSocketFailureKind> kind;
+  auto attempt = [&]() -> QCoro::Task<void> {
+    try {
+      co_await connectWebSocket(QUrl(QStringLiteral("ws://127.0.0.1:%1/x").arg(listener.port())), options);
+    } catch (const WebSocketException& e) {
+      kind = e.kind;
+    }
+    done = true;
+  }();
+  tarn::test::spin(50ms);
+  clock.advance(9999ms);
+  tarn::test::spin(20ms);
+  EXPECT_FALSE(done);
+  clock.advance(1ms);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(kind, WebSocketFailureKind::connectionTimeout);
+}
+
+TEST(WebSocket, PingsAtTheSetInterval) {
+  DevServerProcess server;
+  FakeClock clock;
+  WebSocketOptions options;
+  options.timers = &clock;
+  options.pingInterval = 15s;
+  auto ws = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo"), options));
+  int pongs = 0;
+  QObject::connect(ws.get(), &WebSocketConnection::pongReceived, [&](quint64) { ++pongs; });
+  clock.advance(14s);
+  tarn::test::spin(50ms);
+  EXPECT_EQ(pongs, 0);
+  for (int i = 1; i <= 3; ++i) {
+    clock.advance(15s);
+    ASSERT_TRUE(waitUntil([&] { return pongs == i; })) << i;
+  }
+  // No pings by default.
+  auto quiet = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo")));
+  int quietPongs = 0;
+  QObject::connect(quiet.get(), &WebSocketConnection::pongReceived, [&](quint64) { ++quietPongs; });
+  clock.advance(60s);
+  tarn::test::spin(50ms);
+  EXPECT_EQ(quietPongs, 0);
+}
+
+}  // namespace
+}  // namespace tarn::platform
