@@ -96,7 +96,7 @@ ElementBase::ElementBase(const ProviderBase& provider, ProviderContainer& owner)
     : provider_(provider),
       owner_(owner),
       sched_(owner.scheduler()),
-      ref_(std::make_unique<Ref>(*this)),
+      ref_(std::make_shared<Ref>(*this, exists_)),
       seq_(detail::nextSequence()) {
   build_.end();  // no build yet
 }

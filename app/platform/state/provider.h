@@ -32,7 +32,11 @@
 //  5. Auto-dispose holders are disposed at the next event-loop turn after the last watcher
 //     or listener went (or after a read that did not subscribe); kept holders live as long as
 //     their container. A container disposes its holders dependents first.
-//  6. A build that throws stores the error: reads rethrow it, watchers rebuild (and rethrow),
+//  6. An async build can run on after its holder was released (rebuilt or disposed): its
+//     late result is dropped; code after a co_await checks ref.isAlive() (a notifier: an
+//     alive() guard taken before the co_await) before it touches anything; a Ref whose holder
+//     is gone throws ProviderError instead of reaching freed memory.
+//  7. A build that throws stores the error: reads rethrow it, watchers rebuild (and rethrow),
 //     listeners get ListenOptions::onError. A listener that throws is reported to the
 //     unhandled-error hook (app/platform/async/detach.h); the others still run.
 // Overrides and scopes: a container is made with a list of overrides (p.overrideWith(build),
@@ -184,6 +188,8 @@ class ElementBase {
   const ProviderBase& provider() const { return provider_; }
   ProviderContainer& owner() const { return owner_; }
   Ref& ref() { return *ref_; }
+  // Shared so that an async build that outlives its holder still holds a valid (dead) Ref.
+  std::shared_ptr<Ref> sharedRef() const { return ref_; }
 
   // Builds when never built or dirty. Throws ProviderError on a cycle or after disposal.
   void ensureFresh();
@@ -221,10 +227,10 @@ class ElementBase {
   friend class detail::Scheduler;
   const ProviderBase& provider_;
   ProviderContainer& owner_;
+  std::shared_ptr<bool> exists_ = std::make_shared<bool>(true);  // before ref_, which copies it
   std::shared_ptr<detail::Scheduler> sched_;
-  std::unique_ptr<Ref> ref_;
+  std::shared_ptr<Ref> ref_;
   Lifetime build_;
-  std::shared_ptr<bool> exists_ = std::make_shared<bool>(true);
   std::vector<std::function<void()>> disposers_;
   std::vector<std::pair<ElementBase*, std::function<void()>>> deps_;
   int depth_ = 0;
@@ -462,7 +468,7 @@ class ProviderContainer {
 // Handed to builds; a notifier reaches it through ref().
 class Ref {
  public:
-  explicit Ref(ElementBase& self) : self_(self) {}
+  Ref(ElementBase& self, std::weak_ptr<bool> exists) : self_(self), exists_(std::move(exists)) {}
 
   // Reads and records a dependency (allowed while this build is alive, also after a co_await).
   template <typename P>
@@ -474,6 +480,7 @@ class Ref {
   // Listens until this build is released.
   template <typename P, typename F>
   void listen(const P& p, F cb, ListenOptions options = {}) {
+    requireAlive("listen");
     auto sub = std::make_shared<Subscription>(container().listen(p, std::move(cb), std::move(options)));
     self_.addDisposer([sub] { sub->cancel(); });
   }
@@ -489,26 +496,40 @@ class Ref {
     return container().future(p);
   }
 
-  void onDispose(std::function<void()> fn) { self_.addDisposer(std::move(fn)); }
+  void onDispose(std::function<void()> fn) {
+    requireAlive("onDispose");
+    self_.addDisposer(std::move(fn));
+  }
   // Holds a resource (Timer, Subscription, CancelRegistration, unique_ptr …) until release.
   template <typename R>
   void keep(R resource) {
+    requireAlive("keep");
     auto holder = std::make_shared<std::optional<R>>(std::move(resource));
     self_.addDisposer([holder] { holder->reset(); });
   }
-  void invalidateSelf() { self_.invalidate(); }
+  void invalidateSelf() {
+    if (exists()) self_.invalidate();
+  }
   // False once this build is released (rebuild or disposal).
-  AliveGuard alive() const { return self_.buildGuard(); }
-  bool isAlive() const { return self_.buildAlive(); }
-  // The container that resolves this holder's reads (the one that owns it).
-  ProviderContainer& container() const { return self_.owner(); }
+  AliveGuard alive() const { return exists() ? self_.buildGuard() : AliveGuard(); }
+  bool isAlive() const { return exists() && self_.buildAlive(); }
+  // The container that resolves this holder's reads (the one that owns it). Throws
+  // ProviderError once the holder is gone (an async build that ran on past its disposal).
+  ProviderContainer& container() const {
+    if (!exists()) throw ProviderError("use of a Ref whose holder was disposed");
+    return self_.owner();
+  }
 
  private:
+  bool exists() const {
+    auto e = exists_.lock();
+    return e && *e;
+  }
   void requireAlive(const char* what) const {
-    if (!self_.buildAlive()) throw ProviderError(std::string(what) + " outside a live build of " +
-                                                 self_.provider().name().toStdString());
+    if (!isAlive()) throw ProviderError(std::string(what) + " outside a live build");
   }
   ElementBase& self_;
+  std::weak_ptr<bool> exists_;
 };
 
 // ---- value providers ----
@@ -781,14 +802,12 @@ class FutureElement final : public AsyncElementBase<T> {
   void performBuild(Ref& ref) override {
     ++this->futureSerial_;
     this->stageLoading();
-    try {
-      this->drive(build_(ref));
-    } catch (...) {
-      this->stageAsyncError(std::current_exception());
-    }
+    this->drive(runBuild(build_, this->sharedRef()));
   }
 
  private:
+  // The frame keeps the closure and the Ref alive while the build runs, even past disposal.
+  static QCoro::Task<T> runBuild(Build build, std::shared_ptr<Ref> ref) { co_return co_await build(*ref); }
   Build build_;
 };
 

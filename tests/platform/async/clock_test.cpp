@@ -1,6 +1,7 @@
 #include "app/platform/async/backoff.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
+#include "tests/platform/async/launch.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST(FakeClock, AdvanceToNextAndNextDue) {
 TEST(TimerServiceWait, CompletesTrueAfterTheDelay) {
   FakeClock clock;
   std::optional<bool> result;
-  auto task = [&]() -> QCoro::Task<void> { result = co_await clock.wait(3s); }();
+  auto task = tarn::test::launch([&]() -> QCoro::Task<void> { result = co_await clock.wait(3s); });
   clock.advance(2999ms);
   EXPECT_FALSE(result.has_value());
   clock.advance(1ms);
@@ -119,7 +120,7 @@ TEST(TimerServiceWait, CancellationCutsTheWaitShort) {
   FakeClock clock;
   CancelSource cancel;
   std::optional<bool> result;
-  auto task = [&]() -> QCoro::Task<void> { result = co_await clock.wait(30s, cancel.token()); }();
+  auto task = tarn::test::launch([&]() -> QCoro::Task<void> { result = co_await clock.wait(30s, cancel.token()); });
   clock.advance(1s);
   cancel.cancel();
   ASSERT_TRUE(result.has_value());
@@ -132,7 +133,7 @@ TEST(TimerServiceWait, AlreadyCancelledTokenReturnsAtOnce) {
   CancelSource cancel;
   cancel.cancel();
   std::optional<bool> result;
-  auto task = [&]() -> QCoro::Task<void> { result = co_await clock.wait(30s, cancel.token()); }();
+  auto task = tarn::test::launch([&]() -> QCoro::Task<void> { result = co_await clock.wait(30s, cancel.token()); });
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(*result);
 }
@@ -143,14 +144,14 @@ TEST(TimerServiceWait, FakeClockDrivesABackoffLoop) {
   CancelSource cancel;
   std::vector<Millis> attempts;
   bool ended = false;
-  auto loop = [&]() -> QCoro::Task<void> {
+  auto loop = tarn::test::launch([&]() -> QCoro::Task<void> {
     auto backoff = Backoff::doubling(1s, 30s);
     while (!cancel.isCancelled()) {
       attempts.push_back(clock.monotonic());
       if (!co_await clock.wait(backoff.next(), cancel.token())) break;
     }
     ended = true;
-  }();
+  });
   for (int i = 0; i < 7; ++i) clock.advanceToNext();
   // Attempts at 0, then after waits 1, 2, 4, 8, 16, 30, 30.
   std::vector<Millis> expected{0s, 1s, 3s, 7s, 15s, 31s, 61s, 91s};
@@ -186,13 +187,13 @@ TEST(Backoff, Sequences) {
 TEST(Promise, SeveralWaitersResumeInOrderWithTheValue) {
   Promise<int> p;
   std::vector<int> seen;
-  auto a = [&]() -> QCoro::Task<void> { seen.push_back(co_await p); }();
-  auto b = [&]() -> QCoro::Task<void> { seen.push_back(co_await p + 1); }();
+  auto a = tarn::test::launch([&]() -> QCoro::Task<void> { seen.push_back(co_await p); });
+  auto b = tarn::test::launch([&]() -> QCoro::Task<void> { seen.push_back(co_await p + 1); });
   EXPECT_TRUE(seen.empty());
   EXPECT_TRUE(p.resolve(41));
   EXPECT_EQ(seen, (std::vector<int>{41, 42}));
   EXPECT_FALSE(p.resolve(7));  // first settle wins
-  auto c = [&]() -> QCoro::Task<void> { seen.push_back(co_await p); }();
+  auto c = tarn::test::launch([&]() -> QCoro::Task<void> { seen.push_back(co_await p); });
   EXPECT_EQ(seen.back(), 41);
 }
 

@@ -5,6 +5,7 @@
 #include "app/platform/async/serial_queue.h"
 #include "app/platform/async/single_flight.h"
 #include "app/platform/async/timeout.h"
+#include "tests/platform/async/launch.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +60,11 @@ TEST(Deferred, DroppedWhenTheContextOrGuardIsGone) {
 
 TEST(Deferred, NextTurnResumesLater) {
   QStringList log;
-  auto t = [&]() -> QCoro::Task<void> {
+  auto t = tarn::test::launch([&]() -> QCoro::Task<void> {
     log << "before";
     co_await nextTurn();
     log << "after";
-  }();
+  });
   log << "caller";
   spin();
   EXPECT_EQ(log, (QStringList{"before", "caller", "after"}));
@@ -133,14 +134,14 @@ TEST(SerialQueue, RunsOneAfterAnotherAndAFailureDoesNotBlockTheRest) {
   open.resolve();
   std::optional<QString> r2;
   bool failed = false;
-  auto t1 = [&]() -> QCoro::Task<void> {
+  auto t1 = tarn::test::launch([&]() -> QCoro::Task<void> {
     try {
       co_await op("a", true, first);
     } catch (const std::runtime_error&) {
       failed = true;
     }
-  }();
-  auto t2 = [&]() -> QCoro::Task<void> { r2 = co_await op("b", false, open); }();
+  });
+  auto t2 = tarn::test::launch([&]() -> QCoro::Task<void> { r2 = co_await op("b", false, open); });
   EXPECT_EQ(log, QStringList{"run a"});
   EXPECT_TRUE(q.isBusy());
   first.resolve();
@@ -198,9 +199,9 @@ TEST(WithTimeout, ResultBeforeTheLimitAndTimeoutAfter) {
   FakeClock clock;
   Promise<int> fast;
   std::optional<int> got;
-  auto a = [&]() -> QCoro::Task<void> {
+  auto a = tarn::test::launch([&]() -> QCoro::Task<void> {
     got = co_await withTimeout([](Promise<int> p) -> QCoro::Task<int> { co_return co_await p; }(fast), 5s, clock);
-  }();
+  });
   clock.advance(4s);
   fast.resolve(1);
   EXPECT_EQ(got, 1);
@@ -208,13 +209,13 @@ TEST(WithTimeout, ResultBeforeTheLimitAndTimeoutAfter) {
 
   Promise<int> slow;
   bool timedOut = false;
-  auto b = [&]() -> QCoro::Task<void> {
+  auto b = tarn::test::launch([&]() -> QCoro::Task<void> {
     try {
       co_await withTimeout([](Promise<int> p) -> QCoro::Task<int> { co_return co_await p; }(slow), 5s, clock);
     } catch (const TimeoutError&) {
       timedOut = true;
     }
-  }();
+  });
   clock.advance(4999ms);
   EXPECT_FALSE(timedOut);
   clock.advance(1ms);

@@ -1,5 +1,6 @@
 #include "app/platform/async/promise.h"
 #include "app/platform/state/provider.h"
+#include "tests/platform/async/launch.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -547,7 +548,7 @@ TEST_F(StateProviders, FutureAwaitsTheSettledValueAndWatchFutureChains) {
   ProviderContainer c;
   auto sub = c.listen(derived, [](const AsyncValue<int>&) {});
   std::optional<int> got;
-  auto waiter = [&]() -> QCoro::Task<void> { got = co_await c.future(derived); }();
+  auto waiter = tarn::test::launch([&]() -> QCoro::Task<void> { got = co_await c.future(derived); });
   EXPECT_FALSE(got);
   gate.resolve(21);
   EXPECT_EQ(got, 42);
@@ -611,7 +612,7 @@ TEST_F(StateProviders, AwaitedAutoDisposeHolderStaysUntilSettledAndDisposalRejec
       Retention::autoDispose);
   auto c = std::make_unique<ProviderContainer>();
   std::optional<int> got;
-  auto first = [&]() -> QCoro::Task<void> { got = co_await c->future(slow); }();
+  auto first = tarn::test::launch([&]() -> QCoro::Task<void> { got = co_await c->future(slow); });
   spin();
   EXPECT_TRUE(c->exists(slow));  // the waiter keeps it
   gate.resolve(3);
@@ -621,15 +622,16 @@ TEST_F(StateProviders, AwaitedAutoDisposeHolderStaysUntilSettledAndDisposalRejec
 
   gate = Promise<int>();
   bool rejected = false;
-  auto second = [&]() -> QCoro::Task<void> {
+  auto second = tarn::test::launch([&]() -> QCoro::Task<void> {
     try {
       co_await c->future(slow);
     } catch (const ProviderError&) {
       rejected = true;
     }
-  }();
+  });
   c.reset();
   EXPECT_TRUE(rejected);
+  gate.resolve(0);  // lets the orphaned build finish (its result is dropped)
 }
 
 TEST_F(StateProviders, AsyncBuildThatThrowsBeforeItsTaskIsAnErrorValue) {
@@ -671,4 +673,30 @@ TEST_F(StateProviders, NotifierAliveGuardEndsWithTheHolderNotAtRebuild) {
   sub.cancel();
   spin();
   EXPECT_FALSE(notifierAlive);
+}
+
+TEST_F(StateProviders, AsyncBuildOutlivingItsHolderKeepsItsClosureAndADeadRef) {
+  Promise<int> gate;
+  std::optional<bool> aliveAfter;
+  QString captured;
+  auto label = std::make_shared<QString>("kept");
+  FutureProvider<int> p(
+      "p",
+      [label, &gate, &aliveAfter, &captured](Ref& ref) -> QCoro::Task<int> {
+        Promise<int> g = gate;
+        int v = co_await g;
+        aliveAfter = ref.isAlive();
+        captured = *label;  // the closure is still there
+        if (!ref.isAlive()) co_return v;
+        co_return v;
+      },
+      Retention::autoDispose);
+  {
+    ProviderContainer c;
+    auto sub = c.listen(p, [](const AsyncValue<int>&) {});
+  }  // holder disposed while its build waits
+  label.reset();
+  gate.resolve(1);
+  EXPECT_EQ(aliveAfter, false);
+  EXPECT_EQ(captured, "kept");
 }
