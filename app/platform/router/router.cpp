@@ -2,6 +2,7 @@
 
 #include "app/platform/async/deferred.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
@@ -12,6 +13,9 @@ namespace tarn::platform {
 const StateProvider<QString> currentLocationProvider("currentLocation", [](Ref&) { return QStringLiteral("/"); });
 
 namespace {
+
+constexpr const char* kRouterProperty = "_tarn_router";
+QPointer<Router> gAppRouter;
 
 QStringList segments(const QString& path) { return path.split(u'/', Qt::SkipEmptyParts); }
 
@@ -229,5 +233,25 @@ QVariantList Router::stackForQml() const {
   }
   return out;
 }
+
+}  // namespace tarn::platform
+
+namespace tarn::platform {
+
+Router* Router::of(const QObject* object) {
+  for (auto* o = object; o; o = o->parent()) {
+    auto v = o->property(kRouterProperty);
+    if (v.isValid()) {
+      if (auto* r = qobject_cast<Router*>(v.value<QObject*>())) return r;
+    }
+  }
+  return gAppRouter.data();
+}
+
+void Router::attachScope(QObject* scopeObject, Router* router) {
+  scopeObject->setProperty(kRouterProperty, QVariant::fromValue(static_cast<QObject*>(router)));
+}
+
+void Router::setAppRouter(Router* router) { gAppRouter = router; }
 
 }  // namespace tarn::platform

@@ -16,6 +16,7 @@
 //   where it was, emits navigationFailed and returns false.
 // - Providers the redirect reads with ctx.watch(p) are followed: when one changes, the
 //   redirect runs again for the current location, and a new answer replaces the stack (go).
+// - Router::of(object) finds the router for a view: the nearest scope above it, else the app's.
 // One event loop; QML drives it through RouterView.qml.
 
 #include "app/platform/state/provider.h"
@@ -126,6 +127,12 @@ class Router : public QObject {
   const std::vector<RouteMatch>& stack() const { return stack_; }
   // [{key, location, page, params: {..}, query: {name: first value}}], bottom first.
   QVariantList stackForQml() const;
+
+  // The router of the nearest QObject ancestor marked with attachScope(), else the one
+  // registered for the whole app (setAppRouter), else null.
+  static Router* of(const QObject* object);
+  static void attachScope(QObject* scopeObject, Router* router);
+  static void setAppRouter(Router* router);
 
  signals:
   void locationChanged();

@@ -1,6 +1,7 @@
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -236,6 +237,7 @@ const ProviderContainer& ProviderContainer::ownerFor(const ProviderBase& p) cons
 }
 
 ElementBase& ProviderContainer::elementBase(const ProviderBase& p) {
+  Q_ASSERT_X(QThread::currentThread() == thread_, "ProviderContainer", "used off its event-loop thread");
   auto& owner = ownerFor(p);
   auto it = owner.elements_.find(&p);
   if (it != owner.elements_.end()) return *it->second;

@@ -55,6 +55,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QThread>
 
 #include <QCoro/QCoroTask>
 
@@ -458,6 +459,7 @@ class ProviderContainer {
   const Override* overrideFor(const ProviderBase& p) const;
 
   ProviderContainer* parent_ = nullptr;
+  const QThread* thread_ = QThread::currentThread();
   std::shared_ptr<detail::Scheduler> sched_;
   std::vector<Override> overrides_;
   std::unordered_map<const ProviderBase*, std::unique_ptr<ElementBase>> elements_;

@@ -198,3 +198,18 @@ TEST(Router, StackForQmlCarriesParamsAndQuery) {
   EXPECT_EQ(e["query"].toMap()["focus"].toString(), "m1");
   EXPECT_FALSE(e["key"].toString().isEmpty());
 }
+
+TEST(Router, OfFindsTheNearestScopeThenTheAppRouter) {
+  Router app({.routes = table(), .initialLocation = "/home"});
+  Router inner({.routes = table(), .initialLocation = "/settings"});
+  QObject page;
+  QObject scope(&page);
+  QObject view(&scope);
+  EXPECT_EQ(Router::of(&view), nullptr);
+  Router::setAppRouter(&app);
+  EXPECT_EQ(Router::of(&view), &app);
+  Router::attachScope(&scope, &inner);
+  EXPECT_EQ(Router::of(&view), &inner);
+  EXPECT_EQ(Router::of(&page), &app);
+  Router::setAppRouter(nullptr);
+}
