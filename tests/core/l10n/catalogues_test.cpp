@@ -127,14 +127,19 @@ TEST_F(CataloguesTest, FailingOrSlowServerGivesShippedTexts) {
   EXPECT_EQ(load(none, "de")->text("app.a.b"), "german aB");
   // A fetch that has not answered when the cap passes is left behind.
   auto never = [](const QString&) -> QCoro::Task<std::optional<ServerTexts>> {
-    co_await QCoro::sleepFor(std::chrono::seconds(60));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(300));
     co_return ServerTexts::fromJson(R"({"messages":{"app.a.b":"late"}})");
   };
   CatalogueL10nDelegate slow(store, never);
   slow.setLoadTimeout(std::chrono::milliseconds(50));
   EXPECT_EQ(slow.loadTimeout(), std::chrono::milliseconds(50));
   EXPECT_EQ(CatalogueL10nDelegate(store).loadTimeout(), std::chrono::milliseconds(4000));
-  EXPECT_EQ(load(slow, "de")->text("app.a.b"), "german aB");
+  auto de = load(slow, "de");
+  EXPECT_EQ(de->text("app.a.b"), "german aB");
+  // The late answer changes nothing that was published.
+  tarn::test::spin(std::chrono::milliseconds(400));
+  EXPECT_EQ(de->text("app.a.b"), "german aB");
+  EXPECT_EQ(currentLocaleTag(), "de");
 }
 
 TEST_F(CataloguesTest, MalformedShippedFilesGiveEmptyLayers) {
