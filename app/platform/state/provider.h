@@ -20,8 +20,8 @@
 //  1. A build runs at the first read, then again after a provider it watches changed.
 //  2. When a watched provider changes, the holder is marked dirty and *released at once*:
 //     its onDispose callbacks, ref.listen subscriptions and kept resources are released in
-//     registration order, and its dependencies are dropped. The old value stays readable by
-//     listeners until the rebuild replaces it.
+//     registration order, and its dependencies are dropped. A read of a dirty holder rebuilds
+//     it first, so nobody sees a stale value.
 //  3. Before the operation that caused the change returns (setState, invalidate, a read or an
 //     async completion), every dirty holder that something watches or listens to is rebuilt,
 //     lowest depth first (depth = 1 + deepest dependency; ties by creation order), so a

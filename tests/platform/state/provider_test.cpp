@@ -700,3 +700,16 @@ TEST_F(StateProviders, AsyncBuildOutlivingItsHolderKeepsItsClosureAndADeadRef) {
   EXPECT_EQ(aliveAfter, false);
   EXPECT_EQ(captured, "kept");
 }
+
+TEST_F(StateProviders, FamilyOverrideReplacesEveryMembersBuild) {
+  Family<int, Provider<QString>> serverUrl("serverUrl", [](const int& id) {
+    return [id](Ref&) { return QString("https://real/%1").arg(id); };
+  });
+  ProviderContainer real;
+  ProviderContainer fake({serverUrl.overrideWith([](const int& id) {
+    return [id](Ref&) { return QString("http://127.0.0.1/%1").arg(id); };
+  })});
+  EXPECT_EQ(real.read(serverUrl(1)), "https://real/1");
+  EXPECT_EQ(fake.read(serverUrl(1)), "http://127.0.0.1/1");
+  EXPECT_EQ(fake.read(serverUrl(2)), "http://127.0.0.1/2");
+}
