@@ -53,7 +53,9 @@ class ReplyWatcher : public QObject {
       if (total > 0 && sent >= total) onRequestSent();
       if (options_.onSendProgress) options_.onSendProgress(sent, total);
     });
-    connect(reply_, &QNetworkReply::requestSent, this, &ReplyWatcher::onRequestSent);
+    // Qt 6.4 emits requestSent once the head is out (not after the body), and for some requests
+    // not at all: it only shows that the connection is up.
+    connect(reply_, &QNetworkReply::requestSent, this, &ReplyWatcher::onConnected);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
       onActivity();
       headersReady_ = true;

@@ -153,6 +153,12 @@ TEST_F(HttpClientTest, SilentServerFailsWithReceiveTimeout) {
     EXPECT_EQ(e.kind, HttpFailureKind::receiveTimeout) << c.connect.count();
     EXPECT_FALSE(e.response.has_value());
   }
+  // After a body went out, silence counts from the end of the upload.
+  server.addFault({{"path", "/api/v1/ping"}, {"mode", "hang"}});
+  RequestOptions post = client->newRequest("POST", "/api/v1/ping");
+  post.body = QJsonObject{{"a", 1}};
+  post.sendTimeout = 5s;
+  EXPECT_EQ(failureOf(post).kind, HttpFailureKind::receiveTimeout);
 }
 
 TEST_F(HttpClientTest, ReceiveTimeoutCountsSilenceNotTotalTime) {
@@ -171,6 +177,40 @@ TEST_F(HttpClientTest, ListenerThatNeverAcceptsFailsWithConnectionTimeout) {
     const HttpException e = failureOf(client->newRequest("GET", "/api/v1/version"));
     EXPECT_EQ(e.kind, HttpFailureKind::connectionTimeout) << c.connect.count();
   }
+}
+
+TEST_F(HttpClientTest, ServerThatStopsReadingFailsAnUploadWithSendTimeout) {
+  // Accepts and never reads: once the socket buffers are full the upload stalls.
+  QTcpServer deaf;
+  ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost));
+  std::vector<QTcpSocket*> held;
+  QObject::connect(&deaf, &QTcpServer::pendingConnectionAvailable, [&] {
+    while (QTcpSocket* s = deaf.nextPendingConnection()) {
+      s->setReadBufferSize(1);
+      held.push_back(s);
+    }
+  });
+  options->baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(deaf.serverPort());
+  RequestOptions o = client->newRequest("PUT", "/upload");
+  o.body = RequestBody::bytes(QByteArray(64 * 1024 * 1024, 'x'));
+  o.sendTimeout = 400ms;
+  const HttpException e = failureOf(o);
+  EXPECT_EQ(e.kind, HttpFailureKind::sendTimeout) << e.what();
+}
+
+TEST_F(HttpClientTest, ReceiveProgressIsReported) {
+  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/blob"}, {"body_text", QString(5000, u'z')},
+                              {"headers", QJsonObject{{"content-type", "application/octet-stream"}}}});
+  RequestOptions o = client->newRequest("GET", "/api/v1/blob");
+  o.responseType = ResponseType::bytes;
+  qint64 received = 0, total = 0;
+  o.onReceiveProgress = [&](qint64 r, qint64 t) {
+    received = r;
+    total = t;
+  };
+  EXPECT_EQ(runTask(client->fetch(o)).bytes.size(), 5000);
+  EXPECT_EQ(received, 5000);
+  EXPECT_EQ(total, 5000);
 }
 
 TEST_F(HttpClientTest, PortNotListeningIsAConnectionError) {
