@@ -9,6 +9,10 @@
 // - Failures are HttpException with a kind: connect/send/receive time-outs really fire (timers per
 //   request), cancel (CancelToken or close(true)), connectionError (refused, reset, DNS, TLS),
 //   badResponse (a status the validator refuses; the response is attached), other.
+//   Qt does not report when a plain TCP connection is up, so until the request shows a sign of
+//   life the receive silence counts from the start, and when a limit runs out first a short TCP
+//   connect to the same host and port decides: not accepted gives connectionTimeout, accepted
+//   keeps waiting (receiveTimeout once the receive limit is over).
 // - TLS peers are always verified (tls_config.h); redirects are followed only within one origin.
 // - Lifetime: requests in flight keep the client's machinery alive, so destroying the client, or
 //   close(false), lets them complete; after close() new requests fail with kind other.

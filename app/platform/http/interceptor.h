@@ -115,7 +115,8 @@ class QueuedInterceptor : public Interceptor {
   QueuedInterceptor() : Interceptor(true) {}
 };
 
-// An interceptor made of functions; a missing function passes its argument on.
+// An interceptor made of functions; a missing function passes its argument on; queued = true
+// gives it the one-at-a-time handling of QueuedInterceptor.
 class FunctionInterceptor : public Interceptor {
  public:
   using RequestFn = std::function<QCoro::Task<RequestAction>(RequestOptions)>;
