@@ -104,7 +104,9 @@ class RequestBody {
 };
 
 // json: the body parsed when the reply's content type is JSON (…/json, …+json), else its text;
-// an empty body gives null. bytes: the raw body. stream: the body chunk by chunk.
+// an empty body gives null; JSON that does not parse fails an accepted reply with kind other.
+// bytes: the raw body. stream: the body chunk by chunk (a refused status is read whole into
+// Response::bytes of the badResponse failure instead).
 enum class ResponseType { json, bytes, stream };
 QString toString(ResponseType type);  // "ResponseType.json"
 
