@@ -1,5 +1,5 @@
 // Digests, HMAC and AES-256-GCM against published vectors (FIPS 180-4 examples, RFC 1321,
-// RFC 4231, the GCM specification's test cases 13-18, RFC 4648).
+// RFC 4231, the GCM test cases 13-18, RFC 4648).
 #include "app/platform/crypto/crypto.h"
 
 #include <gtest/gtest.h>
