@@ -153,6 +153,9 @@ bool DevServer::loadFixtures(const QString& folder, QString* error) {
     }
     for (const QJsonValue& v : doc.object().value(QStringLiteral("routes")).toArray())
       fixtureRoutes_.append(routeFromJson(v.toObject()));
+    const QJsonObject top = doc.object();
+    for (auto it = top.begin(); it != top.end(); ++it)
+      if (it.key() != u"routes") fixtureData_.insert(it.key(), it.value());
   }
   return true;
 }

@@ -78,6 +78,9 @@ class DevServer : public QAbstractHttpServer {
 
   // Fixture files: every *.json in the folder, each {"routes": [...]}.
   bool loadFixtures(const QString& folder, QString* error = nullptr);
+  // The other top-level members of the fixture files (later files add to and replace earlier
+  // ones); handlers read their data here, e.g. fixtureData()["auth"].
+  const QJsonObject& fixtureData() const { return fixtureData_; }
   quint16 start(quint16 port = 0);
   QString baseUrl() const;
 
@@ -120,6 +123,7 @@ class DevServer : public QAbstractHttpServer {
   void reset();
 
   QList<Route> fixtureRoutes_;
+  QJsonObject fixtureData_;
   QList<Route> controlRoutes_;
   QList<Route> handlerRoutes_;
   QList<Fault> faults_;

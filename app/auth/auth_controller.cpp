@@ -61,7 +61,8 @@ void AuthController::activate(const std::optional<QString>& id) {
 QCoro::Task<void> AuthController::publishAndSave(core::AccountList list) {
   services_.setAccountList(list);
   try {
-    co_await core::saveAccountList(services_.deviceStore(), list);
+    const core::AccountStore device = services_.deviceStore();
+    co_await core::saveAccountList(device, list);
   } catch (...) {
     qCInfo(lcAuth) << "saving the account list failed; it lives for this run only";
   }
@@ -76,21 +77,24 @@ void AuthController::onAuthFailure(const QString& accountId, const AuthException
 QCoro::Task<void> AuthController::start() {
   core::AccountList list;
   try {
-    list = co_await core::migrateLegacy(services_.deviceStore());
+    const core::AccountStore device = services_.deviceStore();
+    list = co_await core::migrateLegacy(device);
   } catch (...) {
     list = {};
   }
   if (const auto preferred = list.preferredId()) list = list.withActive(*preferred);
   if (!list.accounts.isEmpty()) {
     try {
-      co_await core::migrateUserKeys(services_.secureStore(), list.accounts.first().id);
+      const QString first = list.accounts.first().id;
+      co_await core::migrateUserKeys(services_.secureStore(), first);
     } catch (...) {
     }
   }
   services_.setAccountList(list);
   std::optional<QString> serverUrl;
   try {
-    serverUrl = co_await services_.deviceStore().read(kServerUrlKey);
+    const core::AccountStore device = services_.deviceStore();
+    serverUrl = co_await device.read(kServerUrlKey);
   } catch (...) {
   }
   if (serverUrl && !serverUrl->isEmpty()) services_.setServerBaseUrl(*serverUrl);
@@ -110,7 +114,8 @@ QCoro::Task<void> AuthController::bootstrap() {
   if (!tokens) {
     bool deviceOnly = false;
     try {
-      const auto record = co_await store.read(store.key(QStringLiteral("sip_device")));
+      QString key = store.key(QStringLiteral("sip_device"));
+      const auto record = co_await store.read(std::move(key));
       const QJsonObject o = record ? QJsonDocument::fromJson(record->toUtf8()).object() : QJsonObject();
       deviceOnly = o.value(QStringLiteral("o")).toBool() &&
                    o.value(QStringLiteral("s")).toString() == services_.serverBaseUrl();
@@ -135,7 +140,8 @@ QCoro::Task<void> AuthController::bootstrap() {
     std::optional<AuthException> failure;
     bool other = false;
     try {
-      co_await tokenRefreshOnce(store, services_.authApi(), *tokens);
+      const AuthApi api = services_.authApi();
+      co_await tokenRefreshOnce(store, api, *tokens);
     } catch (const AuthException& e) {
       failure = e;
     } catch (...) {
@@ -161,7 +167,8 @@ QCoro::Task<void> AuthController::bootstrap() {
 QCoro::Task<void> AuthController::switchAccount(QString id) {
   const core::AccountList list = services_.accountList();
   if (!list.find(id)) co_return;
-  co_await publishAndSave(list.withActive(id, true));
+  const core::AccountList updated = list.withActive(id, true);
+  co_await publishAndSave(updated);
   if (services_.activeAccountId() != id || !isSignedIn(state_)) {
     setState(AuthSignedOut{std::nullopt, true, false});
     activate(id);
@@ -218,7 +225,8 @@ QCoro::Task<void> AuthController::deleteAccountKeys(QString id) {
   for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
     if (!it.key().startsWith(prefix)) continue;
     try {
-      co_await services_.secureStore().remove(it.key());
+      const QString key = it.key();
+      co_await services_.secureStore().remove(key);
     } catch (...) {
     }
   }
@@ -229,8 +237,9 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
     co_await runCleanupHooks();
     std::optional<AuthTokens> tokens;
     try {
-      tokens = co_await SessionStore::load(services_.accountStore());
-      co_await SessionStore::clear(services_.accountStore());
+      const core::AccountStore store = services_.accountStore();
+      tokens = co_await SessionStore::load(store);
+      co_await SessionStore::clear(store);
     } catch (...) {
     }
     logoutInBackground(services_.authApi(), tokens);
@@ -265,7 +274,8 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
     } catch (...) {
     }
   }
-  co_await publishAndSave(services_.accountList().remove(id));
+  const core::AccountList rest = services_.accountList().remove(id);
+  co_await publishAndSave(rest);
 }
 
 QCoro::Task<void> AuthController::wipeDeviceUserData() {
@@ -278,7 +288,8 @@ QCoro::Task<void> AuthController::wipeDeviceUserData() {
   for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
     if (!it.key().startsWith(QLatin1String("velk.")) || keptOnWipe(it.key())) continue;
     try {
-      co_await services_.secureStore().remove(it.key());
+      const QString key = it.key();
+      co_await services_.secureStore().remove(key);
     } catch (...) {
     }
   }
@@ -291,7 +302,10 @@ QCoro::Task<void> AuthController::removeCurrentAccount(bool keepOthers, std::opt
   const std::optional<QString> next = list.preferredId();
   if (next) list = list.withActive(*next);
   co_await publishAndSave(list);
-  if (removed) co_await deleteAccountKeys(*removed);
+  if (removed) {
+    const QString id = *removed;
+    co_await deleteAccountKeys(id);
+  }
   activate(next);
   if (list.accounts.isEmpty()) co_await wipeDeviceUserData();
   services_.bumpAccountEpoch();
@@ -313,7 +327,8 @@ QCoro::Task<void> AuthController::signOutAll() {
     co_await runCleanupHooks();
     std::optional<AuthTokens> tokens;
     try {
-      tokens = co_await SessionStore::load(services_.accountStore());
+      const core::AccountStore store = services_.accountStore();
+      tokens = co_await SessionStore::load(store);
     } catch (...) {
     }
     logoutInBackground(services_.authApi(), tokens);
@@ -324,7 +339,8 @@ QCoro::Task<void> AuthController::signOutAll() {
 
 QCoro::Task<void> AuthController::signOutLocally(std::optional<AuthException> error) {
   try {
-    co_await SessionStore::clear(services_.accountStore());
+    const core::AccountStore store = services_.accountStore();
+    co_await SessionStore::clear(store);
   } catch (...) {
   }
   setState(AuthSignedOut{std::move(error), false, false});
@@ -334,9 +350,13 @@ void AuthController::signOutWith(const AuthException& error) { setState(AuthSign
 
 QCoro::Task<void> AuthController::handleDeviceRevoked() {
   const auto active = services_.activeAccountId();
-  if (active) co_await deleteAccountKeys(*active);
+  if (active) {
+    const QString id = *active;
+    co_await deleteAccountKeys(id);
+  }
   try {
-    co_await SessionStore::clear(services_.accountStore());
+    const core::AccountStore store = services_.accountStore();
+    co_await SessionStore::clear(store);
   } catch (...) {
   }
   services_.bumpAccountEpoch();
@@ -367,8 +387,10 @@ QCoro::Task<void> AuthController::completeSignIn(QString serverAddress, QString 
   co_await publishAndSave(list);
   activate(id);
   services_.setServerBaseUrl(serverAddress);
-  co_await services_.deviceStore().write(kServerUrlKey, serverAddress);
-  co_await SessionStore::save(services_.accountStore(), reply.tokens);
+  const core::AccountStore device = services_.deviceStore();
+  const core::AccountStore store = services_.accountStore();
+  co_await device.write(kServerUrlKey, serverAddress);
+  co_await SessionStore::save(store, reply.tokens);
   services_.bumpAccountEpoch();
   if (!reply.recoveryCodes.isEmpty() && hooks_.setRecoveryCodes) hooks_.setRecoveryCodes(reply.recoveryCodes);
   setState(AuthSignedIn{loginName, false, true});
@@ -384,7 +406,8 @@ QCoro::Task<void> AuthController::completeExternalSignIn(QString loginName, QStr
   setState(AuthSignedOut{std::nullopt, false, true});
   std::optional<AuthException> failure;
   try {
-    co_await completeSignIn(*url, loginName, reply);
+    const QString base = *url;
+    co_await completeSignIn(base, loginName, reply);
     co_await rememberSignInMethod(method);
   } catch (const AuthException& e) {
     failure = e;
@@ -398,13 +421,16 @@ QCoro::Task<void> AuthController::signInWithPassword(QString serverUrl, QString 
   if (!url) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
   const AuthApi api(core::buildPlainClient(), *url, services_.now());
   const TokenReply reply = co_await api.login(login, password, totpCode);
-  co_await completeSignIn(*url, login, reply);
+  const QString base = *url;
+  co_await completeSignIn(base, login, reply);
   co_await rememberSignInMethod(types::SignInMethod::password);
 }
 
 QCoro::Task<void> AuthController::rememberSignInMethod(types::SignInMethod method) {
   try {
-    co_await services_.deviceStore().write(QStringLiteral("velk.signin_method"), types::memberName(method));
+    const core::AccountStore device = services_.deviceStore();
+    std::optional<QString> name = types::memberName(method);
+    co_await device.write(QStringLiteral("velk.signin_method"), std::move(name));
   } catch (...) {
   }
 }

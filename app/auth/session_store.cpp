@@ -38,16 +38,22 @@ QCoro::Task<AuthTokens> refreshNow(core::AccountStore store, AuthApi api, AuthTo
 }  // namespace
 
 QCoro::Task<std::optional<AuthTokens>> SessionStore::load(core::AccountStore store) {
-  const std::optional<QString> text = co_await store.read(store.key(kSession));
+  QString key = store.key(kSession);
+  const std::optional<QString> text = co_await store.read(std::move(key));
   if (!text) co_return std::nullopt;
   co_return AuthTokens::fromSessionText(*text);
 }
 
 QCoro::Task<void> SessionStore::save(core::AccountStore store, AuthTokens tokens) {
-  co_await store.write(store.key(kSession), tokens.toSessionText());
+  QString key = store.key(kSession);
+  std::optional<QString> text = tokens.toSessionText();
+  co_await store.write(std::move(key), std::move(text));
 }
 
-QCoro::Task<void> SessionStore::clear(core::AccountStore store) { co_await store.remove(store.key(kSession)); }
+QCoro::Task<void> SessionStore::clear(core::AccountStore store) {
+  QString key = store.key(kSession);
+  co_await store.remove(std::move(key));
+}
 
 QCoro::Task<AuthTokens> tokenRefreshOnce(core::AccountStore store, AuthApi api, AuthTokens current) {
   const QString key = current.refreshToken.reveal();
@@ -62,7 +68,7 @@ QCoro::Task<AuthTokens> tokenRefreshOnce(core::AccountStore store, AuthApi api, 
     std::exception_ptr error;
     std::optional<AuthTokens> result;
     try {
-      result = co_await refreshNow(s, a, t);
+      result = co_await refreshNow(std::move(s), std::move(a), std::move(t));
     } catch (...) {
       error = std::current_exception();
     }

@@ -6,11 +6,16 @@
 namespace tarn::core {
 
 QCoro::Task<AccountList> loadAccountList(AccountStore deviceStore) {
-  co_return AccountList::fromJson(co_await deviceStore.read(QLatin1String(kAccountsKey)));
+  // Arguments of a co_await are named first: GCC 12 may destroy a temporary there twice.
+  QString key = QLatin1String(kAccountsKey);
+  const std::optional<QString> text = co_await deviceStore.read(std::move(key));
+  co_return AccountList::fromJson(text);
 }
 
 QCoro::Task<void> saveAccountList(AccountStore deviceStore, AccountList list) {
-  co_await deviceStore.write(QLatin1String(kAccountsKey), list.toJson());
+  QString key = QLatin1String(kAccountsKey);
+  std::optional<QString> text = list.toJson();
+  co_await deviceStore.write(std::move(key), std::move(text));
 }
 
 QCoro::Task<AccountList> migrateLegacy(AccountStore device) {
@@ -21,16 +26,23 @@ QCoro::Task<AccountList> migrateLegacy(AccountStore device) {
   if (!session && !sipDevice) co_return AccountList{};
   const std::optional<QString> sipInstance = co_await device.read(QStringLiteral("velk.sip_instance"));
   const QString prefix = accountKeyPrefix(QStringLiteral("a1"));
-  if (session) co_await device.write(prefix + QStringLiteral("session"), session);
-  if (sipDevice) co_await device.write(prefix + QStringLiteral("sip_device"), sipDevice);
-  if (sipInstance) co_await device.write(prefix + QStringLiteral("sip_instance"), sipInstance);
+  for (const auto& [name, value] : {std::pair{QStringLiteral("session"), session},
+                                    std::pair{QStringLiteral("sip_device"), sipDevice},
+                                    std::pair{QStringLiteral("sip_instance"), sipInstance}}) {
+    if (!value) continue;
+    QString key = prefix + name;
+    std::optional<QString> copy = value;
+    co_await device.write(std::move(key), std::move(copy));
+  }
 
   const QJsonObject record = sipDevice ? QJsonDocument::fromJson(sipDevice->toUtf8()).object() : QJsonObject();
   QString server;
-  if (record.value(QStringLiteral("s")).isString())
+  if (record.value(QStringLiteral("s")).isString()) {
     server = record.value(QStringLiteral("s")).toString();
-  else
-    server = (co_await device.read(QStringLiteral("velk.server_url"))).value_or(QString());
+  } else {
+    const std::optional<QString> stored = co_await device.read(QStringLiteral("velk.server_url"));
+    server = stored.value_or(QString());
+  }
   const QString extension = record.value(QStringLiteral("e")).toString();
   list = AccountList{{SavedAccount{QStringLiteral("a1"), server, {}, extension}}, QStringLiteral("a1"), QStringLiteral("a1")};
   co_await saveAccountList(device, list);
@@ -55,7 +67,10 @@ QCoro::Task<void> migrateUserKeys(SecureStore& store, QString id) {
       continue;
     const QString target = prefix + key.mid(5);
     try {
-      if (!entries.contains(target)) co_await store.write(target, it.value());
+      if (!entries.contains(target)) {
+        std::optional<QString> value = it.value();
+        co_await store.write(target, std::move(value));
+      }
       co_await store.remove(key);
     } catch (...) {
       co_return;  // runs again at the next start

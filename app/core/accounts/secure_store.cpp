@@ -69,6 +69,9 @@ SecureStore::SecureStore(std::shared_ptr<KeyStoreBackend> backend, platform::Tim
   tail_.resolve();
 }
 
+SecureStore::SecureStore(std::shared_ptr<KeyStoreBackend> backend)
+    : SecureStore(std::move(backend), platform::systemTimers()) {}
+
 SecureStore::~SecureStore() = default;
 
 SecureStore& SecureStore::shared() {
@@ -107,7 +110,8 @@ QCoro::Task<void> SecureStore::load() {
   std::optional<QString> text;
   std::exception_ptr primaryFailure;
   try {
-    text = co_await bounded(backend_->readItem(VaultAttributes::primary(), key), timers_, limit_);
+    auto read = backend_->readItem(VaultAttributes::primary(), key);
+    text = co_await bounded(std::move(read), timers_, limit_);
   } catch (...) {
     primaryFailure = std::current_exception();
   }
@@ -121,7 +125,8 @@ QCoro::Task<void> SecureStore::load() {
                                       "); using the fallback keychain";
   std::exception_ptr fallbackFailure;
   try {
-    text = co_await bounded(backend_->readItem(VaultAttributes::fallback(), key), timers_, limit_);
+    auto read = backend_->readItem(VaultAttributes::fallback(), key);
+    text = co_await bounded(std::move(read), timers_, limit_);
   } catch (...) {
     fallbackFailure = std::current_exception();
   }
@@ -155,29 +160,32 @@ QCoro::Task<void> SecureStore::serialize(std::function<QCoro::Task<void>(Entries
 
 QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
   std::optional<QString> out;
-  co_await serialize([&out, key](Entries& e) -> QCoro::Task<void> {
+  std::function<QCoro::Task<void>(Entries&)> op = [&out, key](Entries& e) -> QCoro::Task<void> {
     const auto it = e.constFind(key);
     if (it != e.cend()) out = *it;
     co_return;
-  });
+  };
+  co_await serialize(std::move(op));
   co_return out;
 }
 
 QCoro::Task<bool> SecureStore::containsKey(QString key) {
   bool out = false;
-  co_await serialize([&out, key](Entries& e) -> QCoro::Task<void> {
+  std::function<QCoro::Task<void>(Entries&)> op = [&out, key](Entries& e) -> QCoro::Task<void> {
     out = e.contains(key);
     co_return;
-  });
+  };
+  co_await serialize(std::move(op));
   co_return out;
 }
 
 QCoro::Task<SecureStore::Entries> SecureStore::readAll() {
   Entries out;
-  co_await serialize([&out](Entries& e) -> QCoro::Task<void> {
+  std::function<QCoro::Task<void>(Entries&)> op = [&out](Entries& e) -> QCoro::Task<void> {
     out = e;
     co_return;
-  });
+  };
+  co_await serialize(std::move(op));
   co_return out;
 }
 
@@ -190,7 +198,8 @@ QCoro::Task<void> SecureStore::persist() {
     }
     co_return;
   }
-  co_await bounded(backend_->writeItem(*attributes_, QLatin1String(kVaultItemKey), encode(entries_)), timers_, limit_);
+  auto write = backend_->writeItem(*attributes_, QLatin1String(kVaultItemKey), encode(entries_));
+  co_await bounded(std::move(write), timers_, limit_);
 }
 
 QCoro::Task<void> SecureStore::writeLocked(const QString& key, const std::optional<QString>& value) {
@@ -217,21 +226,26 @@ QCoro::Task<void> SecureStore::writeLocked(const QString& key, const std::option
 }
 
 QCoro::Task<void> SecureStore::write(QString key, std::optional<QString> value) {
-  co_await serialize([this, key, value](Entries&) -> QCoro::Task<void> { co_await writeLocked(key, value); });
+  std::function<QCoro::Task<void>(Entries&)> op = [this, key, value](Entries&) -> QCoro::Task<void> {
+    co_await writeLocked(key, value);
+  };
+  co_await serialize(std::move(op));
 }
 
 QCoro::Task<void> SecureStore::remove(QString key) {
-  co_await serialize([this, key](Entries& e) -> QCoro::Task<void> {
+  std::function<QCoro::Task<void>(Entries&)> op = [this, key](Entries& e) -> QCoro::Task<void> {
     if (!e.contains(key)) co_return;
     std::exception_ptr failure;
     try {
-      co_await writeLocked(key, std::nullopt);
+      const std::optional<QString> none;
+      co_await writeLocked(key, none);
     } catch (...) {
       failure = std::current_exception();
     }
     // A platform failure is swallowed when the key is gone anyway.
     if (failure && e.contains(key)) std::rethrow_exception(failure);
-  });
+  };
+  co_await serialize(std::move(op));
 }
 
 AccountStore AccountStore::forAccount(SecureStore* store, const std::optional<QString>& accountId) {

@@ -40,6 +40,8 @@ class SecureStore {
 
   SecureStore(std::shared_ptr<KeyStoreBackend> backend, platform::TimerService& timers,
               std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // With the real timers.
+  explicit SecureStore(std::shared_ptr<KeyStoreBackend> backend);
   ~SecureStore();
   SecureStore(const SecureStore&) = delete;
   SecureStore& operator=(const SecureStore&) = delete;

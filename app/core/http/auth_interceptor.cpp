@@ -10,6 +10,7 @@ using platform::ErrorAction;
 using platform::HttpException;
 using platform::RequestAction;
 using platform::RequestOptions;
+using platform::Response;
 
 namespace {
 constexpr qint64 kRefreshAheadMs = 30'000;
@@ -37,7 +38,8 @@ QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::validToken(std::optional
   if (!refresh) co_return stored;
   std::optional<AuthException> failure;
   try {
-    co_return co_await refresh_(*stored);
+    const AuthTokens current = *stored;
+    co_return co_await refresh_(current);
   } catch (const AuthException& e) {
     failure = e;
   }
@@ -70,7 +72,8 @@ QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpException error) {
 
   std::optional<AuthTokens> tokens;
   try {
-    tokens = co_await validToken(failedToken);
+    const std::optional<QString> failed = failedToken;
+    tokens = co_await validToken(failed);
   } catch (const AuthException&) {
     co_return ErrorAction::next(std::move(error));
   }
@@ -82,7 +85,8 @@ QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpException error) {
   retry.extra.insert(QLatin1String(kRetriedFlag), true);
   std::optional<HttpException> retryFailure;
   try {
-    co_return ErrorAction::resolve(co_await retrySend_(std::move(retry)));
+    Response answer = co_await retrySend_(std::move(retry));
+    co_return ErrorAction::resolve(std::move(answer));
   } catch (const HttpException& e) {
     retryFailure = e;
   } catch (const AuthException&) {

@@ -1,0 +1,221 @@
+// Sign-in and tokens of the stand-in server, with the test routes of the REST stack.
+//
+//   POST /api/v1/auth/login    {"login","password","totp_code"?} -> token reply; 401 problem
+//                              "VELK-INVALID-CREDENTIALS" on a wrong password (fixture "auth")
+//   POST /api/v1/auth/refresh  {"refresh_token"} -> a new token pair (the old pair stops working)
+//   POST /api/v1/auth/logout   {"refresh_token"} -> 204
+//   GET  /api/v1/me            the signed-in user; 401 without a valid bearer token
+//   GET|POST /api/v1/test/protected   200 {"ok", "token_ok"} with a valid token, else 401
+//   GET  /api/v1/test/problem/:status?code=&detail=&title=&body=text   a problem reply
+//
+// Token reply: {"access_token","refresh_token","token_type":"Bearer","expires_in",
+// "refresh_expires_in"} (seconds).
+//
+// State (GET/POST /_control/state):
+//   "auth.refresh_mode":   "ok" (default), "refuse" (401 VELK-SESSION-ENDED), "error" (status
+//                          "auth.refresh_status", default 503), "hang" (never answers)
+//   "auth.refresh_delay_ms": delay of every refresh answer
+//   "auth.refresh_count", "auth.login_count", "auth.logout_count", "auth.protected_count",
+//   "auth.me_count": counters
+//   "auth.protected_401":  "once" (the next protected request gets 401, whatever its token),
+//                          "always" (every one does)
+//   "auth.expire_access":  true: every access token issued so far stops working (the server
+//                          expired them early); the flag clears itself
+//   "auth.access_ttl_secs" / "auth.refresh_ttl_secs": lifetimes of new tokens
+#include "devserver/dev_server.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QUrlQuery>
+
+#include <memory>
+
+namespace tarn::devserver {
+namespace {
+
+struct Session {
+  QString userId;
+  QString login;
+  QString access;
+  QString refresh;
+  qint64 accessExpiresMs = 0;
+  qint64 refreshExpiresMs = 0;
+};
+
+struct AuthData {
+  QHash<QString, Session> byRefresh;  // refresh token -> session
+  QHash<QString, QString> byAccess;   // access token -> refresh token
+  quint64 serial = 0;
+};
+
+QString newToken(AuthData& d, const char* kind) {
+  const quint64 a = QRandomGenerator::system()->generate64();
+  return QStringLiteral("%1-%2-%3").arg(QLatin1String(kind)).arg(++d.serial).arg(a, 16, 16, QLatin1Char('0'));
+}
+
+void bump(DevServer& s, const char* counter) {
+  QVariantMap& st = s.state();
+  st.insert(QLatin1String(counter), st.value(QLatin1String(counter)).toInt() + 1);
+}
+
+int setting(DevServer& s, const char* key, int fallback) {
+  const QVariant v = s.state().value(QLatin1String(key));
+  if (v.isValid()) return v.toInt();
+  const QJsonValue f = s.fixtureData().value(QStringLiteral("auth")).toObject().value(QLatin1String(key + 5));
+  return f.isDouble() ? f.toInt() : fallback;
+}
+
+QJsonObject issue(DevServer& s, AuthData& d, const QString& userId, const QString& login) {
+  Session session{userId, login, newToken(d, "at"), newToken(d, "rt"), 0, 0};
+  const int accessTtl = setting(s, "auth.access_ttl_secs", 900);
+  const int refreshTtl = setting(s, "auth.refresh_ttl_secs", 2592000);
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  session.accessExpiresMs = now + qint64(accessTtl) * 1000;
+  session.refreshExpiresMs = now + qint64(refreshTtl) * 1000;
+  d.byRefresh.insert(session.refresh, session);
+  d.byAccess.insert(session.access, session.refresh);
+  return QJsonObject{{QStringLiteral("access_token"), session.access},
+                     {QStringLiteral("refresh_token"), session.refresh},
+                     {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                     {QStringLiteral("expires_in"), accessTtl},
+                     {QStringLiteral("refresh_expires_in"), refreshTtl}};
+}
+
+void expireAccessIfAsked(DevServer& s, AuthData& d) {
+  if (!s.state().value(QStringLiteral("auth.expire_access")).toBool()) return;
+  s.state().remove(QStringLiteral("auth.expire_access"));
+  d.byAccess.clear();
+}
+
+// The session of the request's bearer token, or nullptr.
+const Session* bearerSession(DevServer& s, AuthData& d, const Request& r) {
+  expireAccessIfAsked(s, d);
+  const QByteArray header = r.header("authorization");
+  if (!header.startsWith("Bearer ")) return nullptr;
+  const QString token = QString::fromUtf8(header.mid(7));
+  const auto it = d.byAccess.constFind(token);
+  if (it == d.byAccess.cend()) return nullptr;
+  const auto session = d.byRefresh.constFind(*it);
+  if (session == d.byRefresh.cend()) return nullptr;
+  if (QDateTime::currentMSecsSinceEpoch() >= session->accessExpiresMs) return nullptr;
+  return &*session;
+}
+
+QJsonObject findAccount(const DevServer& s, const QString& login) {
+  for (const QJsonValue& v : s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray()) {
+    const QJsonObject a = v.toObject();
+    if (a.value(QStringLiteral("login")).toString().compare(login, Qt::CaseInsensitive) == 0) return a;
+  }
+  return {};
+}
+
+Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized")); }
+
+const ModuleRegistry::Add kAuth([](DevServer& server) {
+  auto data = std::make_shared<AuthData>();
+  DevServer* s = &server;
+  server.addResetHook([data] { *data = AuthData{}; });
+
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"), [s, data](const Request& r) {
+    bump(*s, "auth.login_count");
+    const QJsonObject body = r.json();
+    const QJsonValue login = body.value(QStringLiteral("login"));
+    const QJsonValue password = body.value(QStringLiteral("password"));
+    if (!login.isString() || !password.isString())
+      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("login and password are required"));
+    const QJsonObject account = findAccount(*s, login.toString());
+    if (account.isEmpty() || account.value(QStringLiteral("password")).toString() != password.toString())
+      return Reply::problem(401, QStringLiteral("VELK-INVALID-CREDENTIALS"), QStringLiteral("Wrong login or password"));
+    return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), account.value(QStringLiteral("login")).toString()));
+  });
+
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/refresh"), [s, data](const Request& r) {
+    bump(*s, "auth.refresh_count");
+    const QString mode = s->state().value(QStringLiteral("auth.refresh_mode")).toString();
+    Reply reply;
+    if (mode == u"hang") {
+      reply.hang = true;
+      return reply;
+    }
+    if (mode == u"refuse") {
+      reply = Reply::problem(401, QStringLiteral("VELK-SESSION-ENDED"), QStringLiteral("Session ended"));
+    } else if (mode == u"error") {
+      reply = Reply::problem(setting(*s, "auth.refresh_status", 503));
+    } else {
+      const QString token = r.json().value(QStringLiteral("refresh_token")).toString();
+      const auto it = data->byRefresh.constFind(token);
+      if (it == data->byRefresh.cend() || QDateTime::currentMSecsSinceEpoch() >= it->refreshExpiresMs) {
+        reply = Reply::problem(401, QStringLiteral("VELK-SESSION-ENDED"), QStringLiteral("Session ended"));
+      } else {
+        const Session old = *it;
+        data->byRefresh.remove(old.refresh);
+        data->byAccess.remove(old.access);
+        reply = Reply::json(issue(*s, *data, old.userId, old.login));
+      }
+    }
+    reply.delayMs = setting(*s, "auth.refresh_delay_ms", 0);
+    return reply;
+  });
+
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/logout"), [s, data](const Request& r) {
+    bump(*s, "auth.logout_count");
+    const QString token = r.json().value(QStringLiteral("refresh_token")).toString();
+    const auto it = data->byRefresh.constFind(token);
+    if (it != data->byRefresh.cend()) {
+      data->byAccess.remove(it->access);
+      data->byRefresh.remove(token);
+    }
+    Reply reply;
+    reply.status = 204;
+    return reply;
+  });
+
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me"), [s, data](const Request& r) {
+    bump(*s, "auth.me_count");
+    const Session* session = bearerSession(*s, *data, r);
+    if (!session) return unauthorized();
+    const QJsonObject account = findAccount(*s, session->login);
+    return Reply::json(QJsonObject{{QStringLiteral("id"), session->userId},
+                                   {QStringLiteral("login"), session->login},
+                                   {QStringLiteral("display_name"), account.value(QStringLiteral("display_name"))},
+                                   {QStringLiteral("email"), account.value(QStringLiteral("email"))},
+                                   {QStringLiteral("extension"), account.value(QStringLiteral("extension"))}});
+  });
+
+  const auto protectedRoute = [s, data](const Request& r) {
+    bump(*s, "auth.protected_count");
+    const QString forced = s->state().value(QStringLiteral("auth.protected_401")).toString();
+    if (forced == u"once") s->state().remove(QStringLiteral("auth.protected_401"));
+    if (forced == u"once" || forced == u"always") return unauthorized();
+    if (!bearerSession(*s, *data, r)) return unauthorized();
+    return Reply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("token_ok"), true}});
+  };
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/protected"), protectedRoute);
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/test/protected"), protectedRoute);
+
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/problem/:status"), [](const Request& r) {
+    const int status = r.params.value(QStringLiteral("status")).toInt();
+    if (status < 400 || status > 599) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
+    if (r.queryValue(QStringLiteral("body")) == u"text") {
+      Reply reply;
+      reply.status = status;
+      reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
+      reply.body = "plain failure";
+      return reply;
+    }
+    QJsonObject o{{QStringLiteral("status"), status}};
+    const QUrlQuery q(r.query);
+    if (q.hasQueryItem(QStringLiteral("code"))) o.insert(QStringLiteral("code"), r.queryValue(QStringLiteral("code")));
+    if (q.hasQueryItem(QStringLiteral("detail"))) o.insert(QStringLiteral("detail"), r.queryValue(QStringLiteral("detail")));
+    o.insert(QStringLiteral("title"), q.hasQueryItem(QStringLiteral("title")) ? r.queryValue(QStringLiteral("title"))
+                                                                              : QStringLiteral("Problem"));
+    Reply reply = Reply::json(o, status);
+    reply.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("application/problem+json"))};
+    return reply;
+  });
+});
+
+}  // namespace
+}  // namespace tarn::devserver

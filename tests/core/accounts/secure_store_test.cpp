@@ -1,0 +1,209 @@
+// The secure store over an in-process key store: one vault item written whole, operations in
+// call order, old values back after a failed write, the fallback chain, and no overwrite of a
+// stored item that could not be read.
+#include "app/core/accounts/account_storage.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/core/support/timeout.h"
+#include "app/platform/async/fake_clock.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::core;
+using tarn::test::runTask;
+
+namespace {
+
+const QString kVault = QStringLiteral("velk.vault.v1");
+
+// A key store whose writes wait until the test lets them finish, to watch the queue.
+struct GatedKeyStore : KeyStoreBackend {
+  QStringList log;  // "read", "write:<keys>", "done"
+  QList<tarn::platform::Promise<void>> gates;
+  std::optional<QString> item;
+  QCoro::Task<std::optional<QString>> readItem(VaultAttributes, QString) override {
+    log.append(QStringLiteral("read"));
+    co_return item;
+  }
+  QCoro::Task<void> writeItem(VaultAttributes, QString, QString value) override {
+    log.append(QStringLiteral("write:") + QJsonDocument::fromJson(value.toUtf8()).object().keys().join(u','));
+    tarn::platform::Promise<void> gate;
+    gates.append(gate);
+    co_await gate;
+    item = value;
+    log.append(QStringLiteral("done"));
+  }
+};
+
+class SecureStoreTest : public ::testing::Test {
+ protected:
+  QJsonObject vault(const VaultAttributes& a = VaultAttributes::primary()) {
+    const auto text = keys->item(a, kVault);
+    return text ? QJsonDocument::fromJson(text->toUtf8()).object() : QJsonObject();
+  }
+  tarn::platform::FakeClock clock;
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys, clock};
+};
+
+}  // namespace
+
+TEST_F(SecureStoreTest, BackToBackWritesBothReachTheVaultInOrder) {
+  auto gated = std::make_shared<GatedKeyStore>();
+  SecureStore s(gated, clock);
+  auto w1 = s.write(QStringLiteral("velk.a"), QStringLiteral("1"));
+  auto w2 = s.write(QStringLiteral("velk.b"), QStringLiteral("2"));
+  auto r = s.read(QStringLiteral("velk.b"));
+  tarn::test::spin();
+  // The second write waits for the first to be persisted.
+  EXPECT_EQ(gated->log, (QStringList{"read", "write:velk.a"}));
+  gated->gates[0].resolve();
+  EXPECT_EQ(gated->log, (QStringList{"read", "write:velk.a", "done", "write:velk.a,velk.b"}));
+  gated->gates[1].resolve();
+  runTask(std::move(w1));
+  runTask(std::move(w2));
+  EXPECT_EQ(runTask(std::move(r)), QStringLiteral("2"));
+  EXPECT_EQ(QJsonDocument::fromJson(gated->item->toUtf8()).object(),
+            (QJsonObject{{"velk.a", "1"}, {"velk.b", "2"}}));
+}
+
+TEST_F(SecureStoreTest, UnchangedAndAbsentWritesDoNotTouchTheKeyStore) {
+  runTask(store.write(QStringLiteral("velk.x"), QStringLiteral("v")));
+  EXPECT_EQ(keys->writes(), 1);
+  runTask(store.write(QStringLiteral("velk.x"), QStringLiteral("v")));
+  runTask(store.write(QStringLiteral("velk.missing"), std::nullopt));
+  runTask(store.remove(QStringLiteral("velk.missing")));
+  EXPECT_EQ(keys->writes(), 1);
+  runTask(store.remove(QStringLiteral("velk.x")));
+  EXPECT_EQ(keys->writes(), 2);
+  EXPECT_FALSE(runTask(store.containsKey(QStringLiteral("velk.x"))));
+  EXPECT_EQ(keys->reads(), 1);  // read once per run
+}
+
+TEST_F(SecureStoreTest, DamagedVaultItemsLoadAsEmptyOrWithoutNonTextMembers) {
+  struct Case {
+    const char* item;
+    QStringList keysLoaded;
+  } cases[] = {{"[1,2]", {}}, {"not json", {}}, {R"({"velk.a":"1","velk.n":5,"velk.o":{}})", {"velk.a"}}};
+  for (const auto& c : cases) {
+    auto k = std::make_shared<MemoryKeyStore>();
+    k->put(VaultAttributes::primary(), kVault, QString::fromUtf8(c.item));
+    SecureStore s(k, clock);
+    EXPECT_EQ(runTask(s.readAll()).keys(), c.keysLoaded) << c.item;
+  }
+}
+
+TEST_F(SecureStoreTest, AFailedWriteReportsAndKeepsThePreviousValue) {
+  runTask(store.write(QStringLiteral("velk.k"), QStringLiteral("old")));
+  keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
+  EXPECT_THROW(runTask(store.write(QStringLiteral("velk.k"), QStringLiteral("new"))), KeyStoreError);
+  EXPECT_THROW(runTask(store.write(QStringLiteral("velk.fresh"), QStringLiteral("x"))), KeyStoreError);
+  EXPECT_EQ(runTask(store.read(QStringLiteral("velk.k"))), QStringLiteral("old"));
+  EXPECT_EQ(runTask(store.read(QStringLiteral("velk.fresh"))), std::nullopt);
+  EXPECT_EQ(vault(), (QJsonObject{{"velk.k", "old"}}));
+  // A failed operation does not block the next one.
+  keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::none);
+  runTask(store.write(QStringLiteral("velk.k"), QStringLiteral("new")));
+  EXPECT_EQ(vault(), (QJsonObject{{"velk.k", "new"}}));
+}
+
+TEST_F(SecureStoreTest, AWriteThatTimesOutKeepsThePreviousValue) {
+  runTask(store.write(QStringLiteral("velk.k"), QStringLiteral("old")));
+  keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::hang);
+  auto w = store.write(QStringLiteral("velk.k"), QStringLiteral("new"));
+  clock.advance(std::chrono::milliseconds(4999));
+  auto r = store.read(QStringLiteral("velk.k"));
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_THROW(runTask(std::move(w)), TimeoutError);
+  EXPECT_EQ(runTask(std::move(r)), QStringLiteral("old"));
+}
+
+TEST_F(SecureStoreTest, AnUnusablePrimaryKeychainFallsBack) {
+  keys->put(VaultAttributes::primary(), kVault, R"({"velk.p":"primary"})");
+  keys->put(VaultAttributes::fallback(), kVault, R"({"velk.f":"fallback"})");
+  keys->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::hang);
+  auto r = store.read(QStringLiteral("velk.f"));
+  clock.advance(std::chrono::seconds(5));
+  EXPECT_EQ(runTask(std::move(r)), QStringLiteral("fallback"));
+  EXPECT_EQ(store.loadState(), SecureStore::LoadState::fallback);
+  runTask(store.write(QStringLiteral("velk.n"), QStringLiteral("1")));
+  EXPECT_EQ(vault(VaultAttributes::fallback()), (QJsonObject{{"velk.f", "fallback"}, {"velk.n", "1"}}));
+  EXPECT_EQ(vault(), (QJsonObject{{"velk.p", "primary"}}));  // not merged, not touched
+}
+
+TEST_F(SecureStoreTest, WhenNoKeychainCanBeReadStoredItemsAreNeverReplaced) {
+  for (auto fault : {MemoryKeyStore::Fault::fail, MemoryKeyStore::Fault::hang}) {
+    auto k = std::make_shared<MemoryKeyStore>();
+    k->put(VaultAttributes::primary(), kVault, R"({"velk.session":"kept"})");
+    k->put(VaultAttributes::fallback(), kVault, R"({"velk.other":"kept too"})");
+    k->setReadFault(VaultAttributes::primary(), fault);
+    k->setReadFault(VaultAttributes::fallback(), fault);
+    SecureStore s(k, clock);
+    auto r = s.read(QStringLiteral("velk.session"));
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_EQ(runTask(std::move(r)), std::nullopt);
+    EXPECT_EQ(s.loadState(), SecureStore::LoadState::memoryOnly);
+    // Writes and deletes live in memory for this run; the stored items stay as they were.
+    runTask(s.write(QStringLiteral("velk.session"), QStringLiteral("new")));
+    runTask(s.remove(QStringLiteral("velk.session")));
+    runTask(s.write(QStringLiteral("velk.accounts"), QStringLiteral("{}")));
+    EXPECT_EQ(runTask(s.read(QStringLiteral("velk.accounts"))), QStringLiteral("{}"));
+    EXPECT_EQ(k->writes(), 0);
+    EXPECT_EQ(k->item(VaultAttributes::primary(), kVault), QStringLiteral(R"({"velk.session":"kept"})"));
+    EXPECT_EQ(k->item(VaultAttributes::fallback(), kVault), QStringLiteral(R"({"velk.other":"kept too"})"));
+  }
+}
+
+TEST_F(SecureStoreTest, AccountStoreKeys) {
+  EXPECT_EQ(AccountStore::forAccount(&store, std::nullopt).key(QStringLiteral("session")), "velk.session");
+  EXPECT_EQ(AccountStore::forAccount(&store, QStringLiteral("a2")).key(QStringLiteral("session")), "velk.acct.a2.session");
+}
+
+TEST_F(SecureStoreTest, LegacyLayoutBecomesAccountA1) {
+  const AccountStore device(&store, std::nullopt);
+  runTask(store.write(QStringLiteral("velk.session"), QStringLiteral("S")));
+  runTask(store.write(QStringLiteral("velk.sip_instance"), QStringLiteral("I")));
+  runTask(store.write(QStringLiteral("velk.server_url"), QStringLiteral("https://pbx.example")));
+  const AccountList list = runTask(migrateLegacy(device));
+  ASSERT_EQ(list.accounts.size(), 1);
+  EXPECT_EQ(list.accounts[0], (SavedAccount{"a1", "https://pbx.example", {}, {}}));
+  EXPECT_EQ(list.active, QStringLiteral("a1"));
+  const auto all = runTask(store.readAll());
+  EXPECT_EQ(all.value(QStringLiteral("velk.acct.a1.session")), "S");
+  EXPECT_EQ(all.value(QStringLiteral("velk.acct.a1.sip_instance")), "I");
+  EXPECT_FALSE(all.contains(QStringLiteral("velk.session")));
+  EXPECT_FALSE(all.contains(QStringLiteral("velk.sip_instance")));
+  EXPECT_EQ(runTask(loadAccountList(device)), list);
+  // A second start leaves it alone.
+  EXPECT_EQ(runTask(migrateLegacy(device)), list);
+}
+
+TEST_F(SecureStoreTest, LegacySipDeviceRecordGivesServerAndExtension) {
+  const AccountStore device(&store, std::nullopt);
+  runTask(store.write(QStringLiteral("velk.sip_device"), QStringLiteral(R"({"s":"https://sip.example","e":"204","o":true})")));
+  const AccountList list = runTask(migrateLegacy(device));
+  ASSERT_EQ(list.accounts.size(), 1);
+  EXPECT_EQ(list.accounts[0], (SavedAccount{"a1", "https://sip.example", {}, "204"}));
+  EXPECT_EQ(runTask(migrateLegacy(AccountStore(&store, std::nullopt))).accounts.size(), 1);
+}
+
+TEST_F(SecureStoreTest, NoLegacyKeysGiveTheEmptyList) {
+  EXPECT_TRUE(runTask(migrateLegacy(AccountStore(&store, std::nullopt))).accounts.isEmpty());
+}
+
+TEST_F(SecureStoreTest, UserKeysMoveUnderTheAccountPrefixWithoutOverwriting) {
+  runTask(store.write(QStringLiteral("velk.favorites"), QStringLiteral("old")));
+  runTask(store.write(QStringLiteral("velk.acct.a1.favorites"), QStringLiteral("new")));
+  runTask(store.write(QStringLiteral("velk.cli_prefs"), QStringLiteral("c")));
+  runTask(store.write(QStringLiteral("velk.blf.favourites.team"), QStringLiteral("b")));
+  runTask(store.write(QStringLiteral("velk.theme"), QStringLiteral("dark")));
+  runTask(migrateUserKeys(store, QStringLiteral("a1")));
+  const auto all = runTask(store.readAll());
+  EXPECT_EQ(all, (SecureStore::Entries{{"velk.acct.a1.favorites", "new"},
+                                       {"velk.acct.a1.cli_prefs", "c"},
+                                       {"velk.acct.a1.blf.favourites.team", "b"},
+                                       {"velk.theme", "dark"}}));
+}

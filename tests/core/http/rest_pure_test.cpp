@@ -1,0 +1,292 @@
+// Paths, failures, problem texts, ApiError, version tags, cursor pages and the chat-send rules:
+// everything of the REST stack that needs no server.
+#include "app/core/http/api_failure.h"
+#include "app/core/http/api_path.h"
+#include "app/core/http/cursor_page.h"
+#include "app/core/http/interceptors.h"
+#include "app/core/http/shared_load.h"
+#include "app/auth/auth_exception.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::core;
+using tarn::auth::AuthException;
+using tarn::auth::AuthFailureKind;
+using tarn::platform::HttpException;
+using tarn::platform::HttpFailureKind;
+using tarn::platform::RequestOptions;
+using tarn::platform::Response;
+
+namespace {
+
+QJsonValue json(const char* text) {
+  const QJsonDocument d = QJsonDocument::fromJson(text);
+  return d.isObject() ? QJsonValue(d.object()) : QJsonValue(d.array());
+}
+
+HttpException failureWith(int status, const QJsonValue& body = {}) {
+  Response r;
+  r.statusCode = status;
+  r.data = body;
+  return HttpException(HttpFailureKind::badResponse, RequestOptions{}, r);
+}
+
+HttpException noReply() { return HttpException(HttpFailureKind::connectionError, RequestOptions{}); }
+
+HttpException causedBy(AuthFailureKind kind) {
+  return HttpException(HttpFailureKind::other, RequestOptions{}, std::nullopt, {},
+                       std::make_exception_ptr(AuthException(kind)));
+}
+
+struct Item {
+  QString id;
+  static Item fromJson(const QJsonObject& o) {
+    if (!o.value(QStringLiteral("id")).isString()) throw DecodeError("item without id");
+    return Item{o.value(QStringLiteral("id")).toString()};
+  }
+  QJsonObject toJson() const { return QJsonObject{{QStringLiteral("id"), id}}; }
+};
+
+}  // namespace
+
+TEST(ApiPath, IdsAreEncodedAsOneSegment) {
+  struct Case {
+    QString id;
+    QString path;
+  } cases[] = {
+      {QStringLiteral("r1"), QStringLiteral("/api/v1/chat/rooms/r1/messages")},
+      {QStringLiteral("a/b"), QStringLiteral("/api/v1/chat/rooms/a%2Fb/messages")},
+      {QStringLiteral(".."), QStringLiteral("/api/v1/chat/rooms/%2E%2E/messages")},
+      {QStringLiteral("x?y#z"), QStringLiteral("/api/v1/chat/rooms/x%3Fy%23z/messages")},
+      {QStringLiteral("ü %"), QStringLiteral("/api/v1/chat/rooms/%C3%BC%20%25/messages")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ApiPath(QStringLiteral("chat/rooms")).id(c.id).seg(QStringLiteral("messages")).str(), c.path) << c.id.toStdString();
+  EXPECT_EQ(ApiPath(QStringLiteral("me/assistant/activity-token")).trailingSlash().str(),
+            "/api/v1/me/assistant/activity-token/");
+  EXPECT_EQ(ApiPath(QStringLiteral("calls")).id(42).str(), "/api/v1/calls/42");
+}
+
+TEST(ApiPath, EncodedPathReachesTheServerAsOneSegment) {
+  RequestOptions o;
+  o.baseUrl = QStringLiteral("https://pbx.example");
+  o.path = ApiPath(QStringLiteral("users")).id(QStringLiteral("../admin")).str();
+  EXPECT_EQ(o.uri().toString(QUrl::FullyEncoded), "https://pbx.example/api/v1/users/..%2Fadmin");
+}
+
+TEST(ApiPath, CombineBaseUrls) {
+  EXPECT_EQ(combineBaseUrls(QString(), QStringLiteral("https://a.example")), "https://a.example");
+  EXPECT_EQ(combineBaseUrls(QString(), QStringLiteral("  ")), "");
+  EXPECT_EQ(combineBaseUrls(QStringLiteral("https://c.example"), QString()), "https://c.example");
+  EXPECT_EQ(combineBaseUrls(QStringLiteral("https://c.example/base/"), QStringLiteral("sub")), "https://c.example/base/sub");
+}
+
+TEST(ApiPath, ApiPathOf) {
+  EXPECT_EQ(apiPathOf(QUrl(QStringLiteral("https://h/api/v1/chat/rooms/"))), QStringLiteral("chat/rooms"));
+  EXPECT_EQ(apiPathOf(QUrl(QStringLiteral("https://h/x/api/v1"))), QString());
+  EXPECT_EQ(apiPathOf(QUrl(QStringLiteral("https://h/api/v2/x"))), std::nullopt);
+  EXPECT_EQ(apiPathOf(QUrl(QStringLiteral("https://h/api/v1/me//"))), QStringLiteral("me"));
+}
+
+TEST(ApiFailure, FlagsByStatusCodeAndCause) {
+  struct Case {
+    const char* name;
+    HttpException failure;
+    bool forbidden, outdated, conflict, unauthorized, unreachable, routeMissing;
+  } cases[] = {
+      {"403", failureWith(403), true, false, false, false, false, false},
+      {"409", failureWith(409, json(R"({"code":"VELK-X"})")), false, false, true, false, false, false},
+      {"401", failureWith(401), false, false, false, true, false, false},
+      {"404 route code", failureWith(404, json(R"({"code":"VELK-ROUTE-NOT-FOUND"})")), false, true, false, false, false, true},
+      {"404 no code", failureWith(404, json(R"({"title":"x"})")), false, true, false, false, false, true},
+      {"404 other code", failureWith(404, json(R"({"code":"VELK-USER-NOT-FOUND"})")), false, false, false, false, false, false},
+      {"404 empty code", failureWith(404, json(R"({"code":""})")), false, false, false, false, false, true},
+      {"405 method code", failureWith(405, json(R"({"code":"VELK-METHOD-NOT-ALLOWED"})")), false, true, false, false, false, true},
+      {"405 other code", failureWith(405, json(R"({"code":"VELK-OTHER"})")), false, true, false, false, false, false},
+      {"422 unknown field", failureWith(422, json(R"({"detail":"Unknown Field `x`"})")), false, true, false, false, false, false},
+      {"422 title variant", failureWith(422, json(R"({"title":"unknown variant y"})")), false, true, false, false, false, false},
+      {"400 other", failureWith(400, json(R"({"detail":"bad"})")), false, false, false, false, false, false},
+      {"501", failureWith(501), false, true, false, false, false, false},
+      {"500", failureWith(500), false, false, false, false, false, false},
+      {"no reply", noReply(), false, false, false, false, true, false},
+      {"refresh unreachable", causedBy(AuthFailureKind::unreachable), false, false, false, false, true, false},
+      {"refresh 5xx", causedBy(AuthFailureKind::server), false, false, false, false, true, false},
+      {"refresh refused", causedBy(AuthFailureKind::sessionEnded), false, false, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    const ApiFailure f = ApiFailure::from(c.failure);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(f.forbidden, c.forbidden);
+    EXPECT_EQ(f.outdated, c.outdated);
+    EXPECT_EQ(f.conflict, c.conflict);
+    EXPECT_EQ(f.unauthorized, c.unauthorized);
+    EXPECT_EQ(f.unreachable, c.unreachable);
+    EXPECT_EQ(f.routeMissing, c.routeMissing);
+  }
+}
+
+TEST(ApiFailure, RefusedRefreshIsOnlyUnauthorizedWhateverTheFirstStatus) {
+  HttpException f = failureWith(404);
+  f.cause = std::make_exception_ptr(AuthException(AuthFailureKind::sessionEnded));
+  EXPECT_EQ(ApiFailure::from(f), ApiFailure::unauthorizedOnly());
+}
+
+TEST(ProblemText, JoinsDetailTitleAndMessages) {
+  EXPECT_EQ(problemText(json(R"({"detail":"d","title":"t","errors":[{"field":"a","message":"m1"},{"message":2},"x",{"message":"m2"}]})")),
+            "d t m1 m2");
+  EXPECT_EQ(problemText(json("[1,2]")), "");
+  EXPECT_EQ(problemText(QJsonValue(QStringLiteral("plain"))), "plain");
+  EXPECT_EQ(problemText(QJsonValue()), "");
+  EXPECT_EQ(problemCode(json(R"({"code":5})")), std::nullopt);
+  EXPECT_EQ(problemCode(json(R"({"code":"C"})")), QStringLiteral("C"));
+}
+
+TEST(RunApiCall, ConvertsOnlyHttpFailures) {
+  auto throwing = [](std::exception_ptr e) {
+    return [e]() -> QCoro::Task<int> {
+      std::rethrow_exception(e);
+      co_return 0;
+    };
+  };
+  EXPECT_EQ(tarn::test::runTask(runApiCall<int>([]() -> QCoro::Task<int> { co_return 7; })), 7);
+  try {
+    tarn::test::runTask(runApiCall<int>(throwing(std::make_exception_ptr(
+        failureWith(404, json(R"({"code":"VELK-ROUTE-NOT-FOUND"})"))))));
+    FAIL();
+  } catch (const ApiFailure& f) {
+    EXPECT_TRUE(f.routeMissing && f.outdated);
+  }
+  EXPECT_THROW(tarn::test::runTask(runApiCall<int>(throwing(std::make_exception_ptr(DecodeError("x"))))), DecodeError);
+  ApiFailure mine = ApiFailure::unreachableOnly();
+  try {
+    tarn::test::runTask(runApiCall<int>(throwing(std::make_exception_ptr(mine))));
+    FAIL();
+  } catch (const ApiFailure& f) {
+    EXPECT_EQ(f, mine);
+  }
+}
+
+TEST(ToApiError, NormalisesEveryThrownValue) {
+  auto of = [](auto e) { return toApiError(std::make_exception_ptr(e)); };
+  EXPECT_EQ(of(failureWith(409, json(R"({"code":"VELK-USER-EMAIL-TAKEN"})"))), ApiError("VELK-USER-EMAIL-TAKEN", 409, false));
+  EXPECT_EQ(of(failureWith(404, QJsonValue(QStringLiteral("text")))), ApiError("VELK-ROUTE-NOT-FOUND", 404, false));
+  EXPECT_EQ(of(failureWith(404, json(R"({"title":"x"})"))), ApiError("VELK-ROUTE-NOT-FOUND", 404, false));
+  EXPECT_EQ(of(failureWith(405)), ApiError("VELK-ROUTE-NOT-FOUND", 405, false));
+  EXPECT_EQ(of(failureWith(405, json(R"({"code":"VELK-METHOD-NOT-ALLOWED"})"))), ApiError("VELK-METHOD-NOT-ALLOWED", 405, false));
+  EXPECT_EQ(of(failureWith(404, json(R"({"code":"VELK-X"})"))), ApiError("VELK-X", 404, false));
+  EXPECT_EQ(of(failureWith(404, json(R"({"code":""})"))), ApiError("", 404, false));
+  EXPECT_EQ(of(failureWith(500)), ApiError("", 500, false));
+  EXPECT_EQ(of(noReply()), ApiError("", std::nullopt, true));
+  EXPECT_EQ(of(TimeoutError("t")), ApiError::timeoutForm());
+  EXPECT_EQ(of(std::runtime_error("format")), ApiError::blankForm());
+  EXPECT_EQ(of(ApiFailure::unreachableOnly()), ApiError::blankForm());
+  const ApiError own("VELK-PRECONDITION-FAILED", 412, false);
+  EXPECT_EQ(of(own), own);
+}
+
+TEST(VersionTag, StrongEntityTags) {
+  EXPECT_EQ(versionTag(0), "\"v0\"");
+  EXPECT_EQ(versionTag(12345), "\"v12345\"");
+  EXPECT_EQ(versionTag(12345).size(), 8);  // quote, v, five digits, quote
+  EXPECT_EQ(versionTag(-1), "\"v-1\"");
+}
+
+TEST(CursorPage, ReadsAndWritesTheTwoKeys) {
+  const auto empty = CursorPage<Item>::fromJson(json(R"({"items":[]})"));
+  EXPECT_TRUE(empty.items.isEmpty());
+  EXPECT_FALSE(empty.nextCursor);
+  EXPECT_EQ(QJsonDocument(empty.toJson()).toJson(QJsonDocument::Compact), R"({"items":[],"next_cursor":null})");
+  const auto page = CursorPage<Item>::fromJson(json(R"({"items":[{"id":"a"}],"next_cursor":"c2"})"));
+  EXPECT_EQ(page.items.size(), 1);
+  EXPECT_EQ(page.nextCursor, QStringLiteral("c2"));
+  for (const char* bad : {R"({"next_cursor":null})", R"({"items":{}})", R"({"items":[],"next_cursor":3})", R"({"items":[{"x":1}]})", "[]"})
+    EXPECT_ANY_THROW(CursorPage<Item>::fromJson(json(bad))) << bad;
+}
+
+TEST(ChatSendRewrite, PathPatternAndNullDropping) {
+  EXPECT_TRUE(isChatSendPath(QStringLiteral("/api/v1/chat/rooms/r1/messages")));
+  EXPECT_TRUE(isChatSendPath(QStringLiteral("/api/v1/chat/rooms/r1/messages/")));
+  EXPECT_FALSE(isChatSendPath(QStringLiteral("/api/v1/chat/rooms/r1/messages/abc/reactions")));
+  const QJsonValue out = dropNulls(json(R"({"body":"hi","parent_id":null,"mentions":[1,null],"meta":{"a":null,"b":2}})"));
+  EXPECT_EQ(QJsonDocument(out.toObject()).toJson(QJsonDocument::Compact), QByteArray(R"({"body":"hi","mentions":[1,null],"meta":{"b":2}})"));
+}
+
+TEST(ChatSendRewrite, RoomAndStatusDefaults) {
+  const auto rewrite = [](const char* path, const char* body) {
+    return rewriteChatReply(QString::fromLatin1(path), json(body), [](const QJsonObject& room) {
+      return room.value(QStringLiteral("id")).isString();
+    }).toObject();
+  };
+  const QJsonObject room = rewrite("/api/v1/chat/rooms/r1", R"({"id":"r1","kind":"group","my_role":"member","last_seq":3})");
+  EXPECT_TRUE(room.value(QStringLiteral("can_post")).toBool());
+  EXPECT_FALSE(room.value(QStringLiteral("can_manage")).toBool());
+  EXPECT_EQ(room.value(QStringLiteral("room_type")).toString(), "discussion");
+  const QJsonObject kept = rewrite("/api/v1/chat/rooms/r1", R"({"id":"r1","kind":"g","my_role":"owner","last_seq":1,"can_post":false})");
+  EXPECT_FALSE(kept.value(QStringLiteral("can_post")).toBool());
+  EXPECT_TRUE(kept.value(QStringLiteral("can_manage")).toBool());
+
+  const QJsonObject list = rewrite("/api/v1/chat/rooms",
+                                   R"({"items":[{"id":"a","kind":"g","my_role":"admin","last_seq":1},{"kind":"g","my_role":"x","last_seq":1},5]})");
+  ASSERT_EQ(list.value(QStringLiteral("items")).toArray().size(), 1);
+  EXPECT_TRUE(list.value(QStringLiteral("items")).toArray()[0].toObject().value(QStringLiteral("can_manage")).toBool());
+
+  const QJsonObject statuses = rewrite("/api/v1/me/statuses",
+                                       R"({"statuses":[{"kind":"lunch","rules":[],"version":1},{"kind":"dnd","rules":[],"version":1},{"kind":"office","rules":[],"version":1}]})");
+  const QJsonArray s = statuses.value(QStringLiteral("statuses")).toArray();
+  EXPECT_EQ(s[0].toObject().value(QStringLiteral("effective_presence")).toString(), "away");
+  EXPECT_EQ(s[0].toObject().value(QStringLiteral("effective_voicemail_greeting")).toString(), "away");
+  EXPECT_EQ(s[1].toObject().value(QStringLiteral("effective_presence")).toString(), "busy");
+  EXPECT_EQ(s[2].toObject().value(QStringLiteral("effective_presence")).toString(), "available");
+  EXPECT_EQ(s[2].toObject().value(QStringLiteral("effective_voicemail_greeting")).toString(), "unavailable");
+  EXPECT_EQ(s[2].toObject().value(QStringLiteral("accept_multiple_calls")).toBool(), true);
+  EXPECT_EQ(s[2].toObject().value(QStringLiteral("mobile_ring_delay_secs")).toInt(-1), 0);
+  // Not a chat or status path: unchanged.
+  EXPECT_FALSE(rewrite("/api/v1/contacts", R"({"id":"r1","kind":"g","my_role":"m","last_seq":1})").contains(QStringLiteral("can_post")));
+}
+
+TEST(SharedLoad, ManyRequestsDuringAFetchCauseOneMoreFetch) {
+  int fetches = 0;
+  QList<int> published;
+  tarn::platform::Promise<void> gate;
+  SharedLoad<int> load(
+      [&]() -> QCoro::Task<int> {
+        const int n = ++fetches;
+        if (n == 1) co_await gate;
+        co_return n;
+      },
+      [&](int v) { published.append(v); }, [] { return true; });
+  auto first = load.request();
+  auto a = load.request();
+  auto b = load.request();
+  auto c = load.request();
+  gate.resolve();
+  tarn::test::runTask(std::move(first));
+  EXPECT_EQ(fetches, 2);
+  EXPECT_EQ(published, (QList<int>{1, 2}));
+}
+
+TEST(InFlightLoad, SharesTheRunningLoadAndForgetsAFailedOne) {
+  InFlightLoad<int> load;
+  int calls = 0;
+  tarn::platform::Promise<int> gate;
+  auto slow = [&]() -> QCoro::Task<int> {
+    ++calls;
+    co_return co_await gate;
+  };
+  auto t1 = load.run(slow);
+  auto t2 = load.run(slow);
+  gate.resolve(5);
+  EXPECT_EQ(tarn::test::runTask(std::move(t1)), 5);
+  EXPECT_EQ(tarn::test::runTask(std::move(t2)), 5);
+  EXPECT_EQ(calls, 1);
+  EXPECT_THROW(tarn::test::runTask(load.run([]() -> QCoro::Task<int> {
+                 throw std::runtime_error("x");
+                 co_return 0;
+               })),
+               std::runtime_error);
+  EXPECT_FALSE(load.isRunning());
+  EXPECT_EQ(tarn::test::runTask(load.run([]() -> QCoro::Task<int> { co_return 9; })), 9);
+}
