@@ -203,7 +203,11 @@ std::optional<qint64> SipUserAgent::grantedExpires(const SipMessage& response) c
   for (const QString& contact : response.headerValues(u"contact")) {
     for (const QString& piece : contact.split(bindingSplit)) {
       if (!piece.contains(contactHost_)) continue;
-      if (const auto e = headerParam(piece, u"expires", true))
+      // Parameters follow the bracket that closes the URI, not the last ">": a registrar
+      // echoes +sip.instance="<urn:uuid:...>" after them.
+      const qsizetype lt = piece.indexOf(u'<');
+      const qsizetype gt = lt >= 0 ? piece.indexOf(u'>', lt) : -1;
+      if (const auto e = headerParam(gt >= 0 ? piece.mid(gt + 1) : piece, u"expires", false))
         if (const auto n = parseInteger(*e)) return *n;
     }
   }

@@ -364,3 +364,24 @@ TEST(Registration, AddressOfRecordIsEscaped) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Registration, GrantedExpiresReadsOurBindingOnly) {
+  tarn::platform::FakeClock clock;
+  SipUserAgent ua(testConfig(QUrl(QStringLiteral("ws://127.0.0.1:1/"))), clock, clock);
+  const QString host = ua.contactHost();
+  auto withContact = [&](const QString& contact, const QString& expires = {}) {
+    SipMessage m = SipMessage::response(200, QStringLiteral("OK"));
+    if (!contact.isEmpty()) m.addHeader(u"contact", contact);
+    if (!expires.isEmpty()) m.addHeader(u"expires", expires);
+    return m;
+  };
+  // A registrar echoes +sip.instance="<urn:uuid:...>" after the expires parameter.
+  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:u@%1;transport=ws>;expires=600;received=\"sip:127.0.0.1:5;transport=ws\";"
+                                                         "+sip.instance=\"<urn:uuid:x>\";reg-id=1").arg(host))),
+            600);
+  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:o@other.invalid>;expires=100, <sip:u@%1>;expires=300").arg(host))), 300);
+  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:o@other.invalid>;expires=100"), QStringLiteral("120"))), 120);
+  EXPECT_FALSE(ua.grantedExpires(withContact({})));
+}
+}  // namespace

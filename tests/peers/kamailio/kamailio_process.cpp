@@ -1,0 +1,76 @@
+#include "tests/peers/kamailio/kamailio_process.h"
+
+#include "app/platform/crypto/crypto.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QFile>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+namespace tarn::test {
+namespace {
+
+quint16 freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+bool accepting(quint16 port) {
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, port);
+  return s.waitForConnected(200);
+}
+
+}  // namespace
+
+KamailioProcess::KamailioProcess(Options options) {
+  QFile tpl(QStringLiteral(TARN_SOURCE_DIR "/tests/peers/kamailio/kamailio.cfg.in"));
+  if (!dir_.isValid() || !tpl.open(QIODevice::ReadOnly)) {
+    error_ = QStringLiteral("no config template");
+    return;
+  }
+  port_ = freePort();
+  password_ = platform::randomHex(12);
+  QString cfg = QString::fromUtf8(tpl.readAll());
+  cfg.replace(QStringLiteral("@PORT@"), QString::number(port_))
+      .replace(QStringLiteral("@PASSWORD@"), password_)
+      .replace(QStringLiteral("@ALGORITHM@"), options.algorithm)
+      .replace(QStringLiteral("@STALE_ONCE@"), options.staleOnce ? QStringLiteral("1") : QStringLiteral("0"));
+  const QString cfgPath = dir_.filePath(QStringLiteral("kamailio.cfg"));
+  QFile out(cfgPath);
+  if (!out.open(QIODevice::WriteOnly) || out.write(cfg.toUtf8()) < 0) {
+    error_ = QStringLiteral("cannot write config");
+    return;
+  }
+  out.close();
+  process_ = std::make_unique<QProcess>();
+  process_->setProcessChannelMode(QProcess::MergedChannels);
+  process_->setWorkingDirectory(dir_.path());
+  process_->start(QStringLiteral("kamailio"),
+                  {QStringLiteral("-f"), cfgPath, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-Y"), dir_.path(),
+                   QStringLiteral("-P"), dir_.filePath(QStringLiteral("kamailio.pid")), QStringLiteral("-m"),
+                   QStringLiteral("64"), QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-w"), dir_.path()});
+  if (!process_->waitForStarted(5000)) {
+    error_ = QStringLiteral("kamailio did not start");
+    return;
+  }
+  ready_ = waitUntil([&] { return process_->state() == QProcess::Running && accepting(port_); }, std::chrono::seconds(10));
+  if (!ready_) error_ = QStringLiteral("kamailio is not listening: ") + log();
+}
+
+QString KamailioProcess::log() {
+  if (process_) log_ += process_->readAll();
+  return QString::fromUtf8(log_);
+}
+
+KamailioProcess::~KamailioProcess() {
+  if (!process_) return;
+  process_->terminate();
+  if (!process_->waitForFinished(5000)) {
+    process_->kill();
+    process_->waitForFinished(2000);
+  }
+}
+
+}  // namespace tarn::test
