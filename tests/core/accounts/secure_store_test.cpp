@@ -2,6 +2,8 @@
 // call order, old values back after a failed write, the fallback chain, and no overwrite of a
 // stored item that could not be read.
 #include "app/core/accounts/account_storage.h"
+#include "app/core/accounts/platform_vault.h"
+#include "app/platform/keystore/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/support/timeout.h"
 #include "app/platform/async/fake_clock.h"
@@ -206,4 +208,35 @@ TEST_F(SecureStoreTest, UserKeysMoveUnderTheAccountPrefixWithoutOverwriting) {
                                        {"velk.acct.a1.cli_prefs", "c"},
                                        {"velk.acct.a1.blf.favourites.team", "b"},
                                        {"velk.theme", "dark"}}));
+}
+
+TEST(PlatformVault, AnUnreadableOsKeyStoreIsNeverWrittenAndMemoryServesTheRun) {
+  tarn::platform::FakeClock clock;
+  auto os = std::make_shared<tarn::platform::InMemoryKeyStore>(&clock);
+  auto memory = std::make_shared<tarn::platform::InMemoryKeyStore>(&clock);
+  runTask(os->write(QStringLiteral("velk_settings"), kVault, QStringLiteral(R"({"velk.session":"kept"})")));
+  const int osWrites = os->writes();
+  os->setReadFault(tarn::platform::InMemoryKeyStore::Fault::hang);
+  SecureStore s(std::make_shared<PlatformVaultBackend>(os, memory), clock);
+  auto r = s.read(QStringLiteral("velk.session"));
+  clock.advance(std::chrono::seconds(5));
+  EXPECT_EQ(runTask(std::move(r)), std::nullopt);
+  EXPECT_EQ(s.loadState(), SecureStore::LoadState::fallback);
+  runTask(s.write(QStringLiteral("velk.session"), QStringLiteral("new")));
+  EXPECT_EQ(os->writes(), osWrites);
+  EXPECT_EQ(os->item(QStringLiteral("velk_settings"), kVault), QStringLiteral(R"({"velk.session":"kept"})"));
+  EXPECT_EQ(memory->item(QStringLiteral("velk_settings"), kVault), QStringLiteral(R"({"velk.session":"new"})"));
+}
+
+TEST(PlatformVault, AReadableOsKeyStoreIsThePrimary) {
+  tarn::platform::FakeClock clock;
+  auto os = std::make_shared<tarn::platform::InMemoryKeyStore>(&clock);
+  auto memory = std::make_shared<tarn::platform::InMemoryKeyStore>(&clock);
+  SecureStore s(std::make_shared<PlatformVaultBackend>(os, memory), clock);
+  runTask(s.write(QStringLiteral("velk.a"), QStringLiteral("1")));
+  EXPECT_EQ(s.loadState(), SecureStore::LoadState::primary);
+  EXPECT_EQ(os->item(QStringLiteral("velk_settings"), kVault), QStringLiteral(R"({"velk.a":"1"})"));
+  os->setWriteFault(tarn::platform::InMemoryKeyStore::Fault::fail);
+  EXPECT_THROW(runTask(s.write(QStringLiteral("velk.a"), QStringLiteral("2"))), KeyStoreError);
+  EXPECT_EQ(runTask(s.read(QStringLiteral("velk.a"))), QStringLiteral("1"));
 }
