@@ -1,0 +1,55 @@
+#include "app/core/support/flavor.h"
+#include "app/core/support/random_uuid.h"
+#include "app/core/support/transport_rules.h"
+
+#include <QtCore/QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::core;
+using tarn::types::AppFlavor;
+
+namespace {
+struct FixedSource : tarn::platform::RandomSource {
+  QByteArray bytes(qsizetype count) override { return QByteArray(count, char(0xFF)); }
+};
+}  // namespace
+
+TEST(RandomUuid, VersionAndVariantBits) {
+  static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+  for (int i = 0; i < 200; ++i) {
+    const QString u = randomUuid();
+    ASSERT_EQ(u.size(), 36);
+    ASSERT_TRUE(shape.match(u).hasMatch()) << u.toStdString();
+  }
+  FixedSource ones;
+  EXPECT_EQ(randomUuid(ones), "ffffffff-ffff-4fff-bfff-ffffffffffff");
+}
+
+TEST(Flavor, NamesAndDefaults) {
+  EXPECT_EQ(flavorFromName("dev"), AppFlavor::dev);
+  EXPECT_EQ(flavorFromName("staging"), AppFlavor::staging);
+  EXPECT_EQ(flavorFromName("prod"), AppFlavor::prod);
+  EXPECT_EQ(flavorFromName("Dev"), AppFlavor::prod);
+  EXPECT_EQ(flavorFromName(nullptr), AppFlavor::prod);
+  EXPECT_EQ(appFlavor(), AppFlavor::prod);  // this build defines no flavour
+  EXPECT_EQ(defaultServerBaseUrl(AppFlavor::prod), "");
+  EXPECT_EQ(defaultServerBaseUrl(AppFlavor::dev), "http://127.0.0.1:8080");
+  EXPECT_FALSE(sipDevOverrides().webSocketUrl);
+  const SipDevOverrides dev = sipDevOverridesFor(AppFlavor::dev, "  wss://127.0.0.1:5066/ws ", "AQID\n BA==");
+  EXPECT_EQ(dev.webSocketUrl, QUrl(QStringLiteral("wss://127.0.0.1:5066/ws")));
+  EXPECT_EQ(dev.extraTrustedCertificate, QByteArray("\x01\x02\x03\x04"));
+  EXPECT_FALSE(sipDevOverridesFor(AppFlavor::staging, "wss://x", "AQID").webSocketUrl);
+}
+
+TEST(TransportRules, CredentialsTravelOnlyOverHttpsOrToLoopback) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {{"https://pbx.example", true},     {"http://pbx.example", false},  {"http://127.0.0.1:8080", true},
+               {"http://127.9.9.9", true},        {"http://[::1]:80", true},      {"http://localhost", true},
+               {"http://api.localhost", true},    {"http://10.0.0.1", false},     {"wss://pbx.example/ws", true},
+               {"ws://pbx.example/ws", false},    {"ws://127.0.0.1/ws", true},    {"ftp://127.0.0.1", false},
+               {"http://localhost.example", false}, {"https://", false}};
+  for (const auto& c : cases) EXPECT_EQ(isSecureOrLoopback(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
+}
