@@ -101,7 +101,9 @@ QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
   for (int followUps = 0;; ++followUps) {
     if (expires > 0 && regStatus_.state != RegState::registering) setStatus(RegStatus{RegState::registering});
 
-    SipMessage response = co_await sendRequest(buildRegister(expires, {}, {}));
+    // Arguments are built outside the co_await expression (GCC 12 may destroy such temporaries twice).
+    QCoro::Task<SipMessage> plain = sendRequest(buildRegister(expires, {}, {}));
+    SipMessage response = co_await std::move(plain);
     if (!self) co_return;
     const QString requestUri = QStringLiteral("sip:") + escapeUriHost(config_.domain);
     for (int j = 0; (response.statusCode() == 401 || response.statusCode() == 407) && j <= 2; ++j) {
@@ -111,8 +113,9 @@ QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
       if (!challenge) break;
       if (j > 0 && !challenge->stale()) break;
       const QString value = digest_.authorize(*challenge, QStringLiteral("REGISTER"), requestUri);
-      response = co_await sendRequest(
+      QCoro::Task<SipMessage> answered = sendRequest(
           buildRegister(expires, proxy ? QStringLiteral("proxy-authorization") : QStringLiteral("authorization"), value));
+      response = co_await std::move(answered);
       if (!self) co_return;
     }
     const int code = int(response.statusCode());

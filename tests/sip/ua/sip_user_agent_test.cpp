@@ -21,7 +21,8 @@ std::unique_ptr<Pending> launch(SipUserAgent& ua, SipMessage request, SipUserAge
   auto p = std::make_unique<Pending>();
   auto* raw = p.get();
   p->task = [](SipUserAgent& ua, SipMessage r, SipUserAgent::ProvisionalCallback cb, Pending* out) -> QCoro::Task<void> {
-    out->response = co_await ua.sendRequest(std::move(r), std::move(cb));
+    auto sending = ua.sendRequest(std::move(r), std::move(cb));
+    out->response = co_await std::move(sending);
   }(ua, std::move(request), std::move(cb), raw);
   return p;
 }
