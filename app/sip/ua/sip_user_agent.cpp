@@ -4,6 +4,8 @@
 
 #include <QtCore/QPointer>
 
+#include <algorithm>
+
 namespace tarn::sip {
 
 using Millis = std::chrono::milliseconds;
@@ -55,13 +57,37 @@ QCoro::Task<void> SipUserAgent::start() {
   co_await transport_->start();
 }
 
-QCoro::Task<void> SipUserAgent::stop() {
+QCoro::Task<void> SipUserAgent::stop() { return stopBounded(std::nullopt); }
+
+QCoro::Task<void> SipUserAgent::stopWithin(Millis budget) { return stopBounded(budget); }
+
+QCoro::Task<void> SipUserAgent::stopBounded(std::optional<Millis> budget) {
   QPointer<SipUserAgent> self(this);
+  const Millis started = clock_.monotonic();
+  // Time left until the given share of the budget is used up, never more than cap.
+  const auto until = [&](int quarters, Millis cap) {
+    if (!budget) return cap;
+    return std::clamp(*budget * quarters / 4 - (clock_.monotonic() - started), Millis(0), cap);
+  };
   refreshTimer_.cancel();
   retryTimer_.cancel();
+  // Every hang-up starts at once, in table order; a BYE without an answer must not hold the stop.
   const auto sessions = sessions_;
-  for (const auto& s : sessions) {
-    co_await s->hangUp();
+  if (!sessions.isEmpty()) {
+    platform::Promise<void> all;
+    auto pending = std::make_shared<qsizetype>(sessions.size());
+    for (const auto& s : sessions) {
+      [](std::shared_ptr<SipDialog> d, std::shared_ptr<qsizetype> n, platform::Promise<void> p) -> QCoro::Task<void> {
+        try {
+          co_await d->hangUp();
+        } catch (const std::exception& e) {
+          qCWarning(lcSip) << "hang-up on stop failed:" << e.what();
+        }
+        if (--*n == 0) p.resolve();
+      }(s, pending, all);
+    }
+    platform::Timer limit = timers_.singleShot(until(2, kHangUpOnStopLimit), [all]() mutable { all.resolve(); });
+    co_await all;
     if (!self) co_return;
   }
   if (regStatus_.state == RegState::registered && transport_->state() == TransportState::connected) {
@@ -71,12 +97,22 @@ QCoro::Task<void> SipUserAgent::stop() {
       co_await ua->unregister();
       d.resolve();
     }(this, done);
-    platform::Timer limit = timers_.singleShot(kUnregisterOnStopLimit, [done]() mutable { done.resolve(); });
+    platform::Timer limit = timers_.singleShot(until(3, kUnregisterOnStopLimit), [done]() mutable { done.resolve(); });
     co_await done;
     if (!self) co_return;
   }
   wantRegistered_ = false;
-  co_await transport_->stop();
+  if (budget) {
+    platform::Promise<void> closed;
+    [](SipTransport* t, platform::Promise<void> p) -> QCoro::Task<void> {
+      co_await t->stop();
+      p.resolve();
+    }(transport_.get(), closed);
+    platform::Timer limit = timers_.singleShot(until(4, *budget), [closed]() mutable { closed.resolve(); });
+    co_await closed;
+  } else {
+    co_await transport_->stop();
+  }
   if (!self) co_return;
   disconnect(frameSubscription_);
   disconnect(stateSubscription_);

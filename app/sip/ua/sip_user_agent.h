@@ -60,6 +60,10 @@ class SipUserAgent : public QObject {
   static constexpr Millis kTransactionTimeout{32000};
   static constexpr Millis kInviteProvisionalTimeout{180000};
   static constexpr Millis kUnregisterOnStopLimit{3000};
+  // A stop does not wait longer than this for its hang-ups (a BYE may get no answer).
+  static constexpr Millis kHangUpOnStopLimit{1000};
+  // What the phone engine allows a stop in all (hang-ups, unregister and close).
+  static constexpr Millis kStopBudget{2000};
 
   SipUserAgent(SipUaConfig config, platform::Clock& clock, platform::TimerService& timers, SipConnector connector = {},
                std::function<double()> random = {});
@@ -67,8 +71,12 @@ class SipUserAgent : public QObject {
 
   // Subscribes to the transport and starts it.
   QCoro::Task<void> start();
-  // Hangs up every dialog, removes the registration (at most 3 s), stops the transport.
+  // Hangs up every dialog (all at once, waiting at most 1 s), removes the registration (at
+  // most 3 s), stops the transport.
   QCoro::Task<void> stop();
+  // stop() kept within the budget as a whole: half of it for the hang-ups, up to three
+  // quarters for the unregister, the rest for closing the flow.
+  QCoro::Task<void> stopWithin(Millis budget);
   QCoro::Task<void> dispose();
 
   // --- transactions
@@ -121,6 +129,7 @@ class SipUserAgent : public QObject {
   void incomingSession(std::shared_ptr<tarn::sip::SipDialog> session);
 
  private:
+  QCoro::Task<void> stopBounded(std::optional<Millis> budget);
   void onFrame(const QString& text);
   void onTransportState(TransportState state);
   void handleResponse(const SipMessage& response);

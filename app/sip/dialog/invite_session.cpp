@@ -1,0 +1,687 @@
+#include "app/sip/dialog/invite_session.h"
+
+#include "app/platform/async/detach.h"
+#include "app/sip/auth/digest.h"
+#include "app/sip/dialog/dial_target.h"
+#include "app/sip/ua/sip_trace.h"
+
+#include <algorithm>
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+
+namespace tarn::sip {
+
+using Millis = std::chrono::milliseconds;
+
+QString toString(SessionState s) {
+  switch (s) {
+    case SessionState::calling: return QStringLiteral("SessionState.calling");
+    case SessionState::early: return QStringLiteral("SessionState.early");
+    case SessionState::confirmed: return QStringLiteral("SessionState.confirmed");
+    case SessionState::terminated: return QStringLiteral("SessionState.terminated");
+  }
+  return {};
+}
+
+// --- SipCallHandler defaults: a call that ignores what it does not need.
+
+SipCallHandler::~SipCallHandler() {
+  if (auto s = linked_.lock())
+    if (s->call_ == this) s->call_ = nullptr;
+}
+void SipCallHandler::onProvisional(int, const std::optional<QString>&) {}
+void SipCallHandler::onAnswered(const QString&) {}
+void SipCallHandler::onInviteFailed(InviteSession&, int, const QString&) {}
+void SipCallHandler::onSessionEnded(bool, const QString&) {}
+void SipCallHandler::onAckSdp(const QString&) {}
+void SipCallHandler::onInfo(const QString&, const QString&) {}
+QCoro::Task<std::optional<QString>> SipCallHandler::answerReoffer(const QString&) { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> SipCallHandler::offerForReinvite() { co_return std::nullopt; }
+
+namespace {
+
+const QRegularExpression& uuidPattern() {
+  static const QRegularExpression re(
+      QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+  return re;
+}
+
+std::optional<QString> vendorUuid(const std::optional<QString>& value) {
+  if (!value) return std::nullopt;
+  const QString v = value->trimmed();
+  if (!uuidPattern().match(v).hasMatch()) return std::nullopt;
+  return v.toLower();
+}
+
+std::optional<QString> nonBlank(const QString& body) {
+  if (body.trimmed().isEmpty()) return std::nullopt;
+  return body;
+}
+
+// Header values one by one, also when one line carries several (Record-Route: <a>, <b>).
+QStringList listValues(const SipMessage& m, QStringView name) {
+  QStringList out;
+  for (const QString& v : m.headerValues(name)) out += splitHeaderList(v);
+  return out;
+}
+
+}  // namespace
+
+QString withoutTagParams(const QString& nameAddr) {
+  static const QRegularExpression re(QStringLiteral(";\\s*tag=[^;]*"), QRegularExpression::CaseInsensitiveOption);
+  QString out = nameAddr;
+  return out.remove(re);
+}
+
+bool isAutoAnswerRequested(const SipMessage& invite) {
+  if (invite.headerValues(u"alert-info").join(u',').toLower().contains(u"info=alert-autoanswer")) return true;
+  static const QRegularExpression after(QStringLiteral("answer-after=0(?![0-9])"));
+  if (after.match(invite.headerValues(u"call-info").join(u',').toLower()).hasMatch()) return true;
+  const auto mode = invite.header(u"answer-mode");
+  return mode && mode->trimmed().toLower() == u"auto";
+}
+
+std::optional<QString> parseVerstat(const SipMessage& invite) {
+  static const QRegularExpression re(QStringLiteral("sips?:[^@>]*;verstat=([A-Za-z0-9\\-]+)[^@>]*@"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  const auto source = invite.header(u"p-asserted-identity") ? invite.header(u"p-asserted-identity") : invite.header(u"from");
+  if (!source) return std::nullopt;
+  const auto m = re.match(*source);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.captured(1);
+}
+
+// --- creation
+
+InviteSession::InviteSession(SipUserAgent& ua, bool outgoing) : ua_(&ua), outgoing_(outgoing), localTag_(randomHex(5)) {}
+
+InviteSession::~InviteSession() = default;
+
+std::shared_ptr<InviteSession> InviteSession::outgoing(SipUserAgent& ua, const QString& target, ExtraHeaders extraHeaders,
+                                                       TargetNormalizer normalizer) {
+  if (!normalizer) {
+    const QString domain = ua.config().domain;
+    normalizer = [domain](const QString& t) { return normalizeTarget(t, domain); };
+  }
+  const QString uri = normalizer(target);
+  std::shared_ptr<InviteSession> s(new InviteSession(ua, true));
+  s->normalizer_ = std::move(normalizer);
+  s->callId_ = SipUserAgent::newCallId();
+  s->remoteUri_ = uri;
+  s->state_ = SessionState::calling;
+  s->localNameAddr_ = QStringLiteral("<sip:") + ua.config().user + u'@' + ua.config().domain + u'>';
+  s->remoteNameAddr_ = u'<' + uri + u'>';
+  s->extraHeaders_ = std::move(extraHeaders);
+  return s;
+}
+
+std::shared_ptr<InviteSession> InviteSession::incoming(SipUserAgent& ua, const SipMessage& invite) {
+  std::shared_ptr<InviteSession> s(new InviteSession(ua, false));
+  const QString domain = ua.config().domain;
+  s->normalizer_ = [domain](const QString& t) { return normalizeTarget(t, domain); };
+  const QString from = invite.header(u"from").value_or(QString());
+  s->callId_ = invite.header(u"call-id").value_or(QString());
+  s->remoteUri_ = nameAddrUri(from);
+  s->state_ = SessionState::early;
+  s->invite_ = invite;
+  s->remoteTag_ = tagParam(from);
+  s->remoteNameAddr_ = withoutTagParams(from);
+  s->localNameAddr_ = invite.header(u"to").value_or(QString());
+  if (const auto contact = invite.header(u"contact")) s->remoteTarget_ = nameAddrUri(*contact);
+  s->routeSet_ = listValues(invite, u"record-route");
+  s->remoteCSeq_ = invite.cseqNumber();
+  s->remoteOffer_ = invite.body();
+  s->callUuid_ = vendorUuid(invite.header(u"x-velk-call-uuid"));
+  s->screenedId_ = vendorUuid(invite.header(u"x-velk-screened"));
+  s->note_ = decodeCallNote(invite.header(u"x-velk-note"));
+  s->autoAnswer_ = isAutoAnswerRequested(invite);
+  s->verstat_ = parseVerstat(invite);
+  return s;
+}
+
+void InviteSession::setCall(SipCallHandler* call) {
+  call_ = call;
+  if (call) call->linked_ = weak_from_this();
+}
+
+void installInviteSessions(SipUserAgent& ua) {
+  ua.setIncomingDialogFactory(
+      [](SipUserAgent& agent, const SipMessage& invite) -> std::shared_ptr<SipDialog> { return InviteSession::incoming(agent, invite); });
+}
+
+std::shared_ptr<InviteSession> newOutgoingSession(SipUserAgent& ua, const QString& target, InviteSession::ExtraHeaders extraHeaders) {
+  return InviteSession::outgoing(ua, target, std::move(extraHeaders));
+}
+
+// --- outgoing INVITE
+
+namespace {
+// The Authorization (401) or Proxy-Authorization (407) header answering the challenge of the
+// response, or none without a usable challenge.
+std::optional<std::pair<QString, QString>> answerChallenge(DigestClient& digest, const SipMessage& response,
+                                                           const QString& method, const QString& uri, const QString& body) {
+  const int status = int(response.statusCode());
+  if (status != 401 && status != 407) return std::nullopt;
+  const bool www = status == 401;
+  const auto challenge = pickDigestChallenge(response.headerValues(www ? u"www-authenticate" : u"proxy-authenticate"));
+  if (!challenge) return std::nullopt;
+  try {
+    return std::pair{www ? QStringLiteral("authorization") : QStringLiteral("proxy-authorization"),
+                     digest.authorize(*challenge, method, uri, body)};
+  } catch (const DigestUnsupported&) {
+    return std::nullopt;
+  }
+}
+}  // namespace
+
+QCoro::Task<SipMessage> InviteSession::sendInvite(QString offer, std::optional<std::pair<QString, QString>> authorization) {
+  auto self = shared_from_this();
+  ++localCSeq_;
+  SipMessage req = ua_->buildRequest(QStringLiteral("INVITE"), remoteUri_, callId_, localCSeq_,
+                                     localNameAddr_ + QStringLiteral(";tag=") + localTag_, remoteNameAddr_);
+  req.addHeader(u"contact", ua_->contactHeader());
+  req.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
+  req.addHeader(u"supported", QStringLiteral("outbound"));
+  req.addHeader(u"content-type", QStringLiteral("application/sdp"));
+  for (const auto& [name, value] : extraHeaders_) req.setHeader(name.toLower(), value);
+  if (authorization) req.addHeader(authorization->first, authorization->second);
+  req.setBody(offer);
+  invite_ = req;
+  provisionalSeen_ = false;
+  std::weak_ptr<InviteSession> weak = self;
+  // Named, not a temporary inside the co_await: g++ 12 destroys such a temporary twice.
+  SipUserAgent::ProvisionalCallback onProvisional = [weak](const SipMessage& r) {
+    if (auto s = weak.lock()) s->onProvisional(r);
+  };
+  auto sending = ua_->sendRequest(req, std::move(onProvisional));
+  const SipMessage response = co_await sending;
+  co_return response;
+}
+
+QCoro::Task<void> InviteSession::invite(QString offer) {
+  auto self = shared_from_this();
+  if (!outgoing_ || state_ != SessionState::calling || !uaAlive() || invite_) co_return;
+  ua_->addSession(self);
+  SipMessage response = co_await sendInvite(offer, std::nullopt);
+  if (!uaAlive() || state_ == SessionState::terminated) co_return;
+  // One retry with the answer to a digest challenge.
+  const AuthHeader authorization =
+      cancelRequested_ ? std::nullopt : answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), remoteUri_, offer);
+  if (authorization) {
+    SipMessage retried = co_await sendInvite(offer, authorization);
+    response = retried;
+    if (!uaAlive() || state_ == SessionState::terminated) co_return;
+  }
+  const int status = int(response.statusCode());
+  if (cancelRequested_ && status >= 300) {
+    terminate(false, QString::fromLatin1(end_reason::kCancelled));
+    co_return;
+  }
+  if (status < 200 || status >= 300) {
+    state_ = SessionState::terminated;
+    ua_->removeSession(this);
+    const QString reject = response.header(u"x-velk-reject").value_or(QString()).trimmed();
+    rejectText_ = reject.isEmpty() ? std::nullopt : std::optional(reject);
+    if (call_) call_->onInviteFailed(*this, status, response.reason());
+    co_return;
+  }
+  remoteTag_ = response.toTag();
+  remoteNameAddr_ = withoutTagParams(response.header(u"to").value_or(remoteNameAddr_));
+  const auto contact = response.header(u"contact");
+  remoteTarget_ = contact ? nameAddrUri(*contact) : remoteUri_;
+  QStringList routes = listValues(response, u"record-route");
+  std::reverse(routes.begin(), routes.end());
+  routeSet_ = routes;
+  state_ = SessionState::confirmed;
+  sendAck(response.cseqNumber());
+  if (cancelRequested_) co_await bye();
+  else if (call_) call_->onAnswered(response.body());
+}
+
+void InviteSession::onProvisional(const SipMessage& response) {
+  if (response.statusCode() == 100) return;
+  if (state_ != SessionState::calling && state_ != SessionState::early) return;
+  auto self = shared_from_this();
+  provisionalSeen_ = true;
+  if (state_ == SessionState::calling) state_ = SessionState::early;
+  if (call_) call_->onProvisional(int(response.statusCode()), nonBlank(response.body()));
+  if (cancelRequested_ && !cancelSent_) sendCancel();
+}
+
+void InviteSession::requestCancel() {
+  if (!outgoing_ || state_ == SessionState::confirmed || state_ == SessionState::terminated) return;
+  cancelRequested_ = true;
+  // No CANCEL before a provisional response; the first one sends it.
+  if (provisionalSeen_ && !cancelSent_) sendCancel();
+}
+
+void InviteSession::sendCancel() {
+  if (!invite_ || !uaAlive()) return;
+  cancelSent_ = true;
+  const SipMessage& inv = *invite_;
+  SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), inv.requestUri());
+  cancel.addHeader(u"via", inv.header(u"via").value_or(QString()));
+  for (const QString& r : inv.headerValues(u"route")) cancel.addHeader(u"route", r);
+  cancel.addHeader(u"max-forwards", QStringLiteral("70"));
+  cancel.addHeader(u"from", inv.header(u"from").value_or(QString()));
+  cancel.addHeader(u"to", withoutTagParams(inv.header(u"to").value_or(QString())));
+  cancel.addHeader(u"call-id", callId_);
+  cancel.addHeader(u"cseq", QString::number(inv.cseqNumber()) + QStringLiteral(" CANCEL"));
+  platform::detach(ua_->sendRequest(cancel), QStringLiteral("sip cancel"));
+}
+
+void InviteSession::sendAck(qint64 cseq) {
+  if (!uaAlive()) return;
+  SipMessage ack = SipMessage::request(QStringLiteral("ACK"), requestTarget());
+  ack.addHeader(u"via", ua_->viaHeader());
+  for (const QString& r : routeSet_) ack.addHeader(u"route", r);
+  ack.addHeader(u"max-forwards", QStringLiteral("70"));
+  ack.addHeader(u"from", localNameAddr_ + QStringLiteral(";tag=") + localTag_);
+  ack.addHeader(u"to", remoteTag_ ? remoteNameAddr_ + QStringLiteral(";tag=") + *remoteTag_ : remoteNameAddr_);
+  ack.addHeader(u"call-id", callId_);
+  ack.addHeader(u"cseq", QString::number(cseq) + QStringLiteral(" ACK"));
+  lastAck_ = ack;
+  ua_->send(ack);
+}
+
+void InviteSession::resendAck(const SipMessage& response) {
+  if (!lastAck_ || lastAck_->cseqNumber() != response.cseqNumber() || !uaAlive()) return;
+  const auto tag = response.toTag();
+  if (!outgoing_ || !tag || !remoteTag_ || *tag == *remoteTag_) {
+    ua_->send(*lastAck_);
+    return;
+  }
+  ackAndEndFork(response);
+}
+
+// RFC 3261 13.2.2.4: a 2xx from another fork forms a dialog of its own, which the UAC does not
+// want. Acknowledge it and end it with BYE; a retransmission of it gets the same ACK again.
+void InviteSession::ackAndEndFork(const SipMessage& response) {
+  const QString tag = *response.toTag();
+  for (const auto& [known, ack] : forkAcks_)
+    if (known == tag) {
+      ua_->send(ack);
+      return;
+    }
+  const auto contact = response.header(u"contact");
+  const QString target = contact ? nameAddrUri(*contact) : remoteUri_;
+  QStringList routes = listValues(response, u"record-route");
+  std::reverse(routes.begin(), routes.end());
+  const QString from = localNameAddr_ + QStringLiteral(";tag=") + localTag_;
+  const QString to = response.header(u"to").value_or(QString());
+  const qint64 cseq = response.cseqNumber();
+
+  SipMessage ack = SipMessage::request(QStringLiteral("ACK"), target);
+  ack.addHeader(u"via", ua_->viaHeader());
+  for (const QString& r : routes) ack.addHeader(u"route", r);
+  ack.addHeader(u"max-forwards", QStringLiteral("70"));
+  ack.addHeader(u"from", from);
+  ack.addHeader(u"to", to);
+  ack.addHeader(u"call-id", callId_);
+  ack.addHeader(u"cseq", QString::number(cseq) + QStringLiteral(" ACK"));
+  forkAcks_.append({tag, ack});
+  ua_->send(ack);
+
+  SipMessage bye = ua_->buildRequest(QStringLiteral("BYE"), target, callId_, cseq + 1, from, to);
+  for (const QString& r : routes) bye.addHeader(u"route", r);
+  platform::detach(ua_->sendRequest(bye), QStringLiteral("sip fork bye"));
+}
+
+// --- incoming INVITE
+
+void InviteSession::sendRinging() {
+  if (!invite_ || !uaAlive()) return;
+  SipMessage ringing = buildResponse(*invite_, 180, QStringLiteral("Ringing"), localTag_);
+  ringing.addHeader(u"contact", ua_->contactHeader());
+  lastProvisional_ = ringing;
+  ua_->send(ringing);
+}
+
+void InviteSession::onInviteRetransmission(const SipMessage&) {
+  if (!uaAlive()) return;
+  if (finalResponse_) ua_->send(*finalResponse_);
+  else if (lastProvisional_) ua_->send(*lastProvisional_);
+}
+
+QCoro::Task<void> InviteSession::accept(QString answer) {
+  auto self = shared_from_this();
+  if (outgoing_ || state_ != SessionState::early || !invite_ || !uaAlive()) co_return;
+  SipMessage ok = buildResponse(*invite_, 200, QStringLiteral("OK"), localTag_);
+  ok.addHeader(u"contact", ua_->contactHeader());
+  ok.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
+  ok.addHeader(u"supported", QStringLiteral("outbound"));
+  ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
+  ok.setBody(answer);
+  finalResponse_ = ok;
+  awaitingAckSdp_ = remoteOffer_.trimmed().isEmpty();
+  state_ = SessionState::confirmed;
+  startRetransmitting(ok);
+  co_await awaitAckOrBye();
+}
+
+void InviteSession::startRetransmitting(const SipMessage& ok) {
+  retransmitTimer_.cancel();
+  ackTimer_.cancel();
+  if (ackWaiter_) ackWaiter_->resolve(false);  // an earlier wait is over
+  platform::Promise<bool> waiter;
+  ackWaiter_ = waiter;
+  ++ackGeneration_;
+  std::weak_ptr<InviteSession> weak = weak_from_this();
+  auto tick = std::make_shared<std::function<void(Millis)>>();
+  std::weak_ptr<std::function<void(Millis)>> weakTick = tick;
+  *tick = [weak, weakTick, waiter, ok](Millis interval) {
+    auto s = weak.lock();
+    auto next = weakTick.lock();
+    if (!s || !next || waiter.isSettled() || s->state_ == SessionState::terminated || !s->uaAlive()) return;
+    s->ua_->send(ok);
+    s->retransmitTimer_ = s->ua_->timers().singleShot(interval, [next, interval] {
+      (*next)(std::min(interval * 2, kMaxRetransmit));
+    });
+  };
+  (*tick)(kFirstRetransmit);
+  // The timer callback holds the tick alive; the first call needed the local reference only.
+  ackTimer_ = ua_->timers().singleShot(kAckWait, [waiter]() mutable { waiter.resolve(false); });
+}
+
+void InviteSession::stopRetransmitting() {
+  retransmitTimer_.cancel();
+  ackTimer_.cancel();
+}
+
+QCoro::Task<void> InviteSession::awaitAckOrBye() {
+  auto self = shared_from_this();
+  if (!ackWaiter_) co_return;
+  const auto waiter = *ackWaiter_;
+  const quint64 generation = ackGeneration_;
+  const bool acked = co_await waiter;
+  // No ACK within 64*T1: RFC 3261 13.3.1.4 ends the session with BYE (unless a newer 200
+  // took over the wait, or the dialog already ended).
+  if (!acked && generation == ackGeneration_ && state_ == SessionState::confirmed) co_await bye();
+}
+
+void InviteSession::onAck(const SipMessage& ack) {
+  auto self = shared_from_this();
+  retransmitTimer_.cancel();
+  if (!ackWaiter_ || ackWaiter_->isSettled()) return;
+  ackTimer_.cancel();
+  auto waiter = *ackWaiter_;
+  const bool sdpExpected = awaitingAckSdp_;
+  awaitingAckSdp_ = false;
+  waiter.resolve(true);
+  if (sdpExpected && !ack.body().trimmed().isEmpty() && call_) call_->onAckSdp(ack.body());
+}
+
+void InviteSession::reject(int status, const QString& reason) {
+  if (outgoing_ || state_ != SessionState::early || !invite_ || !uaAlive()) return;
+  auto self = shared_from_this();
+  finalResponse_ = buildResponse(*invite_, status, reason, localTag_);
+  ua_->send(*finalResponse_);
+  state_ = SessionState::terminated;
+  ua_->removeSession(this);
+}
+
+void InviteSession::onCancel(const SipMessage& cancel) {
+  if (!uaAlive()) return;
+  auto self = shared_from_this();
+  ua_->send(buildResponse(cancel, 200, QStringLiteral("OK"), localTag_));
+  if (outgoing_ || state_ != SessionState::early || !invite_) return;
+  finalResponse_ = buildResponse(*invite_, 487, QStringLiteral("Request Terminated"), localTag_);
+  ua_->send(*finalResponse_);
+  static const QRegularExpression cause(QStringLiteral("cause\\s*=\\s*200\\b"));
+  bool elsewhere = false;
+  for (const QString& r : cancel.headerValues(u"reason"))
+    if (cause.match(r).hasMatch()) elsewhere = true;
+  terminate(true, QString::fromLatin1(elsewhere ? end_reason::kAnsweredElsewhere : end_reason::kCancelled));
+}
+
+// --- ending
+
+QCoro::Task<void> InviteSession::hangUp() {
+  auto self = shared_from_this();
+  switch (state_) {
+    case SessionState::calling:
+    case SessionState::early:
+      if (outgoing_) {
+        requestCancel();
+      } else {
+        reject(486, QStringLiteral("Busy Here"));
+        terminate(false, QString::fromLatin1(end_reason::kRejected));
+      }
+      break;
+    case SessionState::confirmed: co_await bye(); break;
+    case SessionState::terminated: break;
+  }
+}
+
+QCoro::Task<void> InviteSession::bye() {
+  auto self = shared_from_this();
+  if (state_ != SessionState::confirmed || !uaAlive()) co_return;
+  retransmitTimer_.cancel();
+  const SipMessage request = buildRequest(QStringLiteral("BYE"));
+  QPointer<SipUserAgent> ua = ua_;
+  terminate(false, QString::fromLatin1(end_reason::kLocalHangup));
+  if (!ua) co_return;
+  co_await ua->sendRequest(request);
+}
+
+void InviteSession::terminate(bool remote, const QString& reason) {
+  auto self = shared_from_this();
+  state_ = SessionState::terminated;
+  stopRetransmitting();
+  if (ackWaiter_) ackWaiter_->resolve(false);
+  if (uaAlive()) ua_->removeSession(this);
+  closeReferStatuses();
+  if (!endNotified_) {
+    endNotified_ = true;
+    if (call_) call_->onSessionEnded(remote, reason);
+  }
+}
+
+void InviteSession::closeReferStatuses() {
+  if (referClosed_) return;
+  referClosed_ = true;
+  QMetaObject::invokeMethod(this, [this] { Q_EMIT referStatusesEnded(); }, Qt::QueuedConnection);
+}
+
+// --- in-dialog requests
+
+SipMessage InviteSession::buildRequest(const QString& method) {
+  ++localCSeq_;
+  const QString to = remoteTag_ ? remoteNameAddr_ + QStringLiteral(";tag=") + *remoteTag_ : remoteNameAddr_;
+  SipMessage r = ua_->buildRequest(method, requestTarget(), callId_, localCSeq_,
+                                   localNameAddr_ + QStringLiteral(";tag=") + localTag_, to);
+  for (const QString& route : routeSet_) r.addHeader(u"route", route);
+  return r;
+}
+
+QCoro::Task<SipMessage> InviteSession::sendInfo(QString contentType, QString body) {
+  auto self = shared_from_this();
+  SipMessage request = uaAlive() ? buildRequest(QStringLiteral("INFO")) : SipMessage::request(QStringLiteral("INFO"), remoteUri_);
+  if (state_ != SessionState::confirmed || !uaAlive())
+    co_return SipUserAgent::localResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist"));
+  request.addHeader(u"content-type", contentType);
+  request.setBody(body);
+  const SipMessage response = co_await ua_->sendRequest(request);
+  co_return response;
+}
+
+QCoro::Task<SipMessage> InviteSession::sendReinvite(QString offer, std::optional<std::pair<QString, QString>> authorization) {
+  auto self = shared_from_this();
+  SipMessage req = buildRequest(QStringLiteral("INVITE"));
+  req.addHeader(u"contact", ua_->contactHeader());
+  req.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
+  req.addHeader(u"content-type", QStringLiteral("application/sdp"));
+  if (authorization) req.addHeader(authorization->first, authorization->second);
+  req.setBody(offer);
+  const SipMessage response = co_await ua_->sendRequest(req);
+  co_return response;
+}
+
+QCoro::Task<ReinviteResult> InviteSession::reinvite(QString offer, AnswerApplier applyAnswer) {
+  auto self = shared_from_this();
+  if (state_ != SessionState::confirmed || !uaAlive()) co_return ReinviteResult{std::nullopt, 481};
+  reinviteInProgress_ = true;
+  std::exception_ptr failure;
+  ReinviteResult result;
+  try {
+    SipMessage response = co_await sendReinvite(offer, std::nullopt);
+    const AuthHeader authorization =
+        uaAlive() ? answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), requestTarget(), offer) : std::nullopt;
+    if (authorization) {
+      SipMessage retried = co_await sendReinvite(offer, authorization);
+      response = retried;
+    }
+    result.status = int(response.statusCode());
+    if (!uaAlive()) {
+      // the agent is gone: nothing more to do in this dialog
+    } else if (result.status < 200 || result.status >= 300) {
+      reinviteInProgress_ = false;
+      if (result.status == 481) terminate(true, QString::fromLatin1(end_reason::kDialogGone));
+      else if (result.status == 408) platform::detach(bye(), QStringLiteral("sip bye after 408"));
+    } else {
+      sendAck(response.cseqNumber());
+      platform::Promise<void> guard;
+      answerGuard_ = guard;
+      try {
+        if (applyAnswer) co_await applyAnswer(response.body());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      // The other side's offer waiting on the guard is answered normally, not as glare.
+      reinviteInProgress_ = false;
+      answerGuard_.reset();
+      guard.resolve();  // never with an error
+      result.answer = response.body();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  reinviteInProgress_ = false;
+  answerGuard_.reset();
+  if (failure) std::rethrow_exception(failure);
+  co_return result;
+}
+
+QCoro::Task<int> InviteSession::sendRefer(QString uri, std::optional<std::pair<QString, QString>> authorization) {
+  auto self = shared_from_this();
+  SipMessage req = buildRequest(QStringLiteral("REFER"));
+  req.addHeader(u"contact", ua_->contactHeader());
+  req.addHeader(u"refer-to", u'<' + uri + u'>');
+  if (authorization) req.addHeader(authorization->first, authorization->second);
+  const SipMessage response = co_await ua_->sendRequest(req);
+  const AuthHeader answer = uaAlive() && !authorization
+                                ? answerChallenge(ua_->digest(), response, QStringLiteral("REFER"), requestTarget(), QString())
+                                : std::nullopt;
+  if (!answer) co_return int(response.statusCode());
+  const int status = co_await sendRefer(uri, answer);
+  co_return status;
+}
+
+QCoro::Task<int> InviteSession::refer(QString target, std::shared_ptr<InviteSession> replaces) {
+  auto self = shared_from_this();
+  if (state_ != SessionState::confirmed || !uaAlive()) co_return 481;
+  QString uri = normalizer_ ? normalizer_(target) : target;  // throws for a target that cannot be dialled
+  if (replaces) {
+    const QString value = replaces->callId() + QStringLiteral(";to-tag=") + replaces->remoteTag().value_or(QString()) +
+                          QStringLiteral(";from-tag=") + replaces->localTag();
+    uri += QStringLiteral("?Replaces=") + QString::fromLatin1(QUrl::toPercentEncoding(value));
+  }
+  const int status = co_await sendRefer(uri, std::nullopt);
+  co_return status;
+}
+
+void InviteSession::respond(const SipMessage& request, int status, const QString& reason) {
+  if (uaAlive()) ua_->send(buildResponse(request, status, reason));
+}
+
+void InviteSession::handleInDialogRequest(const SipMessage& request) {
+  if (!uaAlive()) return;
+  auto self = shared_from_this();
+  const QString method = request.method();
+  const qint64 n = request.cseqNumber();
+  if (remoteCSeq_ && *remoteCSeq_ >= n && method != u"ACK") {
+    respond(request, 500, QStringLiteral("Server Internal Error"));
+    return;
+  }
+  remoteCSeq_ = n;
+  if (method == u"BYE") {
+    respond(request, 200, QStringLiteral("OK"));
+    terminate(true, QString::fromLatin1(end_reason::kRemoteHangup));
+  } else if (method == u"NOTIFY") {
+    respond(request, 200, QStringLiteral("OK"));
+    static const QRegularExpression frag(QStringLiteral("SIP/2\\.0\\s+(\\d{3})"));
+    const auto m = frag.match(request.body());
+    if (m.hasMatch() && !referClosed_) {
+      const int status = m.captured(1).toInt();
+      QMetaObject::invokeMethod(this, [this, status] { Q_EMIT referStatus(status); }, Qt::QueuedConnection);
+    }
+  } else if (method == u"INFO") {
+    respond(request, 200, QStringLiteral("OK"));
+    if (call_) call_->onInfo(request.header(u"content-type").value_or(QString()), request.body());
+  } else if (method == u"INVITE" || method == u"UPDATE") {
+    platform::detach(handleOffer(request), QStringLiteral("sip offer"));
+  } else {
+    SipMessage refused = buildResponse(request, 405, QStringLiteral("Method Not Allowed"));
+    refused.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
+    ua_->send(refused);
+  }
+}
+
+QCoro::Task<void> InviteSession::handleOffer(SipMessage request) {
+  auto self = shared_from_this();
+  // The answer to our own re-INVITE is applied first.
+  while (answerGuard_) {
+    const auto guard = *answerGuard_;
+    co_await guard;
+  }
+  if (!uaAlive()) co_return;
+  const bool isInvite = request.method() == u"INVITE";
+  if (isInvite && reinviteInProgress_) {
+    SipMessage pending = buildResponse(request, 491, QStringLiteral("Request Pending"));
+    pending.addHeader(u"retry-after", QStringLiteral("2"));
+    ua_->send(pending);
+    co_return;
+  }
+  if (const auto contact = request.header(u"contact")) remoteTarget_ = nameAddrUri(*contact);
+  const bool hasSdp = !request.body().trimmed().isEmpty();
+  if (!isInvite && !hasSdp) {
+    SipMessage ok = buildResponse(request, 200, QStringLiteral("OK"));
+    ok.addHeader(u"contact", ua_->contactHeader());
+    ua_->send(ok);
+    co_return;
+  }
+  std::optional<QString> sdp;
+  if (call_) {
+    SipCallHandler* call = call_;
+    try {
+      if (hasSdp) sdp = co_await call->answerReoffer(request.body());
+      else sdp = co_await call->offerForReinvite();
+    } catch (const std::exception& e) {
+      qCWarning(lcSip) << "offer handling failed:" << e.what();
+      sdp.reset();
+    }
+  }
+  if (!uaAlive()) co_return;
+  if (state_ == SessionState::terminated) {
+    respond(request, 481, QStringLiteral("Call/Transaction Does Not Exist"));
+    co_return;
+  }
+  if (!sdp) {
+    respond(request, 488, QStringLiteral("Not Acceptable Here"));
+    co_return;
+  }
+  SipMessage ok = buildResponse(request, 200, QStringLiteral("OK"));
+  ok.addHeader(u"contact", ua_->contactHeader());
+  ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
+  ok.setBody(*sdp);
+  if (!isInvite) {
+    ua_->send(ok);
+    co_return;
+  }
+  awaitingAckSdp_ = !hasSdp;
+  startRetransmitting(ok);
+  co_await awaitAckOrBye();
+}
+
+}  // namespace tarn::sip

@@ -1,0 +1,243 @@
+#pragma once
+// One INVITE dialog of a SipUserAgent, outgoing or incoming, from the first INVITE to its end,
+// with the requests inside it (BYE, INFO, REFER, re-INVITE, UPDATE, NOTIFY).
+//
+// Threading and ownership: event loop only. The user agent's table holds the session (shared)
+// from its INVITE until it ends; the call that owns the media keeps another reference and links
+// itself with setCall(). The session reaches its call only through SipCallHandler, and only
+// while linked: a handler unlinks itself when it is destroyed. The session carries SDP text
+// and never looks inside it. Every timer runs on the agent's TimerService (a FakeClock in tests).
+//
+// Beyond the bare dialog rules: a 200 to a re-INVITE is retransmitted at most 32 s like the
+// first one and a missing ACK then ends the dialog with BYE; a 2xx from another fork (another
+// To tag) is acknowledged and ended with BYE at once.
+
+#include "app/platform/async/clock.h"
+#include "app/platform/async/promise.h"
+#include "app/sip/message/sip_message.h"
+#include "app/sip/ua/sip_dialog.h"
+#include "app/sip/ua/sip_user_agent.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tarn::sip {
+
+enum class SessionState { calling, early, confirmed, terminated };
+QString toString(SessionState s);  // "SessionState.confirmed"
+
+// Reason texts handed to SipCallHandler::onSessionEnded.
+namespace end_reason {
+inline constexpr const char* kCancelled = "cancelled";
+inline constexpr const char* kAnsweredElsewhere = "answered elsewhere";
+inline constexpr const char* kRemoteHangup = "remote hangup";
+inline constexpr const char* kLocalHangup = "local hangup";
+inline constexpr const char* kRejected = "rejected";
+inline constexpr const char* kDialogGone = "dialog gone";
+}  // namespace end_reason
+
+class InviteSession;
+
+// What a dialog tells its call (the call implements it). Callbacks run inline on the event loop.
+class SipCallHandler {
+ public:
+  virtual ~SipCallHandler();
+  // Every 1xx other than 100 to our INVITE; body when non-empty after trimming.
+  virtual void onProvisional(int status, const std::optional<QString>& body);
+  // 2xx to our INVITE, after the ACK went out (not when we had asked to cancel).
+  virtual void onAnswered(const QString& answer);
+  // Final non-2xx to our INVITE after the one digest retry (not when we had asked to cancel).
+  virtual void onInviteFailed(InviteSession& session, int status, const QString& reason);
+  // At most once per session.
+  virtual void onSessionEnded(bool remote, const QString& reason);
+  // The ACK to our offer-carrying 200 brought the answer.
+  virtual void onAckSdp(const QString& sdp);
+  virtual void onInfo(const QString& contentType, const QString& body);
+  // Our answer to the other side's offer (re-INVITE or UPDATE with SDP); none refuses with 488.
+  virtual QCoro::Task<std::optional<QString>> answerReoffer(const QString& offer);
+  // Our offer for a re-INVITE without SDP; none refuses with 488.
+  virtual QCoro::Task<std::optional<QString>> offerForReinvite();
+
+ private:
+  friend class InviteSession;
+  std::weak_ptr<InviteSession> linked_;
+};
+
+struct ReinviteResult {
+  std::optional<QString> answer;  // the 2xx body
+  int status = 0;
+  bool operator==(const ReinviteResult&) const = default;
+};
+
+class InviteSession : public QObject, public SipDialog, public std::enable_shared_from_this<InviteSession> {
+  Q_OBJECT
+ public:
+  using Millis = std::chrono::milliseconds;
+  // Headers the engine adds to an outgoing INVITE, in order; each replaces a same-named one.
+  using ExtraHeaders = QList<std::pair<QString, QString>>;
+  using AnswerApplier = std::function<QCoro::Task<void>(const QString& answer)>;
+  // Turns a dial target into a SIP URI or throws SipFormatError (outgoing creation, REFER).
+  using TargetNormalizer = std::function<QString(const QString& target)>;
+
+  static constexpr Millis kAckWait{32000};  // 64 * T1
+  static constexpr Millis kFirstRetransmit{500};
+  static constexpr Millis kMaxRetransmit{4000};
+
+  // An outgoing dialog for the target (normalised at the agent's domain unless a normaliser is
+  // given); throws SipFormatError("not a dialable target"). Enters the table on invite().
+  static std::shared_ptr<InviteSession> outgoing(SipUserAgent& ua, const QString& target, ExtraHeaders extraHeaders = {},
+                                                 TargetNormalizer normalizer = {});
+  // The dialog of a received INVITE (the agent's incoming-dialog factory makes it).
+  static std::shared_ptr<InviteSession> incoming(SipUserAgent& ua, const SipMessage& invite);
+  ~InviteSession() override;
+
+  // Links the call (nullptr unlinks). The handler unlinks itself when destroyed.
+  void setCall(SipCallHandler* call);
+  SipCallHandler* call() const { return call_; }
+  void setTargetNormalizer(TargetNormalizer normalizer) { normalizer_ = std::move(normalizer); }
+
+  // --- operations
+  QCoro::Task<void> invite(QString offer);  // outgoing only
+  // Incoming early only; completes when the ACK came or the dialog ended for lack of it.
+  QCoro::Task<void> accept(QString answer);
+  void reject(int status, const QString& reason);  // incoming early only
+  QCoro::Task<void> hangUp() override;
+  QCoro::Task<void> bye();  // confirmed only
+  void requestCancel();     // outgoing, unanswered
+  void terminate(bool remote, const QString& reason);
+
+  // --- in-dialog requests
+  SipMessage buildRequest(const QString& method);
+  QCoro::Task<SipMessage> sendInfo(QString contentType, QString body);
+  QCoro::Task<ReinviteResult> reinvite(QString offer, AnswerApplier applyAnswer);
+  // The final status; throws SipFormatError for a target that cannot be dialled.
+  QCoro::Task<int> refer(QString target, std::shared_ptr<InviteSession> replaces = nullptr);
+
+  // --- SipDialog (called by the user agent)
+  QString callId() const override { return callId_; }
+  QString localTag() const override { return localTag_; }
+  void sendRinging() override;
+  void onInviteRetransmission(const SipMessage& invite) override;
+  void resendAck(const SipMessage& response) override;
+  void onAck(const SipMessage& ack) override;
+  void onCancel(const SipMessage& cancel) override;
+  void handleInDialogRequest(const SipMessage& request) override;
+  void onProvisional(const SipMessage& response);
+
+  // --- state
+  bool isOutgoing() const { return outgoing_; }
+  SessionState state() const { return state_; }
+  const std::optional<QString>& remoteTag() const { return remoteTag_; }
+  const QString& localNameAddr() const { return localNameAddr_; }
+  const QString& remoteNameAddr() const { return remoteNameAddr_; }
+  const QString& remoteUri() const { return remoteUri_; }
+  const std::optional<QString>& remoteTarget() const { return remoteTarget_; }
+  const QStringList& routeSet() const { return routeSet_; }
+  qint64 localCSeq() const { return localCSeq_; }
+  std::optional<qint64> remoteCSeq() const { return remoteCSeq_; }
+  const std::optional<SipMessage>& inviteRequest() const { return invite_; }
+  const QString& remoteOffer() const { return remoteOffer_; }
+  const ExtraHeaders& extraHeaders() const { return extraHeaders_; }
+  const std::optional<QString>& rejectText() const { return rejectText_; }
+  const std::optional<QString>& callUuid() const { return callUuid_; }
+  const std::optional<QString>& screenedId() const { return screenedId_; }
+  const std::optional<QString>& note() const { return note_; }
+  bool autoAnswer() const { return autoAnswer_; }
+  const std::optional<QString>& verstat() const { return verstat_; }
+  bool provisionalSeen() const { return provisionalSeen_; }
+  bool cancelRequested() const { return cancelRequested_; }
+  bool cancelSent() const { return cancelSent_; }
+  bool reinviteInProgress() const { return reinviteInProgress_; }
+  bool referStatusesClosed() const { return referClosed_; }
+
+ Q_SIGNALS:
+  // referStatuses: statuses of NOTIFY sipfrag bodies, delivered asynchronously (queued);
+  // referStatusesEnded follows the last one when the dialog ends.
+  void referStatus(int status);
+  void referStatusesEnded();
+
+ private:
+  friend class SipCallHandler;
+  InviteSession(SipUserAgent& ua, bool outgoing);
+  bool uaAlive() const { return !ua_.isNull(); }
+  using AuthHeader = std::optional<std::pair<QString, QString>>;
+  QCoro::Task<SipMessage> sendInvite(QString offer, AuthHeader authorization);
+  QCoro::Task<SipMessage> sendReinvite(QString offer, AuthHeader authorization);
+  QCoro::Task<int> sendRefer(QString uri, AuthHeader authorization);
+  void sendAck(qint64 cseq);
+  void sendCancel();
+  void ackAndEndFork(const SipMessage& response);
+  // Sends the 200 at once and then at 0.5, 1, 2, 4, 4, ... s until the ACK or kAckWait.
+  void startRetransmitting(const SipMessage& ok);
+  void stopRetransmitting();
+  QCoro::Task<void> awaitAckOrBye();
+  QCoro::Task<void> handleOffer(SipMessage request);
+  void respond(const SipMessage& request, int status, const QString& reason);
+  QString requestTarget() const { return remoteTarget_.value_or(remoteUri_); }
+  void closeReferStatuses();
+
+  QPointer<SipUserAgent> ua_;
+  bool outgoing_;
+  QString callId_;
+  QString localTag_;
+  std::optional<QString> remoteTag_;
+  QString localNameAddr_;
+  QString remoteNameAddr_;
+  QString remoteUri_;
+  std::optional<QString> remoteTarget_;
+  QStringList routeSet_;
+  qint64 localCSeq_ = 0;
+  std::optional<qint64> remoteCSeq_;
+  SessionState state_ = SessionState::calling;
+  SipCallHandler* call_ = nullptr;
+  std::optional<SipMessage> invite_;
+  QString remoteOffer_;
+  ExtraHeaders extraHeaders_;
+  TargetNormalizer normalizer_;
+  std::optional<QString> rejectText_;
+  std::optional<QString> callUuid_;
+  std::optional<QString> screenedId_;
+  std::optional<QString> note_;
+  bool autoAnswer_ = false;
+  std::optional<QString> verstat_;
+  bool provisionalSeen_ = false;
+  bool cancelRequested_ = false;
+  bool cancelSent_ = false;
+  std::optional<SipMessage> lastAck_;
+  std::optional<SipMessage> lastProvisional_;
+  std::optional<SipMessage> finalResponse_;
+  platform::Timer retransmitTimer_;
+  platform::Timer ackTimer_;
+  std::optional<platform::Promise<bool>> ackWaiter_;  // true: the ACK came
+  quint64 ackGeneration_ = 0;
+  bool awaitingAckSdp_ = false;
+  bool endNotified_ = false;
+  bool reinviteInProgress_ = false;
+  std::optional<platform::Promise<void>> answerGuard_;
+  bool referClosed_ = false;
+  QList<std::pair<QString, SipMessage>> forkAcks_;  // To tag of another fork -> its ACK
+};
+
+// Installs InviteSession as the agent's dialog for incoming INVITEs.
+void installInviteSessions(SipUserAgent& ua);
+// SipUserAgent.newOutgoingSession: the outgoing dialog for a target with the engine's headers.
+std::shared_ptr<InviteSession> newOutgoingSession(SipUserAgent& ua, const QString& target,
+                                                  InviteSession::ExtraHeaders extraHeaders = {});
+
+// Vendor data rules of an incoming INVITE.
+bool isAutoAnswerRequested(const SipMessage& invite);
+std::optional<QString> parseVerstat(const SipMessage& invite);
+// The header value without its tag parameters.
+QString withoutTagParams(const QString& nameAddr);
+
+}  // namespace tarn::sip
