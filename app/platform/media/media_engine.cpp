@@ -289,6 +289,8 @@ void MediaEngine::buildPlayback() {
   g_object_set(silence, "is-live", TRUE, "wave", 4 /* silence */, nullptr);
   GstElement* silenceCaps = makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1");
   mixer_ = make("audiomixer");
+  // Far-end streams come through jitter buffers; leave them time instead of dropping them as late.
+  g_object_set(mixer_, "latency", guint64(200 * GST_MSECOND), nullptr);
   GstElement* convert = make("audioconvert");
   GstElement* caps = makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1");
   GstElement* tee = make("tee");

@@ -15,6 +15,7 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 namespace tarn::platform::media {
@@ -198,6 +199,47 @@ QString withTelephoneEvent(const QString& sdp, int pt) {
   return out.join(eol);
 }
 
+// Sets the direction attribute of media section `index` (0-based), keeping line ends.
+QString withSectionDirection(const QString& sdp, int index, Direction d) {
+  const QString eol = sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QStringList lines = sdp.split(eol);
+  int section = -1;
+  int insertAt = -1;
+  bool done = false;
+  for (int i = 0; i < lines.size() && !done; ++i) {
+    if (lines[i].startsWith(u"m=")) {
+      if (section == index && insertAt >= 0) break;
+      ++section;
+      if (section == index) insertAt = i + 1;
+      continue;
+    }
+    if (section != index) continue;
+    const QString l = lines[i].trimmed();
+    if (l == u"a=sendrecv" || l == u"a=sendonly" || l == u"a=recvonly" || l == u"a=inactive") {
+      lines[i] = QStringLiteral("a=") + directionName(d);
+      done = true;
+    } else if (!l.isEmpty()) {
+      insertAt = i + 1;
+    }
+  }
+  if (!done && insertAt >= 0) lines.insert(insertAt, QStringLiteral("a=") + directionName(d));
+  return lines.join(eol);
+}
+
+Direction reversed(Direction d) {
+  switch (d) {
+    case Direction::sendonly: return Direction::recvonly;
+    case Direction::recvonly: return Direction::sendonly;
+    default: return d;
+  }
+}
+
+Direction intersect(Direction a, Direction b) {
+  const bool send = (a == Direction::sendrecv || a == Direction::sendonly) && (b == Direction::sendrecv || b == Direction::sendonly);
+  const bool recv = (a == Direction::sendrecv || a == Direction::recvonly) && (b == Direction::sendrecv || b == Direction::recvonly);
+  return send && recv ? Direction::sendrecv : send ? Direction::sendonly : recv ? Direction::recvonly : Direction::inactive;
+}
+
 QString camelCase(const char* hyphenated) {
   QString out;
   bool up = false;
@@ -355,9 +397,33 @@ struct SenderBranch {
 
   void unlinkInput() {
     if (!teePad) return;
-    GstPad* sink = gst_element_get_static_pad(queue, "sink");
-    gst_pad_unlink(teePad, sink);
-    gst_object_unref(sink);
+    // Unlink only between two buffers: a push cut short would stop the capture's thread.
+    struct Idle {
+      std::mutex m;
+      std::condition_variable cv;
+      bool done = false;
+    };
+    auto idle = std::make_shared<Idle>();
+    gst_pad_add_probe(
+        teePad, GST_PAD_PROBE_TYPE_IDLE,
+        [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+          auto& x = **static_cast<std::shared_ptr<Idle>*>(data);
+          if (GstPad* peer = gst_pad_get_peer(pad)) {
+            gst_pad_unlink(pad, peer);
+            gst_object_unref(peer);
+          }
+          {
+            std::lock_guard lock(x.m);
+            x.done = true;
+          }
+          x.cv.notify_all();
+          return GST_PAD_PROBE_REMOVE;
+        },
+        new std::shared_ptr<Idle>(idle), [](gpointer d) { delete static_cast<std::shared_ptr<Idle>*>(d); });
+    {
+      std::unique_lock lock(idle->m);
+      idle->cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return idle->done; });
+    }
     gst_element_release_request_pad(tee, teePad);
     gst_object_unref(teePad);
     gst_object_unref(tee);
@@ -523,7 +589,7 @@ std::optional<int> RtpTransceiver::mlineIndex() const {
 
 void RtpTransceiver::setDirection(Direction d) {
   direction_ = d;
-  g_object_set(t_, "direction", toGst(d), nullptr);
+  if (!negotiated_) g_object_set(t_, "direction", toGst(d), nullptr);
 }
 
 void RtpTransceiver::setCurrentDirection(std::optional<Direction> d) {
@@ -645,7 +711,9 @@ void PcSignals::candidate(GstElement*, guint mline, gchar* candidate, gpointer d
   PeerConnection* pc = relay.pc;
   QString text = QString::fromUtf8(candidate);
   relay.post([pc, text, mline] {
-    if (!pc->isClosed()) emit pc->iceCandidate(text, int(mline));
+    if (pc->isClosed()) return;
+    pc->addGatheredCandidate(int(mline), text);
+    emit pc->iceCandidate(text, int(mline));
   });
 }
 
@@ -865,7 +933,7 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions opti
   g_signal_emit_by_name(webrtc_, "create-offer", nullptr, promise);
   gst_promise_unref(promise);
   auto d = co_await result;
-  co_return RtcSessionDescription{SdpType::offer, withTelephoneEvent(d->sdp, kEventPt)};
+  co_return RtcSessionDescription{SdpType::offer, presented(withTelephoneEvent(d->sdp, kEventPt), false)};
 }
 
 QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
@@ -893,7 +961,7 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
   auto d = co_await result;
   const auto remote = remoteDescription();
   const auto pt = remote ? eventPayload(remote->sdp) : std::nullopt;
-  co_return RtcSessionDescription{SdpType::answer, pt ? withTelephoneEvent(d->sdp, *pt) : d->sdp};
+  co_return RtcSessionDescription{SdpType::answer, presented(pt ? withTelephoneEvent(d->sdp, *pt) : d->sdp, true)};
 }
 
 namespace {
@@ -915,6 +983,18 @@ GstWebRTCSessionDescription* toGstDescription(const RtcSessionDescription& d) {
 
 QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription description) {
   if (closed_) throw MediaError("the peer connection is closed");
+  if (description.type == SdpType::rollback) {
+    localText_ = committedLocal_;
+  } else {
+    const QMap<int, Direction> dirs = directionsOf(description.sdp);
+    RtcSessionDescription native = description;
+    for (auto it = dirs.begin(); it != dirs.end(); ++it) {
+      if (!nativeLocal_.contains(it.key())) nativeLocal_.insert(it.key(), it.value());
+      native.sdp = withSectionDirection(native.sdp, it.key(), nativeLocal_.value(it.key()));
+    }
+    localText_ = description;
+    description = native;
+  }
   GstWebRTCSessionDescription* d = toGstDescription(description);
   if (!d) throw MediaError("the local description could not be parsed");
   Promise<bool> result;
@@ -931,11 +1011,46 @@ QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription desc
   gst_promise_unref(promise);
   gst_webrtc_session_description_free(d);
   co_await result;
+  if (closed_) co_return;
+  if (description.type == SdpType::answer || description.type == SdpType::pranswer) committedLocal_ = localText_;
+  for (const auto& t : transceivers_)
+    if (t->mlineIndex()) t->markNegotiated();
   updateCurrentDirections();
 }
 
 QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription description) {
   if (closed_) throw MediaError("the peer connection is closed");
+  if (description.type == SdpType::answer && provisional_) {
+    // webrtcbin already holds the provisional answer as its answer.
+    const auto ufrag = [](const QString& sdp) {
+      static const QRegularExpression re(QStringLiteral("a=(ice-ufrag|fingerprint):(\\S+)"));
+      QStringList out;
+      for (auto it = re.globalMatch(sdp); it.hasNext();) out << it.next().captured(0);
+      return out;
+    };
+    const bool same = ufrag(provisional_->sdp) == ufrag(description.sdp);
+    provisional_.reset();
+    if (!same) throw MediaError("the final answer changes the provisional answer's ICE or DTLS identity");
+    remoteText_ = description;
+    committedLocal_ = localText_;
+    updateCurrentDirections();
+    co_return;
+  }
+  const SdpType given = description.type;
+  {
+    const QMap<int, Direction> dirs = directionsOf(description.sdp);
+    RtcSessionDescription native = description;
+    for (auto it = dirs.begin(); it != dirs.end(); ++it) {
+      if (!nativeRemote_.contains(it.key())) nativeRemote_.insert(it.key(), it.value());
+      native.sdp = withSectionDirection(native.sdp, it.key(), nativeRemote_.value(it.key()));
+    }
+    remoteText_ = description;
+    if (given == SdpType::pranswer) {
+      provisional_ = description;
+      native.type = SdpType::answer;
+    }
+    description = native;
+  }
   GstWebRTCSessionDescription* d = toGstDescription(description);
   if (!d) throw MediaError("the remote description could not be parsed");
   eventPts_[0]->store(payloadsOf(description.sdp, QStringLiteral("telephone-event"), false));
@@ -955,6 +1070,7 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   gst_webrtc_session_description_free(d);
   co_await result;
   if (closed_) co_return;
+  if (given != SdpType::offer) committedLocal_ = localText_;
   if (const auto pt = eventPayload(description.sdp)) {
     for (const auto& t : transceivers_)
       if (t->branch() && t->branch()->dtmf) g_object_set(t->branch()->dtmf, "pt", *pt, nullptr);
@@ -974,22 +1090,86 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
     }
     g_array_unref(all);
   }
+  for (const auto& t : transceivers_)
+    if (t->mlineIndex()) t->markNegotiated();
   updateCurrentDirections();
 }
 
 std::optional<RtcSessionDescription> PeerConnection::localDescription() const {
   if (closed_) return std::nullopt;
-  return readDescription(webrtc_, "local-description");
+  auto d = readDescription(webrtc_, "local-description");
+  if (!d) return d;
+  // A renegotiation keeps the gathered transport, but webrtcbin writes no candidates for it.
+  if (!gathered_.isEmpty()) {
+    const QString eol = d->sdp.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QStringList lines = d->sdp.split(eol);
+    int section = -1;
+    int sectionStart = -1;
+    auto finish = [&](int end) {
+      if (section < 0) return end;
+      bool has = false, rejected = false;
+      int last = sectionStart;
+      for (int k = sectionStart; k < end; ++k) {
+        if (lines[k].startsWith(u"a=candidate:") || lines[k] == u"a=bundle-only") has = true;
+        if (!lines[k].trimmed().isEmpty()) last = k;
+      }
+      static const QRegularExpression zero(QStringLiteral("^m=\\S+ 0 "));
+      rejected = zero.match(lines[sectionStart]).hasMatch();
+      const QStringList add = gathered_.value(section, gathered_.value(0));
+      if (has || rejected || add.isEmpty()) return end;
+      QStringList extra;
+      for (const QString& c : add) extra << QStringLiteral("a=") + c;
+      for (int k = 0; k < extra.size(); ++k) lines.insert(last + 1 + k, extra[k]);
+      return end + int(extra.size());
+    };
+    for (int i = 0; i <= lines.size(); ++i) {
+      if (i == lines.size() || lines[i].startsWith(u"m=")) {
+        i = finish(i);
+        if (i >= lines.size()) break;
+        ++section;
+        sectionStart = i;
+      }
+    }
+    d->sdp = lines.join(eol);
+  }
+  if (!localText_) return d;
+  // webrtcbin's text (with its candidates) with the directions that were really negotiated.
+  const QMap<int, Direction> dirs = directionsOf(localText_->sdp);
+  for (auto it = dirs.begin(); it != dirs.end(); ++it) d->sdp = withSectionDirection(d->sdp, it.key(), it.value());
+  d->type = localText_->type;
+  return d;
 }
 
 std::optional<RtcSessionDescription> PeerConnection::remoteDescription() const {
   if (closed_) return std::nullopt;
+  if (remoteText_) return remoteText_;
   return readDescription(webrtc_, "remote-description");
 }
 
+QMap<int, Direction> PeerConnection::directionsOf(const QString& sdp) const {
+  QMap<int, Direction> out;
+  const QStringList sections = mediaSections(sdp);
+  for (int i = 0; i < sections.size(); ++i)
+    if (auto d = directionOfSection(sections[i])) out.insert(i, *d);
+  return out;
+}
+
+QString PeerConnection::presented(const QString& sdp, bool answer) const {
+  QString out = sdp;
+  const QMap<int, Direction> offered = answer && remoteText_ ? directionsOf(remoteText_->sdp) : QMap<int, Direction>();
+  for (const auto& t : transceivers_) {
+    const auto index = t->mlineIndex();
+    if (!index) continue;
+    Direction d = t->direction();
+    if (answer) d = intersect(d, reversed(offered.value(*index, Direction::sendrecv)));
+    out = withSectionDirection(out, *index, d);
+  }
+  return out;
+}
+
 void PeerConnection::updateCurrentDirections() {
-  const auto local = localDescription();
-  const auto remote = remoteDescription();
+  const auto local = localText_;
+  const auto remote = remoteText_;
   const QStringList localSections = local ? mediaSections(local->sdp) : QStringList();
   const QStringList remoteSections = remote ? mediaSections(remote->sdp) : QStringList();
   for (const auto& t : transceivers_) {
@@ -1026,6 +1206,11 @@ QString PeerConnection::iceConnectionState() const {
   g_object_get(webrtc_, "ice-connection-state", &s, nullptr);
   static const char* const names[] = {"new", "checking", "connected", "completed", "failed", "disconnected", "closed"};
   return (int(s) >= 0 && int(s) < 7) ? QLatin1String(names[int(s)]) : QStringLiteral("new");
+}
+
+void PeerConnection::addGatheredCandidate(int mline, const QString& candidate) {
+  QString line = candidate.startsWith(u"a=") ? candidate.mid(2) : candidate;
+  if (!gathered_[mline].contains(line)) gathered_[mline] << line;
 }
 
 void PeerConnection::setConnectionState(PeerConnectionState s) {
@@ -1075,6 +1260,7 @@ void PeerConnection::handlePad(GstPad* pad) {
   ReceiveChain chain;
   chain.kind = media == u"video" ? MediaKind::video : MediaKind::audio;
   chain.mid = transceiver ? transceiver->mid() : QString();
+  chain.encoding = encoding.toUpper();
   GstElement* pipeline = engine_->pipeline();
   QList<GstElement*> elements;
   const Chain decode = decoderFor(media, encoding);
@@ -1161,6 +1347,32 @@ StatsReport PeerConnection::synthesiseStats(StatsReport report) const {
     if (!e.values.contains(QStringLiteral("kind"))) {
       const QString k = codecKind.value(e.values.value(QStringLiteral("codecId")).toString());
       if (!k.isEmpty()) e.values.insert(QStringLiteral("kind"), k);
+    }
+  }
+  // Codec entries of received streams come empty: name them after the receive chains.
+  for (auto& e : report) {
+    if (e.type != u"codec" || e.values.contains(QStringLiteral("mimeType"))) continue;
+    QString kind;
+    for (const auto& r : report)
+      if (r.type == u"inbound-rtp" && r.values.value(QStringLiteral("codecId")).toString() == e.id)
+        kind = r.values.value(QStringLiteral("kind")).toString();
+    if (kind.isEmpty()) continue;
+    for (const auto& c : receive_) {
+      if ((c.kind == MediaKind::audio) == (kind == u"audio") && !c.encoding.isEmpty()) {
+        e.values.insert(QStringLiteral("mimeType"), kind + u'/' + c.encoding);
+        break;
+      }
+    }
+  }
+  // What the peer received of ours, from its receiver reports: sent less reported lost.
+  for (auto& e : report) {
+    if (e.type != u"remote-inbound-rtp" || e.values.contains(QStringLiteral("packetsReceived"))) continue;
+    const QString localId = e.values.value(QStringLiteral("localId")).toString();
+    for (const auto& o : report) {
+      if (o.type != u"outbound-rtp" || o.id != localId) continue;
+      const qint64 sent = o.values.value(QStringLiteral("packetsSent")).toLongLong();
+      const qint64 lost = std::max<qint64>(0, e.values.value(QStringLiteral("packetsLost")).toLongLong());
+      e.values.insert(QStringLiteral("packetsReceived"), std::max<qint64>(0, sent - lost));
     }
   }
   // Local microphone level.
@@ -1331,6 +1543,10 @@ void PeerConnection::close() {
   dtmfTimer_.stop();
   dtmfQueue_.clear();
   for (auto& cancel : std::exchange(cancelPending_, {})) cancel();
+  // Senders leave the shared capture first (a flushing webrtcbin would stop its thread), then
+  // webrtcbin stops, which releases sender threads it holds until negotiation.
+  for (const auto& t : transceivers_)
+    if (t->branch()) t->branch()->unlinkInput();
   gst_element_set_state(webrtc_, GST_STATE_NULL);
   for (const auto& t : transceivers_) t->detach();
   for (auto& c : receive_) {

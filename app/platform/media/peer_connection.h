@@ -3,9 +3,13 @@
 // with senders fed from the engine's tracks, offer / answer, descriptions, statistics, RTP DTMF.
 //
 // Descriptions are non-trickle: gathered candidates are written into the local description,
-// which localDescription() reads back. webrtcbin does not change media flow when a direction
-// changes in a renegotiation, so each sender is gated here by the direction its transceiver
-// last negotiated. Used from the event loop only (see media_engine.h).
+// which localDescription() reads back. webrtcbin refuses a direction change in a renegotiation
+// and has no pranswer-then-answer, so both are handled here: webrtcbin keeps the directions of
+// the first negotiation, the texts exchanged with the peer carry the real ones (written into
+// offers and answers, restored before webrtcbin sees them), and each sender is gated by the
+// direction last negotiated. A provisional answer is applied as the answer; the final one then
+// only updates the texts when it keeps the provisional answer's ICE and DTLS identity.
+// Used from the event loop only (see media_engine.h).
 
 #include "app/platform/async/promise.h"
 #include "app/platform/media/media_engine.h"
@@ -51,6 +55,7 @@ class RtpTransceiver {
   // Internals.
   GstWebRTCRTPTransceiver* gst() const { return t_; }
   void setCurrentDirection(std::optional<Direction> d);
+  void markNegotiated() { negotiated_ = true; }
   void setRemoteTrack() { remoteTrack_ = true; }
   SenderBranch* branch() const { return branch_.get(); }
   void ensureBranch();
@@ -68,6 +73,7 @@ class RtpTransceiver {
   TrackPtr track_;
   bool active_ = true;
   bool remoteTrack_ = false;
+  bool negotiated_ = false;  // webrtcbin's own direction is fixed from here on
   std::unique_ptr<SenderBranch> branch_;
 };
 using TransceiverPtr = std::shared_ptr<RtpTransceiver>;
@@ -129,6 +135,7 @@ class PeerConnection : public QObject {
   GstElement* webrtc() const { return webrtc_; }
   void handlePad(struct _GstPad* pad);
   void setConnectionState(PeerConnectionState s);
+  void addGatheredCandidate(int mline, const QString& candidate);
 
  signals:
   void iceCandidate(const QString& candidate, int mlineIndex);
@@ -140,6 +147,8 @@ class PeerConnection : public QObject {
  private:
   void applyIceServers();
   void updateCurrentDirections();
+  QString presented(const QString& sdp, bool answer) const;
+  QMap<int, Direction> directionsOf(const QString& sdp) const;
   StatsReport synthesiseStats(StatsReport report) const;
   TransceiverPtr transceiverFor(GstWebRTCRTPTransceiver* t);
   void playDtmf();
@@ -149,6 +158,10 @@ class PeerConnection : public QObject {
   GstElement* webrtc_ = nullptr;
   std::shared_ptr<Relay> relay_;
   QList<TransceiverPtr> transceivers_;
+  // Texts as exchanged with the peer, and the directions webrtcbin was first given per section.
+  std::optional<RtcSessionDescription> localText_, committedLocal_, remoteText_, provisional_;
+  QMap<int, Direction> nativeLocal_, nativeRemote_;
+  QMap<int, QStringList> gathered_;  // candidates per section, for descriptions of renegotiations
   PeerConnectionState state_ = PeerConnectionState::new_;
   bool closed_ = false;
   QList<std::function<void()>> cancelPending_;
@@ -161,6 +174,7 @@ class PeerConnection : public QObject {
     QString mid;
     std::shared_ptr<VideoFrameSource> frames;
     std::shared_ptr<std::atomic<qint64>> packets;
+    QString encoding;
   };
   QList<ReceiveChain> receive_;
   struct DtmfStep {

@@ -1,0 +1,159 @@
+#include "app/call/media/audio_settings.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QSet>
+
+namespace tarn::call {
+
+AudioSettings AudioSettings::copyWith(const Change& c) const {
+  AudioSettings n = *this;
+  if (c.inputId) n.inputId = *c.inputId;
+  if (c.inputLabel) n.inputLabel = *c.inputLabel;
+  if (c.outputId) n.outputId = *c.outputId;
+  if (c.outputLabel) n.outputLabel = *c.outputLabel;
+  if (c.cameraId) n.cameraId = *c.cameraId;
+  if (c.cameraLabel) n.cameraLabel = *c.cameraLabel;
+  return n;
+}
+
+QJsonObject AudioSettings::toJson() const {
+  return QJsonObject{{QStringLiteral("inputId"), inputId},
+                     {QStringLiteral("inputLabel"), inputLabel},
+                     {QStringLiteral("outputId"), outputId},
+                     {QStringLiteral("outputLabel"), outputLabel},
+                     {QStringLiteral("cameraId"), cameraId},
+                     {QStringLiteral("cameraLabel"), cameraLabel},
+                     {QStringLiteral("processing"), QJsonObject{{QStringLiteral("echoCancellation"), processing.echoCancellation},
+                                                                {QStringLiteral("noiseSuppression"), processing.noiseSuppression},
+                                                                {QStringLiteral("autoGainControl"), processing.autoGainControl}}}};
+}
+
+AudioSettings AudioSettings::fromJson(const std::optional<QString>& text) {
+  AudioSettings s;
+  if (!text || text->isEmpty()) return s;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return s;
+  const QJsonObject o = doc.object();
+  auto str = [&](const char* key) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString() : QString();
+  };
+  s.inputId = str("inputId");
+  s.inputLabel = str("inputLabel");
+  s.outputId = str("outputId");
+  s.outputLabel = str("outputLabel");
+  s.cameraId = str("cameraId");
+  s.cameraLabel = str("cameraLabel");
+  const QJsonValue p = o.value(QStringLiteral("processing"));
+  if (p.isObject()) {
+    const QJsonObject po = p.toObject();
+    auto flag = [&](const char* key) {
+      const QJsonValue v = po.value(QLatin1String(key));
+      return v.isBool() ? v.toBool() : true;
+    };
+    s.processing = {flag("echoCancellation"), flag("noiseSuppression"), flag("autoGainControl")};
+  }
+  return s;
+}
+
+QCoro::Task<AudioSettings> AudioSettingsStore::load() const {
+  std::optional<QString> text;
+  try {
+    text = co_await read_(kAudioSettingsKey);
+  } catch (...) {
+    co_return AudioSettings{};
+  }
+  co_return AudioSettings::fromJson(text);
+}
+
+QCoro::Task<void> AudioSettingsStore::save(AudioSettings settings) const {
+  const QString text = QString::fromUtf8(QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact));
+  co_await write_(kAudioSettingsKey, text);
+}
+
+MediaDeviceLists sortMediaDevices(const QList<platform::media::MediaDeviceInfo>& devices) {
+  MediaDeviceLists lists;
+  QSet<QString> seen;
+  for (const auto& d : devices) {
+    if (d.deviceId.isEmpty()) continue;
+    const QString key = d.kind + u'/' + d.deviceId;
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    const MediaDevice m{d.deviceId, d.label.isEmpty() ? d.deviceId : d.label};
+    if (d.kind == u"audioinput") lists.inputs << m;
+    else if (d.kind == u"audiooutput") lists.outputs << m;
+    else if (d.kind == u"videoinput") lists.cameras << m;
+  }
+  return lists;
+}
+
+MediaDeviceLists listMediaDevices() { return sortMediaDevices(platform::media::MediaEngine::enumerateDevices()); }
+
+QString pickDevice(const QString& storedId, const QString& storedLabel, const QList<MediaDevice>& candidates) {
+  if (storedId.isEmpty()) return {};
+  for (const auto& c : candidates)
+    if (c.id == storedId) return c.id;
+  if (!storedLabel.isEmpty())
+    for (const auto& c : candidates)
+      if (c.label == storedLabel) return c.id;
+  return {};
+}
+
+QList<MediaDevice> devicesOfKind(const QList<platform::media::MediaDeviceInfo>& devices, const QString& kind) {
+  QList<MediaDevice> out;
+  for (const auto& d : devices)
+    if (d.kind == kind) out << MediaDevice{d.deviceId, d.label};
+  return out;
+}
+
+double levelFromDbfs(double dbfs) { return std::clamp((dbfs + 60.0) / 60.0, 0.0, 1.0); }
+
+QString AudioOutputDevice::toString() const {
+  return QStringLiteral("AudioOutputDevice(") + id + QStringLiteral(", ") +
+         (type ? types::memberName(*type) : QStringLiteral("null")) + QStringLiteral(", ") + label + u')';
+}
+
+QString AudioRoutingState::toString() const {
+  QStringList r, d;
+  for (auto x : routes) r << types::memberName(x);
+  for (const auto& x : devices) d << x.toString();
+  return QStringLiteral("AudioRoutingState([") + r.join(QStringLiteral(", ")) + QStringLiteral("], active=") +
+         (active ? types::memberName(*active) : QStringLiteral("null")) + QStringLiteral(", devices=[") +
+         d.join(QStringLiteral(", ")) + QStringLiteral("], activeId=") + activeId.value_or(QStringLiteral("null")) +
+         QStringLiteral(", btMissing=") + (btMissing ? QStringLiteral("true") : QStringLiteral("false")) + u')';
+}
+
+BasicAudioRouteController::BasicAudioRouteController(std::function<bool(QString)> selectOutputDevice,
+                                                     std::function<bool(bool)> setSpeakerphone, QObject* parent)
+    : QObject(parent), selectOutputDevice_(std::move(selectOutputDevice)), setSpeakerphone_(std::move(setSpeakerphone)) {}
+
+void BasicAudioRouteController::selectRoute(AudioRoute route) {
+  if (!state_.routes.contains(route))
+    throw AudioRouteError(("route " + types::memberName(route) + " is not available").toStdString());
+  if (route == AudioRoute::speaker) {
+    if (setSpeakerphone_) setSpeakerphone_(true);
+  } else if (selectOutputDevice_) {
+    selectOutputDevice_(recorded_.value(route, types::memberName(route)));
+  }
+  state_.active = route;
+  emit stateChanged(state_);
+}
+
+void BasicAudioRouteController::selectOutput(const QString& id) {
+  for (AudioRoute r : types::allMembers<AudioRoute>()) {
+    if (types::memberName(r) == id) {
+      selectRoute(r);
+      return;
+    }
+  }
+  throw AudioRouteError(("output " + id + " is not available").toStdString());
+}
+
+void BasicAudioRouteController::refresh() {
+  if (!disposed_) emit stateChanged(state_);
+}
+
+void BasicAudioRouteController::dispose() { disposed_ = true; }
+
+}  // namespace tarn::call

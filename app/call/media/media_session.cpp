@@ -1,0 +1,699 @@
+#include "app/call/media/media_session.h"
+
+#include "app/platform/media/video_frame_source.h"
+#include "app/sip/sdp/sdp_rewrite.h"
+#include "app/types/enums/text_form.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+
+namespace tarn::call {
+
+namespace pm = platform::media;
+using platform::Millis;
+
+// ---- values handed to the engine ----
+
+QString IceServerConfig::toString() const {
+  return types::TextForm(u"IceServerConfig")
+      .add(urls.join(u' '))
+      .add(username ? *username : QStringLiteral("null"))
+      .add(types::SecretText(credential.value_or(QString())))
+      .str();
+}
+
+QVariantList iceServersToMaps(const QList<IceServerConfig>& servers) {
+  QVariantList out;
+  for (const auto& s : servers) {
+    QVariantMap m{{QStringLiteral("urls"), s.urls}};
+    if (s.username) m.insert(QStringLiteral("username"), *s.username);
+    if (s.credential) m.insert(QStringLiteral("credential"), *s.credential);
+    out << m;
+  }
+  return out;
+}
+
+QVariantMap audioCaptureConstraints(const AudioProcessing& p) {
+  return {{QStringLiteral("echoCancellation"), p.echoCancellation},
+          {QStringLiteral("noiseSuppression"), p.noiseSuppression},
+          {QStringLiteral("autoGainControl"), p.autoGainControl},
+          {QStringLiteral("channelCount"), 1}};
+}
+
+QVariantMap cameraConstraints(const QString& cameraId) {
+  QVariantMap m{{QStringLiteral("facingMode"), QStringLiteral("user")},
+                {QStringLiteral("width"), QVariantMap{{QStringLiteral("ideal"), 1280}}},
+                {QStringLiteral("height"), QVariantMap{{QStringLiteral("ideal"), 720}}},
+                {QStringLiteral("frameRate"), QVariantMap{{QStringLiteral("ideal"), 30}, {QStringLiteral("max"), 30}}}};
+  if (!cameraId.isEmpty()) m.insert(QStringLiteral("deviceId"), cameraId);
+  return m;
+}
+
+QVariantMap peerConnectionConfiguration(const QList<IceServerConfig>& servers) {
+  return {{QStringLiteral("iceServers"), iceServersToMaps(servers)},
+          {QStringLiteral("sdpSemantics"), QStringLiteral("unified-plan")},
+          {QStringLiteral("bundlePolicy"), QStringLiteral("balanced")},
+          {QStringLiteral("rtcpMuxPolicy"), QStringLiteral("require")}};
+}
+
+pm::RtcConfiguration toRtcConfiguration(const QVariantMap& c) {
+  pm::RtcConfiguration r;
+  for (const QVariant& v : c.value(QStringLiteral("iceServers")).toList()) {
+    const QVariantMap m = v.toMap();
+    pm::IceServer s;
+    const QVariant urls = m.value(QStringLiteral("urls"));
+    s.urls = urls.typeId() == QMetaType::QString ? QStringList{urls.toString()} : urls.toStringList();
+    s.username = m.value(QStringLiteral("username")).toString();
+    s.credential = m.value(QStringLiteral("credential")).toString();
+    r.iceServers << s;
+  }
+  r.bundlePolicy = c.value(QStringLiteral("bundlePolicy"), QStringLiteral("balanced")).toString();
+  return r;
+}
+
+// ---- gathering waiter ----
+
+void IceGatherWaiter::complete() {
+  if (completed_) return;
+  completed_ = true;
+  for (auto& w : std::exchange(waiters_, {})) w.resolve();
+}
+
+QCoro::Task<void> IceGatherWaiter::wait(platform::TimerService& timers, Millis limit) {
+  if (completed_) co_return;
+  platform::Promise<void> woken;
+  waiters_ << woken;
+  platform::Timer timer = timers.singleShot(limit, [woken]() mutable { woken.resolve(); });
+  co_await woken;
+}
+
+// ---- factory ----
+
+MediaSessionFactory::MediaSessionFactory(std::shared_ptr<AudioSettingsStore> settings, pm::EngineOptions engine,
+                                         platform::TimerService* timers, platform::Clock* clock)
+    : settings_(std::move(settings)),
+      engine_(std::move(engine)),
+      timers_(timers ? timers : &platform::systemTimers()),
+      clock_(clock ? clock : &platform::systemClock()) {}
+
+QCoro::Task<std::shared_ptr<WebRtcMediaSession>> MediaSessionFactory::create(QList<IceServerConfig> iceServers) {
+  AudioSettings settings;
+  if (settings_) settings = co_await settings_->load();
+  std::unique_ptr<pm::MediaEngine> engine;
+  pm::MediaStream mic;
+  try {
+    engine = std::make_unique<pm::MediaEngine>(engine_);
+    pm::AudioConstraints audio;
+    audio.echoCancellation = settings.processing.echoCancellation;
+    audio.noiseSuppression = settings.processing.noiseSuppression;
+    audio.autoGainControl = settings.processing.autoGainControl;
+    audio.channelCount = 1;
+    mic = engine->getUserMedia(audio, std::nullopt);
+  } catch (const std::exception& e) {
+    throw SipEngineException(SipEngineErrorKind::microphoneUnavailable, QString::fromUtf8(e.what()));
+  }
+  if (mic.audioTracks().isEmpty()) {
+    for (const auto& t : mic.tracks) t->stop();
+    throw SipEngineException(SipEngineErrorKind::microphoneUnavailable, QStringLiteral("no audio track"));
+  }
+  // Stored devices, every failure ignored.
+  if (!settings.inputId.isEmpty() || !settings.outputId.isEmpty()) {
+    const auto devices = pm::MediaEngine::enumerateDevices();
+    const QString input = pickDevice(settings.inputId, settings.inputLabel, devicesOfKind(devices, QStringLiteral("audioinput")));
+    if (!input.isEmpty()) engine->selectAudioInput(input);
+    const QString output =
+        pickDevice(settings.outputId, settings.outputLabel, devicesOfKind(devices, QStringLiteral("audiooutput")));
+    if (!output.isEmpty()) engine->selectAudioOutput(output);
+  }
+  auto session = std::make_shared<WebRtcMediaSession>(this, peerConnectionConfiguration(iceServers), std::move(engine), mic);
+  try {
+    session->start();
+  } catch (...) {
+    for (const auto& t : mic.tracks) t->stop();
+    throw;
+  }
+  co_return session;
+}
+
+QCoro::Task<QString> MediaSessionFactory::preferredCameraId() {
+  try {
+    AudioSettings s;
+    if (settings_) s = co_await settings_->load();
+    if (s.cameraId.isEmpty() && s.cameraLabel.isEmpty()) co_return QString();
+    const auto cameras = devicesOfKind(pm::MediaEngine::enumerateDevices(), QStringLiteral("videoinput"));
+    for (const auto& c : cameras)
+      if (!s.cameraId.isEmpty() && c.id == s.cameraId) co_return c.id;
+    for (const auto& c : cameras)
+      if (!s.cameraLabel.isEmpty() && c.label == s.cameraLabel) co_return c.id;
+  } catch (...) {
+  }
+  co_return QString();
+}
+
+// ---- session ----
+
+WebRtcMediaSession::WebRtcMediaSession(MediaSessionFactory* factory, QVariantMap configuration,
+                                       std::unique_ptr<pm::MediaEngine> engine, pm::MediaStream microphone)
+    : factory_(factory),
+      configuration_(std::move(configuration)),
+      engine_(std::move(engine)),
+      microphone_(std::move(microphone)) {
+  dtmfTail_.resolve();
+}
+
+WebRtcMediaSession::~WebRtcMediaSession() { close(); }
+
+void WebRtcMediaSession::start() { current_ = buildPeerConnection(); }
+
+std::unique_ptr<pm::PeerConnection> WebRtcMediaSession::buildPeerConnection() {
+  auto pc = engine_->createPeerConnection(toRtcConfiguration(configuration_));
+  pm::PeerConnection* raw = pc.get();
+  connect(raw, &pm::PeerConnection::track, this, [this](const pm::RemoteTrack& t) {
+    if (t.kind == pm::MediaKind::video) registerRemoteVideo(t);
+  });
+  connect(raw, &pm::PeerConnection::iceCandidate, this,
+          [this, raw](const QString& candidate, int) { onIceCandidate(raw, candidate); });
+  connect(raw, &pm::PeerConnection::iceGatheringStateChanged, this,
+          [this, raw](pm::IceGatheringState s) { onIceGatheringState(raw, s); });
+  connect(raw, &pm::PeerConnection::connectionStateChanged, this,
+          [this, raw](pm::PeerConnectionState s) { onConnectionState(raw, s); });
+  for (const auto& track : microphone_.tracks) pc->addTrack(track, microphone_.id);
+  const auto& video = screen_ ? screen_ : camera_;
+  if (video && !video->videoTracks().isEmpty()) {
+    auto t = pc->addTrack(video->videoTracks().first(), video->id);
+    t->setMaxBitrate(5000000);
+  }
+  return pc;
+}
+
+void WebRtcMediaSession::retire(std::unique_ptr<pm::PeerConnection> pc) {
+  if (!pc) return;
+  pc->disconnect(this);
+  try {
+    pc->close();
+  } catch (...) {
+  }
+  std::shared_ptr<pm::PeerConnection> held(std::move(pc));
+  QTimer::singleShot(0, [held] {});
+}
+
+void WebRtcMediaSession::dropPending() {
+  if (pending_) retire(std::move(pending_));
+}
+
+bool WebRtcMediaSession::isParticipantMid(const QString& mid) const {
+  return !mid.isEmpty() && participantsByMid_.contains(mid);
+}
+
+void WebRtcMediaSession::setDirections(pm::PeerConnection* pc, bool hold) {
+  for (const auto& t : pc->transceivers()) {
+    if (isParticipantMid(t->mid())) continue;
+    const bool sends = t->kind() == pm::MediaKind::audio || camera_ || screen_;
+    t->setDirection(hold ? (sends ? pm::Direction::sendonly : pm::Direction::inactive)
+                         : (sends ? pm::Direction::sendrecv : pm::Direction::recvonly));
+  }
+}
+
+std::shared_ptr<IceGatherWaiter> WebRtcMediaSession::beginGathering(pm::PeerConnection* pc) {
+  gatherWaiter_ = std::make_shared<IceGatherWaiter>();
+  gatherPeerConnection_ = pc;
+  relayCandidateSeen_ = false;
+  return gatherWaiter_;
+}
+
+void WebRtcMediaSession::completeGathering(pm::PeerConnection* pc) {
+  if (gatherWaiter_ && pc == gatherPeerConnection_) gatherWaiter_->complete();
+}
+
+void WebRtcMediaSession::onIceCandidate(pm::PeerConnection* pc, const QString& candidate) {
+  if (relayCandidateSeen_) return;
+  if (candidate.contains(u" typ srflx") || candidate.contains(u" typ relay")) {
+    relayCandidateSeen_ = true;
+    completeGathering(pc);
+  }
+}
+
+void WebRtcMediaSession::onIceGatheringState(pm::PeerConnection* pc, pm::IceGatheringState state) {
+  if (state == pm::IceGatheringState::complete) completeGathering(pc);
+}
+
+void WebRtcMediaSession::onConnectionState(pm::PeerConnection* pc, pm::PeerConnectionState state) {
+  if (closed_ || pc != current_.get()) return;
+  MediaConnectionState s = MediaConnectionState::connecting;
+  switch (state) {
+    case pm::PeerConnectionState::new_:
+    case pm::PeerConnectionState::connecting: s = MediaConnectionState::connecting; break;
+    case pm::PeerConnectionState::connected: s = MediaConnectionState::connected; break;
+    case pm::PeerConnectionState::disconnected: s = MediaConnectionState::disconnected; break;
+    case pm::PeerConnectionState::failed: s = MediaConnectionState::failed; break;
+    case pm::PeerConnectionState::closed: s = MediaConnectionState::closed; break;
+  }
+  emit connectionStateChanged(s);
+}
+
+QCoro::Task<QString> WebRtcMediaSession::waitForCandidates(pm::PeerConnection* pc,
+                                                           std::shared_ptr<IceGatherWaiter> waiter) {
+  auto& timers = factory_->timers();
+  if (!waiter->isCompleted()) {
+    if (pc->iceGatheringState() == pm::IceGatheringState::complete) waiter->complete();
+    co_await waiter->wait(timers);
+  }
+  if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  const Millis deadline = factory_->clock().monotonic() + std::chrono::seconds(6);
+  std::optional<pm::RtcSessionDescription> local;
+  static const QRegularExpression split(QStringLiteral("\r?\n(?=m=)"));
+  for (;;) {
+    local = pc->localDescription();
+    if (!local) break;
+    QStringList sections = local->sdp.split(split);
+    sections.removeFirst();
+    bool ready = true;
+    for (const QString& s : sections) ready = ready && sip::isSectionReady(s);
+    if (ready || factory_->clock().monotonic() >= deadline) break;
+    co_await timers.wait(std::chrono::milliseconds(50));
+    if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  }
+  if (!local || local->sdp.isEmpty()) throw std::runtime_error("no local description");
+  co_return local->sdp;
+}
+
+QCoro::Task<QString> WebRtcMediaSession::createOffer(bool hold, bool restartIce) {
+  if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  dropPending();
+  pm::PeerConnection* target = current_.get();
+  if (restartIce) {
+    pending_ = buildPeerConnection();
+    target = pending_.get();
+  }
+  setDirections(target, hold);
+  auto waiter = beginGathering(target);
+  pm::OfferOptions options;
+  options.offerToReceiveAudio = true;
+  options.offerToReceiveVideo = receiveVideo_;
+  const pm::RtcSessionDescription offer = co_await target->createOffer(options);
+  const sip::SessionDescription raw{offer.sdp, QStringLiteral("offer")};
+  const sip::SessionDescription munged = sip::mungeLocalDescription(raw, screen_.has_value());
+  const pm::RtcSessionDescription local{pm::SdpType::offer, munged.sdp};
+  co_await target->setLocalDescription(local);
+  co_return co_await waitForCandidates(target, waiter);
+}
+
+namespace {
+std::optional<QString> firstValue(const QString& sdp, const QString& prefix) {
+  for (const QString& line : sdp.split(u'\n')) {
+    const QString l = line.trimmed();
+    if (l.startsWith(prefix)) return l.mid(prefix.size()).trimmed().toLower();
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+QCoro::Task<QString> WebRtcMediaSession::answerOffer(QString offer) {
+  if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  dropPending();
+  const QString cleaned = sip::sanitizeRemoteDescription(offer);
+  applyRemoteVideoLayout(cleaned);
+  bool fresh = false;
+  if (const auto remote = current_->remoteDescription()) {
+    const auto oldPrint = firstValue(remote->sdp, QStringLiteral("a=fingerprint:"));
+    const auto newPrint = firstValue(cleaned, QStringLiteral("a=fingerprint:"));
+    const auto oldUfrag = firstValue(remote->sdp, QStringLiteral("a=ice-ufrag:"));
+    const auto newUfrag = firstValue(cleaned, QStringLiteral("a=ice-ufrag:"));
+    fresh = (oldPrint && newPrint && *oldPrint != *newPrint) || (oldUfrag && newUfrag && *oldUfrag != *newUfrag);
+  }
+  std::unique_ptr<pm::PeerConnection> replacement;
+  if (fresh) replacement = buildPeerConnection();
+  pm::PeerConnection* target = fresh ? replacement.get() : current_.get();
+  const pm::RtcSessionDescription remote{pm::SdpType::offer, cleaned};
+  co_await target->setRemoteDescription(remote);
+  setRemoteScreenShare(sip::hasSlidesVideo(cleaned));
+  auto waiter = beginGathering(target);
+  const pm::RtcSessionDescription answer = co_await target->createAnswer();
+  const sip::SessionDescription raw{answer.sdp, QStringLiteral("answer")};
+  const sip::SessionDescription munged = sip::mungeLocalDescription(raw, screen_.has_value());
+  const pm::RtcSessionDescription local{pm::SdpType::answer, munged.sdp};
+  co_await target->setLocalDescription(local);
+  const QString text = co_await waitForCandidates(target, waiter);
+  if (fresh && !closed_) {
+    // The old connection goes only once the answer is ready.
+    auto old = std::move(current_);
+    current_ = std::move(replacement);
+    retire(std::move(old));
+  }
+  co_return text;
+}
+
+QCoro::Task<void> WebRtcMediaSession::applyAnswer(QString answer, bool provisional) {
+  if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  const bool toPending = pending_ != nullptr;
+  pm::PeerConnection* target = toPending ? pending_.get() : current_.get();
+  const QString cleaned = sip::sanitizeRemoteDescription(answer);
+  if (!provisional) applyRemoteVideoLayout(cleaned);
+  const pm::RtcSessionDescription remote{provisional ? pm::SdpType::pranswer : pm::SdpType::answer, cleaned};
+  co_await target->setRemoteDescription(remote);
+  if (closed_) co_return;
+  if (!provisional) setRemoteScreenShare(sip::hasSlidesVideo(cleaned));
+  if (toPending && !provisional && pending_.get() == target) {
+    auto old = std::move(current_);
+    current_ = std::move(pending_);
+    retire(std::move(old));
+  }
+}
+
+QCoro::Task<void> WebRtcMediaSession::rollback() {
+  if (closed_) co_return;
+  if (pending_) {
+    dropPending();
+    co_return;
+  }
+  try {
+    const pm::RtcSessionDescription rollbackDescription{pm::SdpType::rollback, QString()};
+    co_await current_->setLocalDescription(rollbackDescription);
+  } catch (...) {
+  }
+}
+
+std::shared_ptr<pm::RtpTransceiver> WebRtcMediaSession::videoTransceiver() const {
+  if (!current_) return {};
+  for (const auto& t : current_->transceivers())
+    if (t->kind() == pm::MediaKind::video && !isParticipantMid(t->mid())) return t;
+  return {};
+}
+
+void WebRtcMediaSession::detachVideo() {
+  if (auto t = videoTransceiver()) {
+    try {
+      t->replaceTrack({});
+      t->setDirection(pm::Direction::recvonly);
+    } catch (...) {
+    }
+  }
+}
+
+bool WebRtcMediaSession::attachVideo(const pm::MediaStream& stream) {
+  const auto track = stream.videoTracks().first();
+  std::shared_ptr<pm::RtpTransceiver> t = videoTransceiver();
+  try {
+    if (t && t->replaceTrack(track)) {
+      t->setDirection(pm::Direction::sendrecv);
+    } else if (participantsByMid_.isEmpty()) {
+      t = current_->addTrack(track, stream.id);
+    } else {
+      t = current_->addTransceiver(pm::MediaKind::video, pm::Direction::sendrecv, track, stream.id);
+    }
+  } catch (...) {
+    return false;
+  }
+  if (!t) return false;
+  t->setMaxBitrate(5000000);
+  return true;
+}
+
+QCoro::Task<void> WebRtcMediaSession::turnCameraOn() {
+  const QString cameraId = co_await factory_->preferredCameraId();
+  if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  pm::VideoConstraints c;
+  c.deviceId = cameraId;
+  pm::MediaStream stream;
+  try {
+    stream = engine_->getUserMedia(std::nullopt, c);
+  } catch (const std::exception& e) {
+    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QString::fromUtf8(e.what()));
+  }
+  auto dispose = [&] {
+    for (const auto& t : stream.tracks) t->stop();
+  };
+  if (stream.videoTracks().isEmpty()) {
+    dispose();
+    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("no video track"));
+  }
+  if (closed_) {
+    dispose();
+    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  }
+  if (!attachVideo(stream)) {
+    dispose();
+    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("the camera track could not be sent"));
+  }
+  camera_ = stream;
+  frontCamera_ = true;
+  receiveVideo_ = true;
+  notifyChanged();
+}
+
+QCoro::Task<void> WebRtcMediaSession::setVideo(bool on) {
+  if (on && closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  if (screen_) {
+    cameraBeforeShare_ = on;
+    co_return;
+  }
+  if (!on) {
+    if (!camera_) co_return;
+    auto stream = std::move(*camera_);
+    camera_.reset();
+    detachVideo();
+    for (const auto& t : stream.tracks) t->stop();
+    notifyChanged();
+    co_return;
+  }
+  if (camera_) co_return;
+  co_await turnCameraOn();
+}
+
+QCoro::Task<void> WebRtcMediaSession::switchCamera() {
+  if (!camera_ || camera_->videoTracks().isEmpty())
+    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("no camera track"));
+  try {
+    frontCamera_ = engine_->switchCamera(camera_->videoTracks().first());
+  } catch (const std::exception& e) {
+    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QString::fromUtf8(e.what()));
+  }
+  notifyChanged();
+  co_return;
+}
+
+QCoro::Task<void> WebRtcMediaSession::setScreenShare(bool on, std::optional<QString> sourceId) {
+  if (on && closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  if (!on) {
+    if (!screen_) co_return;
+    auto stream = std::move(*screen_);
+    screen_.reset();
+    if (cameraBeforeShare_) {
+      cameraBeforeShare_ = false;
+      try {
+        co_await turnCameraOn();
+      } catch (...) {
+        detachVideo();
+      }
+    } else {
+      detachVideo();
+    }
+    for (const auto& t : stream.tracks) t->stop();
+    notifyChanged();
+    co_return;
+  }
+  if (screen_) co_return;
+  // The desktop grants screen capture without a prompt of its own.
+  pm::DisplayConstraints c;
+  if (sourceId) c.sourceId = *sourceId;
+  c.frameRate = 30;
+  pm::MediaStream stream;
+  try {
+    stream = engine_->getDisplayMedia(c);
+  } catch (const std::exception& e) {
+    throw SipEngineException(SipEngineErrorKind::screenShareUnavailable, QString::fromUtf8(e.what()));
+  }
+  if (stream.videoTracks().isEmpty()) {
+    for (const auto& t : stream.tracks) t->stop();
+    throw SipEngineException(SipEngineErrorKind::screenShareUnavailable, QStringLiteral("no video track"));
+  }
+  cameraBeforeShare_ = camera_.has_value();
+  auto asideCamera = std::move(camera_);
+  camera_.reset();
+  if (!attachVideo(stream)) {
+    camera_ = std::move(asideCamera);
+    for (const auto& t : stream.tracks) t->stop();
+    throw SipEngineException(SipEngineErrorKind::screenShareUnavailable, QStringLiteral("the screen track could not be sent"));
+  }
+  if (asideCamera)
+    for (const auto& t : asideCamera->tracks) t->stop();
+  screen_ = stream;
+  receiveVideo_ = true;
+  notifyChanged();
+}
+
+void WebRtcMediaSession::setMuted(bool muted) {
+  for (const auto& t : microphone_.tracks)
+    if (t->enabled() == muted) t->setEnabled(!muted);
+}
+
+void WebRtcMediaSession::restartCapture(bool muted) {
+  for (const auto& t : microphone_.tracks) t->setEnabled(false);
+  setMuted(muted);
+}
+
+void WebRtcMediaSession::refreshVideoSender() {
+  if (!camera_ && !screen_) return;
+  if (auto t = videoTransceiver()) {
+    t->setActive(false);
+    t->setActive(true);
+  }
+}
+
+QCoro::Task<void> WebRtcMediaSession::sendDtmf(QString tones, std::optional<int> toneDurationMs) {
+  const platform::Promise<void> previous = dtmfTail_;
+  platform::Promise<void> mine;
+  dtmfTail_ = mine;
+  try {
+    co_await previous;
+  } catch (...) {
+  }
+  try {
+    if (!closed_ && current_) {
+      const int duration = std::clamp(toneDurationMs.value_or(160), 160, 2000);
+      if (current_->insertDtmf(tones, duration, 80)) {
+        qint64 total = 40;
+        for (QChar c : tones) total += c == u',' ? 2000 : duration + 80;
+        co_await factory_->timers().wait(std::chrono::milliseconds(total));
+      }
+    }
+  } catch (...) {
+    mine.resolve();
+    throw;
+  }
+  mine.resolve();
+}
+
+void WebRtcMediaSession::updateIceServers(const QList<IceServerConfig>& servers) {
+  configuration_.insert(QStringLiteral("iceServers"), iceServersToMaps(servers));
+  const auto config = toRtcConfiguration(configuration_);
+  for (auto* pc : {current_.get(), pending_.get()}) {
+    if (!pc) continue;
+    try {
+      pc->setConfiguration(config);
+    } catch (...) {
+    }
+  }
+}
+
+VideoRoster WebRtcMediaSession::videoRoster() const {
+  VideoRoster r;
+  r.localStream = screen_ ? screen_ : camera_;
+  r.screenSharing = screen_.has_value();
+  r.frontCamera = frontCamera_;
+  r.remoteSlides = remoteSlides_;
+  QSet<QString> seen;
+  for (const auto& [mid, stream] : remoteStreamsByMid_) {
+    const auto participant = participantsByMid_.constFind(mid);
+    if (participant == participantsByMid_.constEnd()) {
+      if (!r.fallbackRemoteStream) r.fallbackRemoteStream = stream;
+      continue;
+    }
+    if (!activeRemoteVideoMids_.contains(mid) || seen.contains(*participant)) continue;
+    seen.insert(*participant);
+    r.participants << VideoParticipant{*participant, stream, presentingParticipants_.contains(*participant)};
+  }
+  if (!r.fallbackRemoteStream) r.fallbackRemoteStream = remoteStream_;
+  return r;
+}
+
+QCoro::Task<MediaStats> WebRtcMediaSession::stats() {
+  if (closed_ || !current_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  pm::PeerConnection* pc = current_.get();
+  const QString ice = pc->iceConnectionState();
+  const pm::StatsReport report = co_await pc->getStats();
+  co_return MediaStats::fromReport(report, ice);
+}
+
+void WebRtcMediaSession::close() {
+  if (closed_) return;
+  closed_ = true;
+  for (auto* s : {&camera_, &screen_}) {
+    if (!*s) continue;
+    for (const auto& t : (*s)->tracks) t->stop();
+    s->reset();
+  }
+  dropPending();
+  if (current_) {
+    current_->disconnect(this);
+    current_->close();
+  }
+  for (const auto& t : microphone_.tracks) t->stop();
+  remoteStreamsByMid_.clear();
+  remoteStream_.reset();
+  presentingParticipants_.clear();
+}
+
+// ---- remote video ----
+
+void WebRtcMediaSession::registerRemoteVideo(const pm::RemoteTrack& track) {
+  if (closed_) return;
+  auto stream = std::make_shared<RemoteStream>();
+  stream->id = track.streamIds.isEmpty()
+                   ? QStringLiteral("remote-video-") + (track.mid.isEmpty() ? QStringLiteral("x") : track.mid)
+                   : track.streamIds.first();
+  stream->frames = track.frames;
+  if (track.mid.isEmpty()) {
+    remoteStream_ = stream;
+  } else {
+    bool replaced = false;
+    for (auto& entry : remoteStreamsByMid_) {
+      if (entry.first == track.mid) {
+        entry.second = stream;
+        replaced = true;
+      }
+    }
+    if (!replaced) remoteStreamsByMid_.append({track.mid, stream});
+  }
+  receiveVideo_ = true;
+  notifyChanged();
+}
+
+void WebRtcMediaSession::applyRemoteVideoLayout(const QString& remoteSdp) {
+  const QString before = videoLayoutSignature();
+  participantsByMid_ = sip::videoParticipants(remoteSdp);
+  activeRemoteVideoMids_ = sip::activeVideoMids(remoteSdp);
+  const QSet<QString> slides = sip::slidesVideoMids(remoteSdp);
+  presentingParticipants_.clear();
+  for (auto it = participantsByMid_.constBegin(); it != participantsByMid_.constEnd(); ++it)
+    if (slides.contains(it.key()) && !presentingParticipants_.contains(it.value())) presentingParticipants_ << it.value();
+  if (videoLayoutSignature() != before) notifyChanged();
+}
+
+RemoteVideoTiles WebRtcMediaSession::remoteVideoTiles() const {
+  RemoteVideoTiles tiles;
+  QSet<QString> seen;
+  RemoteStreamPtr mainCandidate;
+  for (const auto& [mid, stream] : remoteStreamsByMid_) {
+    const auto participant = participantsByMid_.constFind(mid);
+    if (participant == participantsByMid_.constEnd()) {
+      if (!mainCandidate) mainCandidate = stream;
+      continue;
+    }
+    if (!activeRemoteVideoMids_.contains(mid) || seen.contains(*participant)) continue;
+    seen.insert(*participant);
+    tiles.tiles.append({*participant, stream});
+  }
+  tiles.main = mainCandidate ? mainCandidate : remoteStream_;
+  return tiles;
+}
+
+QString WebRtcMediaSession::videoLayoutSignature() const {
+  QStringList parts;
+  for (const auto& [participant, stream] : remoteVideoTiles().tiles)
+    parts << participant + u':' + (presentingParticipants_.contains(participant) ? QStringLiteral("true") : QStringLiteral("false"));
+  return parts.join(u',');
+}
+
+void WebRtcMediaSession::setRemoteScreenShare(bool on) {
+  if (on == remoteSlides_) return;
+  remoteSlides_ = on;
+  notifyChanged();
+}
+
+void WebRtcMediaSession::notifyChanged() {
+  if (!closed_) emit changed();
+}
+
+}  // namespace tarn::call

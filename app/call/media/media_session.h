@@ -1,0 +1,225 @@
+#pragma once
+// The media session of one call: the microphone opened for it, the optional camera or screen,
+// one current peer connection and at most one pending replacement (ICE restart, or a peer with a
+// new ICE or DTLS identity), the local descriptions that go into SIP messages (candidates
+// included: SIP does not trickle) and the remote video streams the video views show.
+//
+// Every local description is rewritten with mungeLocalDescription before it is installed and
+// every remote one cleaned with sanitizeRemoteDescription. The SIP call object drives the session
+// on the event loop; operations interleave at their waits and re-check `closed` after each.
+// Failures of secondary steps (directions, tracks, parameters, closing) are swallowed.
+
+#include "app/call/media/audio_settings.h"
+#include "app/call/media/media_stats.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/promise.h"
+#include "app/platform/media/media_engine.h"
+#include "app/platform/media/peer_connection.h"
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::platform::media {
+class VideoFrameSource;
+}
+
+namespace tarn::call {
+
+using types::MediaConnectionState;
+using types::SipEngineErrorKind;
+
+class SipEngineException : public std::runtime_error {
+ public:
+  SipEngineException(SipEngineErrorKind kind, const QString& message = {})
+      : std::runtime_error((types::toText(kind) + (message.isEmpty() ? QString() : QStringLiteral(": ") + message)).toStdString()),
+        kind_(kind) {}
+  SipEngineErrorKind kind() const { return kind_; }
+
+ private:
+  SipEngineErrorKind kind_;
+};
+
+// One ICE server as provisioned. The credential is a secret: it never goes into text.
+struct IceServerConfig {
+  QStringList urls;
+  std::optional<QString> username;
+  std::optional<QString> credential;
+  QString toString() const;
+  bool operator==(const IceServerConfig&) const = default;
+};
+
+QVariantList iceServersToMaps(const QList<IceServerConfig>& servers);
+QVariantMap audioCaptureConstraints(const AudioProcessing& processing);
+QVariantMap cameraConstraints(const QString& cameraId);
+// The peer-connection configuration map: iceServers, sdpSemantics, bundlePolicy, rtcpMuxPolicy.
+QVariantMap peerConnectionConfiguration(const QList<IceServerConfig>& servers);
+platform::media::RtcConfiguration toRtcConfiguration(const QVariantMap& configuration);
+
+// Completes once; wait() returns at completion or after 1 s, whichever is first, never failing.
+class IceGatherWaiter {
+ public:
+  void complete();
+  bool isCompleted() const { return completed_; }
+  QCoro::Task<void> wait(platform::TimerService& timers, platform::Millis limit = std::chrono::seconds(1));
+
+ private:
+  bool completed_ = false;
+  QList<platform::Promise<void>> waiters_;
+};
+
+// A remote video stream: its frames for the renderer.
+struct RemoteStream {
+  QString id;
+  std::shared_ptr<platform::media::VideoFrameSource> frames;
+};
+using RemoteStreamPtr = std::shared_ptr<RemoteStream>;
+
+struct VideoParticipant {
+  QString participantId;
+  RemoteStreamPtr stream;
+  bool presenting = false;
+};
+
+struct VideoRoster {
+  std::optional<platform::media::MediaStream> localStream;
+  RemoteStreamPtr fallbackRemoteStream;
+  bool screenSharing = false;
+  bool frontCamera = true;
+  bool remoteSlides = false;
+  QList<VideoParticipant> participants;
+};
+
+struct RemoteVideoTiles {
+  RemoteStreamPtr main;
+  QList<std::pair<QString, RemoteStreamPtr>> tiles;  // participant id, stream
+};
+
+class WebRtcMediaSession;
+
+class MediaSessionFactory {
+ public:
+  // settings: the stored audio settings (none: defaults). engine: capture sources and the
+  // options for every peer connection (tests use test sources and pin loopback).
+  explicit MediaSessionFactory(std::shared_ptr<AudioSettingsStore> settings = {},
+                               platform::media::EngineOptions engine = {},
+                               platform::TimerService* timers = nullptr, platform::Clock* clock = nullptr);
+
+  // Opens the microphone and builds the session with its first peer connection; throws
+  // SipEngineException microphoneUnavailable.
+  QCoro::Task<std::shared_ptr<WebRtcMediaSession>> create(QList<IceServerConfig> iceServers);
+  // The stored camera: its id when a camera has it, else the camera with its label, else empty.
+  QCoro::Task<QString> preferredCameraId();
+
+  const platform::media::EngineOptions& engineOptions() const { return engine_; }
+  platform::TimerService& timers() const { return *timers_; }
+  platform::Clock& clock() const { return *clock_; }
+
+ private:
+  std::shared_ptr<AudioSettingsStore> settings_;
+  platform::media::EngineOptions engine_;
+  platform::TimerService* timers_;
+  platform::Clock* clock_;
+};
+
+class WebRtcMediaSession : public QObject {
+  Q_OBJECT
+ public:
+  WebRtcMediaSession(MediaSessionFactory* factory, QVariantMap configuration,
+                     std::unique_ptr<platform::media::MediaEngine> engine, platform::media::MediaStream microphone);
+  ~WebRtcMediaSession() override;
+
+  // Builds the first peer connection (the factory's last step).
+  void start();
+
+  QCoro::Task<QString> createOffer(bool hold = false, bool restartIce = false);
+  QCoro::Task<QString> answerOffer(QString offer);
+  QCoro::Task<void> applyAnswer(QString answer, bool provisional = false);
+  QCoro::Task<void> rollback();  // never throws
+  QCoro::Task<void> setVideo(bool on);
+  QCoro::Task<void> switchCamera();
+  QCoro::Task<void> setScreenShare(bool on, std::optional<QString> sourceId = std::nullopt);
+  void setMuted(bool muted);
+  void restartCapture(bool muted);
+  void refreshVideoSender();
+  QCoro::Task<void> sendDtmf(QString tones, std::optional<int> toneDurationMs = std::nullopt);
+  void updateIceServers(const QList<IceServerConfig>& servers);
+  VideoRoster videoRoster() const;
+  QCoro::Task<MediaStats> stats();
+  void close();
+
+  // Pieces the SIP side and the video views read.
+  bool isClosed() const { return closed_; }
+  const QVariantMap& configuration() const { return configuration_; }
+  bool hasPendingPeerConnection() const { return pending_ != nullptr; }
+  platform::media::PeerConnection* peerConnection() const { return current_.get(); }
+  platform::media::PeerConnection* pendingPeerConnection() const { return pending_.get(); }
+  platform::media::MediaEngine* engine() const { return engine_.get(); }
+  const platform::media::MediaStream& microphoneStream() const { return microphone_; }
+  bool hasCamera() const { return camera_.has_value(); }
+  bool hasScreen() const { return screen_.has_value(); }
+  bool receiveVideo() const { return receiveVideo_; }
+  bool remoteSlides() const { return remoteSlides_; }
+
+  // Remote video layout and gathering (the parts next to the SIP stack).
+  void applyRemoteVideoLayout(const QString& remoteSdp);
+  RemoteVideoTiles remoteVideoTiles() const;
+  QString videoLayoutSignature() const;
+  void setRemoteScreenShare(bool on);
+  void notifyChanged();
+  std::shared_ptr<IceGatherWaiter> beginGathering(platform::media::PeerConnection* pc);
+  void completeGathering(platform::media::PeerConnection* pc);
+  void onIceCandidate(platform::media::PeerConnection* pc, const QString& candidate);
+  void onIceGatheringState(platform::media::PeerConnection* pc, platform::media::IceGatheringState state);
+  void onConnectionState(platform::media::PeerConnection* pc, platform::media::PeerConnectionState state);
+  void registerRemoteVideo(const platform::media::RemoteTrack& track);
+
+ signals:
+  void connectionStateChanged(tarn::types::MediaConnectionState state);
+  void changed();
+
+ private:
+  std::unique_ptr<platform::media::PeerConnection> buildPeerConnection();
+  void setDirections(platform::media::PeerConnection* pc, bool hold);
+  QCoro::Task<QString> waitForCandidates(platform::media::PeerConnection* pc, std::shared_ptr<IceGatherWaiter> waiter);
+  void dropPending();
+  std::shared_ptr<platform::media::RtpTransceiver> videoTransceiver() const;
+  bool isParticipantMid(const QString& mid) const;
+  void detachVideo();
+  // Puts a video track on the video transceiver, or adds one; false when neither worked.
+  bool attachVideo(const platform::media::MediaStream& stream);
+  QCoro::Task<void> turnCameraOn();
+
+  MediaSessionFactory* factory_;
+  QVariantMap configuration_;
+  std::unique_ptr<platform::media::MediaEngine> engine_;
+  platform::media::MediaStream microphone_;
+  std::unique_ptr<platform::media::PeerConnection> current_;
+  std::unique_ptr<platform::media::PeerConnection> pending_;
+  bool closed_ = false;
+  std::shared_ptr<IceGatherWaiter> gatherWaiter_;
+  platform::media::PeerConnection* gatherPeerConnection_ = nullptr;
+  bool relayCandidateSeen_ = false;
+  std::optional<platform::media::MediaStream> camera_;
+  bool frontCamera_ = true;
+  std::optional<platform::media::MediaStream> screen_;
+  bool cameraBeforeShare_ = false;
+  QList<std::pair<QString, RemoteStreamPtr>> remoteStreamsByMid_;  // insertion order
+  RemoteStreamPtr remoteStream_;
+  bool remoteSlides_ = false;
+  QSet<QString> activeRemoteVideoMids_;
+  QMap<QString, QString> participantsByMid_;
+  QList<QString> presentingParticipants_;
+  bool receiveVideo_ = false;
+  platform::Promise<void> dtmfTail_;
+  // Old peer connections are deleted on a later turn: their own coroutines may still unwind.
+  void retire(std::unique_ptr<platform::media::PeerConnection> pc);
+};
+
+}  // namespace tarn::call

@@ -1,0 +1,243 @@
+// Two call media sessions in one process, connected over loopback with test sources (no sound
+// card): audio with a tone detected at the far end, hold and resume, ICE restart through a new
+// peer connection, DTMF, rollback and statistics.
+
+#include "app/call/media/media_session.h"
+
+#include "tests/support/qt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDebug>
+
+#include <cmath>
+
+using namespace tarn::call;
+namespace pm = tarn::platform::media;
+using tarn::test::runTask;
+using tarn::test::spin;
+using tarn::test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+pm::EngineOptions engineOptions(double hz) {
+  pm::EngineOptions o;
+  o.sources = pm::EngineOptions::Sources::test;
+  o.testToneHz = hz;
+  o.playbackTap = true;
+  o.localAddresses = {QStringLiteral("127.0.0.1")};
+  return o;
+}
+
+// Share of the signal's power at one frequency (Goertzel), 48 kHz mono S16.
+double toneShare(const QByteArray& pcm, double hz) {
+  const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+  const int n = int(pcm.size() / 2);
+  const double coeff = 2 * std::cos(2 * M_PI * hz / 48000.0);
+  double s1 = 0, s2 = 0, total = 0;
+  for (int i = 0; i < n; ++i) {
+    const double x = s[i] / 32768.0;
+    const double s0 = x + coeff * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+    total += x * x;
+  }
+  return total > 0 ? (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (n / 2.0) / total : 0;
+}
+
+// What one side hears over the next stretch of time.
+QByteArray listen(WebRtcMediaSession& s, std::chrono::milliseconds d = 400ms) {
+  s.engine()->takePlaybackSamples();
+  spin(d);
+  return s.engine()->takePlaybackSamples();
+}
+
+qint64 received(WebRtcMediaSession& s) { return runTask(s.stats()).packetsReceived; }
+
+// The tone within a few windows: a loaded machine may glitch one of them.
+bool hears(WebRtcMediaSession& s, double hz) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const QByteArray pcm = listen(s);
+    if (pcm.size() > 20000 && toneShare(pcm, hz) > 0.4) return true;
+    qDebug() << "heard" << pcm.size() << "bytes, share" << toneShare(pcm, hz);
+  }
+  return false;
+}
+
+class MediaSessionPair : public ::testing::Test {
+ protected:
+  MediaSessionFactory fa{nullptr, engineOptions(440)};
+  MediaSessionFactory fb{nullptr, engineOptions(1000)};
+  std::shared_ptr<WebRtcMediaSession> a = runTask(fa.create({}));
+  std::shared_ptr<WebRtcMediaSession> b = runTask(fb.create({}));
+  QList<MediaConnectionState> statesA;
+
+  void SetUp() override {
+    QObject::connect(a.get(), &WebRtcMediaSession::connectionStateChanged,
+                     [this](MediaConnectionState s) { statesA << s; });
+  }
+
+  void call(bool hold = false, bool restartIce = false) {
+    const QString offer = runTask(a->createOffer(hold, restartIce), 10s);
+    const QString answer = runTask(b->answerOffer(offer), 10s);
+    runTask(a->applyAnswer(answer), 10s);
+  }
+  bool connected() {
+    return waitUntil([&] { return a->peerConnection()->connectionState() == pm::PeerConnectionState::connected &&
+                                  b->peerConnection()->connectionState() == pm::PeerConnectionState::connected; },
+                     5s);
+  }
+};
+
+}  // namespace
+
+TEST_F(MediaSessionPair, ConnectsAndEachSideHearsTheOthersTone) {
+  call();
+  ASSERT_TRUE(connected());
+  EXPECT_TRUE(statesA.contains(MediaConnectionState::connected));
+  ASSERT_TRUE(waitUntil([&] { return received(*b) > 20 && received(*a) > 20; }, 5s));
+  EXPECT_TRUE(hears(*b, 440));
+  EXPECT_LT(toneShare(listen(*b), 1000), 0.05);  // not its own tone
+  EXPECT_TRUE(hears(*a, 1000));
+}
+
+TEST_F(MediaSessionPair, LocalOfferCarriesCandidatesAndRewrittenOpus) {
+  const QString offer = runTask(a->createOffer(), 10s);
+  EXPECT_TRUE(offer.contains(QStringLiteral("a=candidate:")));
+  EXPECT_TRUE(offer.contains(QStringLiteral(" typ host")));
+  EXPECT_TRUE(offer.contains(QStringLiteral("useinbandfec=1")));
+  EXPECT_TRUE(offer.contains(QStringLiteral("maxaveragebitrate=32000")));
+  EXPECT_TRUE(offer.contains(QStringLiteral("telephone-event/48000")));
+  EXPECT_TRUE(offer.contains(QStringLiteral("\r\na=sendrecv")));
+}
+
+TEST_F(MediaSessionPair, HoldStopsTheHeldSideSendingAndResumeRestoresIt) {
+  call();
+  ASSERT_TRUE(connected());
+  ASSERT_TRUE(waitUntil([&] { return received(*a) > 20; }, 5s));
+  call(/*hold=*/true);
+  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendonly")));
+  EXPECT_TRUE(b->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=recvonly")));
+  spin(300ms);
+  const qint64 before = received(*a);
+  spin(600ms);
+  EXPECT_LE(received(*a) - before, 2);  // B no longer sends to the holding side
+  EXPECT_TRUE(hears(*b, 440));          // the holding side still sends
+  call(/*hold=*/false);
+  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
+  EXPECT_TRUE(waitUntil([&] { return received(*a) > before + 20; }, 5s));
+  EXPECT_TRUE(hears(*a, 1000));
+}
+
+TEST_F(MediaSessionPair, IceRestartBuildsNewConnectionsAndAudioContinues) {
+  call();
+  ASSERT_TRUE(connected());
+  pm::PeerConnection* oldA = a->peerConnection();
+  const QString offer = runTask(a->createOffer(false, /*restartIce=*/true), 10s);
+  ASSERT_TRUE(a->hasPendingPeerConnection());
+  EXPECT_EQ(a->peerConnection(), oldA);  // the old one carries media until the answer
+  const QString answer = runTask(b->answerOffer(offer), 10s);
+  runTask(a->applyAnswer(answer), 10s);
+  EXPECT_FALSE(a->hasPendingPeerConnection());
+  EXPECT_NE(a->peerConnection(), oldA);
+  ASSERT_TRUE(connected());
+  ASSERT_TRUE(waitUntil([&] { return received(*b) > 20; }, 5s));
+  EXPECT_TRUE(hears(*b, 440));
+  EXPECT_TRUE(hears(*a, 1000));
+}
+
+TEST_F(MediaSessionPair, ProvisionalAnswerDoesNotPromoteThePendingConnection) {
+  call();
+  ASSERT_TRUE(connected());
+  pm::PeerConnection* oldA = a->peerConnection();
+  const QString offer = runTask(a->createOffer(false, true), 10s);
+  const QString answer = runTask(b->answerOffer(offer), 10s);
+  runTask(a->applyAnswer(answer, /*provisional=*/true), 10s);
+  EXPECT_TRUE(a->hasPendingPeerConnection());
+  EXPECT_EQ(a->peerConnection(), oldA);
+  runTask(a->applyAnswer(answer), 10s);
+  EXPECT_FALSE(a->hasPendingPeerConnection());
+  EXPECT_NE(a->peerConnection(), oldA);
+}
+
+TEST_F(MediaSessionPair, DtmfDigitsArriveAtTheFarEnd) {
+  call();
+  ASSERT_TRUE(connected());
+  runTask(a->sendDtmf(QStringLiteral("1#9"), 160), 10s);
+  ASSERT_TRUE(waitUntil([&] { return b->peerConnection()->receivedTelephoneEvents().size() >= 3; }, 3s));
+  EXPECT_EQ(b->peerConnection()->receivedTelephoneEvents(), (QList<int>{1, 11, 9}));
+}
+
+TEST_F(MediaSessionPair, RollbackOfALocalOfferLetsTheNextOfferSucceed) {
+  call();
+  ASSERT_TRUE(connected());
+  runTask(a->createOffer(true), 10s);
+  runTask(a->rollback(), 5s);
+  // After the rollback the connection is stable again: a fresh renegotiation goes through.
+  call(false);
+  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=sendrecv")));
+  ASSERT_TRUE(waitUntil([&] { return received(*a) > 20; }, 5s));
+}
+
+TEST_F(MediaSessionPair, RollbackDropsAPendingRestart) {
+  call();
+  ASSERT_TRUE(connected());
+  pm::PeerConnection* current = a->peerConnection();
+  runTask(a->createOffer(false, true), 10s);
+  ASSERT_TRUE(a->hasPendingPeerConnection());
+  runTask(a->rollback(), 5s);
+  EXPECT_FALSE(a->hasPendingPeerConnection());
+  EXPECT_EQ(a->peerConnection(), current);
+  EXPECT_TRUE(hears(*b, 440));
+}
+
+TEST_F(MediaSessionPair, StatisticsFillTheSampleFields) {
+  call();
+  ASSERT_TRUE(connected());
+  spin(3000ms);
+  if (qEnvironmentVariableIsSet("TARN_DUMP_STATS"))
+    for (const auto& e : runTask(a->peerConnection()->getStats())) qDebug().noquote() << e.type << e.id << e.values;
+  ASSERT_TRUE(waitUntil([&] {
+    const MediaStats s = runTask(a->stats());
+    return s.packetsReceived > 50 && s.roundTripTime.has_value() && s.remotePacketsReceived.has_value();
+  }, 8s)) << runTask(a->stats()).toString().toStdString();
+  const MediaStats s = runTask(a->stats());
+  qDebug().noquote() << s.toString();
+  if (qEnvironmentVariableIsSet("TARN_DUMP_STATS"))
+    for (const auto& e : runTask(a->peerConnection()->getStats())) qDebug().noquote() << e.type << e.id << e.values;
+  EXPECT_GT(s.packetsSent, 50);
+  EXPECT_EQ(s.codec, QStringLiteral("audio/OPUS"));
+  EXPECT_TRUE(s.iceState == QStringLiteral("connected") || s.iceState == QStringLiteral("completed"));
+  EXPECT_EQ(s.dtlsState, QStringLiteral("connected"));
+  ASSERT_TRUE(s.audioLevel.has_value());
+  EXPECT_GT(*s.audioLevel, 0.05);
+  EXPECT_TRUE(s.jitter.has_value());
+  EXPECT_TRUE(s.selectedPairId.has_value());
+  EXPECT_GE(*s.roundTripTime, 0.0);
+  EXPECT_LT(*s.roundTripTime, 0.5);
+  EXPECT_FALSE(s.framesDecoded.has_value());  // audio only
+  const auto q = s.toQualitySample();
+  EXPECT_EQ(q.audioPacketsReceived, s.packetsReceived);
+}
+
+TEST_F(MediaSessionPair, MuteSendsSilence) {
+  call();
+  ASSERT_TRUE(connected());
+  ASSERT_TRUE(hears(*b, 440));
+  a->setMuted(true);
+  spin(700ms);  // what was on its way has played out
+  const QByteArray pcm = listen(*b);
+  EXPECT_LT(toneShare(pcm, 440), 0.05);
+  a->setMuted(false);
+  spin(300ms);
+  EXPECT_TRUE(hears(*b, 440));
+}
+
+TEST_F(MediaSessionPair, CloseTwiceIsHarmlessAndDtmfAfterCloseDoesNothing) {
+  a->close();
+  a->close();
+  EXPECT_TRUE(a->isClosed());
+  runTask(a->sendDtmf(QStringLiteral("1")), 2s);
+  EXPECT_THROW(runTask(a->setVideo(true)), SipEngineException);
+}
