@@ -1,6 +1,8 @@
 // AuthController against the stand-in server: start and the stored-session check, password
 // sign-in, the failure listener, adding, switching and removing accounts (up to 8).
 #include "app/auth/auth_controller.h"
+#include "app/auth/auth_providers.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_storage.h"
 #include "tests/support/devserver_process.h"
@@ -301,4 +303,30 @@ TEST(AuthTokensTest, SessionRecordAndRedaction) {
   EXPECT_TRUE(t->toString().startsWith(QLatin1String("AuthTokens(<redacted>, <redacted>")));
   for (const char* bad : {"", "not json", R"({"a":"A"})", R"({"a":1,"r":"R"})", "[]"})
     EXPECT_FALSE(AuthTokens::fromSessionText(QString::fromUtf8(bad))) << bad;
+}
+
+TEST_F(AuthControllerTest, ProvidersFollowTheServicesAndTheSignInState) {
+  tarn::platform::ProviderContainer container({accountServicesProvider.overrideWithValue(services.get()),
+                                               authControllerProvider.overrideWithValue(controller.get())});
+  QList<bool> sessions;
+  auto sub = container.listen(authStateProvider, [&](const AuthState& s) { sessions.append(hasUserSession(s)); });
+  auto epochs = container.listen(accountEpochProvider, [](const int&) {});
+  EXPECT_TRUE(std::holds_alternative<AuthUnknown>(container.read(authStateProvider)));
+  const auto firstClient = container.read(httpClientProvider);
+  EXPECT_EQ(container.read(accountStoreProvider).key(QStringLiteral("session")), "velk.session");
+
+  runTask(controller->completeSignIn(server.baseUrl(), QStringLiteral("u"), replyFor("u")));
+  EXPECT_TRUE(hasUserSession(container.read(authStateProvider)));
+  EXPECT_EQ(sessions.last(), true);
+  EXPECT_EQ(container.read(accountEpochProvider), services->accountEpoch());
+  EXPECT_EQ(container.read(activeAccountIdProvider), QStringLiteral("a1"));
+  EXPECT_EQ(container.read(serverBaseUrlProvider), server.baseUrl());
+  EXPECT_EQ(container.read(accountListProvider).accounts.size(), 1);
+  EXPECT_EQ(container.read(accountStoreProvider).key(QStringLiteral("session")), "velk.acct.a1.session");
+  const auto client = container.read(httpClientProvider);
+  EXPECT_NE(client, firstClient);  // a new epoch, a new client
+  EXPECT_TRUE(firstClient->isClosed());
+  const auto api = container.read(apiClientProvider);
+  EXPECT_EQ(api->httpClient(), client);
+  EXPECT_EQ(api->baseUrl(), server.baseUrl());
 }
