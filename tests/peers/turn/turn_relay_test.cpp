@@ -1,0 +1,166 @@
+// Two call media sessions that may only use relay candidates, through a real coturn started on
+// loopback with a TURN-REST secret made for this run (free ports, its own folder, stopped after).
+
+#include "app/call/media/media_session.h"
+
+#include "tests/support/qt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QMessageAuthenticationCode>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QUdpSocket>
+
+#include <cmath>
+
+using namespace tarn::call;
+namespace pm = tarn::platform::media;
+using tarn::test::runTask;
+using tarn::test::spin;
+using tarn::test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+quint16 freeUdpPort() {
+  QUdpSocket s;
+  s.bind(QHostAddress::LocalHost, 0);
+  return s.localPort();
+}
+
+class TurnServer {
+ public:
+  TurnServer() {
+    if (QStandardPaths::findExecutable(QStringLiteral("turnserver")).isEmpty()) return;
+    secret_ = QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+              QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    port_ = freeUdpPort();
+    const int relayBase = 20000 + int(QRandomGenerator::system()->bounded(30000));
+    // The secret goes into a private file, not onto the command line.
+    QFile conf(dir_.filePath(QStringLiteral("turnserver.conf")));
+    conf.open(QIODevice::WriteOnly);
+    conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    conf.write("listening-ip=127.0.0.1\nrelay-ip=127.0.0.1\nallow-loopback-peers\n"
+               "use-auth-secret\nrealm=tarn.test\nno-tls\nno-dtls\nno-cli\nno-tcp-relay\nfingerprint\n");
+    conf.write("static-auth-secret=" + secret_ + "\n");
+    conf.write("listening-port=" + QByteArray::number(port_) + "\n");
+    conf.write("min-port=" + QByteArray::number(relayBase) + "\nmax-port=" + QByteArray::number(relayBase + 200) + "\n");
+    conf.write("userdb=" + dir_.filePath(QStringLiteral("turndb")).toUtf8() + "\n");
+    conf.write("pidfile=" + dir_.filePath(QStringLiteral("turn.pid")).toUtf8() + "\n");
+    conf.write("log-file=" + dir_.filePath(QStringLiteral("turn.log")).toUtf8() + "\nsimple-log\n");
+    conf.close();
+    process_.setWorkingDirectory(dir_.path());
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QStringLiteral("turnserver"), {QStringLiteral("-c"), conf.fileName()});
+    started_ = process_.waitForStarted(3000);
+    // Ready once it answers on its port; give it a moment to bind.
+    if (started_) spin(500ms);
+  }
+  ~TurnServer() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.terminate();
+      if (!process_.waitForFinished(2000)) {
+        process_.kill();
+        process_.waitForFinished(2000);
+      }
+    }
+  }
+  bool running() const { return started_ && process_.state() == QProcess::Running; }
+
+  // TURN-REST: user name "expiry:user", password base64(HMAC-SHA1(secret, user name)).
+  IceServerConfig iceServer(const QString& user) const {
+    const QString name = QString::number(QDateTime::currentSecsSinceEpoch() + 600) + u':' + user;
+    const QByteArray mac = QMessageAuthenticationCode::hash(name.toUtf8(), secret_, QCryptographicHash::Sha1);
+    return IceServerConfig{{QStringLiteral("turn:127.0.0.1:%1?transport=udp").arg(port_)}, name,
+                           QString::fromLatin1(mac.toBase64())};
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  QByteArray secret_;
+  quint16 port_ = 0;
+  bool started_ = false;
+};
+
+pm::EngineOptions relayOnly(double hz) {
+  pm::EngineOptions o;
+  o.sources = pm::EngineOptions::Sources::test;
+  o.testToneHz = hz;
+  o.playbackTap = true;
+  o.localAddresses = {QStringLiteral("127.0.0.1")};
+  o.iceTransportPolicy = QStringLiteral("relay");
+  return o;
+}
+
+double toneShare(const QByteArray& pcm, double hz) {
+  const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+  const int n = int(pcm.size() / 2);
+  const double coeff = 2 * std::cos(2 * M_PI * hz / 48000.0);
+  double s1 = 0, s2 = 0, total = 0;
+  for (int i = 0; i < n; ++i) {
+    const double x = s[i] / 32768.0;
+    const double s0 = x + coeff * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+    total += x * x;
+  }
+  return total > 0 ? (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (n / 2.0) / total : 0;
+}
+
+}  // namespace
+
+TEST(TurnRelay, SessionsConnectThroughCoturnWithRelayCandidatesOnly) {
+  TurnServer turn;
+  if (!turn.running()) GTEST_SKIP() << "turnserver (coturn) is not installed";
+  MediaSessionFactory fa{nullptr, relayOnly(440)};
+  MediaSessionFactory fb{nullptr, relayOnly(1000)};
+  auto a = runTask(fa.create({turn.iceServer(QStringLiteral("alice"))}));
+  auto b = runTask(fb.create({turn.iceServer(QStringLiteral("bob"))}));
+
+  const QString offer = runTask(a->createOffer(), 10s);
+  EXPECT_TRUE(offer.contains(QStringLiteral(" typ relay")));
+  EXPECT_FALSE(offer.contains(QStringLiteral(" typ host")));
+  const QString answer = runTask(b->answerOffer(offer), 10s);
+  EXPECT_TRUE(answer.contains(QStringLiteral(" typ relay")));
+  EXPECT_FALSE(answer.contains(QStringLiteral(" typ host")));
+  runTask(a->applyAnswer(answer), 10s);
+
+  ASSERT_TRUE(waitUntil([&] { return a->peerConnection()->connectionState() == pm::PeerConnectionState::connected &&
+                                     b->peerConnection()->connectionState() == pm::PeerConnectionState::connected; },
+                        8s));
+  ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).packetsReceived > 20; }, 5s));
+  bool heard = false;
+  for (int i = 0; i < 4 && !heard; ++i) {
+    b->engine()->takePlaybackSamples();
+    spin(400ms);
+    heard = toneShare(b->engine()->takePlaybackSamples(), 440) > 0.4;
+  }
+  EXPECT_TRUE(heard);
+
+  // Every candidate the connection knows is a relay.
+  const auto report = runTask(a->peerConnection()->getStats());
+  int candidates = 0;
+  for (const auto& e : report) {
+    if (e.type != u"local-candidate" && e.type != u"remote-candidate") continue;
+    ++candidates;
+    EXPECT_EQ(e.values.value(QStringLiteral("candidateType")).toString(), QStringLiteral("relay"));
+  }
+  EXPECT_GE(candidates, 2);
+}
+
+TEST(TurnRelay, WrongSecretGathersNoRelayCandidate) {
+  TurnServer turn;
+  if (!turn.running()) GTEST_SKIP() << "turnserver (coturn) is not installed";
+  MediaSessionFactory fa{nullptr, relayOnly(440)};
+  IceServerConfig server = turn.iceServer(QStringLiteral("mallory"));
+  server.credential = QStringLiteral("bm90IHRoZSBzZWNyZXQ=");
+  auto a = runTask(fa.create({server}));
+  const QString offer = runTask(a->createOffer(), 10s);
+  EXPECT_FALSE(offer.contains(QStringLiteral(" typ relay")));
+}
