@@ -1,6 +1,9 @@
 // tarn_gallery --component NAME [--props JSON] [--width W --height H] [--dark] [--scale S]
 //              [--glass STYLE] --out FILE.png
 // tarn_gallery --sheet SPEC.json --out FILE.png
+// A sheet entry gives either "component" with "props" or "qml" (a QML object, for props that
+// are components or item lists), and optionally "pointer": "hover" or "press" (at "at": [x, y]
+// in the item, its centre by default) to show that state.
 // Renders one component of the "Tarn" QML module on a plain background into a PNG, or every
 // entry of a contact-sheet spec in light and dark, composed into one PNG.
 #include <QtCore/QCommandLineParser>
@@ -11,7 +14,9 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QTextStream>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -36,7 +41,21 @@ struct Shot {
   bool dark = false;
   double scale = 1.0;
   QString glass;
+  QString qml;      // a whole QML object instead of component + props
+  QString pointer;  // "hover" or "press": the pointer rests (or is held down) on the item
+  QPointF at{-1, -1};
 };
+
+// Moves the pointer onto the item (and presses it) so that hover and pressed looks show.
+void pointAt(QQuickWindow& window, QQuickItem* item, const Shot& s) {
+  const QPointF local = s.at.x() >= 0 ? s.at : QPointF(item->width() / 2, item->height() / 2);
+  const QPointF p = item->mapToScene(local);
+  QMouseEvent move(QEvent::MouseMove, p, window.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &move);
+  if (s.pointer != QLatin1String("press")) return;
+  QMouseEvent press(QEvent::MouseButtonPress, p, window.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &press);
+}
 
 // Renders one shot; a null image on failure (the reason goes to stderr).
 QImage render(QQmlEngine& engine, const Shot& s) {
@@ -47,7 +66,8 @@ QImage render(QQmlEngine& engine, const Shot& s) {
   if (!s.glass.isEmpty()) theme.setGlassOverride(s.glass);
   engine.rootContext()->setContextProperty("galleryDark", s.dark);
   QQmlComponent c(&engine);
-  c.setData("import QtQuick\nimport Tarn\n" + s.component.toUtf8() + " {}\n", QUrl("gallery:/Gallery.qml"));
+  const QByteArray body = s.qml.isEmpty() ? s.component.toUtf8() + " {}\n" : s.qml.toUtf8() + "\n";
+  c.setData("import QtQuick\nimport Tarn\n" + body, QUrl("gallery:/Gallery.qml"));
   QElapsedTimer t;
   t.start();
   while (c.isLoading() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -63,9 +83,16 @@ QImage render(QQmlEngine& engine, const Shot& s) {
     err() << "tarn_gallery: " << s.component << ": " << c.errorString() << "\n";
     return {};
   }
-  for (auto it = s.props.begin(); it != s.props.end(); ++it)
-    if (!object->setProperty(it.key().toUtf8(), it.value().toVariant()))
+  // Initial properties replace the component's own bindings (a plain setProperty here would
+  // be overwritten when those bindings are evaluated at completion).
+  QVariantMap initial;
+  for (auto it = s.props.begin(); it != s.props.end(); ++it) {
+    if (it.key().startsWith('_')) continue;
+    if (object->metaObject()->indexOfProperty(it.key().toUtf8()) < 0)
       err() << "tarn_gallery: " << s.component << " has no property " << it.key() << "\n";
+    initial.insert(it.key(), it.value().toVariant());
+  }
+  c.setInitialProperties(object, initial);
   c.completeCreate();
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) {
@@ -77,11 +104,15 @@ QImage render(QQmlEngine& engine, const Shot& s) {
   if (s.props.contains("width") || item->width() <= 0) item->setWidth(s.props.value("width").toDouble(s.width));
   item->setX((window.width() - item->width()) / 2);
   item->setY((window.height() - item->height()) / 2);
+  // Keep the resting pointer off the item, so that only "pointer" shots show hover looks.
+  QCursor::setPos(window.screen(), QPoint(-100, -100));
+  window.setPosition(200, 200);
   window.show();
   bool swapped = false;
   QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
   t.restart();
   while (!swapped && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (!s.pointer.isEmpty()) pointAt(window, item, s);
   // Let entrance animations settle (toasts, banners) before the grab.
   const int settle = s.props.value("_settleMs").toInt(350);
   t.restart();
@@ -99,6 +130,11 @@ Shot shotFrom(const QJsonObject& o) {
   s.height = o.value("height").toInt(160);
   s.scale = o.value("scale").toDouble(1.0);
   s.glass = o.value("glass").toString();
+  s.qml = o.value("qml").toString();
+  s.pointer = o.value("pointer").toString();
+  const QJsonArray at = o.value("at").toArray();
+  if (at.size() == 2) s.at = QPointF(at[0].toDouble(), at[1].toDouble());
+  if (s.component.isEmpty()) s.component = QStringLiteral("qml");
   return s;
 }
 
@@ -173,9 +209,11 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption glass("glass", "Glass style: tonal, solid, blur or liquid.", "style");
   const QCommandLineOption sheet("sheet", "Render a contact sheet from a JSON spec.", "spec");
   const QCommandLineOption out("out", "Output PNG.", "file");
-  parser.addOptions({component, props, width, height, dark, scale, glass, sheet, out});
+  const QCommandLineOption qml("qml", "A whole QML object to render instead of --component.", "text");
+  const QCommandLineOption pointer("pointer", "hover or press: the pointer rests on (or presses) the item.", "state");
+  parser.addOptions({component, props, width, height, dark, scale, glass, sheet, out, qml, pointer});
   parser.process(app);
-  if ((!parser.isSet(component) && !parser.isSet(sheet)) || !parser.isSet(out)) {
+  if ((!parser.isSet(component) && !parser.isSet(sheet) && !parser.isSet(qml)) || !parser.isSet(out)) {
     err() << "tarn_gallery: --component (or --sheet) and --out are required\n";
     return 2;
   }
@@ -196,6 +234,9 @@ int main(int argc, char* argv[]) {
   s.dark = parser.isSet(dark);
   s.scale = parser.value(scale).toDouble();
   s.glass = parser.value(glass);
+  s.qml = parser.value(qml);
+  s.pointer = parser.value(pointer);
+  if (s.component.isEmpty()) s.component = QStringLiteral("qml");
   const QImage image = render(engine, s);
   if (image.isNull()) return 1;
   if (!image.save(parser.value(out))) {

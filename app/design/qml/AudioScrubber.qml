@@ -12,7 +12,7 @@ Item {
     property string pauseLabel: "Pause"
     property string scrubLabel: "Scrub"
     property bool showPlayButton: true
-    property var dragValue: undefined
+    property var dragValue
     readonly property real fraction: TarnRules.scrubFraction(position, duration, dragValue)
     readonly property real shownPosition: Math.round(Math.max(0, duration) * fraction)
     readonly property string readout: TarnRules.formatTime(shownPosition) + " / " + TarnRules.formatTime(duration)

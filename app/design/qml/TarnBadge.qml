@@ -4,7 +4,7 @@ import Tarn
 // A counter or label pill. Set `count` (a number) or `label`; a count below 1 shows nothing.
 Item {
     id: badge
-    property var count: undefined
+    property var count
     property string label: ""
     property string tone: "neutral"
     readonly property var look: TarnTheme.revision >= 0 ? TarnRules.badge(count, label, tone) : undefined

@@ -15,10 +15,11 @@ Item {
     readonly property var look: TarnTheme.revision >= 0 ? TarnRules.button(variant, size, enabled, loading, area.pressed, area.containsMouse) : undefined
     signal clicked()
 
-    implicitHeight: look.height
+    // The size's height is a minimum: a label wrapped at large text makes the button taller.
+    implicitHeight: Math.max(look.height, text.implicitHeight)
     implicitWidth: Math.max(look.height, text.implicitWidth + (icon ? 28 : 0) + 2 * look.inset)
     width: expand && parent ? parent.width : implicitWidth
-    height: look.height
+    height: implicitHeight
 
     Accessible.role: Accessible.Button
     Accessible.name: label
@@ -27,7 +28,7 @@ Item {
     Rectangle {
         objectName: "tarn-button-background"
         anchors.fill: parent
-        radius: height / 2
+        radius: Math.min(width, height) / 2
         color: button.look.background
         border.width: button.look.borderWidth
         border.color: button.look.border
@@ -35,7 +36,7 @@ Item {
     Rectangle {
         objectName: "tarn-button-overlay"
         anchors.fill: parent
-        radius: height / 2
+        radius: Math.min(width, height) / 2
         color: button.look.overlay
     }
     TarnSpinner {

@@ -14,6 +14,31 @@ Item {
         for (let i = 0; i < actions.length; ++i) w += actions[i].implicitWidth
         return w + 8 * Math.max(0, actions.length - 1) > box.width - 32
     }
+    property real actionsHeight: 0
+    onActionsChanged: layoutActions()
+    onStackedChanged: layoutActions()
+    Component.onCompleted: layoutActions()
+    function layoutActions() {
+        let y = 0, x = actionBox.width, h = 0
+        for (let i = 0; i < actions.length; ++i) {
+            const a = actions[actions.length - 1 - i]
+            a.parent = actionBox
+            if (stacked) {
+                a.x = actionBox.width - a.width
+                a.y = y
+                y += a.height + 8
+                h = y - 8
+            } else {
+                x -= a.width
+                a.x = x
+                x -= 8
+                h = Math.max(h, a.height)
+            }
+        }
+        if (!stacked)
+            for (let j = 0; j < actions.length; ++j) actions[j].y = (h - actions[j].height) / 2
+        actionsHeight = h
+    }
     implicitWidth: 440
     implicitHeight: box.height + 48
     Rectangle {
@@ -33,27 +58,19 @@ Item {
                 textStyle: "title"
                 maximumLineCount: 3
             }
-            Item { width: 1; height: 8 + 8 }
-            Loader { x: 20; width: parent.width - 40; sourceComponent: dialog.content; active: dialog.content !== null }
-            Item { width: 1; height: 16 }
+            // Title inset 20, 20, 20, 8; content inset 20, 8, 20, 16; actions 16, 0, 16, 16.
+            Item { width: 1; height: 8 }
+            Item { width: 1; height: 8; visible: dialog.content !== null }
+            Loader { x: 20; width: parent.width - 40; sourceComponent: dialog.content; active: dialog.content !== null; visible: active }
+            Item { width: 1; height: 16; visible: dialog.content !== null }
+            // Actions in one row at the end when they fit, else stacked 8 apart, last on top.
             Item {
+                id: actionBox
+                objectName: "tarn-dialog-actions"
                 x: 16
                 width: parent.width - 32
-                height: dialog.stacked ? stack.implicitHeight : actionRow.implicitHeight
-                Row {
-                    id: actionRow
-                    visible: !dialog.stacked
-                    anchors.right: parent.right
-                    spacing: 8
-                    children: dialog.stacked ? [] : dialog.actions
-                }
-                Column {
-                    id: stack
-                    visible: dialog.stacked
-                    anchors.right: parent.right
-                    spacing: 8
-                    children: dialog.stacked ? Array.from(dialog.actions).reverse() : []
-                }
+                height: dialog.actionsHeight
+                onWidthChanged: dialog.layoutActions()
             }
             Item { width: 1; height: 16 }
         }

@@ -31,6 +31,10 @@ Item {
             edge: "all"
             allowNative: true
             interactive: false
+            // Clips the row while the box shrinks; the surface itself is not clipped, so its
+            // shadow still shows.
+            Item {
+            anchors.fill: parent
             clip: true
             Loader {
                 x: 4; y: 4
@@ -59,6 +63,7 @@ Item {
                     count: fbar.selectedItem ? (fbar.selectedItem.badgeCount || 0) : 0
                 }
                 MouseArea { anchors.fill: parent; onClicked: fbar.expand() }
+            }
             }
         }
     }

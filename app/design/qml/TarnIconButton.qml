@@ -1,7 +1,8 @@
 import QtQuick
 import Tarn
 
-// The circular icon button: a 40 circle (44 in a glass toolbar) centred in a 48 box.
+// The circular icon button: a 40 circle (44 in a glass toolbar) centred in a 48 box; `compact`
+// takes 8 px off both (close and clear buttons). `enabled: false` stands for "no action".
 Item {
     id: button
     property int icon: TarnIcons.more
@@ -11,6 +12,8 @@ Item {
     property string tooltip: ""
     property bool filled: false
     property bool loading: false
+    property bool compact: false
+    property real iconSize: 22
     property color colour: "transparent"
     property bool hasColour: false
     property bool inToolbar: {
@@ -18,12 +21,18 @@ Item {
             if (p.tarnToolbarScope === true) return true
         return false
     }
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.iconButton(enabled, filled, selected, glyph !== "", hasColour ? colour : undefined, inToolbar) : undefined
+    readonly property bool pressed: area.pressed
+    readonly property var look: TarnTheme.revision >= 0
+        ? TarnRules.iconButton(enabled, filled, selected, glyph !== "", hasColour ? colour : undefined, inToolbar,
+                               compact, area.pressed, area.containsMouse)
+        : undefined
     signal clicked()
     signal longPressed()
 
-    width: 48
-    height: 48
+    implicitWidth: look.boxSize
+    implicitHeight: look.boxSize
+    width: implicitWidth
+    height: implicitHeight
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
     Accessible.onPressAction: if (enabled) button.clicked()
@@ -38,16 +47,22 @@ Item {
             width: button.look.diameter
             height: width
             radius: width / 2
-            x: (48 - width) / 2
-            y: (48 - height) / 2
+            x: (button.width - width) / 2
+            y: (button.height - height) / 2
             color: button.look.background
             Behavior on color { ColorAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
+            Rectangle {
+                objectName: "tarn-icon-button-overlay"
+                anchors.fill: parent
+                radius: width / 2
+                color: button.look.overlay
+            }
             TarnSpinner { visible: button.loading; anchors.centerIn: parent; size: 18; colour: button.look.foreground }
             TarnLabel {
                 visible: !button.loading && button.glyph !== ""
                 anchors.centerIn: parent
                 text: button.glyph
-                fontSize: 24
+                fontSize: button.look.glyphSize
                 color: button.look.foreground
             }
             TarnIcon {
@@ -55,7 +70,7 @@ Item {
                 visible: !button.loading && button.glyph === ""
                 anchors.centerIn: parent
                 code: button.icon
-                size: 22
+                size: button.iconSize
                 color: button.look.foreground
                 Rectangle {
                     objectName: "tarn-icon-button-dot"
@@ -76,5 +91,5 @@ Item {
             }
         }
     }
-    ToolTipText { text: button.tooltip; shown: area.containsMouse && button.tooltip !== "" }
+    ToolTipText { text: button.tooltip; shown: area.containsMouse && !area.pressed && button.tooltip !== "" }
 }

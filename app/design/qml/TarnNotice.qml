@@ -14,7 +14,8 @@ Rectangle {
     readonly property var look: TarnTheme.revision >= 0 ? TarnRules.notice(tone) : undefined
     signal dismissed()
     implicitWidth: 360
-    implicitHeight: row.implicitHeight + 24
+    // The close button may reach into the insets: it does not make a one-line notice taller.
+    implicitHeight: column.implicitHeight + 24
     width: implicitWidth
     radius: 16
     color: look.background
@@ -23,41 +24,49 @@ Rectangle {
     // Warning and danger notices are announced at once (a live region).
     readonly property bool liveRegion: look.live
 
-    Row {
-        id: row
+    TarnIcon {
         x: 12
-        y: 12
-        width: notice.width - 12 - 8
-        spacing: 12
-        TarnIcon { y: 1 + 1.5; code: notice.look.icon; size: 18; color: notice.look.foreground }
-        Column {
-            width: row.width - 18 - 12 - (close.visible ? close.width + 4 : 0)
-            spacing: 4
-            TarnLabel {
-                objectName: "tarn-notice-text"
-                width: parent.width
-                textFormat: Text.StyledText
-                text: (notice.title !== "" ? "<b>" + notice.htmlEscape(notice.title) + "</b>&nbsp;&nbsp;" : "") + notice.htmlEscape(notice.message)
-                textStyle: "body"
-                color: notice.look.foreground
-                maximumLineCount: 100
-                wrapMode: Text.Wrap
-                elide: Text.ElideNone
-            }
-            Loader { sourceComponent: notice.action; active: notice.action !== null }
-        }
-        TarnIconButton {
-            id: close
-            objectName: "tarn-notice-dismiss-button"
-            visible: notice.dismissible
-            width: 40; height: 40
-            icon: notice.look.closeIcon
-            hasColour: true
-            colour: notice.look.foreground
-            tooltip: notice.dismissTooltip
-            onClicked: notice.dismissed()
-        }
+        y: 12 + 1 + (TarnText.lineHeight("body") - 18) / 2
+        code: notice.look.icon
+        size: 18
+        color: notice.look.foreground
     }
-    // The paragraph is rich only for the bold title; outside text is escaped first.
+    Column {
+        id: column
+        x: 12 + 18 + 12
+        y: 12
+        width: notice.width - x - 8 - (close.visible ? close.width : 0)
+        spacing: 4
+        TarnLabel {
+            objectName: "tarn-notice-text"
+            width: parent.width
+            // Rich only for the title's weight; outside text is escaped first.
+            textFormat: notice.title !== "" ? Text.RichText : Text.PlainText
+            text: notice.title !== ""
+                  ? "<span style=\"font-weight:600\">" + notice.htmlEscape(notice.title) + "</span>&nbsp;&nbsp;" + notice.htmlEscape(notice.message)
+                  : notice.message
+            textStyle: "body"
+            color: notice.look.foreground
+            maximumLineCount: 100
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+        }
+        Loader { sourceComponent: notice.action; active: notice.action !== null }
+    }
+    // Compact close button, centred on the tone icon so that it lines up with the first line.
+    TarnIconButton {
+        id: close
+        objectName: "tarn-notice-dismiss-button"
+        visible: notice.dismissible
+        x: notice.width - 8 - width
+        y: 12 + 1 + TarnText.lineHeight("body") / 2 - height / 2
+        compact: true
+        iconSize: 18
+        icon: notice.look.closeIcon
+        hasColour: true
+        colour: notice.look.foreground
+        tooltip: notice.dismissTooltip
+        onClicked: notice.dismissed()
+    }
     function htmlEscape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
 }

@@ -63,33 +63,37 @@ Item {
             Rectangle {
                 id: toast
                 objectName: "tarn-toast"
-                width: Math.min(slot.width, Math.max(content.implicitWidth + 16 + (view.hasAction ? 4 : 16), 120))
+                // The message is flexible: the pill takes the slot's width (at most 520).
+                width: slot.width
                 anchors.horizontalCenter: parent.horizontalCenter
-                height: Math.max(48, content.implicitHeight + 16)
+                height: Math.max(48, content.height + 16)
                 radius: 16
                 color: TarnTokens.textPrimary
                 Item {
                     id: content
                     x: 16
-                    y: 8
+                    y: (toast.height - height) / 2
                     width: toast.width - 16 - (view.hasAction ? 4 : 16)
-                    implicitWidth: msgRow.implicitWidth + (view.hasAction && !view.actionBelow ? 4 + actionButton.implicitWidth : 0)
-                    implicitHeight: view.actionBelow ? msgRow.implicitHeight + actionButton.height
-                                                     : Math.max(msgRow.implicitHeight, view.hasAction ? actionButton.height : 0)
+                    height: view.actionBelow ? msgRow.height + actionButton.height
+                                             : Math.max(msgRow.height, view.hasAction ? actionButton.height : 0)
                     Row {
                         id: msgRow
                         spacing: 8
-                        width: view.actionBelow ? content.width : content.width - (view.hasAction ? actionButton.width + 4 : 0)
-                        anchors.verticalCenter: view.actionBelow ? undefined : parent.verticalCenter
+                        width: view.actionBelow || !view.hasAction ? content.width : content.width - actionButton.width - 4
+                        height: message.height
+                        y: view.actionBelow ? 0 : (content.height - height) / 2
                         TarnIcon { visible: view.kind === "error"; code: TarnIcons.error; size: 18; color: TarnTokens.surface; anchors.verticalCenter: parent.verticalCenter }
                         TarnLabel {
+                            id: message
                             objectName: "tarn-toast-message"
-                            width: Math.min(implicitWidth, msgRow.width - (view.kind === "error" ? 26 : 0))
+                            width: msgRow.width - (view.kind === "error" ? 18 + 8 : 0)
                             text: view.message
                             textStyle: "body"
                             color: TarnTokens.surface
-                            maximumLineCount: 6
+                            maximumLineCount: 1000
                             wrapMode: Text.Wrap
+                            elide: Text.ElideNone
+                            verticalAlignment: Text.AlignTop
                             Accessible.role: Accessible.AlertMessage
                             Accessible.name: view.message
                         }
@@ -98,16 +102,20 @@ Item {
                         id: actionButton
                         objectName: view.actionKey !== "" ? view.actionKey : "tarn-toast-action"
                         visible: view.hasAction
-                        implicitWidth: Math.max(48, actionText.implicitWidth + 24)
-                        width: implicitWidth
+                        width: Math.max(48, actionText.implicitWidth + 24)
                         height: 48
                         anchors.right: parent.right
-                        anchors.bottom: view.actionBelow ? parent.bottom : undefined
-                        anchors.verticalCenter: view.actionBelow ? undefined : parent.verticalCenter
+                        y: view.actionBelow ? msgRow.height : (content.height - height) / 2
                         Accessible.role: Accessible.Button
                         Accessible.name: view.actionLabel
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: height / 2
+                            color: actionArea.pressed ? TarnTokens.alpha(TarnTokens.surface, 0.12)
+                                                      : (actionArea.containsMouse ? TarnTokens.alpha(TarnTokens.surface, 0.06) : "transparent")
+                        }
                         TarnLabel { id: actionText; anchors.centerIn: parent; text: view.actionLabel; textStyle: "label"; color: TarnTokens.surface }
-                        MouseArea { anchors.fill: parent; onClicked: life.pressAction() }
+                        MouseArea { id: actionArea; anchors.fill: parent; hoverEnabled: true; onClicked: life.pressAction() }
                     }
                 }
                 DragHandler {

@@ -58,13 +58,15 @@ QVariantMap TarnRulesQml::button(const QString& variant, const QString& size, bo
 }
 
 QVariantMap TarnRulesQml::iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph, const QVariant& colourArg,
-                                     bool inToolbarScope) const {
+                                     bool inToolbarScope, bool compact, bool pressed, bool hovered) const {
   const bool bar = inGlassToolbar(inToolbarScope, theme().glassStyle());
-  const IconButtonLook l = iconButtonLook(tokens(), hasAction, filled, selected, hasGlyph,
-                                          colourArg.isValid() && !colourArg.isNull() ? std::optional<QColor>(colourArg.value<QColor>()) : std::nullopt, bar);
+  const IconButtonLook l = iconButtonLook(
+      tokens(), hasAction, filled, selected, hasGlyph,
+      colourArg.isValid() && !colourArg.isNull() ? std::optional<QColor>(colourArg.value<QColor>()) : std::nullopt, bar,
+      compact, pressed, hovered);
   return {{"enabled", l.enabled}, {"inBar", l.inBar}, {"glassToolbar", bar}, {"foreground", l.foreground},
-          {"background", l.background}, {"diameter", l.diameter}, {"iconSize", l.iconSize},
-          {"glyphSize", l.glyphSize}};
+          {"background", l.background}, {"overlay", l.overlay}, {"diameter", l.diameter}, {"boxSize", l.boxSize},
+          {"iconSize", l.iconSize}, {"glyphSize", l.glyphSize}};
 }
 
 QVariantMap TarnRulesQml::dialKey(double diameter, bool pressed) const {

@@ -25,7 +25,8 @@ class TarnRulesQml : public QObject {
   Q_INVOKABLE QVariantMap button(const QString& variant, const QString& size, bool hasAction, bool loading,
                                  bool pressed, bool hovered) const;
   Q_INVOKABLE QVariantMap iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph, const QVariant& colour,
-                                     bool inToolbarScope) const;
+                                     bool inToolbarScope, bool compact = false, bool pressed = false,
+                                     bool hovered = false) const;
   Q_INVOKABLE QVariantMap dialKey(double diameter, bool pressed) const;
   Q_INVOKABLE QVariantMap chip(bool hasAction, bool selected, bool dense, bool hasIcon) const;
   Q_INVOKABLE QVariantMap checkBox(bool selected) const;

@@ -71,7 +71,8 @@ ButtonLook buttonLook(const TarnTokens& t, TarnButtonVariant v, TarnButtonSize s
 }
 
 IconButtonLook iconButtonLook(const TarnTokens& t, bool hasAction, bool filled, bool selected, bool hasGlyph,
-                              std::optional<QColor> colour, bool inToolbar) {
+                              std::optional<QColor> colour, bool inToolbar, bool compact, bool pressed,
+                              bool hovered) {
   IconButtonLook l;
   l.enabled = hasAction;
   l.inBar = !filled && !hasGlyph && inToolbar;
@@ -88,6 +89,13 @@ IconButtonLook iconButtonLook(const TarnTokens& t, bool hasAction, bool filled, 
   else
     l.background = kTransparent;
   l.diameter = l.inBar ? 44 : 40;
+  l.boxSize = 48;
+  if (compact) l.diameter -= 8, l.boxSize -= 8;
+  l.overlay = kTransparent;
+  if (l.enabled && pressed)
+    l.overlay = withAlpha(l.foreground, 0.12);
+  else if (l.enabled && hovered)
+    l.overlay = withAlpha(l.foreground, 0.06);
   return l;
 }
 

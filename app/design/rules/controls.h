@@ -41,11 +41,15 @@ inline bool inGlassToolbar(bool inToolbarScope, TarnGlassStyle style) {
 }
 struct IconButtonLook {
   bool enabled = false, inBar = false;
-  QColor foreground, background;
-  double diameter = 40, iconSize = 22, glyphSize = 24;
+  QColor foreground, background, overlay;
+  // The circle sits centred in a box of `boxSize` (48; 40 at the compact density).
+  double diameter = 40, boxSize = 48, iconSize = 22, glyphSize = 24;
 };
+// `compact` is the visual density -2 of close and clear buttons: 8 px less in both directions.
+// The ink over the circle is the foreground at 12 % pressed and 6 % hovered, as on text buttons.
 IconButtonLook iconButtonLook(const TarnTokens& t, bool hasAction, bool filled, bool selected, bool hasGlyph,
-                              std::optional<QColor> colour, bool inGlassToolbar);
+                              std::optional<QColor> colour, bool inGlassToolbar, bool compact = false,
+                              bool pressed = false, bool hovered = false);
 
 // --- TarnDialKey
 QSizeF dialKeyContentBox(double diameter);

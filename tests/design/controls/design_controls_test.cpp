@@ -131,6 +131,38 @@ TEST_F(Controls, ButtonLabelAtTextScale) {
   EXPECT_EQ(label->property("font").value<QFont>().pixelSize(), 23);  // 15 x 1.5, rounded
 }
 
+TEST_F(Controls, ButtonGrowsForWrappedLabelAtLargeText) {
+  QQuickItem* b = make(R"(TarnButton { label: "A long label that wraps at large text"; width: 200 })");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->height(), 48);
+  TarnThemeQml::instance().setTextScale(1.5);
+  auto* label = child<QQuickItem>(b, "tarn-button-label");
+  EXPECT_GT(label->property("lineCount").toInt(), 1);
+  EXPECT_LE(label->property("lineCount").toInt(), 3);
+  // The height is a minimum: the wrapped label fits inside the button.
+  EXPECT_GT(b->height(), 48);
+  EXPECT_GE(b->height(), label->height());
+  EXPECT_EQ(child<QQuickItem>(b, "tarn-button-background")->height(), b->height());
+}
+
+TEST_F(Controls, InitialPropertiesReplaceDefaults) {
+  // Callers that create controls with initial properties (the gallery, screens' createObject)
+  // must see them win over the controls' own defaults.
+  QQmlComponent c(&engine);
+  c.setData("import Tarn\nTarnBadge {}\n", QUrl("test:/B.qml"));
+  tarn::test::waitUntil([&] { return !c.isLoading(); });
+  std::unique_ptr<QObject> badge(c.createWithInitialProperties({{"count", 120}, {"tone", "accent"}}));
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->property("text").toString(), "99+");
+  EXPECT_TRUE(badge->property("visible").toBool());
+  QQmlComponent k(&engine);
+  k.setData("import Tarn\nCallActionButton {}\n", QUrl("test:/C.qml"));
+  tarn::test::waitUntil([&] { return !k.isLoading(); });
+  std::unique_ptr<QObject> call(k.createWithInitialProperties({{"icon", 0xE138}}));
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->property("icon").toInt(), 0xE138);
+}
+
 TEST_F(Controls, DialKeyContentBox) {
   QQuickItem* k = make(R"(TarnDialKey { label: "5"; letters: "JKL"; diameter: 76 })");
   ASSERT_TRUE(k);
@@ -228,6 +260,32 @@ TEST_F(Controls, ToastActionMovesBelowAboveScale13) {
   EXPECT_FALSE(t->property("actionBelow").toBool());
   TarnThemeQml::instance().setTextScale(1.31);
   EXPECT_TRUE(t->property("actionBelow").toBool());
+}
+
+TEST_F(Controls, ToastTakesTheSlotWidthAndCentresItsRow) {
+  QQuickItem* t = make(R"(ToastView { width: 260; height: 120; message: "Message deleted"; actionLabel: "Undo" })");
+  ASSERT_TRUE(t);
+  auto* toast = child<QQuickItem>(t, "tarn-toast");
+  auto* message = child<QQuickItem>(t, "tarn-toast-message");
+  EXPECT_EQ(toast->width(), 260 - 32);  // 16 on each side of the slot
+  EXPECT_EQ(message->property("lineCount").toInt(), 1);
+  EXPECT_EQ(toast->height(), 48 + 16);  // the 48 high action plus 8 above and below
+  QQuickItem* wide = make(R"(ToastView { width: 900; height: 120; message: "Saved" })");
+  EXPECT_EQ(child<QQuickItem>(wide, "tarn-toast")->width(), 520);
+  auto* m = child<QQuickItem>(wide, "tarn-toast-message");
+  const QPointF centre = m->mapToItem(child<QQuickItem>(wide, "tarn-toast"), QPointF(0, m->height() / 2));
+  EXPECT_NEAR(centre.y(), 24, 0.5);
+}
+
+TEST_F(Controls, NoticeCloseButtonLinesUpWithTheIcon) {
+  QQuickItem* n = make(R"(TarnNotice { width: 320; message: "Calls go to voicemail."; tone: "danger"; dismissible: true })");
+  ASSERT_TRUE(n);
+  auto* close = child<QQuickItem>(n, "tarn-notice-dismiss-button");
+  EXPECT_EQ(close->width(), 40);  // compact density
+  EXPECT_NEAR(close->y() + close->height() / 2, 12 + 1 + 21 / 2.0, 0.01);
+  EXPECT_EQ(n->height(), 21 + 24);
+  auto* icon = child<QQuickItem>(close, "tarn-icon-button-icon");
+  EXPECT_EQ(icon->width(), 18);
 }
 
 TEST_F(Controls, BadgeAndAvatar) {

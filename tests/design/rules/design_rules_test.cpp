@@ -226,6 +226,26 @@ TEST(IconButton, GlyphInToolbarKeepsSmallCircle) {
   EXPECT_FALSE(inGlassToolbar(true, TarnGlassStyle::tonal));
 }
 
+TEST(IconButton, CompactDensityAndInk) {
+  const auto& t = TarnTokens::light();
+  struct Case {
+    bool enabled, compact, pressed, hovered;
+    double diameter, box;
+    int overlayAlpha;
+  } cases[] = {
+      {true, false, false, false, 40, 48, 0},  {true, true, false, false, 32, 40, 0},
+      {true, false, true, false, 40, 48, 31},  {true, true, false, true, 32, 40, 15},
+      {false, false, true, true, 40, 48, 0},
+  };
+  for (const auto& c : cases) {
+    const auto l = iconButtonLook(t, c.enabled, false, false, false, std::nullopt, false, c.compact, c.pressed, c.hovered);
+    EXPECT_EQ(l.diameter, c.diameter);
+    EXPECT_EQ(l.boxSize, c.box);
+    EXPECT_EQ(l.overlay.alpha(), c.overlayAlpha) << c.pressed << c.hovered;
+    if (c.overlayAlpha) EXPECT_EQ(l.overlay.rgb(), l.foreground.rgb());
+  }
+}
+
 TEST(DialKey, ContentBox) {
   const QSizeF box = dialKeyContentBox(76);
   EXPECT_NEAR(box.width(), 43.6, 0.05);
