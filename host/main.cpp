@@ -4,7 +4,10 @@
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
 
+#include "app/platform/channels/channels.h"
 #include "app/shell/app_entry.h"
+#include "app/shell/app_shell.h"
+#include "host/host_channels.h"
 #include "host/tray.h"
 
 int main(int argc, char* argv[]) {
@@ -16,6 +19,16 @@ int main(int argc, char* argv[]) {
   QQmlApplicationEngine engine;
   tarn::shell::AppStartOptions options;
   options.arguments = app.arguments().mid(1);
+  const bool autostart = tarn::shell::parseLaunchArguments(options.arguments).autostart;
+
+  // The host's own channels exist before App's entry point runs.
+  tarn::host::HostChannelOptions channels;
+  channels.executable = QApplication::applicationFilePath();
+  channels.launchedAtLogin = autostart;
+  channels.showAbout = [] {
+    if (auto* shell = tarn::shell::AppShell::instance()) shell->push(QStringLiteral("/about"));
+  };
+  tarn::host::registerHostChannels(tarn::platform::ChannelHub::instance(), channels);
   switch (tarn::shell::runApp(engine, options)) {
     case tarn::shell::AppStartResult::handedOver: return 0;
     case tarn::shell::AppStartResult::failed: return 1;
@@ -27,6 +40,6 @@ int main(int argc, char* argv[]) {
   tarn::host::Tray tray(window);
   // Without a tray, closing the window quits; with one it only hides the window.
   QApplication::setQuitOnLastWindowClosed(!tray.isAvailable());
-  if (tarn::shell::parseLaunchArguments(options.arguments).autostart && tray.isAvailable()) window->hide();
+  if (autostart && tray.isAvailable()) window->hide();
   return app.exec();
 }

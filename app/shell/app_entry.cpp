@@ -2,13 +2,26 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
 
-#include "app/recents/dial_text.h"
+#include "app/core/support/flavor.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/router/window_frames.h"
+#include "app/platform/state/provider.h"
+#include "app/platform/state/view_model.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/links.h"
 #include "app/shell/single_instance.h"
+
+#ifndef TARN_APP_VERSION
+#define TARN_APP_VERSION "0.0.0"
+#endif
 
 namespace tarn::shell {
 
@@ -18,9 +31,6 @@ QString environmentUserName() {
   const QString user = qEnvironmentVariable("USER");
   return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
 }
-
-// The flavour of this build: always production (no flavour define is set).
-QString flavourName() { return QStringLiteral("prod"); }
 
 void showMainWindow(QQmlApplicationEngine& engine) {
   for (QObject* o : engine.rootObjects()) {
@@ -32,6 +42,27 @@ void showMainWindow(QQmlApplicationEngine& engine) {
   }
 }
 
+// Waits on the event loop until the launch link has been read, at most 2 s.
+void waitForLaunchLink(PendingOnboardingLinks& pending) {
+  if (pending.launchLinkRead()) return;
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&pending, &PendingOnboardingLinks::launchLinkReadChanged, &loop, &QEventLoop::quit);
+  limit.start(2000);
+  loop.exec();
+}
+
+// The state container of the run, with the overrides of the desktop entry point.
+struct RunContainer : QObject {
+  using QObject::QObject;
+  platform::ProviderContainer container;
+  ~RunContainer() override {
+    if (platform::ViewModel::defaultContainer() == &container) platform::ViewModel::setDefaultContainer(nullptr);
+  }
+};
+
 }  // namespace
 
 LaunchRequest parseLaunchArguments(const QStringList& arguments) {
@@ -41,10 +72,7 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments) {
       request.autostart = true;
       continue;
     }
-    if (request.initialLink) continue;
-    const QUrl url(arg, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) continue;
-    if (url.scheme().toLower() == u"velk" || recents::parseDialUri(arg)) request.initialLink = arg;
+    if (!request.initialLink && qualifiesAsInitialLink(arg)) request.initialLink = arg.trimmed();
   }
   return request;
 }
@@ -52,26 +80,68 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments) {
 void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/")); }
 
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options) {
+  // 1. Version and flavour, user name, the launch link.
+  const QString version = QString::fromLatin1(TARN_APP_VERSION);
+  const types::AppFlavor flavor = core::appFlavor();
+  const QString userName = options.userName.value_or(environmentUserName());
   const LaunchRequest launch = parseLaunchArguments(options.arguments);
 
+  // 2. One instance per user and flavour: a second one hands its link over and ends.
   if (options.singleInstance) {
-    const quint16 port = instancePort(options.userName.value_or(environmentUserName()), flavourName());
+    const quint16 port = instancePort(userName, flavourName(flavor));
     if (handOverToRunningInstance(port, launch.initialLink.value_or(QString())) == HandoverResult::handedOver)
       return AppStartResult::handedOver;
     auto* server = new SingleInstanceServer(
         port,
-        [](const QString& link) { qInfo().noquote() << "[link] handed over by a second instance"; Q_UNUSED(link); },
-        [&engine] { showMainWindow(engine); }, QCoreApplication::instance());
+        [](const QString& link) {
+          qInfo().noquote() << "[link] handed over by a second instance";
+          if (AppShell* shell = AppShell::instance()) shell->links().handleIncoming(link);
+        },
+        [&engine] { showMainWindow(engine); }, &engine);
     server->start();
   }
 
-  QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kProductName));
+  // 3. The window title, the container and the shell.
+  AppShell::Options shellOptions;
+  shellOptions.keyStore = options.keyStore;
+  shellOptions.userName = userName;
+  shellOptions.version = version;
+  shellOptions.flavor = flavor;
+  auto* run = new RunContainer(&engine);
+  platform::ViewModel::setDefaultContainer(&run->container);
+  auto* shell = new AppShell(std::move(shellOptions), &engine);
+  QGuiApplication::setApplicationDisplayName(shell->windowTitle());
+  QObject::connect(shell, &AppShell::textsChanged, shell,
+                   [shell] { QGuiApplication::setApplicationDisplayName(shell->windowTitle()); });
+  QObject::connect(&shell->links(), &LinkHub::showWindowRequested, &engine, [&engine] { showMainWindow(engine); });
+
+  // 4. The launch link joins the queues; start-up waits for it at most 2 s.
+  if (launch.initialLink) {
+    if (const auto link = parseLink(*launch.initialLink); link && isAppLink(*link))
+      shell->handleAppLink(*link);
+    else
+      shell->links().handleIncoming(*launch.initialLink);
+  }
+  shell->pendingLinks().markLaunchLinkRead();
+  waitForLaunchLink(shell->pendingLinks());
+
+  // 5. Errors that no caller handles get one log line (no crash reporter on this build).
+  platform::setUnhandledErrorHook([](std::exception_ptr error, const QString& context) {
+    qWarning().noquote() << "[async]" << context << platform::describeError(error);
+  });
+
+  // 6. The services that run for the whole app: the sign-in state first.
+  platform::detach(shell->start(), QStringLiteral("[shell] start-up"));
+
+  // 7. The root view.
   prepareEngine(engine);
   engine.load(QUrl(QStringLiteral("qrc:/Tarn/Main.qml")));
   if (engine.rootObjects().isEmpty()) {
     qWarning() << "[shell] the root view could not be created";
     return AppStartResult::failed;
   }
+  if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
+    platform::installWindowFrameScheduler(window);
   return AppStartResult::running;
 }
 

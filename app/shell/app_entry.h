@@ -4,10 +4,15 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
 #include <optional>
 
 class QQmlApplicationEngine;
 class QQmlEngine;
+
+namespace tarn::core {
+class KeyStoreBackend;
+}
 
 namespace tarn::shell {
 
@@ -18,6 +23,8 @@ struct AppStartOptions {
   QStringList arguments;            // command-line arguments after the program name
   std::optional<QString> userName;  // default: USER, else USERNAME
   bool singleInstance = true;       // in-process tests turn the handover off
+  // The secure store's key store; none: the Secret Service (in memory when it does not answer).
+  std::shared_ptr<core::KeyStoreBackend> keyStore;
 };
 
 enum class AppStartResult {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Tarn
 
 Window {
     id: window
@@ -9,18 +10,15 @@ Window {
     minimumWidth: 360
     minimumHeight: 480
     visible: true
-    title: "TarnPhone"
+    title: Shell.windowTitle
+    color: TarnTheme.revision >= 0 ? TarnTokens.background : "white"
+    onWidthChanged: TarnTheme.windowWidth = width
+    Component.onCompleted: TarnTheme.windowWidth = width
 
-    Item {
+    RootChain {
         id: root
         objectName: "app-root"
         anchors.fill: parent
-
-        Text {
-            anchors.centerIn: parent
-            text: window.title
-            textFormat: Text.PlainText
-            font.pixelSize: 28
-        }
+        router: Shell.router
     }
 }

@@ -1,0 +1,38 @@
+import QtQuick
+import Tarn
+
+// Route "/recovery": the recovery codes a sign-in handed out, shown once.
+Item {
+    id: page
+    objectName: "recovery-page"
+    property var route
+    readonly property int rev: Shell.textRevision
+    function t(key) { return Shell.text(key, page.rev) }
+
+    Rectangle { anchors.fill: parent; color: TarnTokens.background }
+    Column {
+        width: Math.min(440, page.width - 48)
+        x: (page.width - width) / 2
+        y: 64
+        spacing: 16
+        TarnLabel { width: parent.width; text: page.t("app.recovery.title"); textStyle: "title" }
+        TarnLabel { width: parent.width; text: page.t("app.recovery.lead"); wrapMode: Text.Wrap; color: TarnTokens.textSecondary }
+        TarnCard {
+            width: parent.width
+            Column {
+                width: parent.width
+                spacing: 4
+                Repeater {
+                    model: Shell.recovery.codes
+                    TarnLabel { objectName: "recovery-code-" + index; text: modelData; textStyle: "numericSmall" }
+                }
+            }
+        }
+        TarnButton {
+            objectName: "recovery-done"
+            expand: true
+            label: page.t("app.recovery.done")
+            onClicked: Shell.recovery.done()
+        }
+    }
+}

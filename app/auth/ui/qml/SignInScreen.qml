@@ -1,0 +1,102 @@
+import QtQuick
+import Tarn
+
+// Route "/login": server, e-mail and password, and the authentication code when the server
+// asks for one. The state object is Shell.signIn; this file only shows it.
+Item {
+    id: screen
+    objectName: "signin-screen"
+    property var route
+    readonly property var state: Shell.signIn
+    readonly property int rev: Shell.textRevision
+    function t(key) { return Shell.text(key, screen.rev) }
+
+    Rectangle { anchors.fill: parent; color: TarnTheme.revision >= 0 ? TarnTokens.background : "white" }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(height, form.implicitHeight + 96)
+        clip: true
+        Column {
+            id: form
+            width: Math.min(400, screen.width - 48)
+            x: (screen.width - width) / 2
+            y: Math.max(48, (screen.height - implicitHeight) / 2)
+            spacing: 16
+
+            TarnBrandMark { size: 56; anchors.horizontalCenter: parent.horizontalCenter }
+            TarnLabel {
+                objectName: "signin-title"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.t("app.auth.sign_in")
+                textStyle: "title"
+            }
+            TarnTextField {
+                id: server
+                width: parent.width
+                inputKey: "signin-server"
+                label: screen.t("app.auth.server")
+                hint: screen.t("app.auth.server_hint")
+                text: screen.state.server
+                error: screen.state.serverErrorKey !== "" ? screen.t(screen.state.serverErrorKey) : ""
+                onEdited: (value) => screen.state.server = value
+                onSubmitted: screen.state.serverFocusLost()
+                Connections {
+                    target: server.input
+                    function onActiveFocusChanged() { if (!server.input.activeFocus) screen.state.serverFocusLost() }
+                }
+            }
+            TarnTextField {
+                width: parent.width
+                inputKey: "signin-email"
+                label: screen.t("app.auth.email")
+                text: screen.state.email
+                onEdited: (value) => screen.state.email = value
+            }
+            TarnTextField {
+                width: parent.width
+                inputKey: "signin-password"
+                label: screen.t("app.auth.password")
+                obscure: true
+                text: screen.state.password
+                onEdited: (value) => screen.state.password = value
+                onSubmitted: if (screen.state.canSubmit) screen.state.submit()
+            }
+            TarnTextField {
+                visible: screen.state.codeFieldShown
+                width: parent.width
+                inputKey: "signin-code"
+                label: screen.t("app.auth.code")
+                tabularFigures: true
+                maxLength: 12
+                text: screen.state.code
+                onEdited: (value) => screen.state.code = value
+                onSubmitted: if (screen.state.canSubmit) screen.state.submit()
+            }
+            TarnNotice {
+                objectName: "signin-error"
+                visible: screen.state.errorKey !== ""
+                width: parent.width
+                tone: "danger"
+                message: screen.state.errorKey !== "" ? screen.t(screen.state.errorKey) : ""
+            }
+            TarnButton {
+                objectName: "signin-submit"
+                expand: true
+                label: screen.state.busy ? screen.t("app.auth.signing_in") : screen.t("app.auth.sign_in")
+                loading: screen.state.busy
+                enabled: screen.state.canSubmit
+                onClicked: screen.state.submit()
+            }
+            TarnButton {
+                objectName: "signin-about"
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "ghost"
+                size: "small"
+                label: screen.t("app.shell.about")
+                onClicked: Shell.push("/about")
+            }
+        }
+    }
+}

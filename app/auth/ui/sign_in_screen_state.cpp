@@ -1,0 +1,212 @@
+#include "app/auth/ui/sign_in_screen_state.h"
+
+#include "app/auth/auth_controller.h"
+#include "app/auth/auth_exception.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/server_address.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QPointer>
+
+namespace tarn::auth {
+
+namespace {
+
+QString snakeCase(const QString& name) {
+  QString out;
+  for (const QChar c : name) {
+    if (c.isUpper()) {
+      out += u'_';
+      out += c.toLower();
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QString serverAddressErrorKey(std::optional<types::ServerAddressError> error) {
+  if (!error) return {};
+  switch (*error) {
+    case types::ServerAddressError::space: return QStringLiteral("app.auth.error.server_space");
+    case types::ServerAddressError::port: return QStringLiteral("app.auth.error.server_port");
+    default: return QStringLiteral("app.auth.error.server_invalid");
+  }
+}
+
+QString authFailureKey(types::AuthFailureKind kind) {
+  return QStringLiteral("app.auth.error.") + snakeCase(types::memberName(kind));
+}
+
+SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent)
+    : QObject(parent), auth_(auth), services_(services) {
+  resetServerFromCurrent();
+}
+
+void SignInScreenState::resetServerFromCurrent() {
+  const QString current = services_.serverBaseUrl();
+  writingServer_ = true;
+  setServer(core::serverHostPort(current));
+  writingServer_ = false;
+  chosenScheme_.reset();
+  serverErrorShown_ = false;
+  serverErrorKey_.clear();
+  emit serverChanged();
+}
+
+void SignInScreenState::applyInvitation() {
+  resetServerFromCurrent();
+  if (!invited_) {
+    invited_ = true;
+    emit invitedChanged();
+  }
+}
+
+void SignInScreenState::setServer(const QString& text) {
+  if (text == server_) return;
+  server_ = text;
+  if (!writingServer_) {
+    // Typing a scheme chooses it; typing without one keeps an earlier choice.
+    if (text.contains(QLatin1String("://"))) chosenScheme_ = core::validateServerAddress(text).scheme;
+    setError({});
+  }
+  // An error shown for the old text goes away while the user types; it comes back on leave.
+  if (serverErrorShown_) serverErrorKey_ = serverAddressErrorKey(core::serverAddressError(server_));
+  emit serverChanged();
+  emit formChanged();
+}
+
+void SignInScreenState::setEmail(const QString& text) {
+  if (text == email_) return;
+  email_ = text;
+  setError({});
+  emit formChanged();
+}
+
+void SignInScreenState::setPassword(const QString& text) {
+  if (text == password_) return;
+  password_ = text;
+  setError({});
+  emit formChanged();
+}
+
+void SignInScreenState::setCode(const QString& text) {
+  if (text == code_) return;
+  code_ = text;
+  emit formChanged();
+}
+
+bool SignInScreenState::canSubmit() const {
+  return !busy_ && !server_.trimmed().isEmpty() && !email_.trimmed().isEmpty() && !password_.isEmpty() &&
+         (!codeFieldShown_ || !code_.trimmed().isEmpty());
+}
+
+void SignInScreenState::serverFocusLost() {
+  const core::ServerAddress address = core::validateServerAddress(server_);
+  if (address.host && *address.host != server_) {
+    if (address.scheme) chosenScheme_ = address.scheme;
+    writingServer_ = true;
+    setServer(*address.host);
+    writingServer_ = false;
+  }
+  if (!server_.trimmed().isEmpty()) {
+    serverErrorShown_ = true;
+    serverErrorKey_ = serverAddressErrorKey(address.error);
+    emit serverChanged();
+  }
+}
+
+std::optional<QString> SignInScreenState::validServerUrl() const {
+  core::ServerFieldInputs in;
+  in.fieldText = server_;
+  in.chosenScheme = chosenScheme_;
+  in.currentBaseUrl = services_.serverBaseUrl();
+  return core::validServerUrl(in);
+}
+
+void SignInScreenState::submit() {
+  [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+    if (self) co_await self->signIn();
+  }(this);
+}
+
+QCoro::Task<bool> SignInScreenState::signIn() {
+  if (busy_) co_return false;
+  const core::ServerAddress address = core::validateServerAddress(server_);
+  serverErrorShown_ = true;
+  serverErrorKey_ = serverAddressErrorKey(address.error);
+  emit serverChanged();
+  const std::optional<QString> url = validServerUrl();
+  if (address.error || !url) {
+    qInfo().noquote() << "[auth] sign-in not started: the server address is not valid";
+    co_return false;
+  }
+  if (email_.trimmed().isEmpty() || password_.isEmpty()) co_return false;
+
+  QPointer<SignInScreenState> self(this);
+  setError({});
+  setBusy(true);
+  std::optional<QString> code;
+  if (codeFieldShown_ && !code_.trimmed().isEmpty()) code = code_.trimmed();
+  std::optional<types::AuthFailureKind> failure;
+  try {
+    co_await auth_.signInWithPassword(*url, email_.trimmed(), password_, code);
+  } catch (const AuthException& e) {
+    failure = e.kind;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[auth] sign-in failed:" << e.what();
+    failure = types::AuthFailureKind::server;
+  }
+  if (!self) co_return !failure;
+  setBusy(false);
+  if (failure) {
+    if (*failure == types::AuthFailureKind::totpRequired || *failure == types::AuthFailureKind::totpInvalid) {
+      codeFieldShown_ = true;
+      emit formChanged();
+    }
+    qInfo().noquote() << "[auth] sign-in failed:" << types::toText(*failure);
+    setError(authFailureKey(*failure));
+    co_return false;
+  }
+  password_.clear();
+  code_.clear();
+  codeFieldShown_ = false;
+  if (invited_) {
+    invited_ = false;
+    emit invitedChanged();
+  }
+  emit formChanged();
+  emit signedIn();
+  co_return true;
+}
+
+void SignInScreenState::clearCredentials() {
+  password_.clear();
+  code_.clear();
+  codeFieldShown_ = false;
+  setError({});
+  emit formChanged();
+}
+
+void SignInScreenState::setError(const QString& key) {
+  if (key == errorKey_) return;
+  errorKey_ = key;
+  emit errorChanged();
+}
+
+void SignInScreenState::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  emit busyChanged();
+  emit formChanged();
+}
+
+void RecoveryCodesHolder::setCodes(QStringList codes) {
+  if (codes == codes_) return;
+  codes_ = std::move(codes);
+  emit codesChanged();
+}
+
+}  // namespace tarn::auth

@@ -1,0 +1,127 @@
+#pragma once
+// The kept state of the sign-in screen (route "/login") and what its controls do: the server
+// field with its validation, e-mail, password and the authentication code, and the password
+// sign-in through AuthController. The screen's QML binds to these properties and calls these
+// methods; every decision is made here.
+//
+// Failures are text keys: the server field's "app.auth.error.server_*" keys, and
+// "app.auth.error." + the AuthFailureKind in snake case for a failed sign-in. A failed
+// sign-in stores nothing (AuthController stores only after the server handed out tokens).
+// Threading: event loop only.
+
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace tarn::core {
+class AccountServices;
+}
+
+namespace tarn::auth {
+
+class AuthController;
+
+// "app.auth.error.server_space" for space, "app.auth.error.server_port" for port,
+// "app.auth.error.server_invalid" for the others; empty for none.
+QString serverAddressErrorKey(std::optional<types::ServerAddressError> error);
+// "app.auth.error.invalid_credentials" for invalidCredentials, and so on.
+QString authFailureKey(types::AuthFailureKind kind);
+
+class SignInScreenState : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged)
+  Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
+  Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
+  Q_PROPERTY(QString code READ code WRITE setCode NOTIFY formChanged)
+  Q_PROPERTY(QString serverErrorKey READ serverErrorKey NOTIFY serverChanged)
+  Q_PROPERTY(QString errorKey READ errorKey NOTIFY errorChanged)
+  Q_PROPERTY(bool codeFieldShown READ codeFieldShown NOTIFY formChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY formChanged)
+  Q_PROPERTY(bool invited READ invited NOTIFY invitedChanged)
+
+ public:
+  SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent = nullptr);
+
+  QString server() const { return server_; }
+  void setServer(const QString& text);
+  QString email() const { return email_; }
+  void setEmail(const QString& text);
+  QString password() const { return password_; }
+  void setPassword(const QString& text);
+  QString code() const { return code_; }
+  void setCode(const QString& text);
+  QString serverErrorKey() const { return serverErrorKey_; }
+  QString errorKey() const { return errorKey_; }
+  bool codeFieldShown() const { return codeFieldShown_; }
+  bool busy() const { return busy_; }
+  bool canSubmit() const;
+  bool invited() const { return invited_; }
+
+  // The field's text from the current server base URL (the screen's start and a sign-in link).
+  Q_INVOKABLE void resetServerFromCurrent();
+  // A sign-in link or invitation named the server: the screen opens on the e-mail path.
+  void applyInvitation();
+  Q_INVOKABLE void serverFocusLost();
+  // The URL a sign-in would use now; none while the field does not validate.
+  std::optional<QString> validServerUrl() const;
+  Q_INVOKABLE void submit();
+  QCoro::Task<bool> signIn();
+  // Back to an empty form (after a sign-out): the server stays.
+  Q_INVOKABLE void clearCredentials();
+
+ signals:
+  void serverChanged();
+  void formChanged();
+  void errorChanged();
+  void busyChanged();
+  void invitedChanged();
+  void signedIn();
+
+ private:
+  void setError(const QString& key);
+  void setBusy(bool busy);
+
+  AuthController& auth_;
+  core::AccountServices& services_;
+  QString server_;
+  QString email_;
+  QString password_;
+  QString code_;
+  std::optional<QString> chosenScheme_;
+  bool writingServer_ = false;
+  bool serverErrorShown_ = false;
+  QString serverErrorKey_;
+  QString errorKey_;
+  bool codeFieldShown_ = false;
+  bool busy_ = false;
+  bool invited_ = false;
+};
+
+// The recovery codes a sign-in handed out, until the user has confirmed keeping them. While
+// the list is not empty the router keeps a signed-in user on the recovery-codes page.
+class RecoveryCodesHolder : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QStringList codes READ codes NOTIFY codesChanged)
+  Q_PROPERTY(bool pending READ pending NOTIFY codesChanged)
+ public:
+  using QObject::QObject;
+  const QStringList& codes() const { return codes_; }
+  bool pending() const { return !codes_.isEmpty(); }
+  void setCodes(QStringList codes);
+  Q_INVOKABLE void done() { setCodes({}); }
+  Q_INVOKABLE QString joined() const { return codes_.join(u'\n'); }
+
+ signals:
+  void codesChanged();
+
+ private:
+  QStringList codes_;
+};
+
+}  // namespace tarn::auth

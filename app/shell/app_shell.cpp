@@ -1,0 +1,333 @@
+#include "app/shell/app_shell.h"
+
+#include "app/auth/auth_controller.h"
+#include "app/auth/ui/sign_in_screen_state.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/core/accounts/server_address.h"
+#include "app/core/l10n/catalogues.h"
+#include "app/core/l10n/localizer.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/router/router.h"
+#include "app/shell/home_shell.h"
+#include "app/shell/keystore_backend.h"
+#include "app/shell/links.h"
+#include "app/shell/routes.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QPointer>
+#include <QtGui/QDesktopServices>
+#include <QtQml/QQmlEngine>
+
+namespace tarn::shell {
+
+namespace {
+
+AppShell* gInstance = nullptr;
+
+QString describeLink(const QUrl& link) { return link.scheme().toLower() + QStringLiteral("://") + link.host().toLower(); }
+
+}  // namespace
+
+QString flavourLabel(types::AppFlavor flavor) {
+  switch (flavor) {
+    case types::AppFlavor::dev: return QStringLiteral("Dev");
+    case types::AppFlavor::staging: return QStringLiteral("Staging");
+    case types::AppFlavor::prod: break;
+  }
+  return {};
+}
+
+QString flavourName(types::AppFlavor flavor) { return types::memberName(flavor); }
+
+AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+  Q_ASSERT(!gInstance);
+  gInstance = this;
+  std::shared_ptr<core::KeyStoreBackend> backend = options_.keyStore;
+  if (!backend) backend = makeSecretServiceBackend();
+  store_ = std::make_unique<core::SecureStore>(std::move(backend));
+  services_ = std::make_unique<core::AccountServices>(*store_);
+  recovery_ = std::make_unique<auth::RecoveryCodesHolder>();
+  auth::AuthController::Hooks hooks;
+  hooks.setRecoveryCodes = [r = recovery_.get()](QStringList codes) { r->setCodes(std::move(codes)); };
+  auth_ = std::make_unique<auth::AuthController>(*services_, std::move(hooks));
+  signIn_ = std::make_unique<auth::SignInScreenState>(*auth_, *services_);
+  links_ = std::make_unique<LinkHub>();
+  pending_ = std::make_unique<PendingOnboardingLinks>();
+  tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
+  l10n_ = std::make_unique<core::RootL10nState>();
+
+  platform::Router::Options ro;
+  ro.routes = appRoutes();
+  ro.initialLocation = QStringLiteral("/");
+  ro.notFoundPage = QString::fromLatin1(kPageBase) + QStringLiteral("PlaceholderPage.qml");
+  ro.redirect = [this](platform::RedirectContext&, const platform::RouteMatch& target) {
+    return shellRedirect(RedirectInputs{auth_->state(), recovery_->pending(), false}, target.location);
+  };
+  router_ = std::make_unique<platform::Router>(std::move(ro));
+  platform::Router::setAppRouter(router_.get());
+
+  connect(auth_.get(), &auth::AuthController::stateChanged, this, &AppShell::onAuthChanged);
+  connect(recovery_.get(), &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
+  connect(services_.get(), &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
+  connect(services_.get(), &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
+  connect(links_.get(), &LinkHub::appLink, this, &AppShell::handleAppLink);
+  connect(pending_.get(), &PendingOnboardingLinks::changed, this, [this] {
+    if (!pending_->links().isEmpty()) QMetaObject::invokeMethod(this, &AppShell::drainOnboardingLinks, Qt::QueuedConnection);
+  });
+}
+
+AppShell::~AppShell() {
+  links_->closeStream();
+  platform::Router::setAppRouter(nullptr);
+  if (gInstance == this) gInstance = nullptr;
+}
+
+AppShell* AppShell::instance() { return gInstance; }
+
+AppShell* AppShell::create(QQmlEngine*, QJSEngine*) {
+  if (!gInstance) qFatal("[shell] the QML module was loaded before the shell was made");
+  QQmlEngine::setObjectOwnership(gInstance, QQmlEngine::CppOwnership);
+  return gInstance;
+}
+
+QObject* AppShell::routerObject() const { return router_.get(); }
+QObject* AppShell::signInObject() const { return signIn_.get(); }
+QObject* AppShell::recoveryObject() const { return recovery_.get(); }
+
+QCoro::Task<void> AppShell::start() {
+  QPointer<AppShell> self(this);
+  co_await loadTexts();
+  if (!self) co_return;
+  co_await auth_->start();
+  if (!self) co_return;
+  started_ = true;
+  // The link sign-in may have named a server before the saved one was read.
+  if (!signIn_->invited()) signIn_->resetServerFromCurrent();
+  router_->refresh();
+  drainOnboardingLinks();
+}
+
+QCoro::Task<void> AppShell::loadTexts() {
+  l10n_->build(0, {}, std::nullopt);
+  const core::LocaleId locale = l10n_->resolveLocale(core::systemPreferredLocales(), std::nullopt);
+  QPointer<AppShell> self(this);
+  std::shared_ptr<const core::Localizer> loaded;
+  try {
+    loaded = co_await core::loadLocalizer(*l10n_->delegate(), locale);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[shell] the texts could not be loaded:" << e.what();
+  }
+  if (!self || !loaded) co_return;
+  localizer_ = std::move(loaded);
+  ++textRevision_;
+  emit textsChanged();
+}
+
+QString AppShell::text(const QString& key, int, const QVariantMap& args) const {
+  return localizer_ ? localizer_->text(key, args) : key;
+}
+
+QString AppShell::windowTitle() const {
+  if (localizer_) return core::applicationTitle(*localizer_, flavourLabel(options_.flavor));
+  return (QString::fromLatin1(core::kBuiltInProductName) + u' ' + flavourLabel(options_.flavor)).trimmed();
+}
+
+QString AppShell::productName() const {
+  if (const auto name = core::productNameOverride(); name && !name->isEmpty()) return *name;
+  if (localizer_ && core::isLocalizedKey(*localizer_, QStringLiteral("app.shell.product")))
+    return localizer_->text(QStringLiteral("app.shell.product"));
+  return QString::fromLatin1(core::kBuiltInProductName);
+}
+
+bool AppShell::signedIn() const { return auth::isSignedIn(auth_->state()); }
+
+QString AppShell::loginName() const {
+  if (const auto* in = std::get_if<auth::AuthSignedIn>(&auth_->state()); in && !in->loginName.isEmpty())
+    return in->loginName;
+  const auto account = services_->accountList().find(services_->activeAccountId());
+  return account ? account->login : QString();
+}
+
+QString AppShell::serverDisplay() const { return core::serverHostPort(services_->serverBaseUrl()); }
+
+QVariantList AppShell::accounts() const {
+  QVariantList out;
+  const auto active = services_->activeAccountId();
+  for (const core::SavedAccount& a : services_->accountList().accounts) {
+    out.append(QVariantMap{{QStringLiteral("id"), a.id},
+                           {QStringLiteral("server"), core::serverHostPort(a.serverUrl)},
+                           {QStringLiteral("login"), a.login},
+                           {QStringLiteral("active"), active && *active == a.id}});
+  }
+  return out;
+}
+
+QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
+  auto load = [this]() -> QCoro::Task<std::optional<QString>> {
+    co_return co_await store_->read(QString::fromLatin1(kLastShellTabKey));
+  };
+  auto save = [this](const QString& value) {
+    platform::detach(store_->write(QString::fromLatin1(kLastShellTabKey), value), QStringLiteral("[shell] saving the last tab"));
+  };
+  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), this);
+  QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+  platform::detach(state->start(homeTabRequestFromQuery(tab, filter)), QStringLiteral("[shell] home shell start"));
+  return state;
+}
+
+void AppShell::releaseHomeShell(QObject* state) {
+  if (auto* s = qobject_cast<HomeShellState*>(state); s && s->parent() == this) s->deleteLater();
+}
+
+void AppShell::requestTab(const QString& tab, const QString& filter) {
+  const auto request = homeTabRequestFromQuery(tab, filter);
+  if (!request) return;
+  tabRequests_->request(*request);
+  router_->go(QStringLiteral("/home"));
+}
+
+void AppShell::runBusy(QCoro::Task<void> task, const char* what) {
+  busy_ = true;
+  emit busyChanged();
+  [](QPointer<AppShell> self, QCoro::Task<void> t, QString what) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+      platform::reportUnhandled(std::current_exception(), what);
+    }
+    if (!self) co_return;
+    self->busy_ = false;
+    emit self->busyChanged();
+  }(this, std::move(task), QString::fromLatin1(what));
+}
+
+void AppShell::signOut() {
+  if (busy_) return;
+  const auto active = services_->activeAccountId();
+  if (active && services_->accountList().find(active))
+    runBusy(auth_->removeAccount(*active), "[auth] sign-out");
+  else
+    runBusy(auth_->signOutLocally(std::nullopt), "[auth] sign-out");
+}
+
+void AppShell::switchAccount(const QString& accountId) {
+  if (busy_) return;
+  runBusy(auth_->switchAccount(accountId), "[auth] account switch");
+}
+
+void AppShell::addAccount() {
+  if (busy_) return;
+  runBusy([](AppShell* self) -> QCoro::Task<void> {
+    QPointer<AppShell> guard(self);
+    const bool started = co_await self->auth_->startAddAccount();
+    if (guard && started) self->router_->go(QStringLiteral("/login"));
+  }(this), "[auth] add account");
+}
+
+void AppShell::cancelAddAccount() {
+  if (busy_ || !auth_->isAdding()) return;
+  runBusy(auth_->cancelAddAccount(), "[auth] cancel adding an account");
+}
+
+bool AppShell::go(const QString& location) { return router_->go(location); }
+bool AppShell::push(const QString& location) { return router_->push(location); }
+
+bool AppShell::openExternalLink(const QString& url) {
+  const QUrl target(url, QUrl::StrictMode);
+  if (!target.isValid() || target.scheme().isEmpty()) {
+    qInfo().noquote() << "[link] not opened: not a valid address";
+    return false;
+  }
+  if (!QDesktopServices::openUrl(target)) {
+    qInfo().noquote() << "[link] not opened: no application accepted" << target.scheme();
+    return false;
+  }
+  return true;
+}
+
+void AppShell::onAuthChanged() {
+  emit authChanged();
+  emit accountsChanged();
+  const auth::AuthState& state = auth_->state();
+  if (std::holds_alternative<auth::AuthSignedOut>(state)) {
+    signIn_->clearCredentials();
+    if (!signIn_->invited()) signIn_->resetServerFromCurrent();
+  }
+  router_->refresh();
+  drainOnboardingLinks();
+  if (auth::hasUserSession(state)) {
+    const QStringList waiting = std::exchange(pendingNavigation_, {});
+    for (const QString& location : waiting) router_->push(location);
+  }
+}
+
+void AppShell::handleAppLink(const QUrl& link) {
+  const auto kind = appLinkKind(link);
+  if (!kind) return;
+  switch (*kind) {
+    case AppLinkKind::signIn:
+    case AppLinkKind::onboard:
+      pending_->add(link);
+      return;
+    case AppLinkKind::sso:
+    case AppLinkKind::duo:
+      // A return link only counts while its sign-in is waiting for it; none is on this build.
+      qInfo().noquote() << "[link] ignored: no sign-in waits for" << describeLink(link);
+      return;
+    case AppLinkKind::passkey:
+      qInfo().noquote() << "[link] ignored: passkeys are not available on this computer";
+      return;
+    case AppLinkKind::navigation: {
+      const auto location = navigationLocation(link);
+      if (!location) return;
+      if (!auth::hasUserSession(auth_->state())) {
+        pendingNavigation_.append(*location);
+        return;
+      }
+      if (location->startsWith(QLatin1String("/home")))
+        router_->go(*location);
+      else
+        router_->push(*location);
+      return;
+    }
+  }
+}
+
+void AppShell::drainOnboardingLinks() {
+  if (!started_ || std::holds_alternative<auth::AuthUnknown>(auth_->state())) return;
+  while (const auto link = pending_->takeFirst()) handleOnboardingLink(*link);
+}
+
+void AppShell::handleOnboardingLink(const QUrl& link) {
+  const QString key = link.toString(QUrl::FullyEncoded);
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (const auto it = handledAt_.constFind(key); it != handledAt_.cend() && now - *it < 60'000) return;
+  handledAt_.insert(key, now);
+  if (isOnboardLink(link)) {
+    // The device onboarding exchange is not part of this build: the link fails to sign-in.
+    qInfo().noquote() << "[link] device onboarding links are not supported yet";
+    handledAt_.remove(key);
+    router_->go(QStringLiteral("/login"));
+    return;
+  }
+  if (auth::hasUserSession(auth_->state())) {
+    qInfo().noquote() << "[link] sign-in link ignored: already signed in";
+    handledAt_.remove(key);
+    return;
+  }
+  const auto server = linkServerUrl(link);
+  if (!server) {
+    qInfo().noquote() << "[link] sign-in link ignored: no valid server address";
+    handledAt_.remove(key);
+    router_->go(QStringLiteral("/login"));
+    return;
+  }
+  services_->setServerBaseUrl(*server);
+  signIn_->applyInvitation();
+  router_->go(QStringLiteral("/login"));
+}
+
+}  // namespace tarn::shell

@@ -1,0 +1,168 @@
+#pragma once
+// AppShell: what the entry point builds once per run and the root view reads — the secure
+// store, the account services, the sign-in controller, the router with its redirects, the
+// link queues, the tab requests and the texts. QML sees it as the singleton `Shell`; screens
+// bind to its properties and to the state objects it hands out, and call its methods.
+// Owns everything it creates; one instance per run (instance()).
+// Threading: event loop only.
+
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarn::core {
+class AccountServices;
+class KeyStoreBackend;
+class Localizer;
+class RootL10nState;
+class SecureStore;
+}  // namespace tarn::core
+namespace tarn::platform {
+class Router;
+}
+namespace tarn::auth {
+class AuthController;
+class RecoveryCodesHolder;
+class SignInScreenState;
+}  // namespace tarn::auth
+
+namespace tarn::shell {
+
+class HomeShellState;
+class HomeTabRequestNotifier;
+class LinkHub;
+class PendingOnboardingLinks;
+
+// "Dev" and "Staging" for those flavours; the production flavour has no label.
+QString flavourLabel(types::AppFlavor flavor);
+QString flavourName(types::AppFlavor flavor);
+
+class AppShell : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(Shell)
+  QML_SINGLETON
+  Q_PROPERTY(QObject* router READ routerObject CONSTANT)
+  Q_PROPERTY(QObject* signIn READ signInObject CONSTANT)
+  Q_PROPERTY(QObject* recovery READ recoveryObject CONSTANT)
+  Q_PROPERTY(int textRevision READ textRevision NOTIFY textsChanged)
+  Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY textsChanged)
+  Q_PROPERTY(QString productName READ productName NOTIFY textsChanged)
+  Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
+  Q_PROPERTY(QString flavourLabel READ flavourLabelText CONSTANT)
+  Q_PROPERTY(bool signedIn READ signedIn NOTIFY authChanged)
+  Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
+  Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
+  Q_PROPERTY(QVariantList accounts READ accounts NOTIFY accountsChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+
+ public:
+  struct Options {
+    std::shared_ptr<core::KeyStoreBackend> keyStore;  // none: the Secret Service, else memory
+    QString userName;
+    QString version;
+    types::AppFlavor flavor = types::AppFlavor::prod;
+  };
+
+  explicit AppShell(Options options, QObject* parent = nullptr);
+  ~AppShell() override;
+
+  // The run's shell (null before the entry point made one or after it ended).
+  static AppShell* instance();
+  static AppShell* create(QQmlEngine*, QJSEngine*);
+
+  // Reads the saved accounts and the stored session, loads the texts; the router then leaves "/".
+  QCoro::Task<void> start();
+
+  core::SecureStore& secureStore() const { return *store_; }
+  core::AccountServices& accountServices() const { return *services_; }
+  auth::AuthController& auth() const { return *auth_; }
+  auth::SignInScreenState& signInState() const { return *signIn_; }
+  auth::RecoveryCodesHolder& recoveryCodes() const { return *recovery_; }
+  platform::Router& router() const { return *router_; }
+  LinkHub& links() const { return *links_; }
+  PendingOnboardingLinks& pendingLinks() const { return *pending_; }
+  HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
+
+  QObject* routerObject() const;
+  QObject* signInObject() const;
+  QObject* recoveryObject() const;
+  int textRevision() const { return textRevision_; }
+  QString windowTitle() const;
+  QString productName() const;
+  QString appVersion() const { return options_.version; }
+  QString flavourLabelText() const { return flavourLabel(options_.flavor); }
+  bool signedIn() const;
+  QString loginName() const;
+  QString serverDisplay() const;
+  QVariantList accounts() const;
+  bool busy() const { return busy_; }
+
+  // A text key looked up in the current catalogue; `revision` only makes bindings follow.
+  Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
+  // A new state object for the home shell page, released with releaseHomeShell.
+  Q_INVOKABLE QObject* newHomeShell(const QString& tab, const QString& filter);
+  Q_INVOKABLE void releaseHomeShell(QObject* state);
+  Q_INVOKABLE void requestTab(const QString& tab, const QString& filter = {});
+  Q_INVOKABLE void signOut();
+  Q_INVOKABLE void switchAccount(const QString& accountId);
+  Q_INVOKABLE void addAccount();
+  Q_INVOKABLE void cancelAddAccount();
+  Q_INVOKABLE bool go(const QString& location);
+  Q_INVOKABLE bool push(const QString& location);
+  // Opens a web address in the browser; false (with a log line) when that did not work.
+  Q_INVOKABLE bool openExternalLink(const QString& url);
+
+  // A velk link from the app-link stream: sign-in and onboarding links are queued for the
+  // sign-in handler, navigation links open their place once signed in.
+  void handleAppLink(const QUrl& link);
+  // Runs the queued sign-in and onboarding links once the sign-in state is known.
+  void drainOnboardingLinks();
+  // Navigation waiting for a sign-in, in arrival order.
+  const QStringList& pendingNavigation() const { return pendingNavigation_; }
+
+ signals:
+  void textsChanged();
+  void authChanged();
+  void accountsChanged();
+  void busyChanged();
+
+ private:
+  void onAuthChanged();
+  void handleOnboardingLink(const QUrl& link);
+  QCoro::Task<void> loadTexts();
+  void runBusy(QCoro::Task<void> task, const char* what);
+
+  Options options_;
+  std::unique_ptr<core::SecureStore> store_;
+  std::unique_ptr<core::AccountServices> services_;
+  std::unique_ptr<auth::RecoveryCodesHolder> recovery_;
+  std::unique_ptr<auth::AuthController> auth_;
+  std::unique_ptr<auth::SignInScreenState> signIn_;
+  std::unique_ptr<platform::Router> router_;
+  std::unique_ptr<LinkHub> links_;
+  std::unique_ptr<PendingOnboardingLinks> pending_;
+  std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
+  std::unique_ptr<core::RootL10nState> l10n_;
+  std::shared_ptr<const core::Localizer> localizer_;
+  QHash<QString, qint64> handledAt_;
+  QStringList pendingNavigation_;
+  int textRevision_ = 0;
+  bool busy_ = false;
+  bool started_ = false;
+};
+
+}  // namespace tarn::shell

@@ -1,0 +1,163 @@
+#include "app/shell/links.h"
+
+#include "app/core/accounts/server_address.h"
+#include "app/recents/dial_text.h"
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrlQuery>
+
+namespace tarn::shell {
+
+namespace {
+
+QString queryValue(const QUrl& link, const QString& name) {
+  return QUrlQuery(link).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+bool hasQueryItem(const QUrl& link, const QString& name) { return QUrlQuery(link).hasQueryItem(name); }
+
+// Links are logged by scheme and host only: their queries may hold codes and tokens.
+QString describe(const QUrl& link) { return link.scheme().toLower() + QStringLiteral("://") + link.host(); }
+
+}  // namespace
+
+std::optional<QUrl> parseLink(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty() || trimmed.size() > 8192) return std::nullopt;
+  const QUrl url(trimmed, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty() || url.isRelative()) return std::nullopt;
+  return url;
+}
+
+bool isAppLink(const QUrl& link) { return link.scheme().toLower() == u"velk"; }
+
+std::optional<AppLinkKind> appLinkKind(const QUrl& link) {
+  if (!isAppLink(link)) return std::nullopt;
+  const QString host = link.host().toLower();
+  if (host == u"signin") return AppLinkKind::signIn;
+  if (host == u"sso") return AppLinkKind::sso;
+  if (host == u"duo") return AppLinkKind::duo;
+  if (host == u"passkey") return AppLinkKind::passkey;
+  if (host == u"onboard") return AppLinkKind::onboard;
+  if (navigationLocation(link)) return AppLinkKind::navigation;
+  return std::nullopt;
+}
+
+bool isOnboardingOrSignInLink(const QUrl& link) {
+  const QString host = link.host().toLower();
+  return isAppLink(link) && (host == u"onboard" || host == u"signin");
+}
+
+bool isOnboardLink(const QUrl& link) { return isOnboardingOrSignInLink(link) && link.host().toLower() == u"onboard"; }
+
+QString linkServerHost(const QUrl& link) {
+  if (!hasQueryItem(link, QStringLiteral("server"))) return {};
+  const QUrl server(queryValue(link, QStringLiteral("server")), QUrl::StrictMode);
+  return server.isValid() ? server.host() : QString();
+}
+
+std::optional<QString> linkServerUrl(const QUrl& link) {
+  const QString server = queryValue(link, QStringLiteral("server")).trimmed();
+  if (server.isEmpty() || core::validateServerAddress(server).error) return std::nullopt;
+  return core::normalizeServerUrl(server);
+}
+
+std::optional<QString> navigationLocation(const QUrl& link) {
+  if (!isAppLink(link)) return std::nullopt;
+  const QString host = link.host().toLower();
+  if (host == u"home") {
+    QUrlQuery out;
+    const QString tab = queryValue(link, QStringLiteral("tab"));
+    const QString filter = queryValue(link, QStringLiteral("filter"));
+    if (!tab.isEmpty()) {
+      if (!types::fromName<types::ShellTab>(tab)) return std::nullopt;
+      out.addQueryItem(QStringLiteral("tab"), tab);
+    }
+    if (!filter.isEmpty()) {
+      if (!types::fromName<types::CallsSegment>(filter)) return std::nullopt;
+      out.addQueryItem(QStringLiteral("filter"), filter);
+    }
+    return out.isEmpty() ? QStringLiteral("/home") : QStringLiteral("/home?") + out.toString(QUrl::FullyEncoded);
+  }
+  if (host == u"hotdesk") {
+    static const QRegularExpression deviceId(QStringLiteral("^[0-9a-fA-F-]{36}$"));
+    const QString device = queryValue(link, QStringLiteral("device")).trimmed();
+    if (!deviceId.match(device).hasMatch()) return std::nullopt;
+    return QStringLiteral("/hotdesk?device=") + device.toLower();
+  }
+  if (host == u"settings") return QStringLiteral("/settings");
+  if (host == u"readiness") return QStringLiteral("/readiness");
+  if (host == u"about") return QStringLiteral("/about");
+  return std::nullopt;
+}
+
+bool qualifiesAsInitialLink(const QString& argument) {
+  const auto link = parseLink(argument);
+  if (!link) return false;
+  return isAppLink(*link) || recents::parseDialUri(argument).has_value();
+}
+
+PendingOnboardingLinks::PendingOnboardingLinks(NowMs now, QObject* parent)
+    : QObject(parent), now_(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+
+bool PendingOnboardingLinks::add(const QUrl& link) {
+  if (!isOnboardingOrSignInLink(link)) return false;
+  const qint64 now = now_();
+  const QString key = link.toString(QUrl::FullyEncoded);
+  if (const auto it = queuedAt_.constFind(key); it != queuedAt_.cend() && now - *it < 10'000) return false;
+  queuedAt_.insert(key, now);
+  links_.append(link);
+  emit changed();
+  return true;
+}
+
+std::optional<QUrl> PendingOnboardingLinks::takeFirst() {
+  if (links_.isEmpty()) return std::nullopt;
+  QUrl first = links_.takeFirst();
+  emit changed();
+  return first;
+}
+
+void PendingOnboardingLinks::markLaunchLinkRead() {
+  if (launchLinkRead_) return;
+  launchLinkRead_ = true;
+  emit launchLinkReadChanged();
+}
+
+LinkHub::LinkHub(QObject* parent) : QObject(parent) {}
+
+void LinkHub::handleIncoming(const QString& text) {
+  const auto link = parseLink(text);
+  if (!link) {
+    qInfo().noquote() << "[link] ignored: not a link";
+    return;
+  }
+  if (isAppLink(*link)) {
+    emit showWindowRequested();
+    if (closed_) return;
+    if (!appLinkKind(*link)) {
+      qInfo().noquote() << "[link] ignored: unknown app link" << describe(*link);
+      return;
+    }
+    emit appLink(*link);
+    return;
+  }
+  if (!recents::parseDialUri(text.trimmed())) {
+    qInfo().noquote() << "[link] ignored: unknown link scheme" << link->scheme().toLower();
+    return;
+  }
+  pendingDials_.append(text.trimmed());
+  emit pendingDialsChanged();
+}
+
+std::optional<QString> LinkHub::takePendingDial() {
+  if (pendingDials_.isEmpty()) return std::nullopt;
+  QString first = pendingDials_.takeFirst();
+  emit pendingDialsChanged();
+  return first;
+}
+
+}  // namespace tarn::shell

@@ -1,0 +1,7 @@
+import QtQuick
+import Tarn
+
+// Outermost layer of the root chain: the app's content with the toast and notice overlay above it.
+RootOverlayHost {
+    objectName: "root-app-overlay-host"
+}

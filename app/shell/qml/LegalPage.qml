@@ -1,0 +1,25 @@
+import QtQuick
+import Tarn
+
+// Route "/settings/licences": the open-source notices of the libraries this build ships with.
+SimplePage {
+    id: page
+    objectName: "legal-page"
+    property var route
+    title: Shell.text("app.settings.about.licences", page.rev)
+
+    TarnLabel {
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: Shell.text("app.settings.about.licences_hint", page.rev)
+        color: TarnTokens.textSecondary
+    }
+    Repeater {
+        model: [
+            "Qt 6 — LGPL-3.0", "QCoro — MIT", "OpenSSL 3 — Apache-2.0", "ICU — Unicode-3.0",
+            "libphonenumber — Apache-2.0", "GStreamer — LGPL-2.1", "libnice — MPL-1.1 / LGPL-2.1",
+            "Opus — BSD-3-Clause", "libqrencode — LGPL-2.1", "ZXing-cpp — Apache-2.0",
+            "QtKeychain — BSD-3-Clause", "IBM Plex Sans — OFL-1.1", "Lucide icons — ISC"]
+        TarnLabel { objectName: "licence-" + index; width: parent.width; text: modelData }
+    }
+}

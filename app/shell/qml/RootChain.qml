@@ -1,0 +1,24 @@
+import QtQuick
+import Tarn
+
+// The root view's page builder: the ten layers around the router's current page, outermost
+// first. The same for every route.
+AppOverlayHost {
+    id: chain
+    property var router: null
+    MandatoryUpdateGate { anchors.fill: parent
+    AdminQuickActionsHost { anchors.fill: parent
+    TapOriginRecorder { anchors.fill: parent
+    TapToUnfocus { objectName: "root-tap-to-unfocus"; anchors.fill: parent
+    TrayHost { anchors.fill: parent
+    RootObserverScope { anchors.fill: parent
+    CallHost { anchors.fill: parent
+    InAppNoticeHost { anchors.fill: parent
+    RootBodyHost { anchors.fill: parent
+        RouterView {
+            objectName: "app-router-view"
+            anchors.fill: parent
+            router: chain.router
+        }
+    } } } } } } } } }
+}

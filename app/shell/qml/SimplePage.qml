@@ -1,0 +1,46 @@
+import QtQuick
+import Tarn
+
+// Page scaffold: a bar with a back action and the title, then a scrolling column at most
+// 640 wide, centred at the top.
+Item {
+    id: page
+    property string title: ""
+    property string backKey: "page-back"
+    default property alias sections: column.data
+    readonly property int rev: Shell.textRevision
+
+    Rectangle { anchors.fill: parent; color: TarnTokens.background }
+    Item {
+        id: bar
+        width: parent.width; height: 56
+        TarnIconButton {
+            objectName: page.backKey
+            x: 8; anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.chevronLeft
+            tooltip: Shell.text("app.shell.back", page.rev)
+            visible: Shell.router.canPop
+            onClicked: Shell.router.pop()
+        }
+        TarnLabel {
+            objectName: "page-title"
+            anchors.centerIn: parent
+            text: page.title
+            textStyle: "headline"
+        }
+        Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
+    }
+    Flickable {
+        y: bar.height
+        width: parent.width; height: parent.height - bar.height
+        contentHeight: column.implicitHeight + 48
+        clip: true
+        Column {
+            id: column
+            width: Math.min(640, page.width - 32)
+            x: (page.width - width) / 2
+            y: 24
+            spacing: 16
+        }
+    }
+}

@@ -1,0 +1,9 @@
+import QtQuick
+import Tarn
+
+// Route "/": shown while the stored session is being checked.
+Item {
+    objectName: "splash-page"
+    property var route
+    TarnSpinner { anchors.centerIn: parent }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Tarn
+
+// Records where and when the last pointer press was, for the page transition's origin.
+PointerDownTracker {
+    objectName: "root-tap-origin-recorder"
+}

@@ -1,0 +1,160 @@
+// The sign-in screen's state against the stand-in server: the server field's validation keys,
+// a wrong password, an unreachable server and a malformed address each give their text key and
+// store nothing; the demo account signs in.
+#include "app/auth/ui/sign_in_screen_state.h"
+
+#include "app/auth/auth_controller.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::auth;
+using namespace tarn::core;
+using tarn::test::runTask;
+using tarn::types::AuthFailureKind;
+using tarn::types::ServerAddressError;
+
+namespace {
+
+class SignInStateTest : public ::testing::Test {
+ protected:
+  int logins() { return server.state().value(QStringLiteral("auth.login_count")).toInt(); }
+  void fill(const QString& address, const QString& email, const QString& password) {
+    screen.setServer(address);
+    screen.serverFocusLost();
+    screen.setEmail(email);
+    screen.setPassword(password);
+  }
+  // Nothing of a sign-in reached the key store or the account list.
+  void expectNothingStored() {
+    EXPECT_EQ(keys->writes(), 0);
+    EXPECT_TRUE(services.accountList().accounts.isEmpty());
+    EXPECT_TRUE(runTask(store.readAll()).isEmpty());
+    EXPECT_FALSE(isSignedIn(auth.state()));
+  }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys};
+  AccountServices services{store};
+  AuthController auth{services};
+  SignInScreenState screen{auth, services};
+};
+
+}  // namespace
+
+TEST(SignInKeys, ServerAddressErrorsAndFailureKinds) {
+  EXPECT_EQ(serverAddressErrorKey(ServerAddressError::space), "app.auth.error.server_space");
+  EXPECT_EQ(serverAddressErrorKey(ServerAddressError::port), "app.auth.error.server_port");
+  for (auto e : {ServerAddressError::empty, ServerAddressError::scheme, ServerAddressError::path, ServerAddressError::invalid})
+    EXPECT_EQ(serverAddressErrorKey(e), "app.auth.error.server_invalid");
+  EXPECT_EQ(serverAddressErrorKey(std::nullopt), "");
+  EXPECT_EQ(authFailureKey(AuthFailureKind::invalidCredentials), "app.auth.error.invalid_credentials");
+  EXPECT_EQ(authFailureKey(AuthFailureKind::unreachable), "app.auth.error.unreachable");
+  EXPECT_EQ(authFailureKey(AuthFailureKind::totpRequired), "app.auth.error.totp_required");
+  EXPECT_EQ(authFailureKey(AuthFailureKind::sessionEnded), "app.auth.error.session_ended");
+}
+
+TEST_F(SignInStateTest, MalformedAddressesGiveTheFieldsKeyAndNoRequest) {
+  struct Case {
+    const char* text;
+    const char* key;
+  } cases[] = {
+      {"pbx example.com", "app.auth.error.server_space"},
+      {"pbx.example.com:99999", "app.auth.error.server_port"},
+      {"pbx.example.com:0", "app.auth.error.server_port"},
+      {"ftp://pbx.example.com", "app.auth.error.server_invalid"},
+      {"user@pbx.example.com", "app.auth.error.server_invalid"},
+      {"-pbx.example.com", "app.auth.error.server_invalid"},
+      {"http://pbx.example.com", "app.auth.error.server_invalid"},  // clear text only to loopback
+  };
+  for (const auto& c : cases) {
+    fill(QString::fromLatin1(c.text), "demo@example.com", "demo");
+    EXPECT_EQ(screen.serverErrorKey(), QString::fromLatin1(c.key)) << c.text;
+    EXPECT_FALSE(runTask(screen.signIn())) << c.text;
+    EXPECT_EQ(screen.serverErrorKey(), QString::fromLatin1(c.key)) << c.text;
+    EXPECT_EQ(screen.errorKey(), QString()) << c.text;
+  }
+  EXPECT_EQ(logins(), 0);
+  expectNothingStored();
+}
+
+TEST_F(SignInStateTest, LeavingTheFieldKeepsTheHostAndTheChosenScheme) {
+  screen.setServer("HTTP://127.0.0.1:" + QString::number(server.port()) + "/some/path?x=1");
+  screen.serverFocusLost();
+  EXPECT_EQ(screen.server(), "127.0.0.1:" + QString::number(server.port()));
+  EXPECT_EQ(screen.validServerUrl(), server.baseUrl());
+  screen.setServer("pbx.example.com");
+  EXPECT_EQ(screen.validServerUrl(), std::nullopt);  // http stays chosen, and is refused off loopback
+  screen.setServer("https://pbx.example.com");
+  EXPECT_EQ(screen.validServerUrl(), QStringLiteral("https://pbx.example.com"));
+}
+
+TEST_F(SignInStateTest, AWrongPasswordGivesItsKeyAndStoresNothing) {
+  fill(server.baseUrl(), "demo@example.com", "not-the-password");
+  EXPECT_TRUE(screen.canSubmit());
+  EXPECT_FALSE(runTask(screen.signIn()));
+  EXPECT_EQ(screen.errorKey(), "app.auth.error.invalid_credentials");
+  EXPECT_FALSE(screen.busy());
+  EXPECT_EQ(logins(), 1);
+  expectNothingStored();
+  screen.setPassword("demo2");  // typing clears the failure
+  EXPECT_EQ(screen.errorKey(), QString());
+}
+
+TEST_F(SignInStateTest, AnUnreachableServerGivesItsKeyAndStoresNothing) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    closedPort = probe.serverPort();
+  }
+  fill("http://127.0.0.1:" + QString::number(closedPort), "demo@example.com", "demo");
+  EXPECT_FALSE(runTask(screen.signIn()));
+  EXPECT_EQ(screen.errorKey(), "app.auth.error.unreachable");
+  expectNothingStored();
+}
+
+TEST_F(SignInStateTest, TheDemoAccountSignsIn) {
+  runTask(auth.start());
+  fill(server.baseUrl(), " demo@example.com ", "demo");
+  EXPECT_TRUE(runTask(screen.signIn()));
+  EXPECT_EQ(auth.state(), AuthState(AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
+  EXPECT_EQ(screen.password(), QString());  // the password does not outlive the sign-in
+  EXPECT_EQ(screen.errorKey(), QString());
+  EXPECT_EQ(services.accountList().accounts.size(), 1);
+}
+
+TEST_F(SignInStateTest, AServerThatAsksForACodeShowsTheCodeField) {
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/auth/login"},
+                              {"mode", "fail"},
+                              {"count", 1},
+                              {"status", 401},
+                              {"body", QJsonObject{{"code", "VELK-TOTP-REQUIRED"}, {"status", 401}, {"title", "Code"}}}});
+  fill(server.baseUrl(), "demo@example.com", "demo");
+  EXPECT_FALSE(runTask(screen.signIn()));
+  EXPECT_TRUE(screen.codeFieldShown());
+  EXPECT_EQ(screen.errorKey(), "app.auth.error.totp_required");
+  EXPECT_FALSE(screen.canSubmit());  // the code is needed now
+  screen.setCode("123456");
+  EXPECT_TRUE(screen.canSubmit());
+  expectNothingStored();
+}
+
+TEST(RecoveryCodes, PendingUntilDone) {
+  RecoveryCodesHolder holder;
+  EXPECT_FALSE(holder.pending());
+  holder.setCodes({"aaaa-bbbb", "cccc-dddd"});
+  EXPECT_TRUE(holder.pending());
+  EXPECT_EQ(holder.joined(), "aaaa-bbbb\ncccc-dddd");
+  holder.done();
+  EXPECT_FALSE(holder.pending());
+}

@@ -1,0 +1,136 @@
+#include "app/shell/links.h"
+
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::shell;
+
+namespace {
+
+QUrl link(const char* text) {
+  const auto parsed = parseLink(QString::fromUtf8(text));
+  EXPECT_TRUE(parsed.has_value()) << text;
+  return parsed.value_or(QUrl());
+}
+
+}  // namespace
+
+TEST(Links, ParsingIsStrict) {
+  EXPECT_TRUE(parseLink("velk://signin?server=https%3A%2F%2Fpbx.example.com"));
+  EXPECT_TRUE(parseLink("tel:+15550100"));
+  EXPECT_FALSE(parseLink(""));
+  EXPECT_FALSE(parseLink("not a link"));
+  EXPECT_FALSE(parseLink("/home"));
+  EXPECT_FALSE(parseLink("velk://sign in"));
+  EXPECT_FALSE(parseLink(QString(9000, u'a').prepend("velk://home?x=")));
+}
+
+TEST(Links, KindsByHostIgnoringCase) {
+  struct Case {
+    const char* text;
+    std::optional<AppLinkKind> kind;
+  } cases[] = {
+      {"velk://signin?server=pbx.example.com", AppLinkKind::signIn},
+      {"VELK://SignIn", AppLinkKind::signIn},
+      {"velk://sso?code=1&state=2", AppLinkKind::sso},
+      {"velk://duo?duo_code=1&state=2", AppLinkKind::duo},
+      {"velk://passkey", AppLinkKind::passkey},
+      {"velk://onboard?server=pbx.example.com&token=t", AppLinkKind::onboard},
+      {"velk://home?tab=messages", AppLinkKind::navigation},
+      {"velk://settings", AppLinkKind::navigation},
+      {"velk://nowhere", std::nullopt},
+      {"velk://home?tab=garden", std::nullopt},
+      {"tel:+15550100", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(appLinkKind(link(c.text)), c.kind) << c.text;
+}
+
+TEST(Links, NavigationLocations) {
+  struct Case {
+    const char* text;
+    std::optional<QString> location;
+  } cases[] = {
+      {"velk://home", QStringLiteral("/home")},
+      {"velk://home?tab=calls&filter=missed", QStringLiteral("/home?tab=calls&filter=missed")},
+      {"velk://home?filter=voicemail", QStringLiteral("/home?filter=voicemail")},
+      {"velk://home?tab=calls&filter=everything", std::nullopt},
+      {"velk://hotdesk?device=0123ABCD-0123-4567-89ab-0123456789ab",
+       QStringLiteral("/hotdesk?device=0123abcd-0123-4567-89ab-0123456789ab")},
+      {"velk://hotdesk?device=0123", std::nullopt},
+      {"velk://hotdesk?device=..%2F..%2F..%2Fetc%2Fpasswd%2F0123456789012345678", std::nullopt},
+      {"velk://about", QStringLiteral("/about")},
+      {"velk://admin-secret", std::nullopt},
+      {"https://home", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(navigationLocation(link(c.text)), c.location) << c.text;
+}
+
+TEST(Links, SignInLinkServer) {
+  EXPECT_EQ(linkServerUrl(link("velk://signin?server=http%3A%2F%2F127.0.0.1%3A8080")), QStringLiteral("http://127.0.0.1:8080"));
+  EXPECT_EQ(linkServerUrl(link("velk://signin?server=pbx.example.com")), QStringLiteral("https://pbx.example.com"));
+  EXPECT_EQ(linkServerUrl(link("velk://signin?server=http://pbx.example.com")), std::nullopt);  // clear text off loopback
+  EXPECT_EQ(linkServerUrl(link("velk://signin?server=a%20b")), std::nullopt);
+  EXPECT_EQ(linkServerUrl(link("velk://signin")), std::nullopt);
+  EXPECT_EQ(linkServerHost(link("velk://onboard?server=https%3A%2F%2Fpbx.example.com%3A8443&token=x")), QStringLiteral("pbx.example.com"));
+  EXPECT_EQ(linkServerHost(link("velk://onboard?token=x")), QString());
+  EXPECT_TRUE(isOnboardLink(link("velk://ONBOARD")));
+  EXPECT_FALSE(isOnboardLink(link("velk://signin")));
+  EXPECT_TRUE(isOnboardingOrSignInLink(link("velk://signin")));
+  EXPECT_FALSE(isOnboardingOrSignInLink(link("velk://sso")));
+}
+
+TEST(Links, InitialArgumentTest) {
+  EXPECT_TRUE(qualifiesAsInitialLink("tel:+15550100"));
+  EXPECT_TRUE(qualifiesAsInitialLink("sip:alice@example.com"));
+  EXPECT_TRUE(qualifiesAsInitialLink("callto:bob"));
+  EXPECT_TRUE(qualifiesAsInitialLink("VELK://home"));
+  EXPECT_FALSE(qualifiesAsInitialLink("--autostart"));
+  EXPECT_FALSE(qualifiesAsInitialLink("https://example.com"));
+  EXPECT_FALSE(qualifiesAsInitialLink("file:///etc/passwd"));
+}
+
+TEST(PendingOnboardingLinks, QueuesOnlySignInAndOnboardLinksAndDropsRepeatsWithinTenSeconds) {
+  qint64 now = 1'000'000;
+  PendingOnboardingLinks queue([&] { return now; });
+  EXPECT_TRUE(queue.add(link("velk://signin?server=a.example.com")));
+  EXPECT_FALSE(queue.add(link("velk://sso?code=1")));
+  EXPECT_FALSE(queue.add(link("tel:+15550100")));
+  now += 9'999;
+  EXPECT_FALSE(queue.add(link("velk://signin?server=a.example.com")));
+  EXPECT_TRUE(queue.add(link("velk://onboard?server=b.example.com")));
+  now += 1;
+  EXPECT_TRUE(queue.add(link("velk://signin?server=a.example.com")));
+  ASSERT_EQ(queue.links().size(), 3);
+  EXPECT_EQ(queue.takeFirst()->host(), QStringLiteral("signin"));
+  EXPECT_EQ(queue.links().size(), 2);
+}
+
+TEST(LinkHub, AppLinksComeForwardAndGoToTheStreamOtherLinksWaitForTheDialer) {
+  LinkHub hub;
+  QSignalSpy shown(&hub, &LinkHub::showWindowRequested);
+  QSignalSpy stream(&hub, &LinkHub::appLink);
+  hub.handleIncoming("VELK://home?tab=calls");
+  EXPECT_EQ(shown.size(), 1);
+  ASSERT_EQ(stream.size(), 1);
+  hub.handleIncoming("tel:+15550100");
+  EXPECT_EQ(stream.size(), 1);
+  EXPECT_EQ(hub.pendingDials(), QStringList{"tel:+15550100"});
+  hub.handleIncoming("mailto:someone@example.com");  // neither: dropped
+  hub.handleIncoming("velk://nowhere");              // unknown host: window comes forward only
+  EXPECT_EQ(shown.size(), 2);
+  EXPECT_EQ(stream.size(), 1);
+  EXPECT_EQ(hub.pendingDials().size(), 1);
+  EXPECT_EQ(hub.takePendingDial(), QStringLiteral("tel:+15550100"));
+  EXPECT_FALSE(hub.takePendingDial());
+}
+
+TEST(LinkHub, AClosedStreamDropsAppLinksAfterBringingTheWindowForward) {
+  LinkHub hub;
+  QSignalSpy shown(&hub, &LinkHub::showWindowRequested);
+  QSignalSpy stream(&hub, &LinkHub::appLink);
+  hub.closeStream();
+  hub.handleIncoming("velk://signin?server=a.example.com");
+  EXPECT_EQ(shown.size(), 1);
+  EXPECT_EQ(stream.size(), 0);
+}
