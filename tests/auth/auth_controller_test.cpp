@@ -329,4 +329,5 @@ TEST_F(AuthControllerTest, ProvidersFollowTheServicesAndTheSignInState) {
   const auto api = container.read(apiClientProvider);
   EXPECT_EQ(api->httpClient(), client);
   EXPECT_EQ(api->baseUrl(), server.baseUrl());
+  EXPECT_EQ(container.read(authApiProvider).baseUrl(), server.baseUrl());
 }

@@ -61,4 +61,10 @@ const Provider<std::shared_ptr<ApiClient>> apiClientProvider(QStringLiteral("api
   return std::make_shared<ApiClient>(client, baseUrl);
 });
 
+const Provider<auth::AuthApi> authApiProvider(QStringLiteral("authApiProvider"), [](Ref& ref) {
+  AccountServices* s = ref.watch(accountServicesProvider);
+  ref.watch(serverBaseUrlProvider);
+  return s->authApi();
+});
+
 }  // namespace tarn::core

@@ -6,6 +6,7 @@
 //   accountStoreProvider   the active account's AccountStore (watches the active id)
 //   httpClientProvider     the active account's main client, a new one per account epoch
 //   apiClientProvider      an ApiClient over httpClientProvider and serverBaseUrlProvider
+//   authApiProvider        the token requests of the active server (plain client)
 // Changing them goes through AccountServices (bumpAccountEpoch, setActiveAccountId, ...).
 
 #include "app/core/accounts/account_services.h"
@@ -38,6 +39,7 @@ extern const platform::NotifierProvider<ServicesMirror<AccountList>> accountList
 extern const platform::Provider<AccountStore> accountStoreProvider;
 extern const platform::Provider<std::shared_ptr<platform::HttpClient>> httpClientProvider;
 extern const platform::Provider<std::shared_ptr<ApiClient>> apiClientProvider;
+extern const platform::Provider<auth::AuthApi> authApiProvider;
 
 template <typename T>
 T ServicesMirror<T>::build(platform::Ref& ref) {
