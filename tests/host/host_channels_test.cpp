@@ -1,0 +1,109 @@
+// The host's channels on this Linux build: launch at login as an XDG autostart entry, the
+// accessibility defaults, and the services this host does not have.
+#include "host/host_channels.h"
+
+#include "app/platform/channels/channels.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/qt_test_support.h"
+
+using namespace tarn::host;
+using tarn::platform::ChannelError;
+using tarn::platform::ChannelHub;
+using tarn::platform::MethodChannel;
+using tarn::test::runTask;
+
+namespace {
+
+struct Channels : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    HostChannelOptions o;
+    o.executable = QStringLiteral("/opt/Tarn Phone/bin/TarnPhone");
+    o.autostartDir = dir.path() + QStringLiteral("/autostart");
+    o.launchedAtLogin = true;
+    o.showAbout = [this] { ++aboutShown; };
+    registerHostChannels(hub, o);
+  }
+  QVariant call(const char* channel, const char* method, const QVariant& args = {}) {
+    return runTask(hub.invoke(QString::fromLatin1(channel), QString::fromLatin1(method), args));
+  }
+  QString errorCode(const char* channel, const char* method, const QVariant& args = {}) {
+    try {
+      call(channel, method, args);
+    } catch (const ChannelError& e) {
+      return e.code();
+    }
+    return {};
+  }
+
+  QTemporaryDir dir;
+  ChannelHub hub;
+  int aboutShown = 0;
+};
+
+}  // namespace
+
+TEST_F(Channels, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
+  const QString entry = dir.path() + QStringLiteral("/autostart/tarnphone.desktop");
+  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupIsEnabled"), QVariant(false));
+  EXPECT_EQ(call(kLoginItemChannel, "launchedAtLogin"), QVariant(true));
+  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", true}}), QVariant(true));
+  QFile f(entry);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"/opt/Tarn Phone/bin/TarnPhone\" --autostart\n"))) << text.toStdString();
+  EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
+  EXPECT_FALSE(QFileInfo::exists(entry + ".tmp"));
+  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupIsEnabled"), QVariant(true));
+  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", false}}), QVariant(false));
+  EXPECT_FALSE(QFileInfo::exists(entry));
+  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", false}}), QVariant(false));
+}
+
+TEST_F(Channels, LaunchAtLoginRefusesAnythingButABool) {
+  EXPECT_EQ(errorCode(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", "yes"}}), "bad_args");
+  EXPECT_EQ(errorCode(kLoginItemChannel, "launchAtStartupSetEnabled"), "bad_args");
+  EXPECT_EQ(errorCode(kLoginItemChannel, "somethingElse"), "not_implemented");
+  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupIsEnabled"), QVariant(false));
+}
+
+TEST(LoginItem, ExecQuotingFollowsTheDesktopEntryRules) {
+  EXPECT_TRUE(LoginItem("/usr/bin/TarnPhone", "/tmp/x").entryText().contains("Exec=/usr/bin/TarnPhone --autostart\n"));
+  // Inside quotes `"`, `$`, `` ` `` and `\` are escaped, then every `\` is doubled by the format.
+  EXPECT_TRUE(LoginItem("/a/$b\"c", "/tmp/x").entryText().contains("Exec=\"/a/\\\\$b\\\\\"c\" --autostart\n"))
+      << LoginItem("/a/$b\"c", "/tmp/x").entryText().toStdString();
+}
+
+TEST_F(Channels, AccessibilityAnswersItsDefaults) {
+  EXPECT_EQ(call(kAccessibilityChannel, "reduceTransparency"), QVariant(false));
+  EXPECT_EQ(call(kAccessibilityChannel, "nativeGlass"), QVariant(false));
+}
+
+TEST_F(Channels, DockAcceptsItsMethodsAndAboutShowsTheAboutPage) {
+  EXPECT_FALSE(call(kDockChannel, "setVisible", true).isValid());
+  EXPECT_FALSE(call(kDockChannel, "about").isValid());
+  EXPECT_EQ(aboutShown, 1);
+}
+
+TEST_F(Channels, ServicesThisHostLacks) {
+  EXPECT_EQ(errorCode(kPasskeyChannel, "signIn", QVariantMap{{"challenge", "x"}}), "unavailable");
+  const QVariantMap caps = call(kOnDeviceAiChannel, "capabilities", QVariantMap{{"language", "en"}}).toMap();
+  EXPECT_EQ(caps.value("status"), "unavailable");
+  EXPECT_EQ(caps.value("summaries"), false);
+  EXPECT_EQ(caps.value("replies"), false);
+  EXPECT_EQ(caps.value("translate"), false);
+  EXPECT_EQ(errorCode(kOnDeviceAiChannel, "generate", QVariantMap{{"instructions", "a"}, {"text", "b"}}), "unavailable");
+  EXPECT_EQ(errorCode(kOnDeviceAiChannel, "translate", QVariantMap{{"text", "b"}}), "unavailable");
+  EXPECT_EQ(errorCode(kOnDeviceAiChannel, "download"), "not_implemented");
+  EXPECT_FALSE(call(kDesktopPushChannel, "token").isValid());
+  // No handler at all: callers fall back to their defaults.
+  EXPECT_EQ(errorCode("com.quorvane.velk/handoff", "advertise"), "not_implemented");
+  EXPECT_EQ(errorCode("com.quorvane.velk/updater", "checkForUpdates"), "not_implemented");
+  EXPECT_EQ(runTask(MethodChannel("com.quorvane.velk/updater", hub).invokeOr("getAutomaticChecks", {}, true)), QVariant(true));
+}
