@@ -1,1 +1,114 @@
+#include "app/call/media/audio_settings.h"
+
+#include "tests/support/qt_test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <QtCore/QHash>
+
+using namespace tarn::call;
+using tarn::platform::media::MediaDeviceInfo;
+using tarn::test::runTask;
+
+TEST(AudioSettings, UnreadableTextGivesDefaults) {
+  const std::optional<QString> inputs[] = {std::nullopt, QString(), QStringLiteral("[1,2]"), QStringLiteral("{nope"),
+                                           QStringLiteral("\"text\"")};
+  for (const auto& in : inputs) EXPECT_EQ(AudioSettings::fromJson(in), AudioSettings{}) << in.value_or("none").toStdString();
+}
+
+TEST(AudioSettings, LenientKeysAndProcessing) {
+  const AudioSettings s = AudioSettings::fromJson(QStringLiteral(
+      R"({"inputId":"mic-2","inputLabel":7,"processing":{"echoCancellation":false,"noiseSuppression":"no"}})"));
+  EXPECT_EQ(s.inputId, QStringLiteral("mic-2"));
+  EXPECT_EQ(s.inputLabel, QString());
+  EXPECT_EQ(s.processing, (AudioProcessing{false, true, true}));
+  EXPECT_EQ(AudioSettings::fromJson(QStringLiteral(R"({"processing":[false]})")).processing, AudioProcessing{});
+}
+
+TEST(AudioSettings, WritesAllSevenKeysAndReadsThemBack) {
+  AudioSettings s;
+  s = s.copyWith({.inputId = QStringLiteral("a"), .outputLabel = QStringLiteral("Desk speaker"), .cameraId = QStringLiteral("/dev/video0")});
+  s.processing.autoGainControl = false;
+  const QJsonObject o = s.toJson();
+  EXPECT_EQ(o.keys().size(), 7);
+  EXPECT_EQ(o.value(QStringLiteral("processing")).toObject().keys().size(), 3);
+  QHash<QString, QString> store;
+  AudioSettingsStore st(
+      [&](QString k) -> QCoro::Task<std::optional<QString>> {
+        if (!store.contains(k)) co_return std::nullopt;
+        co_return store.value(k);
+      },
+      [&](QString k, QString v) -> QCoro::Task<void> {
+        store.insert(k, v);
+        co_return;
+      });
+  runTask(st.save(s));
+  EXPECT_TRUE(store.contains(QStringLiteral("velk.audio_settings")));
+  EXPECT_EQ(runTask(st.load()), s);
+}
+
+TEST(AudioSettings, AFailingReadGivesDefaults) {
+  AudioSettingsStore st([](QString) -> QCoro::Task<std::optional<QString>> { throw std::runtime_error("locked"); co_return std::nullopt; },
+                        [](QString, QString) -> QCoro::Task<void> { co_return; });
+  EXPECT_EQ(runTask(st.load()), AudioSettings{});
+}
+
+TEST(AudioDevices, ListingDropsRepeatsAndKeepsOrder) {
+  const QList<MediaDeviceInfo> devices{
+      {QStringLiteral("m1"), QStringLiteral("audioinput"), QStringLiteral("Headset")},
+      {QStringLiteral("m1"), QStringLiteral("audioinput"), QStringLiteral("Headset again")},
+      {QStringLiteral("m1"), QStringLiteral("audiooutput"), QString()},
+      {QString(), QStringLiteral("audioinput"), QStringLiteral("no id")},
+      {QStringLiteral("v1"), QStringLiteral("videoinput"), QStringLiteral("Cam")},
+      {QStringLiteral("x"), QStringLiteral("other"), QStringLiteral("X")},
+  };
+  const MediaDeviceLists lists = sortMediaDevices(devices);
+  EXPECT_EQ(lists.inputs, (QList<MediaDevice>{{QStringLiteral("m1"), QStringLiteral("Headset")}}));
+  EXPECT_EQ(lists.outputs, (QList<MediaDevice>{{QStringLiteral("m1"), QStringLiteral("m1")}}));
+  EXPECT_EQ(lists.cameras.size(), 1);
+}
+
+TEST(AudioDevices, DeviceChoiceTable) {
+  const QList<MediaDevice> now{{QStringLiteral("new-id"), QStringLiteral("USB Mic")}, {QStringLiteral("b"), QStringLiteral("Built-in")}};
+  struct Case {
+    const char* id;
+    const char* label;
+    const char* expect;
+  } cases[] = {
+      {"old-id", "USB Mic", "new-id"},  // the device came back under another id
+      {"b", "whatever", "b"},
+      {"", "USB Mic", ""},               // no stored id: the system default
+      {"gone", "", ""},
+      {"gone", "Unknown", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pickDevice(QString::fromUtf8(c.id), QString::fromUtf8(c.label), now), QString::fromUtf8(c.expect)) << c.id;
+}
+
+TEST(AudioDevices, MeterLevelFromDbfs) {
+  EXPECT_EQ(levelFromDbfs(-60), 0.0);
+  EXPECT_EQ(levelFromDbfs(-90), 0.0);
+  EXPECT_EQ(levelFromDbfs(0), 1.0);
+  EXPECT_EQ(levelFromDbfs(6), 1.0);
+  EXPECT_DOUBLE_EQ(levelFromDbfs(-30), 0.5);
+}
+
+TEST(AudioRoutes, TheDesktopControllerHasNoRoutes) {
+  BasicAudioRouteController c;
+  EXPECT_TRUE(c.state().routes.isEmpty());
+  try {
+    c.selectRoute(AudioRoute::speaker);
+    FAIL();
+  } catch (const AudioRouteError& e) {
+    EXPECT_STREQ(e.what(), "route speaker is not available");
+  }
+  try {
+    c.selectOutput(QStringLiteral("hdmi-1"));
+    FAIL();
+  } catch (const AudioRouteError& e) {
+    EXPECT_STREQ(e.what(), "output hdmi-1 is not available");
+  }
+  EXPECT_EQ(c.state().toString(), QStringLiteral("AudioRoutingState([], active=null, devices=[], activeId=null, btMissing=false)"));
+  EXPECT_EQ((AudioOutputDevice{QStringLiteral("d1"), AudioRoute::wired, QStringLiteral("Jack")}).toString(),
+            QStringLiteral("AudioOutputDevice(d1, wired, Jack)"));
+}

@@ -1,1 +1,135 @@
+#include "app/call/media/call_info.h"
+
 #include <gtest/gtest.h>
+
+using namespace tarn::call;
+
+namespace {
+const QDateTime kStart = QDateTime::fromMSecsSinceEpoch(1700000000000);
+
+CallInfo sample() {
+  CallInfo c = outgoingCall(QStringLiteral("abc@host"), QStringLiteral("sip:1001@pbx.test"), QStringLiteral("Ann"), kStart);
+  return c.copyWith({.quality = CallQuality::fair, .mos = 3.9, .videoPending = true, .holdPending = false});
+}
+}  // namespace
+
+TEST(CallInfo, CopyWithoutReplacementsIsEqualFieldByField) {
+  const CallInfo c = sample();
+  EXPECT_EQ(c.copyWith(), c);
+  EXPECT_EQ(c.copyWith().mos, 3.9);
+}
+
+TEST(CallInfo, ClearFlagsWinOverReplacements) {
+  const CallInfo c = sample();
+  EXPECT_FALSE(c.copyWith({.videoPending = true, .clearVideoPending = true}).videoPending.has_value());
+  EXPECT_FALSE(c.copyWith({.holdPending = true, .clearHoldPending = true}).holdPending.has_value());
+  // A replacement left empty keeps the value; it cannot clear a nullable field.
+  EXPECT_EQ(c.copyWith({.muted = true}).videoPending, std::optional<bool>(true));
+}
+
+TEST(CallInfo, WithLineChangesOnlyTheLine) {
+  const CallInfo c = sample();
+  CallInfo tagged = c.withLine(QStringLiteral("acct-2"));
+  EXPECT_EQ(tagged.lineId, QStringLiteral("acct-2"));
+  EXPECT_EQ(tagged.mos, c.mos);
+  EXPECT_EQ(tagged.quality, c.quality);
+  tagged.lineId = c.lineId;
+  EXPECT_EQ(tagged, c);
+}
+
+TEST(CallInfo, LiveTable) {
+  struct Case {
+    CallDirection dir;
+    CallState state;
+    bool early;
+    bool live;
+  } cases[] = {
+      {CallDirection::outgoing, CallState::ringing, false, false},
+      {CallDirection::outgoing, CallState::ringing, true, true},
+      {CallDirection::outgoing, CallState::calling, true, true},
+      {CallDirection::incoming, CallState::incoming, true, false},
+      {CallDirection::incoming, CallState::ringing, true, false},
+      {CallDirection::incoming, CallState::active, false, true},
+      {CallDirection::outgoing, CallState::held, false, true},
+      {CallDirection::outgoing, CallState::connecting, true, false},
+      {CallDirection::outgoing, CallState::ended, true, false},
+  };
+  for (const auto& k : cases) {
+    CallInfo c;
+    c.direction = k.dir;
+    c.state = k.state;
+    c.earlyMedia = k.early;
+    EXPECT_EQ(c.isLive(), k.live) << c.toString().toStdString() << " early=" << k.early;
+  }
+}
+
+TEST(CallInfo, StateRulesStampConnectedOnceAndStopAfterEnded) {
+  CallInfo c = sample();
+  const QDateTime t1 = kStart.addSecs(3), t2 = kStart.addSecs(9);
+  c = *changeState(c, CallState::connecting, t1);
+  c = *changeState(c, CallState::active, t2);
+  EXPECT_EQ(c.connectedAt, t1);
+  c = *changeState(c, CallState::ended, t2, CallEndReason::remoteHangup);
+  EXPECT_EQ(c.endReason, CallEndReason::remoteHangup);
+  EXPECT_FALSE(changeState(c, CallState::active, t2).has_value());
+  EXPECT_FALSE(changeState(c, CallState::ended, t2, CallEndReason::failed).has_value());
+}
+
+TEST(CallInfo, TextFormHasDirectionStateAndReasonOnly) {
+  IncomingInvite in;
+  in.callId = QStringLiteral("x");
+  in.fromUri = QStringLiteral("sip:+15550100@pbx.test");
+  in.fromHeader = QStringLiteral("\"Secret Name\" <sip:+15550100@pbx.test>");
+  const CallInfo c = endedIncoming(in, CallEndReason::missed, kStart);
+  EXPECT_EQ(c.toString(), QStringLiteral("CallInfo(incoming ended missed)"));
+  EXPECT_EQ(outgoingCall(QStringLiteral("y"), QStringLiteral("sip:1@h"), {}, kStart).toString(),
+            QStringLiteral("CallInfo(outgoing calling)"));
+}
+
+TEST(CallInfo, RemoteNumberAndNameTable) {
+  const std::pair<const char*, const char*> numbers[] = {
+      {"sip:1001@pbx.test", "1001"},
+      {"sips:alice;user=phone@pbx.test", "alice"},
+      {"sip:pbx.test", "sip:pbx.test"},
+      {"tel:+15550100", "tel:+15550100"},
+  };
+  for (const auto& [uri, number] : numbers) EXPECT_EQ(remoteNumberOf(QString::fromUtf8(uri)), QString::fromUtf8(number)) << uri;
+  EXPECT_EQ(displayNameOf(QStringLiteral("\"Ann \\\"A\\\" B\" <sip:1@h>")), QStringLiteral("Ann \\\"A\\\" B"));
+  EXPECT_EQ(displayNameOf(QStringLiteral("  Bob Smith <sip:1@h>")), QStringLiteral("Bob Smith"));
+  EXPECT_FALSE(displayNameOf(QStringLiteral("<sip:1@h>")).has_value());
+  EXPECT_FALSE(displayNameOf(QStringLiteral("sip:1@h")).has_value());
+}
+
+TEST(CallInfo, IncomingHeadersAreCheckedBeforeTheyAreKept) {
+  IncomingInvite in;
+  in.callId = QStringLiteral("c1");
+  in.fromUri = QStringLiteral("sip:+15550100;verstat=TN-Validation-Passed@pbx.test");
+  in.fromHeader = QStringLiteral("<sip:+15550100@pbx.test>");
+  in.callUuid = QStringLiteral("not-a-uuid");
+  in.screened = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+  in.note = QStringLiteral("Call%20back%0A%0Dplease");
+  in.answerMode = QStringLiteral(" Auto ");
+  in.offerHasVideo = true;
+  const CallInfo c = incomingCall(in, kStart);
+  EXPECT_EQ(c.state, CallState::incoming);
+  EXPECT_FALSE(c.callUuid.has_value());
+  EXPECT_EQ(c.screenedId, in.screened);
+  EXPECT_EQ(c.note, QStringLiteral("Call back please"));
+  EXPECT_TRUE(c.autoAnswer);
+  EXPECT_TRUE(c.remoteVideo);
+  EXPECT_EQ(c.verstat, QStringLiteral("TN-Validation-Passed"));
+}
+
+TEST(CallInfo, NotesAreCutAndControlOnlyNotesDropped) {
+  EXPECT_EQ(cleanNote(QString(400, u'a'))->size(), 300);
+  EXPECT_FALSE(cleanNote(QStringLiteral("%01%02%1F")).has_value());
+  EXPECT_FALSE(cleanNote(QStringLiteral("%FF%FE")).has_value());  // not UTF-8
+  EXPECT_FALSE(cleanNote(QString()).has_value());
+}
+
+TEST(CallInfo, AutoAnswerTable) {
+  EXPECT_TRUE(isAutoAnswer({QStringLiteral("<http://x>;info=Alert-AutoAnswer")}, {}, {}));
+  EXPECT_TRUE(isAutoAnswer({}, {QStringLiteral("<sip:h>;answer-after=0")}, {}));
+  EXPECT_FALSE(isAutoAnswer({}, {QStringLiteral("<sip:h>;answer-after=05")}, {}));
+  EXPECT_FALSE(isAutoAnswer({}, {}, QStringLiteral("manual")));
+}

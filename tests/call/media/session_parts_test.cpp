@@ -1,1 +1,172 @@
+// The pieces of the media session next to the SIP stack: values handed to the engine, the
+// gathering waiter and the remote video layout. A session with test sources, no network.
+
+#include "app/call/media/media_session.h"
+#include "app/platform/async/fake_clock.h"
+
+#include "tests/support/qt_test_support.h"
+
 #include <gtest/gtest.h>
+
+using namespace tarn::call;
+namespace pm = tarn::platform::media;
+using tarn::test::runTask;
+using namespace std::chrono_literals;
+
+TEST(SessionValues, IceServersToMaps) {
+  const QVariantList maps = iceServersToMaps(
+      {{{QStringLiteral("stun:stun.test:3478")}, std::nullopt, std::nullopt},
+       {{QStringLiteral("turn:turn.test:3478?transport=udp")}, QStringLiteral("1700000000:u"), QStringLiteral("pw")}});
+  ASSERT_EQ(maps.size(), 2);
+  EXPECT_EQ(maps[0].toMap().keys(), QStringList{QStringLiteral("urls")});
+  EXPECT_EQ(maps[1].toMap().value(QStringLiteral("username")).toString(), QStringLiteral("1700000000:u"));
+  EXPECT_EQ(maps[1].toMap().value(QStringLiteral("credential")).toString(), QStringLiteral("pw"));
+  const auto config = toRtcConfiguration(peerConnectionConfiguration(
+      {{{QStringLiteral("turn:turn.test:3478")}, QStringLiteral("u"), QStringLiteral("pw")}}));
+  EXPECT_EQ(config.iceServers.first().credential, QStringLiteral("pw"));
+}
+
+TEST(SessionValues, CredentialsNeverPrint) {
+  const IceServerConfig s{{QStringLiteral("turn:t:3478")}, QStringLiteral("u"), QStringLiteral("hunter2")};
+  EXPECT_FALSE(s.toString().contains(QStringLiteral("hunter2")));
+  EXPECT_TRUE(s.toString().contains(QStringLiteral("<redacted>")));
+}
+
+TEST(SessionValues, CaptureConstraints) {
+  const QVariantMap audio = audioCaptureConstraints({true, false, true});
+  EXPECT_EQ(audio.value(QStringLiteral("noiseSuppression")), false);
+  EXPECT_EQ(audio.value(QStringLiteral("channelCount")), 1);
+  EXPECT_FALSE(cameraConstraints(QString()).contains(QStringLiteral("deviceId")));
+  const QVariantMap cam = cameraConstraints(QStringLiteral("/dev/video2"));
+  EXPECT_EQ(cam.value(QStringLiteral("deviceId")), QStringLiteral("/dev/video2"));
+  EXPECT_EQ(cam.value(QStringLiteral("frameRate")).toMap().value(QStringLiteral("max")), 30);
+}
+
+TEST(GatherWaiter, WaitEndsAtCompletionOrAfterOneSecond) {
+  tarn::platform::FakeClock clock;
+  IceGatherWaiter w;
+  bool done = false;
+  auto t = [&]() -> QCoro::Task<void> {
+    co_await w.wait(clock);
+    done = true;
+  }();
+  clock.advance(999ms);
+  EXPECT_FALSE(done);
+  clock.advance(1ms);
+  EXPECT_TRUE(done);
+  IceGatherWaiter w2;
+  bool done2 = false;
+  auto t2 = [&]() -> QCoro::Task<void> {
+    co_await w2.wait(clock);
+    done2 = true;
+  }();
+  w2.complete();
+  w2.complete();
+  EXPECT_TRUE(done2);
+}
+
+class SessionParts : public ::testing::Test {
+ protected:
+  static pm::EngineOptions opts() {
+    pm::EngineOptions o;
+    o.sources = pm::EngineOptions::Sources::test;
+    o.localAddresses = {QStringLiteral("127.0.0.1")};
+    return o;
+  }
+  tarn::platform::FakeClock clock;
+  MediaSessionFactory factory{nullptr, opts(), &clock, &clock};
+  std::shared_ptr<WebRtcMediaSession> s = runTask(factory.create({}));
+  int changes = 0;
+  void SetUp() override { QObject::connect(s.get(), &WebRtcMediaSession::changed, [this] { ++changes; }); }
+  void addRemote(const char* mid) {
+    pm::RemoteTrack t;
+    t.kind = pm::MediaKind::video;
+    t.mid = QString::fromUtf8(mid);
+    s->registerRemoteVideo(t);
+  }
+};
+
+TEST_F(SessionParts, OnlyTheFirstServerReflexiveOrRelayCandidateCompletesTheWaiter) {
+  pm::PeerConnection* pc = s->peerConnection();
+  auto w = s->beginGathering(pc);
+  s->onIceCandidate(pc, QStringLiteral("candidate:1 1 UDP 2015364095 127.0.0.1 40000 typ host"));
+  EXPECT_FALSE(w->isCompleted());
+  s->onIceCandidate(pc, QStringLiteral("candidate:2 1 UDP 1677721855 198.51.100.7 40001 typ srflx raddr 0.0.0.0 rport 0"));
+  EXPECT_TRUE(w->isCompleted());
+  auto w2 = s->beginGathering(pc);
+  s->onIceCandidate(pc, QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
+  EXPECT_TRUE(w2->isCompleted());  // a new gathering starts the rule again
+  auto w3 = s->beginGathering(pc);
+  s->onIceCandidate(pc, QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
+  s->onIceCandidate(pc, QStringLiteral("candidate:4 1 UDP 16777215 198.51.100.9 40003 typ relay raddr 0.0.0.0 rport 0"));
+  EXPECT_TRUE(w3->isCompleted());
+}
+
+TEST_F(SessionParts, GatheringDoneOnAnotherConnectionLeavesTheWaiterPending) {
+  auto other = s->engine()->createPeerConnection({});
+  auto w = s->beginGathering(s->peerConnection());
+  s->onIceGatheringState(other.get(), pm::IceGatheringState::complete);
+  EXPECT_FALSE(w->isCompleted());
+  s->onIceGatheringState(s->peerConnection(), pm::IceGatheringState::complete);
+  EXPECT_TRUE(w->isCompleted());
+}
+
+namespace {
+QString videoSdp(const QString& sections) {
+  return QStringLiteral("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n") + sections;
+}
+QString section(const char* mid, const char* participant, const char* direction, bool slides = false, int port = 9) {
+  QString s = QStringLiteral("m=video %1 UDP/TLS/RTP/SAVPF 96\r\na=mid:%2\r\na=%3\r\n").arg(port).arg(QLatin1String(mid), QLatin1String(direction));
+  if (participant) s += QStringLiteral("a=x-velk-participant:%1\r\n").arg(QLatin1String(participant));
+  if (slides) s += QStringLiteral("a=content:slides\r\n");
+  return s;
+}
+}  // namespace
+
+TEST_F(SessionParts, OneTilePerParticipantAndTheFirstStreamWins) {
+  s->applyRemoteVideoLayout(videoSdp(section("v1", "p1", "sendonly") + section("v2", "p1", "sendrecv") +
+                                     section("v3", nullptr, "sendrecv")));
+  addRemote("v1");
+  addRemote("v2");
+  addRemote("v3");
+  const RemoteVideoTiles tiles = s->remoteVideoTiles();
+  ASSERT_EQ(tiles.tiles.size(), 1);
+  EXPECT_EQ(tiles.tiles[0].first, QStringLiteral("p1"));
+  EXPECT_EQ(tiles.tiles[0].second->id, QStringLiteral("remote-video-v1"));
+  ASSERT_TRUE(tiles.main);
+  EXPECT_EQ(tiles.main->id, QStringLiteral("remote-video-v3"));
+  EXPECT_EQ(s->videoLayoutSignature(), QStringLiteral("p1:false"));
+  EXPECT_TRUE(s->receiveVideo());
+}
+
+TEST_F(SessionParts, ATileAppearsWhenItsSectionStartsSendingAndSameTilesSendNoChange) {
+  s->applyRemoteVideoLayout(videoSdp(section("v1", "p1", "recvonly") + section("v2", "p2", "sendrecv", false, 0)));
+  addRemote("v1");
+  addRemote("v2");
+  EXPECT_TRUE(s->remoteVideoTiles().tiles.isEmpty());
+  const int before = changes;
+  s->applyRemoteVideoLayout(videoSdp(section("v1", "p1", "sendonly", true) + section("v2", "p2", "sendrecv", false, 0)));
+  EXPECT_EQ(s->videoLayoutSignature(), QStringLiteral("p1:true"));
+  EXPECT_EQ(changes, before + 1);
+  // Same tiles and sharing flags under other mids: no change event.
+  s->applyRemoteVideoLayout(videoSdp(section("v1", "p1", "sendrecv", true) + section("v9", "p2", "sendrecv")));
+  EXPECT_EQ(changes, before + 1);
+}
+
+TEST_F(SessionParts, RemoteScreenShareFlagPulsesOnlyOnChange) {
+  const int before = changes;
+  s->setRemoteScreenShare(false);
+  EXPECT_EQ(changes, before);
+  s->setRemoteScreenShare(true);
+  s->setRemoteScreenShare(true);
+  EXPECT_EQ(changes, before + 1);
+  EXPECT_TRUE(s->videoRoster().remoteSlides);
+}
+
+TEST_F(SessionParts, ClosedSessionRefusesCameraAndScreen) {
+  s->close();
+  EXPECT_THROW(runTask(s->setVideo(true)), SipEngineException);
+  EXPECT_THROW(runTask(s->setScreenShare(true)), SipEngineException);
+  runTask(s->setVideo(false));  // turning off is harmless
+  s->close();
+}
