@@ -15,16 +15,11 @@ Item {
     readonly property real floatingBarInset: TarnRules.floatingBarBottomOffset(bottomInset) + 70
     signal select(int index)
 
-    // One scroll update: pixels, extent, whether a user drag caused it, and the delta.
+    // One vertical scroll update: pixels, extent, whether a user drag caused it, and the delta.
     function scrolled(pixels, minExtent, maxExtent, userDrag, delta) {
-        if (TarnTheme.accessibleNavigation) return
-        if (pixels <= minExtent) { scrollAccumulator = 0; if (collapsed) collapsed = false; return }
-        if (!userDrag || pixels > maxExtent) return
-        const d = delta || 0
-        if ((d > 0) === (scrollAccumulator > 0)) scrollAccumulator += d
-        else scrollAccumulator = d
-        if (scrollAccumulator > 24 && !collapsed) collapsed = true
-        if (scrollAccumulator < -24 && collapsed) collapsed = false
+        const r = TarnRules.collapseStep(collapsed, scrollAccumulator, true, pixels, minExtent, maxExtent, userDrag, delta)
+        scrollAccumulator = r.accumulator
+        if (collapsed !== r.collapsed) collapsed = r.collapsed
     }
     Loader { id: page; anchors.fill: parent; sourceComponent: scaffold.body }
     ToastAnchor {

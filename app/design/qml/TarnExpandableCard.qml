@@ -38,7 +38,7 @@ Column {
         objectName: "tarn-expandable-body"
         width: card.width
         clip: true
-        height: card.expanded ? body.childrenRect.height + card.childPadding : 0
+        height: card.expanded ? body.implicitHeight + card.childPadding : 0
         Behavior on height { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
         Column { id: body; x: card.childPadding; width: card.width - 2 * card.childPadding }
     }

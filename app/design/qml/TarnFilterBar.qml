@@ -15,11 +15,11 @@ Item {
     Component {
         id: chipComp
         TarnFilterChip {
-            property var option
-            objectName: option.key !== undefined ? option.key : ""
-            label: option.label
-            selected: option.value === bar.selected
-            onChanged: bar.changed(option.value)
+            required property var modelData
+            objectName: modelData.key !== undefined ? modelData.key : ""
+            label: modelData.label
+            selected: modelData.value === bar.selected
+            onChanged: bar.changed(modelData.value)
         }
     }
     Flickable {
@@ -35,7 +35,7 @@ Item {
             id: line
             x: 16
             spacing: 8
-            Repeater { model: bar.wraps ? [] : bar.options; delegate: Loader { sourceComponent: chipComp; onLoaded: item.option = modelData } }
+            Repeater { model: bar.wraps ? [] : bar.options; delegate: chipComp }
         }
     }
     Flow {
@@ -45,6 +45,6 @@ Item {
         x: 16
         width: bar.width - 32
         spacing: 8
-        Repeater { model: bar.wraps ? bar.options : []; delegate: Loader { sourceComponent: chipComp; onLoaded: item.option = modelData } }
+        Repeater { model: bar.wraps ? bar.options : []; delegate: chipComp }
     }
 }

@@ -18,9 +18,12 @@ Column {
         height: implicitHeight
     }
     Column {
+        id: stack
         width: parent.width
         spacing: 16
         children: section.fields
+        // Fields are stretched to the section's width.
+        onChildrenChanged: { for (let i = 0; i < children.length; ++i) children[i].width = Qt.binding(() => stack.width) }
     }
     TarnLabel {
         visible: section.footer !== ""

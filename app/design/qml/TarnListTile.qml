@@ -74,10 +74,11 @@ Item {
             objectName: tile.extraLineKey !== "" ? tile.extraLineKey : "tarn-list-tile-extra"
             visible: tile.extraLine !== ""
             width: parent.width
-            textFormat: tile.highlighted ? Text.StyledText : Text.PlainText
+            // Rich only for the highlighted prefix (weight 600 in accentText); text is escaped.
+            textFormat: tile.highlighted ? Text.RichText : Text.PlainText
             text: tile.highlighted
-                  ? "<font color='" + TarnTokens.accentText + "'><b>" + tile.htmlEscape(tile.highlight) + "</b></font>"
-                    + tile.htmlEscape(tile.extraLine.substring(tile.highlight.length))
+                  ? "<span style=\"font-weight:600; color:" + TarnTokens.accentText + "\">" + tile.htmlEscape(tile.highlight)
+                    + "</span>" + tile.htmlEscape(tile.extraLine.substring(tile.highlight.length))
                   : tile.extraLine
             textStyle: "caption"
             color: tile.extraLineColour

@@ -10,7 +10,8 @@ Column {
     property string clearTooltip: "Clear"
     property string caption: ""
     property Component trailing: null
-    property Component bottom: null
+    // `bottom` is taken by Item's anchor lines.
+    property Component bottomView: null
     signal changed(string text)
     width: 360
     topPadding: 12
@@ -34,13 +35,14 @@ Column {
             id: input
             visible: header.hint !== ""
             width: row.width - (trail.active ? trail.width + 8 : 0)
+            anchors.verticalCenter: parent.verticalCenter
             hint: header.hint
             fieldKey: header.inputKey
             clearTooltip: header.clearTooltip
             onChanged: (t) => header.changed(t)
         }
-        Loader { id: trail; active: header.trailing !== null; sourceComponent: header.trailing; anchors.right: parent.right }
+        Loader { id: trail; active: header.trailing !== null; sourceComponent: header.trailing; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
     }
-    Item { width: 1; height: row.visible && header.bottom !== null ? 8 : 0 }
-    Loader { width: header.width; active: header.bottom !== null; sourceComponent: header.bottom }
+    Item { width: 1; height: row.visible && header.bottomView !== null ? 8 : 0 }
+    Loader { width: header.width; active: header.bottomView !== null; sourceComponent: header.bottomView }
 }

@@ -11,6 +11,8 @@ Rectangle {
     signal changed(string text)
     width: 360
     implicitHeight: Math.max(40, input.implicitHeight + 8)
+    Accessible.role: Accessible.EditableText
+    Accessible.name: hint
     height: implicitHeight
     radius: height / 2
     color: TarnTokens.fill
@@ -41,7 +43,9 @@ Rectangle {
         id: clear
         objectName: "tarn-search-clear"
         visible: input.text !== ""
-        width: 36; height: 36
+        // Compact; centred on the pill, so showing it does not change the pill's height.
+        compact: true
+        iconSize: 18
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         icon: TarnIcons.close

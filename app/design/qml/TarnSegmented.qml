@@ -38,17 +38,28 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
                 Accessible.checked: index === seg.thumbIndex
-                TarnLabel {
+                // The label (cut by an ellipsis first), two spaces, then the count in badgeNumber.
+                Row {
                     anchors.centerIn: parent
-                    width: parent.width - 8
-                    horizontalAlignment: Text.AlignHCenter
-                    textStyle: "labelSmall"
-                    maxScale: 1.3
-                    textFormat: modelData.count !== undefined ? Text.StyledText : Text.PlainText
-                    text: modelData.count !== undefined
-                          ? modelData.label.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "&nbsp;&nbsp;<font color='" + TarnTokens.textTertiary + "'>" + String(modelData.count).replace(/</g, "&lt;") + "</font>"
-                          : modelData.label
-                    color: index === seg.thumbIndex ? TarnTokens.textPrimary : TarnTokens.textSecondary
+                    readonly property real room: parent.width - 8
+                    TarnLabel {
+                        id: segLabel
+                        width: Math.min(implicitWidth, parent.room - (segCount.visible ? segCount.implicitWidth : 0))
+                        text: modelData.label
+                        textStyle: "labelSmall"
+                        maxScale: 1.3
+                        color: index === seg.thumbIndex ? TarnTokens.textPrimary : TarnTokens.textSecondary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    TarnLabel {
+                        id: segCount
+                        visible: modelData.count !== undefined && modelData.count !== ""
+                        text: visible ? "  " + modelData.count : ""
+                        textStyle: "badgeNumber"
+                        maxScale: 1.3
+                        color: TarnTokens.textTertiary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
                 MouseArea {
                     anchors.fill: parent

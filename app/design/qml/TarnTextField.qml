@@ -38,7 +38,7 @@ Column {
         textFormat: TextEdit.PlainText
         wrapMode: field.multiline ? TextEdit.Wrap : TextEdit.NoWrap
         font: TarnTheme.revision >= 0 ? field.tabularFigures ? TarnText.font("numericSmall", 17) : TarnText.font("bodyLarge") : undefined
-        color: TarnTokens.textPrimary
+        color: field.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
         selectionColor: TarnTokens.fillStrong
         selectedTextColor: TarnTokens.textPrimary
         leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
@@ -47,7 +47,7 @@ Column {
         Accessible.name: field.label
         background: Rectangle {
             radius: 12
-            color: TarnTokens.surface
+            color: field.enabled ? TarnTokens.surface : TarnTokens.fill
             border.width: input.activeFocus ? 2 : 1
             border.color: field.error !== "" ? TarnTokens.dangerText : (input.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
         }
@@ -64,6 +64,7 @@ Column {
             anchors.margins: 12
             text: "\u2022".repeat(input.text.length)
             textStyle: "bodyLarge"
+            color: field.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
         }
         opacity: 1
         Component.onCompleted: if (field.obscure) input.color = "transparent"

@@ -137,6 +137,20 @@ QVariantMap TarnRulesQml::statusStrip(const QString& severity, int icon) const {
 QString TarnRulesQml::navBadgeText(int count, bool shorten) const { return tarn::design::navBadgeText(count, shorten); }
 double TarnRulesQml::floatingBarBottomOffset(double b) const { return tarn::design::floatingBarBottomOffset(b); }
 
+QVariantMap TarnRulesQml::collapseStep(bool collapsed, double accumulator, bool vertical, double pixels,
+                                       double minExtent, double maxExtent, bool userDrag, const QVariant& delta) const {
+  CollapseRule rule;
+  rule.setCollapsed(collapsed);
+  rule.setAccumulator(accumulator);
+  CollapseRule::Update u;
+  u.vertical = vertical;
+  u.accessibleNavigation = theme().accessibleNavigation();
+  u.pixels = pixels, u.minExtent = minExtent, u.maxExtent = maxExtent, u.userDrag = userDrag;
+  if (delta.isValid() && !delta.isNull()) u.delta = delta.toDouble();
+  rule.apply(u);
+  return {{"collapsed", rule.collapsed()}, {"accumulator", rule.accumulator()}};
+}
+
 QVariantMap TarnRulesQml::tabItem(bool selected) const {
   const TarnGlassStyle st = theme().glassStyle();
   return {{"colour", tabItemColour(tokens(), selected, theme().highContrast())},

@@ -38,6 +38,9 @@ class TarnRulesQml : public QObject {
   Q_INVOKABLE QVariantMap statusStrip(const QString& severity, int icon) const;
   Q_INVOKABLE QString navBadgeText(int count, bool shorten) const;
   Q_INVOKABLE double floatingBarBottomOffset(double bottomInset) const;
+  // One scroll update through the compact scaffold's collapse rule: {collapsed, accumulator}.
+  Q_INVOKABLE QVariantMap collapseStep(bool collapsed, double accumulator, bool vertical, double pixels,
+                                       double minExtent, double maxExtent, bool userDrag, const QVariant& delta) const;
   Q_INVOKABLE QVariantMap tabItem(bool selected) const;
   Q_INVOKABLE QVariantMap tabBar() const;
   Q_INVOKABLE QVariantMap listTile(int titleMaxLines, const QVariant& subtitleMaxLines, bool hasSubtitle) const;

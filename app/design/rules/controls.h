@@ -142,6 +142,7 @@ class CollapseRule {
   bool collapsed() const { return collapsed_; }
   void setCollapsed(bool c) { collapsed_ = c; }
   double accumulator() const { return acc_; }
+  void setAccumulator(double a) { acc_ = a; }
 
  private:
   bool collapsed_ = false;

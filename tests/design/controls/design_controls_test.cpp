@@ -288,6 +288,34 @@ TEST_F(Controls, NoticeCloseButtonLinesUpWithTheIcon) {
   EXPECT_EQ(icon->width(), 18);
 }
 
+TEST_F(Controls, CompactScaffoldCollapsesOnDownwardDrags) {
+  QQuickItem* s = make(R"(TarnCompactScaffold { width: 320; height: 400 })");
+  ASSERT_TRUE(s);
+  auto scroll = [&](double pixels, double delta) {
+    QMetaObject::invokeMethod(s, "scrolled", Q_ARG(QVariant, pixels), Q_ARG(QVariant, 0.0), Q_ARG(QVariant, 1000.0),
+                              Q_ARG(QVariant, true), Q_ARG(QVariant, delta));
+    return s->property("collapsed").toBool();
+  };
+  EXPECT_FALSE(scroll(20, 20));
+  EXPECT_TRUE(scroll(30, 10));  // 30 > 24
+  EXPECT_EQ(s->property("scrollAccumulator").toDouble(), 30);
+  EXPECT_FALSE(scroll(0.5, -30));  // the count restarts at -30
+  EXPECT_TRUE(scroll(40, 39.5));
+  EXPECT_FALSE(scroll(0, -40));  // the top always expands
+  TarnThemeQml::instance().setAccessibleNavigation(true);
+  EXPECT_FALSE(scroll(100, 100));
+}
+
+TEST_F(Controls, FormFieldsStretchAndDisabledFieldsGreyOut) {
+  QQuickItem* f = make(R"(TarnFormSection { width: 250; TarnTextField { label: "Server"; enabled: false } TarnField { label: "Mode"; Item { height: 36 } } })");
+  ASSERT_TRUE(f);
+  auto* input = child<QQuickItem>(f, "tarn-text-field-input");
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->width(), 250);
+  EXPECT_EQ(colourOf(input), QColor::fromRgba(0xFF85827A));
+  EXPECT_EQ(colourOf(input->property("background").value<QObject*>()), QColor::fromRgba(0xFFEEEDE8));
+}
+
 TEST_F(Controls, BadgeAndAvatar) {
   QQuickItem* b = make(R"(TarnBadge { count: 100; tone: "accent" })");
   ASSERT_TRUE(b);
