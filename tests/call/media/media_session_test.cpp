@@ -3,6 +3,7 @@
 // peer connection, DTMF, rollback and statistics.
 
 #include "app/call/media/media_session.h"
+#include "app/platform/media/video_frame_source.h"
 
 #include "tests/support/qt_test_support.h"
 
@@ -240,4 +241,31 @@ TEST_F(MediaSessionPair, CloseTwiceIsHarmlessAndDtmfAfterCloseDoesNothing) {
   EXPECT_TRUE(a->isClosed());
   runTask(a->sendDtmf(QStringLiteral("1")), 2s);
   EXPECT_THROW(runTask(a->setVideo(true)), SipEngineException);
+}
+
+TEST_F(MediaSessionPair, CameraTurnedOnMidCallReachesTheFarEnd) {
+  call();
+  ASSERT_TRUE(connected());
+  int changes = 0;
+  QObject::connect(b.get(), &WebRtcMediaSession::changed, [&] { ++changes; });
+  runTask(a->setVideo(true), 5s);
+  EXPECT_TRUE(a->hasCamera());
+  EXPECT_TRUE(a->videoRoster().localStream.has_value());
+  call();
+  EXPECT_TRUE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("m=video")));
+  ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).framesDecoded.value_or(0) > 5; }, 8s))
+      << runTask(b->stats()).toString().toStdString();
+  const MediaStats atB = runTask(b->stats());
+  EXPECT_EQ(atB.frameWidth, 320);
+  EXPECT_EQ(atB.frameHeight, 240);
+  EXPECT_GT(runTask(a->stats()).framesSent.value_or(0), 5);
+  EXPECT_GT(changes, 0);
+  const VideoRoster roster = b->videoRoster();
+  ASSERT_TRUE(roster.fallbackRemoteStream);
+  EXPECT_FALSE(roster.fallbackRemoteStream->frames->frame().isNull());
+  EXPECT_TRUE(b->receiveVideo());
+  // Audio goes on beside the video.
+  EXPECT_TRUE(hears(*b, 440));
+  runTask(a->setVideo(false), 5s);
+  EXPECT_FALSE(a->hasCamera());
 }
