@@ -3,6 +3,7 @@
 #include <QtCore/QByteArray>
 
 #include <array>
+#include <cstring>
 
 namespace tarn::sip {
 namespace {
@@ -32,97 +33,127 @@ QStringView trimmedView(QStringView v) {
   return v.sliced(b, e - b);
 }
 
-// Names seen in nearly every message, kept as shared strings so parsing allocates no name.
+// Names seen in nearly every message, kept as shared strings so parsing allocates no name, with
+// what the parser needs to know about them.
+enum KnownFlag : unsigned {
+  kList = 1,
+  kTo = 2,
+  kFrom = 4,
+  kCSeq = 8,
+  kCallId = 16,
+  kVia = 32,
+  kContentLength = 64,
+};
+constexpr unsigned kRequired = kTo | kFrom | kCSeq | kCallId | kVia;
+
 struct KnownName {
   QString lower;
   QString canonical;
+  unsigned flags;
 };
-const std::vector<KnownName>& knownNames() {
-  static const std::vector<KnownName> names = [] {
-    const char* table[][2] = {
-        {"via", "Via"}, {"from", "From"}, {"to", "To"}, {"call-id", "Call-ID"}, {"cseq", "CSeq"},
-        {"contact", "Contact"}, {"max-forwards", "Max-Forwards"}, {"content-length", "Content-Length"},
-        {"content-type", "Content-Type"}, {"user-agent", "User-Agent"}, {"allow", "Allow"},
-        {"supported", "Supported"}, {"expires", "Expires"}, {"route", "Route"},
-        {"record-route", "Record-Route"}, {"authorization", "Authorization"},
-        {"www-authenticate", "WWW-Authenticate"}, {"proxy-authenticate", "Proxy-Authenticate"},
-        {"proxy-authorization", "Proxy-Authorization"}, {"require", "Require"}, {"server", "Server"},
-        {"accept", "Accept"}, {"min-expires", "Min-Expires"}, {"retry-after", "Retry-After"},
-        {"flow-timer", "Flow-Timer"}, {"date", "Date"}, {"subject", "Subject"}, {"event", "Event"},
-        {"allow-events", "Allow-Events"}, {"refer-to", "Refer-To"}, {"content-encoding", "Content-Encoding"},
-        {"sip-etag", "SIP-ETag"}, {"sip-if-match", "SIP-If-Match"}, {"path", "Path"},
-        {"p-asserted-identity", "P-Asserted-Identity"}, {"privacy", "Privacy"}, {"reason", "Reason"},
-        {"session-expires", "Session-Expires"}, {"content-disposition", "Content-Disposition"},
+
+std::vector<KnownName> buildKnownNames() {
+  return [] {
+    struct Row {
+      const char* lower;
+      const char* canonical;
+      unsigned flags;
+    };
+    const Row table[] = {
+        {"via", "Via", kList | kVia}, {"from", "From", kFrom}, {"to", "To", kTo}, {"call-id", "Call-ID", kCallId},
+        {"cseq", "CSeq", kCSeq}, {"contact", "Contact", 0}, {"max-forwards", "Max-Forwards", 0},
+        {"content-length", "Content-Length", kContentLength}, {"content-type", "Content-Type", 0},
+        {"user-agent", "User-Agent", 0}, {"allow", "Allow", kList}, {"supported", "Supported", kList},
+        {"expires", "Expires", 0}, {"route", "Route", kList}, {"record-route", "Record-Route", kList},
+        {"require", "Require", kList}, {"authorization", "Authorization", 0},
+        {"www-authenticate", "WWW-Authenticate", 0}, {"proxy-authenticate", "Proxy-Authenticate", 0},
+        {"proxy-authorization", "Proxy-Authorization", 0}, {"server", "Server", 0}, {"accept", "Accept", 0},
+        {"min-expires", "Min-Expires", 0}, {"retry-after", "Retry-After", 0}, {"flow-timer", "Flow-Timer", 0},
+        {"date", "Date", 0}, {"subject", "Subject", 0}, {"event", "Event", 0}, {"allow-events", "Allow-Events", 0},
+        {"refer-to", "Refer-To", 0}, {"content-encoding", "Content-Encoding", 0}, {"sip-etag", "SIP-ETag", 0},
+        {"sip-if-match", "SIP-If-Match", 0}, {"path", "Path", 0}, {"p-asserted-identity", "P-Asserted-Identity", 0},
+        {"privacy", "Privacy", 0}, {"reason", "Reason", 0}, {"session-expires", "Session-Expires", 0},
+        {"content-disposition", "Content-Disposition", 0},
     };
     std::vector<KnownName> out;
-    for (const auto& row : table) out.push_back({QString::fromLatin1(row[0]), QString::fromLatin1(row[1])});
+    for (const auto& row : table)
+      out.push_back({QString::fromLatin1(row.lower), QString::fromLatin1(row.canonical), row.flags});
     return out;
   }();
-  return names;
 }
 
-const QString* findKnown(QStringView lower) {
-  for (const auto& k : knownNames())
-    if (k.lower.size() == lower.size() && k.lower == lower) return &k.lower;
-  return nullptr;
+// Built once at load time: the parser reads them for every header line.
+const std::vector<KnownName> kKnownNames = buildKnownNames();
+inline const std::vector<KnownName>& knownNames() { return kKnownNames; }
+
+constexpr qsizetype kLongestKnown = 24;
+const std::array<std::vector<int>, kLongestKnown + 1> kKnownByLength = [] {
+  std::array<std::vector<int>, kLongestKnown + 1> out;
+  for (int i = 0; i < int(kKnownNames.size()); ++i) out[kKnownNames[i].lower.size()].push_back(i);
+  return out;
+}();
+
+// Index into knownNames() of a lower-case name, or -1.
+int knownIndex(QStringView lower) {
+  if (lower.size() > kLongestKnown) return -1;
+  for (int i : kKnownByLength[lower.size()])
+    if (QStringView(kKnownNames[i].lower) == lower) return i;
+  return -1;
 }
 
-QString compactFull(char16_t c) {
+unsigned flagsOf(int known) { return known >= 0 ? knownNames()[known].flags : 0; }
+
+const char* compactFull(char16_t c) {
   switch (c) {
-    case 'v': return QStringLiteral("via");
-    case 'f': return QStringLiteral("from");
-    case 't': return QStringLiteral("to");
-    case 'i': return QStringLiteral("call-id");
-    case 'm': return QStringLiteral("contact");
-    case 'l': return QStringLiteral("content-length");
-    case 'c': return QStringLiteral("content-type");
-    case 'k': return QStringLiteral("supported");
-    case 's': return QStringLiteral("subject");
-    case 'e': return QStringLiteral("content-encoding");
-    case 'o': return QStringLiteral("event");
-    case 'u': return QStringLiteral("allow-events");
-    case 'r': return QStringLiteral("refer-to");
-    default: return {};
+    case 'v': return "via";
+    case 'f': return "from";
+    case 't': return "to";
+    case 'i': return "call-id";
+    case 'm': return "contact";
+    case 'l': return "content-length";
+    case 'c': return "content-type";
+    case 'k': return "supported";
+    case 's': return "subject";
+    case 'e': return "content-encoding";
+    case 'o': return "event";
+    case 'u': return "allow-events";
+    case 'r': return "refer-to";
+    default: return nullptr;
   }
 }
 
-// Lower-cased, compact-expanded name, sharing the known strings where possible.
-QString headerNameFrom(QStringView raw) {
+// Lower-cased, compact-expanded name (a shared string for known names) and its known index.
+std::pair<QString, int> headerNameFrom(QStringView raw) {
   constexpr qsizetype kStack = 48;
   if (raw.size() <= kStack) {
     std::array<char16_t, kStack> buf;
     for (qsizetype i = 0; i < raw.size(); ++i) buf[i] = lowerAscii(raw[i].unicode());
     const QStringView lower(buf.data(), raw.size());
     if (lower.size() == 1) {
-      QString full = compactFull(lower[0].unicode());
-      if (!full.isEmpty()) {
-        if (const QString* k = findKnown(full)) return *k;
-        return full;
+      if (const char* full = compactFull(lower[0].unicode())) {
+        const int k = knownIndex(QString::fromLatin1(full));
+        return {knownNames()[k].lower, k};
       }
     }
-    if (const QString* k = findKnown(lower)) return *k;
-    return lower.toString();
+    const int k = knownIndex(lower);
+    if (k >= 0) return {knownNames()[k].lower, k};
+    return {lower.toString(), -1};
   }
-  return raw.toString().toLower();
-}
-
-bool isListHeader(const QString& name) {
-  return name == u"via" || name == u"route" || name == u"record-route" || name == u"supported" ||
-         name == u"allow" || name == u"require";
+  return {raw.toString().toLower(), -1};
 }
 
 bool hasUnsafe(QStringView v) {
-  for (QChar c : v) {
-    const char16_t u = c.unicode();
-    if (u == '\r' || u == '\n' || u == 0) return true;
-  }
-  return false;
+  const char16_t* p = v.utf16();
+  bool bad = false;
+  for (qsizetype i = 0, n = v.size(); i < n; ++i) bad |= (p[i] == u'\r') | (p[i] == u'\n') | (p[i] == 0);
+  return bad;
 }
 
 bool isAscii(QStringView v) {
-  for (QChar c : v)
-    if (c.unicode() >= 0x80) return false;
-  return true;
+  const char16_t* p = v.utf16();
+  char16_t acc = 0;
+  for (qsizetype i = 0, n = v.size(); i < n; ++i) acc |= p[i];
+  return acc < 0x80;
 }
 
 qsizetype utf8Length(QStringView v) {
@@ -139,22 +170,34 @@ std::optional<qint64> parseDecimal(QStringView v) {
   return n;
 }
 
-void appendCanonical(QString& out, const QString& lower) {
-  for (const auto& k : knownNames())
-    if (k.lower.size() == lower.size() && k.lower == lower) {
-      out += k.canonical;
-      return;
-    }
+// Writes the wire form of a lower-case name (same length as the name) at dst.
+char16_t* writeCanonical(char16_t* dst, const QString& lower, int known) {
+  if (known >= 0) {
+    const QString& c = knownNames()[known].canonical;
+    std::memcpy(dst, c.utf16(), size_t(c.size()) * sizeof(char16_t));
+    return dst + c.size();
+  }
   bool start = true;
   for (QChar c : lower) {
     if (c == u'-') {
-      out += c;
+      *dst++ = u'-';
       start = true;
     } else {
-      out += start ? c.toUpper() : c;
+      *dst++ = start ? c.toUpper().unicode() : c.unicode();
       start = false;
     }
   }
+  return dst;
+}
+
+char16_t* writeText(char16_t* dst, QStringView text) {
+  std::memcpy(dst, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+  return dst + text.size();
+}
+
+char16_t* writeAscii(char16_t* dst, const char* text) {
+  while (*text) *dst++ = char16_t(*text++);
+  return dst;
 }
 
 }  // namespace
@@ -195,15 +238,17 @@ QStringList SipMessage::headerValues(QStringView name) const {
 
 bool SipMessage::hasHeader(QStringView name) const { return header(name).has_value(); }
 
-void SipMessage::appendField(QString&& lowerName, QString&& value) {
-  // Values of one name stay together: insert after the last value of the same name.
+void SipMessage::appendField(QString&& lowerName, QString&& value, int known) {
+  // Values of one name stay together: insert after the last value of the same name. The common
+  // case, a name not seen yet or seen last, needs no insertion.
   for (auto i = fields_.size(); i > 0; --i) {
-    if (fields_[i - 1].name == lowerName) {
-      fields_.insert(fields_.begin() + qsizetype(i), Field{std::move(lowerName), std::move(value)});
+    const Field& f = fields_[i - 1];
+    if (known >= 0 ? f.known == known : (f.known < 0 && f.name == lowerName)) {
+      fields_.insert(fields_.begin() + qsizetype(i), Field{std::move(lowerName), std::move(value), known});
       return;
     }
   }
-  fields_.push_back(Field{std::move(lowerName), std::move(value)});
+  fields_.push_back(Field{std::move(lowerName), std::move(value), known});
 }
 
 void SipMessage::setHeader(QStringView name, const QString& value) {
@@ -222,11 +267,13 @@ void SipMessage::setHeader(QStringView name, const QString& value) {
       ++it;
     }
   }
-  if (first == fields_.end()) fields_.push_back(Field{lower, value});
+  if (first == fields_.end()) fields_.push_back(Field{lower, value, knownIndex(lower)});
 }
 
 void SipMessage::addHeader(QStringView name, const QString& value) {
-  appendField(name.toString().toLower(), QString(value));
+  QString lower = name.toString().toLower();
+  const int known = knownIndex(lower);
+  appendField(std::move(lower), QString(value), known);
 }
 
 void SipMessage::removeHeader(QStringView name) {
@@ -265,49 +312,66 @@ QString SipMessage::cseqMethod() const {
 std::optional<QString> SipMessage::toTag() const { return tagParam(header(u"to")); }
 
 QString SipMessage::serialize() const {
-  QString out;
-  qsizetype estimate = body_.size() + 64 + requestUri_.size() + reason_.size();
-  for (const auto& f : fields_) estimate += f.name.size() + f.value.size() + 4;
-  out.reserve(estimate);
-  if (isResponse()) {
-    out += u"SIP/2.0 ";
-    out += QString::number(statusCode_);
-    out += u' ';
-    for (QChar c : reason_) {
-      const char16_t u = c.unicode();
-      out += (u == '\r' || u == '\n' || u == 0) ? QChar(u' ') : c;
-    }
-    out += u"\r\n";
-  } else {
-    if (hasUnsafe(*method_) || hasUnsafe(requestUri_)) throw SipFormatError("unsafe request line");
-    out += *method_;
-    out += u' ';
-    out += requestUri_;
-    out += u" SIP/2.0\r\n";
-  }
+  // Exact size first, then one allocation written in place.
+  const QString status = isResponse() ? QString::number(statusCode_) : QString();
+  if (!isResponse() && (hasUnsafe(*method_) || hasUnsafe(requestUri_))) throw SipFormatError("unsafe request line");
+  qsizetype total = isResponse() ? 8 + status.size() + 1 + reason_.size() + 2 : method_->size() + 1 + requestUri_.size() + 10;
   for (const auto& f : fields_) {
-    if (f.name == u"content-length") continue;
+    if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
     if (hasUnsafe(f.value) || hasUnsafe(f.name))
       throw SipFormatError("unsafe value in header " + f.name.toLower().toStdString());
-    appendCanonical(out, f.name);
-    out += u": ";
-    out += f.value;
-    out += u"\r\n";
+    total += f.name.size() + 2 + f.value.size() + 2;
   }
-  out += u"Content-Length: ";
-  out += QString::number(utf8Length(body_));
-  out += u"\r\n\r\n";
-  out += body_;
+  const QString length = QString::number(utf8Length(body_));
+  total += 16 + length.size() + 4 + body_.size();
+
+  QString out(total, Qt::Uninitialized);
+  char16_t* d = reinterpret_cast<char16_t*>(out.data());
+  if (isResponse()) {
+    d = writeAscii(d, "SIP/2.0 ");
+    d = writeText(d, status);
+    *d++ = u' ';
+    for (QChar c : reason_) {
+      const char16_t u = c.unicode();
+      *d++ = (u == '\r' || u == '\n' || u == 0) ? u' ' : u;
+    }
+  } else {
+    d = writeText(d, *method_);
+    *d++ = u' ';
+    d = writeText(d, requestUri_);
+    d = writeAscii(d, " SIP/2.0");
+  }
+  d = writeAscii(d, "\r\n");
+  for (const auto& f : fields_) {
+    if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
+    d = writeCanonical(d, f.name, f.known);
+    d = writeAscii(d, ": ");
+    d = writeText(d, f.value);
+    d = writeAscii(d, "\r\n");
+  }
+  d = writeAscii(d, "Content-Length: ");
+  d = writeText(d, length);
+  d = writeAscii(d, "\r\n\r\n");
+  d = writeText(d, body_);
+  Q_ASSERT(d == reinterpret_cast<char16_t*>(out.data()) + total);
   return out;
 }
 
 SipMessage parseSipMessage(QStringView text) {
   if (text.size() > kMaxSipMessageLength) throw SipFormatError("SIP message too large");
 
-  qsizetype sep = text.indexOf(u"\r\n\r\n");
-  qsizetype sepLen = 4;
-  if (sep < 0) {
-    sep = text.indexOf(u"\n\n");
+  // The first CRLF CRLF, else the first LF LF: found by walking the line feeds (a single-character
+  // search is much faster than a pattern search here).
+  qsizetype sep = -1, sepLen = 4, firstLfLf = -1;
+  for (qsizetype p = text.indexOf(u'\n'); p >= 0; p = text.indexOf(u'\n', p + 1)) {
+    if (p + 1 < text.size() && text[p + 1] == u'\n' && firstLfLf < 0) firstLfLf = p;
+    if (p >= 1 && text[p - 1] == u'\r' && p + 2 < text.size() && text[p + 1] == u'\r' && text[p + 2] == u'\n') {
+      sep = p - 1;
+      break;
+    }
+  }
+  if (sep < 0 && firstLfLf >= 0) {
+    sep = firstLfLf;
     sepLen = 2;
   }
   const QStringView head = sep < 0 ? text : text.left(sep);
@@ -377,39 +441,43 @@ SipMessage parseSipMessage(QStringView text) {
     msg.requestUri_ = start.sliced(uriStart, uriEnd - uriStart).toString();
   }
 
+  unsigned seen = 0;
+  int lengthCount = 0;
+  QStringView contentLength;
   for (std::size_t n = 1; n < lines.size(); ++n) {
     const QStringView line = lines[n].text();
     const qsizetype colon = line.indexOf(u':');
     if (colon <= 0) continue;
-    QString name = headerNameFrom(trimmedView(line.left(colon)));
+    const QStringView rawName = trimmedView(line.left(colon));
+    if (rawName.isEmpty()) continue;  // only spacing before the colon: no name to keep
+    auto [name, known] = headerNameFrom(rawName);
+    const unsigned flags = flagsOf(known);
     const QStringView value = trimmedView(line.sliced(colon + 1));
-    if (isListHeader(name)) {
-      for (QString& piece : splitHeaderList(value)) msg.appendField(QString(name), std::move(piece));
-    } else {
-      msg.appendField(std::move(name), value.toString());
-    }
-  }
-
-  for (const char16_t* required : {u"to", u"from", u"cseq", u"call-id", u"via"}) {
-    bool present = false;
-    for (const auto& f : msg.fields_)
-      if (f.name == QStringView(required)) {
-        present = true;
-        break;
+    if (flags & kList) {
+      for (QString& piece : splitHeaderList(value)) {
+        msg.appendField(QString(name), std::move(piece), known);
+        seen |= flags;
       }
-    if (!present) throw SipFormatError("missing " + QString::fromUtf16(required).toStdString());
+    } else {
+      if (flags & kContentLength) {
+        ++lengthCount;
+        contentLength = value;
+      }
+      msg.appendField(std::move(name), value.toString(), known);
+      seen |= flags;
+    }
   }
 
-  std::optional<QString> contentLength;
-  int lengthCount = 0;
-  for (const auto& f : msg.fields_)
-    if (f.name == u"content-length") {
-      ++lengthCount;
-      contentLength = f.value;
-    }
+  if ((seen & kRequired) != kRequired) {
+    for (const auto& [flag, missing] : {std::pair{kTo, "missing to"}, std::pair{kFrom, "missing from"},
+                                        std::pair{kCSeq, "missing cseq"}, std::pair{kCallId, "missing call-id"},
+                                        std::pair{kVia, "missing via"}})
+      if (!(seen & flag)) throw SipFormatError(missing);
+  }
+
   // One clear error for a length the body cannot be cut by: negative, or more than one.
   if (lengthCount > 1) throw SipFormatError("bad content-length");
-  const std::optional<qint64> n = contentLength ? parseDecimal(*contentLength) : std::nullopt;
+  const std::optional<qint64> n = lengthCount ? parseDecimal(contentLength) : std::nullopt;
   if (n && *n < 0) throw SipFormatError("bad content-length");
   if (n && !bodyText.isEmpty()) {
     if (isAscii(bodyText)) {
@@ -511,16 +579,15 @@ QStringList splitHeaderList(QStringView value) {
 }
 
 QString canonicalHeaderName(QStringView lowerName) {
-  QString out;
-  appendCanonical(out, lowerName.toString());
+  const QString lower = lowerName.toString();
+  QString out(lower.size(), Qt::Uninitialized);
+  writeCanonical(reinterpret_cast<char16_t*>(out.data()), lower, knownIndex(lower));
   return out;
 }
 
 QString expandCompactName(const QString& lowerName) {
-  if (lowerName.size() == 1) {
-    QString full = compactFull(lowerName[0].unicode());
-    if (!full.isEmpty()) return full;
-  }
+  if (lowerName.size() == 1)
+    if (const char* full = compactFull(lowerName[0].unicode())) return QString::fromLatin1(full);
   return lowerName;
 }
 

@@ -71,13 +71,14 @@ class SipMessage {
   struct Field {
     QString name;  // lower case
     QString value;
+    int known = -1;  // index into the parser's table of well-known names, -1 for others
   };
   const std::vector<Field>& fields() const { return fields_; }
 
  private:
   friend SipMessage parseSipMessage(QStringView text);
   static const QString& emptyString();
-  void appendField(QString&& lowerName, QString&& value);
+  void appendField(QString&& lowerName, QString&& value, int known);
 
   std::optional<QString> method_;
   QString requestUri_;

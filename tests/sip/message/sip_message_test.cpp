@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"folding with two spaces", withHead("Subject: first\n  second   \n"), "subject", {"first second"}},
         ParseCase{"folding with a tab", withHead("Subject: first\n\tsecond\n"), "subject", {"first second"}},
         ParseCase{"header starting with colon and line without colon are skipped",
-                  withHead(": nothing\nnot a header\nX-A: 1\n"), "x-a", {"1"}},
+                  withHead(": nothing\nnot a header\n\v: blank name\nX-A: 1\n"), "x-a", {"1"}},
         ParseCase{"mixed case name", withHead("mAx-FoRwArDs: 70\n"), "max-forwards", {"70"}},
         ParseCase{"space before colon", withHead("X-Spaced   : v\n"), "x-spaced", {"v"}},
         ParseCase{"repeated header lines keep order", withHead("Contact: <sip:1@x>\nX: a\nContact: <sip:2@x>\n"),

@@ -1,0 +1,79 @@
+// Fuzzes the SIP parser on arbitrary frames: no crash, and whatever parses and serialises parses
+// back to the same message.
+#include "app/sip/message/sip_message.h"
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+using tarn::sip::parseSipMessage;
+using tarn::sip::SipFormatError;
+using tarn::sip::SipMessage;
+
+namespace {
+
+// A reason phrase goes out with its NUL and CR characters as spaces; spacing at its start is not
+// read back.
+QString sentReason(const QString& reason) {
+  QString out = reason;
+  for (QChar& c : out)
+    if (c == u'\r' || c == u'\n' || c.unicode() == 0) c = u' ';
+  qsizetype i = 0;
+  while (i < out.size() && (out[i] == u' ' || out[i] == u'\t' || out[i] == u'\v' || out[i] == u'\f')) ++i;
+  return out.mid(i);
+}
+
+bool sameMessage(const SipMessage& a, const SipMessage& b) {
+  if (a.method() != b.method() || a.requestUri() != b.requestUri() || a.statusCode() != b.statusCode() ||
+      sentReason(a.reason()) != b.reason() || a.body() != b.body())
+    return false;
+  // The stored Content-Length is rewritten on output; every other field must survive.
+  std::vector<SipMessage::Field> fa, fb;
+  for (const auto& f : a.fields())
+    if (f.name != u"content-length") fa.push_back(f);
+  for (const auto& f : b.fields())
+    if (f.name != u"content-length") fb.push_back(f);
+  if (fa.size() != fb.size()) return false;
+  for (size_t i = 0; i < fa.size(); ++i)
+    if (fa[i].name != fb[i].name || fa[i].value != fb[i].value) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+  SipMessage first;
+  try {
+    first = parseSipMessage(text);
+  } catch (const SipFormatError&) {
+    return 0;
+  }
+  QString wire;
+  try {
+    wire = first.serialize();
+  } catch (const SipFormatError&) {
+    return 0;  // NUL or a bare CR in a value: refused on output, as it must be
+  }
+  if (wire.size() > tarn::sip::kMaxSipMessageLength) return 0;
+  try {
+    const SipMessage second = parseSipMessage(wire);
+    if (!sameMessage(first, second)) std::abort();
+    // From the second generation on the wire text is stable.
+    const QString wire2 = second.serialize();
+    if (parseSipMessage(wire2).serialize() != wire2) std::abort();
+  } catch (const SipFormatError&) {
+    std::abort();
+  }
+  (void)first.cseqNumber();
+  (void)first.cseqMethod();
+  (void)first.toTag();
+  (void)tarn::sip::topViaBranch(first);
+  for (const auto& f : first.fields()) {
+    (void)tarn::sip::nameAddrUri(f.value);
+    (void)tarn::sip::headerParam(f.value, u"tag", true);
+    (void)tarn::sip::splitHeaderList(f.value);
+  }
+  return 0;
+}
