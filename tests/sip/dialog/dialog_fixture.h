@@ -25,11 +25,13 @@ class RecordingCall : public SipCallHandler {
   void onInfo(const QString& type, const QString& body) override { log << QStringLiteral("info %1 %2").arg(type, body); }
   QCoro::Task<std::optional<QString>> answerReoffer(const QString& offer) override {
     log << QStringLiteral("reoffer ") + offer;
-    co_return answer;
+    const std::optional<QString> copy = answer;  // g++ 12 moves from a member named in co_return
+    co_return copy;
   }
   QCoro::Task<std::optional<QString>> offerForReinvite() override {
     log << QStringLiteral("offerForReinvite");
-    co_return offer;
+    const std::optional<QString> copy = offer;
+    co_return copy;
   }
   QStringList log;
   std::optional<QString> answer = QStringLiteral("sdp-answer");

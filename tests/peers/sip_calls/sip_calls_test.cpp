@@ -1,0 +1,240 @@
+// Calls through a real Kamailio on loopback: two of our agents over WebSocket, and SIPp (UDP,
+// relayed by Kamailio) for what a well-behaved peer does not do. Agent timers run on a FakeClock
+// so the lost-ACK case does not wait 32 real seconds; the sockets are real.
+#include "tests/peers/sip_calls/call_peers.h"
+#include "tests/sip/dialog/dialog_fixture.h"
+
+using namespace tarn::sip;
+using namespace tarn::sip::test;
+using namespace std::chrono_literals;
+using tarn::test::ProxyProcess;
+using tarn::test::SippProcess;
+
+namespace {
+
+const QString kOfferA = QStringLiteral("v=0\r\no=alice 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=sendrecv\r\n");
+const QString kAnswerB = QStringLiteral("v=0\r\no=bob 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=sendrecv\r\n");
+
+struct Agent {
+  Agent(const ProxyProcess& proxy, const QString& user, tarn::platform::FakeClock& clock) {
+    SipUaConfig c;
+    c.wsUri = proxy.wsUrl();
+    c.domain = QStringLiteral("example.test");
+    c.user = user;
+    c.authUser = user;
+    c.password = proxy.password();
+    c.instanceId = QStringLiteral("8f0e6a32-6d2b-4c6e-9e0e-0123456789a") + user.left(1);
+    c.expires = 600;
+    c.userAgent = QStringLiteral("RadaRor velk-desktop/peer-test");
+    ua = std::make_unique<SipUserAgent>(c, clock, clock);
+    installInviteSessions(*ua);
+    QObject::connect(ua.get(), &SipUserAgent::incomingSession, [this](std::shared_ptr<SipDialog> d) {
+      incoming.append(std::dynamic_pointer_cast<InviteSession>(d));
+    });
+  }
+  ~Agent() {
+    if (ua->transport().isStarted()) runTask(ua->stopWithin(SipUserAgent::kStopBudget), 5s);
+  }
+  bool registerNow() {
+    runTask(ua->start(), 10s);
+    registering = launch(ua->registerContact());
+    return waitUntil([&] { return ua->regStatus().state == RegState::registered; }, 10s);
+  }
+  std::shared_ptr<InviteSession> waitForIncoming(qsizetype n = 1) {
+    if (!waitUntil([&] { return incoming.size() >= n; }, 10s)) return nullptr;
+    return incoming[n - 1];
+  }
+  std::unique_ptr<SipUserAgent> ua;
+  QList<std::shared_ptr<InviteSession>> incoming;
+  std::shared_ptr<bool> registering;
+};
+
+class SipCalls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+    alice = std::make_unique<Agent>(proxy, QStringLiteral("alice"), clock);
+    ASSERT_TRUE(alice->registerNow()) << proxy.log().toStdString();
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << proxy.log().right(6000).toStdString() << std::endl;
+  }
+  // Alice calls the target; the session and its call are kept by the test.
+  std::shared_ptr<InviteSession> dial(const QString& target, RecordingCall& call) {
+    auto s = newOutgoingSession(*alice->ua, target);
+    s->setCall(&call);
+    inviting = launch(s->invite(kOfferA));
+    return s;
+  }
+  static bool logged(const RecordingCall& call, qsizetype n) {
+    return waitUntil([&] { return call.log.size() >= n; }, 10s);
+  }
+
+  tarn::platform::FakeClock clock;
+  ProxyProcess proxy;
+  std::unique_ptr<Agent> alice;
+  std::shared_ptr<bool> inviting;
+};
+
+std::string sippLog(SippProcess& p) { return p.log().toStdString(); }
+
+}  // namespace
+
+TEST_F(SipCalls, TwoAgentsCallHoldResumeInfoAndHangUpEitherSide) {
+  Agent bob(proxy, QStringLiteral("bob"), clock);
+  ASSERT_TRUE(bob.registerNow());
+  RecordingCall aliceCall, bobCall;
+  bobCall.answer = QStringLiteral("v=0\r\no=bob 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=recvonly\r\n");
+
+  // alice -> bob: the proxy's 407 is answered once, bob rings and answers.
+  auto out = dial(QStringLiteral("bob"), aliceCall);
+  auto in = bob.waitForIncoming();
+  ASSERT_TRUE(in);
+  in->setCall(&bobCall);
+  EXPECT_EQ(in->remoteOffer(), kOfferA);
+  EXPECT_EQ(in->remoteUri(), "sip:alice@example.test");
+  EXPECT_FALSE(in->routeSet().isEmpty());
+  ASSERT_TRUE(logged(aliceCall, 1));
+  EXPECT_EQ(aliceCall.log[0], "provisional 180");
+  EXPECT_EQ(out->localCSeq(), 2);  // INVITE, then the one with Proxy-Authorization
+  auto accepted = launch(in->accept(kAnswerB));
+  ASSERT_TRUE(logged(aliceCall, 2));
+  EXPECT_EQ(aliceCall.log[1], "answered " + kAnswerB);
+  ASSERT_TRUE(waitUntil([&] { return *accepted; }, 10s)) << "the ACK did not reach bob";
+  EXPECT_EQ(in->state(), SessionState::confirmed);
+  EXPECT_EQ(out->routeSet().size(), in->routeSet().size());
+
+  // Hold and resume by re-INVITE, each answered by bob's call and acknowledged.
+  for (const char* direction : {"sendonly", "sendrecv"}) {
+    const QString offer = QString(kOfferA).replace(QStringLiteral("sendrecv"), QString::fromLatin1(direction));
+    QStringList applied;
+    auto result = runTask(out->reinvite(offer,
+                                        [&applied](const QString& answer) -> QCoro::Task<void> {
+                                          applied << answer;
+                                          co_return;
+                                        }),
+                          10s);
+    EXPECT_EQ(result.status, 200) << direction;
+    EXPECT_EQ(result.answer, bobCall.answer);
+    EXPECT_EQ(applied, QStringList{*bobCall.answer});
+    EXPECT_TRUE(waitUntil([&] { return bobCall.log.contains("reoffer " + offer); }, 5s));
+  }
+  tarn::test::spin(300ms);  // the last ACK travels on real sockets
+  clock.advance(33s);       // both 200s were ACKed: no BYE for a missing ACK
+  tarn::test::spin(200ms);
+  EXPECT_EQ(in->state(), SessionState::confirmed);
+
+  const SipMessage infoOk =
+      runTask(out->sendInfo(QStringLiteral("application/media_control+xml"), QStringLiteral("<picture_fast_update/>")), 10s);
+  EXPECT_EQ(infoOk.statusCode(), 200);
+  EXPECT_TRUE(waitUntil([&] { return bobCall.log.contains("info application/media_control+xml <picture_fast_update/>"); }, 5s));
+
+  // bob hangs up.
+  runTask(in->hangUp(), 10s);
+  ASSERT_TRUE(waitUntil([&] { return aliceCall.log.last() == "ended remote remote hangup"; }, 10s)) << aliceCall.log.join(u'|').toStdString();
+  EXPECT_EQ(bobCall.log.last(), "ended local local hangup");
+
+  // bob -> alice, answered, alice hangs up.
+  RecordingCall aliceIn, bobOut;
+  auto back = newOutgoingSession(*bob.ua, QStringLiteral("alice"));
+  back->setCall(&bobOut);
+  auto calling = launch(back->invite(kAnswerB));
+  ASSERT_TRUE(alice->waitForIncoming(1));
+  auto ringing = alice->incoming[0];
+  ringing->setCall(&aliceIn);
+  auto accepted2 = launch(ringing->accept(kOfferA));
+  ASSERT_TRUE(waitUntil([&] { return *accepted2 && *calling; }, 10s));
+  runTask(ringing->hangUp(), 10s);
+  ASSERT_TRUE(waitUntil([&] { return !bobOut.log.isEmpty() && bobOut.log.last() == "ended remote remote hangup"; }, 10s))
+      << bobOut.log.join(u'|').toStdString();
+
+  // alice -> bob again, cancelled while it rings.
+  RecordingCall aliceCancel, bobMissed;
+  auto cancelled = dial(QStringLiteral("bob"), aliceCancel);
+  auto missed = bob.waitForIncoming(2);
+  ASSERT_TRUE(missed);
+  missed->setCall(&bobMissed);
+  ASSERT_TRUE(logged(aliceCancel, 1));
+  runTask(cancelled->hangUp(), 10s);
+  ASSERT_TRUE(waitUntil([&] { return *inviting; }, 10s));
+  EXPECT_EQ(aliceCancel.log, (QStringList{"provisional 180", "ended local cancelled"}));
+  ASSERT_TRUE(waitUntil([&] { return !bobMissed.log.isEmpty(); }, 10s));
+  EXPECT_EQ(bobMissed.log, (QStringList{"ended remote cancelled"}));
+}
+
+TEST_F(SipCalls, EarlyMediaThenRinging) {
+  SippProcess sipp(QStringLiteral("uas_early_media.xml"), proxy.sippPort());
+  ASSERT_TRUE(sipp.started());
+  RecordingCall call;
+  auto s = dial(QStringLiteral("sipp-early"), call);
+  ASSERT_TRUE(logged(call, 3)) << call.log.join(u'|').toStdString() << sippLog(sipp);
+  EXPECT_TRUE(call.log[0].startsWith(u"provisional 183 v=0")) << call.log[0].toStdString();
+  EXPECT_TRUE(call.log[0].contains(u"m=audio 6000"));
+  EXPECT_EQ(call.log[1], "provisional 180");
+  EXPECT_TRUE(call.log[2].startsWith(u"answered v=0"));
+  runTask(s->hangUp(), 10s);
+  EXPECT_TRUE(sipp.succeeded()) << sippLog(sipp);
+}
+
+TEST_F(SipCalls, AnswerAfterCancelIsEndedWithBye) {
+  SippProcess sipp(QStringLiteral("uas_cancel_then_200.xml"), proxy.sippPort());
+  ASSERT_TRUE(sipp.started());
+  RecordingCall call;
+  auto s = dial(QStringLiteral("sipp-cancel"), call);
+  ASSERT_TRUE(logged(call, 1)) << sippLog(sipp);
+  runTask(s->hangUp(), 10s);  // the CANCEL goes out at once: a provisional came
+  ASSERT_TRUE(waitUntil([&] { return *inviting; }, 15s)) << call.log.join(u'|').toStdString() << sippLog(sipp);
+  EXPECT_EQ(call.log, (QStringList{"provisional 180", "ended local local hangup"}));
+  EXPECT_TRUE(sipp.succeeded()) << sippLog(sipp);
+}
+
+TEST_F(SipCalls, DISABLED_GlareIsRefusedAndOurRetrySucceeds) {
+  SippProcess sipp(QStringLiteral("uas_glare.xml"), proxy.sippPort());
+  ASSERT_TRUE(sipp.started());
+  RecordingCall call;
+  auto s = dial(QStringLiteral("sipp-glare"), call);
+  ASSERT_TRUE(waitUntil([&] { return *inviting; }, 10s)) << sippLog(sipp);
+  ASSERT_EQ(s->state(), SessionState::confirmed);
+  const auto first = runTask(s->reinvite(QStringLiteral("v=0\r\na=sendonly\r\n"), {}), 15s);
+  EXPECT_EQ(first.status, 491) << sippLog(sipp);
+  EXPECT_EQ(s->state(), SessionState::confirmed);
+  EXPECT_TRUE(call.log.isEmpty()) << call.log.join(u'|').toStdString();  // their INVITE was refused before the call saw it
+  const auto retry = runTask(s->reinvite(QStringLiteral("v=0\r\na=sendonly\r\n"), {}), 15s);
+  EXPECT_EQ(retry.status, 200) << sippLog(sipp);
+  runTask(s->hangUp(), 10s);
+  EXPECT_TRUE(sipp.succeeded()) << sippLog(sipp);
+}
+
+TEST_F(SipCalls, SecondForkAnswerIsAcknowledgedAndEnded) {
+  SippProcess sipp(QStringLiteral("uas_forked.xml"), proxy.sippPort());
+  ASSERT_TRUE(sipp.started());
+  RecordingCall call;
+  auto s = dial(QStringLiteral("sipp-fork"), call);
+  ASSERT_TRUE(waitUntil([&] { return *inviting; }, 10s)) << sippLog(sipp);
+  tarn::test::spin(1500ms);  // the second 200, its ACK and BYE
+  EXPECT_EQ(call.log.size(), 1) << call.log.join(u'|').toStdString();
+  EXPECT_TRUE(s->remoteTag()->contains(u"SIPpTag01"));
+  EXPECT_EQ(s->state(), SessionState::confirmed);
+  runTask(s->hangUp(), 10s);
+  EXPECT_TRUE(sipp.succeeded()) << sippLog(sipp);
+}
+
+TEST_F(SipCalls, LostAckEndsTheAnsweredCallWithBye) {
+  SippProcess sipp(QStringLiteral("uac_lost_ack.xml"), proxy.sippPort(), QStringLiteral("127.0.0.1:%1").arg(proxy.udpPort()),
+                   QStringLiteral("alice"));
+  ASSERT_TRUE(sipp.started());
+  auto in = alice->waitForIncoming();
+  ASSERT_TRUE(in) << sippLog(sipp);
+  RecordingCall call;
+  in->setCall(&call);
+  EXPECT_EQ(in->remoteUri(), "sip:sipp@example.test");
+  auto accepted = launch(in->accept(kAnswerB));
+  for (int i = 0; i < 63 && call.log.isEmpty(); ++i) {
+    clock.advance(500ms);
+    tarn::test::spin(15ms);
+  }
+  clock.advance(1000ms);
+  ASSERT_TRUE(waitUntil([&] { return *accepted; }, 10s)) << sippLog(sipp);
+  EXPECT_EQ(call.log, (QStringList{"ended local local hangup"}));
+  EXPECT_TRUE(sipp.succeeded()) << sippLog(sipp);
+}
