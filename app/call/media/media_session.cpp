@@ -580,6 +580,8 @@ void WebRtcMediaSession::updateIceServers(const QList<IceServerConfig>& servers)
 VideoRoster WebRtcMediaSession::videoRoster() const {
   VideoRoster r;
   r.localStream = screen_ ? screen_ : camera_;
+  if (r.localStream && !r.localStream->videoTracks().isEmpty())
+    r.localFrames = engine_->preview(r.localStream->videoTracks().first());
   r.screenSharing = screen_.has_value();
   r.frontCamera = frontCamera_;
   r.remoteSlides = remoteSlides_;

@@ -89,6 +89,7 @@ struct VideoParticipant {
 
 struct VideoRoster {
   std::optional<platform::media::MediaStream> localStream;
+  std::shared_ptr<platform::media::VideoFrameSource> localFrames;  // self view of localStream
   RemoteStreamPtr fallbackRemoteStream;
   bool screenSharing = false;
   bool frontCamera = true;

@@ -2,6 +2,7 @@
 
 #include "app/platform/media/gst_relay.h"
 #include "app/platform/media/peer_connection.h"
+#include "app/platform/media/video_frame_source.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QMutex>
@@ -465,6 +466,23 @@ MediaStream MediaEngine::getDisplayMedia(const DisplayConstraints& c) {
   for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
   stream.tracks << track;
   return stream;
+}
+
+std::shared_ptr<VideoFrameSource> MediaEngine::preview(const TrackPtr& track) {
+  if (!track || track->kind() != MediaKind::video || track->ended()) return {};
+  if (auto existing = previews_.value(track->id())) return existing;
+  auto frames = std::make_shared<VideoFrameSource>();
+  GstElement* q = make("queue");
+  g_object_set(q, "leaky", 2, "max-size-buffers", 2, nullptr);
+  GstElement* convert = make("videoconvert");
+  GstElement* sink = frames->makeSink(nextName("preview"));
+  gst_bin_add_many(GST_BIN(pipeline_), q, convert, sink, nullptr);
+  gst_element_link_many(q, convert, sink, nullptr);
+  gst_element_link(track->tee(), q);
+  for (GstElement* e : {q, convert, sink}) gst_element_sync_state_with_parent(e);
+  track->adopt({q, convert, sink});
+  previews_.insert(track->id(), frames);
+  return frames;
 }
 
 bool MediaEngine::switchCamera(const TrackPtr& track) {

@@ -10,6 +10,7 @@
 
 #include "app/platform/media/rtc_types.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 
 #include <atomic>
@@ -81,6 +82,7 @@ class MediaStreamTrack {
   GstElement* tee() const { return tee_; }
   GstElement* source() const { return elements_.isEmpty() ? nullptr : elements_.first(); }
   void replaceSource(GstElement* source);
+  void adopt(const QList<GstElement*>& elements) { elements_ << elements; }
   // Pipeline internals for the engine.
   std::shared_ptr<std::atomic<double>> levelCell() const { return level_; }
   std::shared_ptr<std::atomic<qint64>> frameCell() const { return frames_; }
@@ -119,6 +121,8 @@ class MediaEngine : public QObject {
   MediaStream getUserMedia(const std::optional<AudioConstraints>& audio,
                            const std::optional<VideoConstraints>& video);
   MediaStream getDisplayMedia(const DisplayConstraints& constraints);
+  // The frames of a local video track for a self view (made once per track).
+  std::shared_ptr<VideoFrameSource> preview(const TrackPtr& track);
   // Switches the camera track to the next camera; answers whether it shows the front camera.
   bool switchCamera(const TrackPtr& track);
 
@@ -163,6 +167,7 @@ class MediaEngine : public QObject {
 
  private:
   std::shared_ptr<Tap> tap_;
+  QHash<QString, std::shared_ptr<VideoFrameSource>> previews_;  // by track id
   std::shared_ptr<struct Relay> relay_;
 };
 
