@@ -33,6 +33,13 @@ QStringView trimmedView(QStringView v) {
   return v.sliced(b, e - b);
 }
 
+bool isAscii(QStringView v) {
+  const char16_t* p = v.utf16();
+  char16_t acc = 0;
+  for (qsizetype i = 0, n = v.size(); i < n; ++i) acc |= p[i];
+  return acc < 0x80;
+}
+
 // Names seen in nearly every message, kept as shared strings so parsing allocates no name, with
 // what the parser needs to know about them.
 enum KnownFlag : unsigned {
@@ -125,7 +132,7 @@ const char* compactFull(char16_t c) {
 // Lower-cased, compact-expanded name (a shared string for known names) and its known index.
 std::pair<QString, int> headerNameFrom(QStringView raw) {
   constexpr qsizetype kStack = 48;
-  if (raw.size() <= kStack) {
+  if (raw.size() <= kStack && isAscii(raw)) {
     std::array<char16_t, kStack> buf;
     for (qsizetype i = 0; i < raw.size(); ++i) buf[i] = lowerAscii(raw[i].unicode());
     const QStringView lower(buf.data(), raw.size());
@@ -149,12 +156,6 @@ bool hasUnsafe(QStringView v) {
   return bad;
 }
 
-bool isAscii(QStringView v) {
-  const char16_t* p = v.utf16();
-  char16_t acc = 0;
-  for (qsizetype i = 0, n = v.size(); i < n; ++i) acc |= p[i];
-  return acc < 0x80;
-}
 
 qsizetype utf8Length(QStringView v) {
   if (isAscii(v)) return v.size();
@@ -183,7 +184,9 @@ char16_t* writeCanonical(char16_t* dst, const QString& lower, int known) {
       *dst++ = u'-';
       start = true;
     } else {
-      *dst++ = start ? c.toUpper().unicode() : c.unicode();
+      // Only ASCII letters change: names are tokens, and the wire form must read back the same.
+      const char16_t u = c.unicode();
+      *dst++ = (start && u >= 'a' && u <= 'z') ? char16_t(u - 32) : u;
       start = false;
     }
   }
@@ -191,6 +194,7 @@ char16_t* writeCanonical(char16_t* dst, const QString& lower, int known) {
 }
 
 char16_t* writeText(char16_t* dst, QStringView text) {
+  if (text.isEmpty()) return dst;  // an empty view may have no storage at all
   std::memcpy(dst, text.utf16(), size_t(text.size()) * sizeof(char16_t));
   return dst + text.size();
 }
@@ -419,8 +423,10 @@ SipMessage parseSipMessage(QStringView text) {
     if (i + 3 > start.size()) throw SipFormatError("bad start line");
     for (int d = 0; d < 3; ++d)
       if (!start[i + d].isDigit() || start[i + d].unicode() > '9') throw SipFormatError("bad start line");
-    // Exactly three digits: "SIP/2.0 4294967301" is no status 429.
+    // Exactly three digits: "SIP/2.0 4294967301" is no status 429; and no "0xx", which would
+    // read as a request's status 0.
     if (i + 3 < start.size() && !isWs(start[i + 3])) throw SipFormatError("bad start line");
+    if (start[i] == u'0') throw SipFormatError("bad start line");
     msg.statusCode_ = (start[i].unicode() - '0') * 100 + (start[i + 1].unicode() - '0') * 10 + (start[i + 2].unicode() - '0');
     i += 3;
     while (i < start.size() && isWs(start[i])) ++i;

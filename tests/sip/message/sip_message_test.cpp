@@ -108,7 +108,7 @@ TEST(SipParse, StartLines) {
   EXPECT_EQ(parseSipMessage(withHead("", "SIP/2.0 486 Busy Here\n")).reason(), "Busy Here");
 
   for (const char* bad : {"OPTIONS sip:x SIP/3.0\n", "OPTIONS sip:x SIP/2.0 \n", "OPTIONS sip:x\n", "SIP/2.0 20 OK\n",
-                          "SIP/2.0 4294967301 big\n", "SIP/1.0 200 OK\n", "OPTIONS sip:a b SIP/2.0\n", "<> sip:x SIP/2.0\n"})
+                          "SIP/2.0 4294967301 big\n", "SIP/2.0 006 Low\n", "SIP/1.0 200 OK\n", "OPTIONS sip:a b SIP/2.0\n", "<> sip:x SIP/2.0\n"})
     EXPECT_EQ(parseError(withHead("", bad)), "bad start line") << bad;
 }
 

@@ -107,6 +107,9 @@ TEST(SipTransport, BackoffAfterRepeatedFailures) {
   }
   EXPECT_EQ(waits, (QList<std::chrono::milliseconds>{500ms, 1000ms, 2000ms, 4000ms, 8000ms}));
   tarn::test::runTask(f.transport.stop());
+  // The sixth attempt is still being refused; let it end before the clock goes.
+  tarn::test::spin(50ms);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(SipTransport, BackoffFormulaWithJitterAndCap) {
