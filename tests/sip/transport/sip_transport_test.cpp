@@ -7,6 +7,12 @@
 #include "tests/sip/sip_test_print.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslKey>
 #include <QtNetwork/QTcpServer>
 #include <QtWebSockets/QWebSocket>
 #include <QtWebSockets/QWebSocketServer>
@@ -222,6 +228,55 @@ TEST(SipTransport, EnsureConnectedOnlyWhenStartedAndDown) {
   tarn::test::runTask(f.transport.ensureConnected());
   EXPECT_EQ(f.states.size(), 2);  // nothing new while connected
   tarn::test::runTask(f.transport.dispose());
+}
+
+}  // namespace
+
+namespace {
+
+// A wss peer with a throwaway certificate made at test time: trusted only as the extra certificate.
+TEST(SipTransport, SecureSocketTrustsExactlyTheExtraCertificate) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                 QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                 QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                 QStringLiteral("subjectAltName=IP:127.0.0.1")});
+  ASSERT_TRUE(openssl.waitForFinished(20000));
+  ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+  QFile certFile(cert), keyFile(key);
+  ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+  const QByteArray certPem = certFile.readAll();
+
+  QWebSocketServer server(QStringLiteral("wss-peer"), QWebSocketServer::SecureMode);
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificate(QSslCertificate(certPem));
+  tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+  server.setSslConfiguration(tls);
+  server.setSupportedSubprotocols({QStringLiteral("sip")});
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  QList<QWebSocket*> accepted;
+  QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+    while (auto* s = server.nextPendingConnection()) accepted.append(s);
+  });
+  const QUrl url(QStringLiteral("wss://127.0.0.1:%1/sip").arg(server.serverPort()));
+
+  FakeClock clock;
+  SipTransport trusted(url, certPem, clock);
+  tarn::test::runTask(trusted.start());
+  EXPECT_EQ(trusted.state(), TransportState::connected);
+  tarn::test::runTask(trusted.stop());
+
+  SipTransport untrusted(url, std::nullopt, clock);  // system roots only: the throwaway cert is refused
+  tarn::test::runTask(untrusted.start());
+  EXPECT_EQ(untrusted.state(), TransportState::disconnected);
+  tarn::test::runTask(untrusted.stop());
+  qDeleteAll(accepted);
 }
 
 }  // namespace
