@@ -50,7 +50,17 @@ Item {
         Accessible.description: scrubber.readout
         Rectangle { width: parent.width; height: 3; radius: 1.5; anchors.verticalCenter: parent.verticalCenter; color: TarnTokens.border }
         Rectangle { width: parent.width * scrubber.fraction; height: 3; radius: 1.5; anchors.verticalCenter: parent.verticalCenter; color: TarnTokens.accent }
+        // The thumb's overlay while dragged: accent at 12 %.
         Rectangle {
+            objectName: "tarn-audio-thumb-overlay"
+            visible: scrubber.dragValue !== undefined
+            width: 36; height: 36; radius: 18
+            color: TarnTokens.alpha(TarnTokens.accent, 0.12)
+            x: parent.width * scrubber.fraction - 18
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Rectangle {
+            objectName: "tarn-audio-thumb"
             width: 12; height: 12; radius: 6
             color: TarnTokens.accent
             x: parent.width * scrubber.fraction - 6

@@ -32,7 +32,7 @@ TarnListTile {
                     width: 22; height: 22; radius: 11
                     y: 2
                     x: row.value ? parent.width - 24 : 2
-                    color: row.value ? TarnTokens.onAccent : TarnTokens.surface
+                    color: row.value ? TarnTokens.onAccent : TarnTokens.borderStrong
                     Behavior on x { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 150 } }
                 }
             }

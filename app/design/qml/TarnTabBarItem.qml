@@ -14,6 +14,15 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: badgeCount >= 1 ? label + ", " + badgeCount : label
     Accessible.checked: selected
+    // Hover colour; a tab has no splash.
+    Rectangle {
+        objectName: "tarn-tab-hover"
+        anchors.fill: parent
+        anchors.margins: TarnTheme.liquid ? 2 : 0
+        radius: TarnTheme.liquid ? height / 2 : 0
+        visible: area.containsMouse
+        color: TarnTokens.fillHover
+    }
     Rectangle {
         objectName: "tarn-tab-liquid-background"
         visible: TarnTheme.liquid
@@ -56,5 +65,5 @@ Item {
             horizontalAlignment: Text.AlignHCenter
         }
     }
-    MouseArea { anchors.fill: parent; hoverEnabled: true; onClicked: item.tapped() }
+    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: item.tapped() }
 }
