@@ -903,6 +903,13 @@ QString replyError(const GstStructure* reply) {
 }
 }  // namespace
 
+template <typename T>
+void PeerConnection::watch(Promise<T> p) {
+  cancelPending_.removeIf([](const PendingOp& op) { return op.settled(); });
+  cancelPending_ << PendingOp{[p] { return p.isSettled(); },
+                              [p]() mutable { p.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); }};
+}
+
 QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions options) {
   if (closed_) throw MediaError("the peer connection is closed");
   auto has = [this](MediaKind k) {
@@ -913,7 +920,7 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions opti
   if (options.offerToReceiveAudio && !has(MediaKind::audio)) addTransceiver(MediaKind::audio, Direction::recvonly);
   if (options.offerToReceiveVideo && !has(MediaKind::video)) addTransceiver(MediaKind::video, Direction::recvonly);
   Promise<std::shared_ptr<RtcSessionDescription>> result;
-  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  watch(result);
   auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
                                 if (!reply || !replyError(reply).isEmpty() || !gst_structure_has_field(reply, "offer")) {
                                   result.reject(std::make_exception_ptr(
@@ -939,7 +946,7 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions opti
 QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
   if (closed_) throw MediaError("the peer connection is closed");
   Promise<std::shared_ptr<RtcSessionDescription>> result;
-  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  watch(result);
   auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
                                 if (!reply || !replyError(reply).isEmpty() || !gst_structure_has_field(reply, "answer")) {
                                   result.reject(std::make_exception_ptr(
@@ -998,7 +1005,7 @@ QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription desc
   GstWebRTCSessionDescription* d = toGstDescription(description);
   if (!d) throw MediaError("the local description could not be parsed");
   Promise<bool> result;
-  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  watch(result);
   auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
                                 const QString error = reply ? replyError(reply) : QString();
                                 if (!error.isEmpty())
@@ -1056,7 +1063,7 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   eventPts_[0]->store(payloadsOf(description.sdp, QStringLiteral("telephone-event"), false));
   eventPts_[1]->store(payloadsOf(description.sdp, QStringLiteral("telephone-event"), true));
   Promise<bool> result;
-  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  watch(result);
   auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
                                 const QString error = reply ? replyError(reply) : QString();
                                 if (!error.isEmpty())
@@ -1316,7 +1323,7 @@ void PeerConnection::handlePad(GstPad* pad) {
 QCoro::Task<StatsReport> PeerConnection::getStats() {
   if (closed_) throw MediaError("the peer connection is closed");
   Promise<std::shared_ptr<StatsReport>> result;
-  cancelPending_ << [result]() mutable { result.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); };
+  watch(result);
   auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
                                 if (!reply) {
                                   result.reject(std::make_exception_ptr(MediaError("no statistics")));
@@ -1542,7 +1549,7 @@ void PeerConnection::close() {
   relay_->shut();
   dtmfTimer_.stop();
   dtmfQueue_.clear();
-  for (auto& cancel : std::exchange(cancelPending_, {})) cancel();
+  for (auto& op : std::exchange(cancelPending_, {})) op.cancel();
   // Senders leave the shared capture first (a flushing webrtcbin would stop its thread), then
   // webrtcbin stops, which releases sender threads it holds until negotiation.
   for (const auto& t : transceivers_)

@@ -164,7 +164,14 @@ class PeerConnection : public QObject {
   QMap<int, QStringList> gathered_;  // candidates per section, for descriptions of renegotiations
   PeerConnectionState state_ = PeerConnectionState::new_;
   bool closed_ = false;
-  QList<std::function<void()>> cancelPending_;
+  // Engine promises awaited on the event loop; closing rejects those still open.
+  struct PendingOp {
+    std::function<bool()> settled;
+    std::function<void()> cancel;
+  };
+  QList<PendingOp> cancelPending_;
+  template <typename T>
+  void watch(Promise<T> p);
   std::shared_ptr<std::atomic<quint64>> eventPts_[2];
   QList<int> receivedEvents_;
   struct ReceiveChain {

@@ -170,3 +170,26 @@ TEST_F(SessionParts, ClosedSessionRefusesCameraAndScreen) {
   runTask(s->setVideo(false));  // turning off is harmless
   s->close();
 }
+
+TEST_F(SessionParts, DtmfWaitsForTheTonesToPlayOutAndChainsRequests) {
+  bool first = false, second = false;
+  // 50 ms is raised to 160: two tones take 2 x (160 + 80) + 40 = 520 ms.
+  auto t1 = [&]() -> QCoro::Task<void> {
+    co_await s->sendDtmf(QStringLiteral("12"), 50);
+    first = true;
+  }();
+  // ',' pauses 2 s: 2000 + (2000 + 80) + 40 for ",5" at the 2000 ms ceiling.
+  auto t2 = [&]() -> QCoro::Task<void> {
+    co_await s->sendDtmf(QStringLiteral(",5"), 5000);
+    second = true;
+  }();
+  clock.advance(519ms);
+  EXPECT_FALSE(first);
+  clock.advance(1ms);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);  // starts only after the first has finished
+  clock.advance(4119ms);
+  EXPECT_FALSE(second);
+  clock.advance(1ms);
+  EXPECT_TRUE(second);
+}
