@@ -7,6 +7,10 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 namespace tarn::test {
 namespace {
 
@@ -47,6 +51,8 @@ KamailioProcess::KamailioProcess(Options options) {
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::MergedChannels);
   process_->setWorkingDirectory(dir_.path());
+  // If the test dies without its destructors, the registrar goes with it.
+  process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   process_->start(QStringLiteral("kamailio"),
                   {QStringLiteral("-f"), cfgPath, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-Y"), dir_.path(),
                    QStringLiteral("-P"), dir_.filePath(QStringLiteral("kamailio.pid")), QStringLiteral("-m"),
