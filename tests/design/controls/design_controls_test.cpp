@@ -353,12 +353,14 @@ struct ShotCase {
   const char* name;
   const char* qml;
   bool dark;
+  double textScale = 1.0;
 };
 
 class Screenshots : public Controls, public ::testing::WithParamInterface<ShotCase> {};
 
 TEST_P(Screenshots, MatchReference) {
   TarnThemeQml::instance().setDark(GetParam().dark);
+  TarnThemeQml::instance().setTextScale(GetParam().textScale);
   QQuickItem* item = make(GetParam().qml, {360, 120});
   ASSERT_TRUE(item);
   expectMatchesReference(grab(item), QString::fromLatin1(GetParam().name));
@@ -374,7 +376,16 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         ShotCase{"dial-key-light", R"(TarnDialKey { label: "5"; letters: "JKL" })", false},
         ShotCase{"chip-selected-dark", R"(TarnChip { label: "Missed"; selected: true })", true},
-        ShotCase{"avatar-presence-light", R"(TarnAvatar { name: "Ann Lee"; size: 48; presence: "busy" })", false}),
+        ShotCase{"avatar-presence-light", R"(TarnAvatar { name: "Ann Lee"; size: 48; presence: "busy" })", false},
+        ShotCase{"button-large-text-light", R"(TarnButton { label: "A long label that wraps"; width: 200 })", false, 1.5},
+        ShotCase{"toast-action-dark",
+                 R"(ToastView { width: 360; height: 100; message: "Message deleted"; actionLabel: "Undo" })", true},
+        ShotCase{"tab-bar-tonal-light",
+                 R"(TarnTabBar { width: 340; selectedIndex: 0; items: [
+                      {icon: TarnIcons.clock, label: "Calls", badgeCount: 3},
+                      {icon: TarnIcons.message, label: "Messages", badgeCount: 250},
+                      {icon: TarnIcons.people, label: "People"}, {icon: TarnIcons.keypad, label: "Keypad"}] })",
+                 false}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& c : n)
