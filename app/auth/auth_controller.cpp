@@ -1,5 +1,6 @@
 #include "app/auth/auth_controller.h"
 
+#include "app/auth/recovery_codes.h"
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/server_address.h"
@@ -72,6 +73,11 @@ void AuthController::onAuthFailure(const QString& accountId, const AuthException
   if (accountId != services_.activeAccountId().value_or(QString())) return;
   if (!hasUserSession(state_)) return;
   background(signOutLocally(failure), "sign-out after a refused refresh");
+}
+
+void AuthController::handOverRecoveryCodes(const QStringList& codes) {
+  if (container_) container_->readNotifier(recoveryCodesProvider).setCodes(codes);
+  if (hooks_.setRecoveryCodes) hooks_.setRecoveryCodes(codes);
 }
 
 QCoro::Task<void> AuthController::start() {
@@ -392,7 +398,7 @@ QCoro::Task<void> AuthController::completeSignIn(QString serverAddress, QString 
   co_await device.write(kServerUrlKey, serverAddress);
   co_await SessionStore::save(store, reply.tokens);
   services_.bumpAccountEpoch();
-  if (!reply.recoveryCodes.isEmpty() && hooks_.setRecoveryCodes) hooks_.setRecoveryCodes(reply.recoveryCodes);
+  if (!reply.recoveryCodes.isEmpty()) handOverRecoveryCodes(reply.recoveryCodes);
   setState(AuthSignedIn{loginName, false, true});
 }
 

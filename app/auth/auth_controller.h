@@ -7,7 +7,9 @@
 // for other accounts, device-only sessions and signed-out states are ignored.
 //
 // What belongs to other subsystems comes in through Hooks (phone lines, SIP devices, offline
-// files, recovery codes); a missing hook is skipped.
+// files, recovery codes); a missing hook is skipped. The recovery codes of a sign-in go to
+// recoveryCodesProvider of the container given with setProviderContainer (when one is given)
+// and then to the setRecoveryCodes hook.
 // Threading: event loop only.
 
 #include "app/auth/auth_api.h"
@@ -23,6 +25,10 @@
 #include <functional>
 #include <optional>
 
+namespace tarn::platform {
+class ProviderContainer;
+}
+
 namespace tarn::auth {
 
 class AuthController : public QObject {
@@ -37,6 +43,9 @@ class AuthController : public QObject {
   };
 
   explicit AuthController(core::AccountServices& services, Hooks hooks = {}, QObject* parent = nullptr);
+
+  // The start sequence's container; it must outlive this controller or be cleared first.
+  void setProviderContainer(platform::ProviderContainer* container) { container_ = container; }
 
   const AuthState& state() const { return state_; }
   bool isAdding() const { return adding_; }
@@ -77,9 +86,11 @@ class AuthController : public QObject {
   QCoro::Task<void> deleteAccountKeys(QString accountId);
   void logoutInBackground(AuthApi api, std::optional<AuthTokens> tokens);
   void onAuthFailure(const QString& accountId, const AuthException& failure);
+  void handOverRecoveryCodes(const QStringList& codes);
 
   core::AccountServices& services_;
   Hooks hooks_;
+  platform::ProviderContainer* container_ = nullptr;
   AuthState state_ = AuthUnknown{};
   bool adding_ = false;
   std::optional<QString> beforeAdding_;

@@ -45,15 +45,8 @@ QString AuthTokens::toSessionText() const {
 }
 
 QString AuthTokens::toString() const {
-  auto when = [](const std::optional<QDateTime>& t) {
-    return t ? std::optional<QString>(t->toUTC().toString(Qt::ISODateWithMs)) : std::nullopt;
-  };
-  return types::TextForm(u"AuthTokens")
-      .add(accessToken)
-      .add(refreshToken)
-      .addOptional(when(accessExpiresAt))
-      .addOptional(when(refreshExpiresAt))
-      .str();
+  // Neither token nor their expiries: the record prints as the session it stands for.
+  return types::TextForm(u"SessionTokens").redacted().str();
 }
 
 TokenReply TokenReply::fromJson(const QJsonObject& o, const QDateTime& now) {

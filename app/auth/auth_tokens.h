@@ -1,8 +1,8 @@
 #pragma once
 // AuthTokens: the stored token set of an account, and its stored form, the session record
 // {"a": access token, "r": refresh token, "ae": access expiry, "re": refresh expiry} with the
-// expiries in milliseconds since the epoch (UTC) or null. Tokens are SecretText: the text form
-// prints "<redacted>".
+// expiries in milliseconds since the epoch (UTC) or null. Tokens are SecretText; the text form
+// is "SessionTokens(<redacted>)", whatever the record holds.
 
 #include "app/types/enums/text_form.h"
 

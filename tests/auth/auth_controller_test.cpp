@@ -2,6 +2,7 @@
 // sign-in, the failure listener, adding, switching and removing accounts (up to 8).
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/auth/recovery_codes.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_storage.h"
@@ -299,8 +300,15 @@ TEST(AuthTokensTest, SessionRecordAndRedaction) {
   EXPECT_EQ(t->accessExpiresAt->toMSecsSinceEpoch(), 1700000000000);
   EXPECT_FALSE(t->refreshExpiresAt);
   EXPECT_EQ(AuthTokens::fromSessionText(t->toSessionText()), t);
-  EXPECT_FALSE(t->toString().contains(QLatin1String("\"A\"")));
-  EXPECT_TRUE(t->toString().startsWith(QLatin1String("AuthTokens(<redacted>, <redacted>")));
+  EXPECT_EQ(t->toString(), "SessionTokens(<redacted>)");
+  // No token reaches the text form, however it is made.
+  const AuthTokens secret{tarn::types::SecretText(QStringLiteral("access-9f3c")), tarn::types::SecretText(QStringLiteral("refresh-77aa")),
+                          std::nullopt, std::nullopt};
+  for (const QString& text : {secret.toString(), tarn::types::textOf(secret.accessToken),
+                              tarn::types::TextForm(u"Probe").add(secret.refreshToken).str()}) {
+    EXPECT_FALSE(text.contains(QLatin1String("9f3c")) || text.contains(QLatin1String("77aa"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("<redacted>")));
+  }
   for (const char* bad : {"", "not json", R"({"a":"A"})", R"({"a":1,"r":"R"})", "[]"})
     EXPECT_FALSE(AuthTokens::fromSessionText(QString::fromUtf8(bad))) << bad;
 }
@@ -330,4 +338,41 @@ TEST_F(AuthControllerTest, ProvidersFollowTheServicesAndTheSignInState) {
   EXPECT_EQ(api->httpClient(), client);
   EXPECT_EQ(api->baseUrl(), server.baseUrl());
   EXPECT_EQ(container.read(authApiProvider).baseUrl(), server.baseUrl());
+}
+
+TEST_F(AuthControllerTest, RecoveryCodesOfASignInReachTheProviderAndTheHook) {
+  tarn::platform::ProviderContainer container;
+  QList<QStringList> hooked;
+  AuthController::Hooks hooks;
+  hooks.setRecoveryCodes = [&hooked](QStringList codes) { hooked.append(codes); };
+  controller = std::make_unique<AuthController>(*services, hooks);
+  controller->setProviderContainer(&container);
+  QList<QStringList> seen;
+  auto sub = container.listen(recoveryCodesProvider, [&seen](const QStringList& codes) { seen.append(codes); });
+
+  runTask(controller->completeSignIn(server.baseUrl(), QStringLiteral("u"), replyFor("u")));
+  EXPECT_TRUE(seen.isEmpty());  // a reply without codes hands nothing over
+  EXPECT_TRUE(hooked.isEmpty());
+
+  TokenReply withCodes = replyFor("v");
+  withCodes.recoveryCodes = QStringList{QStringLiteral("1111-2222"), QStringLiteral("3333-4444")};
+  runTask(controller->completeSignIn(server.baseUrl(), QStringLiteral("v"), withCodes));
+  EXPECT_EQ(container.read(recoveryCodesProvider), withCodes.recoveryCodes);
+  ASSERT_EQ(seen.size(), 1);
+  ASSERT_EQ(hooked.size(), 1);
+  EXPECT_EQ(hooked[0], withCodes.recoveryCodes);
+  controller->setProviderContainer(nullptr);
+}
+
+TEST(RecoveryCodesControllerTest, SetCodesKeepsACopyOfItsOwn) {
+  tarn::platform::ProviderContainer container;
+  EXPECT_TRUE(container.read(recoveryCodesProvider).isEmpty());
+  QStringList mine{QStringLiteral("a"), QStringLiteral("b")};
+  const QStringList returned = container.readNotifier(recoveryCodesProvider).setCodes(mine);
+  mine[0] = QStringLiteral("changed");
+  mine.append(QStringLiteral("c"));
+  EXPECT_EQ(returned, (QStringList{"a", "b"}));
+  EXPECT_EQ(container.read(recoveryCodesProvider), (QStringList{"a", "b"}));
+  container.readNotifier(recoveryCodesProvider).setCodes({});
+  EXPECT_TRUE(container.read(recoveryCodesProvider).isEmpty());
 }

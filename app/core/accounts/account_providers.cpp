@@ -1,7 +1,10 @@
 #include "app/core/accounts/account_providers.h"
 
+#include <QtCore/QPointer>
+
 namespace tarn::core {
 
+using platform::Family;
 using platform::NotifierProvider;
 using platform::Provider;
 using platform::Ref;
@@ -66,5 +69,63 @@ const Provider<auth::AuthApi> authApiProvider(QStringLiteral("authApiProvider"),
   ref.watch(serverBaseUrlProvider);
   return s->authApi();
 });
+
+const Provider<std::shared_ptr<MyDevicesApi>> myDevicesApiProvider(QStringLiteral("myDevicesApiProvider"), [](Ref& ref) {
+  std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
+  // The group lives in (and shares the life of) the ApiClient.
+  MyDevicesApi* group = &api->group<MyDevicesApi>();
+  return std::shared_ptr<MyDevicesApi>(api, group);
+});
+
+const Family<QString, Provider<QString>> accountServerUrlProvider(
+    QStringLiteral("accountServerUrlProvider"),
+    [](const QString& id) {
+      return [id](Ref& ref) {
+        return ref.watch(platform::select(accountListProvider, [id](const AccountList& list) {
+          const auto account = list.find(id);
+          return account ? account->serverUrl : QString();
+        }));
+      };
+    },
+    platform::Retention::autoDispose);
+
+const Family<QString, Provider<std::shared_ptr<platform::HttpClient>>> accountHttpClientProvider(
+    QStringLiteral("accountHttpClientProvider"),
+    [](const QString& id) {
+      return [id](Ref& ref) {
+        AccountServices* s = ref.watch(accountServicesProvider);
+        ref.watch(accountServerUrlProvider(id));
+        std::shared_ptr<platform::HttpClient> client = s->accountClients(id).main;
+        QPointer<AccountServices> services(s);
+        std::weak_ptr<platform::HttpClient> built = client;
+        ref.onDispose([services, id, built] {
+          if (services) services->releaseAccount(id, built.lock());
+        });
+        return client;
+      };
+    },
+    platform::Retention::autoDispose);
+
+const Family<QString, Provider<auth::AuthApi>> accountAuthApiProvider(
+    QStringLiteral("accountAuthApiProvider"),
+    [](const QString& id) {
+      return [id](Ref& ref) {
+        AccountServices* s = ref.watch(accountServicesProvider);
+        ref.watch(accountServerUrlProvider(id));
+        return s->accountAuthApi(id);
+      };
+    },
+    platform::Retention::autoDispose);
+
+const Family<QString, Provider<std::shared_ptr<MyDevicesApi>>> accountMyDevicesApiProvider(
+    QStringLiteral("accountMyDevicesApiProvider"),
+    [](const QString& id) {
+      return [id](Ref& ref) {
+        std::shared_ptr<platform::HttpClient> client = ref.watch(accountHttpClientProvider(id));
+        const QString url = ref.watch(accountServerUrlProvider(id));
+        return std::make_shared<MyDevicesApi>(std::move(client), url);
+      };
+    },
+    platform::Retention::autoDispose);
 
 }  // namespace tarn::core

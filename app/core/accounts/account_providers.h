@@ -7,9 +7,18 @@
 //   httpClientProvider     the active account's main client, a new one per account epoch
 //   apiClientProvider      an ApiClient over httpClientProvider and serverBaseUrlProvider
 //   authApiProvider        the token requests of the active server (plain client)
+//   myDevicesApiProvider   the active account's MyDevicesApi, kept in its ApiClient
+// Per-account families (auto-dispose; a member lives while something watches it):
+//   accountServerUrlProvider(id)     that account's saved server URL ("" when not saved); it
+//                                    watches only that URL, so other changes of the list leave it
+//   accountHttpClientProvider(id)    the account's main client (AccountServices::accountClients);
+//                                    disposing the member closes that chain without forcing
+//   accountAuthApiProvider(id)       the token requests of the account's server (plain client)
+//   accountMyDevicesApiProvider(id)  MyDevicesApi over the two above
 // Changing them goes through AccountServices (bumpAccountEpoch, setActiveAccountId, ...).
 
 #include "app/core/accounts/account_services.h"
+#include "app/core/http/my_devices_api.h"
 #include "app/platform/state/provider.h"
 
 #include <memory>
@@ -40,6 +49,12 @@ extern const platform::Provider<AccountStore> accountStoreProvider;
 extern const platform::Provider<std::shared_ptr<platform::HttpClient>> httpClientProvider;
 extern const platform::Provider<std::shared_ptr<ApiClient>> apiClientProvider;
 extern const platform::Provider<auth::AuthApi> authApiProvider;
+extern const platform::Provider<std::shared_ptr<MyDevicesApi>> myDevicesApiProvider;
+
+extern const platform::Family<QString, platform::Provider<QString>> accountServerUrlProvider;
+extern const platform::Family<QString, platform::Provider<std::shared_ptr<platform::HttpClient>>> accountHttpClientProvider;
+extern const platform::Family<QString, platform::Provider<auth::AuthApi>> accountAuthApiProvider;
+extern const platform::Family<QString, platform::Provider<std::shared_ptr<MyDevicesApi>>> accountMyDevicesApiProvider;
 
 template <typename T>
 T ServicesMirror<T>::build(platform::Ref& ref) {

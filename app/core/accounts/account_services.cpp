@@ -116,6 +116,7 @@ const AccountClients& AccountServices::accountClients(const QString& id) {
   auto alive = std::make_shared<bool>(true);
   QPointer<AccountServices> self(this);
   auto fail = [self, alive, id](const auth::AuthException& e) {
+    if (!*alive || !self) return;
     QTimer::singleShot(0, self.data(), [self, alive, id, e] {
       if (!*alive || !self) return;
       self->authFailure_.emplace(id, e);
@@ -126,6 +127,12 @@ const AccountClients& AccountServices::accountClients(const QString& id) {
   Family f{accountServerUrl(id),
            buildOtherAccountClients(partsFor(AccountStore::forAccount(&store_, id), [api] { return api; }, fail)), alive};
   return families_.insert(id, f)->clients;
+}
+
+void AccountServices::releaseAccount(const QString& id, const std::shared_ptr<platform::HttpClient>& main) {
+  auto it = families_.find(id);
+  if (it == families_.end() || !main || it->clients.main != main) return;
+  releaseAccount(id);
 }
 
 void AccountServices::releaseAccount(const QString& id) {

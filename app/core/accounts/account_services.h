@@ -68,6 +68,8 @@ class AccountServices : public QObject {
   const AccountClients& accountClients(const QString& id);
   auth::AuthApi accountAuthApi(const QString& id);
   void releaseAccount(const QString& id);  // closes that account's clients
+  // The same, only while the account's clients are still the ones whose main client is `main`.
+  void releaseAccount(const QString& id, const std::shared_ptr<platform::HttpClient>& main);
 
  signals:
   void activeAccountIdChanged();

@@ -28,8 +28,9 @@ platform::RequestOptions RestGroup::compose(const QString& method, const ApiPath
 }
 
 QCoro::Task<platform::Response> RestGroup::send(platform::RequestOptions options) const {
-  auto client = httpClient_;
-  co_return co_await client->fetch(std::move(options));
+  auto client = httpClient_;  // the group may go while the request runs
+  QCoro::Task<platform::Response> fetching = client->fetch(std::move(options));
+  co_return co_await std::move(fetching);
 }
 
 QJsonObject RestGroup::objectOf(const platform::Response& reply) {

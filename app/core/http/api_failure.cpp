@@ -72,6 +72,25 @@ bool isServerOutdated(const platform::HttpException& failure) {
   return isOutdatedStatus(statusOf(failure), body ? problemCode(*body) : std::nullopt, body ? *body : none);
 }
 
+GoogleProblem googleIntegrationErrorKind(const std::optional<QString>& code) {
+  if (!code) return GoogleProblem::generic;
+  if (*code == u"VELK-INT-GOOGLE-NOT-CONNECTED" || *code == u"VELK-INT-GOOGLE-RECONNECT" ||
+      *code == u"VELK-INT-GOOGLE-NOT-SET-UP")
+    return GoogleProblem::connect;
+  if (*code == u"VELK-INT-GOOGLE-OFF") return GoogleProblem::off;
+  if (*code == u"VELK-INT-GOOGLE-MAIL-INVALID") return GoogleProblem::invalid;
+  return GoogleProblem::generic;
+}
+
+GoogleIntegrationError GoogleIntegrationError::from(const platform::HttpException& failure) {
+  const QJsonValue* body = bodyOf(failure);
+  return GoogleIntegrationError(googleIntegrationErrorKind(body ? problemCode(*body) : std::nullopt));
+}
+
+QString GoogleIntegrationError::toString() const {
+  return QStringLiteral("GoogleIntegrationError(") + types::memberName(problem) + u')';
+}
+
 ApiFailure ApiFailure::unreachableOnly() {
   ApiFailure f;
   f.unreachable = true;

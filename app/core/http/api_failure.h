@@ -6,11 +6,14 @@
 // - ApiError: the admin console's normalised error {code, status, unreachable}; toApiError()
 //   accepts any thrown value, guardAdminCall() converts every failure of an action.
 // - problemText / problemCode read an application/problem+json body of any shape.
+// - GoogleIntegrationError: the failure of a call of the server's Google integration, one
+//   GoogleProblem from the reply's problem code; runGoogleApiCall() converts transport failures.
 // An AuthException that caused a failure counts as unreachable when it is transient (the
 // server could not be asked or did not answer), as unauthorized otherwise.
 
 #include "app/core/support/timeout.h"
 #include "app/platform/http/http_types.h"
+#include "app/types/enums/service_admin_enums.h"
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
@@ -56,14 +59,50 @@ template <typename T>
 QCoro::Task<T> runApiCall(std::function<QCoro::Task<T>()> action) {
   std::optional<ApiFailure> failure;
   try {
+    QCoro::Task<T> running = action();
     if constexpr (std::is_void_v<T>) {
-      co_await action();
+      co_await std::move(running);
       co_return;
     } else {
-      co_return co_await action();
+      co_return co_await std::move(running);
     }
   } catch (const platform::HttpException& e) {
     failure = ApiFailure::from(e);
+  }
+  throw *failure;
+}
+
+using types::GoogleProblem;
+
+// The problem a Google-integration code names; none or an unknown code is `generic`.
+GoogleProblem googleIntegrationErrorKind(const std::optional<QString>& code);
+
+struct GoogleIntegrationError : std::exception {
+  GoogleProblem problem = GoogleProblem::generic;
+
+  explicit GoogleIntegrationError(GoogleProblem p) : problem(p) {}
+  // The problem of a transport failure: the code of the reply body when it is a map.
+  static GoogleIntegrationError from(const platform::HttpException& failure);
+  QString toString() const;  // "GoogleIntegrationError(connect)"
+  const char* what() const noexcept override { return "GoogleIntegrationError"; }
+  bool operator==(const GoogleIntegrationError& o) const { return problem == o.problem; }
+};
+
+// Awaits the action; every HttpException (also one without a reply) becomes a
+// GoogleIntegrationError, anything else is rethrown.
+template <typename T>
+QCoro::Task<T> runGoogleApiCall(std::function<QCoro::Task<T>()> action) {
+  std::optional<GoogleIntegrationError> failure;
+  try {
+    QCoro::Task<T> running = action();
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(running);
+      co_return;
+    } else {
+      co_return co_await std::move(running);
+    }
+  } catch (const platform::HttpException& e) {
+    failure = GoogleIntegrationError::from(e);
   }
   throw *failure;
 }
@@ -90,11 +129,12 @@ template <typename T>
 QCoro::Task<T> guardAdminCall(std::function<QCoro::Task<T>()> action) {
   std::exception_ptr thrown;
   try {
+    QCoro::Task<T> running = action();
     if constexpr (std::is_void_v<T>) {
-      co_await action();
+      co_await std::move(running);
       co_return;
     } else {
-      co_return co_await action();
+      co_return co_await std::move(running);
     }
   } catch (...) {
     thrown = std::current_exception();

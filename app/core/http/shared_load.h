@@ -28,7 +28,8 @@ class InFlightLoad {
       std::exception_ptr error;
       std::optional<T> value;
       try {
-        value.emplace(co_await load());
+        QCoro::Task<T> loading = load();
+        value.emplace(co_await std::move(loading));
       } catch (...) {
         error = std::current_exception();
       }
@@ -70,7 +71,8 @@ class SharedLoad {
       try {
         do {
           self->askedAgain_ = false;
-          T value = co_await self->fetch_();
+          QCoro::Task<T> fetching = self->fetch_();
+          T value = co_await std::move(fetching);
           if (!*alive || !self->mounted_()) break;
           self->publish_(std::move(value));
         } while (*alive && self->askedAgain_);

@@ -169,6 +169,60 @@ TEST(RunApiCall, ConvertsOnlyHttpFailures) {
   }
 }
 
+TEST(GoogleIntegration, ProblemOfEachCode) {
+  const std::pair<std::optional<QString>, GoogleProblem> cases[] = {
+      {QStringLiteral("VELK-INT-GOOGLE-NOT-CONNECTED"), GoogleProblem::connect},
+      {QStringLiteral("VELK-INT-GOOGLE-RECONNECT"), GoogleProblem::connect},
+      {QStringLiteral("VELK-INT-GOOGLE-NOT-SET-UP"), GoogleProblem::connect},
+      {QStringLiteral("VELK-INT-GOOGLE-OFF"), GoogleProblem::off},
+      {QStringLiteral("VELK-INT-GOOGLE-MAIL-INVALID"), GoogleProblem::invalid},
+      {QStringLiteral("velk-int-google-off"), GoogleProblem::generic},
+      {QStringLiteral("VELK-ROUTE-NOT-FOUND"), GoogleProblem::generic},
+      {QString(), GoogleProblem::generic},
+      {std::nullopt, GoogleProblem::generic},
+  };
+  for (const auto& [code, problem] : cases) EXPECT_EQ(googleIntegrationErrorKind(code), problem) << code.value_or("none").toStdString();
+}
+
+TEST(GoogleIntegration, RunGoogleApiCallConvertsEveryTransportFailure) {
+  auto throwing = [](std::exception_ptr e) {
+    return [e]() -> QCoro::Task<QString> {
+      std::rethrow_exception(e);
+      co_return QString();
+    };
+  };
+  auto problemOf = [&](const HttpException& failure) {
+    try {
+      tarn::test::runTask(runGoogleApiCall<QString>(throwing(std::make_exception_ptr(failure))));
+    } catch (const GoogleIntegrationError& e) {
+      return std::optional<GoogleProblem>(e.problem);
+    }
+    return std::optional<GoogleProblem>();
+  };
+  EXPECT_EQ(problemOf(failureWith(409, json(R"({"code":"VELK-INT-GOOGLE-RECONNECT"})"))), GoogleProblem::connect);
+  EXPECT_EQ(problemOf(failureWith(403, json(R"({"code":"VELK-INT-GOOGLE-OFF"})"))), GoogleProblem::off);
+  EXPECT_EQ(problemOf(failureWith(422, json(R"({"code":"VELK-INT-GOOGLE-MAIL-INVALID","detail":"x"})"))),
+            GoogleProblem::invalid);
+  // A code that is not text, a list body, a text body and no reply at all: generic.
+  EXPECT_EQ(problemOf(failureWith(400, json(R"({"code":7})"))), GoogleProblem::generic);
+  EXPECT_EQ(problemOf(failureWith(400, json(R"([{"code":"VELK-INT-GOOGLE-OFF"}])"))), GoogleProblem::generic);
+  EXPECT_EQ(problemOf(failureWith(502, QJsonValue(QStringLiteral("VELK-INT-GOOGLE-OFF")))), GoogleProblem::generic);
+  EXPECT_EQ(problemOf(noReply()), GoogleProblem::generic);
+  EXPECT_EQ(problemOf(causedBy(AuthFailureKind::sessionEnded)), GoogleProblem::generic);
+
+  EXPECT_EQ(tarn::test::runTask(runGoogleApiCall<QString>([]() -> QCoro::Task<QString> { co_return QStringLiteral("ok"); })),
+            "ok");
+  EXPECT_THROW(tarn::test::runTask(runGoogleApiCall<QString>(throwing(std::make_exception_ptr(DecodeError("x"))))),
+               DecodeError);
+  int ran = 0;
+  tarn::test::runTask(runGoogleApiCall<void>([&ran]() -> QCoro::Task<void> {
+    ++ran;
+    co_return;
+  }));
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(GoogleIntegrationError(GoogleProblem::off).toString(), "GoogleIntegrationError(off)");
+}
+
 TEST(ToApiError, NormalisesEveryThrownValue) {
   auto of = [](auto e) { return toApiError(std::make_exception_ptr(e)); };
   EXPECT_EQ(of(failureWith(409, json(R"({"code":"VELK-USER-EMAIL-TAKEN"})"))), ApiError("VELK-USER-EMAIL-TAKEN", 409, false));
