@@ -199,6 +199,18 @@ char16_t* writeText(char16_t* dst, QStringView text) {
   return dst + text.size();
 }
 
+// Copies text to dst; true when it holds CR, LF or NUL.
+bool copyChecked(char16_t* dst, QStringView text) {
+  const char16_t* p = text.utf16();
+  bool bad = false;
+  for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+    const char16_t c = p[i];
+    bad |= (c == u'\r') | (c == u'\n') | (c == 0);
+    dst[i] = c;
+  }
+  return bad;
+}
+
 char16_t* writeAscii(char16_t* dst, const char* text) {
   while (*text) *dst++ = char16_t(*text++);
   return dst;
@@ -322,8 +334,6 @@ QString SipMessage::serialize() const {
   qsizetype total = isResponse() ? 8 + status.size() + 1 + reason_.size() + 2 : method_->size() + 1 + requestUri_.size() + 10;
   for (const auto& f : fields_) {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
-    if (hasUnsafe(f.value) || hasUnsafe(f.name))
-      throw SipFormatError("unsafe value in header " + f.name.toLower().toStdString());
     total += f.name.size() + 2 + f.value.size() + 2;
   }
   const QString length = QString::number(utf8Length(body_));
@@ -348,9 +358,12 @@ QString SipMessage::serialize() const {
   d = writeAscii(d, "\r\n");
   for (const auto& f : fields_) {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
+    // Checked while copied; a refused message is thrown away whole.
+    if (copyChecked(d + f.name.size() + 2, f.value) || (f.known < 0 && hasUnsafe(f.name)))
+      throw SipFormatError("unsafe value in header " + f.name.toLower().toStdString());
     d = writeCanonical(d, f.name, f.known);
     d = writeAscii(d, ": ");
-    d = writeText(d, f.value);
+    d += f.value.size();
     d = writeAscii(d, "\r\n");
   }
   d = writeAscii(d, "Content-Length: ");
@@ -367,7 +380,11 @@ SipMessage parseSipMessage(QStringView text) {
   // The first CRLF CRLF, else the first LF LF: found by walking the line feeds (a single-character
   // search is much faster than a pattern search here).
   qsizetype sep = -1, sepLen = 4, firstLfLf = -1;
+  std::array<qsizetype, 64> breaks;  // line feeds seen on the way, reused to cut the lines
+  qsizetype breakCount = 0;
   for (qsizetype p = text.indexOf(u'\n'); p >= 0; p = text.indexOf(u'\n', p + 1)) {
+    if (breakCount < qsizetype(breaks.size())) breaks[breakCount] = p;
+    ++breakCount;
     if (p + 1 < text.size() && text[p + 1] == u'\n' && firstLfLf < 0) firstLfLf = p;
     if (p >= 1 && text[p - 1] == u'\r' && p + 2 < text.size() && text[p + 1] == u'\r' && text[p + 2] == u'\n') {
       sep = p - 1;
@@ -391,8 +408,10 @@ SipMessage parseSipMessage(QStringView text) {
   std::vector<Line> lines;
   lines.reserve(24);
   qsizetype pos = 0;
-  while (pos <= head.size()) {
-    qsizetype nl = head.indexOf(u'\n', pos);
+  for (qsizetype b = 0; pos <= head.size(); ++b) {
+    qsizetype nl;
+    if (b < breakCount && b < qsizetype(breaks.size())) nl = breaks[b] < head.size() ? breaks[b] : head.size();
+    else nl = head.indexOf(u'\n', pos);
     if (nl < 0) nl = head.size();
     qsizetype end = nl;
     if (end > pos && head[end - 1] == u'\r') --end;
