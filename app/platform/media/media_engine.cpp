@@ -302,6 +302,16 @@ void MediaEngine::buildPlayback() {
   gst_element_link(tee, q);
   addLevelProbe(caps, "src", playbackLevel_);
 
+  // What is played is what the echo canceller of the capture takes out again.
+  GstElement* tail = q;
+  if (GstElementFactory* f = gst_element_factory_find("webrtcechoprobe")) {
+    gst_object_unref(f);
+    echoProbe_ = nextName("echoprobe");
+    GstElement* probe = make("webrtcechoprobe", echoProbe_);
+    gst_bin_add(GST_BIN(pipeline_), probe);
+    gst_element_link(q, probe);
+    tail = probe;
+  }
   if (options_.sources == EngineOptions::Sources::test) {
     playbackSink_ = make("fakesink");
     g_object_set(playbackSink_, "sync", TRUE, "async", FALSE, nullptr);
@@ -311,7 +321,7 @@ void MediaEngine::buildPlayback() {
     g_object_set(playbackSink_, "async-handling", TRUE, nullptr);
   }
   gst_bin_add(GST_BIN(pipeline_), playbackSink_);
-  gst_element_link(q, playbackSink_);
+  gst_element_link(tail, playbackSink_);
 
   if (options_.playbackTap) {
     tap_ = std::make_shared<Tap>();
@@ -368,13 +378,15 @@ MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& aud
     QList<GstElement*> chain{src, make("audioconvert"), make("audioresample"),
                              makeCaps("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved")};
     const bool anyProcessing = audio->echoCancellation || audio->noiseSuppression || audio->autoGainControl;
-    if (anyProcessing && options_.sources == EngineOptions::Sources::devices) {
+    if (anyProcessing && (options_.sources == EngineOptions::Sources::devices || options_.processTestSources)) {
       if (GstElementFactory* f = gst_element_factory_find("webrtcdsp")) {
         gst_object_unref(f);
         GstElement* dsp = make("webrtcdsp");
-        // Echo cancelling needs a probe on the playback; without one it only suppresses and levels.
-        g_object_set(dsp, "echo-cancel", FALSE, "noise-suppression", gboolean(audio->noiseSuppression),
+        // Echo cancelling needs the playback's probe; without one it only suppresses and levels.
+        const bool echo = audio->echoCancellation && !echoProbe_.isEmpty();
+        g_object_set(dsp, "echo-cancel", gboolean(echo), "noise-suppression", gboolean(audio->noiseSuppression),
                      "gain-control", gboolean(audio->autoGainControl), nullptr);
+        if (echo) g_object_set(dsp, "probe", echoProbe_.toUtf8().constData(), nullptr);
         chain << dsp;
       }
     }

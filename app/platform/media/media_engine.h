@@ -32,6 +32,9 @@ struct EngineOptions {
   double testToneHz = 440;
   // Keeps the decoded far-end audio (48 kHz mono S16) for inspection (takePlaybackSamples).
   bool playbackTap = false;
+  // Echo cancelling, noise suppression and gain control also on test sources (devices get
+  // them from the capture constraints).
+  bool processTestSources = false;
   // Extra options for every peer connection made by this engine (tests pin loopback, relay).
   QStringList localAddresses;
   QString iceTransportPolicy;  // empty: the configuration's own
@@ -158,6 +161,7 @@ class MediaEngine : public QObject {
   GstElement* pipeline_ = nullptr;
   GstElement* mixer_ = nullptr;
   GstElement* playbackSink_ = nullptr;
+  QString echoProbe_;  // name of the playback's echo probe, empty without one
   QString inputId_;
   QString outputId_;
   int serial_ = 0;

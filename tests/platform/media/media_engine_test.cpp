@@ -11,6 +11,8 @@
 
 #include <QtCore/QDebug>
 
+#include <gst/gst.h>
+
 #include <cmath>
 
 using namespace tarn::platform::media;
@@ -110,4 +112,42 @@ TEST(MediaEngine, AudioFlowsBetweenTwoConnectionsOverLoopback) {
   EXPECT_LT(toneShare(pcm, 1000), 0.05);
   auto report = runTask(p.b->getStats());
   for (const auto& e : report) qDebug().noquote() << e.type << e.id << e.values;
+}
+
+namespace {
+GstElement* findByFactory(GstElement* bin, const char* factory) {
+  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+  GValue item = G_VALUE_INIT;
+  GstElement* found = nullptr;
+  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    auto* e = GST_ELEMENT(g_value_get_object(&item));
+    if (g_strcmp0(GST_OBJECT_NAME(gst_element_get_factory(e)), factory) == 0) found = e;
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return found;
+}
+}  // namespace
+
+TEST(MediaEngine, CaptureConstraintsChooseTheAudioProcessing) {
+  EngineOptions o = testOptions();
+  o.processTestSources = true;
+  MediaEngine engine(o);
+  AudioConstraints c;
+  c.noiseSuppression = false;
+  MediaStream mic = engine.getUserMedia(c, std::nullopt);
+  GstElement* dsp = findByFactory(engine.pipeline(), "webrtcdsp");
+  ASSERT_NE(dsp, nullptr);
+  gboolean echo = FALSE, noise = TRUE, gain = FALSE;
+  g_object_get(dsp, "echo-cancel", &echo, "noise-suppression", &noise, "gain-control", &gain, nullptr);
+  EXPECT_TRUE(echo);  // the playback has its echo probe
+  EXPECT_FALSE(noise);
+  EXPECT_TRUE(gain);
+  EXPECT_TRUE(waitUntil([&] { return mic.audioTracks().first()->level() > 0.01; }, std::chrono::seconds(3)));
+
+  MediaEngine plain(o);
+  AudioConstraints none{false, false, false, 1, {}};
+  plain.getUserMedia(none, std::nullopt);
+  EXPECT_EQ(findByFactory(plain.pipeline(), "webrtcdsp"), nullptr);
 }
