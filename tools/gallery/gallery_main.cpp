@@ -2,8 +2,9 @@
 //              [--glass STYLE] --out FILE.png
 // tarn_gallery --sheet SPEC.json --out FILE.png
 // A sheet entry gives either "component" with "props" or "qml" (a QML object, for props that
-// are components or item lists), and optionally "pointer": "hover" or "press" (at "at": [x, y]
-// in the item, its centre by default) to show that state.
+// are components or item lists), optionally "pointer": "hover", "press" or "drag" (at "at":
+// [x, y] in the item, its centre by default; a drag moves "by": [dx, dy] while held) to show
+// that state, and "highContrast": true.
 // Renders one component of the "Tarn" QML module on a plain background into a PNG, or every
 // entry of a contact-sheet spec in light and dark, composed into one PNG.
 #include <QtCore/QCommandLineParser>
@@ -43,7 +44,9 @@ struct Shot {
   QString glass;
   QString qml;      // a whole QML object instead of component + props
   QString pointer;  // "hover" or "press": the pointer rests (or is held down) on the item
+  bool highContrast = false;
   QPointF at{-1, -1};
+  QPointF by;  // "drag": the held pointer moves this far (swipes, sliders)
 };
 
 // Moves the pointer onto the item (and presses it) so that hover and pressed looks show.
@@ -52,9 +55,16 @@ void pointAt(QQuickWindow& window, QQuickItem* item, const Shot& s) {
   const QPointF p = item->mapToScene(local);
   QMouseEvent move(QEvent::MouseMove, p, window.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&window, &move);
-  if (s.pointer != QLatin1String("press")) return;
+  if (s.pointer == QLatin1String("hover")) return;
   QMouseEvent press(QEvent::MouseButtonPress, p, window.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&window, &press);
+  if (s.pointer != QLatin1String("drag")) return;
+  for (int i = 1; i <= 12; ++i) {
+    const QPointF q = p + s.by * (i / 12.0);
+    QMouseEvent drag(QEvent::MouseMove, q, window.mapToGlobal(q), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drag);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
 }
 
 // Renders one shot; a null image on failure (the reason goes to stderr).
@@ -64,6 +74,7 @@ QImage render(QQmlEngine& engine, const Shot& s) {
   theme.setDark(s.dark);
   theme.setTextScale(s.scale);
   if (!s.glass.isEmpty()) theme.setGlassOverride(s.glass);
+  theme.setHighContrast(s.highContrast);
   engine.rootContext()->setContextProperty("galleryDark", s.dark);
   QQmlComponent c(&engine);
   const QByteArray body = s.qml.isEmpty() ? s.component.toUtf8() + " {}\n" : s.qml.toUtf8() + "\n";
@@ -132,8 +143,11 @@ Shot shotFrom(const QJsonObject& o) {
   s.glass = o.value("glass").toString();
   s.qml = o.value("qml").toString();
   s.pointer = o.value("pointer").toString();
+  s.highContrast = o.value("highContrast").toBool();
   const QJsonArray at = o.value("at").toArray();
   if (at.size() == 2) s.at = QPointF(at[0].toDouble(), at[1].toDouble());
+  const QJsonArray by = o.value("by").toArray();
+  if (by.size() == 2) s.by = QPointF(by[0].toDouble(), by[1].toDouble());
   if (s.component.isEmpty()) s.component = QStringLiteral("qml");
   return s;
 }

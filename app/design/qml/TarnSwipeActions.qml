@@ -15,9 +15,15 @@ Item {
     clip: true
     readonly property real threshold: 0.3
     function isDark(c) { return (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) < 0.6 }
+    // Only the uncovered strip shows the action, so rows without a background of their own
+    // do not let it through.
     Rectangle {
         id: bg
-        anchors.fill: parent
+        objectName: "tarn-swipe-background"
+        x: row.x > 0 ? 0 : swipe.width + row.x
+        width: Math.abs(row.x)
+        height: parent.height
+        clip: true
         visible: row.x !== 0 && (row.x < 0 || swipe.startAction !== null)
         readonly property var act: row.x > 0 ? swipe.startAction : swipe.endAction
         color: act ? act.colour : "transparent"
@@ -25,7 +31,7 @@ Item {
             visible: bg.act !== null
             spacing: 8
             anchors.verticalCenter: parent.verticalCenter
-            x: row.x > 0 ? 20 : bg.width - 20 - width
+            x: row.x > 0 ? 20 : swipe.width - 20 - width - bg.x
             TarnIcon { code: bg.act ? bg.act.icon : 0; size: 20; color: bg.act && swipe.isDark(Qt.color(bg.act.colour)) ? "white" : "black" }
             TarnLabel { text: bg.act ? bg.act.label : ""; textStyle: "label"; color: bg.act && swipe.isDark(Qt.color(bg.act.colour)) ? "white" : "black" }
         }
