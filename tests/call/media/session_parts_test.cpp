@@ -46,20 +46,24 @@ TEST(GatherWaiter, WaitEndsAtCompletionOrAfterOneSecond) {
   tarn::platform::FakeClock clock;
   IceGatherWaiter w;
   bool done = false;
-  auto t = [&]() -> QCoro::Task<void> {
+  // A named closure: the coroutine reads its captures from it.
+  auto tBody = [&]() -> QCoro::Task<void> {
     co_await w.wait(clock);
     done = true;
-  }();
+  };
+  auto t = tBody();
   clock.advance(999ms);
   EXPECT_FALSE(done);
   clock.advance(1ms);
   EXPECT_TRUE(done);
   IceGatherWaiter w2;
   bool done2 = false;
-  auto t2 = [&]() -> QCoro::Task<void> {
+  // A named closure: the coroutine reads its captures from it.
+  auto t2Body = [&]() -> QCoro::Task<void> {
     co_await w2.wait(clock);
     done2 = true;
-  }();
+  };
+  auto t2 = t2Body();
   w2.complete();
   w2.complete();
   EXPECT_TRUE(done2);
@@ -174,15 +178,19 @@ TEST_F(SessionParts, ClosedSessionRefusesCameraAndScreen) {
 TEST_F(SessionParts, DtmfWaitsForTheTonesToPlayOutAndChainsRequests) {
   bool first = false, second = false;
   // 50 ms is raised to 160: two tones take 2 x (160 + 80) + 40 = 520 ms.
-  auto t1 = [&]() -> QCoro::Task<void> {
+  // A named closure: the coroutine reads its captures from it.
+  auto t1Body = [&]() -> QCoro::Task<void> {
     co_await s->sendDtmf(QStringLiteral("12"), 50);
     first = true;
-  }();
+  };
+  auto t1 = t1Body();
   // ',' pauses 2 s: 2000 + (2000 + 80) + 40 for ",5" at the 2000 ms ceiling.
-  auto t2 = [&]() -> QCoro::Task<void> {
+  // A named closure: the coroutine reads its captures from it.
+  auto t2Body = [&]() -> QCoro::Task<void> {
     co_await s->sendDtmf(QStringLiteral(",5"), 5000);
     second = true;
-  }();
+  };
+  auto t2 = t2Body();
   clock.advance(519ms);
   EXPECT_FALSE(first);
   clock.advance(1ms);
