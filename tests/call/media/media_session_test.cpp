@@ -269,3 +269,25 @@ TEST_F(MediaSessionPair, CameraTurnedOnMidCallReachesTheFarEnd) {
   runTask(a->setVideo(false), 5s);
   EXPECT_FALSE(a->hasCamera());
 }
+
+TEST_F(MediaSessionPair, ScreenShareMarksSlidesAndBringsTheCameraBackAfterwards) {
+  call();
+  ASSERT_TRUE(connected());
+  runTask(a->setScreenShare(true), 5s);
+  EXPECT_TRUE(a->hasScreen());
+  EXPECT_TRUE(a->videoRoster().screenSharing);
+  runTask(a->setVideo(true), 5s);  // while sharing, only remembered
+  EXPECT_FALSE(a->hasCamera());
+  call();
+  const QString shared = a->peerConnection()->localDescription()->sdp;
+  EXPECT_EQ(shared.count(QStringLiteral("a=content:slides")), 1);
+  EXPECT_TRUE(b->remoteSlides());
+  ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).framesDecoded.value_or(0) > 3; }, 8s));
+
+  runTask(a->setScreenShare(false), 5s);
+  EXPECT_FALSE(a->hasScreen());
+  EXPECT_TRUE(a->hasCamera());  // it was asked for during the share
+  call();
+  EXPECT_FALSE(a->peerConnection()->localDescription()->sdp.contains(QStringLiteral("a=content:slides")));
+  EXPECT_FALSE(b->remoteSlides());
+}
