@@ -9,7 +9,7 @@ Item {
     property int previousIndex: -1
     property real t: 1
     onIndexChanged: {
-        if (TarnTheme.reduceMotion) { previousIndex = -1; t = 1; return }
+        if (TarnTheme.reduceMotion) { fade.stop(); previousIndex = -1; t = 1; relayout(); return }
         previousIndex = lastIndex
         fade.restart()
     }

@@ -53,7 +53,14 @@ Item {
                 TarnLabel { objectName: "tarn-notice-body"; visible: banner.body !== ""; width: parent.width; text: banner.body; textStyle: "body"; color: TarnTokens.textSecondary; Accessible.ignored: true }
             }
         }
-        MouseArea { anchors.fill: parent; onClicked: { banner.dismiss(); banner.tapped() } }
+        Rectangle {
+            objectName: "tarn-notice-ink"
+            anchors.fill: parent
+            radius: 16
+            color: inkArea.pressed ? TarnTokens.alpha(TarnTokens.textPrimary, 0.12)
+                                   : (inkArea.containsMouse ? TarnTokens.alpha(TarnTokens.textPrimary, 0.06) : "transparent")
+        }
+        MouseArea { id: inkArea; anchors.fill: parent; hoverEnabled: true; onClicked: { banner.dismiss(); banner.tapped() } }
         DragHandler {
             objectName: "tarn-notice-dismiss"
             target: null

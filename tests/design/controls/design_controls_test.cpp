@@ -316,6 +316,21 @@ TEST_F(Controls, FormFieldsStretchAndDisabledFieldsGreyOut) {
   EXPECT_EQ(colourOf(input->property("background").value<QObject*>()), QColor::fromRgba(0xFFEEEDE8));
 }
 
+TEST_F(Controls, FadingStackSwitchesAtOnceWithoutMotion) {
+  QQuickItem* f = make(R"(FadingIndexedStack { width: 100; height: 100
+      Item { objectName: "p0" } Item { objectName: "p1" } Item { objectName: "p2" } })");
+  ASSERT_TRUE(f);
+  f->setProperty("index", 2);
+  EXPECT_TRUE(child<QQuickItem>(f, "p0")->isVisible());  // fading out
+  EXPECT_FALSE(child<QQuickItem>(f, "p1")->isVisible());
+  TarnThemeQml::instance().setReduceMotion(true);
+  f->setProperty("index", 1);
+  EXPECT_EQ(child<QQuickItem>(f, "p1")->opacity(), 1.0);
+  EXPECT_TRUE(child<QQuickItem>(f, "p1")->isVisible());
+  EXPECT_FALSE(child<QQuickItem>(f, "p2")->isVisible());
+  EXPECT_FALSE(child<QQuickItem>(f, "p0")->isVisible());
+}
+
 TEST_F(Controls, BadgeAndAvatar) {
   QQuickItem* b = make(R"(TarnBadge { count: 100; tone: "accent" })");
   ASSERT_TRUE(b);
