@@ -150,6 +150,7 @@ void LinkHub::handleIncoming(const QString& text) {
     return;
   }
   pendingDials_.append(text.trimmed());
+  qInfo().noquote() << "[link] a dial link waits for the phone";
   emit pendingDialsChanged();
 }
 

@@ -60,7 +60,7 @@ TEST(HostSmoke, SecondInstanceHandsItsLinkOverAndExits) {
   ASSERT_TRUE(tarn::test::waitUntil(
       [&] {
         output += first.readAll();
-        return output.contains("[link] handed over");
+        return output.contains("[link] handed over") && output.contains("[link] a dial link waits for the phone");
       },
       std::chrono::seconds(5)))
       << output.toStdString();

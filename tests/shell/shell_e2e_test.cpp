@@ -1,0 +1,232 @@
+// The whole app against the stand-in server, offscreen, driven through the QML items by their
+// object names: the sign-in link fills the server, a wrong password shows its message, the
+// demo account signs in to the home shell, sections switch, and signing out lands on /login.
+// Screenshots of each step go to /tmp (tarn-shell-*.png).
+#include <QtCore/QUrlQuery>
+#include <QtGui/QImage>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/platform/router/router.h"
+#include "app/shell/app_entry.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/links.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+using tarn::test::waitUntil;
+
+namespace {
+
+// Pages live in the visual tree under the router's StackView, not always among QObject children.
+void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
+  if (!root) return;
+  if (root->objectName() == name) out.append(root);
+  for (QQuickItem* child : root->childItems()) collect(child, name, out);
+}
+
+QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
+  QList<QQuickItem*> found;
+  collect(root, name, found);
+  for (QQuickItem* i : found)
+    if (i->isVisible()) return i;
+  return nullptr;
+}
+
+class ShellEndToEnd : public ::testing::Test {
+ protected:
+  void start(const QStringList& arguments) {
+    tarn::shell::AppStartOptions options;
+    options.singleInstance = false;
+    options.keyStore = keys;
+    options.arguments = arguments;
+    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
+    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    shell = tarn::shell::AppShell::instance();
+    ASSERT_NE(shell, nullptr);
+  }
+  void TearDown() override {
+    engine.reset();
+    tarn::test::spin();
+  }
+
+  QString location() const { return shell->router().location(); }
+  bool at(const QString& path) {
+    return waitUntil([&] { return location() == path; }, std::chrono::seconds(15));
+  }
+  QQuickItem* item(const QString& name) {
+    QQuickItem* found = nullptr;
+    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
+    return found;
+  }
+  void type(const QString& inputKey, const QString& text) {
+    QQuickItem* input = item(inputKey);
+    ASSERT_NE(input, nullptr) << inputKey.toStdString();
+    input->setProperty("text", text);
+  }
+  void click(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    ASSERT_TRUE(target->isEnabled()) << name.toStdString();
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+  }
+  void screenshot(const char* name) {
+    tarn::test::spin(std::chrono::milliseconds(150));
+    const QImage image = window->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    const QString path = QStringLiteral("/tmp/tarn-shell-%1.png").arg(QLatin1String(name));
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+  }
+  QString textOf(const QString& name) {
+    QQuickItem* i = item(name);
+    return i ? i->property("text").toString() : QString();
+  }
+  std::optional<QString> stored(const QString& key) { return tarn::test::runTask(shell->secureStore().read(key)); }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<tarn::core::MemoryKeyStore> keys = std::make_shared<tarn::core::MemoryKeyStore>();
+  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+  QQuickWindow* window = nullptr;
+  tarn::shell::AppShell* shell = nullptr;
+};
+
+QString signInLink(const QString& server) {
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("server"), server);
+  return QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
+TEST_F(ShellEndToEnd, SignInSwitchSectionsAndSignOut) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  EXPECT_EQ(window->title(), "TarnPhone");
+  const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(server.port());
+  EXPECT_EQ(textOf("signin-server"), hostPort);
+  EXPECT_EQ(textOf("signin-title"), "Sign in");
+  screenshot("signin");
+
+  // A wrong password: the message, and nothing stored.
+  type("signin-email", "demo@example.com");
+  type("signin-password", "wrong");
+  click("signin-submit");
+  QQuickItem* error = item("signin-error");
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return error->property("message").toString() == "The e-mail or password is not correct."; }));
+  EXPECT_EQ(location(), "/login");
+  EXPECT_FALSE(stored("velk.accounts"));
+  EXPECT_FALSE(stored("velk.server_url"));
+  screenshot("signin-wrong-password");
+
+  // The demo account.
+  type("signin-password", "demo");
+  EXPECT_FALSE(error->isVisible());
+  click("signin-submit");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  ASSERT_NE(item("home-screen"), nullptr);
+  ASSERT_NE(item("shell-section-calls"), nullptr);
+  EXPECT_EQ(textOf("shell-account"), "demo@example.com");
+  EXPECT_EQ(stored("velk.server_url"), server.baseUrl());
+  screenshot("home-calls");
+
+  click("shell-tab-messages");
+  ASSERT_NE(item("shell-section-messages"), nullptr);
+  EXPECT_EQ(textOf("shell-title"), "Messages");
+  EXPECT_TRUE(waitUntil([&] { return stored("velk.last_shell_tab") == QStringLiteral("messages"); }));
+  screenshot("home-messages");
+  click("shell-tab-people");
+  ASSERT_NE(item("shell-section-people"), nullptr);
+
+  // About and back.
+  click("shell-about");
+  ASSERT_TRUE(at("/about"));
+  EXPECT_TRUE(textOf("about-version").startsWith("Version "));
+  screenshot("about");
+  click("page-back");
+  ASSERT_TRUE(at("/home"));
+
+  click("shell-sign-out");
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  EXPECT_EQ(textOf("signin-server"), hostPort);  // the server stays for the next sign-in
+  EXPECT_EQ(textOf("signin-password"), "");
+  EXPECT_TRUE(waitUntil([&] { return !stored("velk.accounts") || !stored("velk.accounts")->contains("demo"); }));
+  EXPECT_FALSE(stored("velk.acct.a1.session"));
+  EXPECT_FALSE(stored("velk.session"));
+}
+
+TEST_F(ShellEndToEnd, TheLastSectionIsRememberedAcrossRuns) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  type("signin-email", "demo@example.com");
+  type("signin-password", "demo");
+  click("signin-submit");
+  ASSERT_TRUE(at("/home"));
+  click("shell-tab-keypad");
+  ASSERT_TRUE(waitUntil([&] { return stored("velk.last_shell_tab") == QStringLiteral("keypad"); }));
+
+  // Next run on the same key store: still signed in, on the keypad section.
+  engine = std::make_unique<QQmlApplicationEngine>();
+  start({});
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  ASSERT_NE(item("shell-section-keypad"), nullptr);
+}
+
+TEST_F(ShellEndToEnd, LinksWhileRunning) {
+  start({});
+  ASSERT_TRUE(at("/login"));
+  // A sign-in link handed over later fills the server field; a malformed one changes nothing.
+  shell->links().handleIncoming(signInLink(server.baseUrl()));
+  EXPECT_TRUE(waitUntil([&] { return textOf("signin-server") == QStringLiteral("127.0.0.1:%1").arg(server.port()); }));
+  shell->links().handleIncoming(QStringLiteral("velk://signin?server=bad%20host"));
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(textOf("signin-server"), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+  // A dial link waits for the phone; a navigation link waits for the sign-in, then opens.
+  shell->links().handleIncoming(QStringLiteral("tel:+15550100"));
+  EXPECT_EQ(shell->links().pendingDials(), QStringList{"tel:+15550100"});
+  shell->links().handleIncoming(QStringLiteral("velk://about"));
+  EXPECT_EQ(location(), "/login");
+  type("signin-email", "demo@example.com");
+  type("signin-password", "demo");
+  click("signin-submit");
+  ASSERT_TRUE(at("/about")) << location().toStdString();
+  EXPECT_TRUE(shell->router().canPop());
+}
+
+TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
+  start({});
+  ASSERT_TRUE(at("/login"));
+  type("signin-server", "pbx example.com");
+  type("signin-email", "demo@example.com");
+  type("signin-password", "demo");
+  click("signin-submit");
+  EXPECT_TRUE(waitUntil([&] {
+    QList<QQuickItem*> errors;
+    collect(window->contentItem(), QStringLiteral("tarn-text-field-error"), errors);
+    for (QQuickItem* e : errors)
+      if (e->isVisible() && e->property("text").toString() == "The server address must not contain spaces.") return true;
+    return false;
+  }));
+  screenshot("signin-bad-server");
+
+  type("signin-server", "http://127.0.0.1:1");
+  click("signin-submit");
+  QQuickItem* error = item("signin-error");
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(waitUntil([&] {
+    return error->property("message").toString() == "The server cannot be reached. Check the address and your connection.";
+  }));
+  EXPECT_EQ(server.state().value("auth.login_count").toInt(), 0);
+  EXPECT_FALSE(stored("velk.accounts"));
+  EXPECT_FALSE(stored("velk.server_url"));
+  EXPECT_EQ(keys->writes(), 0);
+}
