@@ -401,6 +401,7 @@ MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& aud
     addLevelProbe(chain[chain.size() - 3], "src", track->levelCell());
     for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
     stream.tracks << track;
+    microphones_ << track;
   }
   if (video) {
     GstElement* src = nullptr;
@@ -537,12 +538,24 @@ QList<MediaDeviceInfo> MediaEngine::enumerateDevices() {
 }
 
 bool MediaEngine::selectAudioInput(const QString& id) {
-  if (!id.isEmpty() && options_.sources == EngineOptions::Sources::devices) {
+  if (options_.sources == EngineOptions::Sources::test) {
+    inputId_ = id;
+    return true;
+  }
+  if (!id.isEmpty()) {
     GstElement* probe = elementForDevice(id, QStringLiteral("audioinput"));
     if (!probe) return false;
     gst_object_unref(probe);
   }
   inputId_ = id;
+  // Open captures move to the chosen device.
+  microphones_.removeIf([](const std::weak_ptr<MediaStreamTrack>& w) { return w.expired() || w.lock()->ended(); });
+  for (const auto& w : microphones_) {
+    if (auto t = w.lock()) {
+      GstElement* src = id.isEmpty() ? make("autoaudiosrc") : elementForDevice(id, QStringLiteral("audioinput"));
+      if (src) t->replaceSource(src);
+    }
+  }
   return true;
 }
 

@@ -172,6 +172,7 @@ class MediaEngine : public QObject {
  private:
   std::shared_ptr<Tap> tap_;
   QHash<QString, std::shared_ptr<VideoFrameSource>> previews_;  // by track id
+  QList<std::weak_ptr<MediaStreamTrack>> microphones_;
   std::shared_ptr<struct Relay> relay_;
 };
 

@@ -1,4 +1,5 @@
 #include "app/call/media/audio_settings.h"
+#include "app/call/media/microphone_meter.h"
 
 #include "tests/support/qt_test_support.h"
 
@@ -111,4 +112,21 @@ TEST(AudioRoutes, TheDesktopControllerHasNoRoutes) {
   EXPECT_EQ(c.state().toString(), QStringLiteral("AudioRoutingState([], active=null, devices=[], activeId=null, btMissing=false)"));
   EXPECT_EQ((AudioOutputDevice{QStringLiteral("d1"), AudioRoute::wired, QStringLiteral("Jack")}).toString(),
             QStringLiteral("AudioOutputDevice(d1, wired, Jack)"));
+}
+
+TEST(MicrophoneMeter, ReportsTheTestTonesLevelUntilStopped) {
+  tarn::platform::media::EngineOptions o;
+  o.sources = tarn::platform::media::EngineOptions::Sources::test;
+  MicrophoneLevelMeter meter(o);
+  QList<double> levels;
+  QObject::connect(&meter, &MicrophoneLevelMeter::level, [&](double v) { levels << v; });
+  ASSERT_TRUE(meter.start(AudioSettings{}));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return levels.size() >= 3; }, std::chrono::seconds(3)));
+  // A sine of amplitude 0.3 is about -13.5 dBFS: (60 - 13.5) / 60.
+  EXPECT_NEAR(levels.last(), 0.775, 0.03);
+  meter.stop();
+  EXPECT_FALSE(meter.isRunning());
+  const auto count = levels.size();
+  tarn::test::spin(std::chrono::milliseconds(250));
+  EXPECT_EQ(levels.size(), count);
 }
