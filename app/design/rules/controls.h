@@ -27,6 +27,8 @@ struct ButtonLook {
   bool enabled = false;
   QColor background, foreground, border, overlay;
   double borderWidth = 0;
+  // `height` is a minimum (the button is at least a square of it): a label wrapped at large
+  // text makes the button taller.
   double height = 48, minWidth = 48, horizontalInset = 20;
   QString labelStyle;
   int maxLines = 1;
