@@ -1,20 +1,10 @@
 #include "app/core/accounts/key_store.h"
 
-#include <QtCore/QTimer>
-
-#include <QCoro/QCoroTimer>
-
 namespace tarn::core {
 
-namespace {
-// A wait that never ends on its own; the caller's time limit gives up on it.
-QCoro::Task<void> waitWithoutEnd() {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(std::chrono::hours(24));
-  co_await timer;
+MemoryKeyStore::~MemoryKeyStore() {
+  hung_.reject(std::make_exception_ptr(KeyStoreError("the key store was closed")));
 }
-}  // namespace
 
 VaultAttributes VaultAttributes::primary() {
   return VaultAttributes{QStringLiteral("velk_settings"), QStringLiteral("K4W8N2R6HD.com.quorvane.velk"), true, false,
@@ -33,14 +23,20 @@ QCoro::Task<std::optional<QString>> MemoryKeyStore::readItem(VaultAttributes a, 
   ++reads_;
   const Fault f = readFaults_.value(a.slot(), Fault::none);
   if (f == Fault::fail) throw KeyStoreError("the key store refused the read");
-  if (f == Fault::hang) co_await waitWithoutEnd();
+  if (f == Fault::hang) {
+    platform::Promise<void> hung = hung_;  // settled only when the store goes
+    co_await hung;
+  }
   co_return item(a, key);
 }
 
 QCoro::Task<void> MemoryKeyStore::writeItem(VaultAttributes a, QString key, QString value) {
   const Fault f = writeFaults_.value(a.slot(), Fault::none);
   if (f == Fault::fail) throw KeyStoreError("the key store refused the write");
-  if (f == Fault::hang) co_await waitWithoutEnd();
+  if (f == Fault::hang) {
+    platform::Promise<void> hung = hung_;
+    co_await hung;
+  }
   ++writes_;
   items_[a.slot() + u'|' + key] = value;
 }

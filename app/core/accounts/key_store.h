@@ -4,6 +4,8 @@
 // writeItem throws KeyStoreError. The platform key store (Secret Service, in-memory) is adapted
 // to this interface; MemoryKeyStore is the in-process one, with faults for tests.
 
+#include "app/platform/async/promise.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
@@ -41,6 +43,9 @@ class KeyStoreBackend {
 class MemoryKeyStore : public KeyStoreBackend {
  public:
   enum class Fault { none, fail, hang };
+  MemoryKeyStore() = default;
+  // Calls that hang end with KeyStoreError here, so that no waiting call outlives the store.
+  ~MemoryKeyStore() override;
   QCoro::Task<std::optional<QString>> readItem(VaultAttributes attributes, QString key) override;
   QCoro::Task<void> writeItem(VaultAttributes attributes, QString key, QString value) override;
 
@@ -55,6 +60,7 @@ class MemoryKeyStore : public KeyStoreBackend {
  private:
   QHash<QString, QString> items_;
   QHash<QString, Fault> readFaults_, writeFaults_;
+  platform::Promise<void> hung_;
   int writes_ = 0;
   int reads_ = 0;
 };
