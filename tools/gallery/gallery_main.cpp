@@ -6,7 +6,7 @@
 // [x, y] in the item, its centre by default; a drag moves "by": [dx, dy] while held) to show
 // that state, and "highContrast": true.
 // Renders one component of the "Tarn" QML module on a plain background into a PNG, or every
-// entry of a contact-sheet spec in light and dark, composed into one PNG.
+// entry of a contact-sheet list in light and dark, composed into one PNG.
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -221,7 +221,7 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption dark("dark", "Dark appearance.");
   const QCommandLineOption scale("scale", "Text scale factor.", "factor", "1.0");
   const QCommandLineOption glass("glass", "Glass style: tonal, solid, blur or liquid.", "style");
-  const QCommandLineOption sheet("sheet", "Render a contact sheet from a JSON spec.", "spec");
+  const QCommandLineOption sheet("sheet", "Render a contact sheet from a JSON list of entries.", "file");
   const QCommandLineOption out("out", "Output PNG.", "file");
   const QCommandLineOption qml("qml", "A whole QML object to render instead of --component.", "text");
   const QCommandLineOption pointer("pointer", "hover or press: the pointer rests on (or presses) the item.", "state");
