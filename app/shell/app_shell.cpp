@@ -31,6 +31,33 @@ QString describeLink(const QUrl& link) { return link.scheme().toLower() + QStrin
 
 }  // namespace
 
+struct AppShell::Core {
+  std::unique_ptr<core::SecureStore> store;
+  std::unique_ptr<core::AccountServices> services;
+  std::unique_ptr<auth::RecoveryCodesHolder> recovery;
+  std::unique_ptr<auth::AuthController> auth;
+  std::unique_ptr<auth::SignInScreenState> signIn;
+  ~Core() {
+    signIn.reset();
+    auth.reset();
+    recovery.reset();
+    services.reset();
+    store.reset();
+  }
+};
+
+namespace {
+
+QCoro::Task<void> keepWhile(std::shared_ptr<void> keep, QCoro::Task<void> task) {
+  co_await std::move(task);
+}
+
+QCoro::Task<std::optional<QString>> readValue(std::shared_ptr<void> keep, core::SecureStore* store, QString key) {
+  co_return co_await store->read(key);
+}
+
+}  // namespace
+
 QString flavourLabel(types::AppFlavor flavor) {
   switch (flavor) {
     case types::AppFlavor::dev: return QStringLiteral("Dev");
@@ -47,13 +74,19 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   gInstance = this;
   std::shared_ptr<core::KeyStoreBackend> backend = options_.keyStore;
   if (!backend) backend = makeSecretServiceBackend();
-  store_ = std::make_unique<core::SecureStore>(std::move(backend));
-  services_ = std::make_unique<core::AccountServices>(*store_);
-  recovery_ = std::make_unique<auth::RecoveryCodesHolder>();
+  core_ = std::make_shared<Core>();
+  core_->store = std::make_unique<core::SecureStore>(std::move(backend));
+  core_->services = std::make_unique<core::AccountServices>(*core_->store);
+  core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
   auth::AuthController::Hooks hooks;
-  hooks.setRecoveryCodes = [r = recovery_.get()](QStringList codes) { r->setCodes(std::move(codes)); };
-  auth_ = std::make_unique<auth::AuthController>(*services_, std::move(hooks));
-  signIn_ = std::make_unique<auth::SignInScreenState>(*auth_, *services_);
+  hooks.setRecoveryCodes = [r = core_->recovery.get()](QStringList codes) { r->setCodes(std::move(codes)); };
+  core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
+  core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
+  store_ = core_->store.get();
+  services_ = core_->services.get();
+  recovery_ = core_->recovery.get();
+  auth_ = core_->auth.get();
+  signIn_ = core_->signIn.get();
   links_ = std::make_unique<LinkHub>();
   pending_ = std::make_unique<PendingOnboardingLinks>();
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
@@ -69,10 +102,10 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   router_ = std::make_unique<platform::Router>(std::move(ro));
   platform::Router::setAppRouter(router_.get());
 
-  connect(auth_.get(), &auth::AuthController::stateChanged, this, &AppShell::onAuthChanged);
-  connect(recovery_.get(), &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
-  connect(services_.get(), &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
-  connect(services_.get(), &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
+  connect(auth_, &auth::AuthController::stateChanged, this, &AppShell::onAuthChanged);
+  connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
+  connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
+  connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
   connect(links_.get(), &LinkHub::appLink, this, &AppShell::handleAppLink);
   connect(pending_.get(), &PendingOnboardingLinks::changed, this, [this] {
     if (!pending_->links().isEmpty()) QMetaObject::invokeMethod(this, &AppShell::drainOnboardingLinks, Qt::QueuedConnection);
@@ -94,11 +127,12 @@ AppShell* AppShell::create(QQmlEngine*, QJSEngine*) {
 }
 
 QObject* AppShell::routerObject() const { return router_.get(); }
-QObject* AppShell::signInObject() const { return signIn_.get(); }
-QObject* AppShell::recoveryObject() const { return recovery_.get(); }
+QObject* AppShell::signInObject() const { return signIn_; }
+QObject* AppShell::recoveryObject() const { return recovery_; }
 
 QCoro::Task<void> AppShell::start() {
   QPointer<AppShell> self(this);
+  const std::shared_ptr<Core> keep = core_;
   co_await loadTexts();
   if (!self) co_return;
   co_await auth_->start();
@@ -114,9 +148,10 @@ QCoro::Task<void> AppShell::loadTexts() {
   l10n_->build(0, {}, std::nullopt);
   const core::LocaleId locale = l10n_->resolveLocale(core::systemPreferredLocales(), std::nullopt);
   QPointer<AppShell> self(this);
+  const std::shared_ptr<core::CatalogueL10nDelegate> delegate = l10n_->delegate();
   std::shared_ptr<const core::Localizer> loaded;
   try {
-    loaded = co_await core::loadLocalizer(*l10n_->delegate(), locale);
+    loaded = co_await core::loadLocalizer(*delegate, locale);
   } catch (const std::exception& e) {
     qWarning().noquote() << "[shell] the texts could not be loaded:" << e.what();
   }
@@ -166,11 +201,10 @@ QVariantList AppShell::accounts() const {
 }
 
 QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
-  auto load = [this]() -> QCoro::Task<std::optional<QString>> {
-    co_return co_await store_->read(QString::fromLatin1(kLastShellTabKey));
-  };
-  auto save = [this](const QString& value) {
-    platform::detach(store_->write(QString::fromLatin1(kLastShellTabKey), value), QStringLiteral("[shell] saving the last tab"));
+  auto load = [core = core_, store = store_] { return readValue(core, store, QString::fromLatin1(kLastShellTabKey)); };
+  auto save = [core = core_, store = store_](const QString& value) {
+    platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
+                     QStringLiteral("[shell] saving the last tab"));
   };
   auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), this);
   QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
@@ -201,7 +235,7 @@ void AppShell::runBusy(QCoro::Task<void> task, const char* what) {
     if (!self) co_return;
     self->busy_ = false;
     emit self->busyChanged();
-  }(this, std::move(task), QString::fromLatin1(what));
+  }(this, keepWhile(core_, std::move(task)), QString::fromLatin1(what));
 }
 
 void AppShell::signOut() {

@@ -147,11 +147,16 @@ class AppShell : public QObject {
   void runBusy(QCoro::Task<void> task, const char* what);
 
   Options options_;
-  std::unique_ptr<core::SecureStore> store_;
-  std::unique_ptr<core::AccountServices> services_;
-  std::unique_ptr<auth::RecoveryCodesHolder> recovery_;
-  std::unique_ptr<auth::AuthController> auth_;
-  std::unique_ptr<auth::SignInScreenState> signIn_;
+  // The store, the account services and the sign-in objects: shared with the tasks that use
+  // them, so that a task still running when the shell goes (start-up cut short, a sign-out in
+  // flight at exit) finishes on live objects.
+  struct Core;
+  std::shared_ptr<Core> core_;
+  core::SecureStore* store_ = nullptr;
+  core::AccountServices* services_ = nullptr;
+  auth::RecoveryCodesHolder* recovery_ = nullptr;
+  auth::AuthController* auth_ = nullptr;
+  auth::SignInScreenState* signIn_ = nullptr;
   std::unique_ptr<platform::Router> router_;
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<PendingOnboardingLinks> pending_;
