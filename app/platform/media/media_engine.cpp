@@ -245,6 +245,19 @@ GstFlowReturn onTapSample(GstElement* sink, gpointer data) {
   return GST_FLOW_OK;
 }
 
+// libnice asks routers for port mappings over UPnP (SSDP multicast) unless told not to; the
+// engine never wants that. Transports add their nicesrc / nicesink before they gather.
+void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+  GstElementFactory* f = gst_element_get_factory(element);
+  const gchar* name = f ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)) : nullptr;
+  if (g_strcmp0(name, "nicesrc") != 0 && g_strcmp0(name, "nicesink") != 0) return;
+  GObject* agent = nullptr;
+  g_object_get(element, "agent", &agent, nullptr);
+  if (!agent) return;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp")) g_object_set(agent, "upnp", FALSE, nullptr);
+  g_object_unref(agent);
+}
+
 GstBusSyncReply onBusMessage(GstBus*, GstMessage* msg, gpointer data) {
   if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
     GError* err = nullptr;
@@ -266,6 +279,7 @@ MediaEngine::MediaEngine(EngineOptions options, QObject* parent)
   GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
   gst_bus_set_sync_handler(bus, onBusMessage, Relay::hold(relay_), Relay::releaseNotify);
   gst_object_unref(bus);
+  g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
   buildPlayback();
   gst_element_set_state(pipeline_, GST_STATE_PLAYING);
 }
