@@ -69,6 +69,8 @@ TEST(Links, NavigationLocations) {
 TEST(Links, SignInLinkServer) {
   EXPECT_EQ(linkServerUrl(link("velk://signin?server=http%3A%2F%2F127.0.0.1%3A8080")), QStringLiteral("http://127.0.0.1:8080"));
   EXPECT_EQ(linkServerUrl(link("velk://signin?server=pbx.example.com")), QStringLiteral("https://pbx.example.com"));
+  // scripts/run passes the server unencoded.
+  EXPECT_EQ(linkServerUrl(link("velk://signin?server=http://127.0.0.1:8080")), QStringLiteral("http://127.0.0.1:8080"));
   EXPECT_EQ(linkServerUrl(link("velk://signin?server=http://pbx.example.com")), std::nullopt);  // clear text off loopback
   EXPECT_EQ(linkServerUrl(link("velk://signin?server=a%20b")), std::nullopt);
   EXPECT_EQ(linkServerUrl(link("velk://signin")), std::nullopt);

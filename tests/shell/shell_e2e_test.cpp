@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/auth/auth_controller.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/router/router.h"
@@ -229,4 +230,51 @@ TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
   EXPECT_FALSE(stored("velk.accounts"));
   EXPECT_FALSE(stored("velk.server_url"));
   EXPECT_EQ(keys->writes(), 0);
+}
+
+TEST_F(ShellEndToEnd, RecoveryCodesFromTheTokenReplyAreShownOnceBeforeHome) {
+  start({});
+  ASSERT_TRUE(at("/login"));
+  tarn::auth::TokenReply reply;
+  reply.tokens.accessToken = tarn::types::SecretText(QStringLiteral("at-x"));
+  reply.tokens.refreshToken = tarn::types::SecretText(QStringLiteral("rt-x"));
+  reply.recoveryCodes = {QStringLiteral("1111-2222"), QStringLiteral("3333-4444")};
+  tarn::test::runTask(shell->auth().completeSignIn(server.baseUrl(), QStringLiteral("demo@example.com"), reply));
+  ASSERT_TRUE(at("/recovery")) << location().toStdString();
+  EXPECT_EQ(textOf("recovery-code-0"), "1111-2222");
+  EXPECT_EQ(textOf("recovery-code-1"), "3333-4444");
+  screenshot("recovery");
+  shell->go("/home");  // the codes come first
+  EXPECT_EQ(location(), "/recovery");
+  click("recovery-done");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+}
+
+TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  type("signin-email", "demo@example.com");
+  type("signin-password", "demo");
+  click("signin-submit");
+  ASSERT_TRUE(at("/home"));
+  EXPECT_EQ(shell->accounts().size(), 1);
+
+  click("shell-add-account");
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  // The same account through another name of the same server counts as a second account.
+  const QString other = QStringLiteral("http://localhost:%1").arg(server.port());
+  type("signin-server", other);
+  type("signin-email", "demo@example.com");
+  type("signin-password", "demo");
+  click("signin-submit");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  ASSERT_EQ(shell->accounts().size(), 2);
+  EXPECT_EQ(shell->accounts()[1].toMap().value("active"), true);
+  screenshot("home-two-accounts");
+
+  const QString firstId = shell->accounts()[0].toMap().value("id").toString();
+  click("shell-account-" + firstId);
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts()[0].toMap().value("active").toBool(); }));
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  EXPECT_EQ(shell->serverDisplay(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
 }
