@@ -4,6 +4,7 @@
 #include "app/core/support/timeout.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/timeout.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -20,26 +21,20 @@ std::unique_ptr<SecureStore>& sharedSlot() {
   return slot;
 }
 
-// Runs `task` with a time limit; on time-out the task is left to finish on its own.
+// Runs `task` with a time limit; on time-out the task is left to finish on its own and the
+// caller sees the key store's own time-out.
 template <typename T>
 QCoro::Task<T> bounded(QCoro::Task<T> task, platform::TimerService& timers, std::chrono::milliseconds limit) {
-  platform::Promise<T> done;
-  [](QCoro::Task<T> t, platform::Promise<T> p) -> QCoro::Task<void> {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await std::move(t);
-        p.resolve();
-      } else {
-        p.resolve(co_await std::move(t));
-      }
-    } catch (...) {
-      p.reject(std::current_exception());
+  auto guarded = platform::withTimeout(std::move(task), limit, timers);
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(guarded);
+    } else {
+      co_return co_await std::move(guarded);
     }
-  }(std::move(task), done);
-  platform::Timer timer = timers.singleShot(limit, [done]() mutable {
-    done.reject(std::make_exception_ptr(TimeoutError("the key store did not answer in time")));
-  });
-  co_return co_await done;
+  } catch (const platform::TimeoutError&) {
+    throw TimeoutError("the key store did not answer in time");
+  }
 }
 
 QString describe(std::exception_ptr e) { return platform::describeError(e); }
