@@ -177,6 +177,8 @@ QString AppShell::productName() const {
   return QString::fromLatin1(core::kBuiltInProductName);
 }
 
+bool AppShell::addingAccount() const { return auth_->isAdding(); }
+
 bool AppShell::signedIn() const { return auth::isSignedIn(auth_->state()); }
 
 QString AppShell::loginName() const {

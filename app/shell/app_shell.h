@@ -68,6 +68,7 @@ class AppShell : public QObject {
   Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
   Q_PROPERTY(QVariantList accounts READ accounts NOTIFY accountsChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
 
  public:
   struct Options {
@@ -110,6 +111,7 @@ class AppShell : public QObject {
   QString serverDisplay() const;
   QVariantList accounts() const;
   bool busy() const { return busy_; }
+  bool addingAccount() const;
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;

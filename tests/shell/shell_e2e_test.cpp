@@ -261,6 +261,12 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
 
   click("shell-add-account");
   ASSERT_TRUE(at("/login")) << location().toStdString();
+  // Cancelling goes back to the signed-in account; adding again continues.
+  click("signin-cancel-add");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  EXPECT_EQ(shell->accounts().size(), 1);
+  click("shell-add-account");
+  ASSERT_TRUE(at("/login")) << location().toStdString();
   // The same account through another name of the same server counts as a second account.
   const QString other = QStringLiteral("http://localhost:%1").arg(server.port());
   type("signin-server", other);

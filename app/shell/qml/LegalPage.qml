@@ -10,7 +10,7 @@ SimplePage {
 
     TarnLabel {
         width: parent.width
-        wrapMode: Text.Wrap
+        maximumLineCount: 4
         text: Shell.text("app.settings.about.licences_hint", page.rev)
         color: TarnTokens.textSecondary
     }

@@ -16,7 +16,7 @@ Item {
         y: 64
         spacing: 16
         TarnLabel { width: parent.width; text: page.t("app.recovery.title"); textStyle: "title" }
-        TarnLabel { width: parent.width; text: page.t("app.recovery.lead"); wrapMode: Text.Wrap; color: TarnTokens.textSecondary }
+        TarnLabel { width: parent.width; text: page.t("app.recovery.lead"); maximumLineCount: 4; color: TarnTokens.textSecondary }
         TarnCard {
             width: parent.width
             Column {

@@ -90,6 +90,14 @@ Item {
                 onClicked: screen.state.submit()
             }
             TarnButton {
+                objectName: "signin-cancel-add"
+                visible: Shell.addingAccount
+                expand: true
+                variant: "secondary"
+                label: screen.t("app.accounts.add_cancel")
+                onClicked: Shell.cancelAddAccount()
+            }
+            TarnButton {
                 objectName: "signin-about"
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "ghost"
