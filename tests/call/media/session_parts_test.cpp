@@ -201,3 +201,13 @@ TEST_F(SessionParts, DtmfWaitsForTheTonesToPlayOutAndChainsRequests) {
   clock.advance(1ms);
   EXPECT_TRUE(second);
 }
+
+TEST_F(SessionParts, UpdatingIceServersReplacesOnlyTheServers) {
+  EXPECT_EQ(s->configuration().value(QStringLiteral("sdpSemantics")), QStringLiteral("unified-plan"));
+  s->updateIceServers({{{QStringLiteral("turn:turn.test:3478")}, QStringLiteral("u"), QStringLiteral("p")}});
+  const QVariantList servers = s->configuration().value(QStringLiteral("iceServers")).toList();
+  ASSERT_EQ(servers.size(), 1);
+  EXPECT_EQ(servers[0].toMap().value(QStringLiteral("username")), QStringLiteral("u"));
+  EXPECT_EQ(s->configuration().value(QStringLiteral("bundlePolicy")), QStringLiteral("balanced"));
+  EXPECT_EQ(s->configuration().value(QStringLiteral("rtcpMuxPolicy")), QStringLiteral("require"));
+}
