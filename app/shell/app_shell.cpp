@@ -1,6 +1,7 @@
 #include "app/shell/app_shell.h"
 
 #include "app/auth/auth_controller.h"
+#include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
@@ -37,7 +38,9 @@ struct AppShell::Core {
   std::unique_ptr<auth::RecoveryCodesHolder> recovery;
   std::unique_ptr<auth::AuthController> auth;
   std::unique_ptr<auth::SignInScreenState> signIn;
+  std::unique_ptr<auth::ExternalSignIn> external;
   ~Core() {
+    external.reset();
     signIn.reset();
     auth.reset();
     recovery.reset();
@@ -82,6 +85,13 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   hooks.setRecoveryCodes = [r = core_->recovery.get()](QStringList codes) { r->setCodes(std::move(codes)); };
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
+  core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
+    if (!QDesktopServices::openUrl(url)) {
+      qInfo().noquote() << "[link] not opened: no application accepted" << url.scheme();
+      return false;
+    }
+    return true;
+  });
   store_ = core_->store.get();
   services_ = core_->services.get();
   recovery_ = core_->recovery.get();
@@ -125,6 +135,8 @@ AppShell* AppShell::create(QQmlEngine*, QJSEngine*) {
   QQmlEngine::setObjectOwnership(gInstance, QQmlEngine::CppOwnership);
   return gInstance;
 }
+
+auth::ExternalSignIn& AppShell::externalSignIn() const { return *core_->external; }
 
 QObject* AppShell::routerObject() const { return router_.get(); }
 QObject* AppShell::signInObject() const { return signIn_; }
@@ -309,10 +321,15 @@ void AppShell::handleAppLink(const QUrl& link) {
       pending_->add(link);
       return;
     case AppLinkKind::sso:
-    case AppLinkKind::duo:
-      // A return link only counts while its sign-in is waiting for it; none is on this build.
-      qInfo().noquote() << "[link] ignored: no sign-in waits for" << describeLink(link);
+    case AppLinkKind::duo: {
+      // A return link only counts while its sign-in is waiting for it.
+      auto handle = [](std::shared_ptr<Core> core, QUrl link, bool sso) -> QCoro::Task<void> {
+        const bool taken = sso ? co_await core->external->handleSsoReturn(link) : co_await core->external->handleDuoReturn(link);
+        if (!taken) qInfo().noquote() << "[link] ignored: no sign-in waits for" << describeLink(link);
+      };
+      platform::detach(handle(core_, link, *kind == AppLinkKind::sso), QStringLiteral("[auth] sign-in return"));
       return;
+    }
     case AppLinkKind::passkey:
       qInfo().noquote() << "[link] ignored: passkeys are not available on this computer";
       return;

@@ -36,6 +36,7 @@ class Router;
 }
 namespace tarn::auth {
 class AuthController;
+class ExternalSignIn;
 class RecoveryCodesHolder;
 class SignInScreenState;
 }  // namespace tarn::auth
@@ -93,6 +94,7 @@ class AppShell : public QObject {
   auth::AuthController& auth() const { return *auth_; }
   auth::SignInScreenState& signInState() const { return *signIn_; }
   auth::RecoveryCodesHolder& recoveryCodes() const { return *recovery_; }
+  auth::ExternalSignIn& externalSignIn() const;
   platform::Router& router() const { return *router_; }
   LinkHub& links() const { return *links_; }
   PendingOnboardingLinks& pendingLinks() const { return *pending_; }

@@ -1,0 +1,165 @@
+#include "app/auth/ui/external_sign_in.h"
+
+#include "app/auth/auth_api.h"
+#include "app/auth/auth_controller.h"
+#include "app/core/accounts/server_address.h"
+#include "app/core/http/client_chain.h"
+#include "app/core/support/clock.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QPointer>
+#include <QtCore/QUrlQuery>
+
+namespace tarn::auth {
+
+namespace {
+
+QString queryValue(const QUrl& link, const char* name) {
+  return QUrlQuery(link).queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+}
+
+bool isReturnLink(const QUrl& link, const char* host) {
+  return link.scheme().toLower() == u"velk" && link.host().toLower() == QLatin1String(host);
+}
+
+QCoro::Task<platform::Response> post(QString baseUrl, QString path, QJsonObject body, platform::Headers headers = {}) {
+  auto client = core::buildPlainClient();
+  platform::RequestOptions o = client->newRequest(QStringLiteral("POST"), path);
+  o.baseUrl = baseUrl;
+  o.body = platform::RequestBody(body);
+  o.headers = headers;
+  std::optional<AuthException> failure;
+  try {
+    co_return co_await client->fetch(std::move(o));
+  } catch (const platform::HttpException& e) {
+    failure = authExceptionOf(e);
+  }
+  throw *failure;
+}
+
+TokenReply tokenReplyOf(const platform::Response& reply) {
+  try {
+    return TokenReply::fromJson(reply.data.toObject(), core::systemNow()());
+  } catch (const std::runtime_error&) {
+    throw AuthException(AuthFailureKind::server, QStringLiteral("unreadable token reply"), reply.statusCode);
+  }
+}
+
+QCoro::Task<QString> fetchEmail(QString baseUrl, QString accessToken) {
+  auto client = core::buildPlainClient();
+  platform::RequestOptions o = client->newRequest(QStringLiteral("GET"), QStringLiteral("/api/v1/me"));
+  o.baseUrl = baseUrl;
+  o.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + accessToken);
+  std::optional<AuthException> failure;
+  try {
+    const platform::Response me = co_await client->fetch(std::move(o));
+    co_return me.data.toObject().value(QStringLiteral("email")).toString();
+  } catch (const platform::HttpException& e) {
+    failure = authExceptionOf(e);
+  }
+  throw *failure;
+}
+
+}  // namespace
+
+QString clientString(const QString& appVersion) {
+  return QStringLiteral("TarnPhone/%1 (Linux)").arg(appVersion.isEmpty() ? QStringLiteral("0.0.0") : appVersion);
+}
+
+ExternalSignIn::ExternalSignIn(AuthController& auth, QString appVersion, OpenUrl openUrl, QObject* parent)
+    : QObject(parent), auth_(auth), version_(std::move(appVersion)), open_(std::move(openUrl)) {}
+
+bool ExternalSignIn::startSso(const QString& serverUrl, const QString& binding, const QUrl& authorisationUrl) {
+  const auto base = core::normalizeServerUrl(serverUrl);
+  sso_.reset();
+  ssoWaiting_ = false;
+  ssoFailed_ = false;
+  if (base && authorisationUrl.isValid() && open_ && open_(authorisationUrl)) {
+    sso_ = Attempt{*base, binding, {}};
+    ssoWaiting_ = true;
+  } else {
+    ssoFailed_ = true;
+  }
+  emit changed();
+  return ssoWaiting_;
+}
+
+void ExternalSignIn::cancelSso() {
+  sso_.reset();
+  ssoWaiting_ = false;
+  ssoFailed_ = false;
+  emit changed();
+}
+
+bool ExternalSignIn::startDuo(const QString& serverUrl, const QString& login, const QString& binding, const QUrl& authorisationUrl) {
+  const auto base = core::normalizeServerUrl(serverUrl);
+  duo_.reset();
+  if (base && authorisationUrl.isValid() && open_ && open_(authorisationUrl)) duo_ = Attempt{*base, binding, login};
+  emit changed();
+  return duo_.has_value();
+}
+
+QCoro::Task<bool> ExternalSignIn::handleSsoReturn(QUrl link) {
+  if (!isReturnLink(link, "sso") || !sso_) co_return false;
+  const Attempt attempt = *sso_;
+  QPointer<ExternalSignIn> self(this);
+  const QString code = queryValue(link, "code");
+  const QString state = queryValue(link, "state");
+  bool failed = code.isEmpty() || state.isEmpty();
+  std::optional<TokenReply> reply;
+  QString email;
+  if (!failed) {
+    try {
+      const QJsonObject body{{QStringLiteral("state"), state},
+                             {QStringLiteral("code"), code},
+                             {QStringLiteral("binding"), attempt.binding},
+                             {QStringLiteral("client"), clientString(version_)}};
+      const platform::Response r = co_await post(attempt.serverUrl, QStringLiteral("/api/v1/auth/oidc/complete"), body);
+      reply = tokenReplyOf(r);
+      email = co_await fetchEmail(attempt.serverUrl, reply->tokens.accessToken.reveal());
+    } catch (const AuthException& e) {
+      qInfo().noquote() << "[auth] single sign-on failed:" << types::toText(e.kind);
+      failed = true;
+    }
+  }
+  if (!self) co_return true;
+  sso_.reset();
+  ssoWaiting_ = false;
+  ssoFailed_ = failed;
+  emit changed();
+  if (!failed) co_await auth_.completeExternalSignIn(email, attempt.serverUrl, *reply, types::SignInMethod::sso);
+  co_return true;
+}
+
+QCoro::Task<bool> ExternalSignIn::handleDuoReturn(QUrl link) {
+  if (!isReturnLink(link, "duo") || !duo_) co_return false;
+  const Attempt attempt = *duo_;
+  duo_.reset();
+  emit changed();
+  const QString duoCode = queryValue(link, "duo_code");
+  const QString state = queryValue(link, "state");
+  if (duoCode.isEmpty() || state.isEmpty()) {
+    auth_.signOutWith(AuthException(AuthFailureKind::duoInvalid));
+    co_return true;
+  }
+  std::optional<TokenReply> reply;
+  std::optional<AuthException> failure;
+  try {
+    platform::Headers headers;
+    headers.set(QStringLiteral("X-Velk-Duo-Binding"), attempt.binding);
+    const QJsonObject body{{QStringLiteral("state"), state},
+                           {QStringLiteral("duo_code"), duoCode},
+                           {QStringLiteral("client"), clientString(version_)}};
+    reply = tokenReplyOf(co_await post(attempt.serverUrl, QStringLiteral("/api/v1/auth/duo/complete"), body, headers));
+  } catch (const AuthException& e) {
+    failure = e;
+  }
+  if (failure) {
+    auth_.signOutWith(*failure);
+    co_return true;
+  }
+  co_await auth_.completeExternalSignIn(attempt.login, attempt.serverUrl, *reply, types::SignInMethod::password);
+  co_return true;
+}
+
+}  // namespace tarn::auth

@@ -1,0 +1,126 @@
+// Single sign-on and Duo return links against the stand-in server: only the pending attempt's
+// own link counts, the completion requests carry what they must, and the sign-in follows.
+#include "app/auth/ui/external_sign_in.h"
+
+#include "app/auth/auth_controller.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::auth;
+using namespace tarn::core;
+using tarn::test::runTask;
+
+namespace {
+
+class ExternalSignInTest : public ::testing::Test {
+ protected:
+  void SetUp() override { runTask(auth.start()); }
+  // A valid token pair of the demo account, handed out by the completion routes.
+  QJsonObject demoTokens() {
+    const auto r = server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
+    return QJsonDocument::fromJson(r.body).object();
+  }
+  QJsonObject lastRequest(const QString& path) {
+    QJsonObject last;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value("path").toString() == path) last = v.toObject();
+    return last;
+  }
+  QUrl link(const QString& text) { return QUrl(text); }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys};
+  AccountServices services{store};
+  AuthController auth{services};
+  QList<QUrl> opened;
+  ExternalSignIn external{auth, QStringLiteral("1.2.3"), [this](const QUrl& u) {
+                            opened.append(u);
+                            return true;
+                          }};
+};
+
+}  // namespace
+
+TEST(ClientString, NamesTheVersionAndThisPlatform) {
+  EXPECT_EQ(clientString("1.2.3"), "TarnPhone/1.2.3 (Linux)");
+  EXPECT_EQ(clientString(""), "TarnPhone/0.0.0 (Linux)");
+}
+
+TEST_F(ExternalSignInTest, AReturnLinkWithoutAPendingAttemptIsNotTaken) {
+  EXPECT_FALSE(runTask(external.handleSsoReturn(link("velk://sso?code=c&state=s"))));
+  EXPECT_FALSE(runTask(external.handleDuoReturn(link("velk://duo?duo_code=c&state=s"))));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_FALSE(isSignedIn(auth.state()));
+}
+
+TEST_F(ExternalSignInTest, SingleSignOnCompletesAndSignsIn) {
+  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/complete"}, {"status", 200}, {"body", demoTokens()}});
+  ASSERT_TRUE(external.startSso(server.baseUrl(), "bind-1", QUrl(server.baseUrl() + "/sso/authorize?x=1")));
+  EXPECT_TRUE(external.ssoWaiting());
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_FALSE(runTask(external.handleSsoReturn(link("velk://duo?duo_code=c&state=s"))));  // not its link
+  EXPECT_TRUE(runTask(external.handleSsoReturn(link("velk://sso?code=the-code&state=the-state"))));
+  EXPECT_EQ(auth.state(), AuthState(AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
+  EXPECT_FALSE(external.ssoWaiting());
+  EXPECT_FALSE(external.ssoFailed());
+  const QJsonObject body = QJsonDocument::fromJson(lastRequest("/api/v1/auth/oidc/complete").value("body_text").toString().toUtf8()).object();
+  EXPECT_EQ(body, (QJsonObject{{"state", "the-state"}, {"code", "the-code"}, {"binding", "bind-1"}, {"client", "TarnPhone/1.2.3 (Linux)"}}));
+  EXPECT_EQ(runTask(store.read("velk.signin_method")), QStringLiteral("sso"));
+  // The link was used up.
+  EXPECT_FALSE(runTask(external.handleSsoReturn(link("velk://sso?code=the-code&state=the-state"))));
+}
+
+TEST_F(ExternalSignInTest, SingleSignOnWithoutItsCodeFailsAndStoresNothing) {
+  ASSERT_TRUE(external.startSso(server.baseUrl(), "bind-1", QUrl(server.baseUrl() + "/sso/authorize")));
+  EXPECT_TRUE(runTask(external.handleSsoReturn(link("velk://sso?state=s"))));
+  EXPECT_TRUE(external.ssoFailed());
+  EXPECT_FALSE(isSignedIn(auth.state()));
+  EXPECT_EQ(keys->writes(), 0);
+}
+
+TEST_F(ExternalSignInTest, AStartThatCannotOpenTheBrowserFails) {
+  ExternalSignIn noBrowser(auth, "1.0", [](const QUrl&) { return false; });
+  EXPECT_FALSE(noBrowser.startSso(server.baseUrl(), "b", QUrl(server.baseUrl() + "/sso")));
+  EXPECT_TRUE(noBrowser.ssoFailed());
+  EXPECT_FALSE(noBrowser.ssoWaiting());
+  EXPECT_FALSE(external.startSso("not a server", "b", QUrl("https://idp.example.com/")));
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ExternalSignInTest, DuoCompletesWithItsBindingAndSignsIn) {
+  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/duo/complete"}, {"status", 200}, {"body", demoTokens()}});
+  ASSERT_TRUE(external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
+  EXPECT_TRUE(external.duoWaiting());
+  EXPECT_TRUE(runTask(external.handleDuoReturn(link("velk://duo?duo_code=dc&state=st"))));
+  EXPECT_EQ(auth.state(), AuthState(AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
+  const QJsonObject request = lastRequest("/api/v1/auth/duo/complete");
+  bool bound = false;
+  for (const QJsonValue& h : request.value("headers").toArray())
+    bound |= h.toArray().at(0).toString().toLower() == "x-velk-duo-binding" && h.toArray().at(1).toString() == "duo-bind";
+  if (request.value("headers").isObject())
+    bound = request.value("headers").toObject().value("x-velk-duo-binding").toString() == "duo-bind";
+  EXPECT_TRUE(bound) << QJsonDocument(request).toJson().toStdString();
+  EXPECT_EQ(runTask(store.read("velk.signin_method")), QStringLiteral("password"));
+}
+
+TEST_F(ExternalSignInTest, DuoRefusedOrWithoutItsCodeSignsOutWithTheFailure) {
+  ASSERT_TRUE(external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
+  EXPECT_TRUE(runTask(external.handleDuoReturn(link("velk://duo?state=st"))));
+  ASSERT_TRUE(std::holds_alternative<AuthSignedOut>(auth.state()));
+  EXPECT_EQ(std::get<AuthSignedOut>(auth.state()).error->kind, tarn::types::AuthFailureKind::duoInvalid);
+
+  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/duo/complete"}, {"status", 401},
+                              {"body", QJsonObject{{"code", "VELK-SESSION-ENDED"}, {"status", 401}}}});
+  ASSERT_TRUE(external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
+  EXPECT_TRUE(runTask(external.handleDuoReturn(link("velk://duo?duo_code=dc&state=st"))));
+  EXPECT_EQ(std::get<AuthSignedOut>(auth.state()).error->kind, tarn::types::AuthFailureKind::sessionEnded);
+  EXPECT_EQ(keys->writes(), 0);
+}
