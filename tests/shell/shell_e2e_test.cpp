@@ -284,3 +284,19 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   ASSERT_TRUE(at("/home")) << location().toStdString();
   EXPECT_EQ(shell->serverDisplay(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
 }
+
+TEST_F(ShellEndToEnd, TheRootChainWrapsEveryPageInItsTenLayers) {
+  start({});
+  ASSERT_TRUE(at("/login"));
+  QQuickItem* view = item("app-router-view");
+  ASSERT_NE(view, nullptr);
+  QStringList chain;
+  for (QQuickItem* p = view->parentItem(); p; p = p->parentItem())
+    if (p->objectName().startsWith("root-") || p->objectName() == "app-root") chain.prepend(p->objectName());
+  EXPECT_EQ(chain, (QStringList{"app-root", "root-mandatory-update-gate", "root-admin-quick-actions-host",
+                                "root-tap-origin-recorder", "root-tap-to-unfocus", "root-tray-host",
+                                "root-observer-scope", "root-call-host", "root-in-app-notice-host",
+                                "root-body-host"}));
+  // The outermost layer carries the overlay for toasts and notices.
+  EXPECT_NE(visibleItem(item("app-root"), "tarn-overlay-layer"), nullptr);
+}
