@@ -283,6 +283,26 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   ASSERT_TRUE(waitUntil([&] { return shell->accounts()[0].toMap().value("active").toBool(); }));
   ASSERT_TRUE(at("/home")) << location().toStdString();
   EXPECT_EQ(shell->serverDisplay(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+
+  // Signing out of one account keeps the other one signed in.
+  click("shell-sign-out");
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts().size() == 1 && shell->signedIn(); }));
+  EXPECT_EQ(location(), "/home");
+  EXPECT_EQ(shell->serverDisplay(), QStringLiteral("localhost:%1").arg(server.port()));
+  click("shell-sign-out");
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(shell->accounts().isEmpty());
+}
+
+TEST(LaunchArguments, TheFirstDialOrAppLinkAndTheAutostartFlag) {
+  using tarn::shell::parseLaunchArguments;
+  const auto a = parseLaunchArguments({"--autostart", "not a link", "https://example.com", "tel:+15550100", "velk://home"});
+  EXPECT_TRUE(a.autostart);
+  EXPECT_EQ(a.initialLink, QStringLiteral("tel:+15550100"));
+  const auto b = parseLaunchArguments({"VELK://signin?server=pbx.example.com"});
+  EXPECT_FALSE(b.autostart);
+  EXPECT_EQ(b.initialLink, QStringLiteral("VELK://signin?server=pbx.example.com"));
+  EXPECT_FALSE(parseLaunchArguments({"--autostart"}).initialLink);
 }
 
 TEST_F(ShellEndToEnd, TheRootChainWrapsEveryPageInItsTenLayers) {
