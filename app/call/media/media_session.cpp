@@ -16,11 +16,8 @@ using platform::Millis;
 // ---- values handed to the engine ----
 
 QString IceServerConfig::toString() const {
-  return types::TextForm(u"IceServerConfig")
-      .add(urls.join(u' '))
-      .add(username ? *username : QStringLiteral("null"))
-      .add(types::SecretText(credential.value_or(QString())))
-      .str();
+  // The TURN user name and credential are secrets; only the URLs print.
+  return types::TextForm(u"IceServerConfig").add(urls.join(u' ')).str();
 }
 
 QVariantList iceServersToMaps(const QList<IceServerConfig>& servers) {

@@ -54,6 +54,8 @@ class DigestClient {
                     const QString& body = {});
 
   const QString& user() const { return user_; }
+  // "DigestClient(<user>, <redacted>)": the password never prints.
+  QString toString() const { return QStringLiteral("DigestClient(") + user_ + QStringLiteral(", <redacted>)"); }
   // Responses computed so far for a nonce (0 when unknown).
   int nonceCount(const QString& nonce) const { return nonceCounts_.value(nonce, 0); }
   qsizetype trackedNonces() const { return nonceCounts_.size(); }

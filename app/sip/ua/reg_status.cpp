@@ -24,11 +24,12 @@ QString toString(RegFailure f) {
 }
 
 QString RegStatus::toString() const {
-  QString out = QStringLiteral("RegStatus(") + tarn::sip::toString(state);
-  if (failure) out += u' ' + tarn::sip::toString(*failure);
+  // Members print bare ("registered"), not as "RegState.registered".
+  auto bare = [](const QString& text) { return text.section(u'.', 1); };
+  QString out = QStringLiteral("RegStatus(") + bare(tarn::sip::toString(state));
+  if (failure) out += u' ' + bare(tarn::sip::toString(*failure));
   if (code) out += u' ' + QString::number(*code);
   if (expires) out += QStringLiteral(" expires=") + QString::number(*expires);
-  if (retryAt) out += QStringLiteral(" retryAt=") + retryAt->toString(Qt::ISODate);
   return out + u')';
 }
 

@@ -28,6 +28,11 @@ struct SipUaConfig {
 
   // "sip:" + user + "@" + domain, with both parts escaped so they cannot leave the URI.
   QString addressOfRecord() const;
+  // "SipUaConfig(sip:user@domain, auth: <authUser>, <redacted>)": nothing else prints.
+  QString toString() const {
+    return QStringLiteral("SipUaConfig(") + addressOfRecord() + QStringLiteral(", auth: ") + authUser +
+           QStringLiteral(", <redacted>)");
+  }
 };
 
 }  // namespace tarn::sip

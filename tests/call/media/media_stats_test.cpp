@@ -1,4 +1,5 @@
 #include "app/call/media/media_stats.h"
+#include "app/call/media/media_session.h"
 
 #include <gtest/gtest.h>
 
@@ -97,4 +98,14 @@ TEST(MediaStats, SelectedPairMustExistInTheReport) {
   const MediaStats s = MediaStats::fromReport(report);
   EXPECT_FALSE(s.selectedPairId.has_value());
   EXPECT_FALSE(s.roundTripTime.has_value());  // not succeeded
+}
+
+TEST(IceServerConfigText, OnlyTheUrlsPrint) {
+  tarn::call::IceServerConfig turn;
+  turn.urls = {QStringLiteral("turn:127.0.0.1:3478?transport=udp")};
+  turn.username = QStringLiteral("1766400000:alice");
+  turn.credential = QStringLiteral("c2VjcmV0");
+  const QString text = turn.toString();
+  EXPECT_EQ(text, "IceServerConfig(turn:127.0.0.1:3478?transport=udp)");
+  EXPECT_FALSE(text.contains("alice") || text.contains("c2VjcmV0"));
 }
