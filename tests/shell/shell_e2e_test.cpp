@@ -77,6 +77,8 @@ class ShellEndToEnd : public ::testing::Test {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     ASSERT_TRUE(target->isEnabled()) << name.toStdString();
+    // Positioners place items in the next polish: let a frame pass before aiming.
+    tarn::test::spin(std::chrono::milliseconds(40));
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
   }
@@ -319,4 +321,17 @@ TEST_F(ShellEndToEnd, TheRootChainWrapsEveryPageInItsTenLayers) {
                                 "root-body-host"}));
   // The outermost layer carries the overlay for toasts and notices.
   EXPECT_NE(visibleItem(item("app-root"), "tarn-overlay-layer"), nullptr);
+}
+
+TEST_F(ShellEndToEnd, ANarrowWindowUsesTheBottomTabBar) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  window->resize(400, 760);
+  screenshot("signin-narrow");
+  type("signin-email", "demo@example.com");
+  type("signin-password", "demo");
+  click("signin-submit");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_NE(item("shell-section-calls"), nullptr);
+  screenshot("home-narrow");
 }

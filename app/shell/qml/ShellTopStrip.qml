@@ -24,18 +24,21 @@ Item {
         spacing: 8
         TarnLabel {
             objectName: "shell-account"
+            visible: strip.width >= 720
             anchors.verticalCenter: parent.verticalCenter
             text: Shell.loginName
             color: TarnTokens.textSecondary
         }
         TarnButton {
             objectName: "shell-about"
+            visible: strip.width >= 520
             variant: "ghost"; size: "small"
             label: strip.t("app.shell.about")
             onClicked: Shell.push("/about")
         }
         TarnButton {
             objectName: "shell-add-account"
+            visible: strip.width >= 520
             variant: "ghost"; size: "small"
             label: strip.t("app.accounts.add")
             enabled: !Shell.busy && Shell.accounts.length < 8
