@@ -130,8 +130,15 @@ AppShell::~AppShell() {
 
 AppShell* AppShell::instance() { return gInstance; }
 
-AppShell* AppShell::create(QQmlEngine*, QJSEngine*) {
-  if (!gInstance) qFatal("[shell] the QML module was loaded before the shell was made");
+AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
+  if (!gInstance) {
+    // A screen shown without the entry point (the gallery, a component test): a shell of its
+    // own that keeps everything in memory and never starts, so its router stays on "/".
+    Options options;
+    options.keyStore = std::make_shared<core::MemoryKeyStore>();
+    auto* shell = new AppShell(std::move(options), engine);
+    platform::detach(shell->loadTexts(), QStringLiteral("[shell] texts"));
+  }
   QQmlEngine::setObjectOwnership(gInstance, QQmlEngine::CppOwnership);
   return gInstance;
 }

@@ -7,6 +7,8 @@ Item {
     id: screen
     objectName: "home-screen"
     property var route
+    implicitWidth: 1000
+    implicitHeight: 640
     property var home: null
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, screen.rev, args || {}) }

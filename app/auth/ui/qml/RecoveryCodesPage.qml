@@ -6,6 +6,8 @@ Item {
     id: page
     objectName: "recovery-page"
     property var route
+    implicitWidth: 900
+    implicitHeight: 640
     readonly property int rev: Shell.textRevision
     function t(key) { return Shell.text(key, page.rev) }
 

@@ -7,6 +7,8 @@ Item {
     id: screen
     objectName: "signin-screen"
     property var route
+    implicitWidth: 900
+    implicitHeight: 640
     readonly property var state: Shell.signIn
     readonly property int rev: Shell.textRevision
     function t(key) { return Shell.text(key, screen.rev) }
