@@ -10,6 +10,8 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 
+#include "app/auth/auth_providers.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/support/flavor.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/window_frames.h"
@@ -54,9 +56,15 @@ void waitForLaunchLink(PendingOnboardingLinks& pending) {
   loop.exec();
 }
 
-// The state container of the run, with the overrides of the desktop entry point.
+// The state container of the run, with the overrides of the desktop entry point. It keeps the
+// shell's services alive for as long as its holders may reach them.
 struct RunContainer : QObject {
-  using QObject::QObject;
+  RunContainer(AppShell& shell, QObject* parent)
+      : QObject(parent),
+        keep(shell.keepAlive()),
+        container({core::accountServicesProvider.overrideWithValue(&shell.accountServices()),
+                   auth::authControllerProvider.overrideWithValue(&shell.auth())}) {}
+  std::shared_ptr<void> keep;
   platform::ProviderContainer container;
   ~RunContainer() override {
     if (platform::ViewModel::defaultContainer() == &container) platform::ViewModel::setDefaultContainer(nullptr);
@@ -101,16 +109,16 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     server->start();
   }
 
-  // 3. The window title, the container and the shell.
+  // 3. The shell, the window title, the overrides and the container.
   AppShell::Options shellOptions;
   shellOptions.keyStore = options.keyStore;
   shellOptions.userName = userName;
   shellOptions.version = version;
   shellOptions.flavor = flavor;
-  auto* run = new RunContainer(&engine);
-  platform::ViewModel::setDefaultContainer(&run->container);
   auto* shell = new AppShell(std::move(shellOptions), &engine);
   QGuiApplication::setApplicationDisplayName(shell->windowTitle());
+  auto* run = new RunContainer(*shell, &engine);
+  platform::ViewModel::setDefaultContainer(&run->container);
   QObject::connect(shell, &AppShell::textsChanged, shell,
                    [shell] { QGuiApplication::setApplicationDisplayName(shell->windowTitle()); });
   QObject::connect(&shell->links(), &LinkHub::showWindowRequested, &engine, [&engine] { showMainWindow(engine); });

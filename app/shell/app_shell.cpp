@@ -144,6 +144,7 @@ AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
 }
 
 auth::ExternalSignIn& AppShell::externalSignIn() const { return *core_->external; }
+std::shared_ptr<void> AppShell::keepAlive() const { return core_; }
 
 QObject* AppShell::routerObject() const { return router_.get(); }
 QObject* AppShell::signInObject() const { return signIn_; }

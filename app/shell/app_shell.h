@@ -95,6 +95,8 @@ class AppShell : public QObject {
   auth::SignInScreenState& signInState() const { return *signIn_; }
   auth::RecoveryCodesHolder& recoveryCodes() const { return *recovery_; }
   auth::ExternalSignIn& externalSignIn() const;
+  // Keeps the store, the account services and the sign-in objects alive while held.
+  std::shared_ptr<void> keepAlive() const;
   platform::Router& router() const { return *router_; }
   LinkHub& links() const { return *links_; }
   PendingOnboardingLinks& pendingLinks() const { return *pending_; }

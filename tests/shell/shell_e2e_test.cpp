@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "app/auth/auth_controller.h"
+#include "app/auth/auth_providers.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/state/view_model.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/router/router.h"
@@ -140,6 +143,11 @@ TEST_F(ShellEndToEnd, SignInSwitchSectionsAndSignOut) {
   ASSERT_NE(item("shell-section-calls"), nullptr);
   EXPECT_EQ(textOf("shell-account"), "demo@example.com");
   EXPECT_EQ(stored("velk.server_url"), server.baseUrl());
+  // The state container sees the same sign-in.
+  auto* container = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(container, nullptr);
+  EXPECT_TRUE(tarn::auth::hasUserSession(container->read(tarn::auth::authStateProvider)));
+  EXPECT_EQ(container->read(tarn::core::serverBaseUrlProvider), server.baseUrl());
   screenshot("home-calls");
 
   click("shell-tab-messages");
