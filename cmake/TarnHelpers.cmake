@@ -69,10 +69,10 @@ function(tarn_add_qml)
 endfunction()
 
 # tarn_add_test(NAME <name> SOURCES ... [DEPS ...] [LABEL unit|integration|peers] [NO_QT]
-#               [TIMEOUT seconds] [ENV VAR=value ...])
+#               [TIMEOUT seconds])
 # One GoogleTest program; every test case becomes one ctest test with the label.
 function(tarn_add_test)
-  cmake_parse_arguments(A "NO_QT" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "NO_QT" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT A_LABEL)
     set(A_LABEL unit)
   endif()
@@ -91,11 +91,18 @@ function(tarn_add_test)
     TARN_SHARED_DIR="${TARN_SHARED_DIR}"
     TARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Discovered tests take one ENVIRONMENT entry only (a list is split into separate property
+  # names), so the one that matters is chosen here: the leak suppressions in sanitizer builds,
+  # else the offscreen platform (test_main sets it too; the shared folder is compiled in).
+  if(TARN_SANITIZE)
+    set(test_env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  else()
+    set(test_env "QT_QPA_PLATFORM=offscreen")
+  endif()
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARN_SHARED_DIR=${TARN_SHARED_DIR};${A_ENV}")
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${test_env}")
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt (app/platform/*, app/core/*, …).

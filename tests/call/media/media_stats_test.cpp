@@ -1,5 +1,4 @@
 #include "app/call/media/media_stats.h"
-#include "app/call/media/media_session.h"
 
 #include <gtest/gtest.h>
 
@@ -100,12 +99,3 @@ TEST(MediaStats, SelectedPairMustExistInTheReport) {
   EXPECT_FALSE(s.roundTripTime.has_value());  // not succeeded
 }
 
-TEST(IceServerConfigText, OnlyTheUrlsPrint) {
-  tarn::call::IceServerConfig turn;
-  turn.urls = {QStringLiteral("turn:127.0.0.1:3478?transport=udp")};
-  turn.username = QStringLiteral("1766400000:alice");
-  turn.credential = QStringLiteral("c2VjcmV0");
-  const QString text = turn.toString();
-  EXPECT_EQ(text, "IceServerConfig(turn:127.0.0.1:3478?transport=udp)");
-  EXPECT_FALSE(text.contains("alice") || text.contains("c2VjcmV0"));
-}

@@ -27,9 +27,9 @@ TEST(SessionValues, IceServersToMaps) {
 }
 
 TEST(SessionValues, CredentialsNeverPrint) {
-  const IceServerConfig s{{QStringLiteral("turn:t:3478")}, QStringLiteral("u"), QStringLiteral("hunter2")};
-  EXPECT_FALSE(s.toString().contains(QStringLiteral("hunter2")));
-  EXPECT_TRUE(s.toString().contains(QStringLiteral("<redacted>")));
+  // Only the URLs print: the TURN user name carries the user and the credential is a secret.
+  const IceServerConfig s{{QStringLiteral("turn:t:3478")}, QStringLiteral("1766400000:alice"), QStringLiteral("hunter2")};
+  EXPECT_EQ(s.toString(), QStringLiteral("IceServerConfig(turn:t:3478)"));
 }
 
 TEST(SessionValues, CaptureConstraints) {

@@ -197,6 +197,9 @@ TEST(InDialog, ReinviteWithChallengeIsAnsweredAndAcknowledged) {
   ASSERT_TRUE(f.waitForResponse(200));
   EXPECT_EQ(f.lastResponse(200)->body(), "sdp-answer");
   EXPECT_EQ(f.call.log, (QStringList{"reoffer their-offer"}));
+  // Let the unacknowledged 200 run out (then BYE and its transaction), so nothing is left waiting.
+  f.advance(40s);
+  f.advance(40s);
 }
 
 TEST(InDialog, GlareIsRefusedWithRetryAfter) {
@@ -237,6 +240,8 @@ TEST(InDialog, AnswerFailureReachesTheCaller) {
   EXPECT_FALSE(f.session->reinviteInProgress());
   // Nothing waits on a guard any more.
   EXPECT_EQ(f.exchange(f.inDialog(*f.session, "INVITE", 9, QStringLiteral("x"))).statusCode(), 200);
+  f.advance(40s);
+  f.advance(40s);
 }
 
 TEST(InDialog, TheirReinviteIsRetransmittedUntilAckAtMost32Seconds) {
