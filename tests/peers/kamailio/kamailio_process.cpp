@@ -14,12 +14,6 @@
 namespace tarn::test {
 namespace {
 
-quint16 freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
 bool accepting(quint16 port) {
   QTcpSocket s;
   s.connectToHost(QHostAddress::LocalHost, port);
@@ -28,19 +22,20 @@ bool accepting(quint16 port) {
 
 }  // namespace
 
-KamailioProcess::KamailioProcess(Options options) {
-  QFile tpl(QStringLiteral(TARN_SOURCE_DIR "/tests/peers/kamailio/kamailio.cfg.in"));
+quint16 freeTcpPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+KamailioRunner::KamailioRunner(const QString& templatePath, const Placeholders& placeholders, quint16 listenPort) {
+  QFile tpl(templatePath);
   if (!dir_.isValid() || !tpl.open(QIODevice::ReadOnly)) {
     error_ = QStringLiteral("no config template");
     return;
   }
-  port_ = freePort();
-  password_ = platform::randomHex(12);
   QString cfg = QString::fromUtf8(tpl.readAll());
-  cfg.replace(QStringLiteral("@PORT@"), QString::number(port_))
-      .replace(QStringLiteral("@PASSWORD@"), password_)
-      .replace(QStringLiteral("@ALGORITHM@"), options.algorithm)
-      .replace(QStringLiteral("@STALE_ONCE@"), options.staleOnce ? QStringLiteral("1") : QStringLiteral("0"));
+  for (const auto& [name, value] : placeholders) cfg.replace(name, value);
   const QString cfgPath = dir_.filePath(QStringLiteral("kamailio.cfg"));
   QFile out(cfgPath);
   if (!out.open(QIODevice::WriteOnly) || out.write(cfg.toUtf8()) < 0) {
@@ -51,7 +46,7 @@ KamailioProcess::KamailioProcess(Options options) {
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::MergedChannels);
   process_->setWorkingDirectory(dir_.path());
-  // If the test dies without its destructors, the registrar goes with it.
+  // If the test dies without its destructors, Kamailio goes with it.
   process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   process_->start(QStringLiteral("kamailio"),
                   {QStringLiteral("-f"), cfgPath, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-Y"), dir_.path(),
@@ -61,16 +56,17 @@ KamailioProcess::KamailioProcess(Options options) {
     error_ = QStringLiteral("kamailio did not start");
     return;
   }
-  ready_ = waitUntil([&] { return process_->state() == QProcess::Running && accepting(port_); }, std::chrono::seconds(10));
+  ready_ = waitUntil([&] { return process_->state() == QProcess::Running && accepting(listenPort); },
+                     std::chrono::seconds(10));
   if (!ready_) error_ = QStringLiteral("kamailio is not listening: ") + log();
 }
 
-QString KamailioProcess::log() {
+QString KamailioRunner::log() {
   if (process_) log_ += process_->readAll();
   return QString::fromUtf8(log_);
 }
 
-KamailioProcess::~KamailioProcess() {
+KamailioRunner::~KamailioRunner() {
   if (!process_) return;
   process_->terminate();
   if (!process_->waitForFinished(5000)) {
@@ -78,5 +74,17 @@ KamailioProcess::~KamailioProcess() {
     process_->waitForFinished(2000);
   }
 }
+
+KamailioProcess::KamailioProcess(Options options) : port_(freeTcpPort()), password_(platform::randomHex(12)) {
+  runner_ = std::make_unique<KamailioRunner>(
+      QStringLiteral(TARN_SOURCE_DIR "/tests/peers/kamailio/kamailio.cfg.in"),
+      KamailioRunner::Placeholders{{QStringLiteral("@PORT@"), QString::number(port_)},
+                                   {QStringLiteral("@PASSWORD@"), password_},
+                                   {QStringLiteral("@ALGORITHM@"), options.algorithm},
+                                   {QStringLiteral("@STALE_ONCE@"), options.staleOnce ? QStringLiteral("1") : QStringLiteral("0")}},
+      port_);
+}
+
+KamailioProcess::~KamailioProcess() = default;
 
 }  // namespace tarn::test

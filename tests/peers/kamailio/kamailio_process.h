@@ -1,6 +1,9 @@
 #pragma once
-// One Kamailio registrar on a free loopback port with its own runtime folder, started from the
-// config template beside this file and killed when the object goes.
+// Kamailio for peer tests: KamailioRunner starts one from a config template in its own runtime
+// folder and stops it when the object goes; KamailioProcess is the registrar of the
+// registration tests on a free loopback port.
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
@@ -9,6 +12,29 @@
 #include <memory>
 
 namespace tarn::test {
+
+quint16 freeTcpPort();
+
+class KamailioRunner {
+ public:
+  using Placeholders = QList<QPair<QString, QString>>;  // "@NAME@" -> value
+  // Ready once `listenPort` accepts connections (at most 10 s).
+  KamailioRunner(const QString& templatePath, const Placeholders& placeholders, quint16 listenPort);
+  ~KamailioRunner();
+  KamailioRunner(const KamailioRunner&) = delete;
+  KamailioRunner& operator=(const KamailioRunner&) = delete;
+
+  bool isRunning() const { return ready_; }
+  QString error() const { return error_; }
+  QString log();
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<QProcess> process_;
+  QString error_;
+  QByteArray log_;
+  bool ready_ = false;
+};
 
 class KamailioProcess {
  public:
@@ -19,21 +45,17 @@ class KamailioProcess {
   explicit KamailioProcess(Options options);
   ~KamailioProcess();
 
-  bool isRunning() const { return ready_; }
-  QString error() const { return error_; }
+  bool isRunning() const { return runner_->isRunning(); }
+  QString error() const { return runner_->error(); }
   quint16 port() const { return port_; }
   QUrl wsUrl() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port_)); }
   const QString& password() const { return password_; }  // random for each run
-  QString log();
+  QString log() { return runner_->log(); }
 
  private:
-  QTemporaryDir dir_;
-  std::unique_ptr<QProcess> process_;
   quint16 port_ = 0;
   QString password_;
-  QString error_;
-  QByteArray log_;
-  bool ready_ = false;
+  std::unique_ptr<KamailioRunner> runner_;
 };
 
 }  // namespace tarn::test

@@ -12,19 +12,7 @@ namespace tarn::test {
 
 namespace {
 const QString kDir = QStringLiteral(TARN_SOURCE_DIR "/tests/peers/sip_calls/");
-
-bool accepting(quint16 port) {
-  QTcpSocket s;
-  s.connectToHost(QHostAddress::LocalHost, port);
-  return s.waitForConnected(200);
-}
 }  // namespace
-
-quint16 freeTcpPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 quint16 freeUdpPort() {
   QUdpSocket probe;
@@ -33,56 +21,21 @@ quint16 freeUdpPort() {
 }
 
 ProxyProcess::ProxyProcess() {
-  QFile tpl(kDir + QStringLiteral("kamailio_proxy.cfg.in"));
-  if (!dir_.isValid() || !tpl.open(QIODevice::ReadOnly)) {
-    error_ = QStringLiteral("no config template");
-    return;
-  }
   wsPort_ = freeTcpPort();
   udpPort_ = freeUdpPort();
   do sippPort_ = freeUdpPort();
   while (sippPort_ == udpPort_);
   password_ = platform::randomHex(12);
-  QString cfg = QString::fromUtf8(tpl.readAll());
-  cfg.replace(QStringLiteral("@WS_PORT@"), QString::number(wsPort_))
-      .replace(QStringLiteral("@UDP_PORT@"), QString::number(udpPort_))
-      .replace(QStringLiteral("@SIPP_PORT@"), QString::number(sippPort_))
-      .replace(QStringLiteral("@PASSWORD@"), password_);
-  const QString cfgPath = dir_.filePath(QStringLiteral("kamailio.cfg"));
-  QFile out(cfgPath);
-  if (!out.open(QIODevice::WriteOnly) || out.write(cfg.toUtf8()) < 0) {
-    error_ = QStringLiteral("cannot write config");
-    return;
-  }
-  out.close();
-  process_ = std::make_unique<QProcess>();
-  process_->setProcessChannelMode(QProcess::MergedChannels);
-  process_->setWorkingDirectory(dir_.path());
-  process_->start(QStringLiteral("kamailio"),
-                  {QStringLiteral("-f"), cfgPath, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-Y"), dir_.path(),
-                   QStringLiteral("-P"), dir_.filePath(QStringLiteral("kamailio.pid")), QStringLiteral("-m"), QStringLiteral("64"),
-                   QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-w"), dir_.path()});
-  if (!process_->waitForStarted(5000)) {
-    error_ = QStringLiteral("kamailio did not start");
-    return;
-  }
-  ready_ = waitUntil([&] { return process_->state() == QProcess::Running && accepting(wsPort_); }, std::chrono::seconds(10));
-  if (!ready_) error_ = QStringLiteral("kamailio is not listening: ") + log();
+  runner_ = std::make_unique<KamailioRunner>(kDir + QStringLiteral("kamailio_proxy.cfg.in"),
+                                             KamailioRunner::Placeholders{
+                                                 {QStringLiteral("@WS_PORT@"), QString::number(wsPort_)},
+                                                 {QStringLiteral("@UDP_PORT@"), QString::number(udpPort_)},
+                                                 {QStringLiteral("@SIPP_PORT@"), QString::number(sippPort_)},
+                                                 {QStringLiteral("@PASSWORD@"), password_}},
+                                             wsPort_);
 }
 
-QString ProxyProcess::log() {
-  if (process_) log_ += process_->readAll();
-  return QString::fromUtf8(log_);
-}
-
-ProxyProcess::~ProxyProcess() {
-  if (!process_) return;
-  process_->terminate();
-  if (!process_->waitForFinished(5000)) {
-    process_->kill();
-    process_->waitForFinished(2000);
-  }
-}
+ProxyProcess::~ProxyProcess() = default;
 
 SippProcess::SippProcess(const QString& scenario, quint16 port, const QString& remote, const QString& service) {
   process_.setProcessChannelMode(QProcess::MergedChannels);

@@ -10,33 +10,30 @@
 #include <chrono>
 #include <memory>
 
+#include "tests/peers/kamailio/kamailio_process.h"
+
 namespace tarn::test {
 
-quint16 freeTcpPort();
 quint16 freeUdpPort();
 
 class ProxyProcess {
  public:
   ProxyProcess();
   ~ProxyProcess();
-  bool isRunning() const { return ready_; }
-  QString error() const { return error_; }
+  bool isRunning() const { return runner_ && runner_->isRunning(); }
+  QString error() const { return runner_ ? runner_->error() : QStringLiteral("not started"); }
   QUrl wsUrl() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(wsPort_)); }
   quint16 udpPort() const { return udpPort_; }
   quint16 sippPort() const { return sippPort_; }  // where users named sipp* are sent
   const QString& password() const { return password_; }
-  QString log();
+  QString log() { return runner_ ? runner_->log() : QString(); }
 
  private:
-  QTemporaryDir dir_;
-  std::unique_ptr<QProcess> process_;
   quint16 wsPort_ = 0;
   quint16 udpPort_ = 0;
   quint16 sippPort_ = 0;
   QString password_;
-  QString error_;
-  QByteArray log_;
-  bool ready_ = false;
+  std::unique_ptr<KamailioRunner> runner_;
 };
 
 // One SIPp run of a scenario from scenarios/, one call, bounded by a global time-out.
