@@ -18,6 +18,7 @@
 #include "mls/ffi/mls_device.h"
 #include "mls/ffi/tarn_mls.h"
 #include "tests/support/qt_test_support.h"
+#include "tests/mls/ffi/core_gate.h"
 
 namespace tarn::chat {
 namespace {
@@ -85,38 +86,7 @@ void rebind(std::map<std::string, void*> overrides) {
   runTask(ensureBridge());
 }
 
-class Gate {
- public:
-  explicit Gate(std::string op) : op_(std::move(op)) {
-    core_testing::setCoreHook([this](std::string_view name) {
-      if (name != op_) return;
-      std::unique_lock lock(m_);
-      ++waiting_;
-      cv_.notify_all();
-      cv_.wait(lock, [&] { return open_; });
-    });
-  }
-  ~Gate() {
-    open();
-    core_testing::setCoreHook(nullptr);
-  }
-  bool waitForCalls(int n) {
-    std::unique_lock lock(m_);
-    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return waiting_ >= n; });
-  }
-  void open() {
-    std::lock_guard lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::string op_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  int waiting_ = 0;
-  bool open_ = false;
-};
+using Gate = tarn::mls::ffi::test::CoreGate;
 
 class MlsClient : public ::testing::Test {
  protected:

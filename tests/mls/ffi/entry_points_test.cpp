@@ -9,45 +9,14 @@
 #include "mls/ffi/handle_pool.h"
 #include "mls/ffi/mls_device.h"
 #include "tests/mls/ffi/bridge_harness.h"
+#include "tests/mls/ffi/core_gate.h"
 
 namespace tarn::mls::ffi {
 namespace {
 
 using namespace test;
 
-// Holds every core call of one operation until opened.
-class Gate {
- public:
-  explicit Gate(std::string op) : op_(std::move(op)) {
-    testing::setCoreHook([this](std::string_view name) {
-      if (name != op_) return;
-      std::unique_lock lock(m_);
-      ++waiting_;
-      cv_.notify_all();
-      cv_.wait(lock, [&] { return open_; });
-    });
-  }
-  ~Gate() {
-    open();
-    testing::setCoreHook(nullptr);
-  }
-  bool waitForCalls(int n) {
-    std::unique_lock lock(m_);
-    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return waiting_ >= n; });
-  }
-  void open() {
-    std::lock_guard lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  std::string op_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  int waiting_ = 0;
-  bool open_ = false;
-};
+using Gate = CoreGate;
 
 class Bridge : public ::testing::Test {
  protected:
