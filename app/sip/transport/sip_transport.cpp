@@ -85,15 +85,6 @@ class WebSocketConnection final : public SipConnection {
 
 }  // namespace
 
-QString toString(TransportState s) {
-  switch (s) {
-    case TransportState::disconnected: return QStringLiteral("TransportState.disconnected");
-    case TransportState::connecting: return QStringLiteral("TransportState.connecting");
-    case TransportState::connected: return QStringLiteral("TransportState.connected");
-  }
-  return {};
-}
-
 QCoro::Task<std::shared_ptr<SipConnection>> openSipWebSocket(const QUrl& url, std::optional<QByteArray> certificate,
                                                              platform::TimerService& timers) {
   // Deleted later: the last reference may go while the socket is still emitting a signal.

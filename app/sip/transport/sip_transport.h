@@ -10,6 +10,7 @@
 
 #include "app/platform/async/clock.h"
 #include "app/sip/transport/backoff.h"
+#include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
@@ -25,8 +26,9 @@
 
 namespace tarn::sip {
 
-enum class TransportState { disconnected, connecting, connected };
-QString toString(TransportState s);  // "TransportState.connected"
+// The shared enumeration: disconnected, connecting, connected.
+using TransportState = types::TransportState;
+inline QString toString(TransportState s) { return types::toText(s); }  // "TransportState.connected"
 
 class SipTransportError : public std::runtime_error {
  public:
