@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tarn::core {
 
@@ -54,10 +55,12 @@ struct ApiFailure : std::exception {
   }
 };
 
-// Awaits the action; an HttpException becomes ApiFailure::from of it, anything else is rethrown.
-template <typename T>
-QCoro::Task<T> runApiCall(std::function<QCoro::Task<T>()> action) {
-  std::optional<ApiFailure> failure;
+namespace detail {
+// Awaits the action; an HttpException is replaced by what `map` makes of it, anything else is
+// rethrown unchanged.
+template <typename T, typename Map>
+QCoro::Task<T> mapHttpFailures(std::function<QCoro::Task<T>()> action, Map map) {
+  std::optional<std::invoke_result_t<Map, const platform::HttpException&>> failure;
   try {
     QCoro::Task<T> running = action();
     if constexpr (std::is_void_v<T>) {
@@ -67,9 +70,16 @@ QCoro::Task<T> runApiCall(std::function<QCoro::Task<T>()> action) {
       co_return co_await std::move(running);
     }
   } catch (const platform::HttpException& e) {
-    failure = ApiFailure::from(e);
+    failure.emplace(map(e));
   }
   throw *failure;
+}
+}  // namespace detail
+
+// Awaits the action; an HttpException becomes ApiFailure::from of it, anything else is rethrown.
+template <typename T>
+QCoro::Task<T> runApiCall(std::function<QCoro::Task<T>()> action) {
+  return detail::mapHttpFailures<T>(std::move(action), [](const platform::HttpException& e) { return ApiFailure::from(e); });
 }
 
 using types::GoogleProblem;
@@ -92,19 +102,8 @@ struct GoogleIntegrationError : std::exception {
 // GoogleIntegrationError, anything else is rethrown.
 template <typename T>
 QCoro::Task<T> runGoogleApiCall(std::function<QCoro::Task<T>()> action) {
-  std::optional<GoogleIntegrationError> failure;
-  try {
-    QCoro::Task<T> running = action();
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(running);
-      co_return;
-    } else {
-      co_return co_await std::move(running);
-    }
-  } catch (const platform::HttpException& e) {
-    failure = GoogleIntegrationError::from(e);
-  }
-  throw *failure;
+  return detail::mapHttpFailures<T>(std::move(action),
+                                    [](const platform::HttpException& e) { return GoogleIntegrationError::from(e); });
 }
 
 struct ApiError : std::exception {
