@@ -92,6 +92,10 @@ class DevServer : public QAbstractHttpServer {
   QVariantMap& state() { return state_; }
   // Called by /_control/reset after routes and faults are cleared.
   void addResetHook(std::function<void()> hook) { resetHooks_.append(std::move(hook)); }
+  // The user id a request's bearer token was issued to ("" without a valid token); the sign-in
+  // handler answers it, so that other handlers can keep their data per user.
+  void setBearerUserResolver(std::function<QString(const Request&)> resolver) { bearerUser_ = std::move(resolver); }
+  QString bearerUser(const Request& request) const { return bearerUser_ ? bearerUser_(request) : QString(); }
 
   void sendToSockets(const QString& path, const QByteArray& payload, bool binary);
   void recordFrame(const QString& path, const QByteArray& payload, bool binary);
@@ -133,6 +137,7 @@ class DevServer : public QAbstractHttpServer {
   QList<QPair<QString, QWebSocket*>> sockets_;
   QVariantMap state_;
   QList<std::function<void()>> resetHooks_;
+  std::function<QString(const Request&)> bearerUser_;
   quint16 port_ = 0;
 };
 

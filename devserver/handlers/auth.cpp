@@ -117,6 +117,10 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
   auto data = std::make_shared<AuthData>();
   DevServer* s = &server;
   server.addResetHook([data] { *data = AuthData{}; });
+  server.setBearerUserResolver([s, data](const Request& r) {
+    const Session* session = bearerSession(*s, *data, r);
+    return session ? session->userId : QString();
+  });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/login"), [s, data](const Request& r) {
     bump(*s, "auth.login_count");
