@@ -3,6 +3,7 @@
 //
 // - ApiFailure: six flags made from a transport failure (ApiFailure::from). runApiCall() turns
 //   every HttpException of an action into one; other exceptions pass unchanged.
+//   fetchListViaApi() runs a REST group's whole-list call the same way.
 // - ApiError: the admin console's normalised error {code, status, unreachable}; toApiError()
 //   accepts any thrown value, guardAdminCall() converts every failure of an action.
 // - problemText / problemCode read an application/problem+json body of any shape.
@@ -21,7 +22,9 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <concepts>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -80,6 +83,17 @@ QCoro::Task<T> mapHttpFailures(std::function<QCoro::Task<T>()> action, Map map) 
 template <typename T>
 QCoro::Task<T> runApiCall(std::function<QCoro::Task<T>()> action) {
   return detail::mapHttpFailures<T>(std::move(action), [](const platform::HttpException& e) { return ApiFailure::from(e); });
+}
+
+// Runs a REST group's whole-list call (say, every page of the directory) inside runApiCall, so a
+// transport failure of any of its requests arrives as ApiFailure; a reply that does not decode
+// passes unchanged. The group is held until the call ends.
+template <typename Group, typename ListCall>
+  requires std::invocable<ListCall&, Group&>
+auto fetchListViaApi(std::shared_ptr<Group> group, ListCall listCall) {
+  using Value = typename std::invoke_result_t<ListCall&, Group&>::value_type;
+  return runApiCall<Value>(
+      [group = std::move(group), listCall = std::move(listCall)]() mutable { return listCall(*group); });
 }
 
 using types::GoogleProblem;
