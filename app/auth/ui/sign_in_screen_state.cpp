@@ -2,6 +2,7 @@
 
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_exception.h"
+#include "app/auth/sign_in_records.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/server_address.h"
 
@@ -9,23 +10,6 @@
 #include <QtCore/QPointer>
 
 namespace tarn::auth {
-
-namespace {
-
-QString snakeCase(const QString& name) {
-  QString out;
-  for (const QChar c : name) {
-    if (c.isUpper()) {
-      out += u'_';
-      out += c.toLower();
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 QString serverAddressErrorKey(std::optional<types::ServerAddressError> error) {
   if (!error) return {};
@@ -37,7 +21,7 @@ QString serverAddressErrorKey(std::optional<types::ServerAddressError> error) {
 }
 
 QString authFailureKey(types::AuthFailureKind kind) {
-  return QStringLiteral("app.auth.error.") + snakeCase(types::memberName(kind));
+  return QStringLiteral("app.auth.error.") + textKeySuffix(types::memberName(kind));
 }
 
 SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent)
