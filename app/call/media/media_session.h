@@ -9,6 +9,7 @@
 // on the event loop; operations interleave at their waits and re-check `closed` after each.
 // Failures of secondary steps (directions, tracks, parameters, closing) are swallowed.
 
+#include "app/call/engine/call_errors.h"
 #include "app/call/media/audio_settings.h"
 #include "app/call/media/media_stats.h"
 #include "app/platform/async/clock.h"
@@ -34,17 +35,6 @@ namespace tarn::call {
 
 using types::MediaConnectionState;
 using types::SipEngineErrorKind;
-
-class SipEngineException : public std::runtime_error {
- public:
-  SipEngineException(SipEngineErrorKind kind, const QString& message = {})
-      : std::runtime_error((types::toText(kind) + (message.isEmpty() ? QString() : QStringLiteral(": ") + message)).toStdString()),
-        kind_(kind) {}
-  SipEngineErrorKind kind() const { return kind_; }
-
- private:
-  SipEngineErrorKind kind_;
-};
 
 // One ICE server as provisioned. The credential is a secret: it never goes into text.
 struct IceServerConfig {
