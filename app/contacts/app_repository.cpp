@@ -1,0 +1,41 @@
+#include "app/contacts/app_repository.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_failure.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::contacts {
+
+QCoro::Task<QList<DirectoryEntry>> walkDirectory(UsersApi& api) {
+  QList<DirectoryEntry> entries;
+  std::optional<QString> cursor;
+  for (int request = 0; request < kDirectoryMaxPages; ++request) {
+    const std::optional<int> limit = kDirectoryPageLimit;
+    QCoro::Task<DirectoryPage> fetching = api.directoryPeople(std::nullopt, std::nullopt, cursor, limit, std::nullopt, {});
+    const DirectoryPage page = co_await std::move(fetching);
+    for (const DirectoryPerson& person : page.items)
+      if (std::optional<DirectoryEntry> entry = DirectoryEntry::fromPerson(person)) entries.append(std::move(*entry));
+    if (!page.nextCursor) co_return entries;
+    cursor = page.nextCursor;
+  }
+  // The bound keeps a server that never ends its cursor from holding the load forever; say so,
+  // since the people beyond it are not in the list.
+  qWarning().noquote() << "[contacts] directory: stopped after" << kDirectoryMaxPages
+                       << "pages with more pages left; later people are not loaded";
+  co_return entries;
+}
+
+AppRepository::AppRepository(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
+
+QCoro::Task<QList<DirectoryEntry>> AppRepository::fetchDirectory() const {
+  // The group lives in (and shares the life of) the ApiClient.
+  std::shared_ptr<UsersApi> users(api_, &api_->group<UsersApi>());
+  return core::fetchListViaApi(std::move(users), walkDirectory);
+}
+
+const platform::Provider<std::shared_ptr<AppRepository>> appRepositoryProvider(
+    QStringLiteral("appRepositoryProvider"),
+    [](platform::Ref& ref) { return std::make_shared<AppRepository>(ref.watch(core::apiClientProvider)); });
+
+}  // namespace tarn::contacts
