@@ -1,0 +1,42 @@
+#include "app/call/setup/sip_account_config.h"
+
+#include "app/types/enums/value_record.h"
+
+#include <QtCore/QRegularExpression>
+
+namespace tarn::call {
+
+QString SipAccountConfig::toString() const {
+  return types::TextForm(u"SipAccountConfig")
+      .add(user + u'@' + domain + QStringLiteral(" via ") + wsUri.toString())
+      .redacted()
+      .str();
+}
+
+size_t qHash(const SipAccountConfig& c, size_t seed) {
+  size_t h = types::hashFields(seed, c.wsUri, c.domain, c.user, c.authUser, c.password, c.instanceId, c.expires,
+                               c.userAgentText, c.trustedCertificate);
+  for (const IceServerConfig& s : c.iceServers) h = types::hashFields(h, s.urls, s.username, s.credential);
+  return h;
+}
+
+QString sipUserAgentText(const QString& appVersion) {
+  return QStringLiteral("RadaRor velk-desktop/") + (appVersion.isEmpty() ? QStringLiteral("0.0.0") : appVersion);
+}
+
+std::optional<QDateTime> earliestTurnExpiry(const QList<IceServerConfig>& servers) {
+  static const QRegularExpression pattern(QStringLiteral("^(\\d{9,12}):"));
+  std::optional<QDateTime> earliest;
+  for (const IceServerConfig& s : servers) {
+    const QRegularExpressionMatch m = pattern.match(s.username.value_or(QString()));
+    if (!m.hasMatch()) continue;
+    bool ok = false;
+    const qint64 seconds = m.captured(1).toLongLong(&ok);
+    if (!ok) continue;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
+    if (!earliest || at < *earliest) earliest = at;
+  }
+  return earliest;
+}
+
+}  // namespace tarn::call
