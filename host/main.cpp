@@ -5,23 +5,42 @@
 #include <QtWidgets/QApplication>
 
 #include "app/platform/channels/channels.h"
+#include "app/platform/keystore/key_store.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "host/host_channels.h"
+#include "host/plugins.h"
 #include "host/tray.h"
+
+#include <memory>
+
+#ifndef TARN_APP_VERSION
+#define TARN_APP_VERSION "0.0.0"
+#endif
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TarnPhone"));
   QApplication::setOrganizationName(QStringLiteral("TarnPhone"));
   QApplication::setDesktopFileName(QStringLiteral("tarnphone"));
+  QApplication::setApplicationVersion(QStringLiteral(TARN_APP_VERSION));
 
   QQmlApplicationEngine engine;
   tarn::shell::AppStartOptions options;
   options.arguments = app.arguments().mid(1);
-  const bool autostart = tarn::shell::parseLaunchArguments(options.arguments).autostart;
+  const tarn::shell::LaunchRequest launch = tarn::shell::parseLaunchArguments(options.arguments);
+  const bool autostart = launch.autostart;
+  std::unique_ptr<tarn::host::Tray> tray;
 
-  // The host's own channels exist before App's entry point runs.
+  // The plugins, then the host's own channels, exist before App's entry point runs.
+  tarn::host::PluginContext plugins;
+  plugins.initialLink = launch.initialLink;
+  plugins.version = QApplication::applicationVersion();
+  plugins.mainWindow = [&engine]() -> QWindow* { return qobject_cast<QWindow*>(engine.rootObjects().value(0)); };
+  plugins.trayAvailable = [&tray] { return tray && tray->isAvailable(); };
+  plugins.keyStore = std::make_shared<tarn::platform::SecretServiceKeyStore>();
+  tarn::host::registerPlugins(tarn::platform::ChannelHub::instance(), plugins);
+
   tarn::host::HostChannelOptions channels;
   channels.executable = QApplication::applicationFilePath();
   channels.launchedAtLogin = autostart;
@@ -37,9 +56,11 @@ int main(int argc, char* argv[]) {
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
   if (!window) return 1;
 
-  tarn::host::Tray tray(window);
+  tray = std::make_unique<tarn::host::Tray>(window);
   // Without a tray, closing the window quits; with one it only hides the window.
-  QApplication::setQuitOnLastWindowClosed(!tray.isAvailable());
-  if (autostart && tray.isAvailable()) window->hide();
-  return app.exec();
+  QApplication::setQuitOnLastWindowClosed(!tray->isAvailable());
+  if (autostart && tray->isAvailable()) window->hide();
+  const int code = app.exec();
+  tray.reset();  // the tray goes before the window
+  return code;
 }

@@ -1,0 +1,260 @@
+// The plugins with a Linux counterpart. Each answers only the methods App's callers use; any
+// other method is "not implemented".
+#include "host/plugins.h"
+
+#include "app/platform/keystore/key_store.h"
+#include "app/platform/media/media_engine.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCall>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtNetwork/QNetworkInformation>
+
+#include <QCoro/QCoroDBusPendingCall>
+
+namespace tarn::host {
+
+namespace {
+
+using platform::ChannelError;
+using platform::ChannelNotImplemented;
+using Handler = platform::ChannelHub::MethodHandler;
+
+ChannelError badArgs(const QString& what) { return ChannelError(QStringLiteral("bad_args"), what); }
+
+QString requireText(const QVariant& args, const char* key) {
+  const QVariant v = args.toMap().value(QString::fromLatin1(key));
+  if (v.typeId() != QMetaType::QString) throw badArgs(QStringLiteral("%1 missing").arg(QLatin1String(key)));
+  return v.toString();
+}
+
+QString pluginChannel(const char* name) { return QString::fromLatin1(kPluginChannelPrefix) + QLatin1String(name); }
+
+// One call on the session bus, bounded; a missing bus or an error reply is "unavailable".
+QCoro::Task<QDBusMessage> callSessionBus(QString service, QString path, QString interface, QString method,
+                                         QVariantList arguments) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no session bus"));
+  QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+  message.setArguments(arguments);
+  QDBusPendingCall pending = bus.asyncCall(message, 5000);
+  const QDBusMessage reply = co_await pending;
+  if (reply.type() == QDBusMessage::ErrorMessage) throw ChannelError(QStringLiteral("unavailable"), reply.errorName());
+  co_return reply;
+}
+
+QString connectionKind(QNetworkInformation::TransportMedium medium) {
+  switch (medium) {
+    case QNetworkInformation::TransportMedium::Ethernet: return QStringLiteral("ethernet");
+    case QNetworkInformation::TransportMedium::WiFi: return QStringLiteral("wifi");
+    case QNetworkInformation::TransportMedium::Cellular: return QStringLiteral("mobile");
+    case QNetworkInformation::TransportMedium::Bluetooth: return QStringLiteral("bluetooth");
+    default: return QStringLiteral("other");
+  }
+}
+
+QString keyStoreCode(platform::KeyStoreStatus status) {
+  return status == platform::KeyStoreStatus::timedOut ? QStringLiteral("timed_out") : QStringLiteral("failed");
+}
+
+}  // namespace
+
+bool isLaunchableUrl(const QUrl& url) {
+  // Other schemes (file:, custom handlers) would let a link from outside run local programs.
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid()) return false;
+  if (scheme == u"mailto") return !url.path().isEmpty();
+  return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+Handler deepLinksPlugin(std::optional<QString> initialLink) {
+  return [initialLink](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    if (method == u"getInitialLink") co_return initialLink ? QVariant(*initialLink) : QVariant();
+    throw ChannelNotImplemented(pluginChannel("deep_links"), method);
+  };
+}
+
+Handler connectivityPlugin() {
+  return [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    if (method != u"check") throw ChannelNotImplemented(pluginChannel("connectivity"), method);
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+      throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no network information backend"));
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
+      co_return QVariantList{QStringLiteral("none")};
+    co_return QVariantList{connectionKind(info->transportMedium())};
+  };
+}
+
+Handler secureStoragePlugin(std::shared_ptr<platform::KeyStore> store, QString service) {
+  return [store, service](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    if (method != u"read" && method != u"write" && method != u"delete")
+      throw ChannelNotImplemented(pluginChannel("secure_storage"), method);
+    const QString key = requireText(args, "key");
+    if (key.isEmpty()) throw badArgs(QStringLiteral("key missing"));
+    if (!store) throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no key store"));
+    platform::KeyStoreResult result;
+    if (method == u"read") {
+      result = co_await store->read(service, key);
+      if (result.isAbsent()) co_return QVariant();
+      if (result.isOk()) co_return result.value;
+    } else if (method == u"write") {
+      const QString value = requireText(args, "value");
+      result = co_await store->write(service, key, value);
+      if (result.isOk()) co_return QVariant();
+    } else {
+      result = co_await store->remove(service, key);
+      if (!result.isFailure()) co_return QVariant();
+    }
+    // The key store's text never holds the value.
+    throw ChannelError(keyStoreCode(result.status), result.error);
+  };
+}
+
+Handler webrtcMediaPlugin() {
+  return [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    if (method != u"enumerateDevices") throw ChannelNotImplemented(pluginChannel("webrtc_media"), method);
+    QVariantList devices;
+    for (const platform::media::MediaDeviceInfo& d : platform::media::MediaEngine::enumerateDevices())
+      devices.append(QVariantMap{{QStringLiteral("deviceId"), d.deviceId},
+                                 {QStringLiteral("kind"), d.kind},
+                                 {QStringLiteral("label"), d.label}});
+    co_return devices;
+  };
+}
+
+Handler localNotificationsPlugin() {
+  // freedesktop notifications: the server's id of each tag, so that a repost replaces it.
+  auto ids = std::make_shared<QHash<QString, uint>>();
+  return [ids](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    static const QString service = QStringLiteral("org.freedesktop.Notifications");
+    static const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    if (method == u"show") {
+      const QString tag = requireText(args, "tag");
+      const QString title = requireText(args, "title");
+      const QString body = args.toMap().value(QStringLiteral("body")).toString();
+      // Servers may read the body as markup; outside text must stay text.
+      const QVariantList arguments{QStringLiteral("TarnPhone"), ids->value(tag, 0u), QStringLiteral("call-start"),
+                                   title, body.toHtmlEscaped(), QStringList(), QVariantMap(), -1};
+      const QString notifyMethod = QStringLiteral("Notify");
+      const QDBusMessage reply = co_await callSessionBus(service, path, service, notifyMethod, arguments);
+      if (!reply.arguments().isEmpty()) ids->insert(tag, reply.arguments().constFirst().toUInt());
+      co_return QVariant();
+    }
+    if (method == u"cancel") {
+      const QString tag = requireText(args, "tag");
+      const uint id = ids->take(tag);
+      if (id == 0) co_return QVariant();
+      const QVariantList arguments{id};
+      const QString closeNotificationMethod = QStringLiteral("CloseNotification");
+      co_await callSessionBus(service, path, service, closeNotificationMethod, arguments);
+      co_return QVariant();
+    }
+    throw ChannelNotImplemented(pluginChannel("local_notifications"), method);
+  };
+}
+
+Handler packageInfoPlugin(const PluginContext& c) {
+  const QVariantMap info{{QStringLiteral("appName"), c.appName},
+                         {QStringLiteral("packageName"), c.packageName},
+                         {QStringLiteral("version"), c.version},
+                         {QStringLiteral("buildNumber"), c.buildNumber}};
+  return [info](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    if (method == u"getAll") co_return info;
+    throw ChannelNotImplemented(pluginChannel("package_info"), method);
+  };
+}
+
+Handler screenInfoPlugin() {
+  return [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    if (method != u"screens") throw ChannelNotImplemented(pluginChannel("screen_info"), method);
+    QVariantList screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* s : QGuiApplication::screens()) {
+      const QRect g = s->geometry();
+      screens.append(QVariantMap{{QStringLiteral("name"), s->name()},
+                                 {QStringLiteral("x"), g.x()},
+                                 {QStringLiteral("y"), g.y()},
+                                 {QStringLiteral("width"), g.width()},
+                                 {QStringLiteral("height"), g.height()},
+                                 {QStringLiteral("scale"), s->devicePixelRatio()},
+                                 {QStringLiteral("primary"), s == primary}});
+    }
+    co_return screens;
+  };
+}
+
+Handler trayPlugin(std::function<bool()> available) {
+  return [available](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    if (method == u"isAvailable") co_return available ? available() : false;
+    throw ChannelNotImplemented(pluginChannel("tray"), method);
+  };
+}
+
+Handler urlLauncherPlugin(std::function<bool(const QUrl&)> open) {
+  if (!open) open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  return [open](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    if (method != u"canLaunch" && method != u"launch") throw ChannelNotImplemented(pluginChannel("url_launcher"), method);
+    const QUrl url(requireText(args, "url"), QUrl::StrictMode);
+    if (!isLaunchableUrl(url)) co_return false;
+    if (method == u"canLaunch") co_return true;
+    co_return open(url);
+  };
+}
+
+Handler wakeLockPlugin() {
+  // The screen saver's inhibition cookie while the lock is held.
+  auto cookie = std::make_shared<std::optional<uint>>();
+  return [cookie](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    static const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
+    static const QString path = QStringLiteral("/org/freedesktop/ScreenSaver");
+    if (method == u"isEnabled") co_return cookie->has_value();
+    if (method == u"enable") {
+      if (*cookie) co_return QVariant();
+      const QVariantList arguments{QStringLiteral("TarnPhone"), QStringLiteral("call with video")};
+      const QString inhibitMethod = QStringLiteral("Inhibit");
+      const QDBusMessage reply = co_await callSessionBus(service, path, service, inhibitMethod, arguments);
+      if (reply.arguments().isEmpty())
+        throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no inhibition cookie"));
+      *cookie = reply.arguments().constFirst().toUInt();
+      co_return QVariant();
+    }
+    if (method == u"disable") {
+      if (!*cookie) co_return QVariant();
+      const QVariantList arguments{**cookie};
+      cookie->reset();
+      const QString unInhibitMethod = QStringLiteral("UnInhibit");
+      co_await callSessionBus(service, path, service, unInhibitMethod, arguments);
+      co_return QVariant();
+    }
+    throw ChannelNotImplemented(pluginChannel("wake_lock"), method);
+  };
+}
+
+Handler windowManagerPlugin(std::function<QWindow*()> window) {
+  return [window](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    if (method != u"show" && method != u"hide" && method != u"focus" && method != u"isVisible")
+      throw ChannelNotImplemented(pluginChannel("window_manager"), method);
+    QWindow* w = window ? window() : nullptr;
+    if (!w) throw ChannelError(QStringLiteral("no_window"), QStringLiteral("the main window does not exist yet"));
+    if (method == u"isVisible") co_return w->isVisible();
+    if (method == u"hide") {
+      w->hide();
+    } else {
+      w->show();
+      w->raise();
+      w->requestActivate();
+    }
+    co_return QVariant();
+  };
+}
+
+}  // namespace tarn::host

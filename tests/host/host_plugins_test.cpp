@@ -1,0 +1,243 @@
+// The host's plugins: all 24 registered once and in order, the ones without a Linux counterpart
+// answering "not implemented", and the answers of those that have one. The D-Bus plugins talk
+// to stand-ins for the notification server and the screen saver on a private session bus.
+#include "host/plugins.h"
+
+#include "app/platform/channels/channels.h"
+#include "app/platform/keystore/key_store.h"
+
+#include <QtCore/QProcess>
+#include <QtDBus/QDBusConnection>
+#include <QtGui/QWindow>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/qt_test_support.h"
+
+using namespace tarn::host;
+using tarn::platform::ChannelError;
+using tarn::platform::ChannelHub;
+using tarn::test::runTask;
+
+namespace {
+
+const QStringList kOrder = {
+    "deep_links",   "audio_player",    "connectivity",        "drag_and_drop",   "file_picker",    "file_selector",
+    "contacts",     "secure_storage",  "webrtc_media",        "geolocation",     "global_hot_keys", "review_prompt",
+    "biometrics",   "local_notifications", "barcode_scanner", "package_info",    "audio_recorder", "screen_info",
+    "share_sheet",  "tray",            "url_launcher",        "video_player",    "wake_lock",      "window_manager"};
+
+class FakeNotifications : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+ public:
+  struct Shown {
+    uint replaces;
+    QString summary, body;
+  };
+  QList<Shown> shown;
+  QList<uint> closed;
+ public slots:
+  uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString& body,
+              const QStringList&, const QVariantMap&, int) {
+    shown.append({replaces, summary, body});
+    return replaces ? replaces : uint(40 + shown.size());
+  }
+  void CloseNotification(uint id) { closed.append(id); }
+};
+
+class FakeScreenSaver : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+ public:
+  int inhibits = 0;
+  QList<uint> released;
+ public slots:
+  uint Inhibit(const QString&, const QString&) { return uint(700 + ++inhibits); }
+  void UnInhibit(uint cookie) { released.append(cookie); }
+};
+
+struct Plugins : ::testing::Test {
+  // One private session bus for the whole program, before anything opens the session bus.
+  static void SetUpTestSuite() {
+    bus = new QProcess();
+    bus->start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
+    if (!bus->waitForStarted(5000) || !tarn::test::waitUntil([] { return bus->canReadLine(); }, std::chrono::seconds(5)))
+      return;
+    const QByteArray address = bus->readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    QDBusConnection services = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("fakes"));
+    services.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications, QDBusConnection::ExportAllSlots);
+    services.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    services.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver, QDBusConnection::ExportAllSlots);
+    services.registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
+  }
+  static void TearDownTestSuite() {
+    QDBusConnection::disconnectFromBus(QStringLiteral("fakes"));
+    bus->kill();
+    bus->waitForFinished(3000);
+    delete bus;
+  }
+
+  void SetUp() override {
+    context.initialLink = QStringLiteral("velk://chat/room-1");
+    context.version = QStringLiteral("1.2.3");
+    context.buildNumber = QStringLiteral("45");
+    context.mainWindow = [this] { return window.get(); };
+    context.trayAvailable = [] { return false; };
+    context.keyStore = keyStore;
+    context.openUrl = [this](const QUrl& url) {
+      opened.append(url);
+      return true;
+    };
+    names = registerPlugins(hub, context);
+  }
+  QVariant call(const QString& plugin, const char* method, const QVariant& args = {}) {
+    return runTask(hub.invoke(QString::fromLatin1(kPluginChannelPrefix) + plugin, QString::fromLatin1(method), args));
+  }
+  QString errorCode(const QString& plugin, const char* method, const QVariant& args = {}) {
+    try {
+      call(plugin, method, args);
+    } catch (const ChannelError& e) {
+      return e.code();
+    }
+    return {};
+  }
+
+  static inline QProcess* bus = nullptr;
+  static inline FakeNotifications notifications;
+  static inline FakeScreenSaver screenSaver;
+  ChannelHub hub;
+  PluginContext context;
+  std::shared_ptr<tarn::platform::InMemoryKeyStore> keyStore = std::make_shared<tarn::platform::InMemoryKeyStore>();
+  std::unique_ptr<QWindow> window;
+  QList<QUrl> opened;
+  QStringList names;
+};
+
+}  // namespace
+
+TEST_F(Plugins, AllTwentyFourAreRegisteredOnceInOrder) {
+  EXPECT_EQ(names, kOrder);
+  EXPECT_EQ(names.size(), 24);
+  for (const QString& name : kOrder)
+    EXPECT_TRUE(hub.hasMethodHandler("com.quorvane.velk/plugins/" + name)) << name.toStdString();
+
+  PluginRegistry again(hub);
+  again.add({QStringLiteral("tray"), {}});
+  EXPECT_THROW(again.add({QStringLiteral("tray"), {}}), std::logic_error);
+}
+
+TEST_F(Plugins, PluginsWithoutALinuxCounterpartAnswerNotImplemented) {
+  const QStringList inert = {"audio_player", "drag_and_drop", "file_picker", "file_selector", "contacts",
+                             "geolocation", "global_hot_keys", "review_prompt", "biometrics", "barcode_scanner",
+                             "audio_recorder", "share_sheet", "video_player"};
+  for (const QString& name : inert) EXPECT_EQ(errorCode(name, "anything"), "not_implemented") << name.toStdString();
+  // The others know their own methods only.
+  for (const QString& name : kOrder) {
+    if (!inert.contains(name)) EXPECT_EQ(errorCode(name, "noSuchMethod"), "not_implemented") << name.toStdString();
+  }
+}
+
+TEST_F(Plugins, DeepLinksPackageInfoTrayAndScreens) {
+  EXPECT_EQ(call("deep_links", "getInitialLink"), QVariant("velk://chat/room-1"));
+  const QVariantMap info = call("package_info", "getAll").toMap();
+  EXPECT_EQ(info.value("appName"), "TarnPhone");
+  EXPECT_EQ(info.value("packageName"), "com.quorvane.velk");
+  EXPECT_EQ(info.value("version"), "1.2.3");
+  EXPECT_EQ(info.value("buildNumber"), "45");
+  EXPECT_EQ(call("tray", "isAvailable"), QVariant(false));
+  const QVariantList screens = call("screen_info", "screens").toList();
+  ASSERT_FALSE(screens.isEmpty());  // the offscreen platform has one
+  EXPECT_GT(screens.first().toMap().value("width").toInt(), 0);
+  EXPECT_EQ(screens.first().toMap().value("primary"), QVariant(true));
+  EXPECT_EQ(call("webrtc_media", "enumerateDevices").typeId(), QMetaType::QVariantList);
+
+  ChannelHub bare;
+  PluginContext none;
+  registerPlugins(bare, none);
+  EXPECT_FALSE(runTask(bare.invoke("com.quorvane.velk/plugins/deep_links", "getInitialLink")).isValid());
+}
+
+TEST_F(Plugins, SecureStorageGoesToTheKeyStore) {
+  EXPECT_FALSE(call("secure_storage", "read", QVariantMap{{"key", "k"}}).isValid());
+  call("secure_storage", "write", QVariantMap{{"key", "k"}, {"value", "v1"}});
+  EXPECT_EQ(keyStore->item("com.quorvane.velk.plugins", "k"), QString("v1"));
+  EXPECT_EQ(call("secure_storage", "read", QVariantMap{{"key", "k"}}), QVariant("v1"));
+  call("secure_storage", "delete", QVariantMap{{"key", "k"}});
+  EXPECT_FALSE(keyStore->item("com.quorvane.velk.plugins", "k").has_value());
+  call("secure_storage", "delete", QVariantMap{{"key", "k"}});  // nothing there: still fine
+
+  EXPECT_EQ(errorCode("secure_storage", "read"), "bad_args");
+  EXPECT_EQ(errorCode("secure_storage", "read", QVariantMap{{"key", ""}}), "bad_args");
+  EXPECT_EQ(errorCode("secure_storage", "write", QVariantMap{{"key", "k"}}), "bad_args");
+  keyStore->setWriteFault(tarn::platform::InMemoryKeyStore::Fault::fail);
+  EXPECT_EQ(errorCode("secure_storage", "write", QVariantMap{{"key", "k"}, {"value", "secret-value"}}), "failed");
+}
+
+TEST_F(Plugins, UrlLauncherOpensOnlyWebAndMailLinks) {
+  struct Case {
+    const char* url;
+    bool launchable;
+  };
+  const Case cases[] = {{"https://example.com/a?b=1", true}, {"http://127.0.0.1:8080/", true},
+                        {"mailto:someone@example.com", true}, {"HTTPS://example.com", true},
+                        {"file:///etc/passwd", false},       {"javascript:alert(1)", false},
+                        {"https://", false},                  {"velk://chat", false},
+                        {"tel:+15550100", false},             {"not a url", false}};
+  for (const Case& c : cases) {
+    const QVariantMap args{{"url", c.url}};
+    EXPECT_EQ(call("url_launcher", "canLaunch", args), QVariant(c.launchable)) << c.url;
+    EXPECT_EQ(call("url_launcher", "launch", args), QVariant(c.launchable)) << c.url;
+  }
+  EXPECT_EQ(opened.size(), 4);
+  EXPECT_EQ(errorCode("url_launcher", "launch"), "bad_args");
+}
+
+TEST_F(Plugins, WindowManagerDrivesTheMainWindow) {
+  EXPECT_EQ(errorCode("window_manager", "show"), "no_window");
+  window = std::make_unique<QWindow>();
+  EXPECT_EQ(call("window_manager", "isVisible"), QVariant(false));
+  call("window_manager", "show");
+  EXPECT_TRUE(window->isVisible());
+  call("window_manager", "hide");
+  EXPECT_EQ(call("window_manager", "isVisible"), QVariant(false));
+}
+
+TEST_F(Plugins, LocalNotificationsGoToTheNotificationServer) {
+  ASSERT_NE(bus, nullptr);
+  notifications.shown.clear();
+  notifications.closed.clear();
+  call("local_notifications", "show", QVariantMap{{"tag", "call-1"}, {"title", "Camera"}, {"body", "<b>Ann</b> & co"}});
+  ASSERT_EQ(notifications.shown.size(), 1);
+  EXPECT_EQ(notifications.shown[0].replaces, 0u);
+  EXPECT_EQ(notifications.shown[0].summary, "Camera");
+  EXPECT_EQ(notifications.shown[0].body, "&lt;b&gt;Ann&lt;/b&gt; &amp; co");  // shown as text, never as markup
+  // The same tag replaces its notification; cancelling closes it once.
+  call("local_notifications", "show", QVariantMap{{"tag", "call-1"}, {"title", "Camera"}});
+  ASSERT_EQ(notifications.shown.size(), 2);
+  EXPECT_EQ(notifications.shown[1].replaces, 41u);
+  call("local_notifications", "cancel", QVariantMap{{"tag", "call-1"}});
+  call("local_notifications", "cancel", QVariantMap{{"tag", "call-1"}});
+  EXPECT_TRUE(tarn::test::waitUntil([] { return !notifications.closed.isEmpty(); }));
+  EXPECT_EQ(notifications.closed, QList<uint>{41u});
+  EXPECT_EQ(errorCode("local_notifications", "show", QVariantMap{{"tag", "t"}}), "bad_args");
+}
+
+TEST_F(Plugins, WakeLockInhibitsTheScreenSaverWhileHeld) {
+  ASSERT_NE(bus, nullptr);
+  screenSaver.inhibits = 0;
+  screenSaver.released.clear();
+  EXPECT_EQ(call("wake_lock", "isEnabled"), QVariant(false));
+  call("wake_lock", "enable");
+  call("wake_lock", "enable");  // held already: no second inhibition
+  EXPECT_EQ(screenSaver.inhibits, 1);
+  EXPECT_EQ(call("wake_lock", "isEnabled"), QVariant(true));
+  call("wake_lock", "disable");
+  call("wake_lock", "disable");
+  EXPECT_TRUE(tarn::test::waitUntil([] { return !screenSaver.released.isEmpty(); }));
+  EXPECT_EQ(screenSaver.released, QList<uint>{701u});
+  EXPECT_EQ(call("wake_lock", "isEnabled"), QVariant(false));
+}
+
+#include "host_plugins_test.moc"
