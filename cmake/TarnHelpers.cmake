@@ -22,7 +22,8 @@ if(TARN_BUILD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# -pthread everywhere: GStreamer's flags bring it, and the shared precompiled header must see the same macros.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -pthread)
 
 # Headers most Qt-side files include; precompiled once per library.
 set(TARN_QT_PCH
@@ -30,6 +31,19 @@ set(TARN_QT_PCH
   <QtCore/QVariant> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
   <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QTimer> <QCoro/QCoroTask>
   <memory> <functional> <optional> <vector> <string> <map>)
+
+# One precompiled header that every Qt-side library reuses (one per library cost about 160 MB
+# of disk and a few seconds of build each).
+# Made by the first library that needs it, after Qt has been found.
+function(tarn_qt_pch_target)
+  if(NOT TARGET tarn_qt_pch)
+    file(WRITE ${CMAKE_BINARY_DIR}/tarn_qt_pch.cpp "// Carrier of the shared precompiled header.\n")
+    add_library(tarn_qt_pch STATIC ${CMAKE_BINARY_DIR}/tarn_qt_pch.cpp)
+    target_link_libraries(tarn_qt_pch PUBLIC Qt6::Core QCoro6::Core)
+    target_precompile_headers(tarn_qt_pch PRIVATE ${TARN_QT_PCH})
+    set_target_properties(tarn_qt_pch PROPERTIES AUTOMOC OFF)
+  endif()
+endfunction()
 
 # tarn_add_library(NAME <name> [SOURCES ...] [DEPS ...] [NO_QT])
 # A static library of App's code (or of tarn_mls with NO_QT). Include paths start at the
@@ -44,7 +58,8 @@ function(tarn_add_library)
   if(NOT A_NO_QT)
     target_link_libraries(${A_NAME} PUBLIC Qt6::Core QCoro6::Core)
     if(NOT A_NO_PCH)
-      target_precompile_headers(${A_NAME} PRIVATE ${TARN_QT_PCH})
+      tarn_qt_pch_target()
+      target_precompile_headers(${A_NAME} REUSE_FROM tarn_qt_pch)
     endif()
     set_property(GLOBAL APPEND PROPERTY TARN_APP_LIBS ${A_NAME})
   else()
