@@ -119,6 +119,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   QGuiApplication::setApplicationDisplayName(shell->windowTitle());
   auto* run = new RunContainer(*shell, &engine);
   platform::ViewModel::setDefaultContainer(&run->container);
+  shell->attachContainer(run->container);
   QObject::connect(shell, &AppShell::textsChanged, shell,
                    [shell] { QGuiApplication::setApplicationDisplayName(shell->windowTitle()); });
   QObject::connect(&shell->links(), &LinkHub::showWindowRequested, &engine, [&engine] { showMainWindow(engine); });

@@ -26,7 +26,7 @@ Item {
             y: Math.max(48, (screen.height - implicitHeight) / 2)
             spacing: 16
 
-            TarnBrandMark { size: 56; anchors.horizontalCenter: parent.horizontalCenter }
+            BrandLogo { anchors.horizontalCenter: parent.horizontalCenter }
             TarnLabel {
                 objectName: "signin-title"
                 width: parent.width
