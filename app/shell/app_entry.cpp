@@ -90,6 +90,7 @@ void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qr
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options) {
   // 1. Version and flavour, user name, the launch link.
   const QString version = QString::fromLatin1(TARN_APP_VERSION);
+  QCoreApplication::setApplicationVersion(version);
   const types::AppFlavor flavor = core::appFlavor();
   const QString userName = options.userName.value_or(environmentUserName());
   const LaunchRequest launch = parseLaunchArguments(options.arguments);

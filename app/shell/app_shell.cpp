@@ -1,6 +1,7 @@
 #include "app/shell/app_shell.h"
 
 #include "app/auth/auth_controller.h"
+#include "app/call/setup/account_context.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/account_services.h"
@@ -88,6 +89,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
   auth::AuthController::Hooks hooks;
   hooks.setRecoveryCodes = [r = core_->recovery.get()](QStringList codes) { r->setCodes(std::move(codes)); };
+  hooks.unregisterSipDevice = [s = core_->services.get()](QString id) {
+    return call::unregisterAccountSipDevice(*s, std::move(id));
+  };
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
   core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
