@@ -1,5 +1,6 @@
 #include "app/shell/app_shell.h"
 
+#include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/call/setup/account_context.h"
 #include "app/auth/ui/external_sign_in.h"
@@ -101,6 +102,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
     }
     return true;
   });
+  core_->signIn->setExternalSignIn(core_->external.get());
   store_ = core_->store.get();
   services_ = core_->services.get();
   recovery_ = core_->recovery.get();
@@ -175,6 +177,17 @@ QCoro::Task<void> AppShell::start() {
 }
 
 void AppShell::attachContainer(platform::ProviderContainer& container) {
+  // Sign-in and onboarding links go to the container's link handler from now on; an accepted
+  // invitation opens the sign-in form on its e-mail path.
+  linkContainer_ = &container;
+  (void)container.read(admin::onboardingLinkHandlerProvider);
+  invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
+    if (!applied) return;
+    signIn_->applyInvitation();
+    QMetaObject::invokeMethod(
+        this, [&container] { container.readNotifier(admin::invitationAppliedProvider).setStateIfChanged(false); },
+        Qt::QueuedConnection);
+  });
   using Value = platform::AsyncValue<std::optional<ServerBranding>>;
   brandingSubscription_ = container.listen(
       serverBrandingProvider,
@@ -294,6 +307,7 @@ QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const 
   const QPointF at = t.originIn(size);
   return {{QStringLiteral("animate"), t.animate},       {QStringLiteral("fromPress"), t.fromPress},
           {QStringLiteral("originX"), at.x()},          {QStringLiteral("originY"), at.y()},
+          {QStringLiteral("alignX"), t.alignment.x()},  {QStringLiteral("alignY"), t.alignment.y()},
           {QStringLiteral("fromScale"), kPageGrowFromScale}, {QStringLiteral("duration"), kPageGrowMs}};
 }
 
@@ -378,7 +392,10 @@ void AppShell::handleAppLink(const QUrl& link) {
   switch (*kind) {
     case AppLinkKind::signIn:
     case AppLinkKind::onboard:
-      pending_->add(link);
+      if (linkContainer_)
+        linkContainer_->readNotifier(admin::pendingOnboardingLinksProvider).add(link);
+      else
+        pending_->add(link);
       return;
     case AppLinkKind::sso:
     case AppLinkKind::duo: {

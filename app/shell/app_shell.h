@@ -144,7 +144,7 @@ class AppShell : public QObject {
   // Posts a shell action by its member name ("newMessage"); an unknown name is ignored.
   Q_INVOKABLE void postShellAction(const QString& action);
   // The transition of a page that the router view just showed: {animate, fromPress, originX,
-  // originY (in the view), fromScale, duration}.
+  // originY (in the view), alignX, alignY (-1..1), fromScale, duration}.
   Q_INVOKABLE QVariantMap pageTransition(QQuickItem* view, bool reduceMotion) const;
   Q_INVOKABLE void signOut();
   Q_INVOKABLE void switchAccount(const QString& accountId);
@@ -197,6 +197,8 @@ class AppShell : public QObject {
   std::unique_ptr<core::RootL10nState> l10n_;
   std::shared_ptr<const core::Localizer> localizer_;
   QHash<QString, qint64> handledAt_;
+  platform::ProviderContainer* linkContainer_ = nullptr;
+  platform::Subscription invitationSubscription_;
   QStringList pendingNavigation_;
   int textRevision_ = 0;
   bool busy_ = false;

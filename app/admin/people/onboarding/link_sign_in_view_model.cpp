@@ -11,8 +11,14 @@ LinkSignInViewModel::LinkSignInViewModel(QObject* parent) : platform::ViewModel(
 
 void LinkSignInViewModel::start() {
   if (started_) return;
+  // A screen shown without the entry point (the gallery, a component test) has no container
+  // and no links: the view stays empty.
+  platform::ProviderContainer* found = containerFor(this);
+  if (!found) found = defaultContainer();
+  if (!found) return;
   started_ = true;
-  platform::ProviderContainer& c = container();
+  setContainer(found);
+  platform::ProviderContainer& c = *found;
   // The handler lives from the first screen on, also where the entry point did not create it.
   (void)c.read(onboardingLinkHandlerProvider);
   watch(linkSignInViewProvider, [this](const LinkSignInView& view) { apply(view); });
@@ -22,18 +28,6 @@ void LinkSignInViewModel::start() {
     signedIn_ = signedIn;
     if (!signedIn_) shownBusy_ = busy_;
     emit changed();
-  });
-  watch(invitationAppliedProvider, [this](bool applied) { takeInvitation(applied); });
-}
-
-void LinkSignInViewModel::takeInvitation(bool applied) {
-  if (!applied) return;
-  // Set back outside the notification that reported it.
-  QPointer<LinkSignInViewModel> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (!self) return;
-    self->container().readNotifier(invitationAppliedProvider).setStateIfChanged(false);
-    emit self->invitationApplied();
   });
 }
 

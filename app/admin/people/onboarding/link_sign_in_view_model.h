@@ -2,7 +2,8 @@
 // What the sign-in screen shows of link sign-ins: the progress view while a link runs (and
 // after it for as long as the account is signed in, until the router leaves the screen), the
 // server being contacted, and the failure banner with the failure's text key. It also runs the
-// screen's one drain after its first frame and tells the screen when an invitation was applied.
+// screen's one drain after its first frame. (An accepted invitation reaches the screen's state
+// through the shell, which holds that state.)
 // Threading: event loop only.
 
 #include "app/admin/people/onboarding/onboarding_links.h"
@@ -29,7 +30,7 @@ class LinkSignInViewModel : public platform::ViewModel {
   bool failureShown() const { return failure_.has_value(); }
   QString failureTextKey() const { return failure_ ? failure_->textKey() : QString(); }
 
-  // The screen is shown: follow the holders; an applied invitation is taken (set back to false).
+  // The screen is shown: follow the holders.
   Q_INVOKABLE void start();
   // After the screen's first frame.
   Q_INVOKABLE void firstFrame();
@@ -37,11 +38,9 @@ class LinkSignInViewModel : public platform::ViewModel {
 
  signals:
   void changed();
-  void invitationApplied();
 
  private:
   void apply(const LinkSignInView& view);
-  void takeInvitation(bool applied);
 
   bool started_ = false;
   bool busy_ = false;
