@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "app/auth/auth_controller.h"
+#include "app/core/l10n/localizer.h"
+#include "app/design/qml/overlay_objects.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/state/view_model.h"
@@ -86,7 +89,7 @@ class ShellEndToEnd : public ::testing::Test {
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
   }
   void screenshot(const char* name) {
-    tarn::test::spin(std::chrono::milliseconds(150));
+    tarn::test::spin(std::chrono::milliseconds(450));
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     const QString path = QStringLiteral("/tmp/tarn-shell-%1.png").arg(QLatin1String(name));
@@ -116,7 +119,7 @@ QString signInLink(const QString& server) {
 TEST_F(ShellEndToEnd, SignInSwitchSectionsAndSignOut) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login")) << location().toStdString();
-  EXPECT_EQ(window->title(), "TarnPhone");
+  EXPECT_TRUE(waitUntil([&] { return window->title() == "Velk Demo"; })) << window->title().toStdString();
   const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(server.port());
   EXPECT_EQ(textOf("signin-server"), hostPort);
   EXPECT_EQ(textOf("signin-title"), "Sign in");
@@ -342,4 +345,54 @@ TEST_F(ShellEndToEnd, ANarrowWindowUsesTheBottomTabBar) {
   ASSERT_TRUE(at("/home"));
   ASSERT_NE(item("shell-section-calls"), nullptr);
   screenshot("home-narrow");
+}
+
+TEST_F(ShellEndToEnd, TheServersBrandingNamesTheWindowAndShowsItsLogo) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  ASSERT_TRUE(waitUntil([&] { return window->title() == "Velk Demo"; })) << window->title().toStdString();
+  EXPECT_EQ(tarn::core::productNameOverride(), QStringLiteral("Velk Demo"));
+  EXPECT_TRUE(shell->text("app.shell.section_unavailable").contains("Velk Demo"));
+  QQuickItem* logo = item("brand-logo");
+  ASSERT_NE(logo, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return logo->property("status").toInt() == 1; }));  // Image.Ready
+  EXPECT_EQ(shell->brandLogoLabel(), "Velk Demo");
+  screenshot("signin-branded");
+
+  // A server without branding: the built-in name and the product mark again.
+  server.setState({{"branding.mode", "none"}});
+  shell->accountServices().setServerBaseUrl(QStringLiteral("http://localhost:%1").arg(server.port()));
+  EXPECT_TRUE(waitUntil([&] { return window->title() == "TarnPhone"; })) << window->title().toStdString();
+  EXPECT_EQ(tarn::core::productNameOverride(), std::nullopt);
+  EXPECT_NE(item("brand-mark"), nullptr);
+  EXPECT_TRUE(shell->text("app.shell.section_unavailable").contains("TarnPhone"));
+}
+
+TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
+  tarn::platform::FakeClock clock;
+  tarn::design::setDesignTimeForTesting(&clock, nullptr);
+  const std::shared_ptr<void> restore(nullptr, [](void*) { tarn::design::setDesignTimeForTesting(nullptr, nullptr); });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  QQuickItem* view = item("app-router-view");
+  QQuickItem* grow = item("page-grow-transition");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(grow, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !grow->property("running").toBool(); }));  // the sign-in page has grown
+
+  click("signin-about");
+  ASSERT_TRUE(at("/about"));
+  EXPECT_TRUE(grow->property("running").toBool());
+  QVariantMap t = shell->pageTransition(view, false);
+  EXPECT_TRUE(t.value("animate").toBool());
+  EXPECT_TRUE(t.value("fromPress").toBool());
+  EXPECT_NEAR(t.value("originX").toDouble(), view->width() / 2, 1.0);  // the centred button
+  EXPECT_DOUBLE_EQ(t.value("fromScale").toDouble(), 0.82);
+  EXPECT_TRUE(waitUntil([&] { return !grow->property("running").toBool(); }));
+
+  clock.advance(std::chrono::milliseconds(4001));
+  t = shell->pageTransition(view, false);
+  EXPECT_FALSE(t.value("fromPress").toBool());
+  EXPECT_DOUBLE_EQ(t.value("originY").toDouble(), view->height());  // the bottom centre
+  EXPECT_FALSE(shell->pageTransition(view, true).value("animate").toBool());
 }

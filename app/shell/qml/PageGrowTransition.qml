@@ -34,8 +34,9 @@ Item {
         if (!isNew) return
         const t = Shell.pageTransition(grow.view, TarnTheme.reduceMotion)
         if (!t.animate) return
-        scaling.origin.x = t.originX
-        scaling.origin.y = t.originY
+        // Relative to the page, which may get its size only after it is shown.
+        scaling.origin.x = Qt.binding(() => (t.alignX + 1) / 2 * page.width)
+        scaling.origin.y = Qt.binding(() => (t.alignY + 1) / 2 * page.height)
         scaling.xScale = t.fromScale
         scaling.yScale = t.fromScale
         page.opacity = 0
