@@ -148,6 +148,13 @@ Device* findDevice(SipData& data, const QString& userId, const QString& id) {
   return nullptr;
 }
 
+// Counts the call, applies pending commands and answers the bearer's user id ("" without one).
+QString callerOf(DevServer& s, SipData& data, const Request& r, const char* counter) {
+  bump(s, counter);
+  applyCommands(s, data);
+  return s.bearerUser(r);
+}
+
 Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized")); }
 Reply noExtension() {
   return Reply::problem(404, QStringLiteral("VELK-SIP-NO-EXTENSION"), QStringLiteral("The user has no extension"));
@@ -160,9 +167,7 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
   server.addResetHook([data] { *data = SipData{}; });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/sip-profile"), [s, data](const Request& r) {
-    bump(*s, "sip_setup.profile_count");
-    applyCommands(*s, *data);
-    const QString userId = s->bearerUser(r);
+    const QString userId = callerOf(*s, *data, r, "sip_setup.profile_count");
     if (userId.isEmpty()) return unauthorized();
     const QJsonObject user = profileFixture(*s, userId);
     if (user.isEmpty()) return noExtension();
@@ -180,9 +185,7 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/me/devices"), [s, data](const Request& r) {
-    bump(*s, "sip_setup.register_count");
-    applyCommands(*s, *data);
-    const QString userId = s->bearerUser(r);
+    const QString userId = callerOf(*s, *data, r, "sip_setup.register_count");
     if (userId.isEmpty()) return unauthorized();
     const QJsonObject user = profileFixture(*s, userId);
     if (user.isEmpty()) return noExtension();
@@ -210,9 +213,7 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/me/devices/:id/credentials"), [s, data](const Request& r) {
-    bump(*s, "sip_setup.renew_count");
-    applyCommands(*s, *data);
-    const QString userId = s->bearerUser(r);
+    const QString userId = callerOf(*s, *data, r, "sip_setup.renew_count");
     if (userId.isEmpty()) return unauthorized();
     Device* d = findDevice(*data, userId, r.params.value(QStringLiteral("id")));
     if (!d) return notFound();
@@ -226,9 +227,7 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/me/devices/:id/revoke"), [s, data](const Request& r) {
-    bump(*s, "sip_setup.revoke_count");
-    applyCommands(*s, *data);
-    const QString userId = s->bearerUser(r);
+    const QString userId = callerOf(*s, *data, r, "sip_setup.revoke_count");
     if (userId.isEmpty()) return unauthorized();
     Device* d = findDevice(*data, userId, r.params.value(QStringLiteral("id")));
     if (!d) return notFound();
