@@ -24,6 +24,10 @@ QAudioFormat pttFormat() {
   return format;
 }
 
+QVariantMap deviceFailure() {
+  return {{QStringLiteral("type"), QStringLiteral("captureFailed")}, {QStringLiteral("reason"), QStringLiteral("device")}};
+}
+
 }  // namespace
 
 PttAudio::PttAudio(QObject* parent) : QObject(parent) {
@@ -49,7 +53,7 @@ bool PttAudio::startCapture() {
     connect(devices_, &QMediaDevices::audioInputsChanged, this, &PttAudio::inputsChanged);
   }
   if (!audioAvailable() || !openMicrophone()) {
-    send({{QStringLiteral("type"), QStringLiteral("captureFailed")}, {QStringLiteral("reason"), QStringLiteral("device")}});
+    send(deviceFailure());
     return false;
   }
   capturing_ = true;
@@ -113,7 +117,7 @@ void PttAudio::inputsChanged() {
 void PttAudio::failCapture() {
   qInfo().noquote() << "[ptt] the microphone could not be reopened";
   stopCapture();
-  send({{QStringLiteral("type"), QStringLiteral("captureFailed")}, {QStringLiteral("reason"), QStringLiteral("device")}});
+  send(deviceFailure());
 }
 
 int PttAudio::play(const QByteArray& packet) {
