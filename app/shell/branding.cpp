@@ -1,6 +1,7 @@
 #include "app/shell/branding.h"
 
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
 #include "app/platform/http/http_client.h"
 
@@ -56,11 +57,10 @@ QJsonObject ServerBranding::toJson() const {
   return o;
 }
 
-QCoro::Task<std::optional<ServerBranding>> fetchServerBranding(std::shared_ptr<platform::HttpClient> client,
-                                                               QString serverAddress) {
+QCoro::Task<BrandingFetch> fetchServerBranding(std::shared_ptr<platform::HttpClient> client, QString serverAddress) {
   // The address is the one the user entered; only https, or http to this machine, is read.
   const std::optional<QString> base = core::normalizeServerUrl(serverAddress.trimmed());
-  if (!client || serverAddress.trimmed().isEmpty() || !base) co_return std::nullopt;
+  if (!client || serverAddress.trimmed().isEmpty() || !base) co_return BrandingFetch{};
   const QString server = withoutTrailingSlash(*base);
 
   platform::RequestOptions request = brandingRequest(*client, server + QLatin1String(kBrandingPath), platform::ResponseType::bytes);
@@ -69,13 +69,15 @@ QCoro::Task<std::optional<ServerBranding>> fetchServerBranding(std::shared_ptr<p
   try {
     reply = co_await client->fetch(std::move(request));
   } catch (const platform::HttpException& e) {
+    // A cancelled request belongs to a holder that is gone: nothing to say or stand in.
+    if (e.kind == platform::HttpFailureKind::cancel) co_return BrandingFetch{};
     qInfo().noquote() << "[shell] no server branding:" << describeFailure(e);
-    co_return std::nullopt;
+    co_return BrandingFetch{std::nullopt, true};
   }
   const QJsonDocument doc = QJsonDocument::fromJson(reply.bytes);
   if (!doc.isObject()) {
     qInfo().noquote() << "[shell] no server branding: the reply is not a JSON object";
-    co_return std::nullopt;
+    co_return BrandingFetch{};
   }
   ServerBranding branding = ServerBranding::fromJson(doc.object(), server);
   if (branding.logoUrl) {
@@ -84,20 +86,66 @@ QCoro::Task<std::optional<ServerBranding>> fetchServerBranding(std::shared_ptr<p
       const platform::Response logo = co_await client->fetch(std::move(logoRequest));
       if (!logo.bytes.isEmpty()) branding.logoBytes = logo.bytes;
     } catch (const platform::HttpException& e) {
+      if (e.kind == platform::HttpFailureKind::cancel) co_return BrandingFetch{};
       // The logo address stays: the sign-in screen may still load it, else shows the mark.
       qInfo().noquote() << "[shell] branding logo not read:" << describeFailure(e);
     }
   }
+  co_return BrandingFetch{std::move(branding), false};
+}
+
+QCoro::Task<void> storeBranding(core::SecureStore& store, QString serverAddress, ServerBranding branding) {
+  QJsonObject kept{{QStringLiteral("server"), serverAddress}, {QStringLiteral("branding"), branding.toJson()}};
+  if (branding.logoBytes && branding.logoBytes->size() <= kStoredLogoLimit)
+    kept.insert(QStringLiteral("logo"), QString::fromLatin1(branding.logoBytes->toBase64()));
+  const QString key = QString::fromLatin1(kStoredBrandingKey);
+  const std::optional<QString> text = QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact));
+  try {
+    co_await store.write(key, text);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[shell] the branding was not kept:" << e.what();
+  }
+}
+
+QCoro::Task<std::optional<ServerBranding>> storedBranding(core::SecureStore& store, QString serverAddress) {
+  const QString key = QString::fromLatin1(kStoredBrandingKey);
+  std::optional<QString> text;
+  try {
+    text = co_await store.read(key);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[shell] the kept branding could not be read:" << e.what();
+    co_return std::nullopt;
+  }
+  if (!text) co_return std::nullopt;
+  const QJsonObject kept = QJsonDocument::fromJson(text->toUtf8()).object();
+  if (kept.value(QStringLiteral("server")).toString() != serverAddress || !kept.value(QStringLiteral("branding")).isObject())
+    co_return std::nullopt;
+  const QString base = withoutTrailingSlash(core::normalizeServerUrl(serverAddress.trimmed()).value_or(serverAddress));
+  ServerBranding branding = ServerBranding::fromJson(kept.value(QStringLiteral("branding")).toObject(), base);
+  if (const QJsonValue logo = kept.value(QStringLiteral("logo")); logo.isString() && branding.logoUrl)
+    branding.logoBytes = QByteArray::fromBase64(logo.toString().toLatin1());
   co_return branding;
 }
 
 const platform::FutureProvider<std::optional<ServerBranding>> serverBrandingProvider(
     QStringLiteral("serverBrandingProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<ServerBranding>> {
       const QString server = ref.watch(core::serverBaseUrlProvider);
+      core::AccountServices* services = ref.watch(core::accountServicesProvider);
+      const platform::AliveGuard alive = ref.alive();
       // A client of its own without interceptors: the branding is public and gets no token.
       auto client = std::make_shared<platform::HttpClient>();
       ref.onDispose([client] { client->close(true); });
-      co_return co_await fetchServerBranding(client, server);
+      BrandingFetch fetched = co_await fetchServerBranding(client, server);
+      if (!alive || !services) co_return fetched.branding;
+      if (fetched.branding) {
+        co_await storeBranding(services->secureStore(), server, *fetched.branding);
+      } else if (fetched.clientFailed) {
+        if (auto kept = co_await storedBranding(services->secureStore(), server)) {
+          qInfo().noquote() << "[shell] the kept branding stands in";
+          co_return kept;
+        }
+      }
+      co_return fetched.branding;
     });
 
 BrandLogoView brandLogoView(const std::optional<ServerBranding>& branding) {

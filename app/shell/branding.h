@@ -20,6 +20,9 @@
 namespace tarn::platform {
 class HttpClient;
 }
+namespace tarn::core {
+class SecureStore;
+}
 
 namespace tarn::shell {
 
@@ -43,13 +46,26 @@ struct ServerBranding {
   TARN_VALUE_RECORD(ServerBranding)
 };
 
+struct BrandingFetch {
+  std::optional<ServerBranding> branding;
+  bool clientFailed = false;  // the request failed in the HTTP client (status, network, time-out)
+};
+
 // The branding of the server at serverAddress, with its logo when it has one; none when there
 // is no usable address or the request fails (logged). A logo that cannot be had leaves
 // logoBytes none. The client should have no interceptors, so no token is ever attached.
-QCoro::Task<std::optional<ServerBranding>> fetchServerBranding(std::shared_ptr<platform::HttpClient> client,
-                                                               QString serverAddress);
+QCoro::Task<BrandingFetch> fetchServerBranding(std::shared_ptr<platform::HttpClient> client, QString serverAddress);
 
-// Follows serverBaseUrlProvider; a new address fetches again.
+// The last branding read, kept in the device's secure store for the server it came from.
+inline constexpr const char* kStoredBrandingKey = "velk.branding";
+// Logos above this size are not kept (the store is rewritten whole on every write).
+inline constexpr qsizetype kStoredLogoLimit = 256 * 1024;
+QCoro::Task<void> storeBranding(core::SecureStore& store, QString serverAddress, ServerBranding branding);
+// The kept branding when it is for serverAddress, else none; an unreadable copy gives none.
+QCoro::Task<std::optional<ServerBranding>> storedBranding(core::SecureStore& store, QString serverAddress);
+
+// Follows serverBaseUrlProvider; a new address fetches again. When the request fails in the
+// HTTP client, the kept copy of the same server stands in.
 extern const platform::FutureProvider<std::optional<ServerBranding>> serverBrandingProvider;
 
 // What BrandLogo shows: an image source (a data: URL of the logo bytes, else the logo address)

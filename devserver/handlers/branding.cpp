@@ -4,7 +4,7 @@
 // State (POST /_control/state):
 //   "branding.mode":  "fixture" (default), "none" (404 for both), "error" (500 for both),
 //                     "no_logo" (the reply says has_logo false; the logo is 404)
-//   "branding.reply": replaces the whole JSON reply (any JSON value, for malformed replies)
+//   "branding.reply": replaces the reply: an object or array as JSON, a text as the raw body
 #include "devserver/dev_server.h"
 
 #include <QtCore/QJsonObject>
@@ -30,6 +30,12 @@ const ModuleRegistry::Add kBranding([](DevServer& server) {
     const QString m = mode(server);
     if (const auto f = failure(m)) return *f;
     const QVariant replaced = server.state().value(QStringLiteral("branding.reply"));
+    if (replaced.typeId() == QMetaType::QString) {
+      // Sent as it is: a reply whose body is not JSON at all.
+      Reply raw = Reply::json(QJsonObject{});
+      raw.body = replaced.toString().toUtf8();
+      return raw;
+    }
     if (replaced.isValid()) return Reply::json(QJsonValue::fromVariant(replaced));
     const QJsonObject f = fixture(server);
     QJsonObject reply;

@@ -177,3 +177,23 @@ TEST_F(BrandingProvider, ALogoThatCannotBeReadKeepsItsAddress) {
   EXPECT_FALSE(branding->logoBytes);
   EXPECT_EQ(brandLogoView(branding).imageSource, *branding->logoUrl);
 }
+
+TEST_F(BrandingProvider, TheKeptCopyOfTheSameServerStandsInWhenTheRequestFails) {
+  services.setServerBaseUrl(server.baseUrl());
+  const auto first = read();
+  ASSERT_TRUE(first && first->logoBytes);
+  const auto kept = runTask(store.read(kStoredBrandingKey));
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->contains("Velk Demo"));
+
+  server.setState({{"branding.mode", "error"}});
+  container.invalidate(serverBrandingProvider);
+  EXPECT_EQ(read(), first);
+
+  // Not for another server, and not for a reply that came but is no branding.
+  services.setServerBaseUrl(QStringLiteral("http://localhost:%1").arg(server.port()));
+  EXPECT_EQ(read(), std::nullopt);
+  server.setState({{"branding.mode", "fixture"}, {"branding.reply", "text"}});
+  services.setServerBaseUrl(server.baseUrl());
+  EXPECT_EQ(read(), std::nullopt);
+}

@@ -1,7 +1,7 @@
 // The whole app against the stand-in server, offscreen, driven through the QML items by their
 // object names: the sign-in link fills the server, a wrong password shows its message, the
 // demo account signs in to the home shell, sections switch, and signing out lands on /login.
-// Screenshots of each step go to /tmp (tarn-shell-*.png).
+// Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
 #include <QtCore/QUrlQuery>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
@@ -92,7 +92,9 @@ class ShellEndToEnd : public ::testing::Test {
     tarn::test::spin(std::chrono::milliseconds(450));
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
-    const QString path = QStringLiteral("/tmp/tarn-shell-%1.png").arg(QLatin1String(name));
+    // TARN_SCREENSHOT_DIR keeps runs of several checkouts apart.
+    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
+    const QString path = QStringLiteral("%1/tarn-shell-%2.png").arg(dir, QLatin1String(name));
     ASSERT_TRUE(image.save(path)) << path.toStdString();
   }
   QString textOf(const QString& name) {
@@ -160,6 +162,8 @@ TEST_F(ShellEndToEnd, SignInSwitchSectionsAndSignOut) {
   screenshot("home-messages");
   click("shell-tab-people");
   ASSERT_NE(item("shell-section-people"), nullptr);
+  ASSERT_NE(item("shell-people-split"), nullptr);
+  screenshot("home-people");
 
   // About and back.
   click("shell-about");
@@ -187,6 +191,10 @@ TEST_F(ShellEndToEnd, TheLastSectionIsRememberedAcrossRuns) {
   ASSERT_TRUE(at("/home"));
   click("shell-tab-keypad");
   ASSERT_TRUE(waitUntil([&] { return stored("velk.last_shell_tab") == QStringLiteral("keypad"); }));
+  // Wide enough: the recents stand beside the keypad.
+  ASSERT_NE(item("shell-keypad-split"), nullptr);
+  EXPECT_NE(item("keypad-recents"), nullptr);
+  screenshot("home-keypad");
 
   // Next run on the same key store: still signed in, on the keypad section.
   engine = std::make_unique<QQmlApplicationEngine>();
@@ -345,6 +353,11 @@ TEST_F(ShellEndToEnd, ANarrowWindowUsesTheBottomTabBar) {
   ASSERT_TRUE(at("/home"));
   ASSERT_NE(item("shell-section-calls"), nullptr);
   screenshot("home-narrow");
+  // Too narrow for the recents beside the keypad: the keypad page alone.
+  click("shell-tab-keypad");
+  ASSERT_NE(item("shell-keypad-page"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "keypad-recents"), nullptr);
+  screenshot("home-keypad-narrow");
 }
 
 TEST_F(ShellEndToEnd, TheServersBrandingNamesTheWindowAndShowsItsLogo) {
