@@ -150,26 +150,6 @@ TEST(WebSocket, OffersSubprotocolsAndSendsHandshakeHeaders) {
 
 TEST(WebSocket, TlsVerifiesThePeerAndTrustsTheExtraCertificate) {
   const auto cert = test::TestCertificate::make();
-  LocalServer local(QWebSocketServer::SecureMode);
-  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-  config.setLocalCertificate(cert.certificate);
-  config.setPrivateKey(cert.key);
-  config.setPeerVerifyMode(QSslSocket::VerifyNone);
-  local.server.setSslConfiguration(config);
-  ASSERT_TRUE(local.listen());
-  WebSocketOptions options;
-  options.subprotocols = {"sip"};
-  EXPECT_EQ(connectFailure(connectWebSocket(local.url("wss"), options)).kind, WebSocketFailureKind::connectionError);
-
-  options.extraTrustedCertificate = cert.certificate;
-  auto ws = runTask(connectWebSocket(local.url("wss"), options));
-  EXPECT_EQ(ws->protocol(), "sip");
-  ws->sendText("over tls");
-  EXPECT_EQ(runTask(ws->next()), WebSocketFrame::ofText("over tls"));
-}
-
-TEST(WebSocket, TrustOnlyTheExtraCertificate) {
-  const auto cert = test::TestCertificate::make();
   const auto other = test::TestCertificate::make();
   LocalServer local(QWebSocketServer::SecureMode);
   QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -181,25 +161,30 @@ TEST(WebSocket, TrustOnlyTheExtraCertificate) {
   struct Case {
     const char* name;
     std::optional<QSslCertificate> extra;
+    bool onlyExtra;
     bool opens;
   } cases[] = {
-      {"the server's certificate", cert.certificate, true},
-      {"another certificate", other.certificate, false},
-      {"no certificate: no anchor at all", std::nullopt, false},
-      {"an unreadable certificate", QSslCertificate(), false},
+      {"system roots only", std::nullopt, false, false},
+      {"the server's certificate besides the roots", cert.certificate, false, true},
+      {"the server's certificate alone", cert.certificate, true, true},
+      {"another certificate alone", other.certificate, true, false},
+      {"alone without a certificate: no anchor at all", std::nullopt, true, false},
+      {"alone with an unreadable certificate", QSslCertificate(), true, false},
   };
   for (const auto& c : cases) {
     WebSocketOptions options;
     options.subprotocols = {"sip"};
     options.extraTrustedCertificate = c.extra;
-    options.trustOnlyExtraCertificate = true;
-    if (c.opens) {
-      auto ws = runTask(connectWebSocket(local.url("wss"), options));
-      EXPECT_EQ(ws->protocol(), "sip") << c.name;
-    } else {
+    options.trustOnlyExtraCertificate = c.onlyExtra;
+    if (!c.opens) {
       EXPECT_EQ(connectFailure(connectWebSocket(local.url("wss"), options)).kind, WebSocketFailureKind::connectionError)
           << c.name;
+      continue;
     }
+    auto ws = runTask(connectWebSocket(local.url("wss"), options));
+    EXPECT_EQ(ws->protocol(), "sip") << c.name;
+    ws->sendText("over tls");
+    EXPECT_EQ(runTask(ws->next()), WebSocketFrame::ofText("over tls")) << c.name;
   }
 }
 
