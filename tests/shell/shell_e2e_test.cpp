@@ -379,6 +379,16 @@ TEST_F(ShellEndToEnd, TheServersBrandingNamesTheWindowAndShowsItsLogo) {
   EXPECT_EQ(tarn::core::productNameOverride(), std::nullopt);
   EXPECT_NE(item("brand-mark"), nullptr);
   EXPECT_TRUE(shell->text("app.shell.section_unavailable").contains("TarnPhone"));
+
+  // A logo address that cannot be loaded: the image is tried, then the mark takes its place.
+  tarn::shell::ServerBranding broken;
+  broken.productName = QStringLiteral("Broken");
+  broken.logoUrl = server.baseUrl() + QStringLiteral("/missing-logo.png");
+  shell->setBranding(broken);
+  EXPECT_EQ(window->title(), "Broken");
+  EXPECT_EQ(visibleItem(window->contentItem(), "brand-mark"), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "brand-mark") != nullptr; }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "brand-logo"), nullptr);
 }
 
 TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
