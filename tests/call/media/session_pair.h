@@ -5,11 +5,11 @@
 #include "app/call/media/media_session.h"
 
 #include "tests/support/qt_test_support.h"
+#include "tests/support/tone_share.h"
 
 #include <QtCore/QDebug>
 
 #include <chrono>
-#include <cmath>
 
 namespace tarn::test {
 
@@ -22,22 +22,6 @@ inline platform::media::EngineOptions toneSource(double hz, const QString& icePo
   o.localAddresses = {QStringLiteral("127.0.0.1")};
   o.iceTransportPolicy = icePolicy;
   return o;
-}
-
-// Share of the signal's power at one frequency (Goertzel), 48 kHz mono S16.
-inline double toneShare(const QByteArray& pcm, double hz) {
-  const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
-  const int n = int(pcm.size() / 2);
-  const double coeff = 2 * std::cos(2 * M_PI * hz / 48000.0);
-  double s1 = 0, s2 = 0, total = 0;
-  for (int i = 0; i < n; ++i) {
-    const double x = s[i] / 32768.0;
-    const double s0 = x + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-    total += x * x;
-  }
-  return total > 0 ? (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (n / 2.0) / total : 0;
 }
 
 // What one side hears over the next stretch of time.
