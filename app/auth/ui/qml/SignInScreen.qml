@@ -65,6 +65,23 @@ Item {
             spacing: 16
 
             BrandLogo { anchors.horizontalCenter: parent.horizontalCenter }
+            TarnNotice {
+                objectName: "link-signin-failed"
+                visible: links.failureShown
+                width: parent.width
+                tone: "danger"
+                title: screen.t("app.linksignin.failed_title")
+                message: links.failureTextKey !== "" ? screen.t(links.failureTextKey) : ""
+                action: Component {
+                    TarnButton {
+                        objectName: "link-signin-dismiss"
+                        variant: "ghost"
+                        size: "small"
+                        label: screen.t("app.linksignin.dismiss")
+                        onClicked: links.dismissFailure()
+                    }
+                }
+            }
             TarnLabel {
                 objectName: "signin-title"
                 width: parent.width
