@@ -6,8 +6,9 @@
 //   com.quorvane.velk/passkey        every method answers the error "unavailable"
 //   com.quorvane.velk/ondevice_ai    no on-device model: "unavailable"
 //   velk/desktop_push (+ /tokens)    no push entitlement: the token is none
-// Handoff, the updater, headset keys and push-to-talk audio have no handler, so App's calls
-// answer "not implemented" and fall back to their defaults.
+// Push-to-talk audio is ptt_channel.h. Handoff, the updater, headset keys, "velk/notifications"
+// and the VoIP channels have no handler, so App's calls answer "not implemented" and fall back
+// to their defaults.
 // Threading: event loop only.
 
 #include <QtCore/QString>

@@ -10,6 +10,7 @@
 #include "app/shell/app_shell.h"
 #include "host/host_channels.h"
 #include "host/plugins.h"
+#include "host/ptt_channel.h"
 #include "host/tray.h"
 
 #include <memory>
@@ -48,6 +49,7 @@ int main(int argc, char* argv[]) {
     if (auto* shell = tarn::shell::AppShell::instance()) shell->push(QStringLiteral("/about"));
   };
   tarn::host::registerHostChannels(tarn::platform::ChannelHub::instance(), channels);
+  tarn::host::registerPttChannel(tarn::platform::ChannelHub::instance(), std::make_shared<tarn::host::PttAudio>());
   switch (tarn::shell::runApp(engine, options)) {
     case tarn::shell::AppStartResult::handedOver: return 0;
     case tarn::shell::AppStartResult::failed: return 1;

@@ -2,6 +2,9 @@
 
 #include "app/core/http/api_failure.h"
 #include "app/core/http/api_path.h"
+#include "app/core/support/transport_rules.h"
+
+#include <QtCore/QHash>
 
 namespace tarn::auth {
 
@@ -11,14 +14,20 @@ AuthException authExceptionOf(const platform::HttpException& f) {
   const int status = f.response->statusCode;
   const QString text = core::problemText(f.response->data);
   const QString code = core::problemCode(f.response->data).value_or(QString());
-  if (code == u"VELK-DEVICE-REVOKED") return AuthException(AuthFailureKind::deviceRevoked, text, status);
-  if (code == u"VELK-TOTP-REQUIRED") return AuthException(AuthFailureKind::totpRequired, text, status);
-  if (code == u"VELK-TOTP-INVALID") return AuthException(AuthFailureKind::totpInvalid, text, status);
-  if (code == u"VELK-INVALID-CREDENTIALS") return AuthException(AuthFailureKind::invalidCredentials, text, status);
-  if (status == 429) return AuthException(AuthFailureKind::rateLimited, text, status);
-  if (status >= 500) return AuthException(AuthFailureKind::server, text, status);
-  if (status == 400 || status == 401 || status == 403) return AuthException(AuthFailureKind::sessionEnded, text, status);
-  return AuthException(AuthFailureKind::server, text, status);
+  static const QHash<QString, AuthFailureKind> kByCode{
+      {QStringLiteral("VELK-DEVICE-REVOKED"), AuthFailureKind::deviceRevoked},
+      {QStringLiteral("VELK-TOTP-REQUIRED"), AuthFailureKind::totpRequired},
+      {QStringLiteral("VELK-TOTP-INVALID"), AuthFailureKind::totpInvalid},
+      {QStringLiteral("VELK-INVALID-CREDENTIALS"), AuthFailureKind::invalidCredentials},
+      {QStringLiteral("VELK-DUO-REQUIRED"), AuthFailureKind::duoRequired},
+      {QStringLiteral("VELK-DUO-INVALID"), AuthFailureKind::duoInvalid},
+      {QStringLiteral("VELK-SSO-REQUIRED"), AuthFailureKind::ssoRequired},
+  };
+  if (const auto it = kByCode.constFind(code); it != kByCode.cend()) return AuthException(*it, text, status, code);
+  if (status == 429) return AuthException(AuthFailureKind::rateLimited, text, status, code);
+  if (status >= 500) return AuthException(AuthFailureKind::server, text, status, code);
+  if (status == 400 || status == 401 || status == 403) return AuthException(AuthFailureKind::sessionEnded, text, status, code);
+  return AuthException(AuthFailureKind::server, text, status, code);
 }
 
 AuthApi::AuthApi(std::shared_ptr<platform::HttpClient> plainClient, QString baseUrl, core::NowFn now)
@@ -41,15 +50,33 @@ QCoro::Task<platform::Response> AuthApi::post(QString path, QJsonObject body) co
   throw *failure;
 }
 
+namespace {
+
+TokenReply tokenReplyOf(const platform::Response& reply, const core::NowFn& now) {
+  try {
+    return TokenReply::fromJson(reply.data.toObject(), now());
+  } catch (const std::runtime_error&) {
+  }
+  throw AuthException(AuthFailureKind::server, QStringLiteral("unreadable token reply"), reply.statusCode);
+}
+
+BrowserStart browserStartOf(const platform::Response& reply) {
+  const QJsonObject o = reply.data.toObject();
+  const QUrl url(o.value(QStringLiteral("authorization_url")).toString(), QUrl::StrictMode);
+  const QString binding = o.value(QStringLiteral("binding")).toString();
+  // Only a web address may go to the browser, and plain http only to this computer.
+  if (!url.isValid() || !core::isSecureOrLoopback(url) || binding.isEmpty())
+    throw AuthException(AuthFailureKind::server, QStringLiteral("unreadable sign-in start reply"), reply.statusCode);
+  return BrowserStart{url, binding};
+}
+
+}  // namespace
+
 QCoro::Task<AuthTokens> AuthApi::refreshTokens(QString refreshToken) const {
   const QString path = core::ApiPath(QStringLiteral("auth/refresh")).str();
   const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
   const platform::Response reply = co_await post(path, body);
-  try {
-    co_return TokenReply::fromJson(reply.data.toObject(), now_()).tokens;
-  } catch (const std::runtime_error&) {
-  }
-  throw AuthException(AuthFailureKind::server, QStringLiteral("unreadable token reply"), reply.statusCode);
+  co_return tokenReplyOf(reply, now_).tokens;
 }
 
 QCoro::Task<TokenReply> AuthApi::login(QString login, QString password, std::optional<QString> totpCode) const {
@@ -57,17 +84,36 @@ QCoro::Task<TokenReply> AuthApi::login(QString login, QString password, std::opt
   if (totpCode) body.insert(QStringLiteral("totp_code"), *totpCode);
   const QString path = core::ApiPath(QStringLiteral("auth/login")).str();
   const platform::Response reply = co_await post(path, body);
-  try {
-    co_return TokenReply::fromJson(reply.data.toObject(), now_());
-  } catch (const std::runtime_error&) {
-  }
-  throw AuthException(AuthFailureKind::server, QStringLiteral("unreadable token reply"), reply.statusCode);
+  co_return tokenReplyOf(reply, now_);
 }
 
 QCoro::Task<void> AuthApi::logout(QString refreshToken) const {
   const QString path = core::ApiPath(QStringLiteral("auth/logout")).str();
   const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
   co_await post(path, body);
+}
+
+QCoro::Task<OnboardingReply> AuthApi::exchangeOnboarding(QString token, QString client) const {
+  const QString path = core::ApiPath(QStringLiteral("auth/onboarding/exchange")).str();
+  const QJsonObject body{{QStringLiteral("token"), token}, {QStringLiteral("client"), client}};
+  const platform::Response reply = co_await post(path, body);
+  const QString login = reply.data.toObject().value(QStringLiteral("login")).toString();
+  if (login.isEmpty()) throw AuthException(AuthFailureKind::server, QStringLiteral("onboarding reply without a login"), reply.statusCode);
+  co_return OnboardingReply{tokenReplyOf(reply, now_), login};
+}
+
+QCoro::Task<BrowserStart> AuthApi::startSso(QString client) const {
+  const QString path = core::ApiPath(QStringLiteral("auth/oidc/start")).str();
+  const QJsonObject body{{QStringLiteral("client"), client}};
+  const platform::Response reply = co_await post(path, body);
+  co_return browserStartOf(reply);
+}
+
+QCoro::Task<BrowserStart> AuthApi::startDuo(QString login, QString password, QString client) const {
+  const QString path = core::ApiPath(QStringLiteral("auth/duo/start")).str();
+  const QJsonObject body{{QStringLiteral("login"), login}, {QStringLiteral("password"), password}, {QStringLiteral("client"), client}};
+  const platform::Response reply = co_await post(path, body);
+  co_return browserStartOf(reply);
 }
 
 }  // namespace tarn::auth

@@ -3,12 +3,17 @@
 //   POST /api/v1/auth/refresh {"refresh_token"}                      -> token reply
 //   POST /api/v1/auth/login   {"login","password","totp_code"?}      -> token reply
 //   POST /api/v1/auth/logout  {"refresh_token"}                      -> 204
+//   POST /api/v1/auth/onboarding/exchange {"token","client"}          -> token reply + "login"
+//   POST /api/v1/auth/oidc/start {"client"}                           -> {"authorization_url","binding"}
+//   POST /api/v1/auth/duo/start  {"login","password","client"}        -> {"authorization_url","binding"}
 // HTTP failures become AuthException (authExceptionOf).
 
 #include "app/auth/auth_exception.h"
 #include "app/auth/auth_tokens.h"
 #include "app/core/support/clock.h"
 #include "app/platform/http/http_client.h"
+
+#include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -21,6 +26,17 @@ namespace tarn::auth {
 // 401, 400 and 403 on a token request: sessionEnded (or the kind the problem code names).
 AuthException authExceptionOf(const platform::HttpException& failure);
 
+struct OnboardingReply {
+  TokenReply reply;
+  QString login;
+};
+
+// Where the browser goes for a single sign-on or Duo sign-in, and the attempt's binding.
+struct BrowserStart {
+  QUrl authorisationUrl;  // https, or http to this computer
+  QString binding;
+};
+
 class AuthApi {
  public:
   AuthApi() = default;
@@ -30,6 +46,9 @@ class AuthApi {
   QCoro::Task<AuthTokens> refreshTokens(QString refreshToken) const;
   QCoro::Task<TokenReply> login(QString login, QString password, std::optional<QString> totpCode = std::nullopt) const;
   QCoro::Task<void> logout(QString refreshToken) const;
+  QCoro::Task<OnboardingReply> exchangeOnboarding(QString token, QString client) const;
+  QCoro::Task<BrowserStart> startSso(QString client) const;
+  QCoro::Task<BrowserStart> startDuo(QString login, QString password, QString client) const;
 
  private:
   QCoro::Task<platform::Response> post(QString path, QJsonObject body) const;

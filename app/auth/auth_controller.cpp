@@ -421,6 +421,10 @@ QCoro::Task<void> AuthController::completeExternalSignIn(QString loginName, QStr
   if (failure) setState(AuthSignedOut{failure, false, false});
 }
 
+QCoro::Task<void> AuthController::completeOnboarding(QString serverAddress, QString loginName, TokenReply reply) {
+  co_await completeSignIn(serverAddress, loginName, reply);
+}
+
 QCoro::Task<void> AuthController::signInWithPassword(QString serverUrl, QString login, QString password,
                                                      std::optional<QString> totpCode) {
   const std::optional<QString> url = core::normalizeServerUrl(serverUrl);

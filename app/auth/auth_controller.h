@@ -69,6 +69,8 @@ class AuthController : public QObject {
   QCoro::Task<void> completeSignIn(QString serverAddress, QString loginName, TokenReply reply);
   QCoro::Task<void> completeExternalSignIn(QString loginName, QString serverAddress, TokenReply reply,
                                            types::SignInMethod method = types::SignInMethod::sso);
+  // A finished onboarding exchange: the same as a sign-in of the link's user.
+  QCoro::Task<void> completeOnboarding(QString serverAddress, QString loginName, TokenReply reply);
   // Password sign-in: POST /api/v1/auth/login, then completeSignIn. Throws AuthException.
   QCoro::Task<void> signInWithPassword(QString serverUrl, QString login, QString password,
                                        std::optional<QString> totpCode = std::nullopt);

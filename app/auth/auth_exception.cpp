@@ -2,7 +2,8 @@
 
 namespace tarn::auth {
 
-AuthException::AuthException(AuthFailureKind k, QString d, int s) : kind(k), detail(std::move(d)), status(s) {
+AuthException::AuthException(AuthFailureKind k, QString d, int s, QString c)
+    : kind(k), detail(std::move(d)), status(s), code(std::move(c)) {
   what_ = (QStringLiteral("AuthException(") + types::toText(kind) +
            (status ? QStringLiteral(", status %1").arg(status) : QString()) + u')')
               .toUtf8();

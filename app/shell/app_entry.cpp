@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QEventLoop>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
@@ -12,7 +13,9 @@
 
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/crash/crash_reporting.h"
 #include "app/core/support/flavor.h"
+#include "app/notify/push/desktop_push.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/window_frames.h"
 #include "app/platform/state/provider.h"
@@ -56,20 +59,37 @@ void waitForLaunchLink(PendingOnboardingLinks& pending) {
   loop.exec();
 }
 
+std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_ptr<notify::MacosPushWake>& push) {
+  std::vector<platform::Override> overrides{core::accountServicesProvider.overrideWithValue(&shell.accountServices()),
+                                            auth::authControllerProvider.overrideWithValue(&shell.auth())};
+  for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
+  return overrides;
+}
+
 // The state container of the run, with the overrides of the desktop entry point. It keeps the
-// shell's services alive for as long as its holders may reach them.
+// shell's services alive for as long as its holders may reach them, and owns the desktop push
+// service and its registrar.
 struct RunContainer : QObject {
   RunContainer(AppShell& shell, QObject* parent)
       : QObject(parent),
         keep(shell.keepAlive()),
-        container({core::accountServicesProvider.overrideWithValue(&shell.accountServices()),
-                   auth::authControllerProvider.overrideWithValue(&shell.auth())}) {}
+        pushWake(std::make_shared<notify::MacosPushWake>()),
+        container(runOverrides(shell, pushWake)) {}
   std::shared_ptr<void> keep;
+  std::shared_ptr<notify::MacosPushWake> pushWake;
   platform::ProviderContainer container;
+  std::unique_ptr<notify::DesktopPushRegistrar> pushRegistrar;
   ~RunContainer() override {
+    pushRegistrar.reset();
     if (platform::ViewModel::defaultContainer() == &container) platform::ViewModel::setDefaultContainer(nullptr);
   }
 };
+
+// Sets the crash opt-in from the secure store; not opted in until then.
+QCoro::Task<void> loadCrashOptIn(QPointer<RunContainer> run, core::SecureStore* store, std::shared_ptr<void> keep) {
+  const bool optedIn = co_await core::readCrashOptIn(*store);
+  if (run) run->container.readNotifier(core::crashOptInProvider).setState(optedIn);
+}
 
 }  // namespace
 
@@ -90,6 +110,7 @@ void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qr
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options) {
   // 1. Version and flavour, user name, the launch link.
   const QString version = QString::fromLatin1(TARN_APP_VERSION);
+  QCoreApplication::setApplicationVersion(version);
   const types::AppFlavor flavor = core::appFlavor();
   const QString userName = options.userName.value_or(environmentUserName());
   const LaunchRequest launch = parseLaunchArguments(options.arguments);
@@ -119,11 +140,18 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   QGuiApplication::setApplicationDisplayName(shell->windowTitle());
   auto* run = new RunContainer(*shell, &engine);
   platform::ViewModel::setDefaultContainer(&run->container);
+  shell->attachContainer(run->container);
   QObject::connect(shell, &AppShell::textsChanged, shell,
                    [shell] { QGuiApplication::setApplicationDisplayName(shell->windowTitle()); });
   QObject::connect(&shell->links(), &LinkHub::showWindowRequested, &engine, [&engine] { showMainWindow(engine); });
 
-  // 4. The launch link joins the queues; start-up waits for it at most 2 s.
+  // 4. Desktop push, started and not awaited. No call engine runs on this build yet, so an
+  // accepted token has no registration to renew; the engine reads it through the push
+  // parameter source when it registers.
+  run->pushRegistrar = std::make_unique<notify::DesktopPushRegistrar>(run->pushWake, notify::DesktopPushRegistrar::Reregister{});
+  platform::detach(run->pushRegistrar->bootstrap(), QStringLiteral("[push] desktop push"));
+
+  // 5. The launch link joins the queues; start-up waits for it at most 2 s.
   if (launch.initialLink) {
     if (const auto link = parseLink(*launch.initialLink); link && isAppLink(*link))
       shell->handleAppLink(*link);
@@ -133,15 +161,17 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   shell->pendingLinks().markLaunchLinkRead();
   waitForLaunchLink(shell->pendingLinks());
 
-  // 5. Errors that no caller handles get one log line (no crash reporter on this build).
-  platform::setUnhandledErrorHook([](std::exception_ptr error, const QString& context) {
-    qWarning().noquote() << "[async]" << context << platform::describeError(error);
-  });
+  // 6. The crash reporter and the error hooks: every error is logged; it reaches the reporter
+  // only while the user is opted in, and the default configuration reports nowhere.
+  const QPointer<RunContainer> runGuard(run);
+  core::installErrorHooks([runGuard] { return runGuard && runGuard->container.read(core::crashOptInProvider); },
+                          run->container.read(core::crashReporterConfigProvider), &engine);
 
-  // 6. The services that run for the whole app: the sign-in state first.
+  // 7. The services that run for the whole app: the crash opt-in, then the sign-in state.
+  platform::detach(loadCrashOptIn(runGuard, &shell->secureStore(), shell->keepAlive()), QStringLiteral("[crash] opt-in"));
   platform::detach(shell->start(), QStringLiteral("[shell] start-up"));
 
-  // 7. The root view.
+  // 8. The root view.
   prepareEngine(engine);
   engine.load(QUrl(QStringLiteral("qrc:/Tarn/Main.qml")));
   if (engine.rootObjects().isEmpty()) {

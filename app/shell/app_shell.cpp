@@ -1,6 +1,8 @@
 #include "app/shell/app_shell.h"
 
+#include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
+#include "app/call/setup/account_context.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/account_services.h"
@@ -9,9 +11,13 @@
 #include "app/core/accounts/server_address.h"
 #include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/localizer.h"
+#include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
+#include "app/platform/state/provider.h"
 #include "app/shell/home_shell.h"
+#include "app/shell/page_transition.h"
+#include "app/shell/shell_actions.h"
 #include "app/shell/keystore_backend.h"
 #include "app/shell/links.h"
 #include "app/shell/routes.h"
@@ -21,6 +27,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QDesktopServices>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
 
 namespace tarn::shell {
 
@@ -83,6 +90,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
   auth::AuthController::Hooks hooks;
   hooks.setRecoveryCodes = [r = core_->recovery.get()](QStringList codes) { r->setCodes(std::move(codes)); };
+  hooks.unregisterSipDevice = [s = core_->services.get()](QString id) {
+    return call::unregisterAccountSipDevice(*s, std::move(id));
+  };
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
   core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
@@ -92,6 +102,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
     }
     return true;
   });
+  core_->signIn->setExternalSignIn(core_->external.get());
   store_ = core_->store.get();
   services_ = core_->services.get();
   recovery_ = core_->recovery.get();
@@ -100,6 +111,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   links_ = std::make_unique<LinkHub>();
   pending_ = std::make_unique<PendingOnboardingLinks>();
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
+  actions_ = std::make_unique<ShellActionRequests>();
   l10n_ = std::make_unique<core::RootL10nState>();
 
   platform::Router::Options ro;
@@ -164,8 +176,43 @@ QCoro::Task<void> AppShell::start() {
   drainOnboardingLinks();
 }
 
+void AppShell::attachContainer(platform::ProviderContainer& container) {
+  // Sign-in and onboarding links go to the container's link handler from now on; an accepted
+  // invitation opens the sign-in form on its e-mail path.
+  linkContainer_ = &container;
+  (void)container.read(admin::onboardingLinkHandlerProvider);
+  invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
+    if (!applied) return;
+    signIn_->applyInvitation();
+    QMetaObject::invokeMethod(
+        this, [&container] { container.readNotifier(admin::invitationAppliedProvider).setStateIfChanged(false); },
+        Qt::QueuedConnection);
+  });
+  using Value = platform::AsyncValue<std::optional<ServerBranding>>;
+  brandingSubscription_ = container.listen(
+      serverBrandingProvider,
+      [this](const Value& value) {
+        // While a new address loads, the previous server's branding no longer applies.
+        setBranding(value.isData() ? value.value() : std::nullopt);
+      },
+      platform::ListenOptions{true, [this](std::exception_ptr) { setBranding(std::nullopt); }});
+}
+
+void AppShell::setBranding(std::optional<ServerBranding> branding) {
+  const QString before = productName();
+  const bool changed = branding != branding_;
+  branding_ = std::move(branding);
+  l10n_->build(0, {}, branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
+  if (changed) emit brandingChanged();
+  if (productName() != before) {
+    // Texts that name the product render again.
+    ++textRevision_;
+    emit textsChanged();
+  }
+}
+
 QCoro::Task<void> AppShell::loadTexts() {
-  l10n_->build(0, {}, std::nullopt);
+  l10n_->build(0, {}, branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
   const core::LocaleId locale = l10n_->resolveLocale(core::systemPreferredLocales(), std::nullopt);
   QPointer<AppShell> self(this);
   const std::shared_ptr<core::CatalogueL10nDelegate> delegate = l10n_->delegate();
@@ -229,6 +276,7 @@ QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
                      QStringLiteral("[shell] saving the last tab"));
   };
   auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), this);
+  state->followActions(*actions_);
   QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
   platform::detach(state->start(homeTabRequestFromQuery(tab, filter)), QStringLiteral("[shell] home shell start"));
   return state;
@@ -243,6 +291,24 @@ void AppShell::requestTab(const QString& tab, const QString& filter) {
   if (!request) return;
   tabRequests_->request(*request);
   router_->go(QStringLiteral("/home"));
+}
+
+void AppShell::postShellAction(const QString& action) {
+  if (const auto a = types::fromName<types::ShellAction>(action)) actions_->post(*a);
+}
+
+QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const {
+  const QSizeF size = view ? view->size() : QSizeF();
+  std::optional<QPointF> press;
+  // The design system's record keeps the last press for 4 s, in screen coordinates.
+  if (const QVariant origin = design::PointerRecordQml::instance().tapOrigin(); view && origin.isValid())
+    press = view->mapFromGlobal(origin.toPointF());
+  const PageTransition t = pageGrowTransition(press, size, reduceMotion);
+  const QPointF at = t.originIn(size);
+  return {{QStringLiteral("animate"), t.animate},       {QStringLiteral("fromPress"), t.fromPress},
+          {QStringLiteral("originX"), at.x()},          {QStringLiteral("originY"), at.y()},
+          {QStringLiteral("alignX"), t.alignment.x()},  {QStringLiteral("alignY"), t.alignment.y()},
+          {QStringLiteral("fromScale"), kPageGrowFromScale}, {QStringLiteral("duration"), kPageGrowMs}};
 }
 
 void AppShell::runBusy(QCoro::Task<void> task, const char* what) {
@@ -326,7 +392,10 @@ void AppShell::handleAppLink(const QUrl& link) {
   switch (*kind) {
     case AppLinkKind::signIn:
     case AppLinkKind::onboard:
-      pending_->add(link);
+      if (linkContainer_)
+        linkContainer_->readNotifier(admin::pendingOnboardingLinksProvider).add(link);
+      else
+        pending_->add(link);
       return;
     case AppLinkKind::sso:
     case AppLinkKind::duo: {

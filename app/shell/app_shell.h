@@ -6,6 +6,8 @@
 // Owns everything it creates; one instance per run (instance()).
 // Threading: event loop only.
 
+#include "app/platform/async/subscription.h"
+#include "app/shell/branding.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>
@@ -23,6 +25,7 @@
 
 class QQmlEngine;
 class QJSEngine;
+class QQuickItem;
 
 namespace tarn::core {
 class AccountServices;
@@ -32,8 +35,9 @@ class RootL10nState;
 class SecureStore;
 }  // namespace tarn::core
 namespace tarn::platform {
+class ProviderContainer;
 class Router;
-}
+}  // namespace tarn::platform
 namespace tarn::auth {
 class AuthController;
 class ExternalSignIn;
@@ -47,6 +51,7 @@ class HomeShellState;
 class HomeTabRequestNotifier;
 class LinkHub;
 class PendingOnboardingLinks;
+class ShellActionRequests;
 
 // "Dev" and "Staging" for those flavours; the production flavour has no label.
 QString flavourLabel(types::AppFlavor flavor);
@@ -70,6 +75,9 @@ class AppShell : public QObject {
   Q_PROPERTY(QVariantList accounts READ accounts NOTIFY accountsChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
+  // BrandLogo: the logo's image source (empty: the product mark) and its label.
+  Q_PROPERTY(QString brandLogoSource READ brandLogoSource NOTIFY brandingChanged)
+  Q_PROPERTY(QString brandLogoLabel READ brandLogoLabel NOTIFY brandingChanged)
 
  public:
   struct Options {
@@ -101,6 +109,14 @@ class AppShell : public QObject {
   LinkHub& links() const { return *links_; }
   PendingOnboardingLinks& pendingLinks() const { return *pending_; }
   HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
+  ShellActionRequests& shellActions() const { return *actions_; }
+
+  // Follows the run's state container: the server's branding sets the product name.
+  void attachContainer(platform::ProviderContainer& container);
+  const std::optional<ServerBranding>& branding() const { return branding_; }
+  // One build of the root view: the product-name override follows the branding (titles and
+  // {product} texts follow it).
+  void setBranding(std::optional<ServerBranding> branding);
 
   QObject* routerObject() const;
   QObject* signInObject() const;
@@ -116,6 +132,8 @@ class AppShell : public QObject {
   QVariantList accounts() const;
   bool busy() const { return busy_; }
   bool addingAccount() const;
+  QString brandLogoSource() const { return brandLogoView(branding_).imageSource; }
+  QString brandLogoLabel() const { return brandLogoView(branding_).label.value_or(QString()); }
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
@@ -123,6 +141,11 @@ class AppShell : public QObject {
   Q_INVOKABLE QObject* newHomeShell(const QString& tab, const QString& filter);
   Q_INVOKABLE void releaseHomeShell(QObject* state);
   Q_INVOKABLE void requestTab(const QString& tab, const QString& filter = {});
+  // Posts a shell action by its member name ("newMessage"); an unknown name is ignored.
+  Q_INVOKABLE void postShellAction(const QString& action);
+  // The transition of a page that the router view just showed: {animate, fromPress, originX,
+  // originY (in the view), alignX, alignY (-1..1), fromScale, duration}.
+  Q_INVOKABLE QVariantMap pageTransition(QQuickItem* view, bool reduceMotion) const;
   Q_INVOKABLE void signOut();
   Q_INVOKABLE void switchAccount(const QString& accountId);
   Q_INVOKABLE void addAccount();
@@ -145,6 +168,7 @@ class AppShell : public QObject {
   void authChanged();
   void accountsChanged();
   void busyChanged();
+  void brandingChanged();
 
  private:
   void onAuthChanged();
@@ -167,9 +191,14 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<PendingOnboardingLinks> pending_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
+  std::unique_ptr<ShellActionRequests> actions_;
+  std::optional<ServerBranding> branding_;
+  platform::Subscription brandingSubscription_;
   std::unique_ptr<core::RootL10nState> l10n_;
   std::shared_ptr<const core::Localizer> localizer_;
   QHash<QString, qint64> handledAt_;
+  platform::ProviderContainer* linkContainer_ = nullptr;
+  platform::Subscription invitationSubscription_;
   QStringList pendingNavigation_;
   int textRevision_ = 0;
   bool busy_ = false;

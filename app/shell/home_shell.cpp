@@ -1,5 +1,6 @@
 #include "app/shell/home_shell.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
 namespace tarn::shell {
@@ -95,6 +96,23 @@ void HomeShellState::applyTabRequest(const HomeTabRequest& request) {
   const bool same = request.tab == current_ && !visited_.isEmpty();
   show(request.tab);
   if (same && request.tab == ShellTab::calls) emit callsTabShown();
+}
+
+void HomeShellState::followActions(ShellActionRequests& actions) {
+  connect(&actions, &ShellActionRequests::posted, this, [this](const ShellActionRequest& request) {
+    if (started_) performAction(request);
+  });
+}
+
+void HomeShellState::performAction(const ShellActionRequest& request) {
+  const ShellTarget target = shellTargetFor(request.action);
+  qInfo().noquote() << "[shell] action" << target.toString();
+  lastTarget_ = target;
+  emit focusDropRequested();
+  show(target.tab);
+  pendingAction_ = target.action;
+  ++actionRequests_;
+  emit actionHandedOn();
 }
 
 }  // namespace tarn::shell

@@ -4,6 +4,7 @@
 // under "velk.last_shell_tab".
 // Threading: event loop only.
 
+#include "app/shell/shell_actions.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>
@@ -62,6 +63,8 @@ class HomeShellState : public QObject {
   Q_PROPERTY(bool pickedHere READ pickedHere NOTIFY currentTabChanged)
   Q_PROPERTY(QString pendingFilter READ pendingFilterName NOTIFY filterHandedOn)
   Q_PROPERTY(int filterRequests READ filterRequests NOTIFY filterHandedOn)
+  Q_PROPERTY(QString pendingAction READ pendingActionName NOTIFY actionHandedOn)
+  Q_PROPERTY(int actionRequests READ actionRequests NOTIFY actionHandedOn)
 
  public:
   using LoadLastTab = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -83,13 +86,26 @@ class HomeShellState : public QObject {
   QString pendingFilterName() const { return pendingFilter_ ? types::memberName(*pendingFilter_) : QString(); }
   int filterRequests() const { return filterRequests_; }
 
+  std::optional<types::ShellAction> pendingAction() const { return pendingAction_; }
+  QString pendingActionName() const { return pendingAction_ ? types::memberName(*pendingAction_) : QString(); }
+  int actionRequests() const { return actionRequests_; }
+  const std::optional<ShellTarget>& lastTarget() const { return lastTarget_; }
+
   // The user picked a section (by its member name); an unknown name is ignored.
   Q_INVOKABLE void select(const QString& tab);
   void applyTabRequest(const HomeTabRequest& request);
+  // Performs every action posted from now on, once the shell has started.
+  void followActions(ShellActionRequests& actions);
+  // Shows the action's section and hands the action to it (a counter tells repeats apart).
+  void performAction(const ShellActionRequest& request);
+  // The keypad section puts the recents beside the keypad from this available width on.
+  static constexpr qreal kKeypadSplitWidth = 680;
+  Q_INVOKABLE static bool keypadSplit(qreal availableWidth) { return availableWidth >= kKeypadSplitWidth; }
 
  signals:
   void currentTabChanged();
   void filterHandedOn();
+  void actionHandedOn();
   void focusDropRequested();
   // The calls section became visible: its recents refresh after the next frame.
   void callsTabShown();
@@ -106,6 +122,9 @@ class HomeShellState : public QObject {
   bool pickedHere_ = false;
   std::optional<types::CallsSegment> pendingFilter_;
   int filterRequests_ = 0;
+  std::optional<types::ShellAction> pendingAction_;
+  int actionRequests_ = 0;
+  std::optional<ShellTarget> lastTarget_;
   bool started_ = false;
 };
 

@@ -5,6 +5,18 @@
 //   POST /api/v1/auth/refresh  {"refresh_token"} -> a new token pair (the old pair stops working)
 //   POST /api/v1/auth/logout   {"refresh_token"} -> 204
 //   GET  /api/v1/me            the signed-in user; 401 without a valid bearer token
+//   POST /api/v1/auth/onboarding/exchange {"token","client"} -> token reply + "login"; the
+//                              tokens of fixture "auth.onboarding" [{"token","login","uses"?,
+//                              "expired"?}]; 400 VELK-ONBOARDING-TOKEN-INVALID (unknown),
+//                              400 VELK-ONBOARDING-TOKEN-EXPIRED, 410 VELK-ONBOARDING-TOKEN-USED
+//   POST /api/v1/auth/oidc/start {"client"} -> {"authorization_url","binding"}; the address
+//                              answers 302 to velk://sso?code=&state= for the first account
+//                              (fixture "auth.sso_login" names another)
+//   POST /api/v1/auth/oidc/complete {"state","code","binding","client"} -> token reply
+//   POST /api/v1/auth/duo/start {"login","password","client"} -> {"authorization_url","binding"};
+//                              the address answers 302 to velk://duo?duo_code=&state=
+//   POST /api/v1/auth/duo/complete {"state","duo_code","client"} + X-Velk-Duo-Binding -> token reply
+//   A login of an account with "duo": true answers 401 VELK-DUO-REQUIRED.
 //   GET|POST /api/v1/test/protected   200 {"ok", "token_ok"} with a valid token, else 401
 //   GET  /api/v1/test/problem/:status?code=&detail=&title=&body=text   a problem reply
 //
@@ -44,9 +56,19 @@ struct Session {
   qint64 refreshExpiresMs = 0;
 };
 
+// A browser sign-in between its start and its completion.
+struct BrowserAttempt {
+  QString binding;
+  QString code;
+  QString login;
+};
+
 struct AuthData {
   QHash<QString, Session> byRefresh;  // refresh token -> session
   QHash<QString, QString> byAccess;   // access token -> refresh token
+  QHash<QString, int> onboardingUses;  // onboarding token -> uses so far
+  QHash<QString, BrowserAttempt> sso;  // state -> attempt
+  QHash<QString, BrowserAttempt> duo;
   quint64 serial = 0;
 };
 
@@ -111,6 +133,26 @@ QJsonObject findAccount(const DevServer& s, const QString& login) {
   return {};
 }
 
+QString origin(const Request& r) { return QStringLiteral("http://") + QString::fromLatin1(r.header("host")); }
+
+Reply redirectTo(const QString& location) {
+  Reply reply;
+  reply.status = 302;
+  reply.headers.append(qMakePair(QByteArray("Location"), location.toUtf8()));
+  return reply;
+}
+
+// Starts a browser sign-in: the attempt waits under a new state until its completion.
+Reply startAttempt(AuthData& d, QHash<QString, BrowserAttempt>& attempts, const Request& r, const QString& login,
+                   const char* kind) {
+  const QString state = newToken(d, "st");
+  attempts.insert(state, BrowserAttempt{newToken(d, "bind"), newToken(d, "code"), login});
+  return Reply::json(QJsonObject{
+      {QStringLiteral("authorization_url"),
+       origin(r) + QStringLiteral("/api/v1/test/%1/authorize?state=%2").arg(QLatin1String(kind), state)},
+      {QStringLiteral("binding"), attempts.value(state).binding}});
+}
+
 Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized")); }
 
 const ModuleRegistry::Add kAuth([](DevServer& server) {
@@ -132,6 +174,8 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     const QJsonObject account = findAccount(*s, login.toString());
     if (account.isEmpty() || account.value(QStringLiteral("password")).toString() != password.toString())
       return Reply::problem(401, QStringLiteral("VELK-INVALID-CREDENTIALS"), QStringLiteral("Wrong login or password"));
+    if (account.value(QStringLiteral("duo")).toBool())
+      return Reply::problem(401, QStringLiteral("VELK-DUO-REQUIRED"), QStringLiteral("Duo verification required"));
     return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), account.value(QStringLiteral("login")).toString()));
   });
 
@@ -186,6 +230,74 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
                                    {QStringLiteral("display_name"), account.value(QStringLiteral("display_name"))},
                                    {QStringLiteral("email"), account.value(QStringLiteral("email"))},
                                    {QStringLiteral("extension"), account.value(QStringLiteral("extension"))}});
+  });
+
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/onboarding/exchange"), [s, data](const Request& r) {
+    bump(*s, "auth.onboarding_count");
+    const QString token = r.json().value(QStringLiteral("token")).toString();
+    const QJsonArray known = s->fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("onboarding")).toArray();
+    for (const QJsonValue& v : known) {
+      const QJsonObject entry = v.toObject();
+      if (token.isEmpty() || entry.value(QStringLiteral("token")).toString() != token) continue;
+      if (entry.value(QStringLiteral("expired")).toBool())
+        return Reply::problem(400, QStringLiteral("VELK-ONBOARDING-TOKEN-EXPIRED"), QStringLiteral("The onboarding link has expired"));
+      if (data->onboardingUses.value(token) >= entry.value(QStringLiteral("uses")).toInt(1))
+        return Reply::problem(410, QStringLiteral("VELK-ONBOARDING-TOKEN-USED"), QStringLiteral("The onboarding link was used up"));
+      const QJsonObject account = findAccount(*s, entry.value(QStringLiteral("login")).toString());
+      if (account.isEmpty()) break;
+      data->onboardingUses[token] += 1;
+      QJsonObject reply = issue(*s, *data, account.value(QStringLiteral("id")).toString(), account.value(QStringLiteral("login")).toString());
+      reply.insert(QStringLiteral("login"), account.value(QStringLiteral("login")));
+      return Reply::json(reply);
+    }
+    return Reply::problem(400, QStringLiteral("VELK-ONBOARDING-TOKEN-INVALID"), QStringLiteral("Unknown onboarding link"));
+  });
+
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/oidc/start"), [s, data](const Request& r) {
+    const QJsonObject auth = s->fixtureData().value(QStringLiteral("auth")).toObject();
+    QString login = auth.value(QStringLiteral("sso_login")).toString();
+    if (login.isEmpty()) login = auth.value(QStringLiteral("accounts")).toArray().at(0).toObject().value(QStringLiteral("login")).toString();
+    return startAttempt(*data, data->sso, r, login, "sso");
+  });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/sso/authorize"), [data](const Request& r) {
+    const QString state = r.queryValue(QStringLiteral("state"));
+    if (!data->sso.contains(state)) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
+    return redirectTo(QStringLiteral("velk://sso?code=%1&state=%2").arg(data->sso.value(state).code, state));
+  });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/oidc/complete"), [s, data](const Request& r) {
+    const QJsonObject body = r.json();
+    const QString state = body.value(QStringLiteral("state")).toString();
+    const BrowserAttempt attempt = data->sso.value(state);
+    if (attempt.code.isEmpty() || attempt.code != body.value(QStringLiteral("code")).toString() ||
+        attempt.binding != body.value(QStringLiteral("binding")).toString())
+      return Reply::problem(401, QStringLiteral("VELK-SSO-INVALID"), QStringLiteral("Single sign-on failed"));
+    data->sso.remove(state);
+    const QJsonObject account = findAccount(*s, attempt.login);
+    return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), attempt.login));
+  });
+
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/duo/start"), [s, data](const Request& r) {
+    const QJsonObject body = r.json();
+    const QJsonObject account = findAccount(*s, body.value(QStringLiteral("login")).toString());
+    if (account.isEmpty() || account.value(QStringLiteral("password")).toString() != body.value(QStringLiteral("password")).toString())
+      return Reply::problem(401, QStringLiteral("VELK-INVALID-CREDENTIALS"), QStringLiteral("Wrong login or password"));
+    return startAttempt(*data, data->duo, r, account.value(QStringLiteral("login")).toString(), "duo");
+  });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/duo/authorize"), [data](const Request& r) {
+    const QString state = r.queryValue(QStringLiteral("state"));
+    if (!data->duo.contains(state)) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
+    return redirectTo(QStringLiteral("velk://duo?duo_code=%1&state=%2").arg(data->duo.value(state).code, state));
+  });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/duo/complete"), [s, data](const Request& r) {
+    const QJsonObject body = r.json();
+    const QString state = body.value(QStringLiteral("state")).toString();
+    const BrowserAttempt attempt = data->duo.value(state);
+    if (attempt.code.isEmpty() || attempt.code != body.value(QStringLiteral("duo_code")).toString() ||
+        attempt.binding != QString::fromUtf8(r.header("x-velk-duo-binding")))
+      return Reply::problem(401, QStringLiteral("VELK-DUO-INVALID"), QStringLiteral("Duo verification failed"));
+    data->duo.remove(state);
+    const QJsonObject account = findAccount(*s, attempt.login);
+    return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), attempt.login));
   });
 
   const auto protectedRoute = [s, data](const Request& r) {

@@ -171,6 +171,26 @@ struct Device::Impl {
 
   Result<PendingCommit> commit(BytesView groupId, const std::vector<std::shared_ptr<const KeyPackage>>& adds,
                                const std::vector<uint32_t>& removes);
+
+  // Decodes a protocol message of the group and processes it; a message that is not one, or that
+  // the group refuses, fails with `kind`.
+  Result<Group::Processed> process(BytesView groupId, BytesView message, Kind kind) {
+    MlsMessage msg;
+    try {
+      msg = decode<MlsMessage>(message);
+    } catch (const ProtocolError& e) {
+      return MlsCoreError(Kind::Malformed, e.what());
+    }
+    if (msg.wire_format != kWirePublic && msg.wire_format != kWirePrivate)
+      return MlsCoreError(kind, "not a protocol message");
+    Group* g = find(groupId);
+    if (!g) return MlsCoreError(Kind::NoSuchGroup);
+    try {
+      return g->process(msg, FramingPolicy{});
+    } catch (const ProtocolError& e) {
+      return MlsCoreError(kind, e.what());
+    }
+  }
 };
 
 Device::Device(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -327,26 +347,10 @@ Result<void> Device::clearPendingCommit(BytesView groupId) {
 }
 
 Result<void> Device::processCommit(BytesView groupId, BytesView message) {
-  MlsMessage msg;
-  try {
-    msg = decode<MlsMessage>(message);
-  } catch (const ProtocolError& e) {
-    return MlsCoreError(Kind::Malformed, e.what());
-  }
-  if (msg.wire_format != kWirePublic && msg.wire_format != kWirePrivate)
-    return MlsCoreError(Kind::Commit, "not a protocol message");
-  Group* g = impl_->find(groupId);
-  if (!g) return MlsCoreError(Kind::NoSuchGroup);
-  Group::Processed p;
-  try {
-    p = g->process(msg, FramingPolicy{});
-  } catch (const ProtocolError& e) {
-    return MlsCoreError(Kind::Commit, e.what());
-  }
-  if (!p.staged) {
-    return MlsCoreError(Kind::Commit, "not a commit");
-  }
-  g->mergeStaged(std::move(*p.staged));
+  auto p = impl_->process(groupId, message, Kind::Commit);
+  if (!p) return p.error();
+  if (!p.value().staged) return MlsCoreError(Kind::Commit, "not a commit");
+  impl_->find(groupId)->mergeStaged(std::move(*p.value().staged));
   return {};
 }
 
@@ -438,24 +442,10 @@ Result<Bytes> Device::encrypt(BytesView groupId, BytesView plaintext) {
 }
 
 Result<Bytes> Device::decrypt(BytesView groupId, BytesView ciphertext) {
-  MlsMessage msg;
-  try {
-    msg = decode<MlsMessage>(ciphertext);
-  } catch (const ProtocolError& e) {
-    return MlsCoreError(Kind::Malformed, e.what());
-  }
-  if (msg.wire_format != kWirePublic && msg.wire_format != kWirePrivate)
-    return MlsCoreError(Kind::Message, "not a protocol message");
-  Group* g = impl_->find(groupId);
-  if (!g) return MlsCoreError(Kind::NoSuchGroup);
-  Group::Processed p;
-  try {
-    p = g->process(msg, FramingPolicy{});
-  } catch (const ProtocolError& e) {
-    return MlsCoreError(Kind::Message, e.what());
-  }
-  if (p.content_type != kContentApplication) return MlsCoreError(Kind::NotApplicationMessage);
-  return std::move(p.application_data);
+  auto p = impl_->process(groupId, ciphertext, Kind::Message);
+  if (!p) return p.error();
+  if (p.value().content_type != kContentApplication) return MlsCoreError(Kind::NotApplicationMessage);
+  return std::move(p.value().application_data);
 }
 
 namespace {

@@ -5,6 +5,11 @@
 
 namespace tarn::mls::ffi {
 
+std::string MlsFfiError::toString() const {
+  return std::string(kind == Kind::rejected ? "MlsFfiError.rejected(field0: " : "MlsFfiError.internal(field0: ") +
+         text + ")";
+}
+
 namespace {
 
 std::atomic<bool> gHookSet{false};

@@ -25,6 +25,8 @@ struct MlsFfiError {
   Kind kind;
   std::string text;
   bool operator==(const MlsFfiError&) const = default;
+  // "MlsFfiError.rejected(field0: no such group)"; log lines use it.
+  std::string toString() const;
 };
 
 inline constexpr std::string_view kInternalErrorText = "internal error (processing panicked)";

@@ -105,5 +105,13 @@ TEST_F(Channels, ServicesThisHostLacks) {
   // No handler at all: callers fall back to their defaults.
   EXPECT_EQ(errorCode("com.quorvane.velk/handoff", "advertise"), "not_implemented");
   EXPECT_EQ(errorCode("com.quorvane.velk/updater", "checkForUpdates"), "not_implemented");
+  for (const char* channel : {"com.quorvane.velk/voip", "velk/notifications", "com.quorvane.velk/handoff", "velk/headset"})
+    EXPECT_EQ(errorCode(channel, "start"), "not_implemented") << channel;
+  // The token stream takes a listener and sends nothing on this build.
+  int tokenEvents = 0;
+  const auto listening = hub.listen(kDesktopPushTokensChannel, {[&](const QVariant&) { ++tokenEvents; }});
+  tarn::test::spin();
+  EXPECT_EQ(hub.listenerCount(kDesktopPushTokensChannel), 1);
+  EXPECT_EQ(tokenEvents, 0);
   EXPECT_EQ(runTask(MethodChannel("com.quorvane.velk/updater", hub).invokeOr("getAutomaticChecks", {}, true)), QVariant(true));
 }

@@ -135,7 +135,8 @@ TEST_F(Plugins, PluginsWithoutALinuxCounterpartAnswerNotImplemented) {
   for (const QString& name : inert) EXPECT_EQ(errorCode(name, "anything"), "not_implemented") << name.toStdString();
   // The others know their own methods only.
   for (const QString& name : kOrder) {
-    if (!inert.contains(name)) EXPECT_EQ(errorCode(name, "noSuchMethod"), "not_implemented") << name.toStdString();
+    if (inert.contains(name)) continue;
+    EXPECT_EQ(errorCode(name, "noSuchMethod"), "not_implemented") << name.toStdString();
   }
 }
 

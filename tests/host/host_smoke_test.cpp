@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/core/crash/crash_reporting.h"
+#include "app/notify/push/desktop_push.h"
+#include "app/platform/channels/channels.h"
+#include "app/platform/state/view_model.h"
 #include "app/shell/app_entry.h"
+#include "host/host_channels.h"
 #include "tests/support/qt_test_support.h"
 
 TEST(HostSmoke, AppEntryCreatesTheMainWindowWithItsRootItem) {
@@ -18,6 +25,34 @@ TEST(HostSmoke, AppEntryCreatesTheMainWindowWithItsRootItem) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->title().startsWith("TarnPhone"));
   EXPECT_NE(window->findChild<QQuickItem*>("app-root"), nullptr);
+}
+
+// The host's channels answer the desktop push registrar that this build has no token: the run's
+// push service holds none and the SIP lines get no push parameters. The crash opt-in comes
+// from the secure store.
+TEST(HostSmoke, StartUpInstallsDesktopPushAndReadsTheCrashOptIn) {
+  auto keys = std::make_shared<tarn::core::MemoryKeyStore>();
+  {
+    tarn::core::SecureStore store(keys);
+    tarn::test::runTask(store.write(tarn::core::kCrashOptInKey, QStringLiteral("1")));
+  }
+  tarn::host::registerHostChannels(tarn::platform::ChannelHub::instance(), {});
+  QQmlApplicationEngine engine;
+  tarn::shell::AppStartOptions options;
+  options.singleInstance = false;
+  options.keyStore = keys;
+  ASSERT_EQ(tarn::shell::runApp(engine, options), tarn::shell::AppStartResult::running);
+  tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(container, nullptr);
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return container->read(tarn::core::crashOptInProvider); }));
+
+  const auto service = container->read(tarn::notify::pushServiceProvider);
+  auto* wake = dynamic_cast<tarn::notify::MacosPushWake*>(service.get());
+  ASSERT_NE(wake, nullptr);
+  EXPECT_EQ(tarn::platform::ChannelHub::instance().listenerCount(tarn::notify::kDesktopPushTokensChannel), 1);
+  tarn::test::spin();
+  EXPECT_FALSE(wake->heldToken().has_value());
+  EXPECT_TRUE(tarn::test::runTask(container->read(tarn::notify::pushParameterSourceProvider)()).isEmpty());
 }
 
 namespace {

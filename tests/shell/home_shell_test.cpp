@@ -1,4 +1,5 @@
 #include "app/shell/home_shell.h"
+#include "app/shell/page_transition.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -8,6 +9,7 @@
 
 using namespace tarn::shell;
 using tarn::types::CallsSegment;
+using tarn::types::ShellAction;
 using tarn::types::ShellTab;
 
 namespace {
@@ -120,4 +122,88 @@ TEST(HomeShell, ARequestPostedBeforeTheShellStartsIsAppliedAtStart) {
   HomeShellState shell(requests, store.load(), store.save());
   tarn::test::runTask(shell.start(std::nullopt));
   EXPECT_EQ(shell.currentTab(), ShellTab::keypad);
+}
+
+TEST(ShellActions, TheSameActionPostedTwiceIsSeenTwice) {
+  ShellActionRequests actions;
+  QList<ShellActionRequest> seen;
+  QObject::connect(&actions, &ShellActionRequests::posted, [&](const ShellActionRequest& r) { seen.append(r); });
+  EXPECT_FALSE(actions.state());
+  actions.post(ShellAction::newMessage);
+  actions.post(ShellAction::newMessage);
+  ASSERT_EQ(seen.size(), 2);
+  EXPECT_EQ(seen[0].serial, 1u);
+  EXPECT_EQ(seen[1].serial, 2u);
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_EQ(actions.state(), seen[1]);
+}
+
+TEST(ShellActions, TheHomeShellShowsTheActionsSectionEveryTime) {
+  HomeTabRequestNotifier requests;
+  ShellActionRequests actions;
+  Store store;
+  HomeShellState shell(requests, store.load(), store.save());
+  shell.followActions(actions);
+  actions.post(ShellAction::newContact);  // before the shell has started: not performed
+  EXPECT_EQ(shell.actionRequests(), 0);
+  tarn::test::runTask(shell.start(std::nullopt));
+  EXPECT_EQ(shell.currentTab(), ShellTab::calls);
+
+  QSignalSpy handedOn(&shell, &HomeShellState::actionHandedOn);
+  actions.post(ShellAction::newContact);
+  EXPECT_EQ(shell.currentTab(), ShellTab::people);
+  shell.select("calls");
+  actions.post(ShellAction::newContact);
+  EXPECT_EQ(shell.currentTab(), ShellTab::people);
+  EXPECT_EQ(shell.pendingAction(), ShellAction::newContact);
+  EXPECT_EQ(shell.actionRequests(), 2);
+  EXPECT_EQ(handedOn.size(), 2);
+  actions.post(ShellAction::newMessage);
+  EXPECT_EQ(shell.currentTab(), ShellTab::messages);
+  EXPECT_EQ(shell.lastTarget(), (ShellTarget{ShellTab::messages, ShellAction::newMessage}));
+  EXPECT_EQ(store.saved, QStringList{"calls"});  // only the pick is remembered
+}
+
+TEST(ShellTarget, TextFormAndTheSectionOfEachAction) {
+  struct Case {
+    ShellTarget target;
+    const char* text;
+  } cases[] = {
+      {shellTargetFor(ShellAction::newContact), "ShellTarget(people, newContact)"},
+      {shellTargetFor(ShellAction::newMessage), "ShellTarget(messages, newMessage)"},
+      {shellTargetFor(ShellAction::callsSearch), "ShellTarget(calls, callsSearch)"},
+      {ShellTarget{ShellTab::keypad, std::nullopt}, "ShellTarget(keypad, null)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.target.toString(), c.text);
+  EXPECT_NE((ShellTarget{ShellTab::calls, std::nullopt}), (ShellTarget{ShellTab::calls, ShellAction::callsSearch}));
+  EXPECT_EQ(qHash(ShellTarget{ShellTab::people, ShellAction::newContact}), qHash(shellTargetFor(ShellAction::newContact)));
+}
+
+TEST(HomeShell, TheKeypadSplitsFrom680Wide) {
+  EXPECT_FALSE(HomeShellState::keypadSplit(679.5));
+  EXPECT_TRUE(HomeShellState::keypadSplit(680));
+  EXPECT_TRUE(HomeShellState::keypadSplit(1200));
+}
+
+TEST(PageGrowTransition, GrowsFromARecentPressElseFromTheBottomCentre) {
+  const QSizeF view(1000, 500);
+  struct Case {
+    const char* what;
+    std::optional<QPointF> press;
+    QSizeF size;
+    bool reduceMotion;
+    PageTransition expected;
+  } cases[] = {
+      {"centre", QPointF(500, 250), view, false, {true, true, {0, 0}}},
+      {"top left", QPointF(0, 0), view, false, {true, true, {-1, -1}}},
+      {"three quarters", QPointF(750, 375), view, false, {true, true, {0.5, 0.5}}},
+      {"outside is clamped", QPointF(-300, 900), view, false, {true, true, {-1, 1}}},
+      {"no recent press", std::nullopt, view, false, {true, false, {0, 1}}},
+      {"zero width", QPointF(10, 10), QSizeF(0, 500), false, {true, false, {0, 1}}},
+      {"zero height", QPointF(10, 10), QSizeF(1000, 0), false, {true, false, {0, 1}}},
+      {"reduced motion", QPointF(500, 250), view, true, {false, false, {0, 1}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pageGrowTransition(c.press, c.size, c.reduceMotion), c.expected) << c.what;
+  EXPECT_EQ(pageGrowTransition(QPointF(750, 375), view, false).originIn(view), QPointF(750, 375));
+  EXPECT_EQ(pageGrowTransition(std::nullopt, view, false).originIn(view), QPointF(500, 500));
 }

@@ -1,7 +1,7 @@
 // The whole app against the stand-in server, offscreen, driven through the QML items by their
 // object names: the sign-in link fills the server, a wrong password shows its message, the
 // demo account signs in to the home shell, sections switch, and signing out lands on /login.
-// Screenshots of each step go to /tmp (tarn-shell-*.png).
+// Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
 #include <QtCore/QUrlQuery>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "app/auth/auth_controller.h"
+#include "app/core/l10n/localizer.h"
+#include "app/design/qml/overlay_objects.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/state/view_model.h"
@@ -86,10 +89,12 @@ class ShellEndToEnd : public ::testing::Test {
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
   }
   void screenshot(const char* name) {
-    tarn::test::spin(std::chrono::milliseconds(150));
+    tarn::test::spin(std::chrono::milliseconds(450));
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
-    const QString path = QStringLiteral("/tmp/tarn-shell-%1.png").arg(QLatin1String(name));
+    // TARN_SCREENSHOT_DIR keeps runs of several checkouts apart.
+    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
+    const QString path = QStringLiteral("%1/tarn-shell-%2.png").arg(dir, QLatin1String(name));
     ASSERT_TRUE(image.save(path)) << path.toStdString();
   }
   QString textOf(const QString& name) {
@@ -116,7 +121,7 @@ QString signInLink(const QString& server) {
 TEST_F(ShellEndToEnd, SignInSwitchSectionsAndSignOut) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login")) << location().toStdString();
-  EXPECT_EQ(window->title(), "TarnPhone");
+  EXPECT_TRUE(waitUntil([&] { return window->title() == "Velk Demo"; })) << window->title().toStdString();
   const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(server.port());
   EXPECT_EQ(textOf("signin-server"), hostPort);
   EXPECT_EQ(textOf("signin-title"), "Sign in");
@@ -157,6 +162,8 @@ TEST_F(ShellEndToEnd, SignInSwitchSectionsAndSignOut) {
   screenshot("home-messages");
   click("shell-tab-people");
   ASSERT_NE(item("shell-section-people"), nullptr);
+  ASSERT_NE(item("shell-people-split"), nullptr);
+  screenshot("home-people");
 
   // About and back.
   click("shell-about");
@@ -184,6 +191,10 @@ TEST_F(ShellEndToEnd, TheLastSectionIsRememberedAcrossRuns) {
   ASSERT_TRUE(at("/home"));
   click("shell-tab-keypad");
   ASSERT_TRUE(waitUntil([&] { return stored("velk.last_shell_tab") == QStringLiteral("keypad"); }));
+  // Wide enough: the recents stand beside the keypad.
+  ASSERT_NE(item("shell-keypad-split"), nullptr);
+  EXPECT_NE(item("keypad-recents"), nullptr);
+  screenshot("home-keypad");
 
   // Next run on the same key store: still signed in, on the keypad section.
   engine = std::make_unique<QQmlApplicationEngine>();
@@ -342,4 +353,69 @@ TEST_F(ShellEndToEnd, ANarrowWindowUsesTheBottomTabBar) {
   ASSERT_TRUE(at("/home"));
   ASSERT_NE(item("shell-section-calls"), nullptr);
   screenshot("home-narrow");
+  // Too narrow for the recents beside the keypad: the keypad page alone.
+  click("shell-tab-keypad");
+  ASSERT_NE(item("shell-keypad-page"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "keypad-recents"), nullptr);
+  screenshot("home-keypad-narrow");
+}
+
+TEST_F(ShellEndToEnd, TheServersBrandingNamesTheWindowAndShowsItsLogo) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  ASSERT_TRUE(waitUntil([&] { return window->title() == "Velk Demo"; })) << window->title().toStdString();
+  EXPECT_EQ(tarn::core::productNameOverride(), QStringLiteral("Velk Demo"));
+  EXPECT_TRUE(shell->text("app.shell.section_unavailable").contains("Velk Demo"));
+  QQuickItem* logo = item("brand-logo");
+  ASSERT_NE(logo, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return logo->property("status").toInt() == 1; }));  // Image.Ready
+  EXPECT_EQ(shell->brandLogoLabel(), "Velk Demo");
+  screenshot("signin-branded");
+
+  // A server without branding: the built-in name and the product mark again.
+  server.setState({{"branding.mode", "none"}});
+  shell->accountServices().setServerBaseUrl(QStringLiteral("http://localhost:%1").arg(server.port()));
+  EXPECT_TRUE(waitUntil([&] { return window->title() == "TarnPhone"; })) << window->title().toStdString();
+  EXPECT_EQ(tarn::core::productNameOverride(), std::nullopt);
+  EXPECT_NE(item("brand-mark"), nullptr);
+  EXPECT_TRUE(shell->text("app.shell.section_unavailable").contains("TarnPhone"));
+
+  // A logo address that cannot be loaded: the image is tried, then the mark takes its place.
+  tarn::shell::ServerBranding broken;
+  broken.productName = QStringLiteral("Broken");
+  broken.logoUrl = server.baseUrl() + QStringLiteral("/missing-logo.png");
+  shell->setBranding(broken);
+  EXPECT_EQ(window->title(), "Broken");
+  EXPECT_EQ(visibleItem(window->contentItem(), "brand-mark"), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "brand-mark") != nullptr; }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "brand-logo"), nullptr);
+}
+
+TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
+  tarn::platform::FakeClock clock;
+  tarn::design::setDesignTimeForTesting(&clock, nullptr);
+  const std::shared_ptr<void> restore(nullptr, [](void*) { tarn::design::setDesignTimeForTesting(nullptr, nullptr); });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  QQuickItem* view = item("app-router-view");
+  QQuickItem* grow = item("page-grow-transition");
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(grow, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !grow->property("running").toBool(); }));  // the sign-in page has grown
+
+  click("signin-about");
+  ASSERT_TRUE(at("/about"));
+  EXPECT_TRUE(grow->property("running").toBool());
+  QVariantMap t = shell->pageTransition(view, false);
+  EXPECT_TRUE(t.value("animate").toBool());
+  EXPECT_TRUE(t.value("fromPress").toBool());
+  EXPECT_NEAR(t.value("originX").toDouble(), view->width() / 2, 1.0);  // the centred button
+  EXPECT_DOUBLE_EQ(t.value("fromScale").toDouble(), 0.82);
+  EXPECT_TRUE(waitUntil([&] { return !grow->property("running").toBool(); }));
+
+  clock.advance(std::chrono::milliseconds(4001));
+  t = shell->pageTransition(view, false);
+  EXPECT_FALSE(t.value("fromPress").toBool());
+  EXPECT_DOUBLE_EQ(t.value("originY").toDouble(), view->height());  // the bottom centre
+  EXPECT_FALSE(shell->pageTransition(view, true).value("animate").toBool());
 }

@@ -7,9 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace tarn::test {
+
+// One text form and the text it must be.
+struct TextFormCase {
+  QString actual;
+  const char* expected;
+};
+
+inline void expectTextForms(std::initializer_list<TextFormCase> cases) {
+  for (const TextFormCase& c : cases) EXPECT_EQ(c.actual.toStdString(), c.expected);
+}
 
 template <class R>
 void expectValueRecord(const R& base, const std::vector<R>& oneFieldChanged) {

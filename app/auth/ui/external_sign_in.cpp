@@ -99,6 +99,28 @@ bool ExternalSignIn::startDuo(const QString& serverUrl, const QString& login, co
   return duo_.has_value();
 }
 
+QCoro::Task<bool> ExternalSignIn::beginSso(QString serverUrl) {
+  const auto base = core::normalizeServerUrl(serverUrl);
+  if (!base) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
+  QPointer<ExternalSignIn> self(this);
+  const AuthApi api(core::buildPlainClient(), *base);
+  const QString client = clientString(version_);
+  const BrowserStart start = co_await api.startSso(client);
+  if (!self) co_return false;
+  co_return startSso(*base, start.binding, start.authorisationUrl);
+}
+
+QCoro::Task<bool> ExternalSignIn::beginDuo(QString serverUrl, QString login, QString password) {
+  const auto base = core::normalizeServerUrl(serverUrl);
+  if (!base) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
+  QPointer<ExternalSignIn> self(this);
+  const AuthApi api(core::buildPlainClient(), *base);
+  const QString client = clientString(version_);
+  const BrowserStart start = co_await api.startDuo(login, password, client);
+  if (!self) co_return false;
+  co_return startDuo(*base, login, start.binding, start.authorisationUrl);
+}
+
 QCoro::Task<bool> ExternalSignIn::handleSsoReturn(QUrl link) {
   if (!isReturnLink(link, "sso") || !sso_) co_return false;
   const Attempt attempt = *sso_;

@@ -4,6 +4,8 @@
 // user back with a velk:// link ("velk://sso?code=…&state=…", "velk://duo?duo_code=…&state=…").
 // A return link counts only while its attempt is pending; it then completes the attempt
 // against the server and signs in through AuthController.
+//   POST /api/v1/auth/oidc/start {client} / duo/start {login, password, client}
+//                                    -> {authorization_url, binding}
 //   POST /api/v1/auth/oidc/complete {state, code, binding, client}  -> token reply
 //   GET  /api/v1/me (with the new token)                             -> the e-mail
 //   POST /api/v1/auth/duo/complete  {state, duo_code, client} + X-Velk-Duo-Binding -> token reply
@@ -44,6 +46,11 @@ class ExternalSignIn : public QObject {
   bool startSso(const QString& serverUrl, const QString& binding, const QUrl& authorisationUrl);
   Q_INVOKABLE void cancelSso();
   bool startDuo(const QString& serverUrl, const QString& login, const QString& binding, const QUrl& authorisationUrl);
+
+  // Asks the server where the browser goes, then starts as above. False when the server
+  // refused (the failure is thrown as AuthException) or no browser took the address.
+  QCoro::Task<bool> beginSso(QString serverUrl);
+  QCoro::Task<bool> beginDuo(QString serverUrl, QString login, QString password);
 
   // Acts only on its own link while its attempt waits; true when the link was its own.
   QCoro::Task<bool> handleSsoReturn(QUrl link);

@@ -3,6 +3,7 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_exception.h"
 #include "app/auth/sign_in_records.h"
+#include "app/auth/ui/external_sign_in.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/server_address.h"
 
@@ -22,6 +23,11 @@ QString serverAddressErrorKey(std::optional<types::ServerAddressError> error) {
 
 QString authFailureKey(types::AuthFailureKind kind) {
   return QStringLiteral("app.auth.error.") + textKeySuffix(types::memberName(kind));
+}
+
+QCoro::Task<void> passkeysUnavailable() {
+  throw PasskeyUnavailable(QStringLiteral("notImplemented"));
+  co_return;
 }
 
 SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent)
@@ -66,6 +72,11 @@ void SignInScreenState::setEmail(const QString& text) {
   if (text == email_) return;
   email_ = text;
   setError({});
+  // Duo was asked for the account typed before.
+  if (duoOffered_) {
+    duoOffered_ = false;
+    emit externalChanged();
+  }
   emit formChanged();
 }
 
@@ -150,6 +161,10 @@ QCoro::Task<bool> SignInScreenState::signIn() {
       codeFieldShown_ = true;
       emit formChanged();
     }
+    if (*failure == types::AuthFailureKind::duoRequired) {
+      duoOffered_ = true;
+      emit externalChanged();
+    }
     qInfo().noquote() << "[auth] sign-in failed:" << types::toText(*failure);
     setError(authFailureKey(*failure));
     co_return false;
@@ -167,11 +182,132 @@ QCoro::Task<bool> SignInScreenState::signIn() {
 }
 
 void SignInScreenState::clearCredentials() {
+  if (duoOffered_) {
+    duoOffered_ = false;
+    emit externalChanged();
+  }
   password_.clear();
   code_.clear();
   codeFieldShown_ = false;
   setError({});
   emit formChanged();
+}
+
+bool SignInScreenState::ssoWaiting() const { return external_ && external_->ssoWaiting(); }
+bool SignInScreenState::ssoFailed() const { return external_ && external_->ssoFailed(); }
+bool SignInScreenState::duoWaiting() const { return external_ && external_->duoWaiting(); }
+
+void SignInScreenState::setExternalSignIn(ExternalSignIn* external) {
+  if (external_) disconnect(external_, nullptr, this, nullptr);
+  external_ = external;
+  if (external_) connect(external_, &ExternalSignIn::changed, this, &SignInScreenState::externalChanged);
+  emit externalChanged();
+}
+
+void SignInScreenState::startSso() {
+  [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+    if (self) co_await self->beginSso();
+  }(this);
+}
+
+QCoro::Task<bool> SignInScreenState::beginSso() {
+  if (busy_ || !external_) co_return false;
+  const std::optional<QString> url = validServerUrl();
+  if (!url) {
+    serverFocusLost();
+    co_return false;
+  }
+  QPointer<SignInScreenState> self(this);
+  setError({});
+  setBusy(true);
+  std::optional<AuthException> failure;
+  bool opened = false;
+  try {
+    opened = co_await external_->beginSso(*url);
+  } catch (const AuthException& e) {
+    failure = e;
+  }
+  if (!self) co_return opened;
+  setBusy(false);
+  if (failure) {
+    qInfo().noquote() << "[auth] single sign-on not started:" << AuthFailure{failure->kind, failure->status}.toString();
+    setError(authFailureKey(failure->kind));
+  }
+  co_return opened;
+}
+
+void SignInScreenState::cancelSso() {
+  if (external_) external_->cancelSso();
+}
+
+void SignInScreenState::startDuo() {
+  [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+    if (self) co_await self->beginDuo();
+  }(this);
+}
+
+QCoro::Task<bool> SignInScreenState::beginDuo() {
+  const std::optional<QString> url = validServerUrl();
+  if (busy_ || !external_ || !duoOffered_ || !url) co_return false;
+  QPointer<SignInScreenState> self(this);
+  setError({});
+  setBusy(true);
+  std::optional<AuthException> failure;
+  bool opened = false;
+  try {
+    opened = co_await external_->beginDuo(*url, email_.trimmed(), password_);
+  } catch (const AuthException& e) {
+    failure = e;
+  }
+  if (!self) co_return opened;
+  setBusy(false);
+  if (failure) {
+    qInfo().noquote() << "[auth] Duo not started:" << AuthFailure{failure->kind, failure->status}.toString();
+    setError(authFailureKey(failure->kind));
+  }
+  // The password stays only until the browser has the prompt.
+  if (opened) password_.clear();
+  emit formChanged();
+  emit externalChanged();
+  co_return opened;
+}
+
+QString SignInScreenState::passkeyTextKey() const {
+  switch (passkeyState_) {
+    case types::PasskeySignInResult::disabled: return QStringLiteral("app.stepup.passkey_sign_in_unavailable");
+    case types::PasskeySignInResult::failed: return QStringLiteral("app.stepup.passkey_sign_in_failed");
+    case types::PasskeySignInResult::none: break;
+  }
+  return QStringLiteral("app.stepup.passkey_sign_in");
+}
+
+void SignInScreenState::signInWithPasskey() {
+  [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+    if (self) co_await self->runPasskeySignIn();
+  }(this);
+}
+
+QCoro::Task<void> SignInScreenState::runPasskeySignIn() {
+  if (passkeyBusy_ || passkeyState_ == types::PasskeySignInResult::disabled) co_return;
+  QPointer<SignInScreenState> self(this);
+  passkeyBusy_ = true;
+  emit passkeyChanged();
+  types::PasskeySignInResult result = types::PasskeySignInResult::none;
+  try {
+    co_await passkeys_();
+  } catch (const PasskeyUnavailable& e) {
+    qInfo().noquote() << "[auth] passkey sign-in:" << e.toString();
+    result = types::PasskeySignInResult::disabled;
+  } catch (const PasskeyCancelled&) {
+    result = types::PasskeySignInResult::none;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[auth] passkey sign-in failed:" << e.what();
+    result = types::PasskeySignInResult::failed;
+  }
+  if (!self) co_return;
+  passkeyBusy_ = false;
+  passkeyState_ = result;
+  emit passkeyChanged();
 }
 
 void SignInScreenState::setError(const QString& key) {

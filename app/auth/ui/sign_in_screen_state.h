@@ -16,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace tarn::core {
@@ -25,6 +26,11 @@ class AccountServices;
 namespace tarn::auth {
 
 class AuthController;
+class ExternalSignIn;
+
+// The platform's passkey sign-in; this build has none and throws PasskeyUnavailable.
+using PasskeySignIn = std::function<QCoro::Task<void>()>;
+QCoro::Task<void> passkeysUnavailable();
 
 // "app.auth.error.server_space" for space, "app.auth.error.server_port" for port,
 // "app.auth.error.server_invalid" for the others; empty for none.
@@ -44,6 +50,15 @@ class SignInScreenState : public QObject {
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY formChanged)
   Q_PROPERTY(bool invited READ invited NOTIFY invitedChanged)
+  // The other ways: single sign-on and Duo through the browser, and passkeys.
+  Q_PROPERTY(bool ssoWaiting READ ssoWaiting NOTIFY externalChanged)
+  Q_PROPERTY(bool ssoFailed READ ssoFailed NOTIFY externalChanged)
+  Q_PROPERTY(bool duoOffered READ duoOffered NOTIFY externalChanged)
+  Q_PROPERTY(bool duoWaiting READ duoWaiting NOTIFY externalChanged)
+  Q_PROPERTY(bool passkeyBusy READ passkeyBusy NOTIFY passkeyChanged)
+  // "none", "disabled" (no passkeys here) or "failed"; the button's text follows it.
+  Q_PROPERTY(QString passkeyState READ passkeyState NOTIFY passkeyChanged)
+  Q_PROPERTY(QString passkeyTextKey READ passkeyTextKey NOTIFY passkeyChanged)
 
  public:
   SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent = nullptr);
@@ -62,6 +77,17 @@ class SignInScreenState : public QObject {
   bool busy() const { return busy_; }
   bool canSubmit() const;
   bool invited() const { return invited_; }
+  bool ssoWaiting() const;
+  bool ssoFailed() const;
+  bool duoOffered() const { return duoOffered_ && !duoWaiting(); }
+  bool duoWaiting() const;
+  bool passkeyBusy() const { return passkeyBusy_; }
+  QString passkeyState() const { return types::memberName(passkeyState_); }
+  QString passkeyTextKey() const;
+
+  // The browser sign-ins go through this object (the shell's); none leaves them inert.
+  void setExternalSignIn(ExternalSignIn* external);
+  void setPasskeySignIn(PasskeySignIn passkeys) { passkeys_ = std::move(passkeys); }
 
   // The field's text from the current server base URL (the screen's start and a sign-in link).
   Q_INVOKABLE void resetServerFromCurrent();
@@ -74,6 +100,15 @@ class SignInScreenState : public QObject {
   QCoro::Task<bool> signIn();
   // Back to an empty form (after a sign-out): the server stays.
   Q_INVOKABLE void clearCredentials();
+  // Opens the server's single sign-on in the browser; the velk://sso link finishes it.
+  Q_INVOKABLE void startSso();
+  QCoro::Task<bool> beginSso();
+  Q_INVOKABLE void cancelSso();
+  // After the server asked for Duo: opens its prompt in the browser; velk://duo finishes it.
+  Q_INVOKABLE void startDuo();
+  QCoro::Task<bool> beginDuo();
+  Q_INVOKABLE void signInWithPasskey();
+  QCoro::Task<void> runPasskeySignIn();
 
  signals:
   void serverChanged();
@@ -81,6 +116,8 @@ class SignInScreenState : public QObject {
   void errorChanged();
   void busyChanged();
   void invitedChanged();
+  void externalChanged();
+  void passkeyChanged();
   void signedIn();
 
  private:
@@ -101,6 +138,11 @@ class SignInScreenState : public QObject {
   bool codeFieldShown_ = false;
   bool busy_ = false;
   bool invited_ = false;
+  ExternalSignIn* external_ = nullptr;
+  bool duoOffered_ = false;
+  PasskeySignIn passkeys_ = passkeysUnavailable;
+  bool passkeyBusy_ = false;
+  types::PasskeySignInResult passkeyState_ = types::PasskeySignInResult::none;
 };
 
 // The recovery codes a sign-in handed out, until the user has confirmed keeping them. While

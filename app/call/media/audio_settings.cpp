@@ -1,5 +1,7 @@
 #include "app/call/media/audio_settings.h"
 
+#include "app/core/accounts/secure_store.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
 
@@ -60,7 +62,7 @@ AudioSettings AudioSettings::fromJson(const std::optional<QString>& text) {
 QCoro::Task<AudioSettings> AudioSettingsStore::load() const {
   std::optional<QString> text;
   try {
-    text = co_await read_(kAudioSettingsKey);
+    text = co_await store_->read(kAudioSettingsKey);
   } catch (...) {
     co_return AudioSettings{};
   }
@@ -68,8 +70,8 @@ QCoro::Task<AudioSettings> AudioSettingsStore::load() const {
 }
 
 QCoro::Task<void> AudioSettingsStore::save(AudioSettings settings) const {
-  const QString text = QString::fromUtf8(QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact));
-  co_await write_(kAudioSettingsKey, text);
+  const std::optional<QString> text = QString::fromUtf8(QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact));
+  co_await store_->write(kAudioSettingsKey, text);
 }
 
 MediaDeviceLists sortMediaDevices(const QList<platform::media::MediaDeviceInfo>& devices) {

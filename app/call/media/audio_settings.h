@@ -17,6 +17,10 @@
 #include <optional>
 #include <stdexcept>
 
+namespace tarn::core {
+class SecureStore;
+}
+
 namespace tarn::call {
 
 using types::AudioRoute;
@@ -43,18 +47,16 @@ struct AudioSettings {
 
 inline constexpr QLatin1String kAudioSettingsKey("velk.audio_settings");
 
-// Reads and writes the settings through the secure store's read and write operations.
+// The settings under kAudioSettingsKey of the device-wide secure store (no account prefix).
+// load() gives the defaults when the store cannot be read; save() throws what the store throws.
 class AudioSettingsStore {
  public:
-  using Read = std::function<QCoro::Task<std::optional<QString>>(QString key)>;
-  using Write = std::function<QCoro::Task<void>(QString key, QString value)>;
-  AudioSettingsStore(Read read, Write write) : read_(std::move(read)), write_(std::move(write)) {}
+  explicit AudioSettingsStore(core::SecureStore& store) : store_(&store) {}
   QCoro::Task<AudioSettings> load() const;
   QCoro::Task<void> save(AudioSettings settings) const;
 
  private:
-  Read read_;
-  Write write_;
+  core::SecureStore* store_;
 };
 
 struct MediaDevice {

@@ -65,6 +65,21 @@ QCoro::Task<StoredSipDevice> saveIssued(PartsPtr p, DeviceCredentials reply) {
   co_return device;
 }
 
+// The stored device of this owner, else the failure of the given kind.
+QCoro::Task<StoredSipDevice> requireOwnDevice(PartsPtr p, SipSetupFailureKind missing) {
+  QCoro::Task<std::optional<StoredSipDevice>> loading = ownDevice(p);
+  const std::optional<StoredSipDevice> stored = co_await std::move(loading);
+  if (!stored) throw SipSetupFailure(missing);
+  co_return *stored;
+}
+
+// A device reply replaces the stored device; the configuration uses the reply's URL and ICE servers.
+QCoro::Task<SipAccountConfig> configFromReply(SipSetupService self, PartsPtr p, DeviceCredentials reply, QString id) {
+  QCoro::Task<StoredSipDevice> saving = saveIssued(p, reply);
+  const StoredSipDevice device = co_await std::move(saving);
+  co_return self.buildAccountConfig(device, reply.settings.server.wssUrl, reply.settings.iceServers, id);
+}
+
 }  // namespace
 
 bool isStoredDeviceCurrent(const SipProfile& profile, const StoredSipDevice& device) {
@@ -151,22 +166,20 @@ QCoro::Task<SipAccountConfig> SipSetupService::provision(bool forceNewDevice) co
 
   QCoro::Task<DeviceCredentials> registering = registerDevice(p, self.deviceName());
   const DeviceCredentials reply = co_await std::move(registering);
-  QCoro::Task<StoredSipDevice> saving = saveIssued(p, reply);
-  const StoredSipDevice device = co_await std::move(saving);
-  co_return self.buildAccountConfig(device, reply.settings.server.wssUrl, reply.settings.iceServers, id);
+  QCoro::Task<SipAccountConfig> configuring = configFromReply(self, p, reply, id);
+  co_return co_await std::move(configuring);
 }
 
 QCoro::Task<SipAccountConfig> SipSetupService::fetchCredentials() const {
   const SipSetupService self = *this;
   const PartsPtr p = parts_;
-  QCoro::Task<std::optional<StoredSipDevice>> loading = ownDevice(p);
-  const std::optional<StoredSipDevice> stored = co_await std::move(loading);
-  if (!stored) throw SipSetupFailure(SipSetupFailureKind::server);
+  QCoro::Task<StoredSipDevice> loading = requireOwnDevice(p, SipSetupFailureKind::server);
+  const StoredSipDevice stored = co_await std::move(loading);
 
   std::optional<DeviceCredentials> reply;
   std::optional<SipSetupFailure> gone;
   try {
-    QCoro::Task<DeviceCredentials> renewing = renewCredentials(p, stored->deviceId);
+    QCoro::Task<DeviceCredentials> renewing = renewCredentials(p, stored.deviceId);
     reply = co_await std::move(renewing);
   } catch (const SipSetupFailure& failure) {
     if (!isDeviceGoneError(failure)) throw;
@@ -174,22 +187,20 @@ QCoro::Task<SipAccountConfig> SipSetupService::fetchCredentials() const {
   }
   if (gone) throw *gone;
 
-  QCoro::Task<StoredSipDevice> saving = saveIssued(p, *reply);
-  const StoredSipDevice device = co_await std::move(saving);
   QCoro::Task<QString> gettingId = instanceIdOf(p);
   const QString id = co_await std::move(gettingId);
-  co_return self.buildAccountConfig(device, reply->settings.server.wssUrl, reply->settings.iceServers, id);
+  QCoro::Task<SipAccountConfig> configuring = configFromReply(self, p, *reply, id);
+  co_return co_await std::move(configuring);
 }
 
 QCoro::Task<SipAccountConfig> SipSetupService::fromStoredDevice() const {
   const SipSetupService self = *this;
   const PartsPtr p = parts_;
-  QCoro::Task<std::optional<StoredSipDevice>> loading = ownDevice(p);
-  const std::optional<StoredSipDevice> stored = co_await std::move(loading);
-  if (!stored) throw SipSetupFailure(SipSetupFailureKind::credentialsInvalid);
+  QCoro::Task<StoredSipDevice> loading = requireOwnDevice(p, SipSetupFailureKind::credentialsInvalid);
+  const StoredSipDevice stored = co_await std::move(loading);
   QCoro::Task<QString> gettingId = instanceIdOf(p);
   const QString id = co_await std::move(gettingId);
-  co_return self.buildAccountConfig(*stored, stored->wssUrl, stored->iceServers, id);
+  co_return self.buildAccountConfig(stored, stored.wssUrl, stored.iceServers, id);
 }
 
 QCoro::Task<DeviceStanding> SipSetupService::deviceStanding() const {

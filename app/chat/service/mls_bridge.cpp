@@ -428,6 +428,11 @@ T syncCall(int32_t id, bool fallible, Encode encode, Decode decode) {
 MlsFfiError::MlsFfiError(Kind kind, QString text)
     : std::runtime_error(text.toStdString()), kind_(kind), text_(std::move(text)) {}
 
+QString MlsFfiError::toString() const {
+  return (kind_ == Kind::core ? QStringLiteral("MlsFfiError.rejected(field0: ") : QStringLiteral("MlsFfiError.internal(field0: ")) +
+         text_ + u')';
+}
+
 QCoro::Task<void> ensureBridge() {
   if (!bindingSlot()) initialise();
   co_return;

@@ -58,6 +58,11 @@ class MlsFfiError : public std::runtime_error {
   MlsFfiError(Kind kind, QString text);
   Kind kind() const { return kind_; }
   const QString& text() const { return text_; }
+  // Named as the library names its variants: "MlsFfiError.rejected(field0: no such group)",
+  // "MlsFfiError.internal(field0: …)".
+  QString toString() const;
+  friend bool operator==(const MlsFfiError& a, const MlsFfiError& b) { return a.kind_ == b.kind_ && a.text_ == b.text_; }
+  friend size_t qHash(const MlsFfiError& e, size_t seed = 0) { return qHashMulti(seed, int(e.kind_), e.text_); }
 
  private:
   Kind kind_;

@@ -12,6 +12,7 @@ PainterItem::PainterItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
   connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
   connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+  connect(this, &PainterItem::paramsChanged, this, [this] { update(); });
 }
 
 void PresenceRingPainterItem::paint(QPainter* p) {

@@ -8,19 +8,13 @@
 
 namespace tarn::design {
 
+// Every parameter is a MEMBER property: QML writes it, a change emits paramsChanged, and the
+// base class repaints on that signal.
 class PainterItem : public QQuickPaintedItem {
   Q_OBJECT
  public:
   explicit PainterItem(QQuickItem* parent = nullptr);
 
- protected:
-  template <typename T>
-  void assign(T& field, const T& v) {
-    if (field == v) return;
-    field = v;
-    update();
-    emit paramsChanged();
-  }
  signals:
   void paramsChanged();
 };
@@ -28,19 +22,11 @@ class PainterItem : public QQuickPaintedItem {
 class PresenceRingPainterItem : public PainterItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(PresenceRingPainter)
-  Q_PROPERTY(QColor colour READ colour WRITE setColour NOTIFY paramsChanged)
-  Q_PROPERTY(double strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY paramsChanged)
-  Q_PROPERTY(QString presence READ presence WRITE setPresence NOTIFY paramsChanged)
-  Q_PROPERTY(QColor outlineColour READ outlineColour WRITE setOutlineColour NOTIFY paramsChanged)
+  Q_PROPERTY(QColor colour MEMBER colour_ NOTIFY paramsChanged)
+  Q_PROPERTY(double strokeWidth MEMBER sw_ NOTIFY paramsChanged)
+  Q_PROPERTY(QString presence MEMBER presence_ NOTIFY paramsChanged)
+  Q_PROPERTY(QColor outlineColour MEMBER outline_ NOTIFY paramsChanged)
  public:
-  QColor colour() const { return colour_; }
-  void setColour(const QColor& v) { assign(colour_, v); }
-  double strokeWidth() const { return sw_; }
-  void setStrokeWidth(double v) { assign(sw_, v); }
-  QString presence() const { return presence_; }
-  void setPresence(const QString& v) { assign(presence_, v); }
-  QColor outlineColour() const { return outline_; }
-  void setOutlineColour(const QColor& v) { assign(outline_, v); }
   void paint(QPainter* p) override;
 
  private:
@@ -52,13 +38,9 @@ class PresenceRingPainterItem : public PainterItem {
 class GlassSheenPainterItem : public PainterItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(GlassSheenPainter)
-  Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY paramsChanged)
-  Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY paramsChanged)
+  Q_PROPERTY(double radius MEMBER radius_ NOTIFY paramsChanged)
+  Q_PROPERTY(bool dark MEMBER dark_ NOTIFY paramsChanged)
  public:
-  double radius() const { return radius_; }
-  void setRadius(double v) { assign(radius_, v); }
-  bool dark() const { return dark_; }
-  void setDark(bool v) { assign(dark_, v); }
   void paint(QPainter* p) override;
 
  private:
@@ -69,16 +51,10 @@ class GlassSheenPainterItem : public PainterItem {
 class BrandMarkPainterItem : public PainterItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(BrandMarkPainter)
-  Q_PROPERTY(QColor strokeColour READ strokeColour WRITE setStrokeColour NOTIFY paramsChanged)
-  Q_PROPERTY(QColor dotColour READ dotColour WRITE setDotColour NOTIFY paramsChanged)
-  Q_PROPERTY(QColor background READ background WRITE setBackground NOTIFY paramsChanged)
+  Q_PROPERTY(QColor strokeColour MEMBER stroke_ NOTIFY paramsChanged)
+  Q_PROPERTY(QColor dotColour MEMBER dot_ NOTIFY paramsChanged)
+  Q_PROPERTY(QColor background MEMBER bg_ NOTIFY paramsChanged)  // invalid: no background
  public:
-  QColor strokeColour() const { return stroke_; }
-  void setStrokeColour(const QColor& v) { assign(stroke_, v); }
-  QColor dotColour() const { return dot_; }
-  void setDotColour(const QColor& v) { assign(dot_, v); }
-  QColor background() const { return bg_; }
-  void setBackground(const QColor& v) { assign(bg_, v); }  // invalid: no background
   void paint(QPainter* p) override;
 
  private:
@@ -102,19 +78,11 @@ class CropMaskPainterItem : public PainterItem {
 class WaveformPainterItem : public PainterItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(WaveformPainter)
-  Q_PROPERTY(QVariantList samples READ samples WRITE setSamples NOTIFY paramsChanged)
-  Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY paramsChanged)
-  Q_PROPERTY(QColor upcomingColour READ upcomingColour WRITE setUpcomingColour NOTIFY paramsChanged)
-  Q_PROPERTY(QColor playedColour READ playedColour WRITE setPlayedColour NOTIFY paramsChanged)
+  Q_PROPERTY(QVariantList samples MEMBER samples_ NOTIFY paramsChanged)
+  Q_PROPERTY(double progress MEMBER progress_ NOTIFY paramsChanged)
+  Q_PROPERTY(QColor upcomingColour MEMBER upcoming_ NOTIFY paramsChanged)
+  Q_PROPERTY(QColor playedColour MEMBER played_ NOTIFY paramsChanged)
  public:
-  QVariantList samples() const { return samples_; }
-  void setSamples(const QVariantList& v) { assign(samples_, v); }
-  double progress() const { return progress_; }
-  void setProgress(double v) { assign(progress_, v); }
-  QColor upcomingColour() const { return upcoming_; }
-  void setUpcomingColour(const QColor& v) { assign(upcoming_, v); }
-  QColor playedColour() const { return played_; }
-  void setPlayedColour(const QColor& v) { assign(played_, v); }
   void paint(QPainter* p) override;
 
  private:
@@ -126,19 +94,11 @@ class WaveformPainterItem : public PainterItem {
 class BubblePainterItem : public PainterItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(BubblePainter)
-  Q_PROPERTY(bool tailOnRight READ tailOnRight WRITE setTailOnRight NOTIFY paramsChanged)
-  Q_PROPERTY(bool hasTail READ hasTail WRITE setHasTail NOTIFY paramsChanged)
-  Q_PROPERTY(QColor fill READ fill WRITE setFill NOTIFY paramsChanged)
-  Q_PROPERTY(QColor border READ border WRITE setBorder NOTIFY paramsChanged)
+  Q_PROPERTY(bool tailOnRight MEMBER right_ NOTIFY paramsChanged)
+  Q_PROPERTY(bool hasTail MEMBER tail_ NOTIFY paramsChanged)
+  Q_PROPERTY(QColor fill MEMBER fill_ NOTIFY paramsChanged)
+  Q_PROPERTY(QColor border MEMBER border_ NOTIFY paramsChanged)
  public:
-  bool tailOnRight() const { return right_; }
-  void setTailOnRight(bool v) { assign(right_, v); }
-  bool hasTail() const { return tail_; }
-  void setHasTail(bool v) { assign(tail_, v); }
-  QColor fill() const { return fill_; }
-  void setFill(const QColor& v) { assign(fill_, v); }
-  QColor border() const { return border_; }
-  void setBorder(const QColor& v) { assign(border_, v); }
   void paint(QPainter* p) override;
 
  private:
@@ -151,13 +111,9 @@ class BubblePainterItem : public PainterItem {
 class TarnShadowItem : public PainterItem {
   Q_OBJECT
   QML_NAMED_ELEMENT(TarnShadow)
-  Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY paramsChanged)
-  Q_PROPERTY(QVariantList shadows READ shadows WRITE setShadows NOTIFY paramsChanged)
+  Q_PROPERTY(double radius MEMBER radius_ NOTIFY paramsChanged)
+  Q_PROPERTY(QVariantList shadows MEMBER shadows_ NOTIFY paramsChanged)
  public:
-  double radius() const { return radius_; }
-  void setRadius(double v) { assign(radius_, v); }
-  QVariantList shadows() const { return shadows_; }
-  void setShadows(const QVariantList& v) { assign(shadows_, v); }
   void paint(QPainter* p) override;
   // Margin the item extends beyond the shape on every side.
   static constexpr double kOverhang = 48;

@@ -16,6 +16,33 @@ class QJSEngine;
 
 namespace tarn::design {
 
+// The tokens of a colour set, each a read-only property of TarnTokens.
+#define TARN_TOKEN_FIELDS(X) \
+  X(background) X(surface) X(fill) X(fillHover) X(fillStrong) X(surfaceElevated) \
+  X(border) X(borderStrong) X(textPrimary) X(textSecondary) X(textTertiary) X(textDisabled) \
+  X(accent) X(accentHover) X(accentPressed) X(accentSubtle) X(accentOnSubtle) X(accentText) \
+  X(onAccent) X(focusRing) X(successText) X(successSubtle) X(success) X(warningText) \
+  X(warningSubtle) X(warning) X(onWarning) X(dangerText) X(dangerSubtle) X(danger) \
+  X(onDanger) X(infoText) X(infoSubtle) X(info) X(presenceAvailable) X(presenceAway) \
+  X(presenceBusy) X(presenceDnd) X(presenceOffline)
+// The call screen colours, each a read-only property of TarnCallColours.
+#define TARN_CALL_COLOUR_FIELDS(X) \
+  X(answerFill) X(onAnswer) X(hangupFill) X(onHangup) X(amber) X(controlFill) \
+  X(onControl) X(controlActiveFill) X(onControlActive) X(ink) X(paper)
+// The type scale's styles, each a QFont property of TarnText (read by <style>Font()).
+#define TARN_FONT_STYLES(X) \
+  X(title) X(headline) X(bodyLarge) X(body) X(caption) X(labelSmall) \
+  X(display) X(numeric) X(numericSmall) X(label) X(overline) X(largeTitle) \
+  X(dialNumber) X(badgeNumber) X(numberDisplay)
+
+// A colour property and its reader, which takes the field of that name from set().
+#define TARN_SET_PROPERTY(field) Q_PROPERTY(QColor field READ field NOTIFY changed)
+#define TARN_READ_FROM_SET(field) \
+  QColor field() const { return set().field; }
+#define TARN_FONT_PROPERTY(style) Q_PROPERTY(QFont style READ style##Font NOTIFY changed)
+#define TARN_FONT_READER(style) \
+  QFont style##Font() const { return font(QStringLiteral(#style)); }
+
 class TarnThemeQml : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(TarnTheme)
@@ -101,89 +128,13 @@ class TarnTokensQml : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(TarnTokens)
   QML_SINGLETON
-  Q_PROPERTY(QColor background READ background NOTIFY changed)
-  Q_PROPERTY(QColor surface READ surface NOTIFY changed)
-  Q_PROPERTY(QColor fill READ fill NOTIFY changed)
-  Q_PROPERTY(QColor fillHover READ fillHover NOTIFY changed)
-  Q_PROPERTY(QColor fillStrong READ fillStrong NOTIFY changed)
-  Q_PROPERTY(QColor surfaceElevated READ surfaceElevated NOTIFY changed)
-  Q_PROPERTY(QColor border READ border NOTIFY changed)
-  Q_PROPERTY(QColor borderStrong READ borderStrong NOTIFY changed)
-  Q_PROPERTY(QColor textPrimary READ textPrimary NOTIFY changed)
-  Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY changed)
-  Q_PROPERTY(QColor textTertiary READ textTertiary NOTIFY changed)
-  Q_PROPERTY(QColor textDisabled READ textDisabled NOTIFY changed)
-  Q_PROPERTY(QColor accent READ accent NOTIFY changed)
-  Q_PROPERTY(QColor accentHover READ accentHover NOTIFY changed)
-  Q_PROPERTY(QColor accentPressed READ accentPressed NOTIFY changed)
-  Q_PROPERTY(QColor accentSubtle READ accentSubtle NOTIFY changed)
-  Q_PROPERTY(QColor accentOnSubtle READ accentOnSubtle NOTIFY changed)
-  Q_PROPERTY(QColor accentText READ accentText NOTIFY changed)
-  Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)
-  Q_PROPERTY(QColor focusRing READ focusRing NOTIFY changed)
-  Q_PROPERTY(QColor successText READ successText NOTIFY changed)
-  Q_PROPERTY(QColor successSubtle READ successSubtle NOTIFY changed)
-  Q_PROPERTY(QColor success READ success NOTIFY changed)
-  Q_PROPERTY(QColor warningText READ warningText NOTIFY changed)
-  Q_PROPERTY(QColor warningSubtle READ warningSubtle NOTIFY changed)
-  Q_PROPERTY(QColor warning READ warning NOTIFY changed)
-  Q_PROPERTY(QColor onWarning READ onWarning NOTIFY changed)
-  Q_PROPERTY(QColor dangerText READ dangerText NOTIFY changed)
-  Q_PROPERTY(QColor dangerSubtle READ dangerSubtle NOTIFY changed)
-  Q_PROPERTY(QColor danger READ danger NOTIFY changed)
-  Q_PROPERTY(QColor onDanger READ onDanger NOTIFY changed)
-  Q_PROPERTY(QColor infoText READ infoText NOTIFY changed)
-  Q_PROPERTY(QColor infoSubtle READ infoSubtle NOTIFY changed)
-  Q_PROPERTY(QColor info READ info NOTIFY changed)
-  Q_PROPERTY(QColor presenceAvailable READ presenceAvailable NOTIFY changed)
-  Q_PROPERTY(QColor presenceAway READ presenceAway NOTIFY changed)
-  Q_PROPERTY(QColor presenceBusy READ presenceBusy NOTIFY changed)
-  Q_PROPERTY(QColor presenceDnd READ presenceDnd NOTIFY changed)
-  Q_PROPERTY(QColor presenceOffline READ presenceOffline NOTIFY changed)
+  TARN_TOKEN_FIELDS(TARN_SET_PROPERTY)
 
  public:
   static TarnTokensQml* create(QQmlEngine*, QJSEngine*);
   static TarnTokensQml& instance();
   const TarnTokens& set() const { return TarnThemeQml::instance().tokens(); }
-  QColor background() const { return set().background; }
-  QColor surface() const { return set().surface; }
-  QColor fill() const { return set().fill; }
-  QColor fillHover() const { return set().fillHover; }
-  QColor fillStrong() const { return set().fillStrong; }
-  QColor surfaceElevated() const { return set().surfaceElevated; }
-  QColor border() const { return set().border; }
-  QColor borderStrong() const { return set().borderStrong; }
-  QColor textPrimary() const { return set().textPrimary; }
-  QColor textSecondary() const { return set().textSecondary; }
-  QColor textTertiary() const { return set().textTertiary; }
-  QColor textDisabled() const { return set().textDisabled; }
-  QColor accent() const { return set().accent; }
-  QColor accentHover() const { return set().accentHover; }
-  QColor accentPressed() const { return set().accentPressed; }
-  QColor accentSubtle() const { return set().accentSubtle; }
-  QColor accentOnSubtle() const { return set().accentOnSubtle; }
-  QColor accentText() const { return set().accentText; }
-  QColor onAccent() const { return set().onAccent; }
-  QColor focusRing() const { return set().focusRing; }
-  QColor successText() const { return set().successText; }
-  QColor successSubtle() const { return set().successSubtle; }
-  QColor success() const { return set().success; }
-  QColor warningText() const { return set().warningText; }
-  QColor warningSubtle() const { return set().warningSubtle; }
-  QColor warning() const { return set().warning; }
-  QColor onWarning() const { return set().onWarning; }
-  QColor dangerText() const { return set().dangerText; }
-  QColor dangerSubtle() const { return set().dangerSubtle; }
-  QColor danger() const { return set().danger; }
-  QColor onDanger() const { return set().onDanger; }
-  QColor infoText() const { return set().infoText; }
-  QColor infoSubtle() const { return set().infoSubtle; }
-  QColor info() const { return set().info; }
-  QColor presenceAvailable() const { return set().presenceAvailable; }
-  QColor presenceAway() const { return set().presenceAway; }
-  QColor presenceBusy() const { return set().presenceBusy; }
-  QColor presenceDnd() const { return set().presenceDnd; }
-  QColor presenceOffline() const { return set().presenceOffline; }
+  TARN_TOKEN_FIELDS(TARN_READ_FROM_SET)
 
   // A token by name from a set: "light", "dark", "fallbackLight" or "" for the current one.
   Q_INVOKABLE QColor token(const QString& name, const QString& set = {}) const;
@@ -205,32 +156,12 @@ class TarnCallColoursQml : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(TarnCallColours)
   QML_SINGLETON
-  Q_PROPERTY(QColor answerFill READ answerFill NOTIFY changed)
-  Q_PROPERTY(QColor onAnswer READ onAnswer NOTIFY changed)
-  Q_PROPERTY(QColor hangupFill READ hangupFill NOTIFY changed)
-  Q_PROPERTY(QColor onHangup READ onHangup NOTIFY changed)
-  Q_PROPERTY(QColor amber READ amber NOTIFY changed)
-  Q_PROPERTY(QColor controlFill READ controlFill NOTIFY changed)
-  Q_PROPERTY(QColor onControl READ onControl NOTIFY changed)
-  Q_PROPERTY(QColor controlActiveFill READ controlActiveFill NOTIFY changed)
-  Q_PROPERTY(QColor onControlActive READ onControlActive NOTIFY changed)
-  Q_PROPERTY(QColor ink READ ink NOTIFY changed)
-  Q_PROPERTY(QColor paper READ paper NOTIFY changed)
+  TARN_CALL_COLOUR_FIELDS(TARN_SET_PROPERTY)
 
  public:
   static TarnCallColoursQml* create(QQmlEngine*, QJSEngine*);
   const TarnCallColours& set() const { return TarnThemeQml::instance().callColours(); }
-  QColor answerFill() const { return set().answerFill; }
-  QColor onAnswer() const { return set().onAnswer; }
-  QColor hangupFill() const { return set().hangupFill; }
-  QColor onHangup() const { return set().onHangup; }
-  QColor amber() const { return set().amber; }
-  QColor controlFill() const { return set().controlFill; }
-  QColor onControl() const { return set().onControl; }
-  QColor controlActiveFill() const { return set().controlActiveFill; }
-  QColor onControlActive() const { return set().onControlActive; }
-  QColor ink() const { return set().ink; }
-  QColor paper() const { return set().paper; }
+  TARN_CALL_COLOUR_FIELDS(TARN_READ_FROM_SET)
 
  signals:
   void changed();
@@ -244,21 +175,7 @@ class TarnTextQml : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(TarnText)
   QML_SINGLETON
-  Q_PROPERTY(QFont title READ titleFont NOTIFY changed)
-  Q_PROPERTY(QFont headline READ headlineFont NOTIFY changed)
-  Q_PROPERTY(QFont bodyLarge READ bodyLargeFont NOTIFY changed)
-  Q_PROPERTY(QFont body READ bodyFont NOTIFY changed)
-  Q_PROPERTY(QFont caption READ captionFont NOTIFY changed)
-  Q_PROPERTY(QFont labelSmall READ labelSmallFont NOTIFY changed)
-  Q_PROPERTY(QFont display READ displayFont NOTIFY changed)
-  Q_PROPERTY(QFont numeric READ numericFont NOTIFY changed)
-  Q_PROPERTY(QFont numericSmall READ numericSmallFont NOTIFY changed)
-  Q_PROPERTY(QFont label READ labelFont NOTIFY changed)
-  Q_PROPERTY(QFont overline READ overlineFont NOTIFY changed)
-  Q_PROPERTY(QFont largeTitle READ largeTitleFont NOTIFY changed)
-  Q_PROPERTY(QFont dialNumber READ dialNumberFont NOTIFY changed)
-  Q_PROPERTY(QFont badgeNumber READ badgeNumberFont NOTIFY changed)
-  Q_PROPERTY(QFont numberDisplay READ numberDisplayFont NOTIFY changed)
+  TARN_FONT_STYLES(TARN_FONT_PROPERTY)
   Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
   Q_PROPERTY(bool fontsLoaded READ fontsLoaded CONSTANT)
 
@@ -266,21 +183,7 @@ class TarnTextQml : public QObject {
   static TarnTextQml* create(QQmlEngine*, QJSEngine*);
   // Registers the bundled IBM Plex Sans and Lucide fonts; true when all loaded. Idempotent.
   static bool loadFonts();
-  QFont titleFont() const { return font(QStringLiteral("title")); }
-  QFont headlineFont() const { return font(QStringLiteral("headline")); }
-  QFont bodyLargeFont() const { return font(QStringLiteral("bodyLarge")); }
-  QFont bodyFont() const { return font(QStringLiteral("body")); }
-  QFont captionFont() const { return font(QStringLiteral("caption")); }
-  QFont labelSmallFont() const { return font(QStringLiteral("labelSmall")); }
-  QFont displayFont() const { return font(QStringLiteral("display")); }
-  QFont numericFont() const { return font(QStringLiteral("numeric")); }
-  QFont numericSmallFont() const { return font(QStringLiteral("numericSmall")); }
-  QFont labelFont() const { return font(QStringLiteral("label")); }
-  QFont overlineFont() const { return font(QStringLiteral("overline")); }
-  QFont largeTitleFont() const { return font(QStringLiteral("largeTitle")); }
-  QFont dialNumberFont() const { return font(QStringLiteral("dialNumber")); }
-  QFont badgeNumberFont() const { return font(QStringLiteral("badgeNumber")); }
-  QFont numberDisplayFont() const { return font(QStringLiteral("numberDisplay")); }
+  TARN_FONT_STYLES(TARN_FONT_READER)
   // The style's font; scale < 0 uses the theme's text scale (clamped by `maxScale` when > 0).
   Q_INVOKABLE QFont font(const QString& style, double size = -1, double maxScale = -1) const;
   Q_INVOKABLE double lineHeight(const QString& style, double maxScale = -1) const;
@@ -296,5 +199,13 @@ class TarnTextQml : public QObject {
  private:
   TarnTextQml();
 };
+
+#undef TARN_FONT_READER
+#undef TARN_FONT_PROPERTY
+#undef TARN_READ_FROM_SET
+#undef TARN_SET_PROPERTY
+#undef TARN_FONT_STYLES
+#undef TARN_CALL_COLOUR_FIELDS
+#undef TARN_TOKEN_FIELDS
 
 }  // namespace tarn::design

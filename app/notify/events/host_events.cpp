@@ -11,14 +11,16 @@ using platform::hostText;
 using types::TextForm;
 
 namespace {
-// The kind and conversation id that every notification event carries.
-bool readKindAndConversation(const QVariantMap& map, QString& kind, QString& conversationId) {
-  const auto k = hostText(map, u"kind");
-  const auto c = hostText(map, u"conversationId");
-  if (!k || !c) return false;
-  kind = *k;
-  conversationId = *c;
-  return true;
+// A notification event with its kind and conversation id read; none when either is missing.
+template <class Event>
+std::optional<Event> notificationEvent(const QVariantMap& map) {
+  const auto kind = hostText(map, u"kind");
+  const auto conversationId = hostText(map, u"conversationId");
+  if (!kind || !conversationId) return std::nullopt;
+  Event e;
+  e.kind = *kind;
+  e.conversationId = *conversationId;
+  return e;
 }
 
 template <class Request>
@@ -53,21 +55,18 @@ std::optional<IncomingCallPush> IncomingCallPush::fromMap(const QVariantMap& map
 QString IncomingCallPush::toString() const { return TextForm(u"IncomingCallPush").add(callId).str(); }
 
 std::optional<NotificationOpened> NotificationOpened::fromMap(const QVariantMap& map) {
-  NotificationOpened e;
-  if (!readKindAndConversation(map, e.kind, e.conversationId)) return std::nullopt;
-  return e;
+  return notificationEvent<NotificationOpened>(map);
 }
 
 QString NotificationOpened::toString() const { return TextForm(u"NotificationOpened").add(kind).str(); }
 
 std::optional<NotificationReplied> NotificationReplied::fromMap(const QVariantMap& map) {
-  NotificationReplied e;
-  if (!readKindAndConversation(map, e.kind, e.conversationId)) return std::nullopt;
+  auto e = notificationEvent<NotificationReplied>(map);
   const auto text = hostText(map, u"text");
   const auto replyId = hostText(map, u"replyId");
-  if (!text || !replyId) return std::nullopt;
-  e.text = *text;
-  e.replyId = *replyId;
+  if (!e || !text || !replyId) return std::nullopt;
+  e->text = *text;
+  e->replyId = *replyId;
   return e;
 }
 
@@ -76,9 +75,7 @@ QString NotificationReplied::toString() const {
 }
 
 std::optional<NotificationMarkRead> NotificationMarkRead::fromMap(const QVariantMap& map) {
-  NotificationMarkRead e;
-  if (!readKindAndConversation(map, e.kind, e.conversationId)) return std::nullopt;
-  return e;
+  return notificationEvent<NotificationMarkRead>(map);
 }
 
 QString NotificationMarkRead::toString() const { return TextForm(u"NotificationMarkRead").add(kind).str(); }

@@ -374,6 +374,24 @@ GstElement* MediaEngine::makeAudioSource(const AudioConstraints& c) {
   return make("autoaudiosrc");
 }
 
+TrackPtr MediaEngine::startTrack(MediaKind kind, QList<GstElement*> chain) {
+  const bool audio = kind == MediaKind::audio;
+  GstElement* gate = make(audio ? "volume" : "valve");
+  GstElement* tee = make("tee");
+  g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+  chain << gate << tee;
+  for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
+  for (int i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
+  auto track = std::make_shared<MediaStreamTrack>(kind, QUuid::createUuid().toString(QUuid::WithoutBraces), chain, tee, gate);
+  // The probes are in place before anything flows: the level in front of the gate, frames after it.
+  if (audio)
+    addLevelProbe(chain[chain.size() - 3], "src", track->levelCell());
+  else
+    addFrameProbe(gate, "src", track->frameCell());
+  for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
+  return track;
+}
+
 MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& audio,
                                       const std::optional<VideoConstraints>& video) {
   MediaStream stream;
@@ -404,16 +422,7 @@ MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& aud
         chain << dsp;
       }
     }
-    GstElement* gate = make("volume");
-    GstElement* tee = make("tee");
-    g_object_set(tee, "allow-not-linked", TRUE, nullptr);
-    chain << gate << tee;
-    for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
-    for (int i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
-    auto track = std::make_shared<MediaStreamTrack>(MediaKind::audio, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                    chain, tee, gate);
-    addLevelProbe(chain[chain.size() - 3], "src", track->levelCell());
-    for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
+    auto track = startTrack(MediaKind::audio, chain);
     stream.tracks << track;
     microphones_ << track;
   }
@@ -434,18 +443,9 @@ MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& aud
     const int h = options_.sources == EngineOptions::Sources::test ? 240 : video->height;
     const QByteArray caps = QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1")
                                 .arg(w).arg(h).arg(video->frameRate).toUtf8();
-    QList<GstElement*> chain{src, make("videoconvert"), make("videoscale"), make("videorate"), makeCaps(caps.constData())};
-    GstElement* gate = make("valve");
-    GstElement* tee = make("tee");
-    g_object_set(tee, "allow-not-linked", TRUE, nullptr);
-    chain << gate << tee;
-    for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
-    for (int i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
-    auto track = std::make_shared<MediaStreamTrack>(MediaKind::video, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                    chain, tee, gate);
-    addFrameProbe(gate, "src", track->frameCell());
-    for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
-    stream.tracks << track;
+    const QList<GstElement*> chain{src, make("videoconvert"), make("videoscale"), make("videorate"),
+                                   makeCaps(caps.constData())};
+    stream.tracks << startTrack(MediaKind::video, chain);
   }
   return stream;
 }
@@ -480,18 +480,8 @@ MediaStream MediaEngine::getDisplayMedia(const DisplayConstraints& c) {
     throw MediaError("the screen could not be captured");
   }
   const QByteArray caps = QStringLiteral("video/x-raw,format=I420,framerate=%1/1").arg(c.frameRate).toUtf8();
-  QList<GstElement*> chain{src, make("videoconvert"), make("videorate"), makeCaps(caps.constData())};
-  GstElement* gate = make("valve");
-  GstElement* tee = make("tee");
-  g_object_set(tee, "allow-not-linked", TRUE, nullptr);
-  chain << gate << tee;
-  for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
-  for (int i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
-  auto track = std::make_shared<MediaStreamTrack>(MediaKind::video, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                  chain, tee, gate);
-  addFrameProbe(gate, "src", track->frameCell());
-  for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
-  stream.tracks << track;
+  const QList<GstElement*> chain{src, make("videoconvert"), make("videorate"), makeCaps(caps.constData())};
+  stream.tracks << startTrack(MediaKind::video, chain);
   return stream;
 }
 

@@ -156,6 +156,9 @@ class MediaEngine : public QObject {
  private:
   void buildPlayback();
   GstElement* makeAudioSource(const AudioConstraints& c);
+  // Ends `chain` (source first) with the gate and the tee, starts it in the pipeline, and makes
+  // its track with the level (audio) or frame (video) probe.
+  TrackPtr startTrack(MediaKind kind, QList<GstElement*> chain);
 
   EngineOptions options_;
   GstElement* pipeline_ = nullptr;

@@ -919,56 +919,18 @@ QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions opti
   };
   if (options.offerToReceiveAudio && !has(MediaKind::audio)) addTransceiver(MediaKind::audio, Direction::recvonly);
   if (options.offerToReceiveVideo && !has(MediaKind::video)) addTransceiver(MediaKind::video, Direction::recvonly);
-  Promise<std::shared_ptr<RtcSessionDescription>> result;
-  watch(result);
-  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
-                                if (!reply || !replyError(reply).isEmpty() || !gst_structure_has_field(reply, "offer")) {
-                                  result.reject(std::make_exception_ptr(
-                                      MediaError(("creating the offer failed: " + replyError(reply)).toStdString())));
-                                  return;
-                                }
-                                GstWebRTCSessionDescription* d = nullptr;
-                                gst_structure_get(reply, "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &d, nullptr);
-                                gchar* text = gst_sdp_message_as_text(d->sdp);
-                                auto out = std::make_shared<RtcSessionDescription>(
-                                    RtcSessionDescription{SdpType::offer, QString::fromUtf8(text)});
-                                g_free(text);
-                                gst_webrtc_session_description_free(d);
-                                result.resolve(out);
-                              }};
-  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
-  g_signal_emit_by_name(webrtc_, "create-offer", nullptr, promise);
-  gst_promise_unref(promise);
-  auto d = co_await result;
-  co_return RtcSessionDescription{SdpType::offer, presented(withTelephoneEvent(d->sdp, kEventPt), false)};
+  const SdpType type = SdpType::offer;
+  const QString sdp = co_await createDescription(type);
+  co_return RtcSessionDescription{SdpType::offer, presented(withTelephoneEvent(sdp, kEventPt), false)};
 }
 
 QCoro::Task<RtcSessionDescription> PeerConnection::createAnswer() {
   if (closed_) throw MediaError("the peer connection is closed");
-  Promise<std::shared_ptr<RtcSessionDescription>> result;
-  watch(result);
-  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
-                                if (!reply || !replyError(reply).isEmpty() || !gst_structure_has_field(reply, "answer")) {
-                                  result.reject(std::make_exception_ptr(
-                                      MediaError(("creating the answer failed: " + replyError(reply)).toStdString())));
-                                  return;
-                                }
-                                GstWebRTCSessionDescription* d = nullptr;
-                                gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &d, nullptr);
-                                gchar* text = gst_sdp_message_as_text(d->sdp);
-                                auto out = std::make_shared<RtcSessionDescription>(
-                                    RtcSessionDescription{SdpType::answer, QString::fromUtf8(text)});
-                                g_free(text);
-                                gst_webrtc_session_description_free(d);
-                                result.resolve(out);
-                              }};
-  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
-  g_signal_emit_by_name(webrtc_, "create-answer", nullptr, promise);
-  gst_promise_unref(promise);
-  auto d = co_await result;
+  const SdpType type = SdpType::answer;
+  const QString sdp = co_await createDescription(type);
   const auto remote = remoteDescription();
   const auto pt = remote ? eventPayload(remote->sdp) : std::nullopt;
-  co_return RtcSessionDescription{SdpType::answer, presented(pt ? withTelephoneEvent(d->sdp, *pt) : d->sdp, true)};
+  co_return RtcSessionDescription{SdpType::answer, presented(pt ? withTelephoneEvent(sdp, *pt) : sdp, true)};
 }
 
 namespace {
@@ -988,36 +950,77 @@ GstWebRTCSessionDescription* toGstDescription(const RtcSessionDescription& d) {
 }
 }  // namespace
 
+namespace {
+// The description with each section's direction as webrtcbin was first given it; `first`
+// records the direction of every section seen for the first time.
+RtcSessionDescription withFirstDirections(RtcSessionDescription d, const QMap<int, Direction>& dirs,
+                                          QMap<int, Direction>& first) {
+  for (auto it = dirs.begin(); it != dirs.end(); ++it) {
+    if (!first.contains(it.key())) first.insert(it.key(), it.value());
+    d.sdp = withSectionDirection(d.sdp, it.key(), first.value(it.key()));
+  }
+  return d;
+}
+}  // namespace
+
+void PeerConnection::emitWithReply(const char* signal, void* argument, std::function<void(const GstStructure*)> onReply) {
+  auto* pending = new Pending{relay_, std::move(onReply)};
+  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
+  g_signal_emit_by_name(webrtc_, signal, argument, promise);
+  gst_promise_unref(promise);
+}
+
+QCoro::Task<QString> PeerConnection::createDescription(SdpType type) {
+  const char* field = type == SdpType::offer ? "offer" : "answer";
+  Promise<std::shared_ptr<QString>> result;
+  watch(result);
+  const QByteArray signal = QByteArray("create-") + field;
+  emitWithReply(signal.constData(), nullptr, [result, field](const GstStructure* reply) mutable {
+    if (!reply || !replyError(reply).isEmpty() || !gst_structure_has_field(reply, field)) {
+      result.reject(std::make_exception_ptr(
+          MediaError(("creating the " + QLatin1String(field) + " failed: " + replyError(reply)).toStdString())));
+      return;
+    }
+    GstWebRTCSessionDescription* d = nullptr;
+    gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &d, nullptr);
+    gchar* text = gst_sdp_message_as_text(d->sdp);
+    auto out = std::make_shared<QString>(QString::fromUtf8(text));
+    g_free(text);
+    gst_webrtc_session_description_free(d);
+    result.resolve(out);
+  });
+  auto text = co_await result;
+  const QString sdp = *text;
+  co_return sdp;
+}
+
+QCoro::Task<void> PeerConnection::applyDescription(const char* signal, GstWebRTCSessionDescription* d) {
+  Promise<bool> result;
+  watch(result);
+  emitWithReply(signal, d, [result](const GstStructure* reply) mutable {
+    const QString error = reply ? replyError(reply) : QString();
+    if (!error.isEmpty())
+      result.reject(std::make_exception_ptr(MediaError(error.toStdString())));
+    else
+      result.resolve(true);
+  });
+  gst_webrtc_session_description_free(d);
+  co_await result;
+}
+
 QCoro::Task<void> PeerConnection::setLocalDescription(RtcSessionDescription description) {
   if (closed_) throw MediaError("the peer connection is closed");
   if (description.type == SdpType::rollback) {
     localText_ = committedLocal_;
   } else {
-    const QMap<int, Direction> dirs = directionsOf(description.sdp);
-    RtcSessionDescription native = description;
-    for (auto it = dirs.begin(); it != dirs.end(); ++it) {
-      if (!nativeLocal_.contains(it.key())) nativeLocal_.insert(it.key(), it.value());
-      native.sdp = withSectionDirection(native.sdp, it.key(), nativeLocal_.value(it.key()));
-    }
+    RtcSessionDescription native = withFirstDirections(description, directionsOf(description.sdp), nativeLocal_);
     localText_ = description;
     description = native;
   }
   GstWebRTCSessionDescription* d = toGstDescription(description);
   if (!d) throw MediaError("the local description could not be parsed");
-  Promise<bool> result;
-  watch(result);
-  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
-                                const QString error = reply ? replyError(reply) : QString();
-                                if (!error.isEmpty())
-                                  result.reject(std::make_exception_ptr(MediaError(error.toStdString())));
-                                else
-                                  result.resolve(true);
-                              }};
-  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
-  g_signal_emit_by_name(webrtc_, "set-local-description", d, promise);
-  gst_promise_unref(promise);
-  gst_webrtc_session_description_free(d);
-  co_await result;
+  const char* signal = "set-local-description";
+  co_await applyDescription(signal, d);
   if (closed_) co_return;
   if (description.type == SdpType::answer || description.type == SdpType::pranswer) committedLocal_ = localText_;
   for (const auto& t : transceivers_)
@@ -1045,12 +1048,7 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   }
   const SdpType given = description.type;
   {
-    const QMap<int, Direction> dirs = directionsOf(description.sdp);
-    RtcSessionDescription native = description;
-    for (auto it = dirs.begin(); it != dirs.end(); ++it) {
-      if (!nativeRemote_.contains(it.key())) nativeRemote_.insert(it.key(), it.value());
-      native.sdp = withSectionDirection(native.sdp, it.key(), nativeRemote_.value(it.key()));
-    }
+    RtcSessionDescription native = withFirstDirections(description, directionsOf(description.sdp), nativeRemote_);
     remoteText_ = description;
     if (given == SdpType::pranswer) {
       provisional_ = description;
@@ -1062,20 +1060,8 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
   if (!d) throw MediaError("the remote description could not be parsed");
   eventPts_[0]->store(payloadsOf(description.sdp, QStringLiteral("telephone-event"), false));
   eventPts_[1]->store(payloadsOf(description.sdp, QStringLiteral("telephone-event"), true));
-  Promise<bool> result;
-  watch(result);
-  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
-                                const QString error = reply ? replyError(reply) : QString();
-                                if (!error.isEmpty())
-                                  result.reject(std::make_exception_ptr(MediaError(error.toStdString())));
-                                else
-                                  result.resolve(true);
-                              }};
-  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
-  g_signal_emit_by_name(webrtc_, "set-remote-description", d, promise);
-  gst_promise_unref(promise);
-  gst_webrtc_session_description_free(d);
-  co_await result;
+  const char* signal = "set-remote-description";
+  co_await applyDescription(signal, d);
   if (closed_) co_return;
   if (given != SdpType::offer) committedLocal_ = localText_;
   if (const auto pt = eventPayload(description.sdp)) {
@@ -1324,16 +1310,13 @@ QCoro::Task<StatsReport> PeerConnection::getStats() {
   if (closed_) throw MediaError("the peer connection is closed");
   Promise<std::shared_ptr<StatsReport>> result;
   watch(result);
-  auto* pending = new Pending{relay_, [result](const GstStructure* reply) mutable {
-                                if (!reply) {
-                                  result.reject(std::make_exception_ptr(MediaError("no statistics")));
-                                  return;
-                                }
-                                result.resolve(std::make_shared<StatsReport>(convertStats(reply)));
-                              }};
-  GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
-  g_signal_emit_by_name(webrtc_, "get-stats", nullptr, promise);
-  gst_promise_unref(promise);
+  emitWithReply("get-stats", nullptr, [result](const GstStructure* reply) mutable {
+    if (!reply) {
+      result.reject(std::make_exception_ptr(MediaError("no statistics")));
+      return;
+    }
+    result.resolve(std::make_shared<StatsReport>(convertStats(reply)));
+  });
   auto raw = co_await result;
   if (closed_) throw MediaError("the peer connection is closed");
   co_return synthesiseStats(*raw);

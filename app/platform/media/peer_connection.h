@@ -25,6 +25,8 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
+typedef struct _GstStructure GstStructure;
+typedef struct _GstWebRTCSessionDescription GstWebRTCSessionDescription;
 
 namespace tarn::platform::media {
 
@@ -172,6 +174,12 @@ class PeerConnection : public QObject {
   QList<PendingOp> cancelPending_;
   template <typename T>
   void watch(Promise<T> p);
+  // Emits `signal` on webrtcbin with `argument` and a promise; the reply reaches onReply on the
+  // event loop (null when there is none).
+  void emitWithReply(const char* signal, void* argument, std::function<void(const GstStructure*)> onReply);
+  QCoro::Task<QString> createDescription(SdpType type);  // offer or answer: webrtcbin's text
+  // Sets the local or remote description (the signal's name) and takes ownership of `d`.
+  QCoro::Task<void> applyDescription(const char* signal, GstWebRTCSessionDescription* d);
   std::shared_ptr<std::atomic<quint64>> eventPts_[2];
   QList<int> receivedEvents_;
   struct ReceiveChain {

@@ -24,11 +24,17 @@ WebSocketException::WebSocketException(WebSocketFailureKind kind, const QString&
 WebSocketConnection::WebSocketConnection(WebSocketOptions options)
     : options_(std::move(options)), timers_(options_.timers ? *options_.timers : systemTimers()) {
   socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-  socket_->setSslConfiguration(tlsConfiguration(options_.extraTrustedCertificate));
+  QSslConfiguration tls = tlsConfiguration(options_.extraTrustedCertificate);
+  if (options_.trustOnlyExtraCertificate) {
+    QList<QSslCertificate> anchors;
+    if (options_.extraTrustedCertificate && !options_.extraTrustedCertificate->isNull())
+      anchors << *options_.extraTrustedCertificate;
+    tls.setCaCertificates(anchors);
+  }
+  socket_->setSslConfiguration(tls);
   connect(socket_, &QWebSocket::connected, this, [this] {
     open_ = true;
-    if (options_.pingInterval.count() > 0)
-      pingTimer_ = timers_.periodic(options_.pingInterval, [this] { socket_->ping(); });
+    startPings();
     notify();
   });
   connect(socket_, &QWebSocket::disconnected, this, &WebSocketConnection::onDisconnected);
@@ -71,6 +77,17 @@ void WebSocketConnection::onDisconnected() {
   if (wasOpen) emit closed(*closeCode_, closeReason_);
 }
 
+void WebSocketConnection::startPings() {
+  pingTimer_.cancel();
+  if (options_.pingInterval.count() > 0)
+    pingTimer_ = timers_.periodic(options_.pingInterval, [this] { socket_->ping(); });
+}
+
+void WebSocketConnection::setPingInterval(Millis interval) {
+  options_.pingInterval = interval;
+  if (open_) startPings();
+}
+
 void WebSocketConnection::notify() {
   // Resume the waiting coroutine from the event loop, once, never inside a socket signal.
   if (waiters_.empty() || resumePosted_) return;
@@ -104,14 +121,19 @@ QCoro::Task<std::optional<WebSocketFrame>> WebSocketConnection::next() {
   co_return std::nullopt;
 }
 
+std::optional<WebSocketFrame> WebSocketConnection::takeFrame() {
+  if (frames_.isEmpty()) return std::nullopt;
+  return frames_.dequeue();
+}
+
 QCoro::AsyncGenerator<WebSocketFrame> WebSocketConnection::frames() {
   while (auto frame = co_await next()) co_yield std::move(*frame);
 }
 
-QCoro::Task<void> WebSocketConnection::close(int code, const QString& reason) {
+QCoro::Task<void> WebSocketConnection::close(int code, const QString& reason, std::optional<Millis> limit) {
   if (ended_) co_return;
   bool expired = false;
-  Timer limit = timers_.singleShot(options_.closeTimeout, [this, &expired] {
+  Timer limitTimer = timers_.singleShot(limit.value_or(options_.closeTimeout), [this, &expired] {
     expired = true;
     notify();
   });

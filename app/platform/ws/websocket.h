@@ -6,14 +6,16 @@
 //   is bounded by options.connectTimeout (TCP, TLS and the upgrade together). It throws
 //   WebSocketException: connectionTimeout, or connectionError (refused, TLS, rejected upgrade).
 // - TLS: the peer is always verified; options.extraTrustedCertificate is trusted besides the
-//   system roots (tls_config.h).
+//   system roots (tls_config.h), or alone with options.trustOnlyExtraCertificate.
 // - Frames arrive in order into a queue: next() gives the next one, and nullopt once the socket
 //   is closed and every frame that came before the close has been taken. frames() is the same
-//   as an async generator.
+//   as an async generator; takeFrame() takes one without waiting (for readers driven by
+//   frameQueued).
 // - After the socket closed, closeCode()/closeReason() tell why (1006 when it dropped without a
 //   close frame). close(code, reason) sends the close frame and waits (bounded) until the socket
 //   is down.
-// - Pings go out every options.pingInterval (0: none); pongReceived reports each answer.
+// - Pings go out every options.pingInterval (0: none), changeable while open with
+//   setPingInterval; pongReceived reports each answer.
 // Timers come from options.timers (the real ones by default), so tests can use a FakeClock.
 // Threading: event loop only; the object must outlive every task awaiting it.
 
@@ -45,6 +47,8 @@ struct WebSocketOptions {
   Millis pingInterval{0};
   Millis closeTimeout{5000};  // how long close() waits for the peer
   std::optional<QSslCertificate> extraTrustedCertificate;
+  // The extra certificate is the only trust anchor: no system roots (none at all without one).
+  bool trustOnlyExtraCertificate = false;
   TimerService* timers = nullptr;  // nullptr: systemTimers()
 };
 
@@ -81,8 +85,14 @@ class WebSocketConnection : public QObject {
 
   QCoro::Task<std::optional<WebSocketFrame>> next();
   QCoro::AsyncGenerator<WebSocketFrame> frames();
+  std::optional<WebSocketFrame> takeFrame();  // nullopt when the queue is empty
 
-  QCoro::Task<void> close(int code = 1000, const QString& reason = {});
+  // Restarts the pings at the new interval (0: none) when open; later opens are not affected.
+  void setPingInterval(Millis interval);
+  Millis pingInterval() const { return options_.pingInterval; }
+
+  // Waits at most `limit` (options.closeTimeout when not given).
+  QCoro::Task<void> close(int code = 1000, const QString& reason = {}, std::optional<Millis> limit = {});
   std::optional<int> closeCode() const { return closeCode_; }
   QString closeReason() const { return closeReason_; }
 
@@ -104,6 +114,7 @@ class WebSocketConnection : public QObject {
   Change change() { return Change{*this}; }
   void notify();
   void onDisconnected();
+  void startPings();
 
   WebSocketOptions options_;
   TimerService& timers_;

@@ -44,15 +44,84 @@ Item {
                     y: strip.height
                     width: parent.width
                     height: parent.height - strip.height
-                    TarnEmptyState {
+                    Loader {
                         anchors.fill: parent
-                        titleKey: "shell-section-empty"
-                        icon: screen.home ? screen.icons[screen.home.currentTab] : TarnIcons.inbox
-                        title: screen.home ? screen.t("app.shell.tab." + screen.home.currentTab) : ""
-                        message: screen.t("app.shell.section_unavailable")
+                        sourceComponent: !screen.home ? null
+                            : screen.home.currentTab === "calls" ? callsSection
+                            : screen.home.currentTab === "people" ? peopleSection
+                            : screen.home.currentTab === "keypad" ? keypadSection
+                            : unavailable
                     }
                 }
             }
+        }
+    }
+
+    // A section whose feature is not part of this build.
+    Component {
+        id: unavailable
+        TarnEmptyState {
+            titleKey: "shell-section-empty"
+            icon: screen.home ? screen.icons[screen.home.currentTab] : TarnIcons.inbox
+            title: screen.home ? screen.t("app.shell.tab." + screen.home.currentTab) : ""
+            message: screen.t("app.shell.section_unavailable")
+        }
+    }
+    // Calls: the history list (360 wide) beside the call picked in it.
+    Component {
+        id: callsSection
+        SplitView {
+            objectName: "shell-calls-split"
+            listWidth: 360
+            list: unavailable
+            emptyIcon: TarnIcons.history
+            emptyTitle: screen.t("app.nav.select_call")
+            emptyHint: screen.t("app.nav.select_call_hint")
+        }
+    }
+    // People: the people list beside the contact picked in it.
+    Component {
+        id: peopleSection
+        SplitView {
+            objectName: "shell-people-split"
+            listWidth: 360
+            list: unavailable
+            emptyIcon: TarnIcons.people
+            emptyTitle: screen.t("app.nav.select_contact")
+            emptyHint: screen.t("app.nav.select_contact_hint")
+        }
+    }
+    // Keypad: with room for both, the keypad (400 wide) beside the recents; else the keypad alone.
+    Component {
+        id: keypadSection
+        Item {
+            id: keypad
+            readonly property bool split: screen.home !== null && screen.home.keypadSplit(width)
+            TarnSplitPane {
+                objectName: "shell-keypad-split"
+                visible: keypad.split
+                anchors.fill: parent
+                sideWidth: 400
+                side: Loader { sourceComponent: keypad.split ? unavailable : null }
+                detail: Item {
+                    objectName: "keypad-recents"
+                    Loader { anchors.fill: parent; sourceComponent: keypad.split ? recentsUnavailable : null }
+                }
+            }
+            KeypadPageFrame {
+                objectName: "shell-keypad-page"
+                visible: !keypad.split
+                anchors.fill: parent
+                page: keypad.split ? null : unavailable
+            }
+        }
+    }
+    Component {
+        id: recentsUnavailable
+        TarnEmptyState {
+            icon: TarnIcons.history
+            title: screen.t("app.shell.tab.calls")
+            message: screen.t("app.shell.section_unavailable")
         }
     }
 }

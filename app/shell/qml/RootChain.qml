@@ -16,9 +16,11 @@ AppOverlayHost {
     InAppNoticeHost { anchors.fill: parent
     RootBodyHost { anchors.fill: parent
         RouterView {
+            id: routerView
             objectName: "app-router-view"
             anchors.fill: parent
             router: chain.router
         }
+        PageGrowTransition { view: routerView }
     } } } } } } } } }
 }

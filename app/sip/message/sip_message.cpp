@@ -327,6 +327,11 @@ QString SipMessage::cseqMethod() const {
 
 std::optional<QString> SipMessage::toTag() const { return tagParam(header(u"to")); }
 
+QString SipMessage::toString() const {
+  if (isRequest()) return method() + QStringLiteral(" (cseq ") + QString::number(cseqNumber()) + u')';
+  return QString::number(statusCode_) + u' ' + reason_ + QStringLiteral(" (") + cseqMethod() + u')';
+}
+
 QString SipMessage::serialize() const {
   // Exact size first, then one allocation written in place.
   const QString status = isResponse() ? QString::number(statusCode_) : QString();

@@ -65,6 +65,8 @@ class SipMessage {
 
   // Wire text; throws SipFormatError on CR, LF or NUL in the request line or a header.
   QString serialize() const;
+  // For log lines, without headers or body: "INVITE (cseq 314)", "180 Ringing (INVITE)".
+  QString toString() const;
 
   // One entry per value; the values of one name are kept together in the order of first
   // insertion of the name, so this list is exactly the wire order.

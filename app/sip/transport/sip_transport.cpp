@@ -1,133 +1,90 @@
 #include "app/sip/transport/sip_transport.h"
 
-#include "app/platform/async/promise.h"
+#include "app/platform/ws/websocket.h"
 
 #include <QtCore/QPointer>
 #include <QtNetwork/QSslCertificate>
-#include <QtNetwork/QSslConfiguration>
-#include <QtWebSockets/QWebSocket>
-#include <QtWebSockets/QWebSocketHandshakeOptions>
 
 namespace tarn::sip {
 namespace {
 
 using Millis = std::chrono::milliseconds;
 
-class WebSocketConnection final : public SipConnection {
+// The shared WebSocket client seen as a SIP connection: frames are handed on as they are
+// queued, the close of the socket is the loss.
+class SipWebSocket final : public SipConnection {
  public:
-  explicit WebSocketConnection(platform::TimerService& timers) : timers_(timers) {
+  explicit SipWebSocket(std::unique_ptr<platform::WebSocketConnection> ws) : ws_(std::move(ws)) {
+    connect(ws_.get(), &platform::WebSocketConnection::frameQueued, this, &SipWebSocket::drain);
+    connect(ws_.get(), &platform::WebSocketConnection::closed, this, &SipWebSocket::markLost);
+    // Frames or a close that came before anyone listened are handed on from the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          drain();
+          if (!ws_->isOpen()) markLost();
+        },
+        Qt::QueuedConnection);
   }
-  ~WebSocketConnection() override {
-    ping_.cancel();
-    socket_.disconnect(this);
-    socket_.abort();
-  }
+  ~SipWebSocket() override { ws_->disconnect(this); }
 
-  QWebSocket& socket() { return socket_; }
-
-  void attach() {
-    connect(&socket_, &QWebSocket::textMessageReceived, this, &SipConnection::textReceived);
-    connect(&socket_, &QWebSocket::binaryMessageReceived, this,
-            [this](const QByteArray& bytes) { Q_EMIT textReceived(QString::fromUtf8(bytes)); });
-    connect(&socket_, &QWebSocket::disconnected, this, &WebSocketConnection::markLost);
-    connect(&socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, &WebSocketConnection::markLost);
-  }
-
-  bool sendText(const QString& text) override {
-    if (socket_.state() != QAbstractSocket::ConnectedState) return false;
-    socket_.sendTextMessage(text);
-    return true;
-  }
-
-  void setPingInterval(Millis interval) override {
-    interval_ = interval;
-    ping_ = timers_.periodic(interval, [this] {
-      if (socket_.state() == QAbstractSocket::ConnectedState) {
-        ++pingsSent_;
-        socket_.ping();
-      }
-    });
-  }
-  Millis pingInterval() const override { return interval_; }
-  QString subprotocol() const override { return socket_.subprotocol(); }
+  bool sendText(const QString& text) override { return ws_->sendText(text); }
+  void setPingInterval(Millis interval) override { ws_->setPingInterval(interval); }
+  Millis pingInterval() const override { return ws_->pingInterval(); }
+  QString subprotocol() const override { return ws_->protocol(); }
 
   QCoro::Task<void> close(int code, Millis limit) override {
-    ping_.cancel();
-    if (socket_.state() == QAbstractSocket::UnconnectedState) co_return;
-    platform::Promise<void> closed;
-    auto done = connect(&socket_, &QWebSocket::disconnected, this, [closed]() mutable { closed.resolve(); });
-    platform::Timer limitTimer = timers_.singleShot(limit, [closed]() mutable { closed.resolve(); });
-    QPointer<WebSocketConnection> self(this);
-    socket_.close(static_cast<QWebSocketProtocol::CloseCode>(code));
-    co_await closed;
-    if (!self) co_return;
-    disconnect(done);
-    if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.abort();
+    ws_->setPingInterval(Millis(0));
+    const QString reason;
+    co_await ws_->close(code, reason, limit);
   }
 
-  int pingsSent() const { return pingsSent_; }
-
  private:
+  void drain() {
+    while (auto frame = ws_->takeFrame()) Q_EMIT textReceived(frame->binary ? QString::fromUtf8(frame->data) : frame->text);
+  }
   void markLost() {
     if (lostSent_) return;
     lostSent_ = true;
-    ping_.cancel();
     Q_EMIT lost();
   }
 
-  platform::TimerService& timers_;
-  QWebSocket socket_{QString(), QWebSocketProtocol::VersionLatest};
-  platform::Timer ping_;
-  Millis interval_{0};
-  int pingsSent_ = 0;
+  std::unique_ptr<platform::WebSocketConnection> ws_;
   bool lostSent_ = false;
 };
+
+std::optional<QSslCertificate> parseCertificate(const QByteArray& bytes) {
+  QList<QSslCertificate> certs = QSslCertificate::fromData(bytes, QSsl::Pem);
+  if (certs.isEmpty()) certs = QSslCertificate::fromData(bytes, QSsl::Der);
+  // Unreadable bytes leave no trust anchor at all, never the system roots.
+  return certs.isEmpty() ? QSslCertificate() : certs.first();
+}
 
 }  // namespace
 
 QCoro::Task<std::shared_ptr<SipConnection>> openSipWebSocket(const QUrl& url, std::optional<QByteArray> certificate,
                                                              platform::TimerService& timers) {
-  // Deleted later: the last reference may go while the socket is still emitting a signal.
-  std::shared_ptr<WebSocketConnection> conn(new WebSocketConnection(timers), [](WebSocketConnection* c) { c->deleteLater(); });
-  QWebSocket& socket = conn->socket();
+  platform::WebSocketOptions options;
+  options.subprotocols = {QStringLiteral("sip")};
+  options.connectTimeout = kHandshakeTimeout;
+  options.pingInterval = kDefaultPingInterval;
+  options.timers = &timers;
   if (certificate) {
-    QList<QSslCertificate> certs = QSslCertificate::fromData(*certificate, QSsl::Pem);
-    if (certs.isEmpty()) certs = QSslCertificate::fromData(*certificate, QSsl::Der);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(certs);  // exactly this one; no built-in roots
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    socket.setSslConfiguration(tls);
+    options.extraTrustedCertificate = parseCertificate(*certificate);
+    options.trustOnlyExtraCertificate = true;
   }
-  platform::Promise<QString> outcome;  // empty text: open
-  QList<QMetaObject::Connection> links;
-  links << QObject::connect(&socket, &QWebSocket::connected, conn.get(), [outcome]() mutable { outcome.resolve(QString()); });
-  links << QObject::connect(&socket, &QWebSocket::disconnected, conn.get(), [outcome, &socket]() mutable {
-    outcome.resolve(socket.errorString().isEmpty() ? QStringLiteral("connection closed") : socket.errorString());
-  });
-  links << QObject::connect(&socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), conn.get(),
-                            [outcome, &socket](QAbstractSocket::SocketError) mutable { outcome.resolve(socket.errorString()); });
-  platform::Timer timeout = timers.singleShot(kHandshakeTimeout, [outcome]() mutable {
-    outcome.resolve(QStringLiteral("WebSocket handshake timed out"));
-  });
-  QWebSocketHandshakeOptions options;
-  options.setSubprotocols({QStringLiteral("sip")});
-  socket.open(url, options);
-  const QString error = co_await outcome;
-  timeout.cancel();
-  for (const auto& l : links) QObject::disconnect(l);
-  if (!error.isEmpty()) {
-    // A late handshake is abandoned with "going away".
-    socket.close(QWebSocketProtocol::CloseCodeGoingAway);
-    socket.abort();
-    throw SipTransportError(error.toStdString());
+  std::unique_ptr<platform::WebSocketConnection> ws;
+  try {
+    ws = co_await platform::connectWebSocket(url, options);
+  } catch (const platform::WebSocketException& e) {
+    throw SipTransportError(e.what());
   }
-  if (socket.subprotocol() != u"sip") {
-    socket.close();
-    socket.abort();
+  if (ws->protocol() != u"sip") {
+    // Leaving the scope aborts the socket.
     throw SipTransportError("server did not accept the sip subprotocol");
   }
-  conn->attach();
-  conn->setPingInterval(kDefaultPingInterval);
+  // Deleted later: the last reference may go while the socket is still emitting a signal.
+  std::shared_ptr<SipWebSocket> conn(new SipWebSocket(std::move(ws)), [](SipWebSocket* c) { c->deleteLater(); });
   co_return conn;
 }
 

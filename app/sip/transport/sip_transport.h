@@ -59,9 +59,10 @@ using SipConnector =
 inline constexpr std::chrono::milliseconds kDefaultPingInterval{25000};
 inline constexpr std::chrono::milliseconds kHandshakeTimeout{10000};
 
-// Opens the WebSocket offering only "sip"; with a certificate (PEM or DER) the TLS context
-// trusts exactly that certificate and no built-in root. Throws SipTransportError on failure,
-// after 10 s, or with "server did not accept the sip subprotocol".
+// Opens the WebSocket (app/platform/ws) offering only "sip"; with a certificate (PEM or DER;
+// the first of a bundle) the TLS context trusts exactly that certificate and no built-in root.
+// Throws SipTransportError on failure, after 10 s, or with "server did not accept the sip
+// subprotocol".
 QCoro::Task<std::shared_ptr<SipConnection>> openSipWebSocket(const QUrl& url, std::optional<QByteArray> certificate,
                                                              platform::TimerService& timers);
 

@@ -15,10 +15,7 @@ const QDateTime kRetry = QDateTime::fromMSecsSinceEpoch(1700000000000);
 }  // namespace
 
 TEST(CallRecords, TextForms) {
-  const struct {
-    QString actual;
-    const char* expected;
-  } cases[] = {
+  tarn::test::expectTextForms({
       {MediaState{true, false}.toString(), "MediaState(muted: true, videoOff: false)"},
       {MediaState{}.toString(), "MediaState(muted: false, videoOff: false)"},
       {RegistrationStatus{}.toString(), "RegistrationStatus(unregistered)"},
@@ -44,8 +41,7 @@ TEST(CallRecords, TextForms) {
       {HandoverException().toString(), "HandoverException(null)"},
       {PlaybackException(PlaybackProblem::codec, QStringLiteral("RIFF")).toString(), "PlaybackException(codec, RIFF)"},
       {PlaybackException(PlaybackProblem::empty).toString(), "PlaybackException(empty)"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
+  });
 }
 
 TEST(CallRecords, ExceptionsCarryTheirTextFormAsWhat) {

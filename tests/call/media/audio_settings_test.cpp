@@ -1,15 +1,33 @@
 #include "app/call/media/audio_settings.h"
 #include "app/call/media/microphone_meter.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/platform/async/fake_clock.h"
 
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
 
 using namespace tarn::call;
 using tarn::platform::media::MediaDeviceInfo;
+using tarn::core::MemoryKeyStore;
+using tarn::core::SecureStore;
+using tarn::core::VaultAttributes;
 using tarn::test::runTask;
+
+namespace {
+
+// The settings as the secure store's one vault item holds them.
+std::optional<QString> storedText(const MemoryKeyStore& keys) {
+  const auto item = keys.item(VaultAttributes::primary(), QStringLiteral("velk.vault.v1"));
+  if (!item) return std::nullopt;
+  const QJsonValue v = QJsonDocument::fromJson(item->toUtf8()).object().value(QStringLiteral("velk.audio_settings"));
+  return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+}  // namespace
 
 TEST(AudioSettings, UnreadableTextGivesDefaults) {
   const std::optional<QString> inputs[] = {std::nullopt, QString(), QStringLiteral("[1,2]"), QStringLiteral("{nope"),
@@ -28,30 +46,53 @@ TEST(AudioSettings, LenientKeysAndProcessing) {
 
 TEST(AudioSettings, WritesAllSevenKeysAndReadsThemBack) {
   AudioSettings s;
-  s = s.copyWith({.inputId = QStringLiteral("a"), .outputLabel = QStringLiteral("Desk speaker"), .cameraId = QStringLiteral("/dev/video0")});
+  s = s.copyWith({.inputId = QStringLiteral("a"), .inputLabel = {}, .outputId = {}, .outputLabel = QStringLiteral("Desk speaker"), .cameraId = QStringLiteral("/dev/video0"), .cameraLabel = {}});
   s.processing.autoGainControl = false;
   const QJsonObject o = s.toJson();
   EXPECT_EQ(o.keys().size(), 7);
   EXPECT_EQ(o.value(QStringLiteral("processing")).toObject().keys().size(), 3);
-  QHash<QString, QString> store;
-  AudioSettingsStore st(
-      [&](QString k) -> QCoro::Task<std::optional<QString>> {
-        if (!store.contains(k)) co_return std::nullopt;
-        co_return store.value(k);
-      },
-      [&](QString k, QString v) -> QCoro::Task<void> {
-        store.insert(k, v);
-        co_return;
-      });
+  tarn::platform::FakeClock clock;
+  auto keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store(keys, clock);
+  AudioSettingsStore st(store);
   runTask(st.save(s));
-  EXPECT_TRUE(store.contains(QStringLiteral("velk.audio_settings")));
+  ASSERT_TRUE(storedText(*keys));
+  EXPECT_EQ(AudioSettings::fromJson(storedText(*keys)), s);
   EXPECT_EQ(runTask(st.load()), s);
+  // A later run reads them from the key store.
+  SecureStore again(keys, clock);
+  EXPECT_EQ(runTask(AudioSettingsStore(again).load()), s);
 }
 
-TEST(AudioSettings, AFailingReadGivesDefaults) {
-  AudioSettingsStore st([](QString) -> QCoro::Task<std::optional<QString>> { throw std::runtime_error("locked"); co_return std::nullopt; },
-                        [](QString, QString) -> QCoro::Task<void> { co_return; });
+TEST(AudioSettings, AFailedStoreReadKeepsDefaultsAndLeavesTheStoredValues) {
+  AudioSettings mine;
+  mine.inputId = QStringLiteral("usb-mic");
+  mine.inputLabel = QStringLiteral("USB Mic");
+  tarn::platform::FakeClock clock;
+  auto keys = std::make_shared<MemoryKeyStore>();
+  {
+    SecureStore first(keys, clock);
+    runTask(AudioSettingsStore(first).save(mine));
+  }
+  const auto item = keys->item(VaultAttributes::primary(), QStringLiteral("velk.vault.v1"));
+  const int writes = keys->writes();
+  keys->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
+  keys->setReadFault(VaultAttributes::fallback(), MemoryKeyStore::Fault::fail);
+
+  SecureStore locked(keys, clock);
+  AudioSettingsStore st(locked);
   EXPECT_EQ(runTask(st.load()), AudioSettings{});
+  // A choice made now lives for this run only; what is stored stays as it was.
+  AudioSettings other;
+  other.outputId = QStringLiteral("hdmi");
+  runTask(st.save(other));
+  EXPECT_EQ(runTask(st.load()), other);
+  EXPECT_EQ(keys->writes(), writes);
+  EXPECT_EQ(keys->item(VaultAttributes::primary(), QStringLiteral("velk.vault.v1")), item);
+
+  keys->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::none);
+  SecureStore unlocked(keys, clock);
+  EXPECT_EQ(runTask(AudioSettingsStore(unlocked).load()), mine);
 }
 
 TEST(AudioDevices, ListingDropsRepeatsAndKeepsOrder) {

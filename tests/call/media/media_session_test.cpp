@@ -5,6 +5,7 @@
 #include "app/call/media/media_session.h"
 #include "app/platform/media/video_frame_source.h"
 
+#include "tests/call/media/session_pair.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,79 +16,24 @@
 
 using namespace tarn::call;
 namespace pm = tarn::platform::media;
+using tarn::test::hears;
+using tarn::test::listen;
+using tarn::test::received;
 using tarn::test::runTask;
 using tarn::test::spin;
+using tarn::test::toneShare;
 using tarn::test::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
 
-pm::EngineOptions engineOptions(double hz) {
-  pm::EngineOptions o;
-  o.sources = pm::EngineOptions::Sources::test;
-  o.testToneHz = hz;
-  o.playbackTap = true;
-  o.localAddresses = {QStringLiteral("127.0.0.1")};
-  return o;
-}
-
-// Share of the signal's power at one frequency (Goertzel), 48 kHz mono S16.
-double toneShare(const QByteArray& pcm, double hz) {
-  const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
-  const int n = int(pcm.size() / 2);
-  const double coeff = 2 * std::cos(2 * M_PI * hz / 48000.0);
-  double s1 = 0, s2 = 0, total = 0;
-  for (int i = 0; i < n; ++i) {
-    const double x = s[i] / 32768.0;
-    const double s0 = x + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-    total += x * x;
-  }
-  return total > 0 ? (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (n / 2.0) / total : 0;
-}
-
-// What one side hears over the next stretch of time.
-QByteArray listen(WebRtcMediaSession& s, std::chrono::milliseconds d = 400ms) {
-  s.engine()->takePlaybackSamples();
-  spin(d);
-  return s.engine()->takePlaybackSamples();
-}
-
-qint64 received(WebRtcMediaSession& s) { return runTask(s.stats()).packetsReceived; }
-
-// The tone within a few windows: a loaded machine may glitch one of them.
-bool hears(WebRtcMediaSession& s, double hz) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const QByteArray pcm = listen(s);
-    if (pcm.size() > 20000 && toneShare(pcm, hz) > 0.4) return true;
-    qDebug() << "heard" << pcm.size() << "bytes, share" << toneShare(pcm, hz);
-  }
-  return false;
-}
-
-class MediaSessionPair : public ::testing::Test {
+class MediaSessionPair : public ::testing::Test, protected tarn::test::SessionPair {
  protected:
-  MediaSessionFactory fa{nullptr, engineOptions(440)};
-  MediaSessionFactory fb{nullptr, engineOptions(1000)};
-  std::shared_ptr<WebRtcMediaSession> a = runTask(fa.create({}));
-  std::shared_ptr<WebRtcMediaSession> b = runTask(fb.create({}));
   QList<MediaConnectionState> statesA;
 
   void SetUp() override {
     QObject::connect(a.get(), &WebRtcMediaSession::connectionStateChanged,
                      [this](MediaConnectionState s) { statesA << s; });
-  }
-
-  void call(bool hold = false, bool restartIce = false) {
-    const QString offer = runTask(a->createOffer(hold, restartIce), 10s);
-    const QString answer = runTask(b->answerOffer(offer), 10s);
-    runTask(a->applyAnswer(answer), 10s);
-  }
-  bool connected() {
-    return waitUntil([&] { return a->peerConnection()->connectionState() == pm::PeerConnectionState::connected &&
-                                  b->peerConnection()->connectionState() == pm::PeerConnectionState::connected; },
-                     5s);
   }
 };
 

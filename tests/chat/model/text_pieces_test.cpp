@@ -9,10 +9,7 @@ using namespace tarn::chat;
 using tarn::test::expectValueRecord;
 
 TEST(ChatTextPieces, TextForms) {
-  const struct {
-    QString actual;
-    const char* expected;
-  } cases[] = {
+  tarn::test::expectTextForms({
       {MentionSegment{"@Ops Desk", true}.toString(), "MentionSegment(@Ops Desk, true)"},
       {MentionSegment{"! see you", false}.toString(), "MentionSegment(! see you, false)"},
       {LinkSegment{"www.example.org", QUrl("https://www.example.org")}.toString(),
@@ -24,8 +21,7 @@ TEST(ChatTextPieces, TextForms) {
       {MdSpan{"x", true, true, true}.toString(), "bic(x)"},
       {MdSpan{"x", true, false, true}.toString(), "bc(x)"},
       {MdSpan{"x", false, true, false}.toString(), "i(x)"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
+  });
 }
 
 TEST(ChatTextPieces, EqualityAndHashTakeEveryField) {

@@ -218,12 +218,15 @@ TEST_F(MlsClient, SyncRepliesDecodeOrFailAndAreAlwaysFreed) {
          ASSERT_NE(f, nullptr);
          EXPECT_EQ(f->kind(), MlsFfiError::Kind::core);
          EXPECT_EQ(f->text(), "no");
+         EXPECT_EQ(f->toString(), "MlsFfiError.rejected(field0: no)");
+         EXPECT_EQ(*f, MlsFfiError(MlsFfiError::Kind::core, "no"));
        }},
       {"internal error", true, QByteArray::fromHex("010100000001000000") + "x",
        [](const std::exception& e) {
          auto* f = dynamic_cast<const MlsFfiError*>(&e);
          ASSERT_NE(f, nullptr);
          EXPECT_EQ(f->kind(), MlsFfiError::Kind::internal);
+         EXPECT_EQ(f->toString(), "MlsFfiError.internal(field0: x)");
        }},
       {"error tag 2", true, QByteArray::fromHex("010200000001000000") + "x", isA((MlsBridgeDecodeError*)nullptr)},
       {"malformed UTF-8", true, QByteArray::fromHex("0100000000020000") + QByteArray::fromHex("00c328"),

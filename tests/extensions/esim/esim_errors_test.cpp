@@ -9,16 +9,12 @@ using namespace tarn::extensions;
 using tarn::test::expectValueRecord;
 
 TEST(EsimErrors, TextFormsNameTheRefusal) {
-  const struct {
-    QString actual;
-    const char* expected;
-  } cases[] = {
+  tarn::test::expectTextForms({
       {EsimInstallRefused(EsimInstallRefusal::alreadyIssued).toString(), "EsimInstallRefused(alreadyIssued)"},
       {EsimInstallRefused(EsimInstallRefusal::noProfile).toString(), "EsimInstallRefused(noProfile)"},
       {EsimDataRefused(EsimDataRefusal::rateLimited).toString(), "EsimDataRefused(rateLimited)"},
       {QString::fromUtf8(EsimDataRefused(EsimDataRefusal::notFound).what()), "EsimDataRefused(notFound)"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
+  });
 }
 
 TEST(EsimErrors, EqualityAndHashFollowTheRefusal) {

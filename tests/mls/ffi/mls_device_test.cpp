@@ -45,6 +45,12 @@ TEST(MlsDevice, CoreErrorsAreRejectedWithTheirText) {
   EXPECT_FALSE(devicePublicKeyFromKeyPackage(b("junk")).ok());
 }
 
+TEST(MlsDevice, ErrorTextFormsNameTheVariant) {
+  EXPECT_EQ((MlsFfiError{MlsFfiError::Kind::rejected, "no such group"}).toString(),
+            "MlsFfiError.rejected(field0: no such group)");
+  EXPECT_EQ(kInternal.toString(), "MlsFfiError.internal(field0: internal error (processing panicked))");
+}
+
 TEST(MlsDevice, ForgetUnknownGroupChangesNothing) {
   auto d = device("alice");
   auto gid = d->createGroup();

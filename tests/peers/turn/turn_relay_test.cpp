@@ -3,6 +3,7 @@
 
 #include "app/call/media/media_session.h"
 
+#include "tests/call/media/session_pair.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,13 @@
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QUdpSocket>
 
-#include <cmath>
-
 using namespace tarn::call;
 namespace pm = tarn::platform::media;
+using tarn::test::hears;
+using tarn::test::received;
 using tarn::test::runTask;
 using tarn::test::spin;
+using tarn::test::toneSource;
 using tarn::test::waitUntil;
 using namespace std::chrono_literals;
 
@@ -88,40 +90,16 @@ class TurnServer {
   bool started_ = false;
 };
 
-pm::EngineOptions relayOnly(double hz) {
-  pm::EngineOptions o;
-  o.sources = pm::EngineOptions::Sources::test;
-  o.testToneHz = hz;
-  o.playbackTap = true;
-  o.localAddresses = {QStringLiteral("127.0.0.1")};
-  o.iceTransportPolicy = QStringLiteral("relay");
-  return o;
-}
-
-double toneShare(const QByteArray& pcm, double hz) {
-  const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
-  const int n = int(pcm.size() / 2);
-  const double coeff = 2 * std::cos(2 * M_PI * hz / 48000.0);
-  double s1 = 0, s2 = 0, total = 0;
-  for (int i = 0; i < n; ++i) {
-    const double x = s[i] / 32768.0;
-    const double s0 = x + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-    total += x * x;
-  }
-  return total > 0 ? (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (n / 2.0) / total : 0;
-}
-
 }  // namespace
 
 TEST(TurnRelay, SessionsConnectThroughCoturnWithRelayCandidatesOnly) {
   TurnServer turn;
   if (!turn.running()) GTEST_SKIP() << "turnserver (coturn) is not installed";
-  MediaSessionFactory fa{nullptr, relayOnly(440)};
-  MediaSessionFactory fb{nullptr, relayOnly(1000)};
-  auto a = runTask(fa.create({turn.iceServer(QStringLiteral("alice"))}));
-  auto b = runTask(fb.create({turn.iceServer(QStringLiteral("bob"))}));
+  const QString relay = QStringLiteral("relay");
+  tarn::test::SessionPair pair(toneSource(440, relay), toneSource(1000, relay), {turn.iceServer(QStringLiteral("alice"))},
+                               {turn.iceServer(QStringLiteral("bob"))});
+  auto& a = pair.a;
+  auto& b = pair.b;
 
   const QString offer = runTask(a->createOffer(), 10s);
   EXPECT_TRUE(offer.contains(QStringLiteral(" typ relay")));
@@ -131,17 +109,9 @@ TEST(TurnRelay, SessionsConnectThroughCoturnWithRelayCandidatesOnly) {
   EXPECT_FALSE(answer.contains(QStringLiteral(" typ host")));
   runTask(a->applyAnswer(answer), 10s);
 
-  ASSERT_TRUE(waitUntil([&] { return a->peerConnection()->connectionState() == pm::PeerConnectionState::connected &&
-                                     b->peerConnection()->connectionState() == pm::PeerConnectionState::connected; },
-                        8s));
-  ASSERT_TRUE(waitUntil([&] { return runTask(b->stats()).packetsReceived > 20; }, 5s));
-  bool heard = false;
-  for (int i = 0; i < 4 && !heard; ++i) {
-    b->engine()->takePlaybackSamples();
-    spin(400ms);
-    heard = toneShare(b->engine()->takePlaybackSamples(), 440) > 0.4;
-  }
-  EXPECT_TRUE(heard);
+  ASSERT_TRUE(pair.connected(8s));
+  ASSERT_TRUE(waitUntil([&] { return received(*b) > 20; }, 5s));
+  EXPECT_TRUE(hears(*b, 440));
 
   // Every candidate the connection knows is a relay.
   const auto report = runTask(a->peerConnection()->getStats());
@@ -157,7 +127,7 @@ TEST(TurnRelay, SessionsConnectThroughCoturnWithRelayCandidatesOnly) {
 TEST(TurnRelay, WrongSecretGathersNoRelayCandidate) {
   TurnServer turn;
   if (!turn.running()) GTEST_SKIP() << "turnserver (coturn) is not installed";
-  MediaSessionFactory fa{nullptr, relayOnly(440)};
+  MediaSessionFactory fa{nullptr, toneSource(440, QStringLiteral("relay"))};
   IceServerConfig server = turn.iceServer(QStringLiteral("mallory"));
   server.credential = QStringLiteral("bm90IHRoZSBzZWNyZXQ=");
   auto a = runTask(fa.create({server}));

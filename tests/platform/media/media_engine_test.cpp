@@ -6,6 +6,7 @@
 #include "app/platform/media/peer_connection.h"
 
 #include "tests/support/qt_test_support.h"
+#include "tests/support/tone_share.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,9 @@
 
 #include <gst/gst.h>
 
-#include <cmath>
-
 using namespace tarn::platform::media;
 using tarn::test::runTask;
+using tarn::test::toneShare;
 using tarn::test::waitUntil;
 
 namespace {
@@ -50,24 +50,6 @@ QCoro::Task<void> negotiate(PeerConnection& a, PeerConnection& b) {
   if (qEnvironmentVariableIsSet("TARN_DUMP_STATS")) qDebug().noquote() << offerText << answerText;
   const RtcSessionDescription remoteAnswer{SdpType::answer, answerText};
   co_await a.setRemoteDescription(remoteAnswer);
-}
-
-// Goertzel power of one frequency in 48 kHz mono S16 samples, relative to the total.
-double toneShare(const QByteArray& pcm, double hz) {
-  const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
-  const int n = int(pcm.size() / 2);
-  if (n == 0) return 0;
-  const double w = 2 * M_PI * hz / 48000.0, coeff = 2 * std::cos(w);
-  double s1 = 0, s2 = 0, total = 0;
-  for (int i = 0; i < n; ++i) {
-    const double x = s[i] / 32768.0;
-    const double s0 = x + coeff * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-    total += x * x;
-  }
-  const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-  return total > 0 ? (power / (n / 2.0)) / total : 0;
 }
 
 struct Pair {

@@ -4,6 +4,7 @@
 
 #include "app/platform/async/fake_clock.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtWebSockets/QWebSocket>
 #include <QtWebSockets/QWebSocketServer>
 
@@ -56,6 +57,33 @@ struct LocalServer {
   QWebSocketServer server;
   QList<QNetworkRequest> requests;
   std::vector<std::unique_ptr<QWebSocket>> sockets;
+};
+
+// Completes the upgrade by hand, then stops reading: once the socket buffers are full nothing
+// the client writes (a close frame included) gets through.
+struct SilentAfterUpgrade {
+  SilentAfterUpgrade() {
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+          if (s->property("upgraded").toBool()) return;
+          const QByteArray bytes = s->readAll();
+          QByteArray key;
+          for (const QByteArray& line : bytes.split('\n'))
+            if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
+          const QByteArray accept =
+              QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+          s->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+          s->setProperty("upgraded", true);
+          s->setReadBufferSize(1024);
+        });
+      }
+    });
+    server.listen(QHostAddress::LocalHost);
+  }
+  QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort())); }
+  QTcpServer server;
 };
 
 TEST(WebSocket, EchoesTextAndBinaryFramesInOrder) {
@@ -122,6 +150,7 @@ TEST(WebSocket, OffersSubprotocolsAndSendsHandshakeHeaders) {
 
 TEST(WebSocket, TlsVerifiesThePeerAndTrustsTheExtraCertificate) {
   const auto cert = test::TestCertificate::make();
+  const auto other = test::TestCertificate::make();
   LocalServer local(QWebSocketServer::SecureMode);
   QSslConfiguration config = QSslConfiguration::defaultConfiguration();
   config.setLocalCertificate(cert.certificate);
@@ -129,15 +158,72 @@ TEST(WebSocket, TlsVerifiesThePeerAndTrustsTheExtraCertificate) {
   config.setPeerVerifyMode(QSslSocket::VerifyNone);
   local.server.setSslConfiguration(config);
   ASSERT_TRUE(local.listen());
-  WebSocketOptions options;
-  options.subprotocols = {"sip"};
-  EXPECT_EQ(connectFailure(connectWebSocket(local.url("wss"), options)).kind, WebSocketFailureKind::connectionError);
+  struct Case {
+    const char* name;
+    std::optional<QSslCertificate> extra;
+    bool onlyExtra;
+    bool opens;
+  } cases[] = {
+      {"system roots only", std::nullopt, false, false},
+      {"the server's certificate besides the roots", cert.certificate, false, true},
+      {"the server's certificate alone", cert.certificate, true, true},
+      {"another certificate alone", other.certificate, true, false},
+      {"alone without a certificate: no anchor at all", std::nullopt, true, false},
+      {"alone with an unreadable certificate", QSslCertificate(), true, false},
+  };
+  for (const auto& c : cases) {
+    WebSocketOptions options;
+    options.subprotocols = {"sip"};
+    options.extraTrustedCertificate = c.extra;
+    options.trustOnlyExtraCertificate = c.onlyExtra;
+    if (!c.opens) {
+      EXPECT_EQ(connectFailure(connectWebSocket(local.url("wss"), options)).kind, WebSocketFailureKind::connectionError)
+          << c.name;
+      continue;
+    }
+    auto ws = runTask(connectWebSocket(local.url("wss"), options));
+    EXPECT_EQ(ws->protocol(), "sip") << c.name;
+    ws->sendText("over tls");
+    EXPECT_EQ(runTask(ws->next()), WebSocketFrame::ofText("over tls")) << c.name;
+  }
+}
 
-  options.extraTrustedCertificate = cert.certificate;
-  auto ws = runTask(connectWebSocket(local.url("wss"), options));
-  EXPECT_EQ(ws->protocol(), "sip");
-  ws->sendText("over tls");
-  EXPECT_EQ(runTask(ws->next()), WebSocketFrame::ofText("over tls"));
+TEST(WebSocket, TakeFrameDoesNotWait) {
+  DevServerProcess server;
+  auto ws = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo")));
+  EXPECT_EQ(ws->takeFrame(), std::nullopt);
+  int queued = 0;
+  QObject::connect(ws.get(), &WebSocketConnection::frameQueued, [&] { ++queued; });
+  ws->sendText("one");
+  ws->sendText("two");
+  ASSERT_TRUE(waitUntil([&] { return queued == 2; }));
+  EXPECT_EQ(ws->takeFrame(), WebSocketFrame::ofText("one"));
+  EXPECT_EQ(ws->takeFrame(), WebSocketFrame::ofText("two"));
+  EXPECT_EQ(ws->takeFrame(), std::nullopt);
+}
+
+TEST(WebSocket, CloseGivesUpAfterItsLimit) {
+  SilentAfterUpgrade peer;
+  FakeClock clock;
+  WebSocketOptions options;
+  options.timers = &clock;
+  auto ws = runTask(connectWebSocket(peer.url(), options));
+  ws->sendBinary(QByteArray(32 * 1024 * 1024, 'x'));
+  bool done = false;
+  auto closing = [&]() -> QCoro::Task<void> {
+    const QString reason;
+    co_await ws->close(1000, reason, 2s);
+    done = true;
+  };
+  auto task = closing();
+  tarn::test::spin(50ms);
+  clock.advance(1999ms);
+  tarn::test::spin(20ms);
+  EXPECT_FALSE(done);
+  clock.advance(1ms);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_FALSE(ws->isOpen());
+  EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 TEST(WebSocket, RefusedAndUnansweredConnectsFail) {
@@ -189,6 +275,18 @@ TEST(WebSocket, PingsAtTheSetInterval) {
     clock.advance(15s);
     ASSERT_TRUE(waitUntil([&] { return pongs == i; })) << i;
   }
+  // A new interval while open restarts the pings at it; 0 stops them.
+  ws->setPingInterval(20s);
+  EXPECT_EQ(ws->pingInterval(), 20s);
+  clock.advance(19s);
+  tarn::test::spin(50ms);
+  EXPECT_EQ(pongs, 3);
+  clock.advance(1s);
+  ASSERT_TRUE(waitUntil([&] { return pongs == 4; }));
+  ws->setPingInterval(0s);
+  clock.advance(60s);
+  tarn::test::spin(50ms);
+  EXPECT_EQ(pongs, 4);
   // No pings by default.
   auto quiet = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo")));
   int quietPongs = 0;

@@ -190,6 +190,34 @@ TEST(SipMessageModel, CSeq) {
   EXPECT_EQ(m.cseqMethod(), "");
 }
 
+TEST(SipMessageModel, TextForm) {
+  const struct {
+    std::optional<const char*> cseq;
+    const char* request;
+    const char* response;
+  } cases[] = {
+      {"314 invite", "INVITE (cseq 314)", "180 Ringing (INVITE)"},
+      {std::nullopt, "INVITE (cseq 0)", "180 Ringing ()"},
+      {"7", "INVITE (cseq 7)", "180 Ringing ()"},
+      {"x BYE", "INVITE (cseq 0)", "180 Ringing (BYE)"},
+  };
+  for (const auto& c : cases) {
+    SipMessage invite = SipMessage::request("invite", "sip:bob@example.org");
+    SipMessage ringing = SipMessage::response(180, "Ringing");
+    if (c.cseq) {
+      invite.setHeader(u"CSeq", *c.cseq);
+      ringing.setHeader(u"CSeq", *c.cseq);
+    }
+    EXPECT_EQ(invite.toString(), QString::fromUtf8(c.request));
+    EXPECT_EQ(ringing.toString(), QString::fromUtf8(c.response));
+  }
+  // The first CSeq value counts.
+  SipMessage ringing = SipMessage::response(180, "Ringing");
+  ringing.setHeader(u"cseq", "2 OPTIONS");
+  ringing.addHeader(u"cseq", "3 BYE");
+  EXPECT_EQ(ringing.toString(), "180 Ringing (OPTIONS)");
+}
+
 TEST(SipSerialize, CanonicalNamesOrderAndLength) {
   SipMessage m = SipMessage::request("INVITE", "sip:b@x");
   m.addHeader(u"via", "SIP/2.0/WSS h.invalid;branch=z9hG4bKa");

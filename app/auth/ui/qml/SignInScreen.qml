@@ -2,7 +2,9 @@ import QtQuick
 import Tarn
 
 // Route "/login": server, e-mail and password, and the authentication code when the server
-// asks for one. The state object is Shell.signIn; this file only shows it.
+// asks for one; Duo, single sign-on and passkeys; the progress of a sign-in or onboarding link
+// (instead of the form) and the banner of a link that failed. The state objects are
+// Shell.signIn and the link view-model; this file only shows them.
 Item {
     id: screen
     objectName: "signin-screen"
@@ -15,7 +17,43 @@ Item {
 
     Rectangle { anchors.fill: parent; color: TarnTheme.revision >= 0 ? TarnTokens.background : "white" }
 
+    LinkSignInViewModel { id: links }
+    Component.onCompleted: {
+        links.start()
+        Qt.callLater(links.firstFrame)
+    }
+
+    Column {
+        id: progress
+        objectName: "link-signin-progress"
+        visible: links.progressShown
+        width: Math.min(400, screen.width - 48)
+        x: (screen.width - width) / 2
+        y: Math.max(48, (screen.height - implicitHeight) / 2)
+        spacing: 16
+        TarnSpinner { size: 32; anchors.horizontalCenter: parent.horizontalCenter }
+        TarnLabel {
+            objectName: "link-signin-title"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: screen.t("app.linksignin.title")
+            textStyle: "title"
+            wrapMode: Text.Wrap
+        }
+        TarnLabel {
+            objectName: "link-signin-server"
+            visible: links.server !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: Shell.text("app.onboarding.connecting", screen.rev, { "server": links.server })
+            textStyle: "body"
+            wrapMode: Text.Wrap
+            color: TarnTheme.revision >= 0 ? TarnTokens.textSecondary : "grey"
+        }
+    }
+
     Flickable {
+        visible: !links.progressShown
         anchors.fill: parent
         contentHeight: Math.max(height, form.implicitHeight + 96)
         clip: true
@@ -26,7 +64,24 @@ Item {
             y: Math.max(48, (screen.height - implicitHeight) / 2)
             spacing: 16
 
-            TarnBrandMark { size: 56; anchors.horizontalCenter: parent.horizontalCenter }
+            BrandLogo { anchors.horizontalCenter: parent.horizontalCenter }
+            TarnNotice {
+                objectName: "link-signin-failed"
+                visible: links.failureShown
+                width: parent.width
+                tone: "danger"
+                title: screen.t("app.linksignin.failed_title")
+                message: links.failureTextKey !== "" ? screen.t(links.failureTextKey) : ""
+                action: Component {
+                    TarnButton {
+                        objectName: "link-signin-dismiss"
+                        variant: "ghost"
+                        size: "small"
+                        label: screen.t("app.linksignin.dismiss")
+                        onClicked: links.dismissFailure()
+                    }
+                }
+            }
             TarnLabel {
                 objectName: "signin-title"
                 width: parent.width
@@ -92,12 +147,32 @@ Item {
                 onClicked: screen.state.submit()
             }
             TarnButton {
+                objectName: "signin-duo"
+                visible: screen.state.duoOffered
+                expand: true
+                label: screen.t("app.auth.duo_continue")
+                enabled: !screen.state.busy
+                onClicked: screen.state.startDuo()
+            }
+            TarnNotice {
+                objectName: "duo-waiting"
+                visible: screen.state.duoWaiting
+                width: parent.width
+                tone: "info"
+                message: screen.t("app.auth.duo_waiting")
+            }
+            TarnButton {
                 objectName: "signin-cancel-add"
                 visible: Shell.addingAccount
                 expand: true
                 variant: "secondary"
                 label: screen.t("app.accounts.add_cancel")
                 onClicked: Shell.cancelAddAccount()
+            }
+            SignInFooter {
+                width: parent.width
+                form: screen.state
+                rev: screen.rev
             }
             TarnButton {
                 objectName: "signin-about"

@@ -9,16 +9,12 @@ using namespace tarn::admin;
 using tarn::test::expectValueRecord;
 
 TEST(AdminFailures, TextForms) {
-  const struct {
-    QString actual;
-    const char* expected;
-  } cases[] = {
+  tarn::test::expectTextForms({
       {AdminFailure("VELK-USER-EMAIL-TAKEN", 409).toString(), "AdminFailure(VELK-USER-EMAIL-TAKEN, 409)"},
       {AdminFailure("", std::nullopt).toString(), "AdminFailure(, null)"},
       {AdminUpdatesTooOld().toString(), "AdminUpdatesTooOld"},
       {QString::fromUtf8(AdminFailure("VELK-ROUTE-NOT-FOUND", 404).what()), "AdminFailure(VELK-ROUTE-NOT-FOUND, 404)"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
+  });
 }
 
 TEST(AdminFailures, EqualityAndHashTakeEveryField) {

@@ -1,0 +1,53 @@
+#include "app/admin/people/onboarding/link_sign_in_view_model.h"
+
+#include "app/auth/auth_providers.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+namespace tarn::admin {
+
+LinkSignInViewModel::LinkSignInViewModel(QObject* parent) : platform::ViewModel(parent) {}
+
+void LinkSignInViewModel::start() {
+  if (started_) return;
+  // A screen shown without the entry point (the gallery, a component test) has no container
+  // and no links: the view stays empty.
+  platform::ProviderContainer* found = containerFor(this);
+  if (!found) found = defaultContainer();
+  if (!found) return;
+  started_ = true;
+  setContainer(found);
+  platform::ProviderContainer& c = *found;
+  // The handler lives from the first screen on, also where the entry point did not create it.
+  (void)c.read(onboardingLinkHandlerProvider);
+  watch(linkSignInViewProvider, [this](const LinkSignInView& view) { apply(view); });
+  watch(auth::authStateProvider, [this](const auth::AuthState& state) {
+    const bool signedIn = std::holds_alternative<auth::AuthSignedIn>(state);
+    if (signedIn == signedIn_) return;
+    signedIn_ = signedIn;
+    if (!signedIn_) shownBusy_ = busy_;
+    emit changed();
+  });
+}
+
+void LinkSignInViewModel::firstFrame() {
+  if (!started_) return;
+  container().read(onboardingLinkHandlerProvider)->drain();
+}
+
+void LinkSignInViewModel::dismissFailure() {
+  if (!started_) return;
+  clearHolder(container(), linkSignInFailureProvider);
+}
+
+void LinkSignInViewModel::apply(const LinkSignInView& view) {
+  busy_ = view.busy;
+  if (busy_) shownBusy_ = true;
+  // The last server shown stays while none is known.
+  if (view.server) server_ = *view.server;
+  failure_ = view.failure;
+  emit changed();
+}
+
+}  // namespace tarn::admin

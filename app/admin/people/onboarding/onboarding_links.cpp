@@ -1,0 +1,321 @@
+#include "app/admin/people/onboarding/onboarding_links.h"
+
+#include "app/auth/auth_api.h"
+#include "app/auth/auth_controller.h"
+#include "app/auth/auth_providers.h"
+#include "app/auth/ui/external_sign_in.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/http/client_chain.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/router/router.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+
+#include <QCoro/QCoroTimer>
+
+namespace tarn::admin {
+
+using types::OnboardingFailureKind;
+
+namespace {
+
+constexpr qint64 kQueueRepeatMs = 10'000;
+constexpr qint64 kHandledRepeatMs = 60'000;
+constexpr int kContextAttempts = 30;
+constexpr int kFrameMs = 16;
+
+QString linkKey(const QUrl& link) { return link.toString(QUrl::FullyEncoded); }
+
+// What the server's refusal means to the user; the code stays for support.
+OnboardingFailure failureOfExchange(const auth::AuthException& e) {
+  const std::optional<QString> code = e.code.isEmpty() ? std::nullopt : std::optional<QString>(e.code);
+  if (e.code == u"VELK-ONBOARDING-TOKEN-USED") return {OnboardingFailureKind::tokenUsedUp, code};
+  if (e.code == u"VELK-ONBOARDING-TOKEN-EXPIRED" || e.code == u"VELK-ONBOARDING-TOKEN-INVALID")
+    return {OnboardingFailureKind::tokenInvalid, code};
+  if (e.code == u"VELK-NO-EXTENSION") return {OnboardingFailureKind::noExtension, code};
+  if (e.code == u"VELK-ROUTE-NOT-FOUND" || e.status == 404 || e.status == 405) return {OnboardingFailureKind::notTarnServer, code};
+  if (e.kind == auth::AuthFailureKind::rateLimited) return {OnboardingFailureKind::rateLimited, code};
+  return {OnboardingFailureKind::server, code};
+}
+
+}  // namespace
+
+// ---- inputs ----
+
+const platform::Provider<LinkSource> incomingLinksProvider(QStringLiteral("incomingLinksProvider"), [](platform::Ref&) {
+  return LinkSource([](LinkListener) { return std::function<void()>([] {}); });
+});
+
+const platform::Provider<LaunchLinkGetter> initialLinkGetterProvider(QStringLiteral("initialLinkGetterProvider"), [](platform::Ref&) {
+  return LaunchLinkGetter([]() -> QCoro::Task<std::optional<QUrl>> { co_return std::nullopt; });
+});
+
+const platform::Provider<platform::Router*> linkRouterProvider(QStringLiteral("linkRouterProvider"),
+                                                               [](platform::Ref&) { return platform::Router::of(nullptr); });
+
+const platform::Provider<LinkClock> linkQueueClockProvider(QStringLiteral("linkQueueClockProvider"), [](platform::Ref&) {
+  return LinkClock([] { return QDateTime::currentMSecsSinceEpoch(); });
+});
+
+const platform::Provider<QString> onboardingClientProvider(QStringLiteral("onboardingClientProvider"), [](platform::Ref&) {
+  return auth::clientString(QCoreApplication::applicationVersion());
+});
+
+// ---- small routines ----
+
+bool isOnboardingOrSignInLink(const QUrl& link) {
+  const QString host = link.host().toLower();
+  return link.scheme().toLower() == u"velk" && (host == u"onboard" || host == u"signin");
+}
+
+bool isOnboardLink(const QUrl& link) { return isOnboardingOrSignInLink(link) && link.host().toLower() == u"onboard"; }
+
+QString linkServerHost(const QUrl& link) {
+  const QString server = QUrlQuery(link).queryItemValue(QStringLiteral("server"), QUrl::FullyDecoded);
+  if (server.isEmpty()) return {};
+  // A bare host ("pbx.example.com") is a server address too.
+  const QUrl url = QUrl(server.contains(QLatin1String("://")) ? server : QStringLiteral("https://") + server, QUrl::StrictMode);
+  return url.isValid() ? url.host() : QString();
+}
+
+bool setFlagTrue(platform::ProviderContainer& c, const platform::StateProvider<bool>& flag) {
+  c.readNotifier(flag).setStateIfChanged(true);
+  return true;
+}
+
+// ---- the queue ----
+
+PendingOnboardingLinks::PendingOnboardingLinks() { launchLinkRead_.resolve(); }
+
+QList<QUrl> PendingOnboardingLinks::build(platform::Ref& ref) {
+  const LinkSource source = ref.watch(incomingLinksProvider);
+  const auto alive = this->alive();
+  const std::function<void()> unsubscribe = source([this, alive](const QUrl& link) {
+    if (alive) add(link);
+  });
+  ref.onDispose(unsubscribe);
+  // A new read of the launch link; one of an earlier build no longer counts.
+  const int generation = ++*generation_;
+  launchLinkRead_ = platform::Promise<void>();
+  auto read = [](PendingOnboardingLinks* self, platform::AliveGuard alive, std::shared_ptr<int> current, int generation,
+                 LaunchLinkGetter getter, platform::Promise<void> done) -> QCoro::Task<void> {
+    try {
+      const std::optional<QUrl> link = co_await getter();
+      if (link && alive && *current == generation) self->add(*link);
+    } catch (...) {
+    }
+    done.resolve();
+  };
+  const LaunchLinkGetter getter = ref.read(initialLinkGetterProvider);
+  auto task = read(this, alive, generation_, generation, getter, launchLinkRead_);
+  platform::detach(std::move(task), QStringLiteral("[link] launch link"));
+  return {};
+}
+
+void PendingOnboardingLinks::add(const QUrl& link) {
+  if (!isOnboardingOrSignInLink(link)) return;
+  const qint64 now = ref().read(linkQueueClockProvider)();
+  const QString key = linkKey(link);
+  if (const auto it = queuedAt_.constFind(key); it != queuedAt_.cend() && now - *it < kQueueRepeatMs) return;
+  queuedAt_.insert(key, now);
+  QList<QUrl> next = state();
+  next.append(link);
+  setState(std::move(next));
+}
+
+const platform::NotifierProvider<PendingOnboardingLinks> pendingOnboardingLinksProvider(
+    QStringLiteral("pendingOnboardingLinksProvider"));
+
+const platform::StateProvider<bool> invitationAppliedProvider(QStringLiteral("invitationAppliedProvider"),
+                                                              [](platform::Ref&) { return false; });
+const platform::StateProvider<std::optional<OnboardingFailure>> linkSignInFailureProvider(
+    QStringLiteral("linkSignInFailureProvider"), [](platform::Ref&) { return std::optional<OnboardingFailure>(); });
+const platform::StateProvider<std::optional<QString>> linkSignInServerProvider(
+    QStringLiteral("linkSignInServerProvider"), [](platform::Ref&) { return std::optional<QString>(); });
+
+// ---- the exchange ----
+
+OnboardingExchangeState OnboardingExchange::build(platform::Ref&) { return {}; }
+
+QCoro::Task<OnboardingOutcome> OnboardingExchange::handleLink(QUrl link, DialogContextGetter context) {
+  const auto alive = this->alive();
+  const OnboardingOutcome outcome = co_await exchange(link);
+  if (outcome != OnboardingOutcome::needsConfirmation) co_return outcome;
+  if (!alive) co_return OnboardingOutcome::ignored;
+  const std::optional<OnboardingConfirmation> request = state().confirmation;
+  QObject* where = nullptr;
+  if (request && context) where = co_await context();
+  if (!alive) co_return OnboardingOutcome::ignored;
+  // No screen here can ask the user: the link is left for a later try.
+  resetScanState();
+  co_return where && request ? OnboardingOutcome::declined : OnboardingOutcome::ignored;
+}
+
+OnboardingOutcome OnboardingExchange::fail(OnboardingFailure failure) {
+  qInfo().noquote() << "[link] onboarding failed:" << failure.toString();
+  setState(OnboardingExchangeState{false, std::nullopt, std::move(failure), std::nullopt});
+  return OnboardingOutcome::failed;
+}
+
+QCoro::Task<OnboardingOutcome> OnboardingExchange::exchange(QUrl link) {
+  if (state().busy) co_return OnboardingOutcome::ignored;
+  const auth::AuthState signIn = ref().read(auth::authStateProvider);
+  if (std::holds_alternative<auth::AuthUnknown>(signIn)) co_return OnboardingOutcome::ignored;
+  if (isOnboardLink(link)) co_return co_await onboard(link);
+  if (auth::hasUserSession(signIn)) co_return OnboardingOutcome::ignored;
+  const std::optional<auth::SignInLink> invitation = auth::SignInLink::parse(link);
+  if (!invitation) co_return fail({OnboardingFailureKind::badServer, std::nullopt});
+  ref().read(core::accountServicesProvider)->setServerBaseUrl(invitation->server);
+  setState(OnboardingExchangeState{});
+  co_return OnboardingOutcome::signInInvited;
+}
+
+QCoro::Task<OnboardingOutcome> OnboardingExchange::onboard(QUrl link) {
+  std::optional<auth::OnboardingLink> parsed;
+  try {
+    parsed = auth::OnboardingLink::parse(link);
+  } catch (const auth::OnboardingLinkException& e) {
+    co_return fail(auth::onboardingFailureOf(e.error));
+  }
+  const auth::OnboardingLink onboarding = *parsed;
+  const auto alive = this->alive();
+  setState(OnboardingExchangeState{true, QUrl(onboarding.server).host(), std::nullopt, std::nullopt});
+  auth::AuthController* controller = ref().read(auth::authControllerProvider);
+  const QString client = ref().read(onboardingClientProvider);
+  std::optional<OnboardingFailure> failure;
+  try {
+    const auth::AuthApi api(core::buildPlainClient(), onboarding.server);
+    const QString token = onboarding.token.reveal();
+    const auth::OnboardingReply reply = co_await api.exchangeOnboarding(token, client);
+    if (!alive) co_return OnboardingOutcome::ignored;
+    const QString server = onboarding.server;
+    co_await controller->completeOnboarding(server, reply.login, reply.reply);
+  } catch (const auth::AuthException& e) {
+    failure = failureOfExchange(e);
+  }
+  if (!alive) co_return OnboardingOutcome::ignored;
+  if (failure) co_return fail(*failure);
+  setState(OnboardingExchangeState{});
+  co_return OnboardingOutcome::deviceReady;
+}
+
+const platform::NotifierProvider<OnboardingExchange> onboardingExchangeProvider(QStringLiteral("onboardingExchangeProvider"));
+
+// ---- the view ----
+
+const platform::Provider<LinkSignInView> linkSignInViewProvider(QStringLiteral("linkSignInViewProvider"), [](platform::Ref& ref) {
+  const std::optional<QString> held = ref.watch(linkSignInServerProvider);
+  const QList<QUrl> queued = ref.watch(pendingOnboardingLinksProvider);
+  const std::optional<OnboardingFailure> failure = ref.watch(linkSignInFailureProvider);
+  const QUrl* firstOnboard = nullptr;
+  for (const QUrl& link : queued)
+    if (isOnboardLink(link)) {
+      firstOnboard = &link;
+      break;
+    }
+  if (!held && !firstOnboard) return LinkSignInView{false, std::nullopt, failure};
+  const QString server = held ? *held : linkServerHost(*firstOnboard);
+  return LinkSignInView{true, server.isEmpty() ? std::nullopt : std::optional<QString>(server), std::nullopt};
+});
+
+// ---- the handler ----
+
+OnboardingLinkHandler::OnboardingLinkHandler(platform::ProviderContainer& container) : container_(container) {}
+
+void OnboardingLinkHandler::scheduleDrain() {
+  // After the change that triggered it, like a microtask.
+  std::weak_ptr<bool> disposed = disposed_;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this, disposed] {
+        if (const auto d = disposed.lock(); d && !*d) drain();
+      },
+      Qt::QueuedConnection);
+}
+
+void OnboardingLinkHandler::drain() {
+  if (*disposed_) return;
+  if (std::holds_alternative<auth::AuthUnknown>(container_.read(auth::authStateProvider))) return;
+  auto& queue = container_.readNotifier(pendingOnboardingLinksProvider);
+  while (!*disposed_ && !queue.state().isEmpty()) {
+    QList<QUrl> rest = queue.state();
+    const QUrl link = rest.takeFirst();
+    queue.setState(std::move(rest));
+    platform::detach(handleLink(link), QStringLiteral("[link] onboarding link"));
+  }
+}
+
+QCoro::Task<QObject*> OnboardingLinkHandler::dialogContext(platform::Router* router) {
+  const std::shared_ptr<bool> disposed = disposed_;
+  for (int i = 0; i < kContextAttempts; ++i) {
+    if (*disposed) co_return nullptr;
+    if (router) {
+      const QString path = router->location().section(u'?', 0, 0);
+      if (!path.isEmpty() && path != u"/") co_return router;
+    }
+    QTimer frame;
+    frame.setSingleShot(true);
+    frame.start(kFrameMs);
+    co_await qCoro(frame).waitForTimeout();
+  }
+  co_return *disposed ? nullptr : router;
+}
+
+QCoro::Task<void> OnboardingLinkHandler::handleLink(QUrl link) {
+  const std::shared_ptr<bool> disposed = disposed_;
+  const QString key = linkKey(link);
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (const auto it = handledAt_.constFind(key); it != handledAt_.cend() && now - *it < kHandledRepeatMs) co_return;
+  handledAt_.insert(key, now);
+  platform::ProviderContainer& c = container_;
+  platform::Router* router = c.read(linkRouterProvider);
+  auto& exchange = c.readNotifier(onboardingExchangeProvider);
+  clearHolder(c, linkSignInFailureProvider);
+  if (isOnboardLink(link)) c.readNotifier(linkSignInServerProvider).setStateIfChanged(linkServerHost(link));
+  DialogContextGetter context = [this, router]() { return dialogContext(router); };
+  OnboardingOutcome outcome = OnboardingOutcome::ignored;
+  try {
+    outcome = co_await exchange.handleLink(link, context);
+  } catch (...) {
+    if (!*disposed) clearHolder(c, linkSignInServerProvider);
+    throw;
+  }
+  if (*disposed) co_return;
+  clearHolder(c, linkSignInServerProvider);
+  switch (outcome) {
+    case OnboardingOutcome::signInInvited:
+      setFlagTrue(c, invitationAppliedProvider);
+      if (router) router->go(QStringLiteral("/login"));
+      break;
+    case OnboardingOutcome::failed:
+      handledAt_.remove(key);
+      if (const auto failure = exchange.state().failure) c.readNotifier(linkSignInFailureProvider).setState(failure);
+      if (router) router->go(QStringLiteral("/login"));
+      break;
+    case OnboardingOutcome::declined:
+    case OnboardingOutcome::ignored: handledAt_.remove(key); break;
+    default: break;
+  }
+}
+
+const platform::Provider<std::shared_ptr<OnboardingLinkHandler>> onboardingLinkHandlerProvider(
+    QStringLiteral("onboardingLinkHandlerProvider"), [](platform::Ref& ref) {
+      auto handler = std::make_shared<OnboardingLinkHandler>(ref.container());
+      ref.onDispose([h = handler.get()] { h->markDisposed(); });
+      OnboardingLinkHandler* h = handler.get();
+      ref.listen(pendingOnboardingLinksProvider, [h](const QList<QUrl>& links) {
+        if (!links.isEmpty()) h->scheduleDrain();
+      });
+      ref.listen(auth::authStateProvider, [h](const auth::AuthState& state) {
+        if (!std::holds_alternative<auth::AuthUnknown>(state)) h->scheduleDrain();
+      });
+      h->scheduleDrain();
+      return handler;
+    });
+
+}  // namespace tarn::admin

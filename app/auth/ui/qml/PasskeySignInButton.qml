@@ -1,0 +1,33 @@
+import QtQuick
+import Tarn
+
+// Passkey sign-in. On this computer there are no passkeys: the first press answers with the
+// "unavailable" text and the button stays off.
+Column {
+    id: passkey
+    objectName: "signin-passkey-panel"
+    property var form
+    property int rev: 0
+    function t(key) { return Shell.text(key, passkey.rev) }
+    spacing: 8
+
+    TarnButton {
+        objectName: "signin-passkey"
+        expand: true
+        variant: "secondary"
+        label: passkey.t("app.stepup.passkey_sign_in")
+        loading: passkey.form.passkeyBusy
+        enabled: !passkey.form.passkeyBusy && passkey.form.passkeyState !== "disabled"
+        onClicked: passkey.form.signInWithPasskey()
+    }
+    TarnLabel {
+        objectName: "signin-passkey-note"
+        visible: passkey.form.passkeyState !== "none"
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: passkey.t(passkey.form.passkeyTextKey)
+        textStyle: "caption"
+        wrapMode: Text.Wrap
+        color: TarnTheme.revision >= 0 ? (passkey.form.passkeyState === "failed" ? TarnTokens.danger : TarnTokens.textSecondary) : "grey"
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import Tarn
+
+// The part of the sign-in screen between the sign-in buttons and the forgot-password link:
+// the other ways to sign in (single sign-on, passkey).
+Column {
+    id: footer
+    objectName: "signin-footer"
+    property var form
+    property int rev: 0
+    function t(key) { return Shell.text(key, footer.rev) }
+    spacing: 12
+
+    TarnLabel {
+        objectName: "signin-other-ways"
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: footer.t("app.auth.other_ways")
+        textStyle: "caption"
+        color: TarnTheme.revision >= 0 ? TarnTokens.textSecondary : "grey"
+    }
+    SsoSignInPanel {
+        width: parent.width
+        form: footer.form
+        rev: footer.rev
+    }
+    PasskeySignInButton {
+        width: parent.width
+        form: footer.form
+        rev: footer.rev
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import Tarn
+
+// Single sign-on: the button that opens the server's sign-in in the browser, then the wait for
+// the velk://sso return link (with a way to cancel it) and the note when it did not finish.
+Column {
+    id: panel
+    objectName: "signin-sso-panel"
+    property var form
+    property int rev: 0
+    function t(key) { return Shell.text(key, panel.rev) }
+    spacing: 8
+
+    TarnButton {
+        objectName: "signin-sso"
+        visible: !panel.form.ssoWaiting
+        expand: true
+        variant: "secondary"
+        label: panel.t("app.auth.sso")
+        enabled: !panel.form.busy && panel.form.server.trim() !== ""
+        onClicked: panel.form.startSso()
+    }
+    TarnNotice {
+        objectName: "sso-waiting"
+        visible: panel.form.ssoWaiting
+        width: parent.width
+        tone: "info"
+        message: panel.t("app.auth.sso_waiting")
+    }
+    TarnButton {
+        objectName: "sso-cancel"
+        visible: panel.form.ssoWaiting
+        anchors.horizontalCenter: parent.horizontalCenter
+        variant: "ghost"
+        size: "small"
+        label: panel.t("app.auth.sso_cancel")
+        onClicked: panel.form.cancelSso()
+    }
+    TarnNotice {
+        objectName: "sso-failed"
+        visible: panel.form.ssoFailed
+        width: parent.width
+        tone: "danger"
+        message: panel.t("app.auth.sso_failed")
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Tarn
+
+// The router's page transition: every page the router view newly shows grows (and fades in)
+// out of the spot of the last press when it was recent, else out of the bottom centre; pages
+// uncovered by going back, and every page under reduced motion, appear as they are.
+// Shell.pageTransition decides; this only runs the animation.
+Item {
+    id: grow
+    objectName: "page-grow-transition"
+    property var view: null
+    property Item target: null
+    property var shown: []
+    readonly property bool running: anim.running
+
+    Scale { id: scaling }
+
+    function settle() {
+        anim.stop()
+        if (grow.target) {
+            grow.target.transform = []
+            grow.target.opacity = 1
+        }
+        grow.target = null
+    }
+
+    function pageShown(page) {
+        grow.settle()
+        const isNew = page !== null && grow.shown.indexOf(page) < 0
+        const pages = []
+        for (let i = 0; grow.view && i < grow.view.depth; ++i) pages.push(grow.view.get(i, StackView.DontLoad))
+        grow.shown = pages
+        if (!isNew) return
+        const t = Shell.pageTransition(grow.view, TarnTheme.reduceMotion)
+        if (!t.animate) return
+        // Relative to the page, which may get its size only after it is shown.
+        scaling.origin.x = Qt.binding(() => (t.alignX + 1) / 2 * page.width)
+        scaling.origin.y = Qt.binding(() => (t.alignY + 1) / 2 * page.height)
+        scaling.xScale = t.fromScale
+        scaling.yScale = t.fromScale
+        page.opacity = 0
+        page.transform = [scaling]
+        grow.target = page
+        scaleAnim.duration = t.duration
+        fadeAnim.duration = t.duration
+        scaleAnim.from = t.fromScale
+        anim.start()
+    }
+
+    ParallelAnimation {
+        id: anim
+        NumberAnimation { id: scaleAnim; target: scaling; properties: "xScale,yScale"; to: 1; easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0, 0, 1, 1, 1] }
+        NumberAnimation { id: fadeAnim; target: grow.target; property: "opacity"; from: 0; to: 1; easing.type: Easing.Bezier; easing.bezierCurve: [0.2, 0, 0, 1, 1, 1] }
+        onFinished: grow.settle()
+    }
+
+    Connections {
+        target: grow.view
+        function onCurrentItemChanged() { grow.pageShown(grow.view.currentItem) }
+    }
+}

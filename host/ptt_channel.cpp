@@ -1,0 +1,168 @@
+#include "host/ptt_channel.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QVariantMap>
+#include <QtMultimedia/QAudioDevice>
+#include <QtMultimedia/QAudioFormat>
+#include <QtMultimedia/QAudioSink>
+#include <QtMultimedia/QAudioSource>
+#include <QtMultimedia/QMediaDevices>
+
+#include <opus/opus.h>
+
+#include <cstring>
+
+namespace tarn::host {
+
+namespace {
+
+QAudioFormat pttFormat() {
+  QAudioFormat format;
+  format.setSampleRate(PttAudio::kSampleRate);
+  format.setChannelCount(1);
+  format.setSampleFormat(QAudioFormat::Float);
+  return format;
+}
+
+QVariantMap deviceFailure() {
+  return {{QStringLiteral("type"), QStringLiteral("captureFailed")}, {QStringLiteral("reason"), QStringLiteral("device")}};
+}
+
+}  // namespace
+
+PttAudio::PttAudio(QObject* parent) : QObject(parent) {
+  int error = OPUS_OK;
+  encoder_ = opus_encoder_create(kSampleRate, 1, OPUS_APPLICATION_VOIP, &error);
+  if (error != OPUS_OK) encoder_ = nullptr;
+  if (encoder_) opus_encoder_ctl(encoder_, OPUS_SET_BITRATE(24000));
+  decoder_ = opus_decoder_create(kSampleRate, 1, &error);
+  if (error != OPUS_OK) decoder_ = nullptr;
+}
+
+PttAudio::~PttAudio() {
+  closeMicrophone();
+  output_.reset();
+  if (encoder_) opus_encoder_destroy(encoder_);
+  if (decoder_) opus_decoder_destroy(decoder_);
+}
+
+bool PttAudio::startCapture() {
+  if (capturing_) return true;
+  if (!devices_) {
+    devices_ = new QMediaDevices(this);
+    connect(devices_, &QMediaDevices::audioInputsChanged, this, &PttAudio::inputsChanged);
+  }
+  if (!audioAvailable() || !openMicrophone()) {
+    send(deviceFailure());
+    return false;
+  }
+  capturing_ = true;
+  reopens_ = 0;
+  pending_.clear();
+  return true;
+}
+
+void PttAudio::stopCapture() {
+  closeMicrophone();
+  capturing_ = false;
+  pending_.clear();
+}
+
+bool PttAudio::openMicrophone() {
+  const QAudioDevice device = QMediaDevices::defaultAudioInput();
+  const QAudioFormat format = pttFormat();
+  if (device.isNull() || !device.isFormatSupported(format)) return false;
+  source_ = std::make_unique<QAudioSource>(device, format);
+  microphone_ = source_->start();
+  if (!microphone_ || source_->error() != QAudio::NoError) {
+    closeMicrophone();
+    return false;
+  }
+  connect(microphone_, &QIODevice::readyRead, this, [this] {
+    const QByteArray bytes = microphone_->readAll();
+    takeSamples(bytes.constData(), bytes.size());
+  });
+  return true;
+}
+
+void PttAudio::closeMicrophone() {
+  if (source_) source_->stop();
+  source_.reset();
+  microphone_ = nullptr;
+}
+
+void PttAudio::takeSamples(const char* data, qsizetype bytes) {
+  if (!capturing_ || !encoder_) return;
+  const qsizetype count = bytes / qsizetype(sizeof(float));
+  const size_t start = pending_.size();
+  pending_.resize(start + size_t(count));
+  std::memcpy(pending_.data() + start, data, size_t(count) * sizeof(float));
+  size_t used = 0;
+  QByteArray packet(kMaxPacketBytes, Qt::Uninitialized);
+  while (pending_.size() - used >= size_t(kFramesPerPacket)) {
+    const int n = opus_encode_float(encoder_, pending_.data() + used, kFramesPerPacket,
+                                    reinterpret_cast<unsigned char*>(packet.data()), kMaxPacketBytes);
+    used += kFramesPerPacket;
+    if (n > 0) send({{QStringLiteral("type"), QStringLiteral("packet")}, {QStringLiteral("opus"), packet.left(n)}});
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + qsizetype(used));
+}
+
+void PttAudio::inputsChanged() {
+  if (!capturing_) return;
+  closeMicrophone();
+  if (++reopens_ > kMaxReopens || !openMicrophone()) failCapture();
+}
+
+void PttAudio::failCapture() {
+  qInfo().noquote() << "[ptt] the microphone could not be reopened";
+  stopCapture();
+  send(deviceFailure());
+}
+
+int PttAudio::play(const QByteArray& packet) {
+  if (!decoder_ || packet.isEmpty()) return 0;
+  std::vector<float> pcm(kMaxDecodedFrames);
+  const int frames = opus_decode_float(decoder_, reinterpret_cast<const unsigned char*>(packet.constData()),
+                                       opus_int32(packet.size()), pcm.data(), kMaxDecodedFrames, 0);
+  if (frames <= 0) return 0;
+  if (!output_) {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) return frames;  // nowhere to play it
+    output_ = std::make_unique<QAudioSink>(device, pttFormat());
+    speaker_ = output_->start();
+  }
+  if (speaker_) speaker_->write(reinterpret_cast<const char*>(pcm.data()), qint64(frames) * qint64(sizeof(float)));
+  return frames;
+}
+
+void PttAudio::send(const QVariantMap& event) const {
+  if (events_.isActive()) events_.success(event);
+}
+
+void registerPttChannel(platform::ChannelHub& hub, std::shared_ptr<PttAudio> audio) {
+  hub.setMethodHandler(QString::fromLatin1(kPttChannel),
+                       [audio](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                         if (method == u"capabilities") co_return QVariantMap{{QStringLiteral("audio"), audio->audioAvailable()}};
+                         if (method == u"startCapture") co_return audio->startCapture();
+                         if (method == u"stopCapture") {
+                           audio->stopCapture();
+                           co_return QVariant();
+                         }
+                         if (method == u"play") {
+                           if (args.typeId() == QMetaType::QByteArray) audio->play(args.toByteArray());
+                           co_return QVariant();
+                         }
+                         static const QStringList accepted = {
+                             QStringLiteral("tone"),        QStringLiteral("endPlayback"), QStringLiteral("service"),
+                             QStringLiteral("stopService"), QStringLiteral("keys"),        QStringLiteral("join"),
+                             QStringLiteral("speaker"),     QStringLiteral("pushToken")};
+                         if (accepted.contains(method)) co_return QVariant();
+                         throw platform::ChannelNotImplemented(QString::fromLatin1(kPttChannel), method);
+                       });
+  hub.setEventHandler(QString::fromLatin1(kPttEventsChannel),
+                      {[audio](const QVariant&, platform::EventSink sink) { audio->setEvents(std::move(sink)); },
+                       [audio] { audio->setEvents({}); }});
+}
+
+}  // namespace tarn::host

@@ -1,0 +1,87 @@
+#pragma once
+// The host side of push-to-talk audio: the method channel "com.quorvane.velk/ptt" and the event
+// channel "com.quorvane.velk/ptt/events".
+//   capabilities   {audio: true} when the Opus encoder (48 kHz mono float, 960 frames a packet,
+//                  24000 bit/s) and decoder exist
+//   startCapture   opens the default microphone and answers true; every 960 samples become one
+//                  {type: "packet", opus: bytes} event. No microphone or codec: the event
+//                  {type: "captureFailed", reason: "device"} and false. (Linux asks no
+//                  microphone permission, so "permission" never occurs here.)
+//   stopCapture    closes the microphone and drops samples not yet encoded
+//   play           decodes one packet and plays it on the default output; anything but
+//                  non-empty bytes is ignored
+//   tone           accepted; the named system sounds do not exist on Linux, so nothing plays
+//   endPlayback, service, stopService, keys, join, speaker, pushToken: accepted, no effect
+//   joined and anything else: not implemented
+// A change of the audio inputs reopens the microphone, at most 5 times per capture; the sixth,
+// or a reopen that fails, stops the capture with "captureFailed" "device".
+// Threading: event loop only (Qt Multimedia delivers microphone data there).
+
+#include "app/platform/channels/channels.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QObject>
+
+#include <memory>
+#include <vector>
+
+class QAudioSink;
+class QAudioSource;
+class QIODevice;
+class QMediaDevices;
+struct OpusEncoder;
+struct OpusDecoder;
+
+namespace tarn::host {
+
+inline constexpr const char* kPttChannel = "com.quorvane.velk/ptt";
+inline constexpr const char* kPttEventsChannel = "com.quorvane.velk/ptt/events";
+
+class PttAudio : public QObject {
+ public:
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kFramesPerPacket = 960;
+  static constexpr int kMaxPacketBytes = 1276;
+  static constexpr int kMaxDecodedFrames = 5760;
+  static constexpr int kMaxReopens = 5;
+
+  explicit PttAudio(QObject* parent = nullptr);
+  ~PttAudio() override;
+
+  bool audioAvailable() const { return encoder_ && decoder_; }
+  bool startCapture();
+  void stopCapture();
+  bool capturing() const { return capturing_; }
+  // Decoded frames of one packet (0 when it could not be decoded); played when an output exists.
+  int play(const QByteArray& packet);
+  // Captured samples (float, mono, 48 kHz) as the microphone delivers them.
+  void takeSamples(const char* data, qsizetype bytes);
+  // The audio inputs changed: reopen the microphone while capturing.
+  void inputsChanged();
+  void setEvents(platform::EventSink sink) { events_ = std::move(sink); }
+
+ protected:
+  // The default input at 48 kHz mono float; false when there is none or it cannot be opened.
+  virtual bool openMicrophone();
+  virtual void closeMicrophone();
+
+ private:
+  void failCapture();
+  void send(const QVariantMap& event) const;
+
+  OpusEncoder* encoder_ = nullptr;
+  OpusDecoder* decoder_ = nullptr;
+  QMediaDevices* devices_ = nullptr;
+  std::unique_ptr<QAudioSource> source_;
+  QIODevice* microphone_ = nullptr;
+  std::unique_ptr<QAudioSink> output_;
+  QIODevice* speaker_ = nullptr;
+  std::vector<float> pending_;
+  bool capturing_ = false;
+  int reopens_ = 0;
+  platform::EventSink events_;
+};
+
+void registerPttChannel(platform::ChannelHub& hub, std::shared_ptr<PttAudio> audio);
+
+}  // namespace tarn::host

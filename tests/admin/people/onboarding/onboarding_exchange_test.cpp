@@ -1,0 +1,244 @@
+// Onboarding links, single sign-on and Duo against the stand-in server: a good link signs the
+// user in, an expired, used or unknown one shows its failure and stores nothing; the browser
+// sign-ins open the server's address (through an injected launcher) and the velk:// return
+// link completes them.
+#include "app/admin/people/onboarding/onboarding_links.h"
+
+#include "app/auth/auth_controller.h"
+#include "app/auth/auth_providers.h"
+#include "app/auth/session_store.h"
+#include "app/auth/ui/external_sign_in.h"
+#include "app/auth/ui/sign_in_screen_state.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/platform/router/router.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::admin;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+using types::OnboardingFailureKind;
+
+namespace {
+
+const QString kGood = QStringLiteral("velka_DemoOnboardGood0000001f627");
+const QString kUsed = QStringLiteral("velka_DemoOnboardUsed00000002cdbb");
+const QString kExpired = QStringLiteral("velka_DemoOnboardOld00000000304e4");
+
+platform::Router::Options routerOptions() {
+  platform::Router::Options o;
+  o.routes = {{QStringLiteral("/"), QStringLiteral("root")}, {QStringLiteral("/login"), QStringLiteral("login")},
+              {QStringLiteral("/home"), QStringLiteral("home")}};
+  return o;
+}
+
+// Where the browser would be sent by the authorisation address: the Location of its redirect.
+QUrl followInBrowser(const QUrl& address) {
+  QNetworkAccessManager nam;
+  QNetworkRequest request(address);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QNetworkReply* reply = nam.get(request);
+  waitUntil([&] { return reply->isFinished(); });
+  const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
+  reply->deleteLater();
+  return location;
+}
+
+class OnboardingExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)c.read(onboardingLinkHandlerProvider);
+    runTask(auth.start());
+    router.go(QStringLiteral("/home"));
+  }
+  QString onboardLink(const QString& token) {
+    return QStringLiteral("velk://onboard?server=%1&token=%2")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), token);
+  }
+  void open(const QString& text) { listener(QUrl(text)); }
+  bool storedNothing() {
+    return services.accountList().accounts.isEmpty() && !runTask(auth::SessionStore::load(services.accountStore()));
+  }
+
+  test::DevServerProcess server;
+  std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();
+  core::SecureStore store{keys};
+  core::AccountServices services{store};
+  auth::AuthController auth{services};
+  platform::Router router{routerOptions()};
+  LinkListener listener;
+  platform::ProviderContainer c{{
+      core::accountServicesProvider.overrideWithValue(&services),
+      auth::authControllerProvider.overrideWithValue(&auth),
+      linkRouterProvider.overrideWithValue(&router),
+      onboardingClientProvider.overrideWithValue(QStringLiteral("TarnPhone/1.2.3 (Linux)")),
+      incomingLinksProvider.overrideWithValue([this](LinkListener l) {
+        listener = std::move(l);
+        return std::function<void()>([] {});
+      }),
+  }};
+};
+
+}  // namespace
+
+TEST_F(OnboardingExchangeTest, AGoodLinkSignsTheUserIn) {
+  std::vector<LinkSignInView> views;
+  auto sub = c.listen(linkSignInViewProvider, [&](const LinkSignInView& v) { views.push_back(v); });
+  open(onboardLink(kGood));
+  ASSERT_TRUE(waitUntil([&] { return auth::isSignedIn(auth.state()); }));
+  EXPECT_EQ(auth.state(), auth::AuthState(auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
+  EXPECT_EQ(services.serverBaseUrl(), server.baseUrl());
+  ASSERT_EQ(services.accountList().accounts.size(), 1);
+  EXPECT_EQ(services.accountList().accounts.first().login, "demo@example.com");
+  EXPECT_TRUE(runTask(auth::SessionStore::load(services.accountStore())));
+  // Busy with the server's host while it ran, then idle without a failure.
+  ASSERT_FALSE(views.empty());
+  EXPECT_TRUE(views.front().busy);
+  EXPECT_EQ(views.front().server, QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(c.read(linkSignInViewProvider), LinkSignInView{});
+  EXPECT_EQ(c.read(onboardingExchangeProvider), OnboardingExchangeState{});
+  EXPECT_EQ(router.location(), "/home");  // deviceReady does not navigate
+  // What the server was sent.
+  QJsonObject body;
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange")
+      body = QJsonDocument::fromJson(v.toObject().value("body_text").toString().toUtf8()).object();
+  EXPECT_EQ(body, (QJsonObject{{"token", kGood}, {"client", "TarnPhone/1.2.3 (Linux)"}}));
+}
+
+TEST_F(OnboardingExchangeTest, RefusedLinksShowTheirFailureAndStoreNothing) {
+  const QString unknown = auth::EnrolmentCode::compose(QStringLiteral("NobodyIssuedThisCode1"));
+  const struct {
+    QString token;
+    OnboardingFailureKind kind;
+    QString code;
+  } cases[] = {
+      {kExpired, OnboardingFailureKind::tokenInvalid, QStringLiteral("VELK-ONBOARDING-TOKEN-EXPIRED")},
+      {kUsed, OnboardingFailureKind::tokenUsedUp, QStringLiteral("VELK-ONBOARDING-TOKEN-USED")},
+      {unknown, OnboardingFailureKind::tokenInvalid, QStringLiteral("VELK-ONBOARDING-TOKEN-INVALID")},
+  };
+  for (const auto& k : cases) {
+    router.go(QStringLiteral("/home"));
+    open(onboardLink(k.token));
+    ASSERT_TRUE(waitUntil([&] { return c.read(linkSignInFailureProvider).has_value(); })) << k.code.toStdString();
+    EXPECT_EQ(*c.read(linkSignInFailureProvider), (OnboardingFailure{k.kind, k.code}));
+    EXPECT_EQ(c.read(linkSignInViewProvider).failure, c.read(linkSignInFailureProvider));
+    EXPECT_FALSE(c.read(linkSignInViewProvider).busy);
+    EXPECT_EQ(router.location(), "/login");
+    EXPECT_TRUE(storedNothing());
+    EXPECT_EQ(auth.state(), auth::AuthState(auth::AuthSignedOut{}));
+    clearHolder(c, linkSignInFailureProvider);
+  }
+}
+
+TEST_F(OnboardingExchangeTest, AServerThatIsNotVelkAndOneThatFailsGiveTheirKinds) {
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"status", 404},
+                              {"body", QJsonObject{{"code", "VELK-ROUTE-NOT-FOUND"}}}});
+  open(onboardLink(kGood));
+  ASSERT_TRUE(waitUntil([&] { return c.read(linkSignInFailureProvider).has_value(); }));
+  EXPECT_EQ(c.read(linkSignInFailureProvider)->kind, OnboardingFailureKind::notTarnServer);
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"status", 503}});
+  open(onboardLink(kUsed));
+  ASSERT_TRUE(waitUntil([&] { return c.read(linkSignInFailureProvider) &&
+                                     c.read(linkSignInFailureProvider)->kind == OnboardingFailureKind::server; }));
+  EXPECT_TRUE(storedNothing());
+}
+
+TEST_F(OnboardingExchangeTest, TwoOnboardLinksTogetherTheSecondIsIgnoredWhileTheFirstRuns) {
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 300}});
+  const QString second = onboardLink(kUsed);
+  c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
+  c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(second));
+  ASSERT_TRUE(waitUntil([&] { return auth::isSignedIn(auth.state()); }));
+  EXPECT_EQ(c.read(linkSignInFailureProvider), std::nullopt);  // the used link never reached the server
+  int exchanges = 0;
+  for (const QJsonValue& v : server.requests()) exchanges += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
+  EXPECT_EQ(exchanges, 1);
+}
+
+TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLinkSignsIn) {
+  QList<QUrl> opened;
+  auth::ExternalSignIn external(auth, QStringLiteral("1.2.3"), [&](const QUrl& u) {
+    opened.append(u);
+    return true;
+  });
+  auth::SignInScreenState screen(auth, services);
+  screen.setExternalSignIn(&external);
+  screen.setServer(server.baseUrl());
+  EXPECT_TRUE(runTask(screen.beginSso()));
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_TRUE(opened.first().toString().startsWith(server.baseUrl() + "/api/v1/test/sso/authorize?state="));
+  EXPECT_TRUE(screen.ssoWaiting());
+  const QUrl back = followInBrowser(opened.first());
+  ASSERT_EQ(back.scheme(), "velk");
+  EXPECT_TRUE(runTask(external.handleSsoReturn(back)));
+  EXPECT_EQ(auth.state(), auth::AuthState(auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
+  EXPECT_FALSE(screen.ssoWaiting());
+  EXPECT_FALSE(screen.ssoFailed());
+}
+
+TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSignsIn) {
+  QList<QUrl> opened;
+  auth::ExternalSignIn external(auth, QStringLiteral("1.2.3"), [&](const QUrl& u) {
+    opened.append(u);
+    return true;
+  });
+  auth::SignInScreenState screen(auth, services);
+  screen.setExternalSignIn(&external);
+  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 401},
+                              {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
+  screen.setServer(server.baseUrl());
+  screen.setEmail(QStringLiteral("demo@example.com"));
+  screen.setPassword(QStringLiteral("demo"));
+  EXPECT_FALSE(screen.duoOffered());
+  EXPECT_FALSE(runTask(screen.signIn()));
+  EXPECT_EQ(screen.errorKey(), "app.auth.error.duo_required");
+  EXPECT_TRUE(screen.duoOffered());
+  EXPECT_TRUE(runTask(screen.beginDuo()));
+  EXPECT_TRUE(screen.duoWaiting());
+  EXPECT_FALSE(screen.duoOffered());
+  EXPECT_TRUE(screen.password().isEmpty());
+  ASSERT_EQ(opened.size(), 1);
+  const QUrl back = followInBrowser(opened.first());
+  ASSERT_EQ(back.host(), "duo");
+  EXPECT_TRUE(runTask(external.handleDuoReturn(back)));
+  EXPECT_EQ(auth.state(), auth::AuthState(auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
+}
+
+TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtPlainHttpElsewhereIsRefused) {
+  QList<QUrl> opened;
+  auth::ExternalSignIn external(auth, QStringLiteral("1.2.3"), [&](const QUrl& u) {
+    opened.append(u);
+    return true;
+  });
+  auth::SignInScreenState screen(auth, services);
+  screen.setExternalSignIn(&external);
+  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/start"}, {"status", 200},
+                              {"body", QJsonObject{{"authorization_url", "http://idp.example.com/authorize"}, {"binding", "b"}}}});
+  screen.setServer(server.baseUrl());
+  EXPECT_FALSE(runTask(screen.beginSso()));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(screen.errorKey(), "app.auth.error.server");
+}
+
+TEST_F(OnboardingExchangeTest, PasskeysAnswerUnavailable) {
+  auth::SignInScreenState screen(auth, services);
+  EXPECT_EQ(screen.passkeyState(), "none");
+  EXPECT_EQ(screen.passkeyTextKey(), "app.stepup.passkey_sign_in");
+  runTask(screen.runPasskeySignIn());
+  EXPECT_EQ(screen.passkeyState(), "disabled");
+  EXPECT_EQ(screen.passkeyTextKey(), "app.stepup.passkey_sign_in_unavailable");
+  EXPECT_FALSE(screen.passkeyBusy());
+  EXPECT_FALSE(auth::isSignedIn(auth.state()));
+}

@@ -1,0 +1,121 @@
+// The sign-in screen of the whole app against the stand-in server, offscreen: an onboarding link
+// that the server refuses shows the failure banner with its text until it is dismissed; a good
+// one shows the link progress view, then home; the passkey button answers "unavailable".
+// Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-signin-*.png).
+#include <QtGui/QImage>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/auth/auth_controller.h"
+#include "app/core/accounts/key_store.h"
+#include "app/platform/router/router.h"
+#include "app/shell/app_entry.h"
+#include "app/shell/app_shell.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+using tarn::test::waitUntil;
+
+namespace {
+
+QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
+  if (!root || !root->isVisible()) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* found = visibleItem(child, name)) return found;
+  return nullptr;
+}
+
+class SignInLinksEndToEnd : public ::testing::Test {
+ protected:
+  void start(const QString& link) {
+    tarn::shell::AppStartOptions options;
+    options.singleInstance = false;
+    options.keyStore = keys;
+    options.arguments = {link};
+    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
+    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    shell = tarn::shell::AppShell::instance();
+  }
+  void TearDown() override {
+    engine.reset();
+    tarn::test::spin();
+  }
+  QString onboardLink(const QString& token) {
+    return QStringLiteral("velk://onboard?server=%1&token=%2").arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), token);
+  }
+  QQuickItem* item(const QString& name) {
+    QQuickItem* found = nullptr;
+    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
+    return found;
+  }
+  bool gone(const QString& name) {
+    return waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; });
+  }
+  void click(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    tarn::test::spin(std::chrono::milliseconds(40));
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+  }
+  void screenshot(const char* name) {
+    tarn::test::spin(std::chrono::milliseconds(300));
+    const QImage image = window->grabWindow();
+    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
+    ASSERT_TRUE(image.save(QStringLiteral("%1/tarn-signin-%2.png").arg(dir, QLatin1String(name))));
+  }
+  QString textOf(QQuickItem* i) { return i ? i->property("text").toString() : QString(); }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<tarn::core::MemoryKeyStore> keys = std::make_shared<tarn::core::MemoryKeyStore>();
+  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+  QQuickWindow* window = nullptr;
+  tarn::shell::AppShell* shell = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SignInLinksEndToEnd, ARefusedLinkShowsItsFailureUntilDismissed) {
+  start(onboardLink(QStringLiteral("velka_DemoOnboardUsed00000002cdbb")));
+  QQuickItem* banner = item("link-signin-failed");
+  ASSERT_NE(banner, nullptr);
+  QQuickItem* text = nullptr;
+  for (QQuickItem* c : banner->findChildren<QQuickItem*>())
+    if (c->objectName() == u"tarn-notice-text") text = c;
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(textOf(text).contains(QStringLiteral("The link did not work")));
+  EXPECT_TRUE(textOf(text).contains(QStringLiteral("already been used")));
+  EXPECT_EQ(shell->router().location(), "/login");
+  EXPECT_FALSE(shell->signedIn());
+  screenshot("link-failed");
+  click("link-signin-dismiss");
+  EXPECT_TRUE(gone("link-signin-failed"));
+  // Passkeys are not on this computer: the button says so and stays off.
+  click("signin-passkey");
+  QQuickItem* note = item("signin-passkey-note");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(textOf(note), "Passkeys are not available on this device.");
+  EXPECT_FALSE(item("signin-passkey")->isEnabled());
+  screenshot("passkey-unavailable");
+}
+
+TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 1500}});
+  start(onboardLink(QStringLiteral("velka_DemoOnboardGood0000001f627")));
+  QQuickItem* progress = item("link-signin-progress");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(textOf(item("link-signin-title")), "Signing in with your link");
+  EXPECT_EQ(textOf(item("link-signin-server")), QStringLiteral("Connecting to 127.0.0.1…"));
+  EXPECT_EQ(visibleItem(window->contentItem(), "signin-submit"), nullptr);  // instead of the form
+  screenshot("link-progress");
+  EXPECT_TRUE(waitUntil([&] { return shell->router().location().startsWith(QStringLiteral("/home")); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(shell->signedIn());
+  EXPECT_EQ(shell->loginName(), "demo@example.com");
+}

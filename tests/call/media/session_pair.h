@@ -1,0 +1,74 @@
+#pragma once
+// Two call media sessions in one process with test tone sources on loopback (no sound card),
+// and what one side hears: used by the media session tests and the TURN relay peer test.
+
+#include "app/call/media/media_session.h"
+
+#include "tests/support/qt_test_support.h"
+#include "tests/support/tone_share.h"
+
+#include <QtCore/QDebug>
+
+#include <chrono>
+
+namespace tarn::test {
+
+// A test tone source of `hz`; `icePolicy` "relay" allows relay candidates only.
+inline platform::media::EngineOptions toneSource(double hz, const QString& icePolicy = {}) {
+  platform::media::EngineOptions o;
+  o.sources = platform::media::EngineOptions::Sources::test;
+  o.testToneHz = hz;
+  o.playbackTap = true;
+  o.localAddresses = {QStringLiteral("127.0.0.1")};
+  o.iceTransportPolicy = icePolicy;
+  return o;
+}
+
+// What one side hears over the next stretch of time.
+inline QByteArray listen(call::WebRtcMediaSession& s, std::chrono::milliseconds d = std::chrono::milliseconds(400)) {
+  s.engine()->takePlaybackSamples();
+  spin(d);
+  return s.engine()->takePlaybackSamples();
+}
+
+inline qint64 received(call::WebRtcMediaSession& s) { return runTask(s.stats()).packetsReceived; }
+
+// The tone within a few windows: a loaded machine may glitch one of them.
+inline bool hears(call::WebRtcMediaSession& s, double hz) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const QByteArray pcm = listen(s);
+    if (pcm.size() > 20000 && toneShare(pcm, hz) > 0.4) return true;
+    qDebug() << "heard" << pcm.size() << "bytes, share" << toneShare(pcm, hz);
+  }
+  return false;
+}
+
+struct SessionPair {
+  explicit SessionPair(platform::media::EngineOptions optionsA = toneSource(440),
+                       platform::media::EngineOptions optionsB = toneSource(1000),
+                       QList<call::IceServerConfig> serversA = {}, QList<call::IceServerConfig> serversB = {})
+      : fa{nullptr, std::move(optionsA)},
+        fb{nullptr, std::move(optionsB)},
+        a(runTask(fa.create(std::move(serversA)))),
+        b(runTask(fb.create(std::move(serversB)))) {}
+
+  // A offers, B answers, A applies the answer.
+  void call(bool hold = false, bool restartIce = false) {
+    const QString offer = runTask(a->createOffer(hold, restartIce), std::chrono::seconds(10));
+    const QString answer = runTask(b->answerOffer(offer), std::chrono::seconds(10));
+    runTask(a->applyAnswer(answer), std::chrono::seconds(10));
+  }
+  bool connected(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return waitUntil(
+        [&] {
+          return a->peerConnection()->connectionState() == platform::media::PeerConnectionState::connected &&
+                 b->peerConnection()->connectionState() == platform::media::PeerConnectionState::connected;
+        },
+        limit);
+  }
+
+  call::MediaSessionFactory fa, fb;
+  std::shared_ptr<call::WebRtcMediaSession> a, b;
+};
+
+}  // namespace tarn::test
