@@ -14,6 +14,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/router/router.h"
+#include "tests/admin/people/onboarding/link_test_router.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -36,13 +37,6 @@ const QString kGood = QStringLiteral("velka_DemoOnboardGood0000001f627");
 const QString kUsed = QStringLiteral("velka_DemoOnboardUsed00000002cdbb");
 const QString kExpired = QStringLiteral("velka_DemoOnboardOld00000000304e4");
 
-platform::Router::Options routerOptions() {
-  platform::Router::Options o;
-  o.routes = {{QStringLiteral("/"), QStringLiteral("root")}, {QStringLiteral("/login"), QStringLiteral("login")},
-              {QStringLiteral("/home"), QStringLiteral("home")}};
-  return o;
-}
-
 // Where the browser would be sent by the authorisation address: the Location of its redirect.
 QUrl followInBrowser(const QUrl& address) {
   QNetworkAccessManager nam;
@@ -61,6 +55,7 @@ class OnboardingExchangeTest : public ::testing::Test {
     (void)c.read(onboardingLinkHandlerProvider);
     runTask(auth.start());
     router.go(QStringLiteral("/home"));
+    screen.setExternalSignIn(&external);
   }
   QString onboardLink(const QString& token) {
     return QStringLiteral("velk://onboard?server=%1&token=%2")
@@ -76,8 +71,15 @@ class OnboardingExchangeTest : public ::testing::Test {
   core::SecureStore store{keys};
   core::AccountServices services{store};
   auth::AuthController auth{services};
-  platform::Router router{routerOptions()};
+  platform::Router router{linkTestRouterOptions()};
   LinkListener listener;
+  // The browser sign-ins: what the launcher was asked to open.
+  QList<QUrl> opened;
+  auth::ExternalSignIn external{auth, QStringLiteral("1.2.3"), [this](const QUrl& u) {
+                                  opened.append(u);
+                                  return true;
+                                }};
+  auth::SignInScreenState screen{auth, services};
   platform::ProviderContainer c{{
       core::accountServicesProvider.overrideWithValue(&services),
       auth::authControllerProvider.overrideWithValue(&auth),
@@ -168,13 +170,6 @@ TEST_F(OnboardingExchangeTest, TwoOnboardLinksTogetherTheSecondIsIgnoredWhileThe
 }
 
 TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLinkSignsIn) {
-  QList<QUrl> opened;
-  auth::ExternalSignIn external(auth, QStringLiteral("1.2.3"), [&](const QUrl& u) {
-    opened.append(u);
-    return true;
-  });
-  auth::SignInScreenState screen(auth, services);
-  screen.setExternalSignIn(&external);
   screen.setServer(server.baseUrl());
   EXPECT_TRUE(runTask(screen.beginSso()));
   ASSERT_EQ(opened.size(), 1);
@@ -189,13 +184,6 @@ TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLin
 }
 
 TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSignsIn) {
-  QList<QUrl> opened;
-  auth::ExternalSignIn external(auth, QStringLiteral("1.2.3"), [&](const QUrl& u) {
-    opened.append(u);
-    return true;
-  });
-  auth::SignInScreenState screen(auth, services);
-  screen.setExternalSignIn(&external);
   server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 401},
                               {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
   screen.setServer(server.baseUrl());
@@ -217,13 +205,6 @@ TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSign
 }
 
 TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtPlainHttpElsewhereIsRefused) {
-  QList<QUrl> opened;
-  auth::ExternalSignIn external(auth, QStringLiteral("1.2.3"), [&](const QUrl& u) {
-    opened.append(u);
-    return true;
-  });
-  auth::SignInScreenState screen(auth, services);
-  screen.setExternalSignIn(&external);
   server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/start"}, {"status", 200},
                               {"body", QJsonObject{{"authorization_url", "http://idp.example.com/authorize"}, {"binding", "b"}}}});
   screen.setServer(server.baseUrl());
@@ -233,7 +214,6 @@ TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtPlainHttpElsewhe
 }
 
 TEST_F(OnboardingExchangeTest, PasskeysAnswerUnavailable) {
-  auth::SignInScreenState screen(auth, services);
   EXPECT_EQ(screen.passkeyState(), "none");
   EXPECT_EQ(screen.passkeyTextKey(), "app.stepup.passkey_sign_in");
   runTask(screen.runPasskeySignIn());
