@@ -80,16 +80,19 @@ class OnboardingExchangeTest : public ::testing::Test {
                                   return true;
                                 }};
   auth::SignInScreenState screen{auth, services};
-  platform::ProviderContainer c{{
-      core::accountServicesProvider.overrideWithValue(&services),
-      auth::authControllerProvider.overrideWithValue(&auth),
-      linkRouterProvider.overrideWithValue(&router),
-      onboardingClientProvider.overrideWithValue(QStringLiteral("TarnPhone/1.2.3 (Linux)")),
-      incomingLinksProvider.overrideWithValue([this](LinkListener l) {
-        listener = std::move(l);
-        return std::function<void()>([] {});
-      }),
-  }};
+  std::vector<platform::Override> overrides() {
+    return {
+        core::accountServicesProvider.overrideWithValue(&services),
+        auth::authControllerProvider.overrideWithValue(&auth),
+        linkRouterProvider.overrideWithValue(&router),
+        onboardingClientProvider.overrideWithValue(QStringLiteral("TarnPhone/1.2.3 (Linux)")),
+        incomingLinksProvider.overrideWithValue([this](LinkListener l) {
+          listener = std::move(l);
+          return std::function<void()>([] {});
+        }),
+    };
+  }
+  platform::ProviderContainer c{overrides()};
 };
 
 }  // namespace
@@ -167,6 +170,20 @@ TEST_F(OnboardingExchangeTest, TwoOnboardLinksTogetherTheSecondIsIgnoredWhileThe
   int exchanges = 0;
   for (const QJsonValue& v : server.requests()) exchanges += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
   EXPECT_EQ(exchanges, 1);
+}
+
+TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNothingAfterwards) {
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 400}});
+  auto other = std::make_unique<platform::ProviderContainer>(overrides());
+  (void)other->read(onboardingLinkHandlerProvider);
+  test::spin();
+  other->readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
+  ASSERT_TRUE(waitUntil([&] { return other->read(linkSignInViewProvider).busy && other->read(onboardingExchangeProvider).busy; }));
+  other.reset();
+  test::spin(std::chrono::milliseconds(800));
+  EXPECT_EQ(router.location(), "/home");
+  EXPECT_FALSE(auth::isSignedIn(auth.state()));
+  EXPECT_TRUE(storedNothing());
 }
 
 TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLinkSignsIn) {
