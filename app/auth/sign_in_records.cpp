@@ -43,6 +43,13 @@ QString queryValue(const QUrl& link, const char* name) {
   return QUrlQuery(link).queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
 }
 
+// The link's server as a base URL: a valid server address, https or http to this computer.
+std::optional<QString> linkServer(const QUrl& link) {
+  const QString server = queryValue(link, "server").trimmed();
+  if (server.isEmpty() || core::validateServerAddress(server).error) return std::nullopt;
+  return core::normalizeServerUrl(server);
+}
+
 bool isVelkLink(const QUrl& link, QLatin1String host) {
   return link.scheme().toLower() == u"velk" && link.host().toLower() == host;
 }
@@ -102,7 +109,7 @@ OnboardingLink OnboardingLink::parse(const QUrl& link) {
   } catch (const EnrolmentCodeException& e) {
     throw OnboardingLinkException(onboardingLinkErrorOf(e.error));
   }
-  const auto server = core::normalizeServerUrl(queryValue(link, "server"));
+  const auto server = linkServer(link);
   if (!server) throw OnboardingLinkException(OnboardingLinkError::badServer);
   return OnboardingLink{*server, code->secret};
 }
@@ -113,7 +120,7 @@ QString OnboardingLink::toString() const {
 
 std::optional<SignInLink> SignInLink::parse(const QUrl& link) {
   if (!isVelkLink(link, QLatin1String("signin"))) return std::nullopt;
-  const auto server = core::normalizeServerUrl(queryValue(link, "server"));
+  const auto server = linkServer(link);
   if (!server) return std::nullopt;
   return SignInLink{*server};
 }

@@ -259,23 +259,6 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     if (login.isEmpty()) login = auth.value(QStringLiteral("accounts")).toArray().at(0).toObject().value(QStringLiteral("login")).toString();
     return startAttempt(*data, data->sso, r, login, "sso");
   });
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/sso/authorize"), [data](const Request& r) {
-    const QString state = r.queryValue(QStringLiteral("state"));
-    if (!data->sso.contains(state)) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
-    return redirectTo(QStringLiteral("velk://sso?code=%1&state=%2").arg(data->sso.value(state).code, state));
-  });
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/oidc/complete"), [s, data](const Request& r) {
-    const QJsonObject body = r.json();
-    const QString state = body.value(QStringLiteral("state")).toString();
-    const BrowserAttempt attempt = data->sso.value(state);
-    if (attempt.code.isEmpty() || attempt.code != body.value(QStringLiteral("code")).toString() ||
-        attempt.binding != body.value(QStringLiteral("binding")).toString())
-      return Reply::problem(401, QStringLiteral("VELK-SSO-INVALID"), QStringLiteral("Single sign-on failed"));
-    data->sso.remove(state);
-    const QJsonObject account = findAccount(*s, attempt.login);
-    return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), attempt.login));
-  });
-
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/duo/start"), [s, data](const Request& r) {
     const QJsonObject body = r.json();
     const QJsonObject account = findAccount(*s, body.value(QStringLiteral("login")).toString());
@@ -283,22 +266,39 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
       return Reply::problem(401, QStringLiteral("VELK-INVALID-CREDENTIALS"), QStringLiteral("Wrong login or password"));
     return startAttempt(*data, data->duo, r, account.value(QStringLiteral("login")).toString(), "duo");
   });
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/duo/authorize"), [data](const Request& r) {
-    const QString state = r.queryValue(QStringLiteral("state"));
-    if (!data->duo.contains(state)) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
-    return redirectTo(QStringLiteral("velk://duo?duo_code=%1&state=%2").arg(data->duo.value(state).code, state));
-  });
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/duo/complete"), [s, data](const Request& r) {
-    const QJsonObject body = r.json();
-    const QString state = body.value(QStringLiteral("state")).toString();
-    const BrowserAttempt attempt = data->duo.value(state);
-    if (attempt.code.isEmpty() || attempt.code != body.value(QStringLiteral("duo_code")).toString() ||
-        attempt.binding != QString::fromUtf8(r.header("x-velk-duo-binding")))
-      return Reply::problem(401, QStringLiteral("VELK-DUO-INVALID"), QStringLiteral("Duo verification failed"));
-    data->duo.remove(state);
-    const QJsonObject account = findAccount(*s, attempt.login);
-    return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), attempt.login));
-  });
+  // The browser's side of both, and their completion: code and binding must match the start.
+  struct BrowserFlow {
+    const char* kind;
+    QHash<QString, BrowserAttempt> AuthData::*attempts;
+    const char* completePath;
+    const char* codeName;
+    const char* failureCode;
+  };
+  for (const BrowserFlow flow : {BrowserFlow{"sso", &AuthData::sso, "/api/v1/auth/oidc/complete", "code", "VELK-SSO-INVALID"},
+                                 BrowserFlow{"duo", &AuthData::duo, "/api/v1/auth/duo/complete", "duo_code", "VELK-DUO-INVALID"}}) {
+    server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/%1/authorize").arg(QLatin1String(flow.kind)),
+                      [data, flow](const Request& r) {
+                        const QString state = r.queryValue(QStringLiteral("state"));
+                        const auto& attempts = (*data).*flow.attempts;
+                        if (!attempts.contains(state)) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
+                        return redirectTo(QStringLiteral("velk://%1?%2=%3&state=%4")
+                                              .arg(QLatin1String(flow.kind), QLatin1String(flow.codeName), attempts.value(state).code, state));
+                      });
+    server.addHandler(QStringLiteral("POST"), QString::fromLatin1(flow.completePath), [s, data, flow](const Request& r) {
+      const QJsonObject body = r.json();
+      const QString state = body.value(QStringLiteral("state")).toString();
+      auto& attempts = (*data).*flow.attempts;
+      const BrowserAttempt attempt = attempts.value(state);
+      // Single sign-on sends its binding in the body, Duo in a header.
+      const QString binding = flow.attempts == &AuthData::sso ? body.value(QStringLiteral("binding")).toString()
+                                                             : QString::fromUtf8(r.header("x-velk-duo-binding"));
+      if (attempt.code.isEmpty() || attempt.code != body.value(QLatin1String(flow.codeName)).toString() || attempt.binding != binding)
+        return Reply::problem(401, QString::fromLatin1(flow.failureCode), QStringLiteral("The browser sign-in failed"));
+      attempts.remove(state);
+      const QJsonObject account = findAccount(*s, attempt.login);
+      return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), attempt.login));
+    });
+  }
 
   const auto protectedRoute = [s, data](const Request& r) {
     bump(*s, "auth.protected_count");

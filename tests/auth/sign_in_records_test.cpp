@@ -90,6 +90,8 @@ TEST(OnboardingLink, CodeErrorsBecomeLinkErrorsOfTheSameNameAndABadServerComesLa
       // The code parses but the server does not (or is missing): badServer.
       {onboardLink(QStringLiteral("pbx example.com"), good), OnboardingLinkError::badServer},
       {onboardLink(QString(), good), OnboardingLinkError::badServer},
+      // The token would travel in clear text.
+      {onboardLink(QStringLiteral("http://pbx.example.com"), good), OnboardingLinkError::badServer},
   };
   for (const auto& c : cases) {
     try {

@@ -160,6 +160,17 @@ TEST_F(Plugins, DeepLinksPackageInfoTrayAndScreens) {
   EXPECT_FALSE(runTask(bare.invoke("com.quorvane.velk/plugins/deep_links", "getInitialLink")).isValid());
 }
 
+TEST_F(Plugins, ConnectivityAnswersOneConnectionKindOrUnavailable) {
+  // Which one depends on the machine's network information backend.
+  try {
+    const QVariantList kinds = call("connectivity", "check").toList();
+    ASSERT_EQ(kinds.size(), 1);
+    EXPECT_TRUE(QStringList({"none", "ethernet", "wifi", "mobile", "bluetooth", "other"}).contains(kinds[0].toString()));
+  } catch (const ChannelError& e) {
+    EXPECT_EQ(e.code(), "unavailable");
+  }
+}
+
 TEST_F(Plugins, SecureStorageGoesToTheKeyStore) {
   EXPECT_FALSE(call("secure_storage", "read", QVariantMap{{"key", "k"}}).isValid());
   call("secure_storage", "write", QVariantMap{{"key", "k"}, {"value", "v1"}});

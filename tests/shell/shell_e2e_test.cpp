@@ -88,8 +88,9 @@ class ShellEndToEnd : public ::testing::Test {
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
   }
-  void screenshot(const char* name) {
-    tarn::test::spin(std::chrono::milliseconds(450));
+  // Waits for the page transition (320 ms) to settle unless told otherwise.
+  void screenshot(const char* name, std::chrono::milliseconds settle = std::chrono::milliseconds(450)) {
+    tarn::test::spin(settle);
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     // TARN_SCREENSHOT_DIR keeps runs of several checkouts apart.
@@ -406,6 +407,7 @@ TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
   click("signin-about");
   ASSERT_TRUE(at("/about"));
   EXPECT_TRUE(grow->property("running").toBool());
+  screenshot("about-growing", std::chrono::milliseconds(60));
   QVariantMap t = shell->pageTransition(view, false);
   EXPECT_TRUE(t.value("animate").toBool());
   EXPECT_TRUE(t.value("fromPress").toBool());

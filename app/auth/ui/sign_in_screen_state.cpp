@@ -210,6 +210,26 @@ void SignInScreenState::startSso() {
   }(this);
 }
 
+QCoro::Task<bool> SignInScreenState::runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what) {
+  QPointer<SignInScreenState> self(this);
+  setError({});
+  setBusy(true);
+  std::optional<AuthException> failure;
+  bool opened = false;
+  try {
+    opened = co_await start();
+  } catch (const AuthException& e) {
+    failure = e;
+  }
+  if (!self) co_return opened;
+  setBusy(false);
+  if (failure) {
+    qInfo().noquote() << "[auth]" << what << "not started:" << AuthFailure{failure->kind, failure->status}.toString();
+    setError(authFailureKey(failure->kind));
+  }
+  co_return opened;
+}
+
 QCoro::Task<bool> SignInScreenState::beginSso() {
   if (busy_ || !external_) co_return false;
   const std::optional<QString> url = validServerUrl();
@@ -217,23 +237,11 @@ QCoro::Task<bool> SignInScreenState::beginSso() {
     serverFocusLost();
     co_return false;
   }
-  QPointer<SignInScreenState> self(this);
-  setError({});
-  setBusy(true);
-  std::optional<AuthException> failure;
-  bool opened = false;
-  try {
-    opened = co_await external_->beginSso(*url);
-  } catch (const AuthException& e) {
-    failure = e;
-  }
-  if (!self) co_return opened;
-  setBusy(false);
-  if (failure) {
-    qInfo().noquote() << "[auth] single sign-on not started:" << AuthFailure{failure->kind, failure->status}.toString();
-    setError(authFailureKey(failure->kind));
-  }
-  co_return opened;
+  ExternalSignIn* external = external_;
+  const QString server = *url;
+  std::function<QCoro::Task<bool>()> start = [external, server] { return external->beginSso(server); };
+  const QString what = QStringLiteral("single sign-on");
+  co_return co_await runBrowserStart(start, what);
 }
 
 void SignInScreenState::cancelSso() {
@@ -250,21 +258,16 @@ QCoro::Task<bool> SignInScreenState::beginDuo() {
   const std::optional<QString> url = validServerUrl();
   if (busy_ || !external_ || !duoOffered_ || !url) co_return false;
   QPointer<SignInScreenState> self(this);
-  setError({});
-  setBusy(true);
-  std::optional<AuthException> failure;
-  bool opened = false;
-  try {
-    opened = co_await external_->beginDuo(*url, email_.trimmed(), password_);
-  } catch (const AuthException& e) {
-    failure = e;
-  }
+  ExternalSignIn* external = external_;
+  const QString server = *url;
+  const QString login = email_.trimmed();
+  const QString password = password_;
+  std::function<QCoro::Task<bool>()> start = [external, server, login, password] {
+    return external->beginDuo(server, login, password);
+  };
+  const QString what = QStringLiteral("Duo");
+  const bool opened = co_await runBrowserStart(start, what);
   if (!self) co_return opened;
-  setBusy(false);
-  if (failure) {
-    qInfo().noquote() << "[auth] Duo not started:" << AuthFailure{failure->kind, failure->status}.toString();
-    setError(authFailureKey(failure->kind));
-  }
   // The password stays only until the browser has the prompt.
   if (opened) password_.clear();
   emit formChanged();

@@ -123,6 +123,8 @@ class SignInScreenState : public QObject {
  private:
   void setError(const QString& key);
   void setBusy(bool busy);
+  // Asks the server for a browser sign-in; a refusal becomes the form's error.
+  QCoro::Task<bool> runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what);
 
   AuthController& auth_;
   core::AccountServices& services_;

@@ -12,6 +12,7 @@
 // forms of the records that hold them print only "<redacted>" in their place.
 
 #include "app/call/media/media_session.h"
+#include "app/core/http/cursor_page.h"
 #include "app/types/enums/text_form.h"
 #include "app/types/enums/value_record.h"
 

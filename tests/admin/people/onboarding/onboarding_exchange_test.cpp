@@ -14,6 +14,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/router/router.h"
+#include "tests/admin/people/onboarding/link_test_router.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -36,13 +37,6 @@ const QString kGood = QStringLiteral("velka_DemoOnboardGood0000001f627");
 const QString kUsed = QStringLiteral("velka_DemoOnboardUsed00000002cdbb");
 const QString kExpired = QStringLiteral("velka_DemoOnboardOld00000000304e4");
 
-platform::Router::Options routerOptions() {
-  platform::Router::Options o;
-  o.routes = {{QStringLiteral("/"), QStringLiteral("root")}, {QStringLiteral("/login"), QStringLiteral("login")},
-              {QStringLiteral("/home"), QStringLiteral("home")}};
-  return o;
-}
-
 // Where the browser would be sent by the authorisation address: the Location of its redirect.
 QUrl followInBrowser(const QUrl& address) {
   QNetworkAccessManager nam;
@@ -61,6 +55,7 @@ class OnboardingExchangeTest : public ::testing::Test {
     (void)c.read(onboardingLinkHandlerProvider);
     runTask(auth.start());
     router.go(QStringLiteral("/home"));
+    screen.setExternalSignIn(&external);
   }
   QString onboardLink(const QString& token) {
     return QStringLiteral("velk://onboard?server=%1&token=%2")
@@ -76,18 +71,28 @@ class OnboardingExchangeTest : public ::testing::Test {
   core::SecureStore store{keys};
   core::AccountServices services{store};
   auth::AuthController auth{services};
-  platform::Router router{routerOptions()};
+  platform::Router router{linkTestRouterOptions()};
   LinkListener listener;
-  platform::ProviderContainer c{{
-      core::accountServicesProvider.overrideWithValue(&services),
-      auth::authControllerProvider.overrideWithValue(&auth),
-      linkRouterProvider.overrideWithValue(&router),
-      onboardingClientProvider.overrideWithValue(QStringLiteral("TarnPhone/1.2.3 (Linux)")),
-      incomingLinksProvider.overrideWithValue([this](LinkListener l) {
-        listener = std::move(l);
-        return std::function<void()>([] {});
-      }),
-  }};
+  // The browser sign-ins: what the launcher was asked to open.
+  QList<QUrl> opened;
+  auth::ExternalSignIn external{auth, QStringLiteral("1.2.3"), [this](const QUrl& u) {
+                                  opened.append(u);
+                                  return true;
+                                }};
+  auth::SignInScreenState screen{auth, services};
+  std::vector<platform::Override> overrides() {
+    return {
+        core::accountServicesProvider.overrideWithValue(&services),
+        auth::authControllerProvider.overrideWithValue(&auth),
+        linkRouterProvider.overrideWithValue(&router),
+        onboardingClientProvider.overrideWithValue(QStringLiteral("TarnPhone/1.2.3 (Linux)")),
+        incomingLinksProvider.overrideWithValue([this](LinkListener l) {
+          listener = std::move(l);
+          return std::function<void()>([] {});
+        }),
+    };
+  }
+  platform::ProviderContainer c{overrides()};
 };
 
 }  // namespace
@@ -167,14 +172,21 @@ TEST_F(OnboardingExchangeTest, TwoOnboardLinksTogetherTheSecondIsIgnoredWhileThe
   EXPECT_EQ(exchanges, 1);
 }
 
+TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNothingAfterwards) {
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 400}});
+  auto other = std::make_unique<platform::ProviderContainer>(overrides());
+  (void)other->read(onboardingLinkHandlerProvider);
+  test::spin();
+  other->readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
+  ASSERT_TRUE(waitUntil([&] { return other->read(linkSignInViewProvider).busy && other->read(onboardingExchangeProvider).busy; }));
+  other.reset();
+  test::spin(std::chrono::milliseconds(800));
+  EXPECT_EQ(router.location(), "/home");
+  EXPECT_FALSE(auth::isSignedIn(auth.state()));
+  EXPECT_TRUE(storedNothing());
+}
+
 TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLinkSignsIn) {
-  QList<QUrl> opened;
-  auth::ExternalSignIn external(auth, QStringLiteral("1.2.3"), [&](const QUrl& u) {
-    opened.append(u);
-    return true;
-  });
-  auth::SignInScreenState screen(auth, services);
-  screen.setExternalSignIn(&external);
   screen.setServer(server.baseUrl());
   EXPECT_TRUE(runTask(screen.beginSso()));
   ASSERT_EQ(opened.size(), 1);
@@ -189,13 +201,6 @@ TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLin
 }
 
 TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSignsIn) {
-  QList<QUrl> opened;
-  auth::ExternalSignIn external(auth, QStringLiteral("1.2.3"), [&](const QUrl& u) {
-    opened.append(u);
-    return true;
-  });
-  auth::SignInScreenState screen(auth, services);
-  screen.setExternalSignIn(&external);
   server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 401},
                               {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
   screen.setServer(server.baseUrl());
@@ -217,13 +222,6 @@ TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSign
 }
 
 TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtPlainHttpElsewhereIsRefused) {
-  QList<QUrl> opened;
-  auth::ExternalSignIn external(auth, QStringLiteral("1.2.3"), [&](const QUrl& u) {
-    opened.append(u);
-    return true;
-  });
-  auth::SignInScreenState screen(auth, services);
-  screen.setExternalSignIn(&external);
   server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/start"}, {"status", 200},
                               {"body", QJsonObject{{"authorization_url", "http://idp.example.com/authorize"}, {"binding", "b"}}}});
   screen.setServer(server.baseUrl());
@@ -233,7 +231,6 @@ TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtPlainHttpElsewhe
 }
 
 TEST_F(OnboardingExchangeTest, PasskeysAnswerUnavailable) {
-  auth::SignInScreenState screen(auth, services);
   EXPECT_EQ(screen.passkeyState(), "none");
   EXPECT_EQ(screen.passkeyTextKey(), "app.stepup.passkey_sign_in");
   runTask(screen.runPasskeySignIn());

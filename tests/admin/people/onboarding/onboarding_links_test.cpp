@@ -10,6 +10,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/router/router.h"
+#include "tests/admin/people/onboarding/link_test_router.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,6 @@ using tarn::test::spin;
 using types::OnboardingFailureKind;
 
 namespace {
-
-platform::Router::Options routerOptions() {
-  platform::Router::Options o;
-  o.routes = {{QStringLiteral("/"), QStringLiteral("root")}, {QStringLiteral("/login"), QStringLiteral("login")},
-              {QStringLiteral("/home"), QStringLiteral("home")}};
-  return o;
-}
 
 class OnboardingLinksTest : public ::testing::Test {
  protected:
@@ -42,7 +36,7 @@ class OnboardingLinksTest : public ::testing::Test {
   core::SecureStore store{keys};
   core::AccountServices services{store};
   auth::AuthController auth{services};
-  platform::Router router{routerOptions()};
+  platform::Router router{linkTestRouterOptions()};
   qint64 nowMs = 1'000'000;
   LinkListener listener;
   platform::ProviderContainer c{{
