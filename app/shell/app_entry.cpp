@@ -11,12 +11,14 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 
+#include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
 #include "app/core/support/flavor.h"
 #include "app/notify/push/desktop_push.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/promise.h"
 #include "app/platform/router/window_frames.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
@@ -47,14 +49,18 @@ void showMainWindow(QQmlApplicationEngine& engine) {
   }
 }
 
-// Waits on the event loop until the launch link has been read, at most 2 s.
-void waitForLaunchLink(PendingOnboardingLinks& pending) {
-  if (pending.launchLinkRead()) return;
+// Waits on the event loop until the link queue has read the launch link, at most 2 s.
+void waitForLaunchLink(platform::Promise<void> read) {
+  if (read.isSettled()) return;
   QEventLoop loop;
   QTimer limit;
   limit.setSingleShot(true);
   QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QObject::connect(&pending, &PendingOnboardingLinks::launchLinkReadChanged, &loop, &QEventLoop::quit);
+  auto quitWhenRead = [](platform::Promise<void> done, QPointer<QEventLoop> waiting) -> QCoro::Task<void> {
+    co_await done;
+    if (waiting) waiting->quit();
+  };
+  platform::detach(quitWhenRead(read, &loop), QStringLiteral("[link] launch link wait"));
   limit.start(2000);
   loop.exec();
 }
@@ -158,8 +164,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     else
       shell->links().handleIncoming(*launch.initialLink);
   }
-  shell->pendingLinks().markLaunchLinkRead();
-  waitForLaunchLink(shell->pendingLinks());
+  waitForLaunchLink(run->container.readNotifier(admin::pendingOnboardingLinksProvider).launchLinkRead());
 
   // 6. The crash reporter and the error hooks: every error is logged; it reaches the reporter
   // only while the user is opted in, and the default configuration reports nowhere.

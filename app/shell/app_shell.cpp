@@ -22,7 +22,8 @@
 #include "app/shell/links.h"
 #include "app/shell/routes.h"
 
-#include <QtCore/QDateTime>
+#include <utility>
+
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 #include <QtGui/QDesktopServices>
@@ -109,7 +110,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   auth_ = core_->auth.get();
   signIn_ = core_->signIn.get();
   links_ = std::make_unique<LinkHub>();
-  pending_ = std::make_unique<PendingOnboardingLinks>();
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
   l10n_ = std::make_unique<core::RootL10nState>();
@@ -129,9 +129,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
   connect(links_.get(), &LinkHub::appLink, this, &AppShell::handleAppLink);
-  connect(pending_.get(), &PendingOnboardingLinks::changed, this, [this] {
-    if (!pending_->links().isEmpty()) QMetaObject::invokeMethod(this, &AppShell::drainOnboardingLinks, Qt::QueuedConnection);
-  });
 }
 
 AppShell::~AppShell() {
@@ -169,11 +166,9 @@ QCoro::Task<void> AppShell::start() {
   if (!self) co_return;
   co_await auth_->start();
   if (!self) co_return;
-  started_ = true;
   // The link sign-in may have named a server before the saved one was read.
   if (!signIn_->invited()) signIn_->resetServerFromCurrent();
   router_->refresh();
-  drainOnboardingLinks();
 }
 
 void AppShell::attachContainer(platform::ProviderContainer& container) {
@@ -181,6 +176,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   // invitation opens the sign-in form on its e-mail path.
   linkContainer_ = &container;
   (void)container.read(admin::onboardingLinkHandlerProvider);
+  for (const QUrl& link : std::exchange(linksBeforeContainer_, {}))
+    container.readNotifier(admin::pendingOnboardingLinksProvider).add(link);
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();
@@ -379,7 +376,6 @@ void AppShell::onAuthChanged() {
     if (!signIn_->invited()) signIn_->resetServerFromCurrent();
   }
   router_->refresh();
-  drainOnboardingLinks();
   if (auth::hasUserSession(state)) {
     const QStringList waiting = std::exchange(pendingNavigation_, {});
     for (const QString& location : waiting) router_->push(location);
@@ -395,7 +391,7 @@ void AppShell::handleAppLink(const QUrl& link) {
       if (linkContainer_)
         linkContainer_->readNotifier(admin::pendingOnboardingLinksProvider).add(link);
       else
-        pending_->add(link);
+        linksBeforeContainer_.append(link);
       return;
     case AppLinkKind::sso:
     case AppLinkKind::duo: {
@@ -424,40 +420,6 @@ void AppShell::handleAppLink(const QUrl& link) {
       return;
     }
   }
-}
-
-void AppShell::drainOnboardingLinks() {
-  if (!started_ || std::holds_alternative<auth::AuthUnknown>(auth_->state())) return;
-  while (const auto link = pending_->takeFirst()) handleOnboardingLink(*link);
-}
-
-void AppShell::handleOnboardingLink(const QUrl& link) {
-  const QString key = link.toString(QUrl::FullyEncoded);
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  if (const auto it = handledAt_.constFind(key); it != handledAt_.cend() && now - *it < 60'000) return;
-  handledAt_.insert(key, now);
-  if (isOnboardLink(link)) {
-    // The device onboarding exchange is not part of this build: the link fails to sign-in.
-    qInfo().noquote() << "[link] device onboarding links are not supported yet";
-    handledAt_.remove(key);
-    router_->go(QStringLiteral("/login"));
-    return;
-  }
-  if (auth::hasUserSession(auth_->state())) {
-    qInfo().noquote() << "[link] sign-in link ignored: already signed in";
-    handledAt_.remove(key);
-    return;
-  }
-  const auto server = linkServerUrl(link);
-  if (!server) {
-    qInfo().noquote() << "[link] sign-in link ignored: no valid server address";
-    handledAt_.remove(key);
-    router_->go(QStringLiteral("/login"));
-    return;
-  }
-  services_->setServerBaseUrl(*server);
-  signIn_->applyInvitation();
-  router_->go(QStringLiteral("/login"));
 }
 
 }  // namespace tarn::shell

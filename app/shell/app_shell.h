@@ -107,7 +107,6 @@ class AppShell : public QObject {
   std::shared_ptr<void> keepAlive() const;
   platform::Router& router() const { return *router_; }
   LinkHub& links() const { return *links_; }
-  PendingOnboardingLinks& pendingLinks() const { return *pending_; }
   HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
   ShellActionRequests& shellActions() const { return *actions_; }
 
@@ -156,10 +155,9 @@ class AppShell : public QObject {
   Q_INVOKABLE bool openExternalLink(const QString& url);
 
   // A velk link from the app-link stream: sign-in and onboarding links are queued for the
-  // sign-in handler, navigation links open their place once signed in.
+  // container's link handler (held until a container is attached), navigation links open
+  // their place once signed in.
   void handleAppLink(const QUrl& link);
-  // Runs the queued sign-in and onboarding links once the sign-in state is known.
-  void drainOnboardingLinks();
   // Navigation waiting for a sign-in, in arrival order.
   const QStringList& pendingNavigation() const { return pendingNavigation_; }
 
@@ -172,7 +170,6 @@ class AppShell : public QObject {
 
  private:
   void onAuthChanged();
-  void handleOnboardingLink(const QUrl& link);
   QCoro::Task<void> loadTexts();
   void runBusy(QCoro::Task<void> task, const char* what);
 
@@ -189,20 +186,18 @@ class AppShell : public QObject {
   auth::SignInScreenState* signIn_ = nullptr;
   std::unique_ptr<platform::Router> router_;
   std::unique_ptr<LinkHub> links_;
-  std::unique_ptr<PendingOnboardingLinks> pending_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
   std::optional<ServerBranding> branding_;
   platform::Subscription brandingSubscription_;
   std::unique_ptr<core::RootL10nState> l10n_;
   std::shared_ptr<const core::Localizer> localizer_;
-  QHash<QString, qint64> handledAt_;
   platform::ProviderContainer* linkContainer_ = nullptr;
+  QList<QUrl> linksBeforeContainer_;
   platform::Subscription invitationSubscription_;
   QStringList pendingNavigation_;
   int textRevision_ = 0;
   bool busy_ = false;
-  bool started_ = false;
 };
 
 }  // namespace tarn::shell

@@ -1,10 +1,8 @@
 #include "app/shell/links.h"
 
-#include "app/core/accounts/server_address.h"
 #include "app/recents/dial_text.h"
 #include "app/types/enums/platform_call_enums.h"
 
-#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrlQuery>
@@ -46,25 +44,6 @@ std::optional<AppLinkKind> appLinkKind(const QUrl& link) {
   return std::nullopt;
 }
 
-bool isOnboardingOrSignInLink(const QUrl& link) {
-  const QString host = link.host().toLower();
-  return isAppLink(link) && (host == u"onboard" || host == u"signin");
-}
-
-bool isOnboardLink(const QUrl& link) { return isOnboardingOrSignInLink(link) && link.host().toLower() == u"onboard"; }
-
-QString linkServerHost(const QUrl& link) {
-  if (!hasQueryItem(link, QStringLiteral("server"))) return {};
-  const QUrl server(queryValue(link, QStringLiteral("server")), QUrl::StrictMode);
-  return server.isValid() ? server.host() : QString();
-}
-
-std::optional<QString> linkServerUrl(const QUrl& link) {
-  const QString server = queryValue(link, QStringLiteral("server")).trimmed();
-  if (server.isEmpty() || core::validateServerAddress(server).error) return std::nullopt;
-  return core::normalizeServerUrl(server);
-}
-
 std::optional<QString> navigationLocation(const QUrl& link) {
   if (!isAppLink(link)) return std::nullopt;
   const QString host = link.host().toLower();
@@ -98,33 +77,6 @@ bool qualifiesAsInitialLink(const QString& argument) {
   const auto link = parseLink(argument);
   if (!link) return false;
   return isAppLink(*link) || recents::parseDialUri(argument).has_value();
-}
-
-PendingOnboardingLinks::PendingOnboardingLinks(NowMs now, QObject* parent)
-    : QObject(parent), now_(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); }) {}
-
-bool PendingOnboardingLinks::add(const QUrl& link) {
-  if (!isOnboardingOrSignInLink(link)) return false;
-  const qint64 now = now_();
-  const QString key = link.toString(QUrl::FullyEncoded);
-  if (const auto it = queuedAt_.constFind(key); it != queuedAt_.cend() && now - *it < 10'000) return false;
-  queuedAt_.insert(key, now);
-  links_.append(link);
-  emit changed();
-  return true;
-}
-
-std::optional<QUrl> PendingOnboardingLinks::takeFirst() {
-  if (links_.isEmpty()) return std::nullopt;
-  QUrl first = links_.takeFirst();
-  emit changed();
-  return first;
-}
-
-void PendingOnboardingLinks::markLaunchLinkRead() {
-  if (launchLinkRead_) return;
-  launchLinkRead_ = true;
-  emit launchLinkReadChanged();
 }
 
 LinkHub::LinkHub(QObject* parent) : QObject(parent) {}

@@ -114,6 +114,22 @@ TEST(SignInLink, ReadsTheServerOfASignInLinkOnly) {
   EXPECT_EQ(link->toString(), "SignInLink(http://127.0.0.1:8080)");
   EXPECT_FALSE(SignInLink::parse(QUrl(QStringLiteral("velk://signin"))));
   EXPECT_FALSE(SignInLink::parse(QUrl(QStringLiteral("velk://onboard?server=pbx.example.com"))));
+  struct Case {
+    const char* link;
+    std::optional<QString> server;
+  };
+  const Case cases[] = {
+      {"velk://signin?server=pbx.example.com", QStringLiteral("https://pbx.example.com")},
+      {"VELK://SignIn?server=pbx.example.com", QStringLiteral("https://pbx.example.com")},
+      // scripts/run passes the server unencoded.
+      {"velk://signin?server=http://127.0.0.1:8080", QStringLiteral("http://127.0.0.1:8080")},
+      {"velk://signin?server=http://pbx.example.com", std::nullopt},  // clear text off loopback
+      {"velk://signin?server=a%20b", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = SignInLink::parse(QUrl(QString::fromLatin1(c.link)));
+    EXPECT_EQ(parsed ? std::optional<QString>(parsed->server) : std::nullopt, c.server) << c.link;
+  }
 }
 
 TEST(OnboardingFailure, MapsCodeErrorsAndPrintsKindAndCode) {

@@ -66,22 +66,6 @@ TEST(Links, NavigationLocations) {
   for (const auto& c : cases) EXPECT_EQ(navigationLocation(link(c.text)), c.location) << c.text;
 }
 
-TEST(Links, SignInLinkServer) {
-  EXPECT_EQ(linkServerUrl(link("velk://signin?server=http%3A%2F%2F127.0.0.1%3A8080")), QStringLiteral("http://127.0.0.1:8080"));
-  EXPECT_EQ(linkServerUrl(link("velk://signin?server=pbx.example.com")), QStringLiteral("https://pbx.example.com"));
-  // scripts/run passes the server unencoded.
-  EXPECT_EQ(linkServerUrl(link("velk://signin?server=http://127.0.0.1:8080")), QStringLiteral("http://127.0.0.1:8080"));
-  EXPECT_EQ(linkServerUrl(link("velk://signin?server=http://pbx.example.com")), std::nullopt);  // clear text off loopback
-  EXPECT_EQ(linkServerUrl(link("velk://signin?server=a%20b")), std::nullopt);
-  EXPECT_EQ(linkServerUrl(link("velk://signin")), std::nullopt);
-  EXPECT_EQ(linkServerHost(link("velk://onboard?server=https%3A%2F%2Fpbx.example.com%3A8443&token=x")), QStringLiteral("pbx.example.com"));
-  EXPECT_EQ(linkServerHost(link("velk://onboard?token=x")), QString());
-  EXPECT_TRUE(isOnboardLink(link("velk://ONBOARD")));
-  EXPECT_FALSE(isOnboardLink(link("velk://signin")));
-  EXPECT_TRUE(isOnboardingOrSignInLink(link("velk://signin")));
-  EXPECT_FALSE(isOnboardingOrSignInLink(link("velk://sso")));
-}
-
 TEST(Links, InitialArgumentTest) {
   EXPECT_TRUE(qualifiesAsInitialLink("tel:+15550100"));
   EXPECT_TRUE(qualifiesAsInitialLink("sip:alice@example.com"));
@@ -90,22 +74,6 @@ TEST(Links, InitialArgumentTest) {
   EXPECT_FALSE(qualifiesAsInitialLink("--autostart"));
   EXPECT_FALSE(qualifiesAsInitialLink("https://example.com"));
   EXPECT_FALSE(qualifiesAsInitialLink("file:///etc/passwd"));
-}
-
-TEST(PendingOnboardingLinks, QueuesOnlySignInAndOnboardLinksAndDropsRepeatsWithinTenSeconds) {
-  qint64 now = 1'000'000;
-  PendingOnboardingLinks queue([&] { return now; });
-  EXPECT_TRUE(queue.add(link("velk://signin?server=a.example.com")));
-  EXPECT_FALSE(queue.add(link("velk://sso?code=1")));
-  EXPECT_FALSE(queue.add(link("tel:+15550100")));
-  now += 9'999;
-  EXPECT_FALSE(queue.add(link("velk://signin?server=a.example.com")));
-  EXPECT_TRUE(queue.add(link("velk://onboard?server=b.example.com")));
-  now += 1;
-  EXPECT_TRUE(queue.add(link("velk://signin?server=a.example.com")));
-  ASSERT_EQ(queue.links().size(), 3);
-  EXPECT_EQ(queue.takeFirst()->host(), QStringLiteral("signin"));
-  EXPECT_EQ(queue.links().size(), 2);
 }
 
 TEST(LinkHub, AppLinksComeForwardAndGoToTheStreamOtherLinksWaitForTheDialer) {
