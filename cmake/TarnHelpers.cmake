@@ -87,10 +87,10 @@ function(tarn_add_qml)
 endfunction()
 
 # tarn_add_test(NAME <name> SOURCES ... [DEPS ...] [LABEL unit|integration|peers] [NO_QT]
-#               [TIMEOUT seconds])
+#               [TIMEOUT seconds] [RESOURCE_LOCK <name>])
 # One GoogleTest program; every test case becomes one ctest test with the label.
 function(tarn_add_test)
-  cmake_parse_arguments(A "NO_QT" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "NO_QT" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
   if(NOT A_LABEL)
     set(A_LABEL unit)
   endif()
@@ -117,10 +117,16 @@ function(tarn_add_test)
   else()
     set(test_env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # Tests that share a resource lock never run at the same time (live media pipelines keep
+  # real time and miss their waits when several run at once).
+  set(lock_property)
+  if(A_RESOURCE_LOCK)
+    set(lock_property RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${test_env}")
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${test_env}" ${lock_property})
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt (app/platform/*, app/core/*, …).
