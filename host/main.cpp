@@ -32,6 +32,11 @@ int main(int argc, char* argv[]) {
   const tarn::shell::LaunchRequest launch = tarn::shell::parseLaunchArguments(options.arguments);
   const bool autostart = launch.autostart;
   std::unique_ptr<tarn::host::Tray> tray;
+  // The channel handlers hold the window, the tray and push-to-talk audio: on every way out
+  // they go first, while the engine and the application (and Qt Multimedia's backend) exist.
+  struct HandlersGoFirst {
+    ~HandlersGoFirst() { tarn::platform::ChannelHub::instance().removeAllHandlers(); }
+  } handlersGoFirst;
 
   // The plugins, then the host's own channels, exist before App's entry point runs.
   tarn::host::PluginContext plugins;

@@ -177,6 +177,14 @@ void ChannelHub::setEventHandler(const QString& channel, EventHandler handler) {
   if (st->handler.onListen && !st->listeners.empty()) startSession(channel, *st);
 }
 
+void ChannelHub::removeAllHandlers() {
+  methods_.clear();
+  for (auto& [name, st] : events_) {
+    endSession(*st);
+    st->handler = {};
+  }
+}
+
 bool ChannelHub::hasEventHandler(const QString& channel) const {
   auto it = events_.find(channel);
   return it != events_.end() && it->second->handler.onListen;

@@ -95,6 +95,10 @@ class ChannelHub {
   QCoro::Task<QVariant> invoke(const QString& channel, const QString& method, const QVariant& args = {});
 
   void setEventHandler(const QString& channel, EventHandler handler);
+  // Drops every method and event handler (running event sessions end); listeners stay and hear
+  // nothing more. The host calls it before the application object goes, so nothing its
+  // handlers hold outlives it.
+  void removeAllHandlers();
   bool hasEventHandler(const QString& channel) const;
   [[nodiscard]] Subscription listen(const QString& channel, EventListener listener, const QVariant& args = {});
   int listenerCount(const QString& channel) const;

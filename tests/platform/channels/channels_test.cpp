@@ -146,3 +146,18 @@ TEST(EventChannels, SubscriptionOutlivingTheHubIsHarmless) {
   sub.cancel();
   SUCCEED();
 }
+
+TEST(ChannelHubTest, RemovingAllHandlersReleasesWhatTheyHoldAndEndsSessions) {
+  ChannelHub hub;
+  auto held = std::make_shared<int>(1);
+  bool cancelled = false;
+  hub.setMethodHandler(kDock, [held](const QString&, const QVariant&) -> QCoro::Task<QVariant> { co_return QVariant(); });
+  hub.setEventHandler(kDock, {.onListen = [held](const QVariant&, EventSink) {}, .onCancel = [&] { cancelled = true; }});
+  Subscription sub = EventChannel(kDock, hub).listen({.onEvent = [](const QVariant&) {}});
+  hub.removeAllHandlers();
+  EXPECT_EQ(held.use_count(), 1);
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(hub.hasMethodHandler(kDock));
+  EXPECT_FALSE(hub.hasEventHandler(kDock));
+  sub.cancel();
+}
