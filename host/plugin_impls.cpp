@@ -211,27 +211,49 @@ Handler urlLauncherPlugin(std::function<bool(const QUrl&)> open) {
 }
 
 Handler wakeLockPlugin() {
-  // The screen saver's inhibition cookie while the lock is held.
-  auto cookie = std::make_shared<std::optional<uint>>();
-  return [cookie](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+  // The screen saver's inhibition cookie while the lock is held; `wanted` is the last request,
+  // so a disable that arrives while Inhibit is still running releases the cookie it returns.
+  struct Lock {
+    std::optional<uint> cookie;
+    bool wanted = false;
+    bool inhibiting = false;
+  };
+  auto lock = std::make_shared<Lock>();
+  return [lock](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
     static const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
     static const QString path = QStringLiteral("/org/freedesktop/ScreenSaver");
-    if (method == u"isEnabled") co_return cookie->has_value();
+    const QString unInhibitMethod = QStringLiteral("UnInhibit");
+    if (method == u"isEnabled") co_return lock->cookie.has_value();
     if (method == u"enable") {
-      if (*cookie) co_return QVariant();
+      lock->wanted = true;
+      if (lock->cookie || lock->inhibiting) co_return QVariant();
+      lock->inhibiting = true;
       const QVariantList arguments{QStringLiteral("TarnPhone"), QStringLiteral("call with video")};
       const QString inhibitMethod = QStringLiteral("Inhibit");
-      const QDBusMessage reply = co_await callSessionBus(service, path, service, inhibitMethod, arguments);
+      QDBusMessage reply;
+      try {
+        reply = co_await callSessionBus(service, path, service, inhibitMethod, arguments);
+      } catch (...) {
+        lock->inhibiting = false;
+        throw;
+      }
+      lock->inhibiting = false;
       if (reply.arguments().isEmpty())
         throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no inhibition cookie"));
-      *cookie = reply.arguments().constFirst().toUInt();
+      const uint cookie = reply.arguments().constFirst().toUInt();
+      if (!lock->wanted) {
+        const QVariantList release{cookie};
+        co_await callSessionBus(service, path, service, unInhibitMethod, release);
+        co_return QVariant();
+      }
+      lock->cookie = cookie;
       co_return QVariant();
     }
     if (method == u"disable") {
-      if (!*cookie) co_return QVariant();
-      const QVariantList arguments{**cookie};
-      cookie->reset();
-      const QString unInhibitMethod = QStringLiteral("UnInhibit");
+      lock->wanted = false;
+      if (!lock->cookie) co_return QVariant();
+      const QVariantList arguments{*lock->cookie};
+      lock->cookie.reset();
       co_await callSessionBus(service, path, service, unInhibitMethod, arguments);
       co_return QVariant();
     }

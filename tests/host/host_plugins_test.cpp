@@ -252,4 +252,21 @@ TEST_F(Plugins, WakeLockInhibitsTheScreenSaverWhileHeld) {
   EXPECT_EQ(call("wake_lock", "isEnabled"), QVariant(false));
 }
 
+TEST_F(Plugins, WakeLockReleasedWhenDisabledWhileItsInhibitionIsOnItsWay) {
+  ASSERT_NE(bus, nullptr);
+  screenSaver.inhibits = 0;
+  screenSaver.released.clear();
+  const QString channel = QString::fromLatin1(kPluginChannelPrefix) + QStringLiteral("wake_lock");
+  // Two enables and a disable before the screen saver answers the first Inhibit.
+  auto first = hub.invoke(channel, QStringLiteral("enable"));
+  auto second = hub.invoke(channel, QStringLiteral("enable"));
+  call("wake_lock", "disable");
+  runTask(std::move(first));
+  runTask(std::move(second));
+  EXPECT_EQ(screenSaver.inhibits, 1);
+  EXPECT_TRUE(tarn::test::waitUntil([] { return !screenSaver.released.isEmpty(); }));
+  EXPECT_EQ(screenSaver.released, QList<uint>{701u});
+  EXPECT_EQ(call("wake_lock", "isEnabled"), QVariant(false));
+}
+
 #include "host_plugins_test.moc"
