@@ -59,6 +59,7 @@ bool PttAudio::startCapture() {
   capturing_ = true;
   reopens_ = 0;
   pending_.clear();
+  partialSample_.clear();
   return true;
 }
 
@@ -66,6 +67,7 @@ void PttAudio::stopCapture() {
   closeMicrophone();
   capturing_ = false;
   pending_.clear();
+  partialSample_.clear();
 }
 
 bool PttAudio::openMicrophone() {
@@ -93,10 +95,15 @@ void PttAudio::closeMicrophone() {
 
 void PttAudio::takeSamples(const char* data, qsizetype bytes) {
   if (!capturing_ || !encoder_) return;
-  const qsizetype count = bytes / qsizetype(sizeof(float));
+  // A chunk need not end on a sample: its last bytes wait for the next one, so later samples
+  // stay aligned.
+  QByteArray chunk = std::exchange(partialSample_, {});
+  chunk.append(data, bytes);
+  const qsizetype count = chunk.size() / qsizetype(sizeof(float));
+  partialSample_ = chunk.mid(count * qsizetype(sizeof(float)));
   const size_t start = pending_.size();
   pending_.resize(start + size_t(count));
-  std::memcpy(pending_.data() + start, data, size_t(count) * sizeof(float));
+  std::memcpy(pending_.data() + start, chunk.constData(), size_t(count) * sizeof(float));
   size_t used = 0;
   QByteArray packet(kMaxPacketBytes, Qt::Uninitialized);
   while (pending_.size() - used >= size_t(kFramesPerPacket)) {

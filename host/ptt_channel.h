@@ -77,6 +77,7 @@ class PttAudio : public QObject {
   std::unique_ptr<QAudioSink> output_;
   QIODevice* speaker_ = nullptr;
   std::vector<float> pending_;
+  QByteArray partialSample_;  // the bytes of a sample split between two chunks
   bool capturing_ = false;
   int reopens_ = 0;
   platform::EventSink events_;

@@ -123,3 +123,27 @@ TEST_F(Ptt, CaptureFailsWithoutAMicrophoneAndAfterFiveReopens) {
   EXPECT_FALSE(audio->capturing());
   EXPECT_EQ(events.size(), 1);
 }
+
+TEST(PttChunks, ASampleSplitBetweenTwoChunksKeepsLaterSamplesAligned) {
+  // The same tone, once in whole samples and once in chunks that end inside a sample, must give
+  // the same packets.
+  const QByteArray samples = tone(1920);
+  auto packetsOf = [&](const QList<qsizetype>& cuts) {
+    ChannelHub hub;
+    auto audio = std::make_shared<FakeMicrophone>();
+    registerPttChannel(hub, audio);
+    QList<QByteArray> packets;
+    auto sub = hub.listen(kPttEventsChannel, {[&](const QVariant& e) { packets.append(e.toMap().value("opus").toByteArray()); }});
+    EXPECT_TRUE(runTask(hub.invoke(kPttChannel, QStringLiteral("startCapture"))).toBool());
+    qsizetype at = 0;
+    for (qsizetype cut : cuts) {
+      audio->takeSamples(samples.constData() + at, cut - at);
+      at = cut;
+    }
+    return packets;
+  };
+  const QList<QByteArray> whole = packetsOf({samples.size()});
+  const QList<QByteArray> split = packetsOf({1001, 1003, 4095, samples.size()});
+  ASSERT_EQ(whole.size(), 2);
+  EXPECT_EQ(split, whole);
+}
