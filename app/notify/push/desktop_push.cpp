@@ -33,7 +33,7 @@ bool MacosPushWake::accept(const DesktopPushToken& token) {
   static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{16,200}")));
   DesktopPushToken next{token.token.trimmed(), token.topic.trimmed(), token.sandbox};
   if (!hex.match(next.token).hasMatch()) return false;
-  if (!token.topic.toLower().endsWith(u".mac")) return false;
+  if (!next.topic.toLower().endsWith(u".mac")) return false;
   if (held_ && held_->token == next.token && held_->topic == next.topic && held_->sandbox == next.sandbox) return false;
   held_ = std::move(next);
   return true;

@@ -4,6 +4,7 @@
 // true only for the boolean true (the string "true" is not).
 
 #include <QtCore/QMetaType>
+#include <cmath>
 #include <limits>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
@@ -35,6 +36,12 @@ inline std::optional<qint64> hostInt(const QVariantMap& map, QStringView key) {
       const qulonglong u = v.toULongLong();
       if (u > qulonglong(std::numeric_limits<qint64>::max())) return std::nullopt;
       return qint64(u);
+    }
+    case QMetaType::Double: {
+      // Some hosts send every number as a double; only a whole number in range is a count.
+      const double d = v.toDouble();
+      if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
+      return qint64(d);
     }
     default:
       return std::nullopt;

@@ -149,6 +149,8 @@ TEST(NotifyEvents, ShareReceivedFromHostMap) {
        {{"text", "hello"}, {"files", good}, {"room", "r"}, {"dropped", 2}},
        ShareReceived{"hello", {}, "r", 2}},
       {"dropped of the wrong type", {{"text", "t"}, {"dropped", "2"}}, ShareReceived{"t", {}, std::nullopt, 0}},
+      {"dropped sent as a whole double", {{"text", "t"}, {"dropped", 3.0}}, ShareReceived{"t", {}, std::nullopt, 3}},
+      {"dropped as a fraction", {{"text", "t"}, {"dropped", 2.5}}, ShareReceived{"t", {}, std::nullopt, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(ShareReceived::fromMap(c.map), c.expected) << c.name;
   EXPECT_EQ(SharedFile::fromMap({{"path", kPath}, {"name", kFile}, {"mime", 4}}), (SharedFile{kPath, kFile, ""}));

@@ -86,6 +86,7 @@ TEST(MacosPushWake, AcceptsUsableTokensOnce) {
       {"topic .mac with more after it", token(kHex16, "a.macx"), false},
       {"200 hex digits", token(QString(200, u'F')), true},
       {"capital .MAC", token(kHex16, "TEAM1.COM.QUORVANE.VELK.MAC"), true},
+      {"topic with a trailing line break", token(kHex16, "TEAM1.com.quorvane.velk.mac\n"), true},
   };
   for (const Case& c : cases) {
     MacosPushWake wake;
