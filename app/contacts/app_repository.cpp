@@ -16,7 +16,13 @@ QCoro::Task<QList<DirectoryEntry>> walkDirectory(UsersApi& api) {
     const DirectoryPage page = co_await std::move(fetching);
     for (const DirectoryPerson& person : page.items)
       if (std::optional<DirectoryEntry> entry = DirectoryEntry::fromPerson(person)) entries.append(std::move(*entry));
-    if (!page.nextCursor) co_return entries;
+    // A blank cursor cannot move the walk on, and a page with people that hands back the cursor
+    // it was asked with would be read again and again: both end the walk.
+    if (!page.nextCursor || page.nextCursor->isEmpty()) co_return entries;
+    if (cursor && *page.nextCursor == *cursor && !page.items.isEmpty()) {
+      qWarning().noquote() << "[contacts] directory: the server repeated its cursor; later people are not loaded";
+      co_return entries;
+    }
     cursor = page.nextCursor;
   }
   // The bound keeps a server that never ends its cursor from holding the load forever; say so,

@@ -3,8 +3,9 @@
 // for caller-name lookups and avatars elsewhere in the app.
 //
 // directoryIndexProvider starts empty in every account epoch (its build watches the epoch, so
-// an account switch drops the old account's people); the load of the colleague list replaces
-// its state with DirectoryIndex::fromEntries of the fetched rows (DirectoryIndexNotifier::replace).
+// an account switch drops the old account's people). Its state is replaced with
+// DirectoryIndex::fromEntries of the fetched rows (DirectoryIndexNotifier::replace) by the load
+// of the colleague list, which comes with the people screens; until then it stays empty.
 
 #include "app/contacts/directory_records.h"
 #include "app/platform/state/provider.h"

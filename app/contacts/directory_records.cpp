@@ -1,53 +1,38 @@
 #include "app/contacts/directory_records.h"
 
+#include "app/core/http/json_fields.h"
 #include "app/types/enums/text_form.h"
 
 #include <QtCore/QJsonValue>
 
 namespace tarn::contacts {
 
-using core::DecodeError;
+namespace json = core::json;
+using json::orNull;
 
 namespace {
 
 // The person's id (when it could be read) names the bad entry in the error.
-[[noreturn]] void fail(const QJsonObject& o, QLatin1String key, const char* problem) {
+json::Fields fieldsOf(const QJsonObject& o) {
   const QJsonValue id = o.value(QStringLiteral("user_id"));
-  const QString who = id.isString() ? QStringLiteral("directory person \"%1\"").arg(id.toString())
-                                    : QStringLiteral("directory person");
-  throw DecodeError(QStringLiteral("%1: \"%2\" %3").arg(who, key, QLatin1String(problem)).toStdString());
+  return json::Fields(o, id.isString() ? QStringLiteral("directory person \"%1\"").arg(id.toString())
+                                       : QStringLiteral("directory person"));
 }
-
-QString requiredText(const QJsonObject& o, QLatin1String key) {
-  const QJsonValue v = o.value(key);
-  if (!v.isString()) fail(o, key, v.isUndefined() ? "is missing" : "is not text");
-  return v.toString();
-}
-
-std::optional<QString> optionalText(const QJsonObject& o, QLatin1String key) {
-  const QJsonValue v = o.value(key);
-  if (v.isUndefined() || v.isNull()) return std::nullopt;
-  if (!v.isString()) fail(o, key, "is not text");
-  return v.toString();
-}
-
-QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 
 }  // namespace
 
 DirectoryPerson DirectoryPerson::fromJson(const QJsonObject& o) {
+  const json::Fields f = fieldsOf(o);
   DirectoryPerson p;
-  p.userId = requiredText(o, QLatin1String("user_id"));
-  p.firstName = requiredText(o, QLatin1String("first_name"));
-  p.lastName = requiredText(o, QLatin1String("last_name"));
-  p.jobTitle = requiredText(o, QLatin1String("job_title"));
-  const QJsonValue avatar = o.value(QLatin1String("has_avatar"));
-  if (!avatar.isBool()) fail(o, QLatin1String("has_avatar"), avatar.isUndefined() ? "is missing" : "is not a boolean");
-  p.hasAvatar = avatar.toBool();
-  p.departmentId = optionalText(o, QLatin1String("department_id"));
-  p.departmentName = optionalText(o, QLatin1String("department_name"));
-  p.extension = optionalText(o, QLatin1String("extension"));
-  p.mobile = optionalText(o, QLatin1String("mobile"));
+  p.userId = f.text("user_id");
+  p.firstName = f.text("first_name");
+  p.lastName = f.text("last_name");
+  p.jobTitle = f.text("job_title");
+  p.hasAvatar = f.boolean("has_avatar");
+  p.departmentId = f.optionalText("department_id");
+  p.departmentName = f.optionalText("department_name");
+  p.extension = f.optionalText("extension");
+  p.mobile = f.optionalText("mobile");
   return p;
 }
 

@@ -12,6 +12,8 @@
 //   "directory.broken_user":  the person with this user id is served with "has_avatar": "yes"
 //   "directory.fail_request": n: the n-th request (1-based) answers 500
 //   "directory.empty_request": n: the n-th request gets no people and its own cursor back
+//   "directory.blank_cursor_request": n: the n-th request's page has "" as its next cursor
+//   "directory.stuck_cursor": true: every page after the first hands back the cursor it was asked with
 //   "directory.requests":     counter
 #include "devserver/dev_server.h"
 
@@ -83,6 +85,10 @@ const ModuleRegistry::Add kDirectory([](DevServer& server) {
       items.append(person);
     }
     const qsizetype next = qsizetype(*offset) + limit;
+    if (st.value(QStringLiteral("directory.blank_cursor_request")).toInt() == request)
+      return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QString()}});
+    if (st.value(QStringLiteral("directory.stuck_cursor")).toBool() && *offset > 0)
+      return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), cursorFor(*offset)}});
     return Reply::json(QJsonObject{
         {QStringLiteral("items"), items},
         {QStringLiteral("next_cursor"), next < total ? QJsonValue(cursorFor(int(next))) : QJsonValue(QJsonValue::Null)}});

@@ -111,6 +111,18 @@ TEST_F(DirectoryFetch, AnEmptyPageWithACursorDoesNotEndTheWalk) {
   EXPECT_EQ(sent[2].queryItemValue("cursor"), "o200");
 }
 
+TEST_F(DirectoryFetch, ABlankOrRepeatedCursorEndsTheWalkWithoutReadingPeopleTwice) {
+  server.setState({{"directory.generated", 450}, {"directory.blank_cursor_request", 2}});
+  EXPECT_EQ(idsOf(fetch()), generatedIdsWithExtension(400));
+  EXPECT_EQ(queries().size(), 2);
+
+  server.setState({{"directory.generated", 450}, {"directory.blank_cursor_request", 0}, {"directory.stuck_cursor", true},
+                  {"directory.requests", 0}});
+  const QList<DirectoryEntry> entries = fetch();
+  EXPECT_EQ(idsOf(entries), generatedIdsWithExtension(400));  // pages 1 and 2, each once
+  EXPECT_EQ(server.state().value("directory.requests").toInt(), 2);
+}
+
 TEST_F(DirectoryFetch, StopsAfterOneHundredRequestsWhenEveryPageHasACursor) {
   server.setState({{"directory.endless", true}});
   const QList<DirectoryEntry> entries = fetch();

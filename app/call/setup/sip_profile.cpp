@@ -1,9 +1,10 @@
 #include "app/call/setup/sip_profile.h"
 
-#include "app/call/setup/json_fields.h"
+#include "app/core/http/json_fields.h"
 
 namespace tarn::call {
 
+namespace json = core::json;
 using json::orNull;
 
 namespace {

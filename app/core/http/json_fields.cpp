@@ -1,8 +1,8 @@
-#include "app/call/setup/json_fields.h"
+#include "app/core/http/json_fields.h"
 
 #include <cmath>
 
-namespace tarn::call::json {
+namespace tarn::core::json {
 
 QJsonValue Fields::required(const char* key) const {
   const QJsonValue v = o_.value(QLatin1String(key));
@@ -17,7 +17,7 @@ bool Fields::absent(const char* key) const {
 
 void Fields::fail(const char* key, const char* problem) const {
   throw core::DecodeError(QStringLiteral("%1: \"%2\" %3")
-                              .arg(QLatin1String(record_), QLatin1String(key), QLatin1String(problem))
+                              .arg(record_, QLatin1String(key), QLatin1String(problem))
                               .toStdString());
 }
 
@@ -100,4 +100,4 @@ QJsonValue orNull(const std::optional<bool>& v) { return v ? QJsonValue(*v) : QJ
 QString isoText(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 QJsonValue orNull(const std::optional<QDateTime>& v) { return v ? QJsonValue(isoText(*v)) : QJsonValue(QJsonValue::Null); }
 
-}  // namespace tarn::call::json
+}  // namespace tarn::core::json

@@ -1,7 +1,7 @@
 #pragma once
-// Readers of single JSON members for the provisioning records: a missing required member or a
-// value of another type throws core::DecodeError naming the record and the key; optional
-// members may be absent or null.
+// Readers of single JSON members for the records of REST replies: a missing required member or
+// a value of another type throws core::DecodeError naming the record and the key ("SipProfile:
+// \"devices\" is missing"); optional members may be absent or null.
 
 #include "app/core/http/cursor_page.h"
 
@@ -12,12 +12,15 @@
 #include <QtCore/QString>
 
 #include <optional>
+#include <utility>
 
-namespace tarn::call::json {
+namespace tarn::core::json {
 
 class Fields {
  public:
-  Fields(const QJsonObject& object, const char* record) : o_(object), record_(record) {}
+  // `record` names the record in errors, e.g. "SipProfile" or 'directory person "u-1"'.
+  Fields(const QJsonObject& object, QString record) : o_(object), record_(std::move(record)) {}
+  Fields(const QJsonObject& object, const char* record) : Fields(object, QString::fromLatin1(record)) {}
 
   QString text(const char* key) const;
   std::optional<QString> optionalText(const char* key) const;
@@ -38,7 +41,7 @@ class Fields {
   [[noreturn]] void fail(const char* key, const char* problem) const;
 
   const QJsonObject& o_;
-  const char* record_;
+  QString record_;
 };
 
 QJsonValue orNull(const std::optional<QString>& v);
@@ -47,4 +50,4 @@ QJsonValue orNull(const std::optional<bool>& v);
 QString isoText(const QDateTime& t);
 QJsonValue orNull(const std::optional<QDateTime>& v);
 
-}  // namespace tarn::call::json
+}  // namespace tarn::core::json
