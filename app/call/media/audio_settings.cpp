@@ -61,8 +61,9 @@ AudioSettings AudioSettings::fromJson(const std::optional<QString>& text) {
 
 QCoro::Task<AudioSettings> AudioSettingsStore::load() const {
   std::optional<QString> text;
+  QString key = kAudioSettingsKey;
   try {
-    text = co_await store_->read(kAudioSettingsKey);
+    text = co_await store_->read(std::move(key));
   } catch (...) {
     co_return AudioSettings{};
   }
@@ -71,7 +72,8 @@ QCoro::Task<AudioSettings> AudioSettingsStore::load() const {
 
 QCoro::Task<void> AudioSettingsStore::save(AudioSettings settings) const {
   const std::optional<QString> text = QString::fromUtf8(QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact));
-  co_await store_->write(kAudioSettingsKey, text);
+  QString key = kAudioSettingsKey;
+  co_await store_->write(std::move(key), text);
 }
 
 MediaDeviceLists sortMediaDevices(const QList<platform::media::MediaDeviceInfo>& devices) {
