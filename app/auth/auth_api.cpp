@@ -35,12 +35,13 @@ AuthApi::AuthApi(std::shared_ptr<platform::HttpClient> plainClient, QString base
   while (baseUrl_.endsWith(u'/')) baseUrl_.chop(1);
 }
 
-QCoro::Task<platform::Response> AuthApi::post(QString path, QJsonObject body) const {
+QCoro::Task<platform::Response> AuthApi::post(QString path, QJsonObject body, platform::Headers headers) const {
   if (!client_) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("no server"));
   auto client = client_;
   platform::RequestOptions o = client->newRequest(QStringLiteral("POST"), path);
   o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, baseUrl_);
   o.body = platform::RequestBody(body);
+  o.headers = headers;
   std::optional<AuthException> failure;
   try {
     co_return co_await client->fetch(std::move(o));
@@ -65,7 +66,9 @@ BrowserStart browserStartOf(const platform::Response& reply) {
   const QUrl url(o.value(QStringLiteral("authorization_url")).toString(), QUrl::StrictMode);
   const QString binding = o.value(QStringLiteral("binding")).toString();
   // Only a web address may go to the browser, and plain http only to this computer.
-  if (!url.isValid() || !core::isSecureOrLoopback(url) || binding.isEmpty())
+  const QString scheme = url.scheme().toLower();
+  const bool web = scheme == u"https" || scheme == u"http";
+  if (!url.isValid() || !web || !core::isSecureOrLoopback(url) || binding.isEmpty())
     throw AuthException(AuthFailureKind::server, QStringLiteral("unreadable sign-in start reply"), reply.statusCode);
   return BrowserStart{url, binding};
 }
@@ -114,6 +117,25 @@ QCoro::Task<BrowserStart> AuthApi::startDuo(QString login, QString password, QSt
   const QJsonObject body{{QStringLiteral("login"), login}, {QStringLiteral("password"), password}, {QStringLiteral("client"), client}};
   const platform::Response reply = co_await post(path, body);
   co_return browserStartOf(reply);
+}
+
+QCoro::Task<TokenReply> AuthApi::completeSso(QString state, QString code, QString binding, QString client) const {
+  const QString path = core::ApiPath(QStringLiteral("auth/oidc/complete")).str();
+  const QJsonObject body{{QStringLiteral("state"), state},
+                         {QStringLiteral("code"), code},
+                         {QStringLiteral("binding"), binding},
+                         {QStringLiteral("client"), client}};
+  const platform::Response reply = co_await post(path, body);
+  co_return tokenReplyOf(reply, now_);
+}
+
+QCoro::Task<TokenReply> AuthApi::completeDuo(QString state, QString duoCode, QString binding, QString client) const {
+  const QString path = core::ApiPath(QStringLiteral("auth/duo/complete")).str();
+  const QJsonObject body{{QStringLiteral("state"), state}, {QStringLiteral("duo_code"), duoCode}, {QStringLiteral("client"), client}};
+  platform::Headers headers;
+  headers.set(QStringLiteral("X-Velk-Duo-Binding"), binding);
+  const platform::Response reply = co_await post(path, body, headers);
+  co_return tokenReplyOf(reply, now_);
 }
 
 }  // namespace tarn::auth

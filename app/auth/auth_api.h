@@ -6,6 +6,8 @@
 //   POST /api/v1/auth/onboarding/exchange {"token","client"}          -> token reply + "login"
 //   POST /api/v1/auth/oidc/start {"client"}                           -> {"authorization_url","binding"}
 //   POST /api/v1/auth/duo/start  {"login","password","client"}        -> {"authorization_url","binding"}
+//   POST /api/v1/auth/oidc/complete {"state","code","binding","client"} -> token reply
+//   POST /api/v1/auth/duo/complete {"state","duo_code","client"} + X-Velk-Duo-Binding -> token reply
 // HTTP failures become AuthException (authExceptionOf).
 
 #include "app/auth/auth_exception.h"
@@ -49,9 +51,12 @@ class AuthApi {
   QCoro::Task<OnboardingReply> exchangeOnboarding(QString token, QString client) const;
   QCoro::Task<BrowserStart> startSso(QString client) const;
   QCoro::Task<BrowserStart> startDuo(QString login, QString password, QString client) const;
+  // The browser's return: the attempt's state and code, with the binding of its start.
+  QCoro::Task<TokenReply> completeSso(QString state, QString code, QString binding, QString client) const;
+  QCoro::Task<TokenReply> completeDuo(QString state, QString duoCode, QString binding, QString client) const;
 
  private:
-  QCoro::Task<platform::Response> post(QString path, QJsonObject body) const;
+  QCoro::Task<platform::Response> post(QString path, QJsonObject body, platform::Headers headers = {}) const;
   std::shared_ptr<platform::HttpClient> client_;
   QString baseUrl_;
   core::NowFn now_;

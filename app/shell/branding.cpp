@@ -137,10 +137,12 @@ const platform::FutureProvider<std::optional<ServerBranding>> serverBrandingProv
       ref.onDispose([client] { client->close(true); });
       BrandingFetch fetched = co_await fetchServerBranding(client, server);
       if (!alive || !services) co_return fetched.branding;
+      core::SecureStore& store = services->secureStore();
       if (fetched.branding) {
-        co_await storeBranding(services->secureStore(), server, *fetched.branding);
+        const ServerBranding branding = *fetched.branding;
+        co_await storeBranding(store, server, branding);
       } else if (fetched.clientFailed) {
-        if (auto kept = co_await storedBranding(services->secureStore(), server)) {
+        if (auto kept = co_await storedBranding(store, server)) {
           qInfo().noquote() << "[shell] the kept branding stands in";
           co_return kept;
         }

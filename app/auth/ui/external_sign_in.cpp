@@ -4,7 +4,6 @@
 #include "app/auth/auth_controller.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/http/client_chain.h"
-#include "app/core/support/clock.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -20,29 +19,6 @@ QString queryValue(const QUrl& link, const char* name) {
 
 bool isReturnLink(const QUrl& link, const char* host) {
   return link.scheme().toLower() == u"velk" && link.host().toLower() == QLatin1String(host);
-}
-
-QCoro::Task<platform::Response> post(QString baseUrl, QString path, QJsonObject body, platform::Headers headers = {}) {
-  auto client = core::buildPlainClient();
-  platform::RequestOptions o = client->newRequest(QStringLiteral("POST"), path);
-  o.baseUrl = baseUrl;
-  o.body = platform::RequestBody(body);
-  o.headers = headers;
-  std::optional<AuthException> failure;
-  try {
-    co_return co_await client->fetch(std::move(o));
-  } catch (const platform::HttpException& e) {
-    failure = authExceptionOf(e);
-  }
-  throw *failure;
-}
-
-TokenReply tokenReplyOf(const platform::Response& reply) {
-  try {
-    return TokenReply::fromJson(reply.data.toObject(), core::systemNow()());
-  } catch (const std::runtime_error&) {
-    throw AuthException(AuthFailureKind::server, QStringLiteral("unreadable token reply"), reply.statusCode);
-  }
 }
 
 QCoro::Task<QString> fetchEmail(QString baseUrl, QString accessToken) {
@@ -99,6 +75,12 @@ bool ExternalSignIn::startDuo(const QString& serverUrl, const QString& login, co
   return duo_.has_value();
 }
 
+void ExternalSignIn::cancelDuo() {
+  if (!duo_) return;
+  duo_.reset();
+  emit changed();
+}
+
 QCoro::Task<bool> ExternalSignIn::beginSso(QString serverUrl) {
   const auto base = core::normalizeServerUrl(serverUrl);
   if (!base) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
@@ -132,13 +114,13 @@ QCoro::Task<bool> ExternalSignIn::handleSsoReturn(QUrl link) {
   QString email;
   if (!failed) {
     try {
-      const QJsonObject body{{QStringLiteral("state"), state},
-                             {QStringLiteral("code"), code},
-                             {QStringLiteral("binding"), attempt.binding},
-                             {QStringLiteral("client"), clientString(version_)}};
-      const platform::Response r = co_await post(attempt.serverUrl, QStringLiteral("/api/v1/auth/oidc/complete"), body);
-      reply = tokenReplyOf(r);
-      email = co_await fetchEmail(attempt.serverUrl, reply->tokens.accessToken.reveal());
+      const AuthApi api(core::buildPlainClient(), attempt.serverUrl);
+      const QString client = clientString(version_);
+      const QString binding = attempt.binding;
+      reply = co_await api.completeSso(state, code, binding, client);
+      const QString server = attempt.serverUrl;
+      const QString access = reply->tokens.accessToken.reveal();
+      email = co_await fetchEmail(server, access);
     } catch (const AuthException& e) {
       qInfo().noquote() << "[auth] single sign-on failed:" << types::toText(e.kind);
       failed = true;
@@ -167,12 +149,10 @@ QCoro::Task<bool> ExternalSignIn::handleDuoReturn(QUrl link) {
   std::optional<TokenReply> reply;
   std::optional<AuthException> failure;
   try {
-    platform::Headers headers;
-    headers.set(QStringLiteral("X-Velk-Duo-Binding"), attempt.binding);
-    const QJsonObject body{{QStringLiteral("state"), state},
-                           {QStringLiteral("duo_code"), duoCode},
-                           {QStringLiteral("client"), clientString(version_)}};
-    reply = tokenReplyOf(co_await post(attempt.serverUrl, QStringLiteral("/api/v1/auth/duo/complete"), body, headers));
+    const AuthApi api(core::buildPlainClient(), attempt.serverUrl);
+    const QString client = clientString(version_);
+    const QString binding = attempt.binding;
+    reply = co_await api.completeDuo(state, duoCode, binding, client);
   } catch (const AuthException& e) {
     failure = e;
   }

@@ -46,6 +46,7 @@ class ExternalSignIn : public QObject {
   bool startSso(const QString& serverUrl, const QString& binding, const QUrl& authorisationUrl);
   Q_INVOKABLE void cancelSso();
   bool startDuo(const QString& serverUrl, const QString& login, const QString& binding, const QUrl& authorisationUrl);
+  Q_INVOKABLE void cancelDuo();
 
   // Asks the server where the browser goes, then starts as above. False when the server
   // refused (the failure is thrown as AuthException) or no browser took the address.

@@ -6,6 +6,7 @@
 #include "app/auth/ui/external_sign_in.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/server_address.h"
+#include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -122,9 +123,10 @@ std::optional<QString> SignInScreenState::validServerUrl() const {
 }
 
 void SignInScreenState::submit() {
-  [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
     if (self) co_await self->signIn();
-  }(this);
+  };
+  platform::detach(run(this), QStringLiteral("[auth] sign-in"));
 }
 
 QCoro::Task<bool> SignInScreenState::signIn() {
@@ -182,6 +184,11 @@ QCoro::Task<bool> SignInScreenState::signIn() {
 }
 
 void SignInScreenState::clearCredentials() {
+  // A late return link of an earlier attempt must not sign in to the earlier server.
+  if (external_) {
+    external_->cancelSso();
+    external_->cancelDuo();
+  }
   if (duoOffered_) {
     duoOffered_ = false;
     emit externalChanged();
@@ -205,9 +212,10 @@ void SignInScreenState::setExternalSignIn(ExternalSignIn* external) {
 }
 
 void SignInScreenState::startSso() {
-  [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
     if (self) co_await self->beginSso();
-  }(this);
+  };
+  platform::detach(run(this), QStringLiteral("[auth] single sign-on start"));
 }
 
 QCoro::Task<bool> SignInScreenState::runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what) {
@@ -220,6 +228,11 @@ QCoro::Task<bool> SignInScreenState::runBrowserStart(std::function<QCoro::Task<b
     opened = co_await start();
   } catch (const AuthException& e) {
     failure = e;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[auth]" << what << "not started:" << e.what();
+    failure = AuthException(AuthFailureKind::server);
+  } catch (...) {
+    failure = AuthException(AuthFailureKind::server);
   }
   if (!self) co_return opened;
   setBusy(false);
@@ -249,14 +262,20 @@ void SignInScreenState::cancelSso() {
 }
 
 void SignInScreenState::startDuo() {
-  [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
     if (self) co_await self->beginDuo();
-  }(this);
+  };
+  platform::detach(run(this), QStringLiteral("[auth] Duo start"));
+}
+
+void SignInScreenState::cancelDuo() {
+  if (external_) external_->cancelDuo();
 }
 
 QCoro::Task<bool> SignInScreenState::beginDuo() {
   const std::optional<QString> url = validServerUrl();
-  if (busy_ || !external_ || !duoOffered_ || !url) co_return false;
+  // The password went when the browser had the earlier prompt: a new start needs it again.
+  if (busy_ || !external_ || !duoOffered_ || !url || password_.isEmpty()) co_return false;
   QPointer<SignInScreenState> self(this);
   ExternalSignIn* external = external_;
   const QString server = *url;
@@ -270,6 +289,8 @@ QCoro::Task<bool> SignInScreenState::beginDuo() {
   if (!self) co_return opened;
   // The password stays only until the browser has the prompt.
   if (opened) password_.clear();
+  // No browser took the prompt (a server refusal has set its own error already).
+  else if (errorKey_.isEmpty()) setError(authFailureKey(types::AuthFailureKind::duoUnavailable));
   emit formChanged();
   emit externalChanged();
   co_return opened;
@@ -285,9 +306,10 @@ QString SignInScreenState::passkeyTextKey() const {
 }
 
 void SignInScreenState::signInWithPasskey() {
-  [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
     if (self) co_await self->runPasskeySignIn();
-  }(this);
+  };
+  platform::detach(run(this), QStringLiteral("[auth] passkey sign-in"));
 }
 
 QCoro::Task<void> SignInScreenState::runPasskeySignIn() {

@@ -107,6 +107,8 @@ class SignInScreenState : public QObject {
   // After the server asked for Duo: opens its prompt in the browser; velk://duo finishes it.
   Q_INVOKABLE void startDuo();
   QCoro::Task<bool> beginDuo();
+  // Gives up the waiting Duo attempt (the browser was closed): its return link no longer counts.
+  Q_INVOKABLE void cancelDuo();
   Q_INVOKABLE void signInWithPasskey();
   QCoro::Task<void> runPasskeySignIn();
 

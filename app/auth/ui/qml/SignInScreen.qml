@@ -151,7 +151,7 @@ Item {
                 visible: screen.state.duoOffered
                 expand: true
                 label: screen.t("app.auth.duo_continue")
-                enabled: !screen.state.busy
+                enabled: !screen.state.busy && screen.state.password !== ""
                 onClicked: screen.state.startDuo()
             }
             TarnNotice {
@@ -160,6 +160,15 @@ Item {
                 width: parent.width
                 tone: "info"
                 message: screen.t("app.auth.duo_waiting")
+            }
+            TarnButton {
+                objectName: "duo-cancel"
+                visible: screen.state.duoWaiting
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "ghost"
+                size: "small"
+                label: screen.t("app.auth.sso_cancel")
+                onClicked: screen.state.cancelDuo()
             }
             TarnButton {
                 objectName: "signin-cancel-add"
