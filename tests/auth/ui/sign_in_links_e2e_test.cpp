@@ -1,6 +1,7 @@
 // The sign-in screen of the whole app against the stand-in server, offscreen: an onboarding link
 // that the server refuses shows the failure banner with its text until it is dismissed; a good
-// one shows the link progress view, then home; the passkey button answers "unavailable".
+// one shows the link progress view, then home; the passkey button answers "unavailable"; a form
+// sign-in after a refused link shows no link progress.
 // Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-signin-*.png).
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/admin/people/onboarding/link_sign_in_view_model.h"
 #include "app/auth/auth_controller.h"
+#include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/key_store.h"
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
@@ -118,4 +121,21 @@ TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
   EXPECT_TRUE(waitUntil([&] { return shell->router().location().startsWith(QStringLiteral("/home")); }, std::chrono::seconds(15)));
   EXPECT_TRUE(shell->signedIn());
   EXPECT_EQ(shell->loginName(), "demo@example.com");
+}
+
+TEST_F(SignInLinksEndToEnd, AFormSignInAfterARefusedLinkShowsNoLinkProgress) {
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 600}});
+  start(onboardLink(QStringLiteral("velka_DemoOnboardUsed00000002cdbb")));
+  tarn::admin::LinkSignInViewModel links;
+  links.start();
+  ASSERT_TRUE(links.progressShown());
+  ASSERT_TRUE(waitUntil([&] { return links.failureShown(); }));
+  EXPECT_FALSE(links.progressShown());
+  tarn::auth::SignInScreenState& form = shell->signInState();
+  form.setServer(server.baseUrl());
+  form.setEmail(QStringLiteral("demo@example.com"));
+  form.setPassword(QStringLiteral("demo"));
+  ASSERT_TRUE(tarn::test::runTask(form.signIn()));
+  ASSERT_TRUE(shell->signedIn());
+  EXPECT_FALSE(links.progressShown());
 }

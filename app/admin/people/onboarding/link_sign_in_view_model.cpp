@@ -44,6 +44,9 @@ void LinkSignInViewModel::dismissFailure() {
 void LinkSignInViewModel::apply(const LinkSignInView& view) {
   busy_ = view.busy;
   if (busy_) shownBusy_ = true;
+  // A link that ended without signing in (failed or turned away) leaves no progress view behind
+  // for a later form sign-in.
+  else if (!signedIn_) shownBusy_ = false;
   // The last server shown stays while none is known.
   if (view.server) server_ = *view.server;
   failure_ = view.failure;

@@ -142,18 +142,12 @@ const platform::StateProvider<std::optional<QString>> linkSignInServerProvider(
 
 OnboardingExchangeState OnboardingExchange::build(platform::Ref&) { return {}; }
 
-QCoro::Task<OnboardingOutcome> OnboardingExchange::handleLink(QUrl link, DialogContextGetter context) {
-  const auto alive = this->alive();
+QCoro::Task<OnboardingOutcome> OnboardingExchange::handleLink(QUrl link, DialogContextGetter) {
   const OnboardingOutcome outcome = co_await exchange(link);
   if (outcome != OnboardingOutcome::needsConfirmation) co_return outcome;
-  if (!alive) co_return OnboardingOutcome::ignored;
-  const std::optional<OnboardingConfirmation> request = state().confirmation;
-  QObject* where = nullptr;
-  if (request && context) where = co_await context();
-  if (!alive) co_return OnboardingOutcome::ignored;
-  // No screen here can ask the user: the link is left for a later try.
+  // No confirmation dialog exists on this build: a link that would need one is left alone.
   resetScanState();
-  co_return where && request ? OnboardingOutcome::declined : OnboardingOutcome::ignored;
+  co_return OnboardingOutcome::ignored;
 }
 
 OnboardingOutcome OnboardingExchange::fail(OnboardingFailure failure) {
@@ -166,8 +160,12 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::exchange(QUrl link) {
   if (state().busy) co_return OnboardingOutcome::ignored;
   const auth::AuthState signIn = ref().read(auth::authStateProvider);
   if (std::holds_alternative<auth::AuthUnknown>(signIn)) co_return OnboardingOutcome::ignored;
+  // A link never replaces the signed-in account: the user signs out (or adds an account) first.
+  if (auth::hasUserSession(signIn)) {
+    qInfo().noquote() << "[link] link ignored while signed in";
+    co_return OnboardingOutcome::ignored;
+  }
   if (isOnboardLink(link)) co_return co_await onboard(link);
-  if (auth::hasUserSession(signIn)) co_return OnboardingOutcome::ignored;
   const std::optional<auth::SignInLink> invitation = auth::SignInLink::parse(link);
   if (!invitation) co_return fail({OnboardingFailureKind::badServer, std::nullopt});
   ref().read(core::accountServicesProvider)->setServerBaseUrl(invitation->server);
@@ -183,6 +181,11 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::onboard(QUrl link) {
     co_return fail(auth::onboardingFailureOf(e.error));
   }
   const auth::OnboardingLink onboarding = *parsed;
+  // A full list would lose the active account's slot to the link's account.
+  if (!ref().read(core::accountServicesProvider)->accountList().canAdd()) {
+    qInfo().noquote() << "[link] onboarding link ignored: no room for another account";
+    co_return OnboardingOutcome::ignored;
+  }
   const auto alive = this->alive();
   setState(OnboardingExchangeState{true, QUrl(onboarding.server).host(), std::nullopt, std::nullopt});
   auth::AuthController* controller = ref().read(auth::authControllerProvider);
@@ -194,9 +197,17 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::onboard(QUrl link) {
     const auth::OnboardingReply reply = co_await api.exchangeOnboarding(token, client);
     if (!alive) co_return OnboardingOutcome::ignored;
     const QString server = onboarding.server;
-    co_await controller->completeOnboarding(server, reply.login, reply.reply);
+    const QString login = reply.login;
+    const auth::TokenReply tokens = reply.reply;
+    co_await controller->completeOnboarding(server, login, tokens);
   } catch (const auth::AuthException& e) {
     failure = failureOfExchange(e);
+  } catch (const std::exception& e) {
+    // Anything else (the key store timing out, say) must not leave the exchange busy.
+    qInfo().noquote() << "[link] onboarding stopped:" << e.what();
+    failure = OnboardingFailure{OnboardingFailureKind::server, std::nullopt};
+  } catch (...) {
+    failure = OnboardingFailure{OnboardingFailureKind::server, std::nullopt};
   }
   if (!alive) co_return OnboardingOutcome::ignored;
   if (failure) co_return fail(*failure);
@@ -276,17 +287,19 @@ QCoro::Task<void> OnboardingLinkHandler::handleLink(QUrl link) {
   platform::Router* router = c.read(linkRouterProvider);
   auto& exchange = c.readNotifier(onboardingExchangeProvider);
   clearHolder(c, linkSignInFailureProvider);
-  if (isOnboardLink(link)) c.readNotifier(linkSignInServerProvider).setStateIfChanged(linkServerHost(link));
+  // While another link's exchange runs this one is turned away: its progress view stays.
+  const bool ownsServer = isOnboardLink(link) && !exchange.state().busy;
+  if (ownsServer) c.readNotifier(linkSignInServerProvider).setStateIfChanged(linkServerHost(link));
   DialogContextGetter context = [this, router]() { return dialogContext(router); };
   OnboardingOutcome outcome = OnboardingOutcome::ignored;
   try {
     outcome = co_await exchange.handleLink(link, context);
   } catch (...) {
-    if (!*disposed) clearHolder(c, linkSignInServerProvider);
+    if (!*disposed && ownsServer) clearHolder(c, linkSignInServerProvider);
     throw;
   }
   if (*disposed) co_return;
-  clearHolder(c, linkSignInServerProvider);
+  if (ownsServer) clearHolder(c, linkSignInServerProvider);
   switch (outcome) {
     case OnboardingOutcome::signInInvited:
       setFlagTrue(c, invitationAppliedProvider);

@@ -112,10 +112,11 @@ using DialogContextGetter = std::function<QCoro::Task<QObject*>()>;
 class OnboardingExchange final : public platform::Notifier<OnboardingExchangeState> {
  public:
   OnboardingExchangeState build(platform::Ref& ref) override;
-  // Never needsConfirmation: a confirmation is asked on the context, else the link is ignored.
+  // Never needsConfirmation: this build has no confirmation dialog, so such a link is ignored.
   QCoro::Task<OnboardingOutcome> handleLink(QUrl link, DialogContextGetter context);
-  // One exchange: ignored while busy, while the sign-in state is unknown, and for a sign-in link
-  // while a full user session is signed in; failed with the failure in the state.
+  // One exchange: ignored while busy, while the sign-in state is unknown, while a user session
+  // is signed in and (onboard links) while the account list is full; failed with the failure
+  // in the state (any error of the exchange, never a state left busy).
   QCoro::Task<OnboardingOutcome> exchange(QUrl link);
   void resetScanState() { setState(OnboardingExchangeState{}); }
 

@@ -172,6 +172,18 @@ TEST_F(OnboardingExchangeTest, TwoOnboardLinksTogetherTheSecondIsIgnoredWhileThe
   EXPECT_EQ(exchanges, 1);
 }
 
+TEST_F(OnboardingExchangeTest, ALinkTurnedAwayWhileAnotherRunsLeavesThatLinksProgressView) {
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 400}});
+  c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
+  c.readNotifier(pendingOnboardingLinksProvider).add(QUrl("velk://onboard?server=https%3A%2F%2Fother.example.com&token=" + kUsed));
+  ASSERT_TRUE(waitUntil([&] { return c.read(pendingOnboardingLinksProvider).isEmpty(); }));
+  test::spin();
+  ASSERT_TRUE(c.read(onboardingExchangeProvider).busy);
+  EXPECT_EQ(c.read(linkSignInViewProvider), (LinkSignInView{true, QStringLiteral("127.0.0.1"), std::nullopt}));
+  ASSERT_TRUE(waitUntil([&] { return auth::isSignedIn(auth.state()); }));
+  EXPECT_EQ(c.read(linkSignInViewProvider), LinkSignInView{});
+}
+
 TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNothingAfterwards) {
   server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 400}});
   auto other = std::make_unique<platform::ProviderContainer>(overrides());
@@ -221,13 +233,117 @@ TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSign
   EXPECT_EQ(auth.state(), auth::AuthState(auth::AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
 }
 
-TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtPlainHttpElsewhereIsRefused) {
-  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/start"}, {"status", 200},
-                              {"body", QJsonObject{{"authorization_url", "http://idp.example.com/authorize"}, {"binding", "b"}}}});
+TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtAnythingButTheWebIsRefused) {
+  for (const char* address : {"http://idp.example.com/authorize", "wss://idp.example.com/authorize", "ws://localhost/authorize",
+                              "ws://127.0.0.1/authorize", "ftp://idp.example.com/authorize", "file:///etc/passwd"}) {
+    server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/start"}, {"status", 200},
+                                {"body", QJsonObject{{"authorization_url", address}, {"binding", "b"}}}});
+    screen.setServer(server.baseUrl());
+    EXPECT_FALSE(runTask(screen.beginSso())) << address;
+    EXPECT_TRUE(opened.isEmpty()) << address;
+    EXPECT_EQ(screen.errorKey(), "app.auth.error.server") << address;
+    EXPECT_FALSE(screen.busy());
+  }
+}
+
+TEST_F(OnboardingExchangeTest, ABrowserThatDoesNotOpenOrFailsOddlyLeavesTheFormUsableWithAnError) {
+  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 401},
+                              {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
+  auth::ExternalSignIn noBrowser{auth, QStringLiteral("1.2.3"), [](const QUrl&) { return false; }};
+  auth::ExternalSignIn brokenBrowser{auth, QStringLiteral("1.2.3"), [](const QUrl&) -> bool {
+                                       throw std::runtime_error("the launcher broke");
+                                     }};
   screen.setServer(server.baseUrl());
-  EXPECT_FALSE(runTask(screen.beginSso()));
-  EXPECT_TRUE(opened.isEmpty());
-  EXPECT_EQ(screen.errorKey(), "app.auth.error.server");
+  screen.setEmail(QStringLiteral("demo@example.com"));
+  screen.setPassword(QStringLiteral("demo"));
+  EXPECT_FALSE(runTask(screen.signIn()));
+  ASSERT_TRUE(screen.duoOffered());
+  screen.setExternalSignIn(&noBrowser);
+  EXPECT_FALSE(runTask(screen.beginDuo()));
+  EXPECT_EQ(screen.errorKey(), "app.auth.error.duo_unavailable");
+  EXPECT_FALSE(screen.duoWaiting());
+  EXPECT_FALSE(screen.busy());
+  // An error that is not a sign-in failure: a generic error, and the form is not left busy.
+  screen.setExternalSignIn(&brokenBrowser);
+  for (bool duo : {true, false}) {
+    EXPECT_FALSE(runTask(duo ? screen.beginDuo() : screen.beginSso())) << duo;
+    EXPECT_EQ(screen.errorKey(), "app.auth.error.server") << duo;
+    EXPECT_FALSE(screen.busy()) << duo;
+  }
+}
+
+TEST_F(OnboardingExchangeTest, AWaitingBrowserSignInCanBeGivenUpOrStartedAgainAndAClearedFormDropsIt) {
+  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 401},
+                              {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
+  screen.setServer(server.baseUrl());
+  screen.setEmail(QStringLiteral("demo@example.com"));
+  screen.setPassword(QStringLiteral("demo"));
+  EXPECT_FALSE(runTask(screen.signIn()));
+  ASSERT_TRUE(runTask(screen.beginDuo()));
+  const QUrl firstBack = followInBrowser(opened.first());
+  // The browser was closed: the user gives the attempt up, and its late link no longer counts.
+  screen.cancelDuo();
+  EXPECT_FALSE(screen.duoWaiting());
+  EXPECT_TRUE(screen.duoOffered());
+  EXPECT_FALSE(runTask(external.handleDuoReturn(firstBack)));
+  EXPECT_FALSE(runTask(screen.beginDuo()));  // the password went with the first prompt
+  screen.setPassword(QStringLiteral("demo"));
+  ASSERT_TRUE(runTask(screen.beginDuo()));
+  EXPECT_EQ(opened.size(), 2);
+  // Clearing the form (a sign-out, another account) drops the waiting attempts.
+  EXPECT_TRUE(runTask(screen.beginSso()));
+  ASSERT_TRUE(screen.ssoWaiting());
+  const QUrl ssoBack = followInBrowser(opened.last());
+  screen.clearCredentials();
+  EXPECT_FALSE(screen.ssoWaiting());
+  EXPECT_FALSE(screen.duoWaiting());
+  EXPECT_FALSE(runTask(external.handleSsoReturn(ssoBack)));
+  EXPECT_FALSE(auth::isSignedIn(auth.state()));
+}
+
+TEST_F(OnboardingExchangeTest, AnOnboardLinkNeverTakesTheSignedInAccountOrASlotOfAFullList) {
+  int exchanges = 0;
+  const auto exchangesSent = [&] {
+    int n = 0;
+    for (const QJsonValue& v : server.requests()) n += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
+    return n;
+  };
+  // Signed in: the link is left alone.
+  runTask(auth.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  ASSERT_TRUE(auth::hasUserSession(auth.state()));
+  const core::AccountList signedIn = services.accountList();
+  open(onboardLink(kGood));
+  ASSERT_TRUE(waitUntil([&] { return c.read(pendingOnboardingLinksProvider).isEmpty(); }));
+  test::spin();
+  EXPECT_EQ(exchangesSent(), exchanges);
+  EXPECT_EQ(services.accountList(), signedIn);
+  EXPECT_EQ(c.read(onboardingExchangeProvider), OnboardingExchangeState{});
+  EXPECT_EQ(c.read(linkSignInViewProvider), LinkSignInView{});
+  // Signed out with eight saved accounts: none of them gives up its place.
+  core::AccountList full;
+  for (int i = 0; i < core::kMaxAccounts; ++i)
+    full = full.upsert(core::SavedAccount{full.nextId(), QStringLiteral("https://pbx%1.example.com").arg(i), QStringLiteral("u%1").arg(i), {}});
+  full = full.withActive(full.accounts.first().id, true);
+  auth.signOutWith(auth::AuthException(auth::AuthFailureKind::sessionEnded));
+  services.setAccountList(full);
+  c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood) + "&again=1"));
+  ASSERT_TRUE(waitUntil([&] { return c.read(pendingOnboardingLinksProvider).isEmpty(); }));
+  test::spin();
+  EXPECT_EQ(exchangesSent(), exchanges);
+  EXPECT_EQ(services.accountList(), full);
+  EXPECT_FALSE(auth::isSignedIn(auth.state()));
+  EXPECT_EQ(c.read(linkSignInViewProvider), LinkSignInView{});
+}
+
+TEST_F(OnboardingExchangeTest, AKeyStoreFailureEndsTheExchangeWithAFailureNotBusy) {
+  keys->setWriteFault(core::VaultAttributes::primary(), core::MemoryKeyStore::Fault::fail);
+  keys->setWriteFault(core::VaultAttributes::fallback(), core::MemoryKeyStore::Fault::fail);
+  open(onboardLink(kGood));
+  ASSERT_TRUE(waitUntil([&] { return c.read(linkSignInFailureProvider).has_value(); }));
+  EXPECT_EQ(c.read(linkSignInFailureProvider)->kind, OnboardingFailureKind::server);
+  EXPECT_FALSE(c.read(onboardingExchangeProvider).busy);
+  EXPECT_FALSE(c.read(linkSignInViewProvider).busy);
+  EXPECT_EQ(router.location(), "/login");
 }
 
 TEST_F(OnboardingExchangeTest, PasskeysAnswerUnavailable) {
