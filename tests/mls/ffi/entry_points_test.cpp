@@ -408,6 +408,8 @@ TEST_F(Bridge, AfterTheLastShutdownHookRepliesAreDiscarded) {
   mls_device_retain(dev);
   int64_t port = callAsync(4, Req().handle(dev).out);
   EXPECT_TRUE(eventually([&] { return groupCount(dev) == 2; }));
+  // The worker gives the call's reference back just after the group exists.
+  EXPECT_TRUE(eventually([&] { return HandlePool::global().count(dev) == 1; }));
   EXPECT_EQ(Host::get().postCalls(), posts);
   EXPECT_FALSE(Host::get().peek(port).has_value());
   second(nullptr);  // an extra call changes nothing
