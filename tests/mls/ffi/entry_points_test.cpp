@@ -18,6 +18,16 @@ using namespace test;
 
 using Gate = CoreGate;
 
+// Polls a condition that another thread makes true; bounded, never a fixed sleep.
+bool eventually(const std::function<bool()>& pred) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 class Bridge : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,7 +37,8 @@ class Bridge : public ::testing::Test {
   void TearDown() override {
     testing::setCoreHook(nullptr);
     for (auto n : devices_) mls_device_release(n);
-    EXPECT_EQ(HandlePool::global().size(), 0u);
+    // A worker gives its call's reference back just after posting the reply.
+    EXPECT_TRUE(eventually([] { return HandlePool::global().size() == 0u; }));
   }
   uint64_t newDevice(const std::string& identity) {
     Bytes r = callSync(14, Req().bytes(b(identity)).out);
@@ -63,15 +74,6 @@ class Bridge : public ::testing::Test {
   std::vector<uint64_t> devices_;
 };
 
-// Polls a condition that another thread makes true; bounded, never a fixed sleep.
-bool eventually(const std::function<bool()>& pred) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 bool isPanic(const Bytes& r) { return !r.empty() && r[0] == 3; }
 std::string panicText(const Bytes& r) {
@@ -118,7 +120,7 @@ TEST_F(Bridge, WorkedEncryptRequestOf35Bytes) {
   ASSERT_EQ(rd.byte(), 0) << panicText(r);
   EXPECT_FALSE(rd.bytes().empty());
   EXPECT_TRUE(rd.atEnd());
-  EXPECT_EQ(HandlePool::global().count(dev), 1);
+  EXPECT_TRUE(eventually([&] { return HandlePool::global().count(dev) == 1; }));
 }
 
 TEST_F(Bridge, CreateGroupTakesExactlyTheHandleBytes) {
@@ -369,7 +371,8 @@ TEST_F(Bridge, ConcurrentCallsEachCarryAReference) {
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ((*r)[0], 0);
   }
-  EXPECT_EQ(HandlePool::global().count(dev), 1);
+  // Each worker gives its reference back just after posting its reply.
+  EXPECT_TRUE(eventually([&] { return HandlePool::global().count(dev) == 1; }));
 }
 
 TEST_F(Bridge, ClosedPortStillRunsTheOperation) {
