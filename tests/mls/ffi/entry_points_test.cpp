@@ -48,10 +48,14 @@ class Bridge : public ::testing::Test {
     devices_.push_back(n);
     return n;
   }
-  // Async call carrying the device: retained first, as App does.
+  // Async call carrying the device: retained first, as App does. Returns once the worker has
+  // also given that reference back (just after it posts the reply).
   Bytes onDevice(int32_t id, uint64_t dev, Req rest = {}) {
+    const std::optional<int32_t> before = HandlePool::global().count(dev);
     mls_device_retain(dev);
-    return callAsyncWait(id, concat({Req().handle(dev).out, rest.out}));
+    Bytes reply = callAsyncWait(id, concat({Req().handle(dev).out, rest.out}));
+    EXPECT_TRUE(eventually([&] { return HandlePool::global().count(dev) == before; }));
+    return reply;
   }
   Bytes syncOnDevice(int32_t id, uint64_t dev, Req rest = {}) {
     mls_device_retain(dev);
