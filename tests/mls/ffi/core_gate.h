@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -14,13 +15,16 @@ namespace tarn::mls::ffi::test {
 
 class CoreGate {
  public:
-  explicit CoreGate(std::string op) : op_(std::move(op)) {
-    testing::setCoreHook([this](std::string_view name) {
-      if (name != op_) return;
-      std::unique_lock lock(m_);
-      ++waiting_;
-      cv_.notify_all();
-      cv_.wait(lock, [&] { return open_; });
+  // The state lives as long as any hook call: a worker may still be waking up inside the hook
+  // after the gate (and the test's scope) are gone.
+  explicit CoreGate(std::string op) : state_(std::make_shared<State>()) {
+    state_->op = std::move(op);
+    testing::setCoreHook([state = state_](std::string_view name) {
+      if (name != state->op) return;
+      std::unique_lock lock(state->m);
+      ++state->waiting;
+      state->cv.notify_all();
+      state->cv.wait(lock, [&] { return state->open; });
     });
   }
   ~CoreGate() {
@@ -31,21 +35,24 @@ class CoreGate {
   CoreGate& operator=(const CoreGate&) = delete;
 
   bool waitForCalls(int n) {
-    std::unique_lock lock(m_);
-    return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return waiting_ >= n; });
+    std::unique_lock lock(state_->m);
+    return state_->cv.wait_for(lock, std::chrono::seconds(20), [&] { return state_->waiting >= n; });
   }
   void open() {
-    std::lock_guard lock(m_);
-    open_ = true;
-    cv_.notify_all();
+    std::lock_guard lock(state_->m);
+    state_->open = true;
+    state_->cv.notify_all();
   }
 
  private:
-  std::string op_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  int waiting_ = 0;
-  bool open_ = false;
+  struct State {
+    std::string op;
+    std::mutex m;
+    std::condition_variable cv;
+    int waiting = 0;
+    bool open = false;
+  };
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace tarn::mls::ffi::test
