@@ -10,6 +10,7 @@
 #include "app/shell/app_shell.h"
 #include "host/host_channels.h"
 #include "host/plugins.h"
+#include "host/headset_channel.h"
 #include "host/ptt_channel.h"
 #include "host/tray.h"
 
@@ -55,6 +56,8 @@ int main(int argc, char* argv[]) {
   };
   tarn::host::registerHostChannels(tarn::platform::ChannelHub::instance(), channels);
   tarn::host::registerPttChannel(tarn::platform::ChannelHub::instance(), std::make_shared<tarn::host::PttAudio>());
+  tarn::host::registerHeadsetChannel(tarn::platform::ChannelHub::instance(),
+                                     [] { return QApplication::applicationDisplayName(); });
   switch (tarn::shell::runApp(engine, options)) {
     case tarn::shell::AppStartResult::handedOver: return 0;
     case tarn::shell::AppStartResult::failed: return 1;

@@ -111,10 +111,27 @@ void ChannelHub::setMethodHandler(const QString& channel, MethodHandler handler)
 
 bool ChannelHub::hasMethodHandler(const QString& channel) const { return methods_.count(channel) > 0; }
 
+void ChannelHub::setAppMethodHandler(const QString& channel, MethodHandler handler) {
+  if (handler) {
+    appMethods_[channel] = std::move(handler);
+  } else {
+    appMethods_.erase(channel);
+  }
+}
+
+QCoro::Task<QVariant> ChannelHub::invokeApp(const QString& channel, const QString& method, const QVariant& args) {
+  return invokeOn(appMethods_, channel, method, args);
+}
+
 QCoro::Task<QVariant> ChannelHub::invoke(const QString& channel, const QString& method, const QVariant& args) {
+  return invokeOn(methods_, channel, method, args);
+}
+
+QCoro::Task<QVariant> ChannelHub::invokeOn(std::map<QString, MethodHandler>& handlers, QString channel, QString method,
+                                           QVariant args) {
   if (!isCodecValue(args)) throw std::invalid_argument("channel arguments outside the standard codec");
-  auto it = methods_.find(channel);
-  if (it == methods_.end()) throw ChannelNotImplemented(channel, method);
+  auto it = handlers.find(channel);
+  if (it == handlers.end()) throw ChannelNotImplemented(channel, method);
   auto handler = it->second;  // the registration may change while the call runs
   QVariant result;
   try {
@@ -179,6 +196,7 @@ void ChannelHub::setEventHandler(const QString& channel, EventHandler handler) {
 
 void ChannelHub::removeAllHandlers() {
   methods_.clear();
+  appMethods_.clear();
   for (auto& [name, st] : events_) {
     endSession(*st);
     st->handler = {};

@@ -95,6 +95,10 @@ class ChannelHub {
   QCoro::Task<QVariant> invoke(const QString& channel, const QString& method, const QVariant& args = {});
 
   void setEventHandler(const QString& channel, EventHandler handler);
+  // Calls the other way, from the host to App (a headset button, say): App installs the handler,
+  // the host invokes it; without one the call fails with ChannelNotImplemented.
+  void setAppMethodHandler(const QString& channel, MethodHandler handler);
+  QCoro::Task<QVariant> invokeApp(const QString& channel, const QString& method, const QVariant& args = {});
   // Drops every method and event handler (running event sessions end); listeners stay and hear
   // nothing more. The host calls it before the application object goes, so nothing its
   // handlers hold outlives it.
@@ -104,11 +108,14 @@ class ChannelHub {
   int listenerCount(const QString& channel) const;
 
  private:
+  static QCoro::Task<QVariant> invokeOn(std::map<QString, MethodHandler>& handlers, QString channel, QString method,
+                                        QVariant args);
   struct EventChannelState;
   void startSession(const QString& channel, EventChannelState& st);
   static void endSession(EventChannelState& st);
 
   std::map<QString, MethodHandler> methods_;
+  std::map<QString, MethodHandler> appMethods_;
   std::map<QString, std::shared_ptr<EventChannelState>> events_;
 };
 
