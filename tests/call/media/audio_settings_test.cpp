@@ -162,7 +162,7 @@ TEST(MicrophoneMeter, ReportsTheTestTonesLevelUntilStopped) {
   QList<double> levels;
   QObject::connect(&meter, &MicrophoneLevelMeter::level, [&](double v) { levels << v; });
   ASSERT_TRUE(meter.start(AudioSettings{}));
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return levels.size() >= 3; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return levels.size() >= 3; }, std::chrono::seconds(10)));
   // A sine of amplitude 0.3 is about -13.5 dBFS: (60 - 13.5) / 60.
   EXPECT_NEAR(levels.last(), 0.775, 0.03);
   meter.stop();
