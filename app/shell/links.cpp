@@ -15,8 +15,6 @@ QString queryValue(const QUrl& link, const QString& name) {
   return QUrlQuery(link).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-bool hasQueryItem(const QUrl& link, const QString& name) { return QUrlQuery(link).hasQueryItem(name); }
-
 // Links are logged by scheme and host only: their queries may hold codes and tokens.
 QString describe(const QUrl& link) { return link.scheme().toLower() + QStringLiteral("://") + link.host(); }
 
