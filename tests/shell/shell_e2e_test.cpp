@@ -88,6 +88,12 @@ class ShellEndToEnd : public ::testing::Test {
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
   }
+  // Fills the sign-in form and submits it.
+  void submitSignIn(const QString& email, const QString& password) {
+    type("signin-email", email);
+    type("signin-password", password);
+    click("signin-submit");
+  }
   // Waits for the page transition (320 ms) to settle unless told otherwise.
   void screenshot(const char* name, std::chrono::milliseconds settle = std::chrono::milliseconds(450)) {
     tarn::test::spin(settle);
@@ -129,9 +135,7 @@ TEST_F(ShellEndToEnd, SignInSwitchSectionsAndSignOut) {
   screenshot("signin");
 
   // A wrong password: the message, and nothing stored.
-  type("signin-email", "demo@example.com");
-  type("signin-password", "wrong");
-  click("signin-submit");
+  submitSignIn("demo@example.com", "wrong");
   QQuickItem* error = item("signin-error");
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(waitUntil([&] { return error->property("message").toString() == "The e-mail or password is not correct."; }));
@@ -186,9 +190,7 @@ TEST_F(ShellEndToEnd, SignInSwitchSectionsAndSignOut) {
 TEST_F(ShellEndToEnd, TheLastSectionIsRememberedAcrossRuns) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
-  type("signin-email", "demo@example.com");
-  type("signin-password", "demo");
-  click("signin-submit");
+  submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
   click("shell-tab-keypad");
   ASSERT_TRUE(waitUntil([&] { return stored("velk.last_shell_tab") == QStringLiteral("keypad"); }));
@@ -218,9 +220,7 @@ TEST_F(ShellEndToEnd, LinksWhileRunning) {
   EXPECT_EQ(shell->links().pendingDials(), QStringList{"tel:+15550100"});
   shell->links().handleIncoming(QStringLiteral("velk://about"));
   EXPECT_EQ(location(), "/login");
-  type("signin-email", "demo@example.com");
-  type("signin-password", "demo");
-  click("signin-submit");
+  submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/about")) << location().toStdString();
   EXPECT_TRUE(shell->router().canPop());
 }
@@ -229,9 +229,7 @@ TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
   start({});
   ASSERT_TRUE(at("/login"));
   type("signin-server", "pbx example.com");
-  type("signin-email", "demo@example.com");
-  type("signin-password", "demo");
-  click("signin-submit");
+  submitSignIn("demo@example.com", "demo");
   EXPECT_TRUE(waitUntil([&] {
     QList<QQuickItem*> errors;
     collect(window->contentItem(), QStringLiteral("tarn-text-field-error"), errors);
@@ -275,9 +273,7 @@ TEST_F(ShellEndToEnd, RecoveryCodesFromTheTokenReplyAreShownOnceBeforeHome) {
 TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
-  type("signin-email", "demo@example.com");
-  type("signin-password", "demo");
-  click("signin-submit");
+  submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
   EXPECT_EQ(shell->accounts().size(), 1);
 
@@ -292,9 +288,7 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   // The same account through another name of the same server counts as a second account.
   const QString other = QStringLiteral("http://localhost:%1").arg(server.port());
   type("signin-server", other);
-  type("signin-email", "demo@example.com");
-  type("signin-password", "demo");
-  click("signin-submit");
+  submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home")) << location().toStdString();
   ASSERT_EQ(shell->accounts().size(), 2);
   EXPECT_EQ(shell->accounts()[1].toMap().value("active"), true);
@@ -348,9 +342,7 @@ TEST_F(ShellEndToEnd, ANarrowWindowUsesTheBottomTabBar) {
   ASSERT_TRUE(at("/login"));
   window->resize(400, 760);
   screenshot("signin-narrow");
-  type("signin-email", "demo@example.com");
-  type("signin-password", "demo");
-  click("signin-submit");
+  submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home"));
   ASSERT_NE(item("shell-section-calls"), nullptr);
   screenshot("home-narrow");
