@@ -58,6 +58,13 @@ KamailioRunner::KamailioRunner(const QString& templatePath, const Placeholders& 
   }
   ready_ = waitUntil([&] { return process_->state() == QProcess::Running && accepting(listenPort); },
                      std::chrono::seconds(10));
+  // Another program may take a probed port before Kamailio binds it; then what accepts is not
+  // Kamailio. Its bind error (and its exit) show within moments.
+  if (ready_) {
+    spin(std::chrono::milliseconds(200));
+    portTaken_ = log().contains(QLatin1String("Address already in use"));
+    ready_ = !portTaken_ && process_->state() == QProcess::Running;
+  }
   if (!ready_) error_ = QStringLiteral("kamailio is not listening: ") + log();
 }
 
@@ -75,14 +82,18 @@ KamailioRunner::~KamailioRunner() {
   }
 }
 
-KamailioProcess::KamailioProcess(Options options) : port_(freeTcpPort()), password_(platform::randomHex(12)) {
-  runner_ = std::make_unique<KamailioRunner>(
-      QStringLiteral(TARN_SOURCE_DIR "/tests/peers/kamailio/kamailio.cfg.in"),
-      KamailioRunner::Placeholders{{QStringLiteral("@PORT@"), QString::number(port_)},
-                                   {QStringLiteral("@PASSWORD@"), password_},
-                                   {QStringLiteral("@ALGORITHM@"), options.algorithm},
-                                   {QStringLiteral("@STALE_ONCE@"), options.staleOnce ? QStringLiteral("1") : QStringLiteral("0")}},
-      port_);
+KamailioProcess::KamailioProcess(Options options) : password_(platform::randomHex(12)) {
+  for (int attempt = 0; attempt < 3 && (!runner_ || runner_->portTaken()); ++attempt) {
+    runner_.reset();
+    port_ = freeTcpPort();
+    runner_ = std::make_unique<KamailioRunner>(
+        QStringLiteral(TARN_SOURCE_DIR "/tests/peers/kamailio/kamailio.cfg.in"),
+        KamailioRunner::Placeholders{{QStringLiteral("@PORT@"), QString::number(port_)},
+                                     {QStringLiteral("@PASSWORD@"), password_},
+                                     {QStringLiteral("@ALGORITHM@"), options.algorithm},
+                                     {QStringLiteral("@STALE_ONCE@"), options.staleOnce ? QStringLiteral("1") : QStringLiteral("0")}},
+        port_);
+  }
 }
 
 KamailioProcess::~KamailioProcess() = default;

@@ -25,6 +25,8 @@ class KamailioRunner {
   KamailioRunner& operator=(const KamailioRunner&) = delete;
 
   bool isRunning() const { return ready_; }
+  // Kamailio could not bind a port that was free when probed: start again on new ports.
+  bool portTaken() const { return portTaken_; }
   QString error() const { return error_; }
   QString log();
 
@@ -34,6 +36,7 @@ class KamailioRunner {
   QString error_;
   QByteArray log_;
   bool ready_ = false;
+  bool portTaken_ = false;
 };
 
 class KamailioProcess {

@@ -21,18 +21,21 @@ quint16 freeUdpPort() {
 }
 
 ProxyProcess::ProxyProcess() {
-  wsPort_ = freeTcpPort();
-  udpPort_ = freeUdpPort();
-  do sippPort_ = freeUdpPort();
-  while (sippPort_ == udpPort_);
   password_ = platform::randomHex(12);
-  runner_ = std::make_unique<KamailioRunner>(kDir + QStringLiteral("kamailio_proxy.cfg.in"),
-                                             KamailioRunner::Placeholders{
-                                                 {QStringLiteral("@WS_PORT@"), QString::number(wsPort_)},
-                                                 {QStringLiteral("@UDP_PORT@"), QString::number(udpPort_)},
-                                                 {QStringLiteral("@SIPP_PORT@"), QString::number(sippPort_)},
-                                                 {QStringLiteral("@PASSWORD@"), password_}},
-                                             wsPort_);
+  for (int attempt = 0; attempt < 3 && (!runner_ || runner_->portTaken()); ++attempt) {
+    runner_.reset();
+    wsPort_ = freeTcpPort();
+    udpPort_ = freeUdpPort();
+    do sippPort_ = freeUdpPort();
+    while (sippPort_ == udpPort_);
+    runner_ = std::make_unique<KamailioRunner>(kDir + QStringLiteral("kamailio_proxy.cfg.in"),
+                                               KamailioRunner::Placeholders{
+                                                   {QStringLiteral("@WS_PORT@"), QString::number(wsPort_)},
+                                                   {QStringLiteral("@UDP_PORT@"), QString::number(udpPort_)},
+                                                   {QStringLiteral("@SIPP_PORT@"), QString::number(sippPort_)},
+                                                   {QStringLiteral("@PASSWORD@"), password_}},
+                                               wsPort_);
+  }
 }
 
 ProxyProcess::~ProxyProcess() = default;
