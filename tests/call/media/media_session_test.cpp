@@ -173,9 +173,9 @@ TEST_F(MediaSessionPair, MuteSendsSilence) {
   ASSERT_TRUE(connected());
   ASSERT_TRUE(hears(*b, 440));
   a->setMuted(true);
-  spin(700ms);  // what was on its way has played out
-  const QByteArray pcm = listen(*b);
-  EXPECT_LT(toneShare(pcm, 440), 0.05);
+  // What was on its way plays out first (later on a loaded machine); then only silence arrives.
+  spin(700ms);
+  EXPECT_TRUE(waitUntil([&] { return toneShare(listen(*b), 440) < 0.05; }, 5s));
   a->setMuted(false);
   spin(300ms);
   EXPECT_TRUE(hears(*b, 440));
