@@ -388,7 +388,9 @@ TrackPtr MediaEngine::startTrack(MediaKind kind, QList<GstElement*> chain) {
     addLevelProbe(chain[chain.size() - 3], "src", track->levelCell());
   else
     addFrameProbe(gate, "src", track->frameCell());
-  for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
+  // Downstream first: a source that runs before the elements after it pushes into a flushing
+  // pad and stops for good (seen as a call whose first audio never arrives).
+  for (auto it = chain.crbegin(); it != chain.crend(); ++it) gst_element_sync_state_with_parent(*it);
   return track;
 }
 
@@ -495,8 +497,8 @@ std::shared_ptr<VideoFrameSource> MediaEngine::preview(const TrackPtr& track) {
   GstElement* sink = frames->makeSink(nextName("preview"));
   gst_bin_add_many(GST_BIN(pipeline_), q, convert, sink, nullptr);
   gst_element_link_many(q, convert, sink, nullptr);
+  for (GstElement* e : {sink, convert, q}) gst_element_sync_state_with_parent(e);
   gst_element_link(track->tee(), q);
-  for (GstElement* e : {q, convert, sink}) gst_element_sync_state_with_parent(e);
   track->adopt({q, convert, sink});
   previews_.insert(track->id(), frames);
   return frames;
