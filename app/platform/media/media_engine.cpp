@@ -318,7 +318,9 @@ void MediaEngine::buildPlayback() {
 
   // What is played is what the echo canceller of the capture takes out again.
   GstElement* tail = q;
-  if (GstElementFactory* f = gst_element_factory_find("webrtcechoprobe")) {
+  // Only a processed capture reads the probe; test sources are processed only when asked.
+  const bool processed = options_.sources == EngineOptions::Sources::devices || options_.processTestSources;
+  if (GstElementFactory* f = processed ? gst_element_factory_find("webrtcechoprobe") : nullptr) {
     gst_object_unref(f);
     echoProbe_ = nextName("echoprobe");
     GstElement* probe = make("webrtcechoprobe", echoProbe_);
