@@ -331,8 +331,56 @@ TEST_F(RestChain, BearerTokensNeverGoToAPlainHttpHostThatIsNotLoopback) {
   const auto action = runTask(auth->onRequest(o));
   ASSERT_EQ(action.kind, tarn::platform::RequestAction::Kind::next);
   EXPECT_FALSE(action.options->headers.contains(QStringLiteral("Authorization")));
+  // Over https, but not the account's server either.
   o.baseUrl = QStringLiteral("https://pbx.example");
+  EXPECT_FALSE(runTask(auth->onRequest(o)).options->headers.contains(QStringLiteral("Authorization")));
+  o.baseUrl = server.baseUrl();
   EXPECT_TRUE(runTask(auth->onRequest(o)).options->headers.contains(QStringLiteral("Authorization")));
+}
+
+TEST_F(RestChain, AnAbsoluteUrlToAnotherServerGoesWithoutTheBearerToken) {
+  tarn::test::DevServerProcess other;
+  const AuthTokens tokens = stored();
+  auto client = services.mainClients().main;
+  // Loopback http like the account's server, another port: another origin. Its protected
+  // route answers 401 without a token, which must neither refresh nor retry.
+  EXPECT_THROW(runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/test/protected"))),
+               HttpException);
+  const QJsonArray seen = other.requests();
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_FALSE(seen[0].toObject().value(QStringLiteral("headers")).toObject().contains(QStringLiteral("authorization")));
+  EXPECT_EQ(counter("auth.refresh_count"), 0);
+
+  // An expired token is not refreshed for a request elsewhere either.
+  signIn(services.accountStore(), -5'000);
+  server.setState({{"auth.refresh_count", 0}});
+  other.clearRequests();
+  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/version"))).statusCode,
+            200);
+  EXPECT_EQ(counter("auth.refresh_count"), 0);
+  ASSERT_EQ(other.requests().size(), 1);
+  EXPECT_FALSE(
+      other.requests()[0].toObject().value(QStringLiteral("headers")).toObject().contains(QStringLiteral("authorization")));
+
+  // The account's own server, by the same kind of absolute URL, still gets it.
+  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/test/protected"))).statusCode,
+            200);
+  const QJsonArray own = requestsTo(QStringLiteral("/api/v1/test/protected"));
+  ASSERT_EQ(own.size(), 1);
+  EXPECT_EQ(own[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
+            QStringLiteral("Bearer ") + stored().accessToken.reveal());
+  EXPECT_NE(stored().accessToken, tokens.accessToken);
+}
+
+TEST_F(RestChain, AnEncodedDotSegmentClimbsOutOfItsRoute) {
+  // Why ApiPath refuses ".." rather than encoding it: the encoded form is resolved on the way.
+  auto client = services.mainClients().main;
+  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"),
+                                    server.baseUrl() + QStringLiteral("/api/v1/users/%2E%2E/test/protected")))
+                .statusCode,
+            200);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/test/protected")).size(), 1);
+  EXPECT_THROW(ApiPath(QStringLiteral("users")).id(QStringLiteral("..")), InvalidPathSegment);
 }
 
 TEST_F(RestChain, ProblemVariantsOfTheServerBecomeTheRightFailures) {
