@@ -3,9 +3,9 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/auth/recovery_codes.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/auth/session_store.h"
 #include "app/auth/unsaved_values.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
@@ -148,12 +148,15 @@ TEST_F(AuthControllerTest, TheStoredSessionCheckStaysSignedInWhenTheRefreshedTok
   ASSERT_TRUE(tokensOf(QStringLiteral("a1")));
   EXPECT_NE(tokensOf(QStringLiteral("a1"))->refreshToken, t.refreshToken);
   // The rotated pair works for the requests of this run and is saved once the store takes it.
-  EXPECT_EQ(runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")).statusCode, 200);
+  EXPECT_EQ(
+      runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")).statusCode,
+      200);
   keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::none);
   clock.advance(std::chrono::seconds(2));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !hasUnsavedValue(account, account.key(QStringLiteral("session"))); }));
   SecureStore later{keys};
-  EXPECT_EQ(runTask(SessionStore::load(AccountStore::forAccount(&later, QStringLiteral("a1")))), tokensOf(QStringLiteral("a1")));
+  EXPECT_EQ(runTask(SessionStore::load(AccountStore::forAccount(&later, QStringLiteral("a1")))),
+            tokensOf(QStringLiteral("a1")));
 }
 
 TEST_F(AuthControllerTest, AnExpiredRefreshTokenEndsTheSessionWithoutARequest) {

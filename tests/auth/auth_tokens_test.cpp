@@ -52,7 +52,8 @@ TEST(TokenReplyTest, LifetimesAreClampedBeforeTheyBecomeExpiries) {
     for (const char* key : {"expires_in", "refresh_expires_in"}) {
       SCOPED_TRACE(std::string(c.name) + " as " + key);
       const AuthTokens t = TokenReply::fromJson(replyWith(key, c.lifetime), kNow).tokens;
-      const std::optional<QDateTime>& at = QLatin1String(key) == QLatin1String("expires_in") ? t.accessExpiresAt : t.refreshExpiresAt;
+      const std::optional<QDateTime>& at =
+          QLatin1String(key) == QLatin1String("expires_in") ? t.accessExpiresAt : t.refreshExpiresAt;
       ASSERT_EQ(at.has_value(), c.afterMs.has_value());
       if (!at) continue;
       ASSERT_TRUE(at->isValid());
@@ -62,8 +63,8 @@ TEST(TokenReplyTest, LifetimesAreClampedBeforeTheyBecomeExpiries) {
 }
 
 TEST(TokenReplyTest, AHugeLifetimeFromTheWireStaysUsable) {
-  const QJsonDocument doc =
-      QJsonDocument::fromJson(R"({"access_token":"at","refresh_token":"rt","expires_in":9e307,"refresh_expires_in":1e19})");
+  const QJsonDocument doc = QJsonDocument::fromJson(
+      R"({"access_token":"at","refresh_token":"rt","expires_in":9e307,"refresh_expires_in":1e19})");
   ASSERT_TRUE(doc.isObject());
   const AuthTokens t = TokenReply::fromJson(doc.object(), kNow).tokens;
   ASSERT_TRUE(t.accessExpiresAt && t.refreshExpiresAt);
@@ -81,12 +82,8 @@ TEST(TokenReplyTest, StoredExpiriesOutOfRangeAreClampedOrDropped) {
     const char* ae;
     std::optional<qint64> ms;
   } cases[] = {
-      {"1700000000000", 1'700'000'000'000},
-      {"1700000000000.6", 1'700'000'000'001},
-      {"1e300", 253'402'300'799'999},
-      {"-1e300", -253'402'300'799'999},
-      {"\"1700000000000\"", std::nullopt},
-      {"null", std::nullopt},
+      {"1700000000000", 1'700'000'000'000}, {"1700000000000.6", 1'700'000'000'001}, {"1e300", 253'402'300'799'999},
+      {"-1e300", -253'402'300'799'999},     {"\"1700000000000\"", std::nullopt},    {"null", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ae);

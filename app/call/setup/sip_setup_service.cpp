@@ -63,7 +63,8 @@ QCoro::Task<StoredSipDevice> saveIssued(PartsPtr p, DeviceCredentials reply) {
   const StoredSipDevice device{p->owner, s.deviceId, s.extensionNumber, s.domain, s.sipUsername, reply.password, {}, {}, false, {}};
   // The server has issued the device (or its new password): losing it to a store failure would
   // leave an orphan against the user's device limit, so it is kept in memory and saved again.
-  QCoro::Task<void> saving = auth::writeOrKeep(p->store, sipDeviceKey(p->store), device.toJsonText(), QStringLiteral("sip"));
+  QCoro::Task<void> saving =
+      auth::writeOrKeep(p->store, sipDeviceKey(p->store), device.toJsonText(), QStringLiteral("sip"));
   co_await std::move(saving);
   co_return device;
 }

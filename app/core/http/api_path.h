@@ -29,7 +29,7 @@ class ApiPath {
   // `fixed` is a literal route under "/api/v1/" written by us ("me/status", "chat/rooms").
   explicit ApiPath(const QString& fixed = {});
   ApiPath& seg(const QString& fixedSegment);  // another literal segment
-  ApiPath& id(const QString& value);           // a value: one encoded segment (see encodePathSegment)
+  ApiPath& id(const QString& value);          // a value: one encoded segment (see encodePathSegment)
   ApiPath& id(qint64 value);
   ApiPath& trailingSlash();
   QString str() const;  // "/api/v1/..." already encoded, as RequestOptions::path expects

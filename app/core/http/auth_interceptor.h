@@ -42,8 +42,8 @@ class AuthInterceptor : public platform::QueuedInterceptor {
   using OnAuthFailure = std::function<void(const auth::AuthException&)>;
 
   // `serverUrl`: the account's server (the refresh group's base URL).
-  AuthInterceptor(QString serverUrl, LoadTokens load, Refresh refresh, RetrySend retrySend,
-                  OnAuthFailure onAuthFailure, NowFn now);
+  AuthInterceptor(QString serverUrl, LoadTokens load, Refresh refresh, RetrySend retrySend, OnAuthFailure onAuthFailure,
+                  NowFn now);
 
   // The tokens to use, refreshed when needed; none without stored tokens. Throws AuthException.
   QCoro::Task<std::optional<auth::AuthTokens>> validToken(std::optional<QString> failedToken = std::nullopt);

@@ -406,31 +406,39 @@ TEST_F(RestChain, AnAbsoluteUrlToAnotherServerGoesWithoutTheBearerToken) {
   auto client = services.mainClients().main;
   // Loopback http like the account's server, another port: another origin. Its protected
   // route answers 401 without a token, which must neither refresh nor retry.
-  EXPECT_THROW(runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/test/protected"))),
-               HttpException);
+  EXPECT_THROW(
+      runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/test/protected"))),
+      HttpException);
   const QJsonArray seen = other.requests();
   ASSERT_EQ(seen.size(), 1);
-  EXPECT_FALSE(seen[0].toObject().value(QStringLiteral("headers")).toObject().contains(QStringLiteral("authorization")));
+  EXPECT_FALSE(
+      seen[0].toObject().value(QStringLiteral("headers")).toObject().contains(QStringLiteral("authorization")));
   EXPECT_EQ(counter("auth.refresh_count"), 0);
 
   // An expired token is not refreshed for a request elsewhere either.
   signIn(services.accountStore(), -5'000);
   server.setState({{"auth.refresh_count", 0}});
   other.clearRequests();
-  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/version"))).statusCode,
-            200);
+  EXPECT_EQ(
+      runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/version"))).statusCode,
+      200);
   EXPECT_EQ(counter("auth.refresh_count"), 0);
   ASSERT_EQ(other.requests().size(), 1);
-  EXPECT_FALSE(
-      other.requests()[0].toObject().value(QStringLiteral("headers")).toObject().contains(QStringLiteral("authorization")));
+  EXPECT_FALSE(other.requests()[0]
+                   .toObject()
+                   .value(QStringLiteral("headers"))
+                   .toObject()
+                   .contains(QStringLiteral("authorization")));
 
   // The account's own server, by the same kind of absolute URL, still gets it.
-  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/test/protected"))).statusCode,
+  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/test/protected")))
+                .statusCode,
             200);
   const QJsonArray own = requestsTo(QStringLiteral("/api/v1/test/protected"));
   ASSERT_EQ(own.size(), 1);
-  EXPECT_EQ(own[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
-            QStringLiteral("Bearer ") + stored().accessToken.reveal());
+  EXPECT_EQ(
+      own[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
+      QStringLiteral("Bearer ") + stored().accessToken.reveal());
   EXPECT_NE(stored().accessToken, tokens.accessToken);
 }
 

@@ -1,12 +1,12 @@
 // Paths, failures, problem texts, ApiError, version tags, cursor pages and the chat-send rules:
 // everything of the REST stack that needs no server.
+#include "app/auth/auth_exception.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/api_path.h"
 #include "app/core/http/auth_interceptor.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/http/interceptors.h"
 #include "app/core/http/shared_load.h"
-#include "app/auth/auth_exception.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>
@@ -17,11 +17,11 @@ using namespace tarn::core;
 using tarn::auth::AuthException;
 using tarn::auth::AuthFailureKind;
 using tarn::auth::AuthTokens;
-using tarn::test::runTask;
 using tarn::platform::HttpException;
 using tarn::platform::HttpFailureKind;
 using tarn::platform::RequestOptions;
 using tarn::platform::Response;
+using tarn::test::runTask;
 
 namespace {
 
@@ -116,8 +116,8 @@ TEST(AuthInterceptor, TheBearerTokenGoesOnlyToTheAccountsOwnOrigin) {
       {"http://pbx.example", "http://pbx.example/api/v1/me", false},  // never in the clear
       {"", "https://pbx.example/api/v1/me", false},
   };
-  const AuthTokens tokens{tarn::types::SecretText(QStringLiteral("at-1")), tarn::types::SecretText(QStringLiteral("rt-1")),
-                          std::nullopt, std::nullopt};
+  const AuthTokens tokens{tarn::types::SecretText(QStringLiteral("at-1")),
+                          tarn::types::SecretText(QStringLiteral("rt-1")), std::nullopt, std::nullopt};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.server) + " <- " + c.request);
     int loads = 0;
