@@ -174,6 +174,11 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::handleLink(QUrl link, DialogC
   co_return co_await exchange(link, true);
 }
 
+void OnboardingExchange::resetScanState() {
+  setState(OnboardingExchangeState{});
+  if (answer_) answerConfirmation(false);
+}
+
 bool OnboardingExchange::answerConfirmation(bool confirmed) {
   if (!answer_) return false;
   platform::Promise<bool> answer = std::move(*answer_);

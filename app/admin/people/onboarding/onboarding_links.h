@@ -130,7 +130,8 @@ class OnboardingExchange final : public platform::Notifier<OnboardingExchangeSta
   QCoro::Task<OnboardingOutcome> exchange(QUrl link, bool confirmed = false);
   // The user's answer to the waiting question; false when none waits.
   bool answerConfirmation(bool confirmed);
-  void resetScanState() { setState(OnboardingExchangeState{}); }
+  // The idle state; a question that waits is answered "no".
+  void resetScanState();
 
  private:
   QCoro::Task<OnboardingOutcome> onboard(QUrl link, bool confirmed);

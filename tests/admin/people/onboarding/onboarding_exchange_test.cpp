@@ -359,8 +359,13 @@ TEST_F(OnboardingExchangeTest, CancellingTheQuestionSignsNothingInAndTheLinkMayC
   EXPECT_EQ(exchangesSent(), 0);
   EXPECT_TRUE(storedNothing());
   // Declined, the link is not remembered as handled: opened again (after the queue's repeat
-  // window), it asks again.
+  // window), it asks again. Another screen resetting the exchange takes the question away as a "no".
   c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood) + "&again=1"));
+  ASSERT_TRUE(waitUntil([&] { return question().has_value(); }));
+  c.readNotifier(onboardingExchangeProvider).resetScanState();
+  ASSERT_TRUE(waitUntil([&] { return !c.read(linkSignInViewProvider).busy; }));
+  EXPECT_FALSE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(true));
+  c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood) + "&again=2"));
   ASSERT_TRUE(waitUntil([&] { return question().has_value(); }));
   EXPECT_TRUE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(true));
   ASSERT_TRUE(waitUntil([&] { return auth::isSignedIn(auth.state()); }));
