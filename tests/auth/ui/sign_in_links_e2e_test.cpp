@@ -80,7 +80,7 @@ class SignInLinksEndToEnd : public ::testing::Test {
     ASSERT_TRUE(image.save(QStringLiteral("%1/tarn-signin-%2.png").arg(dir, QLatin1String(name))));
   }
   QString textOf(QQuickItem* i) { return i ? i->property("text").toString() : QString(); }
-  // The question a link from outside asks, with the keyboard focus on its confirm button.
+  // The question a link from outside asks, with the keyboard focus on its cancel button.
   void expectTheQuestion() {
     ASSERT_NE(item("link-signin-question"), nullptr);
     EXPECT_EQ(textOf(item("link-signin-title")), "Sign in with this link?");
@@ -89,7 +89,7 @@ class SignInLinksEndToEnd : public ::testing::Test {
     EXPECT_EQ(visibleItem(window->contentItem(), "link-signin-server"), nullptr);
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    ASSERT_TRUE(waitUntil([&] { return item("link-signin-confirm")->hasActiveFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return item("link-signin-cancel")->hasActiveFocus(); }));
   }
   int exchangesSent() {
     int n = 0;
@@ -110,7 +110,10 @@ class SignInLinksEndToEnd : public ::testing::Test {
 TEST_F(SignInLinksEndToEnd, ARefusedLinkShowsItsFailureUntilDismissed) {
   start(onboardLink(QStringLiteral("velka_DemoOnboardUsed00000002cdbb")));
   expectTheQuestion();
-  QTest::keyClick(window, Qt::Key_Return);  // confirmed by keyboard
+  // Confirmed by keyboard: Tab to the confirm button, then Return.
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_TRUE(waitUntil([&] { return item("link-signin-confirm")->hasActiveFocus(); }));
+  QTest::keyClick(window, Qt::Key_Return);
   QQuickItem* banner = item("link-signin-failed");
   ASSERT_NE(banner, nullptr);
   QQuickItem* text = nullptr;
@@ -187,9 +190,16 @@ TEST_F(SignInLinksEndToEnd, CancellingTheQuestionByPointerOrKeyboardLeavesTheFor
   expectTheQuestion();
   QTest::keyClick(window, Qt::Key_Escape);
   ASSERT_NE(item("signin-submit"), nullptr);
-  // Tab to the cancel button and press it with the space bar.
+  // Return right away presses the cancel button, which has the focus; so does Space after
+  // going to the confirm button and back.
   shell->links().handleIncoming(link + "&again=2");
   expectTheQuestion();
+  QTest::keyClick(window, Qt::Key_Return);
+  ASSERT_NE(item("signin-submit"), nullptr);
+  shell->links().handleIncoming(link + "&again=3");
+  expectTheQuestion();
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_TRUE(waitUntil([&] { return item("link-signin-confirm")->hasActiveFocus(); }));
   QTest::keyClick(window, Qt::Key_Backtab);
   ASSERT_TRUE(waitUntil([&] { return item("link-signin-cancel")->hasActiveFocus(); }));
   QTest::keyClick(window, Qt::Key_Space);

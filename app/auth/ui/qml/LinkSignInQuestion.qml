@@ -2,8 +2,9 @@ import QtQuick
 import Tarn
 
 // The question a sign-in link from outside asks before it signs in: the server it signs in to,
-// and "sign in" or "cancel". It takes the keyboard focus when shown: Return confirms, Escape
-// cancels, Tab moves between the two buttons, and Space or Return presses the one in focus.
+// and "sign in" or "cancel". It takes the keyboard focus when shown, on "cancel": a key pressed
+// for the form just before the link arrived must not sign in. Escape cancels, Tab moves between
+// the two buttons, and Space or Return presses the one in focus.
 FocusScope {
     id: question
     objectName: "link-signin-question"
@@ -12,8 +13,8 @@ FocusScope {
     function t(key) { return Shell.text(key, question.rev) }
 
     implicitHeight: column.implicitHeight
-    onVisibleChanged: if (visible) confirmButton.forceActiveFocus()
-    Component.onCompleted: if (visible) confirmButton.forceActiveFocus()
+    onVisibleChanged: if (visible) cancelButton.forceActiveFocus()
+    Component.onCompleted: if (visible) cancelButton.forceActiveFocus()
     Keys.onEscapePressed: question.model.cancel()
 
     Column {
