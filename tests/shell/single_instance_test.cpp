@@ -365,6 +365,8 @@ TEST_F(SingleInstance, AConnectionFromAnotherUserIsDropped) {
   std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
+  const uid_t uid = otherUid();
+  const gid_t gid = otherGid();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
@@ -373,12 +375,13 @@ TEST_F(SingleInstance, AConnectionFromAnotherUserIsDropped) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct caps[2] = {};
     caps[0].effective = caps[0].permitted = 1u << CAP_DAC_OVERRIDE;
-    if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgid(otherGid()) != 0 || ::setuid(otherUid()) != 0) ::_exit(10);
+    if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(10);
     if (::syscall(SYS_capset, &header, caps) != 0) ::_exit(11);
     const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(12);
+    // The first instance may have closed the connection already: no SIGPIPE for that.
     const char message[] = "LINK velk://sso?code=stolen&state=s\n";
-    if (::write(s, message, sizeof message - 1) != static_cast<ssize_t>(sizeof message - 1)) ::_exit(13);
+    (void)::send(s, message, sizeof message - 1, MSG_NOSIGNAL);
     pollfd p{s, POLLIN, 0};
     char reply[16] = {};
     const ssize_t n = ::poll(&p, 1, 3000) == 1 ? ::read(s, reply, sizeof reply) : -1;
