@@ -3,6 +3,7 @@
 // demo account signs in to the home shell, sections switch, and signing out lands on /login.
 // Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
 #include <QtCore/QUrlQuery>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -117,6 +118,14 @@ class ShellEndToEnd : public ::testing::Test {
   tarn::shell::AppShell* shell = nullptr;
 };
 
+// Stands in for the desktop's handlers: records every link the desktop was asked to open.
+class OpenedLinks : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> links;
+  Q_INVOKABLE void open(const QUrl& url) { links.append(url); }
+};
+
 QString signInLink(const QString& server) {
   QUrlQuery q;
   q.addQueryItem(QStringLiteral("server"), server);
@@ -223,6 +232,45 @@ TEST_F(ShellEndToEnd, LinksWhileRunning) {
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/about")) << location().toStdString();
   EXPECT_TRUE(shell->router().canPop());
+}
+
+TEST_F(ShellEndToEnd, OnlyWebAddressesAndTheAppsOwnLinksAreOpenedOutside) {
+  start({});
+  const struct {
+    const char* text;
+    bool opened;
+  } cases[] = {
+      {"https://example.com/help", true},
+      {"HTTP://example.com", true},
+      {"velk://home?tab=calls", true},
+      {"tel:+15550100", true},
+      {"sip:alice@example.com", true},
+      {"sips:alice@example.com", true},
+      {"callto:bob", true},
+      {"javascript:alert(1)", false},
+      {"JavaScript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,<script>alert(1)</script>", false},
+      {"smb://server/share", false},
+      {"ftp://example.com/x", false},
+      {"mailto:someone@example.com", false},
+      {"", false},
+      {"   ", false},
+      {"example.com/help", false},
+      {"//example.com/help", false},
+      {"https:/no-host", false},
+      {"https://", false},
+  };
+  OpenedLinks desktop;
+  const char* const schemes[] = {"http",       "https", "velk", "tel", "sip", "sips",  "callto",
+                                 "javascript", "file",  "data", "smb", "ftp", "mailto"};
+  for (const char* scheme : schemes) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "open");
+  for (const auto& c : cases) {
+    const qsizetype before = desktop.links.size();
+    EXPECT_EQ(shell->openExternalLink(QString::fromUtf8(c.text)), c.opened) << c.text;
+    EXPECT_EQ(desktop.links.size(), before + (c.opened ? 1 : 0)) << c.text;
+  }
+  for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
@@ -413,3 +461,5 @@ TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
   EXPECT_DOUBLE_EQ(t.value("originY").toDouble(), view->height());  // the bottom centre
   EXPECT_FALSE(shell->pageTransition(view, true).value("animate").toBool());
 }
+
+#include "shell_e2e_test.moc"

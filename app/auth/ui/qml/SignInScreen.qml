@@ -31,24 +31,30 @@ Item {
         x: (screen.width - width) / 2
         y: Math.max(48, (screen.height - implicitHeight) / 2)
         spacing: 16
-        TarnSpinner { size: 32; anchors.horizontalCenter: parent.horizontalCenter }
+        TarnSpinner { visible: !links.confirmationShown; size: 32; anchors.horizontalCenter: parent.horizontalCenter }
         TarnLabel {
             objectName: "link-signin-title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: screen.t("app.linksignin.title")
+            text: screen.t(links.confirmationShown ? "app.linksignin.confirm_title" : "app.linksignin.title")
             textStyle: "title"
             wrapMode: Text.Wrap
         }
         TarnLabel {
             objectName: "link-signin-server"
-            visible: links.server !== ""
+            visible: links.server !== "" && !links.confirmationShown
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Shell.text("app.onboarding.connecting", screen.rev, { "server": links.server })
             textStyle: "body"
             wrapMode: Text.Wrap
             color: TarnTheme.revision >= 0 ? TarnTokens.textSecondary : "grey"
+        }
+        LinkSignInQuestion {
+            visible: links.confirmationShown
+            width: parent.width
+            model: links
+            rev: screen.rev
         }
     }
 
