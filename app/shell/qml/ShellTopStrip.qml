@@ -35,6 +35,7 @@ Item {
         }
         TarnButton {
             objectName: "shell-about"
+            anchors.verticalCenter: parent.verticalCenter
             visible: strip.actionsShown
             variant: "ghost"; size: "small"
             label: strip.t("app.shell.about")
@@ -42,6 +43,7 @@ Item {
         }
         TarnButton {
             objectName: "shell-add-account"
+            anchors.verticalCenter: parent.verticalCenter
             visible: strip.actionsShown
             variant: "ghost"; size: "small"
             label: strip.t("app.accounts.add")
@@ -50,6 +52,7 @@ Item {
         }
         TarnButton {
             objectName: "shell-sign-out"
+            anchors.verticalCenter: parent.verticalCenter
             variant: "secondary"; size: "small"
             label: strip.t("app.auth.sign_out")
             enabled: !Shell.busy
@@ -70,7 +73,11 @@ Item {
                 y: overflowButton.height
                 width: 260
                 padding: 8
-                Accessible.name: overflowButton.tooltip
+                title: overflowButton.tooltip
+                // Opened from the keyboard, the focus goes back to the button when it closes.
+                property bool refocus: false
+                onAboutToShow: refocus = overflowButton.activeFocus
+                onClosed: if (refocus && overflowButton.visible) overflowButton.forceActiveFocus()
                 background: Rectangle {
                     radius: 12
                     color: TarnTokens.surfaceElevated
