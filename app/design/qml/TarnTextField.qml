@@ -103,7 +103,13 @@ Column {
         }
         onTextChanged: {
             if (!field.multiline) return
-            if (field.maxLength >= 0 && text.length > field.maxLength) { text = text.substring(0, field.maxLength); return }
+            // Over the limit: the characters just typed at the caret go again.
+            const excess = field.maxLength >= 0 ? text.length - field.maxLength : 0
+            if (excess > 0) {
+                if (cursorPosition >= excess) remove(cursorPosition - excess, cursorPosition)
+                else text = text.substring(0, field.maxLength)
+                return
+            }
             field.changed(text)
         }
         // A form field is never a place for tab characters.

@@ -212,7 +212,22 @@ TEST_F(SignInFormEndToEnd, PasskeysAreOfferedOnlyWhereTheHostHasThem) {
     engine = std::make_unique<QQmlApplicationEngine>();
     start();
     if (c.offered) {
-      EXPECT_NE(item("signin-passkey"), nullptr);
+      // The answer of a press that finds none fits on a 720 high window, scrolled to the end.
+      window->resize(1100, 720);
+      click("signin-passkey");
+      QQuickItem* note = item("signin-passkey-note");
+      ASSERT_NE(note, nullptr);
+      EXPECT_EQ(note->property("text").toString(), "Passkeys are not available on this device.");
+      QQuickItem* flick = note;
+      while (flick && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
+      ASSERT_NE(flick, nullptr);
+      flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
+      tarn::test::spin(std::chrono::milliseconds(40));
+      const QRectF shown = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+      EXPECT_GE(shown.top(), 0);
+      EXPECT_LE(shown.bottom(), window->height());
+      EXPECT_GE(note->height(), note->property("implicitHeight").toDouble());
+      screenshot(QStringLiteral("passkey-note-720"));
     } else {
       tarn::test::spin(std::chrono::milliseconds(100));
       EXPECT_EQ(visibleItem(window->contentItem(), "signin-passkey"), nullptr);
