@@ -468,7 +468,10 @@ TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {
   ASSERT_NE(more, nullptr);
   for (const char* hidden : {"shell-about", "shell-add-account", "shell-account"})
     EXPECT_EQ(visibleItem(window->contentItem(), QLatin1String(hidden)), nullptr) << hidden;
-  if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(more)) EXPECT_EQ(a->text(QAccessible::Name), "More");
+  QAccessibleInterface* named = QAccessible::queryAccessibleInterface(more);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->text(QAccessible::Name).toStdString(), "More");
+  EXPECT_EQ(named->role(), QAccessible::Button);
 
   // By pointer: the account, About and Add account.
   click("shell-overflow");
@@ -478,6 +481,12 @@ TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {
   EXPECT_EQ(account->property("text").toString(), shell->loginName());
   EXPECT_EQ(textOf("shell-overflow-about"), "About");
   EXPECT_EQ(textOf("shell-overflow-add-account"), "Add account");
+  for (const char* entry : {"shell-overflow-about", "shell-overflow-add-account"}) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item(QLatin1String(entry)));
+    ASSERT_NE(a, nullptr) << entry;
+    EXPECT_EQ(a->text(QAccessible::Name), textOf(QLatin1String(entry))) << entry;
+    EXPECT_EQ(a->role(), QAccessible::MenuItem) << entry;
+  }
   screenshot("home-overflow-narrow");
   click("shell-overflow-about");
   ASSERT_TRUE(at("/about"));

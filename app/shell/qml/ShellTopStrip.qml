@@ -87,11 +87,13 @@ Item {
                 OverflowItem {
                     objectName: "shell-overflow-account"
                     text: Shell.loginName
+                    header: true
                     enabled: false
                 }
                 OverflowItem {
                     objectName: "shell-overflow-about"
                     visible: !strip.actionsShown
+                    enabled: !strip.actionsShown
                     height: visible ? implicitHeight : 0
                     text: strip.t("app.shell.about")
                     onTriggered: Shell.push("/about")
@@ -101,7 +103,7 @@ Item {
                     visible: !strip.actionsShown
                     height: visible ? implicitHeight : 0
                     text: strip.t("app.accounts.add")
-                    enabled: !Shell.busy && Shell.accounts.length < 8
+                    enabled: !strip.actionsShown && !Shell.busy && Shell.accounts.length < 8
                     onTriggered: Shell.addAccount()
                 }
             }
@@ -110,12 +112,15 @@ Item {
     // A row of the overflow menu: the account line is a disabled header.
     component OverflowItem: B.MenuItem {
         id: entry
+        property bool header: false
         implicitHeight: 44
         leftPadding: 12; rightPadding: 12
+        Accessible.role: Accessible.MenuItem
+        Accessible.name: text
         contentItem: TarnLabel {
             text: entry.text
-            textStyle: entry.enabled ? "body" : "caption"
-            color: entry.enabled ? TarnTokens.textPrimary : TarnTokens.textSecondary
+            textStyle: entry.header ? "caption" : "body"
+            color: entry.header ? TarnTokens.textSecondary : entry.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
         }
