@@ -1,8 +1,8 @@
 // The sign-in screen of the whole app against the stand-in server, offscreen: an onboarding link
 // from outside first asks whether to sign in (confirm or cancel, by pointer or keyboard); once
 // confirmed, one that the server refuses shows the failure banner with its text until it is
-// dismissed, and a good one shows the link progress view, then home; the passkey button answers
-// "unavailable"; a form sign-in after a refused link shows no link progress.
+// dismissed, and a good one shows the link progress view, then home; without a host that has
+// passkeys no passkey button is offered; a form sign-in after a refused link shows no link progress.
 // Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-signin-*.png).
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -127,13 +127,9 @@ TEST_F(SignInLinksEndToEnd, ARefusedLinkShowsItsFailureUntilDismissed) {
   screenshot("link-failed");
   click("link-signin-dismiss");
   EXPECT_TRUE(gone("link-signin-failed"));
-  // Passkeys are not on this computer: the button says so and stays off.
-  click("signin-passkey");
-  QQuickItem* note = item("signin-passkey-note");
-  ASSERT_NE(note, nullptr);
-  EXPECT_EQ(textOf(note), "Passkeys are not available on this device.");
-  EXPECT_FALSE(item("signin-passkey")->isEnabled());
-  screenshot("passkey-unavailable");
+  // No host here offers passkeys: the screen offers none.
+  EXPECT_EQ(visibleItem(window->contentItem(), "signin-passkey"), nullptr);
+  screenshot("no-passkeys");
 }
 
 TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
