@@ -46,6 +46,7 @@ Item {
                 Behavior on opacity { NumberAnimation { duration: fbar.animMs } }
             }
             Item {
+                id: expander
                 objectName: "tarn-tab-bar-expand"
                 visible: fbar.selectedItem !== null
                 width: 48; height: 48
@@ -55,6 +56,15 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: fbar.selectedItem ? fbar.selectedItem.label : ""
                 Accessible.checked: true
+                Accessible.onPressAction: fbar.expand()
+                activeFocusOnTab: enabled
+                Keys.onPressed: (e) => {
+                    if (TarnFocus.activates(e.key)) {
+                        e.accepted = true
+                        fbar.expand()
+                    }
+                }
+                TarnFocusRing { radius: width / 2 }
                 TarnNavBadge {
                     anchors.centerIn: parent
                     icon: fbar.selectedItem ? fbar.selectedItem.icon : 0

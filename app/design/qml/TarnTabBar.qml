@@ -20,6 +20,7 @@ Item {
     Component {
         id: rowComp
         Row {
+            Accessible.role: Accessible.PageTabList
             Repeater {
                 model: bar.items
                 TarnTabBarItem {
