@@ -41,7 +41,7 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: banner.title + ". " + banner.body
         Accessible.onPressAction: { banner.dismiss(); banner.tapped() }
-        activeFocusOnTab: banner.shown
+        activeFocusOnTab: true
         // Space or Return opens it, Esc sends it away.
         Keys.onPressed: (e) => {
             if (TarnFocus.activates(e.key)) { banner.dismiss(); banner.tapped() }

@@ -12,18 +12,22 @@ bool TarnFocusQml::activates(int key) const {
 
 bool TarnFocusQml::step(QQuickItem* from, QQuickItem* group, bool forward) const {
   if (!from || !group) return false;
-  // The Tab chain is circular: going on past the group's last stop comes back to its first.
-  // The bound keeps a chain that never returns to `from` (an item taken out meanwhile) finite.
-  QQuickItem* next = from;
-  for (int i = 0; i < 4096; ++i) {
-    next = next->nextItemInFocusChain(forward);
-    if (!next || next == from) return false;
-    if (group->isAncestorOf(next)) {
-      next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      return true;
+  const auto inside = [&](QQuickItem* i) { return i && i != from && group->isAncestorOf(i); };
+  QQuickItem* next = from->nextItemInFocusChain(forward);
+  if (!inside(next)) {
+    // At the group's end: round to its other end, walking back along the group's own stops
+    // (they are next to each other in the chain, as in the item tree). The bound keeps a
+    // chain changed meanwhile from holding the walk.
+    next = from;
+    for (int i = 0; i < 4096; ++i) {
+      QQuickItem* back = next->nextItemInFocusChain(!forward);
+      if (!inside(back)) break;
+      next = back;
     }
+    if (next == from) return false;
   }
-  return false;
+  next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 }  // namespace tarn::design
