@@ -18,7 +18,7 @@ Item {
     readonly property bool anySelectable: items.some(i => i.selected !== undefined && i.selected !== null)
     width: 48; height: 48
     // Opened from the keyboard, the first choice takes the focus; Esc closes and hands it back.
-    onOpenChanged: if (open && button.activeFocus) Qt.callLater(() => TarnFocus.step(button, list, true))
+    property bool openedByKey: false
     function closeByKey() {
         open = false
         button.forceActiveFocus(Qt.OtherFocusReason)
@@ -30,7 +30,7 @@ Item {
         tooltip: menu.tooltip
         hasColour: true
         colour: TarnTokens.textSecondary
-        onClicked: menu.open = !menu.open
+        onClicked: { menu.openedByKey = activeFocus; menu.open = !menu.open }
     }
     Rectangle {
         id: popup
@@ -55,6 +55,7 @@ Item {
                     width: list.width
                     sourceComponent: (modelData.divider === true || modelData.value === undefined) ? divider : entry
                     property var choice: modelData
+                    onLoaded: if (menu.openedByKey && index === 0) item.forceActiveFocus(Qt.TabFocusReason)
                 }
             }
         }

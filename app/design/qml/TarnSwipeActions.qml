@@ -42,17 +42,12 @@ Item {
     component ActionStop: Item {
         id: stop
         property var action: null
-        property bool atStart: false
         signal triggered()
         visible: action !== null
-        x: atStart ? 0 : swipe.width - width
-        width: swipe.revealWidth
-        height: swipe.height
         Accessible.role: Accessible.Button
         Accessible.name: action ? action.label : ""
         Accessible.onPressAction: stop.triggered()
         activeFocusOnTab: visible
-        onActiveFocusChanged: row.x = activeFocus ? (atStart ? swipe.revealWidth : -swipe.revealWidth) : 0
         Keys.onPressed: (e) => {
             if (TarnFocus.activates(e.key)) {
                 e.accepted = true
@@ -63,8 +58,10 @@ Item {
     }
     ActionStop {
         objectName: "tarn-swipe-start-action"
-        atStart: true
+        width: swipe.revealWidth
+        height: swipe.height
         action: swipe.startAction
+        onActiveFocusChanged: row.x = activeFocus ? swipe.revealWidth : 0
         onTriggered: swipe.startTriggered()
     }
     Item {
@@ -89,7 +86,11 @@ Item {
     }
     ActionStop {
         objectName: "tarn-swipe-end-action"
+        x: swipe.width - width
+        width: swipe.revealWidth
+        height: swipe.height
         action: swipe.endAction
+        onActiveFocusChanged: row.x = activeFocus ? -swipe.revealWidth : 0
         onTriggered: swipe.endTriggered()
     }
     Accessible.role: Accessible.ListItem
