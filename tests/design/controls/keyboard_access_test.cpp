@@ -26,6 +26,7 @@ class Keyboard : public ::testing::Test {
  protected:
   void SetUp() override {
     TarnThemeQml::instance().reset();
+    TarnThemeQml::instance().setGlassOverride({});
     tarn::shell::prepareEngine(engine);
     window = std::make_unique<QQuickWindow>();
     window->resize(480, 400);
@@ -36,6 +37,7 @@ class Keyboard : public ::testing::Test {
   void TearDown() override {
     root.reset();
     window.reset();
+    TarnThemeQml::instance().setGlassOverride({});
     TarnThemeQml::instance().reset();
   }
 
@@ -180,16 +182,19 @@ TEST_F(Keyboard, DisabledControlsAreSkipped) {
 }
 
 // Tabs: every tab is a Tab stop; the arrows move the focus along the bar (round at the ends)
-// without opening anything; Space opens the focused tab. The rail does the same up and down.
+// without opening anything; Space opens the focused tab. The floating bar of the liquid style
+// does the same, and the rail up and down.
 TEST_F(Keyboard, TabBarAndRailMoveWithTheArrows) {
+  const char* const tabBar = R"(TarnTabBar { width: 480; selectedIndex: 0; onSelect: (i) => { top.value = i; selectedIndex = i }
+           items: [{ key: "t0", label: "Calls", icon: 0 }, { key: "t1", label: "Messages", icon: 0 },
+                   { key: "t2", label: "People", icon: 0 }] })";
   const struct {
     const char* qml;
     Qt::Key next, previous;
+    bool liquid = false;
   } bars[] = {
-      {R"(TarnTabBar { width: 480; selectedIndex: 0; onSelect: (i) => { top.value = i; selectedIndex = i }
-           items: [{ key: "t0", label: "Calls", icon: 0 }, { key: "t1", label: "Messages", icon: 0 },
-                   { key: "t2", label: "People", icon: 0 }] })",
-       Qt::Key_Right, Qt::Key_Left},
+      {tabBar, Qt::Key_Right, Qt::Key_Left},
+      {tabBar, Qt::Key_Right, Qt::Key_Left, true},
       {R"(TarnNavScaffold { anchors.fill: parent; widthClass: "medium"; selectedIndex: 0
            onSelect: (i) => { top.value = i; selectedIndex = i }
            items: [{ key: "t0", label: "Calls", icon: 0 }, { key: "t1", label: "Messages", icon: 0 },
@@ -198,7 +203,10 @@ TEST_F(Keyboard, TabBarAndRailMoveWithTheArrows) {
   };
   for (const auto& bar : bars) {
     SCOPED_TRACE(bar.qml);
+    SCOPED_TRACE(bar.liquid);
+    TarnThemeQml::instance().setGlassOverride(bar.liquid ? QStringLiteral("liquid") : QString());
     ASSERT_TRUE(make(bar.qml));
+    EXPECT_EQ(find("tarn-tab-bar-glass") != nullptr && find("tarn-tab-bar-glass")->isVisible(), bar.liquid);
     key(Qt::Key_Tab);
     ASSERT_EQ(focused(), "t0");
     key(bar.next);
