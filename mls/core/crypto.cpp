@@ -124,9 +124,36 @@ struct Context {
   Bytes key, nonce, exporter;
 };
 
-Context keySchedule(BytesView sharedSecret, BytesView info) {
-  Bytes pskIdHash = labeledExtract(kHpkeSuiteId, {}, "psk_id_hash", {});
-  Bytes infoHash = labeledExtract(kHpkeSuiteId, {}, "info_hash", info);
+struct MacCtxDel {
+  void operator()(EVP_MAC_CTX* p) const { EVP_MAC_CTX_free(p); }
+};
+
+// LabeledExtract("", "info_hash", info) of the HPKE key schedule over an info given in parts,
+// so that a large info is read once and never copied.
+Bytes infoHashOfParts(std::initializer_list<BytesView> info) {
+  static EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  if (!mac) fail("mac unavailable");
+  std::unique_ptr<EVP_MAC_CTX, MacCtxDel> ctx(EVP_MAC_CTX_new(mac));
+  char digest[] = "SHA256";
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+  const uint8_t zeros[kNh] = {};  // the empty salt
+  static const char prefix[] = "HPKE-v1";
+  static const char label[] = "info_hash";
+  if (!ctx || EVP_MAC_init(ctx.get(), zeros, sizeof zeros, params) != 1 ||
+      EVP_MAC_update(ctx.get(), reinterpret_cast<const uint8_t*>(prefix), sizeof prefix - 1) != 1 ||
+      EVP_MAC_update(ctx.get(), kHpkeSuiteId, sizeof kHpkeSuiteId) != 1 ||
+      EVP_MAC_update(ctx.get(), reinterpret_cast<const uint8_t*>(label), sizeof label - 1) != 1)
+    fail("mac failed");
+  for (BytesView part : info)
+    if (!part.empty() && EVP_MAC_update(ctx.get(), part.data(), part.size()) != 1) fail("mac failed");
+  Bytes out(kNh);
+  size_t len = 0;
+  if (EVP_MAC_final(ctx.get(), out.data(), &len, out.size()) != 1 || len != kNh) fail("mac failed");
+  return out;
+}
+
+Context keyScheduleFromInfoHash(BytesView sharedSecret, BytesView infoHash) {
+  static const Bytes pskIdHash = labeledExtract(kHpkeSuiteId, {}, "psk_id_hash", {});
   Bytes ksc{0x00};  // mode_base
   ksc.insert(ksc.end(), pskIdHash.begin(), pskIdHash.end());
   ksc.insert(ksc.end(), infoHash.begin(), infoHash.end());
@@ -136,6 +163,10 @@ Context keySchedule(BytesView sharedSecret, BytesView info) {
             labeledExpand(kHpkeSuiteId, secret, "exp", ksc, kNh)};
   wipe(secret);
   return c;
+}
+
+Context keySchedule(BytesView sharedSecret, BytesView info) {
+  return keyScheduleFromInfoHash(sharedSecret, infoHashOfParts({info}));
 }
 
 std::pair<Bytes, Bytes> encap(BytesView pkR) {
@@ -249,6 +280,18 @@ KeyPair hpkeDeriveKeyPair(BytesView ikm) {
 
 Bytes hpkePublicFromPrivate(BytesView priv) { return publicOf(rawPrivate(EVP_PKEY_X25519, priv).get()); }
 
+namespace {
+HpkeCiphertext sealWithInfoHash(BytesView pkR, BytesView infoHash, BytesView aad, BytesView pt) {
+  auto [enc, ss] = encap(pkR);
+  Context c = keyScheduleFromInfoHash(ss, infoHash);
+  wipe(ss);
+  HpkeCiphertext out{enc, aeadSeal(c.key, c.nonce, aad, pt)};
+  wipe(c.key);
+  wipe(c.exporter);
+  return out;
+}
+}  // namespace
+
 HpkeCiphertext hpkeSealBase(BytesView pkR, BytesView info, BytesView aad, BytesView pt) {
   auto [enc, ss] = encap(pkR);
   Context c = keySchedule(ss, info);
@@ -316,6 +359,10 @@ bool verify(BytesView pub, BytesView msg, BytesView sig) {
          EVP_DigestVerify(ctx.get(), sig.data(), sig.size(), msg.data(), msg.size()) == 1;
 }
 
+bool equalTags(BytesView a, BytesView b) {
+  return a.size() == b.size() && (a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 namespace {
 Bytes mlsLabel(std::string_view label) {
   Bytes l = toBytes("MLS 1.0 ");
@@ -362,11 +409,29 @@ bool verifyWithLabel(BytesView pub, std::string_view label, BytesView content, B
 }
 
 HpkeCiphertext encryptWithLabel(BytesView pub, std::string_view label, BytesView context, BytesView pt) {
-  return hpkeSealBase(pub, labelled(label, context), {}, pt);
+  return encryptWithLabel(pub, labelledInfo(label, context), pt);
+}
+
+LabelledInfo labelledInfo(std::string_view label, BytesView context) {
+  // The info is the encoded struct { opaque label<V>; opaque context<V>; }, fed in parts.
+  Writer head;
+  head.vec(mlsLabel(label));
+  head.varint(context.size());
+  return {infoHashOfParts({head.bytes(), context})};
+}
+
+HpkeCiphertext encryptWithLabel(BytesView pub, const LabelledInfo& info, BytesView pt) {
+  return sealWithInfoHash(pub, info.infoHash, {}, pt);
 }
 
 Bytes decryptWithLabel(BytesView priv, std::string_view label, BytesView context, const HpkeCiphertext& ct) {
-  return hpkeOpenBase(ct.kem_output, priv, labelled(label, context), {}, ct.ciphertext);
+  Bytes ss = decap(ct.kem_output, priv);
+  Context c = keyScheduleFromInfoHash(ss, labelledInfo(label, context).infoHash);
+  wipe(ss);
+  Bytes pt = aeadOpen(c.key, c.nonce, {}, ct.ciphertext);
+  wipe(c.key);
+  wipe(c.exporter);
+  return pt;
 }
 
 }  // namespace tarn::mls::crypto

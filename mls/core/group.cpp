@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "mls/core/parallel.h"
+
 namespace tarn::mls {
 using namespace crypto;
 
@@ -221,7 +223,7 @@ AuthenticatedContent unprotectPrivate(const PrivateMessage& pm, SecretTree& st, 
 AuthenticatedContent unprotectPublic(const PublicMessage& pm, const GroupContext& ctx, BytesView membershipKey) {
   AuthenticatedContent ac{kWirePublic, pm.content, pm.auth};
   if (pm.content.sender.type == kSenderMember) {
-    if (membershipTag(ac, ctx, membershipKey) != pm.membership_tag) fail("membership tag mismatch");
+    if (!equalTags(membershipTag(ac, ctx, membershipKey), pm.membership_tag)) fail("membership tag mismatch");
   }
   return ac;
 }
@@ -556,7 +558,12 @@ Group::CommitOutput Group::commit(const std::vector<const KeyPackage*>& adds, co
     Welcome w;
     w.encrypted_group_info = aeadSeal(key, nonce, {}, encode(gi));
     wipe(key);
-    for (auto& [idx, kp] : added) {
+    // Every newcomer's secrets are sealed under the same context, hashed once; the seals are
+    // independent of each other.
+    LabelledInfo info = labelledInfo("Welcome", w.encrypted_group_info);
+    w.secrets.resize(added.size());
+    parallelFor(added.size(), [&](size_t k) {
+      auto [idx, kp] = added[k];
       GroupSecrets gs;
       gs.joiner_secret = secrets.joiner_secret;
       if (needPath) {
@@ -565,10 +572,11 @@ Group::CommitOutput Group::commit(const std::vector<const KeyPackage*>& adds, co
           if (fdp[i].node == ancestor) gs.path_secret = pathSecrets[i];
       }
       Bytes plain = encode(gs);
-      w.secrets.push_back({kp->ref(), encryptWithLabel(kp->init_key, "Welcome", w.encrypted_group_info, plain)});
+      w.secrets[k] = {kp->ref(), encryptWithLabel(kp->init_key, info, plain)};
       wipe(plain);
       wipe(gs.joiner_secret);
-    }
+      if (gs.path_secret) wipe(*gs.path_secret);
+    });
     out.welcome = std::move(w);
   }
   for (auto& p : pathSecrets) wipe(p);
@@ -755,7 +763,7 @@ Group::Processed Group::process(const MlsMessage& msg, const FramingPolicy& poli
   EpochSecrets secrets = EpochSecrets::derive(init, commitSecret, pskSecretValue, next.ctx);
   wipe(init);
   wipe(commitSecret);
-  if (hmac(secrets.confirmation_key, next.ctx.confirmed_transcript_hash) != ac.auth.confirmation_tag)
+  if (!equalTags(hmac(secrets.confirmation_key, next.ctx.confirmed_transcript_hash), ac.auth.confirmation_tag))
     fail("confirmation tag mismatch");
   startEpoch(next, std::move(secrets), ac.auth.confirmation_tag);
   out.staged = std::move(next);
@@ -830,7 +838,7 @@ Group Group::join(const Welcome& welcome, const JoinKeys& keys, const RatchetTre
   }
   EpochSecrets secrets = EpochSecrets::fromJoiner(gs.joiner_secret, psk, s.ctx);
   wipe(gs.joiner_secret);
-  if (hmac(secrets.confirmation_key, s.ctx.confirmed_transcript_hash) != gi.confirmation_tag)
+  if (!equalTags(hmac(secrets.confirmation_key, s.ctx.confirmed_transcript_hash), gi.confirmation_tag))
     fail("confirmation tag mismatch");
   startEpoch(s, std::move(secrets), gi.confirmation_tag);
   return g;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "mls/core/parallel.h"
+
 namespace tarn::mls {
 
 void RatchetTree::write(Writer& w) const {
@@ -87,6 +89,7 @@ void RatchetTree::invalidate(uint32_t i) {
 }
 
 void RatchetTree::setNode(uint32_t i, std::optional<Node> n) {
+  if (tree::isLeaf(i) && !n) blankFrom_ = std::min(blankFrom_, i / 2);
   nodes_.at(i) = std::move(n);
   invalidate(i);
 }
@@ -100,11 +103,12 @@ void RatchetTree::grow() {
 }
 
 uint32_t RatchetTree::addLeaf(LeafNode l) {
-  uint32_t index = 0;
+  uint32_t index = blankFrom_;
   while (index < nLeaves_ && nodes_[tree::leafNode(index)]) ++index;
   if (index == nLeaves_) grow();
   uint32_t x = tree::leafNode(index);
   setNode(x, Node(std::move(l)));
+  blankFrom_ = index + 1;
   for (uint32_t p : tree::directPath(x, nLeaves_)) {
     if (auto& n = nodes_[p]) {
       auto& un = std::get<ParentNode>(*n).unmerged_leaves;
@@ -135,10 +139,12 @@ void RatchetTree::truncate() {
     nodes_.resize(tree::nodeWidth(nLeaves_));
     hash_.resize(nodes_.size());
   }
+  blankFrom_ = std::min(blankFrom_, nLeaves_);
   if (nLeaves_ == 1 && !nodes_[0]) {
     nodes_.clear();
     hash_.clear();
     nLeaves_ = 0;
+    blankFrom_ = 0;
   }
 }
 
@@ -249,46 +255,57 @@ Bytes RatchetTree::parentHashFor(uint32_t p, uint32_t sibling) const {
   return parentHashFor(*n, sibling);
 }
 
-void RatchetTree::verifyParentHashes() const {
-  for (uint32_t p = 1; p < nodes_.size(); p += 2) {
-    const ParentNode* pn = parentNode(p);
-    if (!pn) continue;
-    bool ok = false;
-    for (int side = 0; side < 2 && !ok; ++side) {
-      uint32_t c = side == 0 ? tree::left(p) : tree::right(p);
-      uint32_t s = side == 0 ? tree::right(p) : tree::left(p);
-      Bytes ph = parentHashFor(*pn, s);
-      auto res = resolution(c);
-      std::set<uint32_t> unmergedHere;
-      for (uint32_t u : pn->unmerged_leaves)
-        if (tree::inSubtree(c, tree::leafNode(u))) unmergedHere.insert(tree::leafNode(u));
-      for (uint32_t d : res) {
-        const Bytes* dph = nullptr;
-        if (tree::isLeaf(d)) {
-          const LeafNode* l = leaf(d / 2);
-          if (l && l->source == LeafNodeSource::Commit) dph = &l->parent_hash;
-        } else if (auto* dp = parentNode(d)) {
-          dph = &dp->parent_hash;
-        }
-        if (!dph || *dph != ph) continue;
-        std::set<uint32_t> rest(res.begin(), res.end());
-        rest.erase(d);
-        if (rest == unmergedHere) {
-          ok = true;
-          break;
-        }
+bool RatchetTree::parentHashValid(uint32_t p) const {
+  const ParentNode* pn = parentNode(p);
+  if (!pn) return true;
+  for (int side = 0; side < 2; ++side) {
+    uint32_t c = side == 0 ? tree::left(p) : tree::right(p);
+    uint32_t s = side == 0 ? tree::right(p) : tree::left(p);
+    Bytes ph = parentHashFor(*pn, s);
+    auto res = resolution(c);
+    std::set<uint32_t> unmergedHere;
+    for (uint32_t u : pn->unmerged_leaves)
+      if (tree::inSubtree(c, tree::leafNode(u))) unmergedHere.insert(tree::leafNode(u));
+    for (uint32_t d : res) {
+      const Bytes* dph = nullptr;
+      if (tree::isLeaf(d)) {
+        const LeafNode* l = leaf(d / 2);
+        if (l && l->source == LeafNodeSource::Commit) dph = &l->parent_hash;
+      } else if (auto* dp = parentNode(d)) {
+        dph = &dp->parent_hash;
       }
+      if (!dph || *dph != ph) continue;
+      std::set<uint32_t> rest(res.begin(), res.end());
+      rest.erase(d);
+      if (rest == unmergedHere) return true;
     }
-    if (!ok) throw ProtocolError("parent hash mismatch");
   }
+  return false;
+}
+
+void RatchetTree::verifyParentHashes() const {
+  std::vector<uint32_t> parents;
+  for (uint32_t p = 1; p < nodes_.size(); p += 2)
+    if (parentNode(p)) parents.push_back(p);
+  if (parents.empty()) return;
+  // Every subtree hash is cached first, so the checks below only read the tree.
+  (void)treeHash();
+  parallelFor(parents.size(), [&](size_t i) {
+    if (!parentHashValid(parents[i])) throw ProtocolError("parent hash mismatch");
+  });
 }
 
 void RatchetTree::validate(BytesView groupId) const {
+  std::vector<uint32_t> leaves;
+  for (uint32_t i = 0; i < nLeaves_; ++i)
+    if (leaf(i)) leaves.push_back(i);
+  // Independent per leaf; the cheap checks below run once all signatures are known good.
+  parallelFor(leaves.size(), [&](size_t k) {
+    if (!leaf(leaves[k])->verifySignature(groupId, leaves[k])) throw ProtocolError("invalid leaf node signature");
+  });
   std::set<Bytes> encKeys, sigKeys;
-  for (uint32_t i = 0; i < nLeaves_; ++i) {
+  for (uint32_t i : leaves) {
     const LeafNode* l = leaf(i);
-    if (!l) continue;
-    if (!l->verifySignature(groupId, i)) throw ProtocolError("invalid leaf node signature");
     if (!encKeys.insert(l->encryption_key).second) throw ProtocolError("duplicate encryption key");
     if (!sigKeys.insert(l->signature_key).second) throw ProtocolError("duplicate signature key");
   }

@@ -53,12 +53,14 @@ class RatchetTree {
 
  private:
   Bytes hashExcluding(uint32_t node, const std::vector<uint32_t>& excluded) const;
+  bool parentHashValid(uint32_t parent) const;
   void grow();
   void invalidate(uint32_t i);
 
   std::vector<std::optional<Node>> nodes_;
   uint32_t nLeaves_ = 0;
   mutable std::vector<Bytes> hash_;  // empty entry: not computed yet
+  uint32_t blankFrom_ = 0;           // every leaf before it is occupied
 };
 
 }  // namespace tarn::mls
