@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "mls/core/parallel.h"
 
@@ -449,9 +451,12 @@ Group::CommitOutput Group::commit(const std::vector<const KeyPackage*>& adds, co
   const uint32_t self = cur_.ownLeaf;
   Commit commit;
   std::vector<std::pair<uint32_t, const KeyPackage*>> added;
-  std::set<Bytes> seenSig;
+  // Signature keys of the members, viewed in place (cur_ and the key packages outlive this call).
+  auto keyOf = [](const Bytes& b) { return std::string_view(reinterpret_cast<const char*>(b.data()), b.size()); };
+  std::unordered_set<std::string_view> seenSig;
+  seenSig.reserve(cur_.tree.leafCount() + adds.size());
   for (uint32_t i = 0; i < cur_.tree.leafCount(); ++i)
-    if (auto* l = cur_.tree.leaf(i)) seenSig.insert(l->signature_key);
+    if (auto* l = cur_.tree.leaf(i)) seenSig.insert(keyOf(l->signature_key));
   for (uint32_t r : removes) {
     if (r == self) fail("cannot remove own leaf");
     if (!cur_.tree.leaf(r)) fail("no member at leaf " + std::to_string(r));
@@ -465,21 +470,21 @@ Group::CommitOutput Group::commit(const std::vector<const KeyPackage*>& adds, co
   }
   // Removals free their leaves first, then Adds fill the leftmost blanks.
   for (uint32_t r : removes) {
-    auto* l = next.tree.leaf(r);
-    seenSig.erase(l->signature_key);
+    seenSig.erase(keyOf(cur_.tree.leaf(r)->signature_key));
     next.tree.blankLeafAndPath(r);
   }
   next.tree.truncate();
   std::vector<ProposalOrRef> addProps;
   for (const KeyPackage* kp : adds) {
-    if (!seenSig.insert(kp->leaf_node.signature_key).second) fail("key package of an existing member");
+    if (!seenSig.insert(keyOf(kp->leaf_node.signature_key)).second) fail("key package of an existing member");
     ProposalOrRef por;
     por.proposal.type = kPropAdd;
     por.proposal.add = *kp;
-    addProps.push_back(por);
+    addProps.push_back(std::move(por));
     added.push_back({next.tree.addLeaf(kp->leaf_node), kp});
   }
-  commit.proposals.insert(commit.proposals.begin(), addProps.begin(), addProps.end());
+  commit.proposals.insert(commit.proposals.begin(), std::make_move_iterator(addProps.begin()),
+                          std::make_move_iterator(addProps.end()));
 
   Bytes commitSecret;
   std::vector<Bytes> pathSecrets;
