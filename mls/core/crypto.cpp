@@ -3,8 +3,6 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
@@ -27,34 +25,56 @@ struct MdCtxDel {
 struct CipherCtxDel {
   void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
 };
-struct KdfCtxDel {
-  void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); }
-};
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyDel>;
 
-EVP_KDF* hkdf() {
-  static EVP_KDF* k = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
-  return k;
+// Algorithms fetched once, and contexts with their digest set made once and copied per use: an
+// implicit fetch on every call takes a lock that all threads share.
+const EVP_MD* sha256() {
+  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return md;
+}
+const EVP_CIPHER* aes128gcm() {
+  static EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, "AES-128-GCM", nullptr);
+  return c;
 }
 
-Bytes hkdfRun(int mode, BytesView key, BytesView saltOrInfo, size_t len) {
-  std::unique_ptr<EVP_KDF_CTX, KdfCtxDel> ctx(EVP_KDF_CTX_new(hkdf()));
-  if (!ctx) fail("kdf unavailable");
-  char digest[] = "SHA256";
+struct MacCtxDel {
+  void operator()(EVP_MAC_CTX* p) const { EVP_MAC_CTX_free(p); }
+};
+using MacCtx = std::unique_ptr<EVP_MAC_CTX, MacCtxDel>;
+
+MacCtx newHmac() {
+  static EVP_MAC_CTX* proto = [] {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* c = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+    EVP_MAC_free(mac);
+    char digest[] = "SHA256";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+    if (c && EVP_MAC_CTX_set_params(c, params) != 1) {
+      EVP_MAC_CTX_free(c);
+      c = nullptr;
+    }
+    return c;
+  }();
+  MacCtx c(proto ? EVP_MAC_CTX_dup(proto) : nullptr);
+  if (!c) fail("mac unavailable");
+  return c;
+}
+
+// HMAC-SHA256 over the concatenation of parts.
+Bytes hmacOfParts(BytesView key, std::span<const BytesView> parts) {
+  MacCtx ctx = newHmac();
   static const uint8_t empty = 0;
-  OSSL_PARAM params[5];
-  int n = 0;
-  params[n++] = OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &mode);
-  params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
-  params[n++] = OSSL_PARAM_construct_octet_string(
-      OSSL_KDF_PARAM_KEY, const_cast<uint8_t*>(key.empty() ? &empty : key.data()), key.size());
-  params[n++] = OSSL_PARAM_construct_octet_string(
-      mode == EVP_KDF_HKDF_MODE_EXTRACT_ONLY ? OSSL_KDF_PARAM_SALT : OSSL_KDF_PARAM_INFO,
-      const_cast<uint8_t*>(saltOrInfo.empty() ? &empty : saltOrInfo.data()), saltOrInfo.size());
-  params[n] = OSSL_PARAM_construct_end();
-  Bytes out(len);
-  if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1) fail("key derivation failed");
+  if (EVP_MAC_init(ctx.get(), key.empty() ? &empty : key.data(), key.size(), nullptr) != 1) fail("mac failed");
+  for (BytesView part : parts)
+    if (!part.empty() && EVP_MAC_update(ctx.get(), part.data(), part.size()) != 1) fail("mac failed");
+  Bytes out(kNh);
+  size_t len = 0;
+  if (EVP_MAC_final(ctx.get(), out.data(), &len, out.size()) != 1 || len != kNh) fail("mac failed");
   return out;
+}
+Bytes hmacOfParts(BytesView key, std::initializer_list<BytesView> parts) {
+  return hmacOfParts(key, std::span<const BytesView>(parts.begin(), parts.size()));
 }
 
 Pkey rawPrivate(int type, BytesView priv) {
@@ -124,32 +144,15 @@ struct Context {
   Bytes key, nonce, exporter;
 };
 
-struct MacCtxDel {
-  void operator()(EVP_MAC_CTX* p) const { EVP_MAC_CTX_free(p); }
-};
-
 // LabeledExtract("", "info_hash", info) of the HPKE key schedule over an info given in parts,
 // so that a large info is read once and never copied.
 Bytes infoHashOfParts(std::initializer_list<BytesView> info) {
-  static EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  if (!mac) fail("mac unavailable");
-  std::unique_ptr<EVP_MAC_CTX, MacCtxDel> ctx(EVP_MAC_CTX_new(mac));
-  char digest[] = "SHA256";
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+  static const uint8_t prefix[] = {'H', 'P', 'K', 'E', '-', 'v', '1'};
+  static const uint8_t label[] = {'i', 'n', 'f', 'o', '_', 'h', 'a', 's', 'h'};
   const uint8_t zeros[kNh] = {};  // the empty salt
-  static const char prefix[] = "HPKE-v1";
-  static const char label[] = "info_hash";
-  if (!ctx || EVP_MAC_init(ctx.get(), zeros, sizeof zeros, params) != 1 ||
-      EVP_MAC_update(ctx.get(), reinterpret_cast<const uint8_t*>(prefix), sizeof prefix - 1) != 1 ||
-      EVP_MAC_update(ctx.get(), kHpkeSuiteId, sizeof kHpkeSuiteId) != 1 ||
-      EVP_MAC_update(ctx.get(), reinterpret_cast<const uint8_t*>(label), sizeof label - 1) != 1)
-    fail("mac failed");
-  for (BytesView part : info)
-    if (!part.empty() && EVP_MAC_update(ctx.get(), part.data(), part.size()) != 1) fail("mac failed");
-  Bytes out(kNh);
-  size_t len = 0;
-  if (EVP_MAC_final(ctx.get(), out.data(), &len, out.size()) != 1 || len != kNh) fail("mac failed");
-  return out;
+  std::vector<BytesView> parts{BytesView(prefix), BytesView(kHpkeSuiteId), BytesView(label)};
+  parts.insert(parts.end(), info.begin(), info.end());
+  return hmacOfParts(zeros, parts);
 }
 
 Context keyScheduleFromInfoHash(BytesView sharedSecret, BytesView infoHash) {
@@ -203,33 +206,42 @@ Bytes randomBytes(size_t n) {
 }
 
 Bytes hash(BytesView data) {
+  // One context per thread, kept: a fresh one takes a reference on the shared digest each time,
+  // and those references are what parallel tree hashing would fight over. It holds no secret.
+  thread_local std::unique_ptr<EVP_MD_CTX, MdCtxDel> ctx(EVP_MD_CTX_new());
   Bytes out(kNh);
   unsigned len = 0;
-  if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) != 1) fail("hash failed");
+  if (!ctx || !sha256() || EVP_DigestInit_ex2(ctx.get(), sha256(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1)
+    fail("hash failed");
   return out;
 }
 
-Bytes hmac(BytesView key, BytesView data) {
-  Bytes out(kNh);
-  unsigned len = 0;
-  static const uint8_t empty = 0;
-  if (!HMAC(EVP_sha256(), key.empty() ? &empty : key.data(), int(key.size()), data.data(), data.size(),
-            out.data(), &len))
-    fail("mac failed");
-  return out;
-}
+Bytes hmac(BytesView key, BytesView data) { return hmacOfParts(key, {data}); }
 
+// HKDF (RFC 5869) on HMAC-SHA256.
 Bytes hkdfExtract(BytesView salt, BytesView ikm) {
-  Bytes zeros;
-  if (salt.empty()) {
-    zeros.assign(kNh, 0);
-    salt = zeros;
-  }
-  return hkdfRun(EVP_KDF_HKDF_MODE_EXTRACT_ONLY, ikm, salt, kNh);
+  const uint8_t zeros[kNh] = {};
+  return hmacOfParts(salt.empty() ? BytesView(zeros) : salt, {ikm});
 }
 
 Bytes hkdfExpand(BytesView prk, BytesView info, size_t len) {
-  return hkdfRun(EVP_KDF_HKDF_MODE_EXPAND_ONLY, prk, info, len);
+  if (len > 255 * kNh) fail("key derivation failed");
+  Bytes out;
+  out.reserve(len + kNh);
+  Bytes t;
+  for (uint8_t i = 1; out.size() < len; ++i) {
+    const uint8_t counter[] = {i};
+    Bytes next = hmacOfParts(prk, {t, info, counter});
+    wipe(t);
+    t = std::move(next);
+    out.insert(out.end(), t.begin(), t.end());
+  }
+  wipe(t);
+  // Bytes beyond len are wiped before the buffer shrinks.
+  OPENSSL_cleanse(out.data() + len, out.size() - len);
+  out.resize(len);
+  return out;
 }
 
 Bytes aeadSeal(BytesView key, BytesView nonce, BytesView aad, BytesView pt) {
@@ -237,7 +249,7 @@ Bytes aeadSeal(BytesView key, BytesView nonce, BytesView aad, BytesView pt) {
   if (key.size() != kNk || nonce.size() != kNn) fail("bad aead key or nonce");
   Bytes out(pt.size() + kTag);
   int len = 0, len2 = 0;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), aes128gcm(), nullptr, key.data(), nonce.data()) != 1 ||
       (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), int(aad.size())) != 1) ||
       EVP_EncryptUpdate(ctx.get(), out.data(), &len, pt.data(), int(pt.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &len2) != 1 ||
@@ -255,7 +267,7 @@ Bytes aeadOpen(BytesView key, BytesView nonce, BytesView aad, BytesView ct) {
   int len = 0, len2 = 0;
   uint8_t tag[kTag];
   std::memcpy(tag, ct.data() + ptLen, kTag);
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), aes128gcm(), nullptr, key.data(), nonce.data()) != 1 ||
       (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), int(aad.size())) != 1) ||
       EVP_DecryptUpdate(ctx.get(), out.data(), &len, ct.data(), int(ptLen)) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kTag), tag) != 1 ||

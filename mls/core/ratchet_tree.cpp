@@ -208,6 +208,21 @@ void writeParentHashInput(Writer& w, const Bytes* body, BytesView left, BytesVie
 
 }  // namespace
 
+Bytes RatchetTree::treeHash() const {
+  uint32_t root = rootNode();
+  if (nLeaves_ >= 256 && !hash_[root].valid) {
+    // Subtrees of 64 leaves or more hash on their own threads, each writing only its own part of
+    // the cache; the few nodes above them follow here.
+    uint32_t level = 6;
+    while ((nLeaves_ >> level) > 256) ++level;
+    std::vector<uint32_t> stale;
+    for (uint32_t x = (1u << level) - 1; x < nodes_.size(); x += 2u << level)
+      if (!hash_[x].valid) stale.push_back(x);
+    parallelFor(stale.size(), [&](size_t i) { (void)hashOf(stale[i]); });
+  }
+  return hashOf(root);
+}
+
 Bytes RatchetTree::hashOf(uint32_t x) const {
   if (hash_[x].valid) return Bytes(hash_[x].bytes.begin(), hash_[x].bytes.end());
   Writer w(512);

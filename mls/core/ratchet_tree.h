@@ -38,7 +38,7 @@ class RatchetTree {
   void blankLeafAndPath(uint32_t leafIndex);
   void truncate();
 
-  Bytes treeHash() const { return hashOf(rootNode()); }
+  Bytes treeHash() const;
   Bytes hashOf(uint32_t node) const;
   std::vector<uint32_t> resolution(uint32_t node) const;
   struct PathStep {
