@@ -12,9 +12,6 @@ namespace {
 
 std::atomic<TaskRunner*> gRunner{nullptr};
 
-// Below this many items per thread a helper costs more than it saves.
-constexpr size_t kItemsPerHelper = 8;
-
 struct Batch {
   explicit Batch(size_t n, const std::function<void(size_t)>& f) : n(n), f(&f) {}
 
@@ -58,10 +55,10 @@ struct Batch {
 
 void setTaskRunner(TaskRunner* runner) { gRunner.store(runner, std::memory_order_release); }
 
-void parallelFor(size_t n, const std::function<void(size_t)>& f) {
+void parallelFor(size_t n, const std::function<void(size_t)>& f, size_t itemsPerHelper) {
   if (n == 0) return;
   TaskRunner* runner = gRunner.load(std::memory_order_acquire);
-  size_t helpers = runner ? std::min<size_t>(runner->concurrency(), n / kItemsPerHelper) : 0;
+  size_t helpers = runner ? std::min<size_t>(runner->concurrency(), n / std::max<size_t>(itemsPerHelper, 1)) : 0;
   if (helpers <= 1) {
     for (size_t i = 0; i < n; ++i) f(i);
     return;

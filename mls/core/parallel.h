@@ -23,7 +23,8 @@ class TaskRunner {
 void setTaskRunner(TaskRunner* runner);
 
 // Calls f(i) once for each i in [0, n). The first exception thrown by f is rethrown here once
-// every started item has finished; items not yet started are then skipped.
-void parallelFor(size_t n, const std::function<void(size_t)>& f);
+// every started item has finished; items not yet started are then skipped. A helper thread is
+// only worth it for `itemsPerHelper` items or more (small items: a few signatures each).
+void parallelFor(size_t n, const std::function<void(size_t)>& f, size_t itemsPerHelper = 8);
 
 }  // namespace tarn::mls
