@@ -49,7 +49,8 @@ MacCtx newHmac() {
     EVP_MAC_CTX* c = mac ? EVP_MAC_CTX_new(mac) : nullptr;
     EVP_MAC_free(mac);
     char digest[] = "SHA256";
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_end()};
     if (c && EVP_MAC_CTX_set_params(c, params) != 1) {
       EVP_MAC_CTX_free(c);
       c = nullptr;
@@ -212,7 +213,8 @@ Bytes hash(BytesView data) {
   Bytes out(kNh);
   unsigned len = 0;
   if (!ctx || !sha256() || EVP_DigestInit_ex2(ctx.get(), sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1)
+      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1)
     fail("hash failed");
   return out;
 }

@@ -716,9 +716,12 @@ Group::Processed Group::process(const MlsMessage& msg, const FramingPolicy& poli
     if (!touched.insert(r).second) fail("two changes to one leaf");
     applyToTree(next.tree, p->proposal, 0);
   }
-  for (auto* p : byType(kPropAdd)) {
-    if (!validKeyPackage(p->proposal.add)) fail("invalid key package in add");
-    addedNodes.insert(tree::leafNode(*applyToTree(next.tree, p->proposal, 0)));
+  auto addProps = byType(kPropAdd);
+  std::vector<char> validAdds(addProps.size());
+  parallelFor(addProps.size(), [&](size_t i) { validAdds[i] = validKeyPackage(addProps[i]->proposal.add); });
+  for (size_t i = 0; i < addProps.size(); ++i) {
+    if (!validAdds[i]) fail("invalid key package in add");
+    addedNodes.insert(tree::leafNode(*applyToTree(next.tree, addProps[i]->proposal, 0)));
   }
   for (auto* p : byType(kPropPsk)) pskIds.push_back(p->proposal.psk);
   for (auto* p : byType(kPropExternalInit)) externalInit = p->proposal.kem_output;

@@ -218,7 +218,8 @@ Bytes RatchetTree::treeHash() const {
     std::vector<uint32_t> stale;
     for (uint32_t x = (1u << level) - 1; x < nodes_.size(); x += 2u << level)
       if (!hash_[x].valid) stale.push_back(x);
-    parallelFor(stale.size(), [&](size_t i) { (void)hashOf(stale[i]); }, 1);
+    auto hashSubtree = [&](size_t i) { (void)hashOf(stale[i]); };
+    parallelFor(stale.size(), hashSubtree, 1);
   }
   return hashOf(root);
 }

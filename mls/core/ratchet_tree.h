@@ -75,7 +75,7 @@ class RatchetTree {
   std::vector<std::shared_ptr<const Slot>> nodes_;  // nullptr: blank
   uint32_t nLeaves_ = 0;
   mutable std::vector<CachedHash> hash_;
-  uint32_t blankFrom_ = 0;           // every leaf before it is occupied
+  uint32_t blankFrom_ = 0;  // every leaf before it is occupied
 };
 
 }  // namespace tarn::mls

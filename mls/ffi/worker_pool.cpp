@@ -27,7 +27,9 @@ class FunctionJob : public Job {
 
 class CoreRunner : public TaskRunner {
  public:
-  void post(std::function<void()> task) override { WorkerPool::global().post(std::make_unique<FunctionJob>(std::move(task))); }
+  void post(std::function<void()> task) override {
+    WorkerPool::global().post(std::make_unique<FunctionJob>(std::move(task)));
+  }
   unsigned concurrency() const override { return std::max(1u, std::thread::hardware_concurrency()); }
 };
 

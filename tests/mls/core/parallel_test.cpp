@@ -250,7 +250,7 @@ TEST(MlsParallel, DevicesJoinAndRefuseAsOnOneThread) {
   // The first refused key package in the caller's order is the answer, wherever it was checked.
   std::vector<Bytes> faulty = kps;
   faulty[41][faulty[41].size() - 5] ^= 1;  // a bad signature
-  faulty[17] = Bytes{1, 2, 3};              // not a key package at all
+  faulty[17] = Bytes{1, 2, 3};             // not a key package at all
   auto refused = alice.changeMembers(gid, {}, faulty);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().kind(), MlsCoreError::Kind::Malformed);
