@@ -304,26 +304,24 @@ HpkeCiphertext sealWithInfoHash(BytesView pkR, BytesView infoHash, BytesView aad
   wipe(c.exporter);
   return out;
 }
-}  // namespace
 
-HpkeCiphertext hpkeSealBase(BytesView pkR, BytesView info, BytesView aad, BytesView pt) {
-  auto [enc, ss] = encap(pkR);
-  Context c = keySchedule(ss, info);
-  wipe(ss);
-  HpkeCiphertext out{enc, aeadSeal(c.key, c.nonce, aad, pt)};
-  wipe(c.key);
-  wipe(c.exporter);
-  return out;
-}
-
-Bytes hpkeOpenBase(BytesView enc, BytesView skR, BytesView info, BytesView aad, BytesView ct) {
+Bytes openWithInfoHash(BytesView enc, BytesView skR, BytesView infoHash, BytesView aad, BytesView ct) {
   Bytes ss = decap(enc, skR);
-  Context c = keySchedule(ss, info);
+  Context c = keyScheduleFromInfoHash(ss, infoHash);
   wipe(ss);
   Bytes pt = aeadOpen(c.key, c.nonce, aad, ct);
   wipe(c.key);
   wipe(c.exporter);
   return pt;
+}
+}  // namespace
+
+HpkeCiphertext hpkeSealBase(BytesView pkR, BytesView info, BytesView aad, BytesView pt) {
+  return sealWithInfoHash(pkR, infoHashOfParts({info}), aad, pt);
+}
+
+Bytes hpkeOpenBase(BytesView enc, BytesView skR, BytesView info, BytesView aad, BytesView ct) {
+  return openWithInfoHash(enc, skR, infoHashOfParts({info}), aad, ct);
 }
 
 std::pair<Bytes, Bytes> hpkeSendExport(BytesView pkR, BytesView info, BytesView exporterContext, size_t len) {
@@ -439,13 +437,7 @@ HpkeCiphertext encryptWithLabel(BytesView pub, const LabelledInfo& info, BytesVi
 }
 
 Bytes decryptWithLabel(BytesView priv, std::string_view label, BytesView context, const HpkeCiphertext& ct) {
-  Bytes ss = decap(ct.kem_output, priv);
-  Context c = keyScheduleFromInfoHash(ss, labelledInfo(label, context).infoHash);
-  wipe(ss);
-  Bytes pt = aeadOpen(c.key, c.nonce, {}, ct.ciphertext);
-  wipe(c.key);
-  wipe(c.exporter);
-  return pt;
+  return openWithInfoHash(ct.kem_output, priv, labelledInfo(label, context).infoHash, {}, ct.ciphertext);
 }
 
 }  // namespace tarn::mls::crypto
