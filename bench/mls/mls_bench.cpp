@@ -2,10 +2,11 @@
 //   Add     one member added by a commit with its Welcome (the key package parsed and checked);
 //   Join    a newcomer joining from that Welcome (tree, leaf signatures and parent hashes checked);
 //   Create  one commit adding N-1 members to a group of one;
-// and encrypt/decrypt. Rows at 10,000 members report `vs_floor`: the median time over the floor
-// the library must stay within (add 20 ms, join 600 ms, create 2 s), so a ratio above 1 fails.
-// Every row reports `vs_ed25519`: its time over one Ed25519 verification per member, measured in
-// the same run, which reads the same on any machine. The peers are the bare primitives below.
+// and encrypt/decrypt; medians of 5 repetitions. Rows at 10,000 members report `vs_floor`: the
+// time over the floor the library must stay within (add 20 ms, join 600 ms, create 2 s), so a
+// ratio above 1 fails. Every row reports `vs_ed25519`: its time over one Ed25519 verification
+// per member, measured in the same run, which depends far less on the machine. The peers are
+// the bare primitives below. The core uses the library's worker pool, as inside tarn_mls.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
