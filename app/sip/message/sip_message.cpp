@@ -1,9 +1,16 @@
 #include "app/sip/message/sip_message.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarn::sip {
 namespace {
@@ -33,11 +40,25 @@ QStringView trimmedView(QStringView v) {
   return v.sliced(b, e - b);
 }
 
+// Bodies make this the longest scan of a message: 16 bytes a step where the CPU has SSE2.
 bool isAscii(QStringView v) {
   const char16_t* p = v.utf16();
-  char16_t acc = 0;
-  for (qsizetype i = 0, n = v.size(); i < n; ++i) acc |= p[i];
-  return acc < 0x80;
+  const qsizetype n = v.size();
+  qsizetype i = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    acc = _mm_or_si128(acc, _mm_or_si128(a, b));
+  }
+  // Any bit above the low seven in any unit.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(acc, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128())) != 0xffff)
+    return false;
+#endif
+  char16_t rest = 0;
+  for (; i < n; ++i) rest |= p[i];
+  return rest < 0x80;
 }
 
 // Names seen in nearly every message, kept as shared strings so parsing allocates no name, with
@@ -50,8 +71,11 @@ enum KnownFlag : unsigned {
   kCallId = 16,
   kVia = 32,
   kContentLength = 64,
+  kContact = 128,
 };
 constexpr unsigned kRequired = kTo | kFrom | kCSeq | kCallId | kVia;
+// Headers kept parsed beside their text.
+constexpr unsigned kTyped = kRequired | kContact | kContentLength;
 
 struct KnownName {
   QString lower;
@@ -68,7 +92,7 @@ std::vector<KnownName> buildKnownNames() {
     };
     const Row table[] = {
         {"via", "Via", kList | kVia}, {"from", "From", kFrom}, {"to", "To", kTo}, {"call-id", "Call-ID", kCallId},
-        {"cseq", "CSeq", kCSeq}, {"contact", "Contact", 0}, {"max-forwards", "Max-Forwards", 0},
+        {"cseq", "CSeq", kCSeq}, {"contact", "Contact", kContact}, {"max-forwards", "Max-Forwards", 0},
         {"content-length", "Content-Length", kContentLength}, {"content-type", "Content-Type", 0},
         {"user-agent", "User-Agent", 0}, {"allow", "Allow", kList}, {"supported", "Supported", kList},
         {"expires", "Expires", 0}, {"route", "Route", kList}, {"record-route", "Record-Route", kList},
@@ -110,6 +134,14 @@ int knownIndex(QStringView lower) {
 
 unsigned flagsOf(int known) { return known >= 0 ? knownNames()[known].flags : 0; }
 
+// Known index of a name in any case, or -1.
+int knownIndexAnyCase(QStringView name) {
+  if (name.size() > kLongestKnown) return -1;
+  std::array<char16_t, kLongestKnown> buf;
+  for (qsizetype i = 0; i < name.size(); ++i) buf[i] = lowerAscii(name[i].unicode());
+  return knownIndex(QStringView(buf.data(), name.size()));
+}
+
 const char* compactFull(char16_t c) {
   switch (c) {
     case 'v': return "via";
@@ -129,6 +161,140 @@ const char* compactFull(char16_t c) {
   }
 }
 
+// Known index of each compact form, by letter.
+const std::array<int, 26> kCompactKnown = [] {
+  std::array<int, 26> out;
+  for (int i = 0; i < 26; ++i) {
+    const char* full = compactFull(char16_t('a' + i));
+    out[i] = full ? knownIndex(QString::fromLatin1(full)) : -1;
+  }
+  return out;
+}();
+
+// Words that make up most list values and methods, shared so that parsing allocates none.
+const std::vector<QString> kCommonTokens = [] {
+  std::vector<QString> out;
+  for (const char* t : {"INVITE", "ACK", "CANCEL", "BYE", "OPTIONS", "INFO", "UPDATE", "NOTIFY", "REFER", "MESSAGE",
+                        "SUBSCRIBE", "PRACK", "PUBLISH", "REGISTER", "path", "outbound", "gruu", "replaces", "timer",
+                        "100rel", "ice", "norefersub", "tdialog", "from-change", "histinfo", "join"})
+    out.push_back(QString::fromLatin1(t));
+  return out;
+}();
+
+QString sharedOrCopy(QStringView v) {
+  if (v.size() <= 11)
+    for (const QString& t : kCommonTokens)
+      if (QStringView(t) == v) return t;
+  return v.toString();
+}
+
+// Upper-cased copy, shared for the common methods.
+QString upperToken(QStringView v) {
+  if (v.size() <= 11) {
+    std::array<char16_t, 11> buf;
+    bool ascii = true;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+      const char16_t c = v[i].unicode();
+      ascii &= c < 0x80;
+      buf[i] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
+    }
+    if (ascii) return sharedOrCopy(QStringView(buf.data(), v.size()));
+  }
+  return v.toString().toUpper();
+}
+
+// Pieces of a list value cut at commas outside quotes and angle brackets, trimmed, no empties.
+template <typename F>
+void forEachListPiece(QStringView value, F&& f) {
+  bool inQuotes = false;
+  int depth = 0;
+  qsizetype pieceStart = 0;
+  auto flush = [&](qsizetype end) {
+    const QStringView piece = trimmedView(value.sliced(pieceStart, end - pieceStart));
+    if (!piece.isEmpty()) f(piece);
+  };
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c == u'"') {
+      if (i == 0 || value[i - 1] != u'\\') inQuotes = !inQuotes;
+    } else if (!inQuotes) {
+      if (c == u'<') {
+        ++depth;
+      } else if (c == u'>') {
+        --depth;
+      } else if (c == u',' && depth == 0) {
+        flush(i);
+        pieceStart = i + 1;
+      }
+    }
+  }
+  flush(value.size());
+}
+
+std::optional<QStringView> paramView(QStringView text, QStringView name, bool afterAngle) {
+  if (afterAngle) {
+    const qsizetype gt = text.lastIndexOf(u'>');
+    if (gt >= 0) text = text.sliced(gt + 1);
+  }
+  for (qsizetype p = 0; p <= text.size(); ++p) {
+    qsizetype q;
+    if (p == 0 && (text.isEmpty() || text[0] != u';'))
+      q = 0;
+    else if (p < text.size() && text[p] == u';')
+      q = p + 1;
+    else
+      continue;
+    while (q < text.size() && isWs(text[q])) ++q;
+    if (text.size() - q < name.size() || text.sliced(q, name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
+    q += name.size();
+    // RFC 3261 allows whitespace around "="; torture messages use it.
+    while (q < text.size() && isWs(text[q])) ++q;
+    if (q >= text.size() || text[q] != u'=') continue;
+    ++q;
+    while (q < text.size() && isWs(text[q])) ++q;
+    QStringView v;
+    if (q < text.size() && text[q] == u'"') {
+      const qsizetype close = text.indexOf(u'"', q + 1);
+      if (close > q) v = text.sliced(q, close - q + 1);
+    }
+    if (v.isEmpty()) {
+      qsizetype e = q;
+      while (e < text.size()) {
+        const QChar c = text[e];
+        if (c == u';' || c == u',' || c == u'>' || isWs(c)) break;
+        ++e;
+      }
+      if (e == q) continue;
+      v = text.sliced(q, e - q);
+    }
+    if (v.startsWith(u'"')) return v.size() >= 2 ? v.sliced(1, v.size() - 2) : QStringView();
+    return v;
+  }
+  return std::nullopt;
+}
+
+QStringView nameAddrUriView(QStringView value) {
+  const qsizetype lt = value.indexOf(u'<');
+  if (lt >= 0) {
+    const qsizetype gt = value.indexOf(u'>', lt + 1);
+    if (gt > lt) return value.sliced(lt + 1, gt - lt - 1);
+  }
+  const qsizetype semi = value.indexOf(u';');
+  return trimmedView(semi >= 0 ? value.left(semi) : value);
+}
+
+SipMessage::NameAddr parseNameAddr(QStringView v) { return {nameAddrUriView(v), paramView(v, u"tag", true)}; }
+
+void addBindings(QVarLengthArray<SipMessage::ContactBinding, 1>& out, QStringView value) {
+  forEachListPiece(value, [&](QStringView piece) {
+    // Parameters follow the bracket that closes the URI, not the last ">": a registrar echoes
+    // +sip.instance="<urn:uuid:...>" after them.
+    const qsizetype lt = piece.indexOf(u'<');
+    const qsizetype gt = lt >= 0 ? piece.indexOf(u'>', lt) : -1;
+    out.append({piece, nameAddrUriView(piece), paramView(gt >= 0 ? piece.sliced(gt + 1) : piece, u"expires", false)});
+  });
+}
+
 // Lower-cased, compact-expanded name (a shared string for known names) and its known index.
 std::pair<QString, int> headerNameFrom(QStringView raw) {
   constexpr qsizetype kStack = 48;
@@ -137,8 +303,9 @@ std::pair<QString, int> headerNameFrom(QStringView raw) {
     for (qsizetype i = 0; i < raw.size(); ++i) buf[i] = lowerAscii(raw[i].unicode());
     const QStringView lower(buf.data(), raw.size());
     if (lower.size() == 1) {
-      if (const char* full = compactFull(lower[0].unicode())) {
-        const int k = knownIndex(QString::fromLatin1(full));
+      const char16_t c = lower[0].unicode();
+      if (c >= 'a' && c <= 'z' && kCompactKnown[c - 'a'] >= 0) {
+        const int k = kCompactKnown[c - 'a'];
         return {knownNames()[k].lower, k};
       }
     }
@@ -225,7 +392,7 @@ const QString& SipMessage::emptyString() {
 
 SipMessage SipMessage::request(const QString& method, const QString& requestUri) {
   SipMessage m;
-  m.method_ = method.toUpper();
+  m.method_ = upperToken(method);
   m.requestUri_ = requestUri;
   m.fields_.reserve(16);
   return m;
@@ -240,6 +407,11 @@ SipMessage SipMessage::response(qint64 statusCode, const QString& reason) {
 }
 
 std::optional<QString> SipMessage::header(QStringView name) const {
+  if (const int k = knownIndexAnyCase(name); k >= 0) {
+    for (const auto& f : fields_)
+      if (f.known == k) return f.value;
+    return std::nullopt;
+  }
   for (const auto& f : fields_)
     if (f.name.compare(name, Qt::CaseInsensitive) == 0) return f.value;
   return std::nullopt;
@@ -247,8 +419,9 @@ std::optional<QString> SipMessage::header(QStringView name) const {
 
 QStringList SipMessage::headerValues(QStringView name) const {
   QStringList out;
+  const int k = knownIndexAnyCase(name);
   for (const auto& f : fields_)
-    if (f.name.compare(name, Qt::CaseInsensitive) == 0) out.append(f.value);
+    if (k >= 0 ? f.known == k : f.name.compare(name, Qt::CaseInsensitive) == 0) out.append(f.value);
   return out;
 }
 
@@ -283,17 +456,79 @@ void SipMessage::setHeader(QStringView name, const QString& value) {
       ++it;
     }
   }
-  if (first == fields_.end()) fields_.push_back(Field{lower, value, knownIndex(lower)});
+  const int known = knownIndex(lower);
+  if (first == fields_.end()) fields_.push_back(Field{lower, value, known});
+  if (const unsigned kinds = flagsOf(known) & kTyped) refreshTyped(kinds);
 }
 
 void SipMessage::addHeader(QStringView name, const QString& value) {
   QString lower = name.toString().toLower();
   const int known = knownIndex(lower);
   appendField(std::move(lower), QString(value), known);
+  if (const unsigned kinds = flagsOf(known) & kTyped) refreshTyped(kinds);
 }
 
 void SipMessage::removeHeader(QStringView name) {
   std::erase_if(fields_, [&](const Field& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+  if (const unsigned kinds = flagsOf(knownIndexAnyCase(name)) & kTyped) refreshTyped(kinds);
+}
+
+namespace {
+
+qint64 cseqNumberOf(QStringView v) {
+  const QStringView t = trimmedView(v);
+  qsizetype e = 0;
+  while (e < t.size() && !isWs(t[e])) ++e;
+  return parseDecimal(t.left(e)).value_or(0);
+}
+
+QString cseqMethodOf(QStringView v) {
+  const QStringView t = trimmedView(v);
+  qsizetype i = 0;
+  while (i < t.size() && !isWs(t[i])) ++i;
+  while (i < t.size() && isWs(t[i])) ++i;
+  qsizetype e = i;
+  while (e < t.size() && !isWs(t[e])) ++e;
+  if (e == i) return {};
+  return upperToken(t.sliced(i, e - i));
+}
+
+}  // namespace
+
+void SipMessage::refreshTyped(unsigned kinds) {
+  if (kinds & kCallId) callId_.clear();
+  if (kinds & kCSeq) {
+    cseqNumber_ = 0;
+    cseqMethod_.clear();
+  }
+  if (kinds & kFrom) from_ = {};
+  if (kinds & kTo) to_ = {};
+  if (kinds & kVia) viaBranch_.reset();
+  if (kinds & kContact) contacts_.clear();
+  if (kinds & kContentLength) contentLength_.reset();
+  unsigned pending = kinds;
+  for (const Field& f : fields_) {
+    const unsigned flag = flagsOf(f.known) & pending;
+    if (!flag) continue;
+    const QStringView v(f.value);
+    if (flag == kContact) {
+      addBindings(contacts_, v);
+      continue;  // every value counts
+    }
+    pending &= ~flag;
+    switch (flag) {
+      case kCallId: callId_ = f.value; break;
+      case kCSeq:
+        cseqNumber_ = cseqNumberOf(v);
+        cseqMethod_ = cseqMethodOf(v);
+        break;
+      case kFrom: from_ = parseNameAddr(v); break;
+      case kTo: to_ = parseNameAddr(v); break;
+      case kVia: viaBranch_ = paramView(v, u"branch", false); break;
+      case kContentLength: contentLength_ = parseDecimal(trimmedView(v)); break;
+      default: break;
+    }
+  }
 }
 
 QStringList SipMessage::headerNames() const {
@@ -303,29 +538,10 @@ QStringList SipMessage::headerNames() const {
   return out;
 }
 
-qint64 SipMessage::cseqNumber() const {
-  const auto v = header(u"cseq");
-  if (!v) return 0;
-  const QStringView t = trimmedView(*v);
-  qsizetype e = 0;
-  while (e < t.size() && !isWs(t[e])) ++e;
-  return parseDecimal(t.left(e)).value_or(0);
+std::optional<QString> SipMessage::toTag() const {
+  if (!to_.tag) return std::nullopt;
+  return to_.tag->toString();
 }
-
-QString SipMessage::cseqMethod() const {
-  const auto v = header(u"cseq");
-  if (!v) return {};
-  const QStringView t = trimmedView(*v);
-  qsizetype i = 0;
-  while (i < t.size() && !isWs(t[i])) ++i;
-  while (i < t.size() && isWs(t[i])) ++i;
-  qsizetype e = i;
-  while (e < t.size() && !isWs(t[e])) ++e;
-  if (e == i) return {};
-  return t.sliced(i, e - i).toString().toUpper();
-}
-
-std::optional<QString> SipMessage::toTag() const { return tagParam(header(u"to")); }
 
 QString SipMessage::toString() const {
   if (isRequest()) return method() + QStringLiteral(" (cseq ") + QString::number(cseqNumber()) + u')';
@@ -410,8 +626,7 @@ SipMessage parseSipMessage(QStringView text) {
     bool isFolded = false;
     QStringView text() const { return isFolded ? QStringView(folded) : view; }
   };
-  std::vector<Line> lines;
-  lines.reserve(24);
+  QVarLengthArray<Line, 32> lines;
   qsizetype pos = 0;
   for (qsizetype b = 0; pos <= head.size(); ++b) {
     qsizetype nl;
@@ -439,7 +654,7 @@ SipMessage parseSipMessage(QStringView text) {
   if (lines.empty()) throw SipFormatError("empty SIP message");
 
   SipMessage msg;
-  msg.fields_.reserve(lines.size());
+  msg.fields_.reserve(size_t(lines.size()) + 8);
   const QStringView start = lines.front().text();
   if (start.startsWith(u"SIP/2.0") && start.size() > 7 && isWs(start[7])) {
     qsizetype i = 7;
@@ -467,14 +682,61 @@ SipMessage parseSipMessage(QStringView text) {
     if (uriEnd == uriStart || i >= start.size()) throw SipFormatError("bad start line");
     while (i < start.size() && isWs(start[i])) ++i;
     if (start.sliced(i) != u"SIP/2.0") throw SipFormatError("bad start line");
-    msg.method_ = start.left(methodEnd).toString().toUpper();
+    msg.method_ = upperToken(start.left(methodEnd));
     msg.requestUri_ = start.sliced(uriStart, uriEnd - uriStart).toString();
   }
+
+  // Fields are kept in wire order while parsing, each with the index of the first field of its
+  // name; the values of a name are brought together at the end only when a name came back after
+  // others. Finding a name's first field takes constant time, so that many names cost linear time.
+  std::vector<SipMessage::Field>& fields = msg.fields_;
+  QVarLengthArray<int, 64> groupOf;
+  std::array<int, 64> knownFirst;
+  Q_ASSERT(knownNames().size() <= knownFirst.size());
+  knownFirst.fill(-1);
+  QVarLengthArray<int, 16> unknownFirst;  // searched one by one while few
+  QHash<QStringView, int> unknownByName;  // then by hash
+  bool regroup = false;
+  auto push = [&](QString&& name, QString&& value, int known) {
+    const int index = int(fields.size());
+    int group = index;
+    if (known >= 0) {
+      if (knownFirst[known] >= 0) group = knownFirst[known];
+      else knownFirst[known] = index;
+    } else if (!unknownByName.isEmpty()) {
+      if (const auto it = unknownByName.constFind(QStringView(name)); it != unknownByName.cend()) group = *it;
+    } else {
+      for (int i : unknownFirst)
+        if (fields[i].name == name) {
+          group = i;
+          break;
+        }
+    }
+    if (group != index) {
+      name = fields[group].name;  // one shared copy of the name
+      regroup |= groupOf.back() != group;
+      fields.push_back(SipMessage::Field{std::move(name), std::move(value), known});
+    } else {
+      fields.push_back(SipMessage::Field{std::move(name), std::move(value), known});
+      if (known < 0) {
+        if (!unknownByName.isEmpty()) {
+          unknownByName.insert(QStringView(fields.back().name), index);
+        } else if (unknownFirst.size() < 16) {
+          unknownFirst.append(index);
+        } else {
+          for (int i : unknownFirst) unknownByName.insert(QStringView(fields[i].name), i);
+          unknownByName.insert(QStringView(fields.back().name), index);
+        }
+      }
+    }
+    groupOf.append(group);
+    return group == index;  // the first value of its name
+  };
 
   unsigned seen = 0;
   int lengthCount = 0;
   QStringView contentLength;
-  for (std::size_t n = 1; n < lines.size(); ++n) {
+  for (qsizetype n = 1; n < lines.size(); ++n) {
     const QStringView line = lines[n].text();
     const qsizetype colon = line.indexOf(u':');
     if (colon <= 0) continue;
@@ -484,18 +746,54 @@ SipMessage parseSipMessage(QStringView text) {
     const unsigned flags = flagsOf(known);
     const QStringView value = trimmedView(line.sliced(colon + 1));
     if (flags & kList) {
-      for (QString& piece : splitHeaderList(value)) {
-        msg.appendField(QString(name), std::move(piece), known);
+      forEachListPiece(value, [&](QStringView piece) {
+        push(QString(name), sharedOrCopy(piece), known);
+        if ((flags & kVia) && !(seen & kVia)) msg.viaBranch_ = paramView(fields.back().value, u"branch", false);
         seen |= flags;
-      }
-    } else {
-      if (flags & kContentLength) {
-        ++lengthCount;
-        contentLength = value;
-      }
-      msg.appendField(std::move(name), value.toString(), known);
-      seen |= flags;
+      });
+      continue;
     }
+    if (flags & kContentLength) {
+      ++lengthCount;
+      contentLength = value;
+    }
+    push(std::move(name), value.toString(), known);
+    if (flags & kTyped) {
+      const QString& stored = fields.back().value;
+      const QStringView v(stored);
+      const bool first = !(seen & flags);
+      switch (flags & kTyped) {
+        case kCallId:
+          if (first) msg.callId_ = stored;
+          break;
+        case kCSeq:
+          if (first) {
+            msg.cseqNumber_ = cseqNumberOf(v);
+            msg.cseqMethod_ = cseqMethodOf(v);
+          }
+          break;
+        case kFrom:
+          if (first) msg.from_ = parseNameAddr(v);
+          break;
+        case kTo:
+          if (first) msg.to_ = parseNameAddr(v);
+          break;
+        case kContact: addBindings(msg.contacts_, v); break;
+        default: break;
+      }
+    }
+    seen |= flags;
+  }
+
+  if (regroup) {
+    // Stable: the values of one name keep their order, the names the order of their first value.
+    std::vector<int> order(fields.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return groupOf[a] < groupOf[b]; });
+    std::vector<SipMessage::Field> sorted;
+    sorted.reserve(fields.size());
+    for (int i : order) sorted.push_back(std::move(fields[size_t(i)]));
+    fields = std::move(sorted);
   }
 
   if ((seen & kRequired) != kRequired) {
@@ -509,6 +807,7 @@ SipMessage parseSipMessage(QStringView text) {
   if (lengthCount > 1) throw SipFormatError("bad content-length");
   const std::optional<qint64> n = lengthCount ? parseDecimal(contentLength) : std::nullopt;
   if (n && *n < 0) throw SipFormatError("bad content-length");
+  msg.contentLength_ = n;
   if (n && !bodyText.isEmpty()) {
     if (isAscii(bodyText)) {
       msg.body_ = bodyText.left(std::min<qint64>(*n, bodyText.size())).toString();
@@ -524,87 +823,22 @@ SipMessage parseSipMessage(QStringView text) {
 
 std::optional<QString> headerParam(const std::optional<QString>& value, QStringView name, bool afterAngle) {
   if (!value) return std::nullopt;
-  QStringView text(*value);
-  if (afterAngle) {
-    const qsizetype gt = text.lastIndexOf(u'>');
-    if (gt >= 0) text = text.sliced(gt + 1);
-  }
-  for (qsizetype p = 0; p <= text.size(); ++p) {
-    qsizetype q;
-    if (p == 0 && (text.isEmpty() || text[0] != u';'))
-      q = 0;
-    else if (p < text.size() && text[p] == u';')
-      q = p + 1;
-    else
-      continue;
-    while (q < text.size() && isWs(text[q])) ++q;
-    if (text.size() - q < name.size() || text.sliced(q, name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
-    q += name.size();
-    // RFC 3261 allows whitespace around "="; torture messages use it.
-    while (q < text.size() && isWs(text[q])) ++q;
-    if (q >= text.size() || text[q] != u'=') continue;
-    ++q;
-    while (q < text.size() && isWs(text[q])) ++q;
-    QStringView v;
-    if (q < text.size() && text[q] == u'"') {
-      const qsizetype close = text.indexOf(u'"', q + 1);
-      if (close > q) v = text.sliced(q, close - q + 1);
-    }
-    if (v.isEmpty()) {
-      qsizetype e = q;
-      while (e < text.size()) {
-        const QChar c = text[e];
-        if (c == u';' || c == u',' || c == u'>' || isWs(c)) break;
-        ++e;
-      }
-      if (e == q) continue;
-      v = text.sliced(q, e - q);
-    }
-    if (v.startsWith(u'"')) return v.size() >= 2 ? v.sliced(1, v.size() - 2).toString() : QString();
-    return v.toString();
-  }
-  return std::nullopt;
+  const auto v = paramView(*value, name, afterAngle);
+  if (!v) return std::nullopt;
+  return v->toString();
 }
 
 std::optional<QString> topViaBranch(const SipMessage& message) {
-  return headerParam(message.header(u"via"), u"branch", false);
+  const auto branch = message.viaBranch();
+  if (!branch) return std::nullopt;
+  return branch->toString();
 }
 
-QString nameAddrUri(QStringView value) {
-  const qsizetype lt = value.indexOf(u'<');
-  if (lt >= 0) {
-    const qsizetype gt = value.indexOf(u'>', lt + 1);
-    if (gt > lt) return value.sliced(lt + 1, gt - lt - 1).toString();
-  }
-  const qsizetype semi = value.indexOf(u';');
-  return trimmedView(semi >= 0 ? value.left(semi) : value).toString();
-}
+QString nameAddrUri(QStringView value) { return nameAddrUriView(value).toString(); }
 
 QStringList splitHeaderList(QStringView value) {
   QStringList out;
-  bool inQuotes = false;
-  int depth = 0;
-  qsizetype pieceStart = 0;
-  auto flush = [&](qsizetype end) {
-    const QStringView piece = trimmedView(value.sliced(pieceStart, end - pieceStart));
-    if (!piece.isEmpty()) out.append(piece.toString());
-  };
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c == u'"') {
-      if (i == 0 || value[i - 1] != u'\\') inQuotes = !inQuotes;
-    } else if (!inQuotes) {
-      if (c == u'<') {
-        ++depth;
-      } else if (c == u'>') {
-        --depth;
-      } else if (c == u',' && depth == 0) {
-        flush(i);
-        pieceStart = i + 1;
-      }
-    }
-  }
-  flush(value.size());
+  forEachListPiece(value, [&](QStringView piece) { out.append(piece.toString()); });
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
+#include <QtCore/QVarLengthArray>
+
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -57,9 +59,38 @@ class SipMessage {
   // Header names (lower case) in order of first insertion.
   QStringList headerNames() const;
 
+  // The headers the stack reads, parsed once when the message is parsed or the header is set.
+  // Views point into the message's own values: valid while the message lives and that header
+  // is not changed.
+  struct NameAddr {
+    QStringView uri;                 // between "<" and ">", else the part before the first ";"
+    std::optional<QStringView> tag;  // ";tag=" after the URI
+  };
+  // One binding of a Contact header (a value may carry several, cut at commas).
+  struct ContactBinding {
+    QStringView text;                    // the whole binding
+    QStringView uri;                     // "*" for the wildcard
+    std::optional<QStringView> expires;  // ";expires=" after the URI
+  };
+  // First Call-ID value; empty when absent.
+  const QString& callId() const { return callId_; }
   // CSeq number (0 when absent or not a number) and method (upper case, empty when missing).
-  qint64 cseqNumber() const;
-  QString cseqMethod() const;
+  qint64 cseqNumber() const { return cseqNumber_; }
+  const QString& cseqMethod() const { return cseqMethod_; }
+  // First From and To values (empty when absent).
+  const NameAddr& from() const { return from_; }
+  const NameAddr& to() const { return to_; }
+  // Branch of the top Via, or none.
+  std::optional<QStringView> viaBranch() const { return viaBranch_; }
+  // Every binding of every Contact value, in order.
+  const QVarLengthArray<ContactBinding, 1>& contacts() const { return contacts_; }
+  // URI of the first Contact binding, or none.
+  std::optional<QStringView> contactUri() const {
+    if (contacts_.isEmpty()) return std::nullopt;
+    return contacts_.front().uri;
+  }
+  // Content-Length as received (none when absent or not a number); serialize() writes its own.
+  std::optional<qint64> contentLength() const { return contentLength_; }
   // Tag of the first To value, or none.
   std::optional<QString> toTag() const;
 
@@ -81,6 +112,8 @@ class SipMessage {
   friend SipMessage parseSipMessage(QStringView text);
   static const QString& emptyString();
   void appendField(QString&& lowerName, QString&& value, int known);
+  // Parses the typed headers of the given kinds again from the fields.
+  void refreshTyped(unsigned kinds);
 
   std::optional<QString> method_;
   QString requestUri_;
@@ -88,6 +121,14 @@ class SipMessage {
   QString reason_;
   std::vector<Field> fields_;
   QString body_;
+
+  QString callId_;
+  qint64 cseqNumber_ = 0;
+  QString cseqMethod_;
+  NameAddr from_, to_;
+  std::optional<QStringView> viaBranch_;
+  QVarLengthArray<ContactBinding, 1> contacts_;
+  std::optional<qint64> contentLength_;
 };
 
 // Parses one received frame; throws SipFormatError.
