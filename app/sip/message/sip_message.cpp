@@ -61,6 +61,20 @@ bool isAscii(QStringView v) {
   return rest < 0x80;
 }
 
+// Index of the first line feed in p[from, n), or n.
+qsizetype nextLineFeed(const char16_t* p, qsizetype from, qsizetype n) {
+  qsizetype i = from;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi16(u'\n');
+  for (; i + 8 <= n; i += 8) {
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf));
+    if (mask) return i + (__builtin_ctz(unsigned(mask)) >> 1);
+  }
+#endif
+  while (i < n && p[i] != u'\n') ++i;
+  return i;
+}
+
 // Names seen in nearly every message, kept as shared strings so parsing allocates no name, with
 // what the parser needs to know about them.
 enum KnownFlag : unsigned {
@@ -128,7 +142,7 @@ const std::array<std::vector<int>, kLongestKnown + 1> kKnownByLength = [] {
 int knownIndex(QStringView lower) {
   if (lower.size() > kLongestKnown) return -1;
   for (int i : kKnownByLength[lower.size()])
-    if (QStringView(kKnownNames[i].lower) == lower) return i;
+    if (std::memcmp(kKnownNames[i].lower.utf16(), lower.utf16(), size_t(lower.size()) * sizeof(char16_t)) == 0) return i;
   return -1;
 }
 
@@ -171,12 +185,11 @@ const std::array<int, 26> kCompactKnown = [] {
   return out;
 }();
 
-// Words that make up most list values and methods, shared so that parsing allocates none.
+// Methods, shared so that parsing allocates none for them.
 const std::vector<QString> kCommonTokens = [] {
   std::vector<QString> out;
   for (const char* t : {"INVITE", "ACK", "CANCEL", "BYE", "OPTIONS", "INFO", "UPDATE", "NOTIFY", "REFER", "MESSAGE",
-                        "SUBSCRIBE", "PRACK", "PUBLISH", "REGISTER", "path", "outbound", "gruu", "replaces", "timer",
-                        "100rel", "ice", "norefersub", "tdialog", "from-change", "histinfo", "join"})
+                        "SUBSCRIBE", "PRACK", "PUBLISH", "REGISTER"})
     out.push_back(QString::fromLatin1(t));
   return out;
 }();
@@ -184,7 +197,7 @@ const std::vector<QString> kCommonTokens = [] {
 QString sharedOrCopy(QStringView v) {
   if (v.size() <= 11)
     for (const QString& t : kCommonTokens)
-      if (QStringView(t) == v) return t;
+      if (t.size() == v.size() && std::memcmp(t.utf16(), v.utf16(), size_t(v.size()) * sizeof(char16_t)) == 0) return t;
   return v.toString();
 }
 
@@ -295,27 +308,6 @@ void addBindings(QVarLengthArray<SipMessage::ContactBinding, 1>& out, QStringVie
   });
 }
 
-// Lower-cased, compact-expanded name (a shared string for known names) and its known index.
-std::pair<QString, int> headerNameFrom(QStringView raw) {
-  constexpr qsizetype kStack = 48;
-  if (raw.size() <= kStack && isAscii(raw)) {
-    std::array<char16_t, kStack> buf;
-    for (qsizetype i = 0; i < raw.size(); ++i) buf[i] = lowerAscii(raw[i].unicode());
-    const QStringView lower(buf.data(), raw.size());
-    if (lower.size() == 1) {
-      const char16_t c = lower[0].unicode();
-      if (c >= 'a' && c <= 'z' && kCompactKnown[c - 'a'] >= 0) {
-        const int k = kCompactKnown[c - 'a'];
-        return {knownNames()[k].lower, k};
-      }
-    }
-    const int k = knownIndex(lower);
-    if (k >= 0) return {knownNames()[k].lower, k};
-    return {lower.toString(), -1};
-  }
-  return {raw.toString().toLower(), -1};
-}
-
 bool hasUnsafe(QStringView v) {
   const char16_t* p = v.utf16();
   bool bad = false;
@@ -339,7 +331,7 @@ std::optional<qint64> parseDecimal(QStringView v) {
 }
 
 // Writes the wire form of a lower-case name (same length as the name) at dst.
-char16_t* writeCanonical(char16_t* dst, const QString& lower, int known) {
+char16_t* writeCanonical(char16_t* dst, QStringView lower, int known) {
   if (known >= 0) {
     const QString& c = knownNames()[known].canonical;
     std::memcpy(dst, c.utf16(), size_t(c.size()) * sizeof(char16_t));
@@ -409,11 +401,11 @@ SipMessage SipMessage::response(qint64 statusCode, const QString& reason) {
 std::optional<QString> SipMessage::header(QStringView name) const {
   if (const int k = knownIndexAnyCase(name); k >= 0) {
     for (const auto& f : fields_)
-      if (f.known == k) return f.value;
+      if (f.known == k) return f.value.toString();
     return std::nullopt;
   }
   for (const auto& f : fields_)
-    if (f.name.compare(name, Qt::CaseInsensitive) == 0) return f.value;
+    if (f.name.compare(name, Qt::CaseInsensitive) == 0) return f.value.toString();
   return std::nullopt;
 }
 
@@ -421,32 +413,39 @@ QStringList SipMessage::headerValues(QStringView name) const {
   QStringList out;
   const int k = knownIndexAnyCase(name);
   for (const auto& f : fields_)
-    if (k >= 0 ? f.known == k : f.name.compare(name, Qt::CaseInsensitive) == 0) out.append(f.value);
+    if (k >= 0 ? f.known == k : f.name.compare(name, Qt::CaseInsensitive) == 0) out.append(f.value.toString());
   return out;
 }
 
 bool SipMessage::hasHeader(QStringView name) const { return header(name).has_value(); }
 
-void SipMessage::appendField(QString&& lowerName, QString&& value, int known) {
+QStringView SipMessage::keep(const QString& text) {
+  kept_.push_back(text);  // shares the text; a QString's characters stay put when it moves
+  return kept_.back();
+}
+
+void SipMessage::appendField(QStringView lowerName, QStringView value, int known) {
   // Values of one name stay together: insert after the last value of the same name. The common
   // case, a name not seen yet or seen last, needs no insertion.
   for (auto i = fields_.size(); i > 0; --i) {
     const Field& f = fields_[i - 1];
     if (known >= 0 ? f.known == known : (f.known < 0 && f.name == lowerName)) {
-      fields_.insert(fields_.begin() + qsizetype(i), Field{std::move(lowerName), std::move(value), known});
+      fields_.insert(fields_.begin() + qsizetype(i), Field{lowerName, value, known});
       return;
     }
   }
-  fields_.push_back(Field{std::move(lowerName), std::move(value), known});
+  fields_.push_back(Field{lowerName, value, known});
 }
 
 void SipMessage::setHeader(QStringView name, const QString& value) {
   const QString lower = name.toString().toLower();
+  const int known = knownIndex(lower);
+  const QStringView stored = keep(value);
   auto first = fields_.end();
   for (auto it = fields_.begin(); it != fields_.end();) {
     if (it->name == lower) {
       if (first == fields_.end()) {
-        it->value = value;
+        it->value = stored;
         first = it;
         ++it;
       } else {
@@ -456,15 +455,15 @@ void SipMessage::setHeader(QStringView name, const QString& value) {
       ++it;
     }
   }
-  const int known = knownIndex(lower);
-  if (first == fields_.end()) fields_.push_back(Field{lower, value, known});
+  if (first == fields_.end())
+    fields_.push_back(Field{known >= 0 ? QStringView(knownNames()[known].lower) : keep(lower), stored, known});
   if (const unsigned kinds = flagsOf(known) & kTyped) refreshTyped(kinds);
 }
 
 void SipMessage::addHeader(QStringView name, const QString& value) {
-  QString lower = name.toString().toLower();
+  const QString lower = name.toString().toLower();
   const int known = knownIndex(lower);
-  appendField(std::move(lower), QString(value), known);
+  appendField(known >= 0 ? QStringView(knownNames()[known].lower) : keep(lower), keep(value), known);
   if (const unsigned kinds = flagsOf(known) & kTyped) refreshTyped(kinds);
 }
 
@@ -496,7 +495,7 @@ QString cseqMethodOf(QStringView v) {
 }  // namespace
 
 void SipMessage::refreshTyped(unsigned kinds) {
-  if (kinds & kCallId) callId_.clear();
+  if (kinds & kCallId) callId_ = {};
   if (kinds & kCSeq) {
     cseqNumber_ = 0;
     cseqMethod_.clear();
@@ -517,7 +516,7 @@ void SipMessage::refreshTyped(unsigned kinds) {
     }
     pending &= ~flag;
     switch (flag) {
-      case kCallId: callId_ = f.value; break;
+      case kCallId: callId_ = v; break;
       case kCSeq:
         cseqNumber_ = cseqNumberOf(v);
         cseqMethod_ = cseqMethodOf(v);
@@ -534,7 +533,7 @@ void SipMessage::refreshTyped(unsigned kinds) {
 QStringList SipMessage::headerNames() const {
   QStringList out;
   for (const auto& f : fields_)
-    if (out.isEmpty() || out.last() != f.name) out.append(f.name);
+    if (out.isEmpty() || out.last() != f.name) out.append(f.name.toString());
   return out;
 }
 
@@ -581,7 +580,7 @@ QString SipMessage::serialize() const {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
     // Checked while copied; a refused message is thrown away whole.
     if (copyChecked(d + f.name.size() + 2, f.value) || (f.known < 0 && hasUnsafe(f.name)))
-      throw SipFormatError("unsafe value in header " + f.name.toLower().toStdString());
+      throw SipFormatError("unsafe value in header " + f.name.toString().toStdString());
     d = writeCanonical(d, f.name, f.known);
     d = writeAscii(d, ": ");
     d += f.value.size();
@@ -598,16 +597,15 @@ QString SipMessage::serialize() const {
 SipMessage parseSipMessage(QStringView text) {
   if (text.size() > kMaxSipMessageLength) throw SipFormatError("SIP message too large");
 
-  // The first CRLF CRLF, else the first LF LF: found by walking the line feeds (a single-character
-  // search is much faster than a pattern search here).
+  // The first CRLF CRLF, else the first LF LF.
+  const char16_t* t = text.utf16();
+  const qsizetype size = text.size();
   qsizetype sep = -1, sepLen = 4, firstLfLf = -1;
-  std::array<qsizetype, 64> breaks;  // line feeds seen on the way, reused to cut the lines
-  qsizetype breakCount = 0;
-  for (qsizetype p = text.indexOf(u'\n'); p >= 0; p = text.indexOf(u'\n', p + 1)) {
-    if (breakCount < qsizetype(breaks.size())) breaks[breakCount] = p;
-    ++breakCount;
-    if (p + 1 < text.size() && text[p + 1] == u'\n' && firstLfLf < 0) firstLfLf = p;
-    if (p >= 1 && text[p - 1] == u'\r' && p + 2 < text.size() && text[p + 1] == u'\r' && text[p + 2] == u'\n') {
+  QVarLengthArray<qsizetype, 64> lineFeeds;  // before the separator, reused to cut the lines
+  for (qsizetype p = nextLineFeed(t, 0, size); p < size; p = nextLineFeed(t, p + 1, size)) {
+    lineFeeds.append(p);
+    if (firstLfLf < 0 && p + 1 < size && t[p + 1] == u'\n') firstLfLf = p;
+    if (p >= 1 && t[p - 1] == u'\r' && p + 2 < size && t[p + 1] == u'\r' && t[p + 2] == u'\n') {
       sep = p - 1;
       break;
     }
@@ -618,44 +616,42 @@ SipMessage parseSipMessage(QStringView text) {
   }
   const QStringView head = sep < 0 ? text : text.left(sep);
   const QStringView bodyText = sep < 0 ? QStringView() : text.sliced(sep + sepLen);
+  if (head.isEmpty()) throw SipFormatError("empty SIP message");
 
-  // Logical lines: a view, or a folded copy when continuation lines were appended.
-  struct Line {
-    QStringView view;
-    QString folded;
-    bool isFolded = false;
-    QStringView text() const { return isFolded ? QStringView(folded) : view; }
-  };
-  QVarLengthArray<Line, 32> lines;
-  qsizetype pos = 0;
-  for (qsizetype b = 0; pos <= head.size(); ++b) {
-    qsizetype nl;
-    if (b < breakCount && b < qsizetype(breaks.size())) nl = breaks[b] < head.size() ? breaks[b] : head.size();
-    else nl = head.indexOf(u'\n', pos);
-    if (nl < 0) nl = head.size();
+  // One copy of the header text that every field points into; names are lower-cased and folded
+  // lines joined in place (a joined line is never longer than its source).
+  SipMessage msg;
+  msg.text_ = head.toString();
+  char16_t* buf = reinterpret_cast<char16_t*>(msg.text_.data());
+  const qsizetype headSize = msg.text_.size();
+
+  QVarLengthArray<std::pair<qsizetype, qsizetype>, 64> lines;  // start and length in buf
+  qsizetype nextFeed = 0;
+  for (qsizetype pos = 0; pos <= headSize;) {
+    // Line feeds of the head are all in lineFeeds (those after it, too, when the separator is LF LF).
+    const qsizetype nl = nextFeed < lineFeeds.size() ? std::min(lineFeeds[nextFeed++], headSize) : headSize;
     qsizetype end = nl;
-    if (end > pos && head[end - 1] == u'\r') --end;
-    const QStringView line = head.sliced(pos, end - pos);
+    if (end > pos && buf[end - 1] == u'\r') --end;
+    const qsizetype begin = pos;
     pos = nl + 1;
-    if (line.isEmpty()) continue;
-    const char16_t first = line[0].unicode();
-    if ((first == ' ' || first == '\t') && !lines.empty()) {
-      Line& prev = lines.back();
-      if (!prev.isFolded) {
-        prev.folded = prev.view.toString();
-        prev.isFolded = true;
-      }
-      prev.folded += u' ';
-      prev.folded += trimmedView(line);
+    if (end == begin) continue;
+    if ((buf[begin] == u' ' || buf[begin] == u'\t') && !lines.empty()) {
+      // A continuation: one space, then the line without its surrounding spacing. The place
+      // written to starts at the previous line's end, before this line's first character.
+      auto& prev = lines.back();
+      const QStringView more = trimmedView(QStringView(buf + begin, end - begin));
+      const qsizetype at = prev.first + prev.second;
+      buf[at] = u' ';
+      if (!more.isEmpty()) std::memmove(buf + at + 1, more.utf16(), size_t(more.size()) * sizeof(char16_t));
+      prev.second += 1 + more.size();
       continue;
     }
-    lines.push_back(Line{line, {}, false});
+    lines.append({begin, end - begin});
   }
   if (lines.empty()) throw SipFormatError("empty SIP message");
 
-  SipMessage msg;
   msg.fields_.reserve(size_t(lines.size()) + 8);
-  const QStringView start = lines.front().text();
+  const QStringView start(buf + lines.front().first, lines.front().second);
   if (start.startsWith(u"SIP/2.0") && start.size() > 7 && isWs(start[7])) {
     qsizetype i = 7;
     while (i < start.size() && isWs(start[i])) ++i;
@@ -697,58 +693,67 @@ SipMessage parseSipMessage(QStringView text) {
   QVarLengthArray<int, 16> unknownFirst;  // searched one by one while few
   QHash<QStringView, int> unknownByName;  // then by hash
   bool regroup = false;
-  auto push = [&](QString&& name, QString&& value, int known) {
+  auto push = [&](QStringView name, QStringView value, int known) {
     const int index = int(fields.size());
     int group = index;
     if (known >= 0) {
       if (knownFirst[known] >= 0) group = knownFirst[known];
       else knownFirst[known] = index;
     } else if (!unknownByName.isEmpty()) {
-      if (const auto it = unknownByName.constFind(QStringView(name)); it != unknownByName.cend()) group = *it;
+      if (const auto it = unknownByName.constFind(name); it != unknownByName.cend()) group = *it;
     } else {
       for (int i : unknownFirst)
-        if (fields[i].name == name) {
+        if (fields[size_t(i)].name == name) {
           group = i;
           break;
         }
     }
+    fields.push_back(SipMessage::Field{name, value, known});
     if (group != index) {
-      name = fields[group].name;  // one shared copy of the name
       regroup |= groupOf.back() != group;
-      fields.push_back(SipMessage::Field{std::move(name), std::move(value), known});
-    } else {
-      fields.push_back(SipMessage::Field{std::move(name), std::move(value), known});
-      if (known < 0) {
-        if (!unknownByName.isEmpty()) {
-          unknownByName.insert(QStringView(fields.back().name), index);
-        } else if (unknownFirst.size() < 16) {
-          unknownFirst.append(index);
-        } else {
-          for (int i : unknownFirst) unknownByName.insert(QStringView(fields[i].name), i);
-          unknownByName.insert(QStringView(fields.back().name), index);
-        }
+    } else if (known < 0) {
+      if (!unknownByName.isEmpty()) {
+        unknownByName.insert(name, index);
+      } else if (unknownFirst.size() < 16) {
+        unknownFirst.append(index);
+      } else {
+        for (int i : unknownFirst) unknownByName.insert(fields[size_t(i)].name, i);
+        unknownByName.insert(name, index);
       }
     }
     groupOf.append(group);
-    return group == index;  // the first value of its name
   };
 
   unsigned seen = 0;
   int lengthCount = 0;
   QStringView contentLength;
   for (qsizetype n = 1; n < lines.size(); ++n) {
-    const QStringView line = lines[n].text();
-    const qsizetype colon = line.indexOf(u':');
-    if (colon <= 0) continue;
-    const QStringView rawName = trimmedView(line.left(colon));
+    char16_t* const line = buf + lines[n].first;
+    const qsizetype lineSize = lines[n].second;
+    qsizetype colon = 0;
+    while (colon < lineSize && line[colon] != u':') ++colon;
+    if (colon == lineSize || colon == 0) continue;
+    const QStringView rawName = trimmedView(QStringView(line, colon));
     if (rawName.isEmpty()) continue;  // only spacing before the colon: no name to keep
-    auto [name, known] = headerNameFrom(rawName);
+    QStringView name;
+    int known = -1;
+    if (isAscii(rawName)) {
+      char16_t* const n0 = buf + (rawName.utf16() - buf);
+      for (qsizetype i = 0; i < rawName.size(); ++i) n0[i] = lowerAscii(n0[i]);
+      const QStringView lower(n0, rawName.size());
+      const char16_t c = lower[0].unicode();
+      if (lower.size() == 1 && c >= 'a' && c <= 'z' && kCompactKnown[c - 'a'] >= 0) known = kCompactKnown[c - 'a'];
+      else known = knownIndex(lower);
+      name = known >= 0 ? QStringView(knownNames()[known].lower) : lower;
+    } else {
+      name = msg.keep(rawName.toString().toLower());
+    }
     const unsigned flags = flagsOf(known);
-    const QStringView value = trimmedView(line.sliced(colon + 1));
+    const QStringView value = trimmedView(QStringView(line + colon + 1, lineSize - colon - 1));
     if (flags & kList) {
       forEachListPiece(value, [&](QStringView piece) {
-        push(QString(name), sharedOrCopy(piece), known);
-        if ((flags & kVia) && !(seen & kVia)) msg.viaBranch_ = paramView(fields.back().value, u"branch", false);
+        push(name, piece, known);
+        if ((flags & kVia) && !(seen & kVia)) msg.viaBranch_ = paramView(piece, u"branch", false);
         seen |= flags;
       });
       continue;
@@ -757,28 +762,26 @@ SipMessage parseSipMessage(QStringView text) {
       ++lengthCount;
       contentLength = value;
     }
-    push(std::move(name), value.toString(), known);
+    push(name, value, known);
     if (flags & kTyped) {
-      const QString& stored = fields.back().value;
-      const QStringView v(stored);
       const bool first = !(seen & flags);
       switch (flags & kTyped) {
         case kCallId:
-          if (first) msg.callId_ = stored;
+          if (first) msg.callId_ = value;
           break;
         case kCSeq:
           if (first) {
-            msg.cseqNumber_ = cseqNumberOf(v);
-            msg.cseqMethod_ = cseqMethodOf(v);
+            msg.cseqNumber_ = cseqNumberOf(value);
+            msg.cseqMethod_ = cseqMethodOf(value);
           }
           break;
         case kFrom:
-          if (first) msg.from_ = parseNameAddr(v);
+          if (first) msg.from_ = parseNameAddr(value);
           break;
         case kTo:
-          if (first) msg.to_ = parseNameAddr(v);
+          if (first) msg.to_ = parseNameAddr(value);
           break;
-        case kContact: addBindings(msg.contacts_, v); break;
+        case kContact: addBindings(msg.contacts_, value); break;
         default: break;
       }
     }
@@ -792,7 +795,7 @@ SipMessage parseSipMessage(QStringView text) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return groupOf[a] < groupOf[b]; });
     std::vector<SipMessage::Field> sorted;
     sorted.reserve(fields.size());
-    for (int i : order) sorted.push_back(std::move(fields[size_t(i)]));
+    for (int i : order) sorted.push_back(fields[size_t(i)]);
     fields = std::move(sorted);
   }
 

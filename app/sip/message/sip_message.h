@@ -73,7 +73,7 @@ class SipMessage {
     std::optional<QStringView> expires;  // ";expires=" after the URI
   };
   // First Call-ID value; empty when absent.
-  const QString& callId() const { return callId_; }
+  QStringView callId() const { return callId_; }
   // CSeq number (0 when absent or not a number) and method (upper case, empty when missing).
   qint64 cseqNumber() const { return cseqNumber_; }
   const QString& cseqMethod() const { return cseqMethod_; }
@@ -100,10 +100,11 @@ class SipMessage {
   QString toString() const;
 
   // One entry per value; the values of one name are kept together in the order of first
-  // insertion of the name, so this list is exactly the wire order.
+  // insertion of the name, so this list is exactly the wire order. Name and value point into
+  // text the message owns (valid while it lives and that header is not changed).
   struct Field {
-    QString name;  // lower case
-    QString value;
+    QStringView name;  // lower case
+    QStringView value;
     int known = -1;  // index into the parser's table of well-known names, -1 for others
   };
   const std::vector<Field>& fields() const { return fields_; }
@@ -111,7 +112,9 @@ class SipMessage {
  private:
   friend SipMessage parseSipMessage(QStringView text);
   static const QString& emptyString();
-  void appendField(QString&& lowerName, QString&& value, int known);
+  void appendField(QStringView lowerName, QStringView value, int known);
+  // Keeps text for the fields to point into.
+  QStringView keep(const QString& text);
   // Parses the typed headers of the given kinds again from the fields.
   void refreshTyped(unsigned kinds);
 
@@ -121,8 +124,12 @@ class SipMessage {
   QString reason_;
   std::vector<Field> fields_;
   QString body_;
+  // What the fields point into: the parsed header text (names lower-cased and folded lines
+  // joined in place), then every name and value set afterwards.
+  QString text_;
+  std::vector<QString> kept_;
 
-  QString callId_;
+  QStringView callId_;
   qint64 cseqNumber_ = 0;
   QString cseqMethod_;
   NameAddr from_, to_;
