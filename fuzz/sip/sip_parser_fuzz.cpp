@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)tarn::sip::topViaBranch(first);
   for (const auto& f : first.fields()) {
     (void)tarn::sip::nameAddrUri(f.value);
-    (void)tarn::sip::headerParam(f.value, u"tag", true);
+    (void)tarn::sip::headerParam(f.value.toString(), u"tag", true);
     (void)tarn::sip::splitHeaderList(f.value);
   }
   return 0;

@@ -47,17 +47,43 @@ bool isAscii(QStringView v) {
   qsizetype i = 0;
 #if defined(__SSE2__)
   __m128i acc = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
-    acc = _mm_or_si128(acc, _mm_or_si128(a, b));
+  for (; i + 32 <= n; i += 32) {
+    const auto* q = reinterpret_cast<const __m128i*>(p + i);
+    acc = _mm_or_si128(acc, _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3))));
   }
+  for (; i + 8 <= n; i += 8) acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
   // Any bit above the low seven in any unit.
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(acc, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128())) != 0xffff)
     return false;
 #endif
   char16_t rest = 0;
   for (; i < n; ++i) rest |= p[i];
+  return rest < 0x80;
+}
+
+// Copies v to dst; true when it is all ASCII.
+bool copyAscii(char16_t* dst, QStringView v) {
+  const char16_t* p = v.utf16();
+  const qsizetype n = v.size();
+  qsizetype i = 0;
+  char16_t rest = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 32 <= n; i += 32) {
+    const auto* q = reinterpret_cast<const __m128i*>(p + i);
+    auto* d = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1), c = _mm_loadu_si128(q + 2), e = _mm_loadu_si128(q + 3);
+    _mm_storeu_si128(d, a);
+    _mm_storeu_si128(d + 1, b);
+    _mm_storeu_si128(d + 2, c);
+    _mm_storeu_si128(d + 3, e);
+    acc = _mm_or_si128(acc, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e)));
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(acc, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128())) != 0xffff)
+    rest = 0x80;
+#endif
+  for (; i < n; ++i) rest |= (dst[i] = p[i]);
   return rest < 0x80;
 }
 
@@ -812,8 +838,11 @@ SipMessage parseSipMessage(QStringView text) {
   if (n && *n < 0) throw SipFormatError("bad content-length");
   msg.contentLength_ = n;
   if (n && !bodyText.isEmpty()) {
-    if (isAscii(bodyText)) {
-      msg.body_ = bodyText.left(std::min<qint64>(*n, bodyText.size())).toString();
+    // Usually ASCII: then the length counts characters. Copied and checked in one pass.
+    QString copy(bodyText.size(), Qt::Uninitialized);
+    if (copyAscii(reinterpret_cast<char16_t*>(copy.data()), bodyText)) {
+      if (*n < copy.size()) copy.truncate(qsizetype(*n));
+      msg.body_ = std::move(copy);
     } else {
       const QByteArray bytes = bodyText.toUtf8();
       msg.body_ = bytes.size() >= *n ? QString::fromUtf8(bytes.left(*n)) : bodyText.toString();

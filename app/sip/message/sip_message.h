@@ -138,6 +138,12 @@ class SipMessage {
   std::optional<qint64> contentLength_;
 };
 
+// An owned copy of an optional view.
+inline std::optional<QString> copied(std::optional<QStringView> v) {
+  if (!v) return std::nullopt;
+  return v->toString();
+}
+
 // Parses one received frame; throws SipFormatError.
 SipMessage parseSipMessage(QStringView text);
 
