@@ -112,6 +112,23 @@ std::string largeInvite() {
   return withBody(kInviteHead, "application/sdp", sdp);
 }
 
+// A registrar's answer listing every binding of a much shared address: about 25 KB of headers.
+std::string manyBindings() {
+  std::string head =
+      "SIP/2.0 200 OK\r\n"
+      "Via: SIP/2.0/WSS 5d1c0a7b3e.invalid;branch=z9hG4bK6a1f0c2b9d8e7f60;rport=52311;received=198.51.100.7\r\n"
+      "From: <sip:desk@example.test>;tag=8c2d1e0f9a\r\n"
+      "To: <sip:desk@example.test>;tag=b5e298d04561b0d17d665f32a6992ac3.ef08\r\n"
+      "Call-ID: 3f2a9c1d0e8b7a6f5e4d@9a8b7c\r\n"
+      "CSeq: 2 REGISTER\r\n";
+  for (int i = 0; head.size() < 25000; ++i) {
+    const std::string n = std::to_string(1000 + i);
+    head += "Contact: <sip:" + n + "a7@" + n + "c0a7b3e.invalid;transport=ws;ob>;expires=" + std::to_string(300 + i) +
+            ";+sip.instance=\"<urn:uuid:8f0e6a32-6d2b-4c6e-9e0e-00000000" + n + ">\";reg-id=1\r\n";
+  }
+  return head + "Server: registrar\r\nContent-Length: 0\r\n\r\n";
+}
+
 // A frame near the size limit made of thousands of distinct header names.
 std::string manyNames() {
   std::string head =
@@ -137,7 +154,8 @@ const std::vector<Sample>& samples() {
       {"invite", withBody(kInviteHead, "", "")},
       {"invite_sdp", withBody(kInviteHead, "application/sdp", kSdp)},
       {"ok_200", kOk},
-      {"invite_25k", largeInvite()},
+      {"ok_25k_bindings", manyBindings()},
+      {"invite_25k_sdp", largeInvite()},
       {"many_names", manyNames()},
   };
   return all;
@@ -289,7 +307,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\nmedians, ratio tarn / sofia-sip (below 1: faster than sofia-sip)\n");
-  std::printf("%-12s %9s %10s %12s %13s %12s\n", "message", "bytes", "parse+read", "(from QString)",
+  std::printf("%-16s %9s %10s %12s %13s %12s\n", "message", "bytes", "parse+read", "(from QString)",
               "parse+serial.", "(from QString)");
   for (size_t i = 0; i < samples().size(); ++i) {
     const std::string n = "/" + std::to_string(i);
@@ -297,7 +315,7 @@ int main(int argc, char** argv) {
       const double a = reporter.time(ours + n), b = reporter.time(sofia + n);
       return a > 0 && b > 0 ? a / b : -1.0;
     };
-    std::printf("%-12s %9zu %10.2f %12.2f %13.2f %12.2f\n", samples()[i].name, samples()[i].bytes.size(),
+    std::printf("%-16s %9zu %10.2f %12.2f %13.2f %12.2f\n", samples()[i].name, samples()[i].bytes.size(),
                 ratio("BM_TarnBytesParseRead", "BM_SofiaParseRead"), ratio("BM_TarnParseRead", "BM_SofiaParseRead"),
                 ratio("BM_TarnBytesParseSerialize", "BM_SofiaParseSerialize"),
                 ratio("BM_TarnParseSerialize", "BM_SofiaParseSerialize"));

@@ -87,18 +87,26 @@ bool copyAscii(char16_t* dst, QStringView v) {
   return rest < 0x80;
 }
 
-// Index of the first line feed in p[from, n), or n.
-qsizetype nextLineFeed(const char16_t* p, qsizetype from, qsizetype n) {
+// Index of the first c in p[from, n), or n.
+qsizetype nextChar(const char16_t* p, qsizetype from, qsizetype n, char16_t c) {
   qsizetype i = from;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi16(u'\n');
+  const __m128i lf = _mm_set1_epi16(short(c));
   for (; i + 8 <= n; i += 8) {
     const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf));
     if (mask) return i + (__builtin_ctz(unsigned(mask)) >> 1);
   }
 #endif
-  while (i < n && p[i] != u'\n') ++i;
+  while (i < n && p[i] != c) ++i;
   return i;
+}
+
+qsizetype nextLineFeed(const char16_t* p, qsizetype from, qsizetype n) { return nextChar(p, from, n, u'\n'); }
+
+// Index of c in v from a position, or -1.
+qsizetype indexIn(QStringView v, char16_t c, qsizetype from = 0) {
+  const qsizetype i = nextChar(v.utf16(), from, v.size(), c);
+  return i < v.size() ? i : -1;
 }
 
 // Names seen in nearly every message, kept as shared strings so parsing allocates no name, with
@@ -245,6 +253,11 @@ QString upperToken(QStringView v) {
 // Pieces of a list value cut at commas outside quotes and angle brackets, trimmed, no empties.
 template <typename F>
 void forEachListPiece(QStringView value, F&& f) {
+  if (indexIn(value, u',') < 0) {  // the usual case: one piece
+    const QStringView piece = trimmedView(value);
+    if (!piece.isEmpty()) f(piece);
+    return;
+  }
   bool inQuotes = false;
   int depth = 0;
   qsizetype pieceStart = 0;
@@ -313,12 +326,12 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
 }
 
 QStringView nameAddrUriView(QStringView value) {
-  const qsizetype lt = value.indexOf(u'<');
+  const qsizetype lt = indexIn(value, u'<');
   if (lt >= 0) {
-    const qsizetype gt = value.indexOf(u'>', lt + 1);
+    const qsizetype gt = indexIn(value, u'>', lt + 1);
     if (gt > lt) return value.sliced(lt + 1, gt - lt - 1);
   }
-  const qsizetype semi = value.indexOf(u';');
+  const qsizetype semi = indexIn(value, u';');
   return trimmedView(semi >= 0 ? value.left(semi) : value);
 }
 
@@ -328,8 +341,8 @@ void addBindings(QVarLengthArray<SipMessage::ContactBinding, 1>& out, QStringVie
   forEachListPiece(value, [&](QStringView piece) {
     // Parameters follow the bracket that closes the URI, not the last ">": a registrar echoes
     // +sip.instance="<urn:uuid:...>" after them.
-    const qsizetype lt = piece.indexOf(u'<');
-    const qsizetype gt = lt >= 0 ? piece.indexOf(u'>', lt) : -1;
+    const qsizetype lt = indexIn(piece, u'<');
+    const qsizetype gt = lt >= 0 ? indexIn(piece, u'>', lt) : -1;
     out.append({piece, nameAddrUriView(piece), paramView(gt >= 0 ? piece.sliced(gt + 1) : piece, u"expires", false)});
   });
 }
