@@ -6,7 +6,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
-
 #include <QtCore/QVarLengthArray>
 
 #include <optional>
@@ -60,8 +59,7 @@ class SipMessage {
   QStringList headerNames() const;
 
   // The headers the stack reads, parsed once when the message is parsed or the header is set.
-  // Views point into the message's own values: valid while the message lives and that header
-  // is not changed.
+  // Views point into text the message owns: valid while the message lives (not reassigned).
   struct NameAddr {
     QStringView uri;                 // between "<" and ">", else the part before the first ";"
     std::optional<QStringView> tag;  // ";tag=" after the URI
@@ -101,7 +99,7 @@ class SipMessage {
 
   // One entry per value; the values of one name are kept together in the order of first
   // insertion of the name, so this list is exactly the wire order. Name and value point into
-  // text the message owns (valid while it lives and that header is not changed).
+  // text the message owns, as the parsed headers above do.
   struct Field {
     QStringView name;  // lower case
     QStringView value;
