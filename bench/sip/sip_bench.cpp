@@ -306,19 +306,22 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nmedians, ratio tarn / sofia-sip (below 1: faster than sofia-sip)\n");
-  std::printf("%-16s %9s %10s %12s %13s %12s\n", "message", "bytes", "parse+read", "(from QString)",
-              "parse+serial.", "(from QString)");
+  std::printf("\nratio tarn / sofia-sip of the medians (below 1: faster than sofia-sip); ours from UTF-8 bytes\n"
+              "(headline) and from the QString a frame arrives as\n");
+  std::printf("%-16s %9s   %-20s   %-20s\n", "", "", "parse + reads", "parse + serialise");
+  std::printf("%-16s %9s   %9s %10s   %9s %10s\n", "message", "bytes", "UTF-8", "QString", "UTF-8", "QString");
   for (size_t i = 0; i < samples().size(); ++i) {
     const std::string n = "/" + std::to_string(i);
     const auto ratio = [&](const char* ours, const char* sofia) {
       const double a = reporter.time(ours + n), b = reporter.time(sofia + n);
       return a > 0 && b > 0 ? a / b : -1.0;
     };
-    std::printf("%-16s %9zu %10.2f %12.2f %13.2f %12.2f\n", samples()[i].name, samples()[i].bytes.size(),
-                ratio("BM_TarnBytesParseRead", "BM_SofiaParseRead"), ratio("BM_TarnParseRead", "BM_SofiaParseRead"),
-                ratio("BM_TarnBytesParseSerialize", "BM_SofiaParseSerialize"),
-                ratio("BM_TarnParseSerialize", "BM_SofiaParseSerialize"));
+    const double r[] = {ratio("BM_TarnBytesParseRead", "BM_SofiaParseRead"), ratio("BM_TarnParseRead", "BM_SofiaParseRead"),
+                        ratio("BM_TarnBytesParseSerialize", "BM_SofiaParseSerialize"),
+                        ratio("BM_TarnParseSerialize", "BM_SofiaParseSerialize")};
+    if (r[0] < 0 && r[1] < 0 && r[2] < 0 && r[3] < 0) continue;  // not run (filtered out)
+    std::printf("%-16s %9zu   %9.2f %10.2f   %9.2f %10.2f\n", samples()[i].name, samples()[i].bytes.size(), r[0], r[1],
+                r[2], r[3]);
   }
   su_deinit();
   return 0;
