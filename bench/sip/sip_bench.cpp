@@ -3,7 +3,7 @@
 // dialog need (Call-ID, CSeq, both tags, top Via branch, Contact URI). Beside it: the same from
 // the QString a frame arrives as, and parse + serialise.
 // Every family runs on every message, repeated and in random order (so that clock and cache
-// drift hit both sides alike); the ratios are of the medians.
+// drift hit both sides alike); the ratios are of the medians of CPU time.
 #include "app/sip/message/sip_message.h"
 
 #include <benchmark/benchmark.h>
@@ -249,15 +249,16 @@ void BM_SofiaParseSerialize(benchmark::State& state) {
   }
 }
 
-// Keeps the median of each benchmark's repetitions.
+// Keeps the median of each benchmark's repetitions, in CPU time: on a shared machine time spent
+// waiting for a core is neither side's.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       const std::string name = r.run_name.str();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians[name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration && !medians.count(name)) single[name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians[name] = r.GetAdjustedCPUTime();
+      else if (r.run_type == Run::RT_Iteration && !medians.count(name)) single[name] = r.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -294,7 +295,7 @@ int main(int argc, char** argv) {
   su_init();
   // Defaults that make one invocation's ratios repeatable; any of them can be given instead.
   std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=9", interleave = "--benchmark_enable_random_interleaving=true",
+  std::string reps = "--benchmark_repetitions=15", interleave = "--benchmark_enable_random_interleaving=true",
               minTime = "--benchmark_min_time=0.05", aggregates = "--benchmark_report_aggregates_only=true";
   if (!hasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(reps.data());
   if (!hasFlag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
