@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -9,6 +10,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include "app/admin/people/onboarding/onboarding_links.h"
@@ -19,6 +21,7 @@
 #include "app/notify/push/desktop_push.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/router/router.h"
 #include "app/platform/router/window_frames.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
@@ -63,6 +66,33 @@ void waitForLaunchLink(platform::Promise<void> read) {
   platform::detach(quitWhenRead(read, &loop), QStringLiteral("[link] launch link wait"));
   limit.start(2000);
   loop.exec();
+}
+
+// Logs when the window shows its first frame and when it first shows the sign-in form
+// (bench/startup reads these lines).
+void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
+  auto stage = std::make_shared<int>(0);
+  auto* connection = new QMetaObject::Connection;
+  *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, since, stage, connection] {
+    if (*stage == 0) {
+      *stage = 1;
+      qInfo().noquote() << QStringLiteral("[start] first frame after %1 ms").arg(since.elapsed());
+    }
+    QList<QQuickItem*> pending{window->contentItem()};
+    bool form = false;
+    while (!pending.isEmpty() && !form) {
+      QQuickItem* i = pending.takeLast();
+      if (i->objectName() == u"signin-screen" && i->isVisible()) form = true;
+      pending += i->childItems();
+    }
+    if (form || (AppShell::instance() && AppShell::instance()->router().location() == u"/home")) {
+      qInfo().noquote() << QStringLiteral("[start] %1 drawn after %2 ms")
+                               .arg(form ? QStringLiteral("sign-in form") : QStringLiteral("home"))
+                               .arg(since.elapsed());
+      QObject::disconnect(*connection);
+      delete connection;
+    }
+  });
 }
 
 std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_ptr<notify::MacosPushWake>& push) {
@@ -114,6 +144,8 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments) {
 void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/")); }
 
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options) {
+  QElapsedTimer since;
+  since.start();
   // 1. Version and flavour, user name, the launch link.
   const QString version = QString::fromLatin1(TARN_APP_VERSION);
   QCoreApplication::setApplicationVersion(version);
@@ -183,8 +215,10 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     qWarning() << "[shell] the root view could not be created";
     return AppStartResult::failed;
   }
-  if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
+  if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
     platform::installWindowFrameScheduler(window);
+    traceFirstFrames(window, since);
+  }
   return AppStartResult::running;
 }
 
