@@ -15,10 +15,20 @@ Window {
     onWidthChanged: TarnTheme.windowWidth = width
     Component.onCompleted: TarnTheme.windowWidth = width
 
+    // Why this run keeps the sign-in in memory only (the system key store did not answer).
+    TarnStatusStrip {
+        id: storeNotice
+        objectName: "store-notice"
+        visible: Shell.storeNotice !== ""
+        width: window.width
+        height: visible ? implicitHeight : 0
+        severity: "warning"
+        message: visible ? Shell.text(Shell.storeNotice, Shell.textRevision) : ""
+    }
     RootChain {
         id: root
         objectName: "app-root"
-        anchors.fill: parent
+        anchors { top: storeNotice.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         router: Shell.router
     }
 }
