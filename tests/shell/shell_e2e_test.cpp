@@ -476,16 +476,19 @@ TEST_F(ShellEndToEnd, AServerGoneWhileSignedInShowsInTheStatusStrip) {
 // kept, and the stored item is left as it was.
 TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
   const auto vault = tarn::core::VaultAttributes::primary();
+  using Fault = tarn::core::MemoryKeyStore::Fault;
+  const char* notSaved =
+      "The system key store did not answer, so your sign-in is kept for this run only. Restart the app to try the key "
+      "store again.";
   struct Case {
     const char* name;
     std::optional<QString> item;
-    bool failWrites;
+    Fault writes;
     const char* notice;
   } cases[] = {
-      {"write-refused", std::nullopt, true,
-       "The system key store did not answer, so your sign-in is kept for this run only. Restart the app to try the key "
-       "store again."},
-      {"damaged-item", QStringLiteral("{not json"), false,
+      {"write-refused", std::nullopt, Fault::fail, notSaved},
+      {"write-unanswered", std::nullopt, Fault::hang, notSaved},  // ends after the store's 5 s bound
+      {"damaged-item", QStringLiteral("{not json"), Fault::none,
        "The saved data in the system key store could not be read. It is left as it is; this run keeps your sign-in in "
        "memory only."},
   };
@@ -493,7 +496,7 @@ TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
     SCOPED_TRACE(c.name);
     keys = std::make_shared<tarn::core::MemoryKeyStore>();
     if (c.item) keys->put(vault, tarn::core::kVaultItemKey, *c.item);
-    if (c.failWrites) keys->setWriteFault(vault, tarn::core::MemoryKeyStore::Fault::fail);
+    keys->setWriteFault(vault, c.writes);
     engine = std::make_unique<QQmlApplicationEngine>();
     start({signInLink(server.baseUrl())});
     ASSERT_TRUE(at("/login"));

@@ -15,15 +15,19 @@ Window {
     onWidthChanged: TarnTheme.windowWidth = width
     Component.onCompleted: TarnTheme.windowWidth = width
 
-    // Why this run keeps the sign-in in memory only (the system key store did not answer).
-    TarnStatusStrip {
+    // Why this run keeps the sign-in in memory only (the system key store did not answer);
+    // loaded only then, so that the first frame does not wait for it.
+    Loader {
         id: storeNotice
-        objectName: "store-notice"
-        visible: Shell.storeNotice !== ""
+        active: Shell.storeNotice !== ""
         width: window.width
-        height: visible ? implicitHeight : 0
-        severity: "warning"
-        message: visible ? Shell.text(Shell.storeNotice, Shell.textRevision) : ""
+        height: active && item ? item.implicitHeight : 0
+        sourceComponent: TarnStatusStrip {
+            objectName: "store-notice"
+            width: window.width
+            severity: "warning"
+            message: Shell.text(Shell.storeNotice, Shell.textRevision)
+        }
     }
     RootChain {
         id: root
