@@ -68,30 +68,38 @@ void waitForLaunchLink(platform::Promise<void> read) {
   loop.exec();
 }
 
-// Logs when the window shows its first frame and when it first shows the sign-in form
-// (bench/startup reads these lines).
+// Logs when the window shows its first frame and then its first page after the start-up
+// splash: the sign-in form, home, or another (bench/startup reads these lines). Looks at a
+// few frames after the router left "/" at most.
 void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
-  auto stage = std::make_shared<int>(0);
-  auto* connection = new QMetaObject::Connection;
-  *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, since, stage, connection] {
-    if (*stage == 0) {
-      *stage = 1;
+  struct Trace {
+    bool firstFrame = false;
+    int framesAfterSplash = 0;
+    QMetaObject::Connection connection;
+  };
+  auto trace = std::make_shared<Trace>();
+  trace->connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, since, trace] {
+    if (!trace->firstFrame) {
+      trace->firstFrame = true;
       qInfo().noquote() << QStringLiteral("[start] first frame after %1 ms").arg(since.elapsed());
     }
-    QList<QQuickItem*> pending{window->contentItem()};
-    bool form = false;
-    while (!pending.isEmpty() && !form) {
-      QQuickItem* i = pending.takeLast();
-      if (i->objectName() == u"signin-screen" && i->isVisible()) form = true;
-      pending += i->childItems();
+    const AppShell* shell = AppShell::instance();
+    const QString location = shell ? shell->router().location() : QString();
+    if (location.isEmpty() || location == u"/") return;
+    QString page = location;
+    if (location == u"/login") {
+      QList<QQuickItem*> pending{window->contentItem()};
+      bool form = false;
+      while (!pending.isEmpty() && !form) {
+        QQuickItem* i = pending.takeLast();
+        form = i->objectName() == u"signin-screen" && i->isVisible();
+        pending += i->childItems();
+      }
+      if (!form && ++trace->framesAfterSplash < 30) return;  // the page comes in a later frame
+      if (form) page = QStringLiteral("sign-in form");
     }
-    if (form || (AppShell::instance() && AppShell::instance()->router().location() == u"/home")) {
-      qInfo().noquote() << QStringLiteral("[start] %1 drawn after %2 ms")
-                               .arg(form ? QStringLiteral("sign-in form") : QStringLiteral("home"))
-                               .arg(since.elapsed());
-      QObject::disconnect(*connection);
-      delete connection;
-    }
+    qInfo().noquote() << QStringLiteral("[start] %1 drawn after %2 ms").arg(page).arg(since.elapsed());
+    QObject::disconnect(trace->connection);
   });
 }
 
