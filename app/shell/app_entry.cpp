@@ -163,11 +163,11 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
 
   // 2. One instance per user and flavour: a second one hands its link over and ends.
   if (options.singleInstance) {
-    const quint16 port = instancePort(userName, flavourName(flavor));
-    if (handOverToRunningInstance(port, launch.initialLink.value_or(QString())) == HandoverResult::handedOver)
+    const QString socketPath = instanceSocketPath(instanceKey(userName, flavourName(flavor)));
+    if (handOverToRunningInstance(socketPath, launch.initialLink.value_or(QString())) == HandoverResult::handedOver)
       return AppStartResult::handedOver;
     auto* server = new SingleInstanceServer(
-        port,
+        socketPath,
         [](const QString& link) {
           qInfo().noquote() << "[link] handed over by a second instance";
           if (AppShell* shell = AppShell::instance()) shell->links().handleIncoming(link);

@@ -434,13 +434,14 @@ bool AppShell::go(const QString& location) { return router_->go(location); }
 bool AppShell::push(const QString& location) { return router_->push(location); }
 
 bool AppShell::openExternalLink(const QString& url) {
-  const QUrl target(url, QUrl::StrictMode);
-  if (!target.isValid() || target.scheme().isEmpty()) {
-    qInfo().noquote() << "[link] not opened: not a valid address";
+  QString refusal;
+  const std::optional<QUrl> target = externalLinkTarget(url, &refusal);
+  if (!target) {
+    qInfo().noquote() << "[link] not opened:" << refusal;
     return false;
   }
-  if (!QDesktopServices::openUrl(target)) {
-    qInfo().noquote() << "[link] not opened: no application accepted" << target.scheme();
+  if (!QDesktopServices::openUrl(*target)) {
+    qInfo().noquote() << "[link] not opened: no application accepted" << target->scheme();
     return false;
   }
   return true;

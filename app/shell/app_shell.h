@@ -159,7 +159,8 @@ class AppShell : public QObject {
   Q_INVOKABLE void cancelAddAccount();
   Q_INVOKABLE bool go(const QString& location);
   Q_INVOKABLE bool push(const QString& location);
-  // Opens a web address in the browser; false (with a log line) when that did not work.
+  // Opens a web address in the browser, or a link of the app's own schemes; anything else is
+  // refused. False (with a log line) when refused or when no application took the link.
   Q_INVOKABLE bool openExternalLink(const QString& url);
 
   // A velk link from the app-link stream: sign-in and onboarding links are queued for the

@@ -3,6 +3,8 @@
 // demo account signs in to the home shell, sections switch, and signing out lands on /login.
 // Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
 #include <QtCore/QUrlQuery>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlListReference>
@@ -15,6 +17,7 @@
 #include "app/auth/auth_controller.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
+#include "app/design/qml/theme_objects.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -105,6 +108,18 @@ class ShellEndToEnd : public ::testing::Test {
     const QString path = QStringLiteral("%1/tarn-shell-%2.png").arg(dir, QLatin1String(name));
     ASSERT_TRUE(image.save(path)) << path.toStdString();
   }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(window, k, m);
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  // Tabs through the window until the named item has the keyboard focus (at most 40 steps).
+  bool tabTo(const QString& name) {
+    for (int i = 0; i < 40; ++i) {
+      if (window->activeFocusItem() && window->activeFocusItem()->objectName() == name) return true;
+      key(Qt::Key_Tab);
+    }
+    return false;
+  }
   QString textOf(const QString& name) {
     QQuickItem* i = item(name);
     return i ? i->property("text").toString() : QString();
@@ -116,6 +131,14 @@ class ShellEndToEnd : public ::testing::Test {
   std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
   QQuickWindow* window = nullptr;
   tarn::shell::AppShell* shell = nullptr;
+};
+
+// Stands in for the desktop's handlers: records every link the desktop was asked to open.
+class OpenedLinks : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> links;
+  Q_INVOKABLE void open(const QUrl& url) { links.append(url); }
 };
 
 QString signInLink(const QString& server) {
@@ -224,6 +247,45 @@ TEST_F(ShellEndToEnd, LinksWhileRunning) {
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/about")) << location().toStdString();
   EXPECT_TRUE(shell->router().canPop());
+}
+
+TEST_F(ShellEndToEnd, OnlyWebAddressesAndTheAppsOwnLinksAreOpenedOutside) {
+  start({});
+  const struct {
+    const char* text;
+    bool opened;
+  } cases[] = {
+      {"https://example.com/help", true},
+      {"HTTP://example.com", true},
+      {"velk://home?tab=calls", true},
+      {"tel:+15550100", true},
+      {"sip:alice@example.com", true},
+      {"sips:alice@example.com", true},
+      {"callto:bob", true},
+      {"javascript:alert(1)", false},
+      {"JavaScript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,<script>alert(1)</script>", false},
+      {"smb://server/share", false},
+      {"ftp://example.com/x", false},
+      {"mailto:someone@example.com", false},
+      {"", false},
+      {"   ", false},
+      {"example.com/help", false},
+      {"//example.com/help", false},
+      {"https:/no-host", false},
+      {"https://", false},
+  };
+  OpenedLinks desktop;
+  const char* const schemes[] = {"http",       "https", "velk", "tel", "sip", "sips",  "callto",
+                                 "javascript", "file",  "data", "smb", "ftp", "mailto"};
+  for (const char* scheme : schemes) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "open");
+  for (const auto& c : cases) {
+    const qsizetype before = desktop.links.size();
+    EXPECT_EQ(shell->openExternalLink(QString::fromUtf8(c.text)), c.opened) << c.text;
+    EXPECT_EQ(desktop.links.size(), before + (c.opened ? 1 : 0)) << c.text;
+  }
+  for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
@@ -511,3 +573,136 @@ TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
     screenshot(c.name);
   }
 }
+
+TEST_F(ShellEndToEnd, AboutShowsTheProductAndGoesBackByKeyboard) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  // The server's branding names the window; About names the product with its own icon.
+  ASSERT_TRUE(waitUntil([&] { return window->title() == "Velk Demo"; }));
+  for (const Qt::Key back : {Qt::Key_Escape, Qt::Key_Left}) {
+    SCOPED_TRACE(back);
+    ASSERT_TRUE(tabTo("shell-about"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(at("/about"));
+    EXPECT_EQ(textOf("about-product"), "TarnPhone");
+    EXPECT_EQ(textOf("about-version"), "Version " + shell->appVersion());
+    QQuickItem* icon = item("about-icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return icon->property("status").toInt() == 1; }));  // Image.Ready
+    EXPECT_EQ(icon->property("source").toUrl(), QUrl("qrc:/Tarn/tarnphone.svg"));
+    if (back == Qt::Key_Escape) screenshot("about-product");
+    key(back, back == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier);
+    ASSERT_TRUE(at("/home")) << location().toStdString();
+  }
+  // Nothing to go back to: the keys do nothing.
+  key(Qt::Key_Escape);
+  EXPECT_EQ(location(), "/home");
+}
+
+TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_NE(item("shell-about"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "shell-overflow"), nullptr);  // wide: all in the header
+
+  window->resize(420, 800);
+  QQuickItem* more = item("shell-overflow");
+  ASSERT_NE(more, nullptr);
+  for (const char* hidden : {"shell-about", "shell-add-account", "shell-account"})
+    EXPECT_EQ(visibleItem(window->contentItem(), QLatin1String(hidden)), nullptr) << hidden;
+  QAccessibleInterface* named = QAccessible::queryAccessibleInterface(more);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->text(QAccessible::Name).toStdString(), "More");
+  EXPECT_EQ(named->role(), QAccessible::Button);
+
+  // By pointer: the account, About and Add account.
+  click("shell-overflow");
+  QQuickItem* account = item("shell-overflow-account");
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(account->property("text").toString(), "demo@example.com");
+  EXPECT_EQ(account->property("text").toString(), shell->loginName());
+  EXPECT_EQ(textOf("shell-overflow-about"), "About");
+  EXPECT_EQ(textOf("shell-overflow-add-account"), "Add account");
+  for (const char* entry : {"shell-overflow-about", "shell-overflow-add-account"}) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item(QLatin1String(entry)));
+    ASSERT_NE(a, nullptr) << entry;
+    EXPECT_EQ(a->text(QAccessible::Name), textOf(QLatin1String(entry))) << entry;
+    EXPECT_EQ(a->role(), QAccessible::MenuItem) << entry;
+  }
+  screenshot("home-overflow-narrow");
+  click("shell-overflow-about");
+  ASSERT_TRUE(at("/about"));
+  click("page-back");
+  ASSERT_TRUE(at("/home"));
+
+  // By keyboard: the button opens the menu, the arrows pick, Return chooses, Esc closes.
+  ASSERT_TRUE(tabTo("shell-overflow"));
+  key(Qt::Key_Space);
+  QQuickItem* add = item("shell-overflow-add-account");
+  ASSERT_NE(add, nullptr);
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "shell-overflow-add-account") == nullptr; }));
+  EXPECT_EQ(location(), "/home");
+  key(Qt::Key_Space);
+  add = item("shell-overflow-add-account");
+  ASSERT_NE(add, nullptr);
+  for (int i = 0; i < 4 && !add->property("highlighted").toBool(); ++i) key(Qt::Key_Down);
+  ASSERT_TRUE(add->property("highlighted").toBool());
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  EXPECT_TRUE(shell->addingAccount());
+}
+
+// The first start, narrow and wide, light and dark: the form and the header fit the window,
+// and every header action is reachable (in the header, or in the overflow menu when narrow).
+// Screenshots: tarn-shell-first-<signin|home>-<width>-<light|dark>.png.
+TEST_F(ShellEndToEnd, FirstStartNarrowAndWideInLightAndDark) {
+  auto& theme = tarn::design::TarnThemeQml::instance();
+  const std::shared_ptr<void> restore(nullptr, [&theme](void*) { theme.setDark(false); });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  const auto inside = [&](const QString& name) {
+    QQuickItem* i = item(name);
+    if (!i) return false;
+    const QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+    return r.left() >= 0 && r.right() <= window->width() && r.top() >= 0 && r.bottom() <= window->height();
+  };
+  const QList<int> widths = {420, 1440};
+  for (const bool dark : {false, true}) {
+    theme.setDark(dark);
+    for (int width : widths) {
+      SCOPED_TRACE(width);
+      window->resize(width, 900);
+      tarn::test::spin(std::chrono::milliseconds(100));
+      for (const char* name : {"signin-server", "signin-password", "signin-submit", "signin-sso", "signin-about"})
+        EXPECT_TRUE(inside(QLatin1String(name))) << name;
+      screenshot(QStringLiteral("first-signin-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+                 std::chrono::milliseconds(150));
+    }
+  }
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  for (const bool dark : {false, true}) {
+    theme.setDark(dark);
+    for (int width : widths) {
+      SCOPED_TRACE(width);
+      window->resize(width, 900);
+      tarn::test::spin(std::chrono::milliseconds(100));
+      const bool narrow = width < 720;
+      EXPECT_TRUE(inside("shell-sign-out"));
+      EXPECT_EQ(visibleItem(window->contentItem(), "shell-overflow") != nullptr, narrow);
+      if (!narrow)
+        for (const char* name : {"shell-account", "shell-about", "shell-add-account"}) EXPECT_TRUE(inside(QLatin1String(name))) << name;
+      else
+        EXPECT_TRUE(inside("shell-overflow"));
+      screenshot(QStringLiteral("first-home-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+                 std::chrono::milliseconds(150));
+    }
+  }
+}
+
+#include "shell_e2e_test.moc"

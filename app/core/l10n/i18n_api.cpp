@@ -31,6 +31,8 @@ std::shared_ptr<platform::HttpClient> makeI18nHttpClient() {
 QCoro::Task<std::optional<ServerTexts>> fetchServerTexts(I18nApi api, QString tag) {
   const QString base = currentBase(api);
   if (base.isEmpty() || !api.client) co_return std::nullopt;
+  // A dot-segment would be resolved away by the URL and name another route.
+  if (tag.isEmpty() || tag == u"." || tag == u"..") co_return std::nullopt;
   platform::RequestOptions o =
       i18nRequest(api, base, QStringLiteral("/api/v1/i18n/") + QString::fromLatin1(QUrl::toPercentEncoding(tag)));
   o.query.add(QStringLiteral("surface"), QStringLiteral("app"));
