@@ -4,7 +4,7 @@ import Tarn
 // The question a sign-in link from outside asks before it signs in: the server it signs in to,
 // and "sign in" or "cancel". It takes the keyboard focus when shown, on "cancel": a key pressed
 // for the form just before the link arrived must not sign in. Escape cancels, Tab moves between
-// the two buttons, and Space or Return presses the one in focus.
+// the two buttons, and Space or Return presses the one in focus (as every button does).
 FocusScope {
     id: question
     objectName: "link-signin-question"
@@ -39,39 +39,13 @@ FocusScope {
                 objectName: "link-signin-cancel"
                 variant: "secondary"
                 label: question.t("app.linksignin.cancel")
-                activeFocusOnTab: true
-                Keys.onSpacePressed: question.model.cancel()
-                Keys.onReturnPressed: question.model.cancel()
-                Keys.onEnterPressed: question.model.cancel()
                 onClicked: question.model.cancel()
-                Rectangle {
-                    visible: cancelButton.activeFocus
-                    anchors.fill: parent
-                    anchors.margins: -3
-                    radius: height / 2
-                    color: "transparent"
-                    border.width: 2
-                    border.color: TarnTheme.revision >= 0 ? TarnTokens.focusRing : "blue"
-                }
             }
             TarnButton {
                 id: confirmButton
                 objectName: "link-signin-confirm"
                 label: question.t("app.linksignin.confirm")
-                activeFocusOnTab: true
-                Keys.onSpacePressed: question.model.confirm()
-                Keys.onReturnPressed: question.model.confirm()
-                Keys.onEnterPressed: question.model.confirm()
                 onClicked: question.model.confirm()
-                Rectangle {
-                    visible: confirmButton.activeFocus
-                    anchors.fill: parent
-                    anchors.margins: -3
-                    radius: height / 2
-                    color: "transparent"
-                    border.width: 2
-                    border.color: TarnTheme.revision >= 0 ? TarnTokens.focusRing : "blue"
-                }
             }
         }
     }

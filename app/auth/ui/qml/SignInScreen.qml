@@ -24,7 +24,8 @@ Item {
         links.start()
         screen.state.checkPasskeys()
         Qt.callLater(links.firstFrame)
-        Qt.callLater(() => { if (screen.visible) server.input.forceActiveFocus() })
+        // A link question asked at start keeps the focus on its own buttons.
+        Qt.callLater(() => { if (screen.visible && !links.confirmationShown) server.input.forceActiveFocus() })
     }
 
     Column {
