@@ -20,7 +20,10 @@
 #include "app/shell/shell_actions.h"
 #include "app/shell/keystore_backend.h"
 #include "app/shell/links.h"
+#include "app/shell/net_state.h"
 #include "app/shell/routes.h"
+#include "app/core/http/client_chain.h"
+#include "app/platform/http/interceptor.h"
 
 #include <utility>
 
@@ -67,6 +70,59 @@ QCoro::Task<std::optional<QString>> readValue(std::shared_ptr<void> keep, core::
   co_return co_await store->read(key);
 }
 
+QString storeNoticeKey(core::SecureStore::MemoryOnlyCause cause) {
+  switch (cause) {
+    case core::SecureStore::MemoryOnlyCause::unreadable: return QStringLiteral("app.vault.unreadable");
+    case core::SecureStore::MemoryOnlyCause::writeFailed: return QStringLiteral("app.vault.not_saved");
+    case core::SecureStore::MemoryOnlyCause::damaged: return QStringLiteral("app.vault.damaged");
+    case core::SecureStore::MemoryOnlyCause::none: break;
+  }
+  return {};
+}
+
+// Tells the network state what the active account's requests met: a response (any status)
+// means the server is there; a failure without one makes it check.
+class NetStateReporting : public core::OfflineLayer {
+ public:
+  explicit NetStateReporting(NetStateController* net) : net_(net) {}
+  std::shared_ptr<platform::Interceptor> requestAndErrorInterceptor() override {
+    return std::make_shared<platform::FunctionInterceptor>(
+        platform::FunctionInterceptor::RequestFn{}, platform::FunctionInterceptor::ResponseFn{},
+        [net = net_](platform::HttpException e) -> QCoro::Task<platform::ErrorAction> {
+          if (e.response)
+            report(net, true);
+          else if (e.kind == platform::HttpFailureKind::connectionError ||
+                   e.kind == platform::HttpFailureKind::connectionTimeout)
+            report(net, false);
+          co_return platform::ErrorAction::next(std::move(e));
+        });
+  }
+  std::shared_ptr<platform::Interceptor> responseInterceptor() override {
+    return std::make_shared<platform::FunctionInterceptor>(
+        platform::FunctionInterceptor::RequestFn{}, [net = net_](platform::Response r) -> QCoro::Task<platform::ResponseAction> {
+          report(net, true);
+          co_return platform::ResponseAction::next(std::move(r));
+        });
+  }
+
+ private:
+  // In a step of its own: the request's own handling comes first.
+  static void report(const QPointer<NetStateController>& net, bool reached) {
+    if (!net) return;
+    QMetaObject::invokeMethod(
+        net.data(),
+        [net, reached] {
+          if (!net) return;
+          if (reached)
+            net->markReachable();
+          else
+            net->noteNetworkFailure();
+        },
+        Qt::QueuedConnection);
+  }
+  QPointer<NetStateController> net_;
+};
+
 }  // namespace
 
 QString flavourLabel(types::AppFlavor flavor) {
@@ -87,6 +143,20 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   if (!backend) backend = makeSecretServiceBackend();
   core_ = std::make_shared<Core>();
   core_->store = std::make_unique<core::SecureStore>(std::move(backend));
+  // A key store that refuses or does not answer a write (a keyring prompt cancelled or never
+  // seen) keeps the sign-in for this run rather than failing it; the user is told.
+  core_->store->setKeepForRunOnWriteFailure(true);
+  core_->store->setOnMemoryOnly([self = QPointer<AppShell>(this)](core::SecureStore::MemoryOnlyCause cause) {
+    if (!self) return;
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, cause] {
+          if (!self || self->storeNotice_ == storeNoticeKey(cause)) return;
+          self->storeNotice_ = storeNoticeKey(cause);
+          emit self->storeNoticeChanged();
+        },
+        Qt::QueuedConnection);
+  });
   core_->services = std::make_unique<core::AccountServices>(*core_->store);
   core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
   auth::AuthController::Hooks hooks;
@@ -113,6 +183,10 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
   l10n_ = std::make_unique<core::RootL10nState>();
+  net_ = std::make_unique<NetStateController>(
+      [services = services_] { return probeServer(services->serverBaseUrl()); }, platform::systemTimers());
+  connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
+  services_->setOfflineLayer(std::make_shared<NetStateReporting>(net_.get()));
 
   platform::Router::Options ro;
   ro.routes = appRoutes();
@@ -128,6 +202,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
+  connect(services_, &core::AccountServices::serverBaseUrlChanged, this, [this] {
+    if (auth::hasUserSession(auth_->state())) net_->startProbe();
+  });
   connect(links_.get(), &LinkHub::appLink, this, &AppShell::handleAppLink);
 }
 
@@ -242,6 +319,8 @@ QString AppShell::productName() const {
 }
 
 bool AppShell::addingAccount() const { return auth_->isAdding(); }
+
+QString AppShell::netStateName() const { return types::memberName(net_->state()); }
 
 bool AppShell::signedIn() const { return auth::isSignedIn(auth_->state()); }
 
@@ -377,7 +456,12 @@ void AppShell::onAuthChanged() {
     if (!signIn_->invited()) signIn_->resetServerFromCurrent();
   }
   router_->refresh();
-  if (auth::hasUserSession(state)) {
+  // A session that starts (restored or new) checks that its server is there.
+  const bool session = auth::hasUserSession(state);
+  if (session && !hadUserSession_) net_->startProbe();
+  if (!session) net_->reset();
+  hadUserSession_ = session;
+  if (session) {
     const QStringList waiting = std::exchange(pendingNavigation_, {});
     for (const QString& location : waiting) router_->push(location);
   }

@@ -50,6 +50,7 @@ namespace tarn::shell {
 class HomeShellState;
 class HomeTabRequestNotifier;
 class LinkHub;
+class NetStateController;
 class PendingOnboardingLinks;
 class ShellActionRequests;
 
@@ -78,6 +79,10 @@ class AppShell : public QObject {
   // BrandLogo: the logo's image source (empty: the product mark) and its label.
   Q_PROPERTY(QString brandLogoSource READ brandLogoSource NOTIFY brandingChanged)
   Q_PROPERTY(QString brandLogoLabel READ brandLogoLabel NOTIFY brandingChanged)
+  // Whether the account's server can be reached: "online", "reconnecting" or "offline".
+  Q_PROPERTY(QString netState READ netStateName NOTIFY netStateChanged)
+  // The text key of why this run keeps its sign-in in memory only; empty while the key store works.
+  Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
 
  public:
   struct Options {
@@ -109,6 +114,7 @@ class AppShell : public QObject {
   LinkHub& links() const { return *links_; }
   HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
   ShellActionRequests& shellActions() const { return *actions_; }
+  NetStateController& netState() const { return *net_; }
 
   // Follows the run's state container: the server's branding sets the product name.
   void attachContainer(platform::ProviderContainer& container);
@@ -133,6 +139,8 @@ class AppShell : public QObject {
   bool addingAccount() const;
   QString brandLogoSource() const { return brandLogoView(branding_).imageSource; }
   QString brandLogoLabel() const { return brandLogoView(branding_).label.value_or(QString()); }
+  QString netStateName() const;
+  QString storeNotice() const { return storeNotice_; }
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
@@ -168,6 +176,8 @@ class AppShell : public QObject {
   void accountsChanged();
   void busyChanged();
   void brandingChanged();
+  void netStateChanged();
+  void storeNoticeChanged();
 
  private:
   void onAuthChanged();
@@ -189,6 +199,9 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
+  std::unique_ptr<NetStateController> net_;
+  QString storeNotice_;
+  bool hadUserSession_ = false;
   std::optional<ServerBranding> branding_;
   platform::Subscription brandingSubscription_;
   std::unique_ptr<core::RootL10nState> l10n_;

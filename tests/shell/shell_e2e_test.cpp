@@ -7,6 +7,7 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlListReference>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -474,6 +475,103 @@ TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
   EXPECT_FALSE(t.value("fromPress").toBool());
   EXPECT_DOUBLE_EQ(t.value("originY").toDouble(), view->height());  // the bottom centre
   EXPECT_FALSE(shell->pageTransition(view, true).value("animate").toBool());
+}
+
+// The first page after the start-up splash is drawn as it is: no grow-in from a bare background.
+TEST_F(ShellEndToEnd, TheSignInFormIsWhollyThereInItsFirstFrame) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  QQuickItem* form = item("signin-screen");
+  ASSERT_NE(form, nullptr);
+  QQuickItem* grow = item("page-grow-transition");
+  ASSERT_NE(grow, nullptr);
+  EXPECT_FALSE(grow->property("running").toBool());
+  // The page the router view holds, not only the form inside it.
+  for (QQuickItem* i = form; i && i->objectName() != "app-router-view"; i = i->parentItem()) {
+    EXPECT_DOUBLE_EQ(i->opacity(), 1.0) << i->objectName().toStdString();
+    EXPECT_EQ(i->property("transform").value<QQmlListReference>().count(), 0) << i->objectName().toStdString();
+  }
+  screenshot("first-frame", std::chrono::milliseconds(0));
+}
+
+// The account's server goes away: the home shell says so in its status strip, whether it went
+// while the app ran or before the app restored the session of a server that is gone.
+TEST_F(ShellEndToEnd, AServerGoneWhileSignedInShowsInTheStatusStrip) {
+  auto gone = std::make_unique<tarn::test::DevServerProcess>();
+  const QString base = gone->baseUrl();
+  start({signInLink(base)});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(shell->property("netState").toString(), "online");
+  EXPECT_EQ(visibleItem(window->contentItem(), "status-strip-reconnecting"), nullptr);
+
+  // Gone while running: the next request of the account meets no server.
+  gone.reset();
+  auto request = shell->accountServices().mainClients().main->request(QStringLiteral("GET"), base + "/api/v1/version");
+  EXPECT_ANY_THROW(tarn::test::runTask(std::move(request)));
+  QQuickItem* strip = nullptr;
+  EXPECT_TRUE(waitUntil([&] { return (strip = visibleItem(window->contentItem(), "status-strip-reconnecting")) != nullptr; },
+                        std::chrono::seconds(15)));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->property("message").toString(), "The server cannot be reached. Trying again…");
+  EXPECT_EQ(location(), "/home");
+  screenshot("home-server-gone");
+
+  // The next run restores the session of the server that is gone: signed in, and told so.
+  engine = std::make_unique<QQmlApplicationEngine>();
+  start({});
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "status-strip-reconnecting") != nullptr; },
+                        std::chrono::seconds(15)));
+  // The section moves down below the strip rather than under it.
+  QQuickItem* section = item("shell-section-calls");
+  QQuickItem* shown = visibleItem(window->contentItem(), "status-strip-reconnecting");
+  ASSERT_NE(section, nullptr);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_GE(section->mapToScene(QPointF(0, 0)).y(), shown->mapToScene(QPointF(0, shown->height())).y() - 0.5);
+}
+
+// A key store that fails the first write (a keyring prompt cancelled) or holds an item that is
+// not the vault's JSON: the sign-in still works for this run, the user is told why it is not
+// kept, and the stored item is left as it was.
+TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
+  const auto vault = tarn::core::VaultAttributes::primary();
+  using Fault = tarn::core::MemoryKeyStore::Fault;
+  const char* notSaved =
+      "The system key store did not answer, so your sign-in is kept for this run only. Restart the app to try the key "
+      "store again.";
+  struct Case {
+    const char* name;
+    std::optional<QString> item;
+    Fault writes;
+    const char* notice;
+  } cases[] = {
+      {"write-refused", std::nullopt, Fault::fail, notSaved},
+      {"write-unanswered", std::nullopt, Fault::hang, notSaved},  // ends after the store's 5 s bound
+      {"damaged-item", QStringLiteral("{not json"), Fault::none,
+       "The saved data in the system key store could not be read. It is left as it is; this run keeps your sign-in in "
+       "memory only."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys = std::make_shared<tarn::core::MemoryKeyStore>();
+    if (c.item) keys->put(vault, tarn::core::kVaultItemKey, *c.item);
+    keys->setWriteFault(vault, c.writes);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    start({signInLink(server.baseUrl())});
+    ASSERT_TRUE(at("/login"));
+    submitSignIn("demo@example.com", "demo");
+    ASSERT_TRUE(at("/home")) << location().toStdString();
+    QQuickItem* notice = item("store-notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->property("message").toString(), QString::fromUtf8(c.notice));
+    EXPECT_EQ(textOf("shell-account"), "demo@example.com");
+    EXPECT_EQ(keys->writes(), 0);
+    EXPECT_EQ(keys->item(vault, tarn::core::kVaultItemKey), c.item);
+    screenshot(c.name);
+  }
 }
 
 TEST_F(ShellEndToEnd, AboutShowsTheProductAndGoesBackByKeyboard) {
