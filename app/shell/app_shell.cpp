@@ -217,11 +217,13 @@ void AppShell::setBranding(std::optional<ServerBranding> branding) {
 
 bool AppShell::buildTexts() {
   const core::RootTextsInputs in = textInputs_ ? *textInputs_ : core::RootTextsInputs{};
-  return l10n_->build(in.revision, in.serverTags, branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
+  return l10n_->build(in.revision, in.serverTags,
+                      branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
 }
 
 core::LocaleId AppShell::textsLocale() const {
-  return l10n_->resolveLocale(core::systemPreferredLocales(), textInputs_ ? textInputs_->profileLanguage : std::nullopt);
+  return l10n_->resolveLocale(core::systemPreferredLocales(),
+                              textInputs_ ? textInputs_->profileLanguage : std::nullopt);
 }
 
 // The language shown and the server the texts come from: a change of either loads them again.

@@ -231,7 +231,8 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
                    {QStringLiteral("email"), account.value(QStringLiteral("email"))},
                    {QStringLiteral("extension"), account.value(QStringLiteral("extension"))}};
     // The profile's regional formats, when the account fixture has them.
-    if (account.value(QStringLiteral("region")).isObject()) me.insert(QStringLiteral("region"), account.value(QStringLiteral("region")));
+    if (account.value(QStringLiteral("region")).isObject())
+      me.insert(QStringLiteral("region"), account.value(QStringLiteral("region")));
     return Reply::json(me);
   });
 

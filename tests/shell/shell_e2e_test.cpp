@@ -451,7 +451,8 @@ TEST_F(ShellEndToEnd, TheServersTextsReachTheSignInScreen) {
   ASSERT_NE(serverField, nullptr);
   // The server overrides the server field's hint; the texts it leaves alone stay the shipped ones.
   EXPECT_TRUE(waitUntil([&] {
-    return serverField->property("placeholderText").toString() == "Your Velk Demo server, for example demo.velk.example";
+    return serverField->property("placeholderText").toString() ==
+           "Your Velk Demo server, for example demo.velk.example";
   })) << serverField->property("placeholderText").toString().toStdString();
   EXPECT_EQ(textOf("signin-title"), "Sign in");
   screenshot("signin-server-texts");

@@ -57,21 +57,24 @@ const platform::FutureProvider<std::optional<RegionalFormats>> regionalFormatsPr
       platform::CancelSource cancel;
       ref.onDispose([cancel]() mutable { cancel.cancel(); });
       // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
-      std::function<QCoro::Task<QJsonObject>()> load = [api, token = cancel.token()] { return loadProfile(api, token); };
+      std::function<QCoro::Task<QJsonObject>()> load = [api, token = cancel.token()] {
+        return loadProfile(api, token);
+      };
       std::optional<RegionalFormats> formats = co_await loadRegionalFormats(session, std::move(load));
       co_return formats;
     });
 
-const platform::Provider<RootTextsInputs> rootTextsInputsProvider(QStringLiteral("rootTextsInputsProvider"), [](Ref& ref) {
-  RootTextsInputs in;
-  in.revision = ref.watch(catalogueRefreshProvider);
-  const platform::AsyncValue<std::vector<ServerLocale>> locales = ref.watch(serverLocalesProvider);
-  if (locales.isData())
-    for (const ServerLocale& l : locales.value()) in.serverTags.append(l.locale);
-  const platform::AsyncValue<std::optional<RegionalFormats>> formats = ref.watch(regionalFormatsProvider);
-  if (formats.hasValue() && formats.value()) in.profileLanguage = formats.value()->language;
-  in.serverBaseUrl = ref.watch(serverBaseUrlProvider);
-  return in;
-});
+const platform::Provider<RootTextsInputs> rootTextsInputsProvider(
+    QStringLiteral("rootTextsInputsProvider"), [](Ref& ref) {
+      RootTextsInputs in;
+      in.revision = ref.watch(catalogueRefreshProvider);
+      const platform::AsyncValue<std::vector<ServerLocale>> locales = ref.watch(serverLocalesProvider);
+      if (locales.isData())
+        for (const ServerLocale& l : locales.value()) in.serverTags.append(l.locale);
+      const platform::AsyncValue<std::optional<RegionalFormats>> formats = ref.watch(regionalFormatsProvider);
+      if (formats.hasValue() && formats.value()) in.profileLanguage = formats.value()->language;
+      in.serverBaseUrl = ref.watch(serverBaseUrlProvider);
+      return in;
+    });
 
 }  // namespace tarn::core

@@ -87,7 +87,8 @@ TEST_F(L10nProvidersTest, AProfileThatCannotBeReadKeepsTheRegionalValues) {
   services->setServerBaseUrl(server.baseUrl());
   runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
   ASSERT_TRUE(waitUntil([] { return regionCode() == QStringLiteral("GB"); }));
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/me"}, {"mode", "fail"}, {"status", 503}, {"count", 5}});
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/me"}, {"mode", "fail"}, {"status", 503}, {"count", 5}});
   container.readNotifier(catalogueRefreshProvider).refresh();
   ASSERT_TRUE(waitUntil([&] { return container.read(regionalFormatsProvider).isData(); }));
   EXPECT_FALSE(container.read(regionalFormatsProvider).value());

@@ -11,7 +11,6 @@
 
 namespace tarn::mls::test {
 
-
 // Every case of a vector file for cipher suite 1 (or every case when the file has no suite).
 inline nlohmann::json loadVectors(const std::string& name, bool suiteOnly = true) {
   std::string path = std::string(TARN_TEST_DATA_DIR) + "/mls-test-vectors/" + name;
