@@ -3,7 +3,7 @@
 //   i18nApiProvider            the plain client of the i18n requests and the current server address
 //   serverLocalesProvider      the server's uploaded languages; fetched again for a new address
 //   catalogueRefreshProvider   the catalogue revision: 0 after every sign-in change, then one more
-//                              per refresh() (server events that change texts call it)
+//                              per refresh() (for the server's events that change texts or regions)
 //   regionalFormatsProvider    the profile's regional formats; sets regionCode, currencyCode and
 //                              numberFormatStyle (cleared without a user session)
 //   rootTextsInputsProvider    all of the above in one value for the root view
