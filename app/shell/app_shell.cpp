@@ -10,6 +10,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/l10n/catalogues.h"
+#include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/detach.h"
@@ -262,6 +263,12 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
         this, [&container] { container.readNotifier(admin::invitationAppliedProvider).setStateIfChanged(false); },
         Qt::QueuedConnection);
   });
+  // The texts from now on come with the server's layers, languages, revision and profile.
+  l10n_ = std::make_unique<core::RootL10nState>(core::l10nAssetStore(),
+                                                core::serverTextsFetcher(container.read(core::i18nApiProvider)));
+  textInputsSubscription_ = container.listen(
+      core::rootTextsInputsProvider, [this](const core::RootTextsInputs& inputs) { followTextInputs(inputs); },
+      platform::ListenOptions{true});
   using Value = platform::AsyncValue<std::optional<ServerBranding>>;
   brandingSubscription_ = container.listen(
       serverBrandingProvider,
@@ -276,7 +283,7 @@ void AppShell::setBranding(std::optional<ServerBranding> branding) {
   const QString before = productName();
   const bool changed = branding != branding_;
   branding_ = std::move(branding);
-  l10n_->build(0, {}, branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
+  buildTexts();
   if (changed) emit brandingChanged();
   if (productName() != before) {
     // Texts that name the product render again.
@@ -285,9 +292,36 @@ void AppShell::setBranding(std::optional<ServerBranding> branding) {
   }
 }
 
+bool AppShell::buildTexts() {
+  const core::RootTextsInputs in = textInputs_ ? *textInputs_ : core::RootTextsInputs{};
+  return l10n_->build(in.revision, in.serverTags,
+                      branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
+}
+
+core::LocaleId AppShell::textsLocale() const {
+  return l10n_->resolveLocale(core::systemPreferredLocales(),
+                              textInputs_ ? textInputs_->profileLanguage : std::nullopt);
+}
+
+// The language shown and the server the texts come from: a change of either loads them again.
+QString AppShell::textsKey(const core::LocaleId& locale) const {
+  return locale.languageTag() + u'|' + (textInputs_ ? textInputs_->serverBaseUrl : QString());
+}
+
+void AppShell::followTextInputs(const core::RootTextsInputs& inputs) {
+  textInputs_ = std::make_shared<const core::RootTextsInputs>(inputs);
+  const bool rebuilt = buildTexts();
+  // Before the first load (start-up) the inputs are only kept for it.
+  if (textLoads_ == 0) return;
+  if (rebuilt || textsKey(textsLocale()) != loadedTexts_)
+    platform::detach(loadTexts(), QStringLiteral("[shell] texts"));
+}
+
 QCoro::Task<void> AppShell::loadTexts() {
-  l10n_->build(0, {}, branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
-  const core::LocaleId locale = l10n_->resolveLocale(core::systemPreferredLocales(), std::nullopt);
+  buildTexts();
+  const core::LocaleId locale = textsLocale();
+  loadedTexts_ = textsKey(locale);
+  const int load = ++textLoads_;
   QPointer<AppShell> self(this);
   const std::shared_ptr<core::CatalogueL10nDelegate> delegate = l10n_->delegate();
   std::shared_ptr<const core::Localizer> loaded;
@@ -296,7 +330,8 @@ QCoro::Task<void> AppShell::loadTexts() {
   } catch (const std::exception& e) {
     qWarning().noquote() << "[shell] the texts could not be loaded:" << e.what();
   }
-  if (!self || !loaded) co_return;
+  // A newer load (another language or server) replaces this one.
+  if (!self || !loaded || load != textLoads_) co_return;
   localizer_ = std::move(loaded);
   ++textRevision_;
   emit textsChanged();

@@ -32,6 +32,8 @@ class AccountServices;
 class KeyStoreBackend;
 class Localizer;
 class RootL10nState;
+struct LocaleId;
+struct RootTextsInputs;
 class SecureStore;
 }  // namespace tarn::core
 namespace tarn::platform {
@@ -182,6 +184,11 @@ class AppShell : public QObject {
  private:
   void onAuthChanged();
   QCoro::Task<void> loadTexts();
+  // The texts follow the container's inputs (server texts, languages, revision, profile).
+  void followTextInputs(const core::RootTextsInputs& inputs);
+  bool buildTexts();
+  core::LocaleId textsLocale() const;
+  QString textsKey(const core::LocaleId& locale) const;
   void runBusy(QCoro::Task<void> task, const char* what);
 
   Options options_;
@@ -206,6 +213,10 @@ class AppShell : public QObject {
   platform::Subscription brandingSubscription_;
   std::unique_ptr<core::RootL10nState> l10n_;
   std::shared_ptr<const core::Localizer> localizer_;
+  std::shared_ptr<const core::RootTextsInputs> textInputs_;  // none before a container is attached
+  platform::Subscription textInputsSubscription_;
+  QString loadedTexts_;  // textsKey of the newest load
+  int textLoads_ = 0;
   platform::ProviderContainer* linkContainer_ = nullptr;
   QList<QUrl> linksBeforeContainer_;
   platform::Subscription invitationSubscription_;

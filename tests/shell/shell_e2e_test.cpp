@@ -2,6 +2,7 @@
 // object names: the sign-in link fills the server, a wrong password shows its message, the
 // demo account signs in to the home shell, sections switch, and signing out lands on /login.
 // Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
+#include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QAccessible>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/auth/auth_controller.h"
+#include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/design/qml/theme_objects.h"
@@ -139,6 +141,32 @@ class OpenedLinks : public QObject {
  public:
   QList<QUrl> links;
   Q_INVOKABLE void open(const QUrl& url) { links.append(url); }
+};
+
+// The log lines written while alive.
+class LogLines {
+ public:
+  LogLines() {
+    lines_ = &collected_;
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+      if (lines_) lines_->append(text);
+      if (previous_) previous_(type, context, text);
+    });
+  }
+  ~LogLines() {
+    qInstallMessageHandler(previous_);
+    lines_ = nullptr;
+  }
+  bool contains(const QString& part) const {
+    for (const QString& line : collected_)
+      if (line.contains(part)) return true;
+    return false;
+  }
+
+ private:
+  static inline QStringList* lines_ = nullptr;
+  static inline QtMessageHandler previous_ = nullptr;
+  QStringList collected_;
 };
 
 QString signInLink(const QString& server) {
@@ -318,9 +346,11 @@ TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
 TEST_F(ShellEndToEnd, RecoveryCodesFromTheTokenReplyAreShownOnceBeforeHome) {
   start({});
   ASSERT_TRUE(at("/login"));
-  tarn::auth::TokenReply reply;
-  reply.tokens.accessToken = tarn::types::SecretText(QStringLiteral("at-x"));
-  reply.tokens.refreshToken = tarn::types::SecretText(QStringLiteral("rt-x"));
+  // Tokens the server issued (the signed-in app reads the profile with them), with codes added.
+  const auto login = server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
+  ASSERT_EQ(login.status, 200);
+  tarn::auth::TokenReply reply =
+      tarn::auth::TokenReply::fromJson(QJsonDocument::fromJson(login.body).object(), QDateTime::currentDateTimeUtc());
   reply.recoveryCodes = {QStringLiteral("1111-2222"), QStringLiteral("3333-4444")};
   tarn::test::runTask(shell->auth().completeSignIn(server.baseUrl(), QStringLiteral("demo@example.com"), reply));
   ASSERT_TRUE(at("/recovery")) << location().toStdString();
@@ -703,6 +733,53 @@ TEST_F(ShellEndToEnd, FirstStartNarrowAndWideInLightAndDark) {
                  std::chrono::milliseconds(150));
     }
   }
+}
+
+TEST_F(ShellEndToEnd, TheServersTextsReachTheSignInScreen) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  QQuickItem* serverField = item("signin-server");
+  ASSERT_NE(serverField, nullptr);
+  // The server overrides the server field's hint; the texts it leaves alone stay the shipped ones.
+  EXPECT_TRUE(waitUntil([&] {
+    return serverField->property("placeholderText").toString() ==
+           "Your Velk Demo server, for example demo.velk.example";
+  })) << serverField->property("placeholderText").toString().toStdString();
+  EXPECT_EQ(textOf("signin-title"), "Sign in");
+  screenshot("signin-server-texts");
+
+  // Signed in, the profile's regional formats are loaded.
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  EXPECT_TRUE(waitUntil([] { return tarn::core::regionCode() == QStringLiteral("GB"); }));
+  EXPECT_EQ(tarn::core::currencyCode(), QStringLiteral("GBP"));
+  EXPECT_EQ(tarn::core::numberFormatStyle(), QStringLiteral("1,234.56"));
+  click("shell-sign-out");
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(waitUntil([] { return !tarn::core::regionCode(); }));
+  // A new sign-in page: the server's texts still hold.
+  QQuickItem* again = item("signin-server");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->property("placeholderText").toString(), "Your Velk Demo server, for example demo.velk.example");
+}
+
+TEST_F(ShellEndToEnd, ATextsRouteThatFailsKeepsTheShippedTexts) {
+  server.setState({{"i18n.mode", "error"}});
+  const LogLines log;
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  auto asked = [&] {
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value("path").toString() == "/api/v1/i18n/en") return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(asked));
+  EXPECT_TRUE(waitUntil([&] { return log.contains("[l10n] no server texts for en"); }));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  QQuickItem* serverField = item("signin-server");
+  ASSERT_NE(serverField, nullptr);
+  EXPECT_EQ(serverField->property("placeholderText").toString(), "For example phone.example.com");
+  EXPECT_EQ(textOf("signin-title"), "Sign in");
 }
 
 #include "shell_e2e_test.moc"
