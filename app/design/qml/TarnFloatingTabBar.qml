@@ -6,6 +6,7 @@ Item {
     id: fbar
     property Component rowComponent: null
     property var selectedItem: null
+    property int selectedIndex: -1
     property bool collapsed: false
     property real bottomOffset: 10
     signal expand()
@@ -37,6 +38,7 @@ Item {
             anchors.fill: parent
             clip: true
             Loader {
+                id: rowLoader
                 x: 4; y: 4
                 width: band.width - 8
                 height: 56
@@ -58,10 +60,14 @@ Item {
                 Accessible.checked: true
                 Accessible.onPressAction: fbar.expand()
                 activeFocusOnTab: enabled
+                // Opened from the keyboard, the focus goes on to the selected tab.
                 Keys.onPressed: (e) => {
                     if (TarnFocus.activates(e.key)) {
                         e.accepted = true
                         fbar.expand()
+                        const tabs = rowLoader.item ? rowLoader.item.children : []
+                        if (fbar.selectedIndex >= 0 && fbar.selectedIndex < tabs.length)
+                            tabs[fbar.selectedIndex].forceActiveFocus(Qt.TabFocusReason)
                     }
                 }
                 TarnFocusRing { radius: width / 2 }

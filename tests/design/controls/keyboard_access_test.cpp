@@ -229,6 +229,37 @@ TEST_F(Keyboard, TabBarAndRailMoveWithTheArrows) {
   }
 }
 
+// The collapsed floating bar opens from the keyboard and hands the focus to the selected tab;
+// a one-line chip bar scrolls the focused chip into view.
+TEST_F(Keyboard, CollapsedBarAndScrolledChipsFollowTheFocus) {
+  TarnThemeQml::instance().setGlassOverride(QStringLiteral("liquid"));
+  ASSERT_TRUE(make(R"(Column {
+      TarnTabBar { width: 480; selectedIndex: 1; collapsed: true; onExpand: collapsed = false
+        items: [{ key: "t0", label: "Calls", icon: 0 }, { key: "t1", label: "Messages", icon: 0 }] }
+      TarnFilterBar { objectName: "bar"; width: 200
+        options: [{ key: "f0", value: 0, label: "All calls" }, { key: "f1", value: 1, label: "Missed calls" },
+                  { key: "f2", value: 2, label: "Voicemail" }, { key: "f3", value: 3, label: "Recordings" }] } })"));
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused(), "tarn-tab-bar-expand");
+  key(Qt::Key_Return);
+  EXPECT_EQ(focused(), "t1");
+  QQuickItem* scroller = find("tarn-filter-chips-scroll");
+  ASSERT_NE(scroller, nullptr);
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused(), "f0");
+  EXPECT_EQ(scroller->property("contentX").toReal(), 0);
+  for (int i = 0; i < 3; ++i) key(Qt::Key_Right);
+  ASSERT_EQ(focused(), "f3");
+  QQuickItem* last = find("f3");
+  const QRectF shown = last->mapRectToItem(scroller, QRectF(0, 0, last->width(), last->height()));
+  EXPECT_GT(scroller->property("contentX").toReal(), 0);
+  EXPECT_GE(shown.left(), 0);
+  EXPECT_LE(shown.right(), scroller->width());
+  key(Qt::Key_Right);  // round to the first, which scrolls back
+  ASSERT_EQ(focused(), "f0");
+  EXPECT_EQ(scroller->property("contentX").toReal(), 0);
+}
+
 // A segmented control is one Tab stop, its selected segment; the arrows pick the neighbour.
 TEST_F(Keyboard, SegmentedIsOneStopAndTheArrowsPick) {
   ASSERT_TRUE(make(R"(Column {
