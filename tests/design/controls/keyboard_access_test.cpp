@@ -171,6 +171,23 @@ TEST_F(Keyboard, EveryControlTakesTabShowsFocusHasARoleAndANameAndActivates) {
   }
 }
 
+// A dialog names itself by its title, and its actions are reached with Tab in their row.
+TEST_F(Keyboard, DialogIsNamedAndItsActionsTakeTab) {
+  ASSERT_TRUE(make(R"(TarnDialog { width: 480; title: "Delete recording?"
+      actions: [TarnButton { objectName: "cancel"; label: "Cancel"; variant: "ghost" },
+                TarnButton { objectName: "delete"; label: "Delete"; onClicked: top.hits++ }] })"));
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(root->childItems().value(0));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::Dialog);
+  EXPECT_EQ(a->text(QAccessible::Name), "Delete recording?");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused(), "cancel");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused(), "delete");
+  key(Qt::Key_Return);
+  EXPECT_EQ(hits(), 1);
+}
+
 // A disabled control is not a Tab stop: the focus goes past it.
 TEST_F(Keyboard, DisabledControlsAreSkipped) {
   ASSERT_TRUE(make(R"(Row {
