@@ -120,12 +120,12 @@ StatusValidator acceptEveryStatus();
 // (a download) sets its own limit.
 inline constexpr qint64 kDefaultMaxResponseBytes = 16 * 1024 * 1024;
 
-// Durations of 0 mean "no limit". maxResponseBytes: the largest reply body taken, of every
-// response type (a stream counts all its chunks); a larger one, by its Content-Length or by the
-// bytes that arrive, aborts the transfer with kind other and a ResponseTooLarge cause.
-// connectTimeout: from the start until the connection is up
+// Durations of 0 mean "no limit". connectTimeout: from the start until the connection is up
 // (TCP and TLS). sendTimeout: from then until the request and its body are written.
 // receiveTimeout: the longest silence while waiting for the reply and between its chunks.
+// maxResponseBytes: the largest reply body taken, of every response type (a stream counts all
+// its chunks); a larger one, by its Content-Length or by the bytes that arrive, aborts the
+// transfer with kind other and a ResponseTooLarge cause.
 struct BaseOptions {
   QString baseUrl;
   Headers headers;
