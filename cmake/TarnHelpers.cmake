@@ -14,9 +14,11 @@ endif()
 if(TARN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # Leak stacks are unwound in full (the system libraries keep no frame pointers), so that the
-  # suppressions can name library functions and still see our callbacks below them.
-  set(TARN_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")
+  # Allocation stacks are unwound from unwind tables (the system libraries keep no frame
+  # pointers), so that the suppressions can name library functions and still see our callbacks
+  # below them; 16 frames keep that affordable (30 slowed start-up of the app several times).
+  set(TARN_LSAN_OPTIONS
+      "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0:malloc_context_size=16")
 endif()
 
 # Fuzz builds instrument all code for coverage, not only the fuzz entries.
