@@ -6,6 +6,8 @@
 
 #include <QtWebSockets/QWebSocket>
 
+#include <algorithm>
+
 namespace tarn::devserver {
 namespace {
 const ModuleRegistry::Add kWsTest([](DevServer& server) {
@@ -18,7 +20,7 @@ const ModuleRegistry::Add kWsTest([](DevServer& server) {
         return;
       }
       if (text.startsWith(QLatin1String("big:"))) {
-        socket->sendTextMessage(QString(text.mid(4).toLongLong(), u'x'));
+        socket->sendTextMessage(QString(std::clamp<qsizetype>(text.mid(4).toLongLong(), 0, 64 * 1024 * 1024), u'x'));
         return;
       }
       socket->sendTextMessage(text);
