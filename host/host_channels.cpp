@@ -8,6 +8,10 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QVariantMap>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace tarn::host {
@@ -67,14 +71,22 @@ bool LoginItem::setEnabled(bool on) const {
   const QString path = entryPath();
   if (!on) return !QFileInfo::exists(path) || QFile::remove(path);
   if (!QDir().mkpath(dir_)) return false;
-  const QString tmp = path + QStringLiteral(".tmp");
-  QFile f(tmp);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  // Synced before the rename: after a crash the entry is the old one or the whole new one.
+  const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp"));
+  const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
   const QByteArray bytes = entryText().toUtf8();
-  const bool written = f.write(bytes) == bytes.size() && f.flush();
-  f.close();
-  if (!written || std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
-    QFile::remove(tmp);
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  const bool synced = done == bytes.size() && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!synced || !closed || std::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) {
+    ::unlink(tmp.constData());
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include "app/platform/keystore/key_store.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "host/app_icon.h"
 #include "host/host_channels.h"
 #include "host/plugins.h"
 #include "host/headset_channel.h"
@@ -24,8 +25,11 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TarnPhone"));
   QApplication::setOrganizationName(QStringLiteral("TarnPhone"));
+  // The desktop entry's name; WM_CLASS's class is the application name, as its
+  // StartupWMClass says.
   QApplication::setDesktopFileName(QStringLiteral("tarnphone"));
   QApplication::setApplicationVersion(QStringLiteral(TARN_APP_VERSION));
+  QApplication::setWindowIcon(tarn::host::productIcon());
 
   QQmlApplicationEngine engine;
   tarn::shell::AppStartOptions options;

@@ -1,5 +1,7 @@
 #include "host/tray.h"
 
+#include "host/app_icon.h"
+
 #include <QtCore/QEvent>
 #include <QtGui/QIcon>
 #include <QtQuick/QQuickWindow>
@@ -9,7 +11,7 @@
 
 namespace tarn::host {
 
-Tray::Tray(QQuickWindow* window) : window_(window) {
+Tray::Tray(QQuickWindow* window) : window_(window), image_(productIcon()) {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   menu_ = new QMenu();
   menu_->addAction(QObject::tr("Show TarnPhone"), window_, [this] {
@@ -19,7 +21,7 @@ Tray::Tray(QQuickWindow* window) : window_(window) {
   });
   menu_->addSeparator();
   menu_->addAction(QObject::tr("Quit"), qApp, &QCoreApplication::quit);
-  icon_ = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("call-start")), this);
+  icon_ = new QSystemTrayIcon(image_, this);
   icon_->setToolTip(QStringLiteral("TarnPhone"));
   icon_->setContextMenu(menu_);
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -4,24 +4,37 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTimeZone>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace tarn::auth {
 
 namespace {
 
+// Far enough out to mean "does not expire", near enough that every sum with it stays in range.
+constexpr double kLongestLifetimeSeconds = 10.0 * 366 * 24 * 3600;
+// 9999-12-31T23:59:59.999Z, the last instant a stored expiry may name.
+constexpr double kLastInstantMs = 253402300799999.0;
+
 std::optional<QDateTime> instantOf(const QJsonValue& v) {
   if (!v.isDouble()) return std::nullopt;
-  return QDateTime::fromMSecsSinceEpoch(qint64(v.toDouble()), Qt::UTC);
+  const double ms = v.toDouble();
+  if (!std::isfinite(ms)) return std::nullopt;
+  return QDateTime::fromMSecsSinceEpoch(std::llround(std::clamp(ms, -kLastInstantMs, kLastInstantMs)), Qt::UTC);
 }
 
 QJsonValue msOf(const std::optional<QDateTime>& t) {
   return t ? QJsonValue(double(t->toMSecsSinceEpoch())) : QJsonValue(QJsonValue::Null);
 }
 
+// A lifetime in seconds from the server: none unless a positive finite number; fractions are
+// kept to the millisecond; longer than ten years counts as ten years.
 std::optional<QDateTime> after(const QDateTime& now, const QJsonValue& seconds) {
-  if (!seconds.isDouble() || seconds.toDouble() <= 0) return std::nullopt;
-  return now.toUTC().addMSecs(qint64(seconds.toDouble() * 1000));
+  if (!seconds.isDouble()) return std::nullopt;
+  const double s = seconds.toDouble();
+  if (!std::isfinite(s) || s <= 0) return std::nullopt;
+  return now.toUTC().addMSecs(std::llround(std::min(s, kLongestLifetimeSeconds) * 1000.0));
 }
 
 }  // namespace

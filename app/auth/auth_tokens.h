@@ -30,7 +30,8 @@ struct AuthTokens {
 
 // The server's reply to a sign-in or refresh: {"access_token", "refresh_token", "expires_in"?,
 // "refresh_expires_in"? (seconds), "recovery_codes"? [text]}. Throws std::runtime_error when a
-// token is missing.
+// token is missing. A lifetime that is not a positive finite number gives no expiry; one over ten
+// years counts as ten years.
 struct TokenReply {
   AuthTokens tokens;
   QStringList recoveryCodes;

@@ -1,5 +1,6 @@
 #include "app/auth/session_store.h"
 
+#include "app/auth/unsaved_values.h"
 #include "app/platform/async/promise.h"
 
 #include <QtCore/QHash>
@@ -24,7 +25,12 @@ QCoro::Task<AuthTokens> refreshNow(core::AccountStore store, AuthApi api, AuthTo
   try {
     AuthTokens fresh = co_await api.refreshTokens(given);
     const std::optional<AuthTokens> now = co_await SessionStore::load(store);
-    if (now && now->refreshToken.reveal() == given) co_await SessionStore::save(store, fresh);
+    // The server has rotated the tokens: the old pair is dead, so a store that refuses the new one
+    // must not lose it (it is kept in memory and saved again later).
+    if (now && now->refreshToken.reveal() == given) {
+      QString key = store.key(kSession);
+      co_await writeOrKeep(store, std::move(key), fresh.toSessionText(), QStringLiteral("session"));
+    }
     co_return fresh;
   } catch (const AuthException& e) {
     failure = e;
@@ -39,7 +45,7 @@ QCoro::Task<AuthTokens> refreshNow(core::AccountStore store, AuthApi api, AuthTo
 
 QCoro::Task<std::optional<AuthTokens>> SessionStore::load(core::AccountStore store) {
   QString key = store.key(kSession);
-  const std::optional<QString> text = co_await store.read(std::move(key));
+  const std::optional<QString> text = co_await readKeepingUnsaved(store, std::move(key));
   if (!text) co_return std::nullopt;
   co_return AuthTokens::fromSessionText(*text);
 }
@@ -47,12 +53,12 @@ QCoro::Task<std::optional<AuthTokens>> SessionStore::load(core::AccountStore sto
 QCoro::Task<void> SessionStore::save(core::AccountStore store, AuthTokens tokens) {
   QString key = store.key(kSession);
   std::optional<QString> text = tokens.toSessionText();
-  co_await store.write(std::move(key), std::move(text));
+  co_await writeReplacingUnsaved(store, std::move(key), std::move(text));
 }
 
 QCoro::Task<void> SessionStore::clear(core::AccountStore store) {
   QString key = store.key(kSession);
-  co_await store.remove(std::move(key));
+  co_await writeReplacingUnsaved(store, std::move(key), std::nullopt);
 }
 
 QCoro::Task<AuthTokens> tokenRefreshOnce(core::AccountStore store, AuthApi api, AuthTokens current) {

@@ -77,6 +77,25 @@ bool qualifiesAsInitialLink(const QString& argument) {
   return isAppLink(*link) || recents::parseDialUri(argument).has_value();
 }
 
+std::optional<QUrl> externalLinkTarget(const QString& text, QString* refusal) {
+  const auto refuse = [refusal](QString why) {
+    if (refusal) *refusal = std::move(why);
+    return std::nullopt;
+  };
+  const auto link = parseLink(text);
+  if (!link) return refuse(QStringLiteral("not a valid address"));
+  const QString scheme = link->scheme().toLower();
+  if (scheme == u"http" || scheme == u"https") {
+    if (link->host().isEmpty()) return refuse(QStringLiteral("a web address without a host"));
+    return link;
+  }
+  static const QStringList own = {QStringLiteral("velk"), QStringLiteral("tel"), QStringLiteral("sip"),
+                                  QStringLiteral("sips"), QStringLiteral("callto")};
+  if (own.contains(scheme)) return link;
+  // The scheme is ours to print: parseLink only lets letters, digits, "+", "-" and "." through.
+  return refuse(QStringLiteral("links of the scheme \"%1\" are not opened").arg(scheme));
+}
+
 LinkHub::LinkHub(QObject* parent) : QObject(parent) {}
 
 void LinkHub::handleIncoming(const QString& text) {

@@ -30,6 +30,10 @@ std::optional<AppLinkKind> appLinkKind(const QUrl& link);
 std::optional<QString> navigationLocation(const QUrl& link);
 // The command line's initial-link test: a dial link or a velk link.
 bool qualifiesAsInitialLink(const QString& argument);
+// What may be handed to the desktop to open: a web address (http or https, with a host) or a
+// link of the app's own schemes (velk, tel, sip, sips, callto). Anything else (file:, data:,
+// javascript:, smb:, no scheme, ...) gives none and, when asked, the reason for the log.
+std::optional<QUrl> externalLinkTarget(const QString& text, QString* refusal = nullptr);
 
 // Where links go while the app runs. handleIncoming() is the incoming-link handler of the
 // single-instance handover and of the desktop: a velk link brings the window forward and goes

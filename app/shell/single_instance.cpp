@@ -3,19 +3,15 @@
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
-#include <QtNetwork/QHostAddress>
-#include <QtNetwork/QTcpServer>
-#include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
 
-#include <fcntl.h>
-#include <openssl/crypto.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
-#include "app/platform/crypto/crypto.h"
 
 namespace tarn::shell {
 
@@ -32,21 +28,36 @@ bool acceptableLink(const QString& link) {
   return true;
 }
 
-// Written with O_EXCL under a random name, mode 0600, then renamed over the target, so the
-// file is never readable by others and a planted link at the target is replaced, not followed.
-bool writePrivateFile(const QString& path, const QByteArray& content) {
-  const QString tmp = path + QStringLiteral(".") + platform::randomHex(8) + QStringLiteral(".tmp");
-  const QByteArray tmpName = QFile::encodeName(tmp);
-  const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || !synced || std::rename(tmpName.constData(), QFile::encodeName(path).constData()) != 0) {
-    ::unlink(tmpName.constData());
-    return false;
+// A real folder (not a link to one), ours, that nobody else may enter.
+bool isPrivateFolder(const QByteArray& path) {
+  struct stat st {};
+  return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 0777) == 0700;
+}
+
+// The kernel's word on who holds the other end of a connected local socket.
+bool peerIsUs(qintptr descriptor) {
+  struct ucred cred {};
+  socklen_t size = sizeof cred;
+  return descriptor >= 0 && ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 &&
+         size == sizeof cred && cred.uid == ::geteuid();
+}
+
+enum class Peer { none, ours, foreign };
+
+// Connects to the socket at `path` when it is one of ours (owner, mode, and the listener's user
+// id). `foreign` when something is there that fails a check; nothing has been sent to it.
+Peer connectToOurs(const QString& path, QLocalSocket& socket) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return Peer::none;
+  if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return Peer::foreign;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(kConnectMs)) return Peer::none;
+  if (!peerIsUs(socket.socketDescriptor())) {
+    socket.abort();
+    return Peer::foreign;
   }
-  return true;
+  return Peer::ours;
 }
 
 }  // namespace
@@ -60,25 +71,39 @@ quint32 fnv1a32(const QByteArray& bytes) {
   return hash;
 }
 
-quint16 instancePort(const QString& userName, const QString& flavourName) {
+quint16 instanceKey(const QString& userName, const QString& flavourName) {
   return static_cast<quint16>(47000 + fnv1a32((userName + u'|' + flavourName).toUtf8()) % 1000);
 }
 
-QString instanceTokenPath(quint16 port) {
-  return QDir(QDir::tempPath()).filePath(QStringLiteral("velk-instance-%1.token").arg(port));
+QString instanceDirectory() {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (runtime.startsWith('/') && isPrivateFolder(runtime)) return QFile::decodeName(runtime);
+  if (!runtime.isEmpty())
+    qWarning().noquote()
+        << "[shell] XDG_RUNTIME_DIR is not a private folder of this user; using one in the temporary folder";
+  const QString fallback = QDir(QDir::tempPath()).filePath(QStringLiteral("velk-%1").arg(::geteuid()));
+  const QByteArray name = QFile::encodeName(fallback);
+  // The umask may have taken bits from a folder just made; one found is taken only as it is.
+  if (::mkdir(name.constData(), 0700) == 0) ::chmod(name.constData(), 0700);
+  if (isPrivateFolder(name)) return fallback;
+  qWarning().noquote() << "[shell]" << fallback
+                       << "is not a private folder of this user; running without single-instance handover";
+  return {};
 }
 
-HandoverResult handOverToRunningInstance(quint16 port, const QString& link) {
-  QFile tokenFile(instanceTokenPath(port));
-  if (!tokenFile.open(QIODevice::ReadOnly)) return HandoverResult::primary;
-  const QByteArray token = tokenFile.read(256).trimmed();
-  if (token.isEmpty()) return HandoverResult::primary;
+QString instanceSocketPath(quint16 key) {
+  const QString dir = instanceDirectory();
+  return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("velk-instance-%1.sock").arg(key));
+}
 
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, port);
-  if (!socket.waitForConnected(kConnectMs)) return HandoverResult::primary;
-  QByteArray message = "TOKEN " + token + "\n";
-  message += acceptableLink(link) ? "LINK " + link.toUtf8() + "\n" : QByteArray("ACTIVATE\n");
+HandoverResult handOverToRunningInstance(const QString& socketPath, const QString& link) {
+  if (socketPath.isEmpty()) return HandoverResult::primary;
+  QLocalSocket socket;
+  const Peer peer = connectToOurs(socketPath, socket);
+  if (peer == Peer::foreign)
+    qWarning().noquote() << "[shell] the single-instance socket is not this user's; nothing was handed over";
+  if (peer != Peer::ours) return HandoverResult::primary;
+  const QByteArray message = acceptableLink(link) ? "LINK " + link.toUtf8() + "\n" : QByteArray("ACTIVATE\n");
   socket.write(message);
   if (!socket.waitForBytesWritten(kReplyMs)) return HandoverResult::primary;
   QByteArray reply;
@@ -86,65 +111,71 @@ HandoverResult handOverToRunningInstance(quint16 port, const QString& link) {
   return reply.startsWith("OK\n") ? HandoverResult::handedOver : HandoverResult::primary;
 }
 
-SingleInstanceServer::SingleInstanceServer(quint16 port, LinkHandler onLink, ActivationHandler onActivate,
+SingleInstanceServer::SingleInstanceServer(QString socketPath, LinkHandler onLink, ActivationHandler onActivate,
                                            QObject* parent)
-    : QObject(parent), port_(port), onLink_(std::move(onLink)), onActivate_(std::move(onActivate)) {}
+    : QObject(parent), path_(std::move(socketPath)), onLink_(std::move(onLink)), onActivate_(std::move(onActivate)) {}
 
 SingleInstanceServer::~SingleInstanceServer() {
-  if (!tokenPath_.isEmpty()) QFile::remove(tokenPath_);
+  if (server_) server_->close();  // removes the socket file
 }
 
 bool SingleInstanceServer::isListening() const { return server_ && server_->isListening(); }
 
 bool SingleInstanceServer::start() {
-  server_ = new QTcpServer(this);
-  if (!server_->listen(QHostAddress::LocalHost, port_)) {
-    qWarning().noquote() << "[shell] single-instance port" << port_ << "is taken; running without handover";
+  if (path_.isEmpty()) return false;
+  // Something left at the path: another instance of ours keeps it; anything else (a stale
+  // socket, one of another user) goes, as the folder is ours. Listening would replace it anyway.
+  if (QFileInfo(path_).exists() || QFileInfo(path_).isSymLink()) {
+    QLocalSocket probe;
+    if (connectToOurs(path_, probe) == Peer::ours) {
+      qWarning().noquote() << "[shell] another instance holds the single-instance socket; running without handover";
+      return false;
+    }
+    probe.abort();
+    QLocalServer::removeServer(path_);
+  }
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(path_)) {
+    qWarning().noquote() << "[shell] the single-instance socket could not be opened; running without handover";
     return false;
   }
-  token_ = platform::randomHex(32).toLatin1();
-  const QString path = instanceTokenPath(port_);
-  if (!writePrivateFile(path, token_ + "\n")) {
-    qWarning().noquote() << "[shell] the single-instance token file could not be written";
-    server_->close();
-    return false;
-  }
-  tokenPath_ = path;
-  connect(server_, &QTcpServer::newConnection, this, &SingleInstanceServer::onConnection);
+  connect(server_, &QLocalServer::newConnection, this, &SingleInstanceServer::onConnection);
   return true;
 }
 
 void SingleInstanceServer::onConnection() {
-  while (QTcpSocket* socket = server_->nextPendingConnection()) {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
     socket->setParent(this);
+    if (!peerIsUs(socket->socketDescriptor())) {
+      qWarning().noquote() << "[shell] a single-instance connection from another user was refused";
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     // A peer that does not finish its message in time is dropped.
-    QTimer::singleShot(2000, socket, [socket] { socket->abort(); socket->deleteLater(); });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handle(socket); });
+    QTimer::singleShot(2000, socket, [socket] {
+      socket->abort();
+      socket->deleteLater();
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { handle(socket); });
   }
 }
 
-void SingleInstanceServer::handle(QTcpSocket* socket) {
+void SingleInstanceServer::handle(QLocalSocket* socket) {
   if (socket->bytesAvailable() > kMaxMessageBytes) {
     socket->abort();
     return;
   }
   const QByteArray buffered = socket->peek(kMaxMessageBytes);
-  const QList<QByteArray> lines = buffered.split('\n');
-  if (lines.size() < 3) return;  // wait for both lines
+  const qsizetype end = buffered.indexOf('\n');
+  if (end < 0) return;  // wait for the whole line
   socket->readAll();
-  const QByteArray tokenLine = lines[0];
-  const QByteArray given = tokenLine.startsWith("TOKEN ") ? tokenLine.mid(6) : QByteArray();
-  const bool tokenOk = given.size() == token_.size() &&
-                       CRYPTO_memcmp(given.constData(), token_.constData(), static_cast<size_t>(token_.size())) == 0;
-  if (!tokenOk) {
-    socket->abort();
-    return;
-  }
-  const QByteArray request = lines[1];
+  const QByteArray request = buffered.left(end);
   if (request == "ACTIVATE") {
     socket->write("OK\n");
-    socket->disconnectFromHost();
+    socket->disconnectFromServer();
     if (onActivate_) onActivate_();
     return;
   }
@@ -155,7 +186,7 @@ void SingleInstanceServer::handle(QTcpSocket* socket) {
     return;
   }
   socket->write("OK\n");
-  socket->disconnectFromHost();
+  socket->disconnectFromServer();
   if (onActivate_) onActivate_();
   if (onLink_) onLink_(link);
 }

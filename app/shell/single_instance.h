@@ -1,60 +1,68 @@
 #pragma once
-// One running TarnPhone per user and flavour. The first instance listens on loopback TCP at
-// instancePort() and writes a random token to a file only the user can read; a second instance
-// connects, proves it can read the token, hands over its link (or just asks to be shown) and
-// exits. Connections without the right token are dropped unanswered.
+// One running TarnPhone per user and flavour. The first instance listens on a local socket in a
+// folder only the user can enter; a second instance connects, hands over its link (or just asks
+// to be shown) and exits. Both ends check who is at the other end (the socket's owner and mode,
+// and the peer's user id from the kernel): links carry sign-in codes and onboarding tokens, so
+// nothing is sent to, or taken from, a process of another user.
+//
+// The folder is $XDG_RUNTIME_DIR when it is a real folder of ours with mode 0700, else
+// "<temp>/velk-<uid>", created with mode 0700 and used only while it is a real folder (not a
+// link) of ours with that mode. When neither passes there is no handover: the app runs alone.
 //
 // Wire format (one connection per handover, UTF-8 lines):
-//   client: "TOKEN <hex>\n" then "LINK <link>\n" or "ACTIVATE\n"
+//   client: "LINK <link>\n" or "ACTIVATE\n"
 //   server: "OK\n" when accepted, nothing otherwise.
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <functional>
-#include <memory>
 
-class QTcpServer;
-class QTcpSocket;
+class QLocalServer;
+class QLocalSocket;
 
 namespace tarn::shell {
 
-// 47000 + (FNV-1a 32-bit of user + "|" + flavour) mod 1000.
+// 47000 + (FNV-1a 32-bit of user + "|" + flavour) mod 1000: names the socket of a flavour.
 quint32 fnv1a32(const QByteArray& bytes);
-quint16 instancePort(const QString& userName, const QString& flavourName);
-QString instanceTokenPath(quint16 port);
+quint16 instanceKey(const QString& userName, const QString& flavourName);
+
+// The private folder described above (created when missing); empty when none passes.
+QString instanceDirectory();
+// "<folder>/velk-instance-<key>.sock"; empty when there is no private folder.
+QString instanceSocketPath(quint16 key);
 
 enum class HandoverResult {
-  primary,     // no other instance answered: this one runs
+  primary,     // no instance of ours answered: this one runs
   handedOver,  // another instance took the link: this one exits
 };
 
 // Run before the UI exists. Bounded: at most about 1.5 s when a stale listener does not answer.
-HandoverResult handOverToRunningInstance(quint16 port, const QString& link);
+// A socket or peer that fails the checks gets nothing and counts as no instance.
+HandoverResult handOverToRunningInstance(const QString& socketPath, const QString& link);
 
 class SingleInstanceServer : public QObject {
  public:
   using LinkHandler = std::function<void(const QString& link)>;
   using ActivationHandler = std::function<void()>;
 
-  SingleInstanceServer(quint16 port, LinkHandler onLink, ActivationHandler onActivate, QObject* parent = nullptr);
+  SingleInstanceServer(QString socketPath, LinkHandler onLink, ActivationHandler onActivate, QObject* parent = nullptr);
   ~SingleInstanceServer() override;
 
-  // Starts listening on 127.0.0.1 and writes the token file. False when the port is taken or
-  // the file cannot be written; the app then runs without handover.
+  // Listens on the socket, replacing a stale or foreign one left in the private folder. False
+  // when there is no folder or another instance of ours holds the socket; the app then runs
+  // without handover.
   bool start();
   bool isListening() const;
 
  private:
   void onConnection();
-  void handle(QTcpSocket* socket);
+  void handle(QLocalSocket* socket);
 
-  quint16 port_;
+  QString path_;
   LinkHandler onLink_;
   ActivationHandler onActivate_;
-  QTcpServer* server_ = nullptr;
-  QByteArray token_;
-  QString tokenPath_;
+  QLocalServer* server_ = nullptr;
 };
 
 }  // namespace tarn::shell

@@ -1,8 +1,9 @@
 // Loopback calls between pairs of media sessions with test sources: set-up time from the
-// offer to the first decoded audio at the far end, and CPU per call with 1 and 8 calls at once
-// (the 8-call figure is read against the 1-call run of the same program).
+// offer to the first decoded audio at the far end, and CPU per call with 1 and 8 calls at once,
+// each against a bare webrtcbin pair with the same audio path run in the same program.
 
 #include "app/call/media/media_session.h"
+#include "bench/media/bare_pair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,11 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <map>
+#include <vector>
 #include <memory>
 
 using namespace tarn::call;
@@ -98,9 +103,23 @@ double processCpuSeconds() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-void BM_CallSetup(benchmark::State& state) {
+// Figures kept for the closing ratios: set-up medians and CPU per call, ours and the bare pair.
+struct Figures {
+  std::vector<double> setupMs;
+  std::map<int, double> cpuPercent;
+};
+Figures ours, bare;
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <typename C>
+void setup(benchmark::State& state, Figures* keep) {
   for (auto _ : state) {
-    Call call;
+    C call;
     QElapsedTimer t;
     t.start();
     call.connect();
@@ -108,20 +127,26 @@ void BM_CallSetup(benchmark::State& state) {
       state.SkipWithError("no audio at the far end");
       break;
     }
-    state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    const double s = t.nsecsElapsed() / 1e9;
+    state.SetIterationTime(s);
+    if (keep) keep->setupMs.push_back(s * 1000);
   }
 }
-BENCHMARK(BM_CallSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_CpuPerCall(benchmark::State& state) {
+template <typename C>
+void cpuPerCall(benchmark::State& state, Figures& keep) {
   const int n = int(state.range(0));
-  std::vector<std::unique_ptr<Call>> calls;
+  std::vector<std::unique_ptr<C>> calls;
   for (int i = 0; i < n; ++i) {
-    calls.push_back(std::make_unique<Call>());
+    calls.push_back(std::make_unique<C>());
     calls.back()->connect();
   }
   for (auto& c : calls)
-    if (!spinUntil([&] { return c->farEndHearsAudio(); })) state.SkipWithError("no audio at the far end");
+    if (!spinUntil([&] { return c->farEndHearsAudio(); })) {
+      state.SkipWithError("no audio at the far end");
+      return;
+    }
+  idle(500);  // past the start-up bursts
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     const double c0 = processCpuSeconds();
@@ -132,10 +157,35 @@ void BM_CpuPerCall(benchmark::State& state) {
     cpu += processCpuSeconds() - c0;
   }
   // One core fully busy is 100 %; both ends of each call are counted.
-  state.counters["cpu_percent_per_call"] = 100.0 * cpu / wall / n;
+  keep.cpuPercent[n] = 100.0 * cpu / wall / n;
+  state.counters["cpu_percent_per_call"] = keep.cpuPercent[n];
   state.counters["calls"] = n;
 }
-BENCHMARK(BM_CpuPerCall)->Arg(1)->Arg(8)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The first call of the process also makes the DTLS certificate: timed apart from the rest.
+void BM_FirstCallSetup(benchmark::State& state) { setup<Call>(state, nullptr); }
+BENCHMARK(BM_FirstCallSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_CallSetup(benchmark::State& state) { setup<Call>(state, &ours); }
+BENCHMARK(BM_CallSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_BareCallSetup(benchmark::State& state) { setup<bench::BarePair>(state, &bare); }
+BENCHMARK(BM_BareCallSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CpuPerCall(benchmark::State& state) { cpuPerCall<Call>(state, ours); }
+BENCHMARK(BM_CpuPerCall)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_BareCpuPerCall(benchmark::State& state) { cpuPerCall<bench::BarePair>(state, bare); }
+BENCHMARK(BM_BareCpuPerCall)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void printRatios() {
+  std::printf("\nagainst the bare webrtcbin pair (ours / bare):\n");
+  const double so = median(ours.setupMs), sb = median(bare.setupMs);
+  if (so > 0 && sb > 0) std::printf("  call set-up, median      %7.1f ms / %7.1f ms = %.2f\n", so, sb, so / sb);
+  for (const auto& [n, cpu] : ours.cpuPercent) {
+    const auto b = bare.cpuPercent.find(n);
+    if (b == bare.cpuPercent.end() || b->second <= 0) continue;
+    std::printf("  CPU per call, %d call%s   %7.2f %%  / %7.2f %%  = %.2f\n", n, n == 1 ? " " : "s", cpu, b->second,
+                cpu / b->second);
+  }
+}
 
 }  // namespace
 
@@ -143,6 +193,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  printRatios();
   benchmark::Shutdown();
   return 0;
 }

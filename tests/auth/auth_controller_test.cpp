@@ -3,9 +3,11 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/auth/recovery_codes.h"
-#include "app/core/accounts/account_providers.h"
 #include "app/auth/session_store.h"
+#include "app/auth/unsaved_values.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_storage.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -127,6 +129,34 @@ TEST_F(AuthControllerTest, TheStoredSessionCheckRefreshesAndKeepsTheSessionOnTra
       EXPECT_EQ(signedOut().error->kind, *c.error);
     }
   }
+}
+
+TEST_F(AuthControllerTest, TheStoredSessionCheckStaysSignedInWhenTheRefreshedTokensCannotBeSaved) {
+  tarn::platform::FakeClock clock;
+  const std::shared_ptr<void> timers(nullptr, [&](void*) { setUnsavedRetryTimers(nullptr); });
+  setUnsavedRetryTimers(&clock);
+  runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  const AccountStore account = AccountStore::forAccount(&store, QStringLiteral("a1"));
+  AuthTokens t = *tokensOf(QStringLiteral("a1"));
+  t.accessExpiresAt = now.addSecs(10);
+  runTask(SessionStore::save(account, t));
+  keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
+  restart();
+  runTask(controller->start());
+  EXPECT_EQ(counter("auth.refresh_count"), 1);
+  EXPECT_EQ(controller->state(), AuthState(AuthSignedIn{QString(), false, false}));
+  ASSERT_TRUE(tokensOf(QStringLiteral("a1")));
+  EXPECT_NE(tokensOf(QStringLiteral("a1"))->refreshToken, t.refreshToken);
+  // The rotated pair works for the requests of this run and is saved once the store takes it.
+  EXPECT_EQ(
+      runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")).statusCode,
+      200);
+  keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::none);
+  clock.advance(std::chrono::seconds(2));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !hasUnsavedValue(account, account.key(QStringLiteral("session"))); }));
+  SecureStore later{keys};
+  EXPECT_EQ(runTask(SessionStore::load(AccountStore::forAccount(&later, QStringLiteral("a1")))),
+            tokensOf(QStringLiteral("a1")));
 }
 
 TEST_F(AuthControllerTest, AnExpiredRefreshTokenEndsTheSessionWithoutARequest) {

@@ -4,13 +4,54 @@
 
 #include "app/platform/channels/channels.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
+
 #include "tests/support/qt_test_support.h"
+
+// The entry writer is compiled into this program, so this fsync stands in for the C library's:
+// it records which file was synced (and what the entry held then) and can fail on request.
+namespace {
+struct SyncRecord {
+  std::string file;
+  std::string entryThen;
+};
+std::vector<SyncRecord> g_syncs;
+std::string g_watchedEntry;
+bool g_failSync = false;
+
+std::string readWhole(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<none>");
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  char target[PATH_MAX] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  g_syncs.push_back({n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string(),
+                     g_watchedEntry.empty() ? std::string() : readWhole(g_watchedEntry)});
+  if (g_failSync) {
+    errno = EIO;
+    return -1;
+  }
+  using Fsync = int (*)(int);
+  static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+  return real(fd);
+}
 
 using namespace tarn::host;
 using tarn::platform::ChannelError;
@@ -64,6 +105,40 @@ TEST_F(Channels, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
   EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", false}}), QVariant(false));
   EXPECT_FALSE(QFileInfo::exists(entry));
   EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", false}}), QVariant(false));
+}
+
+TEST_F(Channels, TheEntryIsSyncedBeforeItReplacesTheOldOneAndASyncFailureKeepsTheOld) {
+  const QString dirPath = dir.path() + QStringLiteral("/autostart");
+  const QString entry = dirPath + QStringLiteral("/tarnphone.desktop");
+  ASSERT_TRUE(QDir().mkpath(dirPath));
+  const QByteArray old = "[Desktop Entry]\nType=Application\nName=Old\n";
+  {
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(old);
+  }
+  g_watchedEntry = entry.toStdString();
+  g_syncs.clear();
+  const LoginItem item(QStringLiteral("/usr/bin/TarnPhone"), dirPath);
+  ASSERT_TRUE(item.setEnabled(true));
+  // The new text was synced under its temporary name while the old entry was still in place.
+  ASSERT_EQ(g_syncs.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(g_syncs[0].file), QFileInfo(dirPath).canonicalFilePath() + "/tarnphone.desktop.tmp");
+  EXPECT_EQ(g_syncs[0].entryThen, old.toStdString());
+  EXPECT_EQ(readWhole(entry.toStdString()), item.entryText().toStdString());
+
+  // A disk that cannot sync: the call fails, the entry is untouched and no temporary file stays.
+  {
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(old);
+  }
+  g_failSync = true;
+  EXPECT_FALSE(item.setEnabled(true));
+  g_failSync = false;
+  g_watchedEntry.clear();
+  EXPECT_EQ(readWhole(entry.toStdString()), old.toStdString());
+  EXPECT_FALSE(QFileInfo::exists(entry + ".tmp"));
 }
 
 TEST_F(Channels, LaunchAtLoginRefusesAnythingButABool) {

@@ -2,9 +2,13 @@
 // object names: the sign-in link fills the server, a wrong password shows its message, the
 // demo account signs in to the home shell, sections switch, and signing out lands on /login.
 // Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
+#include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlListReference>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -12,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "app/auth/auth_controller.h"
+#include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
+#include "app/design/qml/theme_objects.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -104,6 +110,18 @@ class ShellEndToEnd : public ::testing::Test {
     const QString path = QStringLiteral("%1/tarn-shell-%2.png").arg(dir, QLatin1String(name));
     ASSERT_TRUE(image.save(path)) << path.toStdString();
   }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(window, k, m);
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  // Tabs through the window until the named item has the keyboard focus (at most 40 steps).
+  bool tabTo(const QString& name) {
+    for (int i = 0; i < 40; ++i) {
+      if (window->activeFocusItem() && window->activeFocusItem()->objectName() == name) return true;
+      key(Qt::Key_Tab);
+    }
+    return false;
+  }
   QString textOf(const QString& name) {
     QQuickItem* i = item(name);
     return i ? i->property("text").toString() : QString();
@@ -115,6 +133,40 @@ class ShellEndToEnd : public ::testing::Test {
   std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
   QQuickWindow* window = nullptr;
   tarn::shell::AppShell* shell = nullptr;
+};
+
+// Stands in for the desktop's handlers: records every link the desktop was asked to open.
+class OpenedLinks : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> links;
+  Q_INVOKABLE void open(const QUrl& url) { links.append(url); }
+};
+
+// The log lines written while alive.
+class LogLines {
+ public:
+  LogLines() {
+    lines_ = &collected_;
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+      if (lines_) lines_->append(text);
+      if (previous_) previous_(type, context, text);
+    });
+  }
+  ~LogLines() {
+    qInstallMessageHandler(previous_);
+    lines_ = nullptr;
+  }
+  bool contains(const QString& part) const {
+    for (const QString& line : collected_)
+      if (line.contains(part)) return true;
+    return false;
+  }
+
+ private:
+  static inline QStringList* lines_ = nullptr;
+  static inline QtMessageHandler previous_ = nullptr;
+  QStringList collected_;
 };
 
 QString signInLink(const QString& server) {
@@ -225,6 +277,45 @@ TEST_F(ShellEndToEnd, LinksWhileRunning) {
   EXPECT_TRUE(shell->router().canPop());
 }
 
+TEST_F(ShellEndToEnd, OnlyWebAddressesAndTheAppsOwnLinksAreOpenedOutside) {
+  start({});
+  const struct {
+    const char* text;
+    bool opened;
+  } cases[] = {
+      {"https://example.com/help", true},
+      {"HTTP://example.com", true},
+      {"velk://home?tab=calls", true},
+      {"tel:+15550100", true},
+      {"sip:alice@example.com", true},
+      {"sips:alice@example.com", true},
+      {"callto:bob", true},
+      {"javascript:alert(1)", false},
+      {"JavaScript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,<script>alert(1)</script>", false},
+      {"smb://server/share", false},
+      {"ftp://example.com/x", false},
+      {"mailto:someone@example.com", false},
+      {"", false},
+      {"   ", false},
+      {"example.com/help", false},
+      {"//example.com/help", false},
+      {"https:/no-host", false},
+      {"https://", false},
+  };
+  OpenedLinks desktop;
+  const char* const schemes[] = {"http",       "https", "velk", "tel", "sip", "sips",  "callto",
+                                 "javascript", "file",  "data", "smb", "ftp", "mailto"};
+  for (const char* scheme : schemes) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "open");
+  for (const auto& c : cases) {
+    const qsizetype before = desktop.links.size();
+    EXPECT_EQ(shell->openExternalLink(QString::fromUtf8(c.text)), c.opened) << c.text;
+    EXPECT_EQ(desktop.links.size(), before + (c.opened ? 1 : 0)) << c.text;
+  }
+  for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
 TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
   start({});
   ASSERT_TRUE(at("/login"));
@@ -255,9 +346,11 @@ TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
 TEST_F(ShellEndToEnd, RecoveryCodesFromTheTokenReplyAreShownOnceBeforeHome) {
   start({});
   ASSERT_TRUE(at("/login"));
-  tarn::auth::TokenReply reply;
-  reply.tokens.accessToken = tarn::types::SecretText(QStringLiteral("at-x"));
-  reply.tokens.refreshToken = tarn::types::SecretText(QStringLiteral("rt-x"));
+  // Tokens the server issued (the signed-in app reads the profile with them), with codes added.
+  const auto login = server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
+  ASSERT_EQ(login.status, 200);
+  tarn::auth::TokenReply reply =
+      tarn::auth::TokenReply::fromJson(QJsonDocument::fromJson(login.body).object(), QDateTime::currentDateTimeUtc());
   reply.recoveryCodes = {QStringLiteral("1111-2222"), QStringLiteral("3333-4444")};
   tarn::test::runTask(shell->auth().completeSignIn(server.baseUrl(), QStringLiteral("demo@example.com"), reply));
   ASSERT_TRUE(at("/recovery")) << location().toStdString();
@@ -413,3 +506,280 @@ TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
   EXPECT_DOUBLE_EQ(t.value("originY").toDouble(), view->height());  // the bottom centre
   EXPECT_FALSE(shell->pageTransition(view, true).value("animate").toBool());
 }
+
+// The first page after the start-up splash is drawn as it is: no grow-in from a bare background.
+TEST_F(ShellEndToEnd, TheSignInFormIsWhollyThereInItsFirstFrame) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  QQuickItem* form = item("signin-screen");
+  ASSERT_NE(form, nullptr);
+  QQuickItem* grow = item("page-grow-transition");
+  ASSERT_NE(grow, nullptr);
+  EXPECT_FALSE(grow->property("running").toBool());
+  // The page the router view holds, not only the form inside it.
+  for (QQuickItem* i = form; i && i->objectName() != "app-router-view"; i = i->parentItem()) {
+    EXPECT_DOUBLE_EQ(i->opacity(), 1.0) << i->objectName().toStdString();
+    EXPECT_EQ(i->property("transform").value<QQmlListReference>().count(), 0) << i->objectName().toStdString();
+  }
+  screenshot("first-frame", std::chrono::milliseconds(0));
+}
+
+// The account's server goes away: the home shell says so in its status strip, whether it went
+// while the app ran or before the app restored the session of a server that is gone.
+TEST_F(ShellEndToEnd, AServerGoneWhileSignedInShowsInTheStatusStrip) {
+  auto gone = std::make_unique<tarn::test::DevServerProcess>();
+  const QString base = gone->baseUrl();
+  start({signInLink(base)});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(shell->property("netState").toString(), "online");
+  EXPECT_EQ(visibleItem(window->contentItem(), "status-strip-reconnecting"), nullptr);
+
+  // Gone while running: the next request of the account meets no server.
+  gone.reset();
+  auto request = shell->accountServices().mainClients().main->request(QStringLiteral("GET"), base + "/api/v1/version");
+  EXPECT_ANY_THROW(tarn::test::runTask(std::move(request)));
+  QQuickItem* strip = nullptr;
+  EXPECT_TRUE(waitUntil([&] { return (strip = visibleItem(window->contentItem(), "status-strip-reconnecting")) != nullptr; },
+                        std::chrono::seconds(15)));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->property("message").toString(), "The server cannot be reached. Trying again…");
+  EXPECT_EQ(location(), "/home");
+  screenshot("home-server-gone");
+
+  // The next run restores the session of the server that is gone: signed in, and told so.
+  engine = std::make_unique<QQmlApplicationEngine>();
+  start({});
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "status-strip-reconnecting") != nullptr; },
+                        std::chrono::seconds(15)));
+  // The section moves down below the strip rather than under it.
+  QQuickItem* section = item("shell-section-calls");
+  QQuickItem* shown = visibleItem(window->contentItem(), "status-strip-reconnecting");
+  ASSERT_NE(section, nullptr);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_GE(section->mapToScene(QPointF(0, 0)).y(), shown->mapToScene(QPointF(0, shown->height())).y() - 0.5);
+}
+
+// A key store that fails the first write (a keyring prompt cancelled) or holds an item that is
+// not the vault's JSON: the sign-in still works for this run, the user is told why it is not
+// kept, and the stored item is left as it was.
+TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
+  const auto vault = tarn::core::VaultAttributes::primary();
+  using Fault = tarn::core::MemoryKeyStore::Fault;
+  const char* notSaved =
+      "The system key store did not answer, so your sign-in is kept for this run only. Restart the app to try the key "
+      "store again.";
+  struct Case {
+    const char* name;
+    std::optional<QString> item;
+    Fault writes;
+    const char* notice;
+  } cases[] = {
+      {"write-refused", std::nullopt, Fault::fail, notSaved},
+      {"write-unanswered", std::nullopt, Fault::hang, notSaved},  // ends after the store's 5 s bound
+      {"damaged-item", QStringLiteral("{not json"), Fault::none,
+       "The saved data in the system key store could not be read. It is left as it is; this run keeps your sign-in in "
+       "memory only."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys = std::make_shared<tarn::core::MemoryKeyStore>();
+    if (c.item) keys->put(vault, tarn::core::kVaultItemKey, *c.item);
+    keys->setWriteFault(vault, c.writes);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    start({signInLink(server.baseUrl())});
+    ASSERT_TRUE(at("/login"));
+    submitSignIn("demo@example.com", "demo");
+    ASSERT_TRUE(at("/home")) << location().toStdString();
+    QQuickItem* notice = item("store-notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->property("message").toString(), QString::fromUtf8(c.notice));
+    EXPECT_EQ(textOf("shell-account"), "demo@example.com");
+    EXPECT_EQ(keys->writes(), 0);
+    EXPECT_EQ(keys->item(vault, tarn::core::kVaultItemKey), c.item);
+    screenshot(c.name);
+  }
+}
+
+TEST_F(ShellEndToEnd, AboutShowsTheProductAndGoesBackByKeyboard) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  // The server's branding names the window; About names the product with its own icon.
+  ASSERT_TRUE(waitUntil([&] { return window->title() == "Velk Demo"; }));
+  for (const Qt::Key back : {Qt::Key_Escape, Qt::Key_Left}) {
+    SCOPED_TRACE(back);
+    ASSERT_TRUE(tabTo("shell-about"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(at("/about"));
+    EXPECT_EQ(textOf("about-product"), "TarnPhone");
+    EXPECT_EQ(textOf("about-version"), "Version " + shell->appVersion());
+    QQuickItem* icon = item("about-icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return icon->property("status").toInt() == 1; }));  // Image.Ready
+    EXPECT_EQ(icon->property("source").toUrl(), QUrl("qrc:/Tarn/tarnphone.svg"));
+    if (back == Qt::Key_Escape) screenshot("about-product");
+    key(back, back == Qt::Key_Left ? Qt::AltModifier : Qt::NoModifier);
+    ASSERT_TRUE(at("/home")) << location().toStdString();
+  }
+  // Nothing to go back to: the keys do nothing.
+  key(Qt::Key_Escape);
+  EXPECT_EQ(location(), "/home");
+}
+
+TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_NE(item("shell-about"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "shell-overflow"), nullptr);  // wide: all in the header
+
+  window->resize(420, 800);
+  QQuickItem* more = item("shell-overflow");
+  ASSERT_NE(more, nullptr);
+  for (const char* hidden : {"shell-about", "shell-add-account", "shell-account"})
+    EXPECT_EQ(visibleItem(window->contentItem(), QLatin1String(hidden)), nullptr) << hidden;
+  QAccessibleInterface* named = QAccessible::queryAccessibleInterface(more);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->text(QAccessible::Name).toStdString(), "More");
+  EXPECT_EQ(named->role(), QAccessible::Button);
+
+  // By pointer: the account, About and Add account.
+  click("shell-overflow");
+  QQuickItem* account = item("shell-overflow-account");
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(account->property("text").toString(), "demo@example.com");
+  EXPECT_EQ(account->property("text").toString(), shell->loginName());
+  EXPECT_EQ(textOf("shell-overflow-about"), "About");
+  EXPECT_EQ(textOf("shell-overflow-add-account"), "Add account");
+  for (const char* entry : {"shell-overflow-about", "shell-overflow-add-account"}) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item(QLatin1String(entry)));
+    ASSERT_NE(a, nullptr) << entry;
+    EXPECT_EQ(a->text(QAccessible::Name), textOf(QLatin1String(entry))) << entry;
+    EXPECT_EQ(a->role(), QAccessible::MenuItem) << entry;
+  }
+  screenshot("home-overflow-narrow");
+  click("shell-overflow-about");
+  ASSERT_TRUE(at("/about"));
+  click("page-back");
+  ASSERT_TRUE(at("/home"));
+
+  // By keyboard: the button opens the menu, the arrows pick, Return chooses, Esc closes.
+  ASSERT_TRUE(tabTo("shell-overflow"));
+  key(Qt::Key_Space);
+  QQuickItem* add = item("shell-overflow-add-account");
+  ASSERT_NE(add, nullptr);
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "shell-overflow-add-account") == nullptr; }));
+  EXPECT_EQ(location(), "/home");
+  key(Qt::Key_Space);
+  add = item("shell-overflow-add-account");
+  ASSERT_NE(add, nullptr);
+  for (int i = 0; i < 4 && !add->property("highlighted").toBool(); ++i) key(Qt::Key_Down);
+  ASSERT_TRUE(add->property("highlighted").toBool());
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  EXPECT_TRUE(shell->addingAccount());
+}
+
+// The first start, narrow and wide, light and dark: the form and the header fit the window,
+// and every header action is reachable (in the header, or in the overflow menu when narrow).
+// Screenshots: tarn-shell-first-<signin|home>-<width>-<light|dark>.png.
+TEST_F(ShellEndToEnd, FirstStartNarrowAndWideInLightAndDark) {
+  auto& theme = tarn::design::TarnThemeQml::instance();
+  const std::shared_ptr<void> restore(nullptr, [&theme](void*) { theme.setDark(false); });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  const auto inside = [&](const QString& name) {
+    QQuickItem* i = item(name);
+    if (!i) return false;
+    const QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+    return r.left() >= 0 && r.right() <= window->width() && r.top() >= 0 && r.bottom() <= window->height();
+  };
+  const QList<int> widths = {420, 1440};
+  for (const bool dark : {false, true}) {
+    theme.setDark(dark);
+    for (int width : widths) {
+      SCOPED_TRACE(width);
+      window->resize(width, 900);
+      tarn::test::spin(std::chrono::milliseconds(100));
+      for (const char* name : {"signin-server", "signin-password", "signin-submit", "signin-sso", "signin-about"})
+        EXPECT_TRUE(inside(QLatin1String(name))) << name;
+      screenshot(QStringLiteral("first-signin-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+                 std::chrono::milliseconds(150));
+    }
+  }
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  for (const bool dark : {false, true}) {
+    theme.setDark(dark);
+    for (int width : widths) {
+      SCOPED_TRACE(width);
+      window->resize(width, 900);
+      tarn::test::spin(std::chrono::milliseconds(100));
+      const bool narrow = width < 720;
+      EXPECT_TRUE(inside("shell-sign-out"));
+      EXPECT_EQ(visibleItem(window->contentItem(), "shell-overflow") != nullptr, narrow);
+      if (!narrow)
+        for (const char* name : {"shell-account", "shell-about", "shell-add-account"}) EXPECT_TRUE(inside(QLatin1String(name))) << name;
+      else
+        EXPECT_TRUE(inside("shell-overflow"));
+      screenshot(QStringLiteral("first-home-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+                 std::chrono::milliseconds(150));
+    }
+  }
+}
+
+TEST_F(ShellEndToEnd, TheServersTextsReachTheSignInScreen) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  QQuickItem* serverField = item("signin-server");
+  ASSERT_NE(serverField, nullptr);
+  // The server overrides the server field's hint; the texts it leaves alone stay the shipped ones.
+  EXPECT_TRUE(waitUntil([&] {
+    return serverField->property("placeholderText").toString() ==
+           "Your Velk Demo server, for example demo.velk.example";
+  })) << serverField->property("placeholderText").toString().toStdString();
+  EXPECT_EQ(textOf("signin-title"), "Sign in");
+  screenshot("signin-server-texts");
+
+  // Signed in, the profile's regional formats are loaded.
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  EXPECT_TRUE(waitUntil([] { return tarn::core::regionCode() == QStringLiteral("GB"); }));
+  EXPECT_EQ(tarn::core::currencyCode(), QStringLiteral("GBP"));
+  EXPECT_EQ(tarn::core::numberFormatStyle(), QStringLiteral("1,234.56"));
+  click("shell-sign-out");
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(waitUntil([] { return !tarn::core::regionCode(); }));
+  // A new sign-in page: the server's texts still hold.
+  QQuickItem* again = item("signin-server");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->property("placeholderText").toString(), "Your Velk Demo server, for example demo.velk.example");
+}
+
+TEST_F(ShellEndToEnd, ATextsRouteThatFailsKeepsTheShippedTexts) {
+  server.setState({{"i18n.mode", "error"}});
+  const LogLines log;
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  auto asked = [&] {
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value("path").toString() == "/api/v1/i18n/en") return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(asked));
+  EXPECT_TRUE(waitUntil([&] { return log.contains("[l10n] no server texts for en"); }));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  QQuickItem* serverField = item("signin-server");
+  ASSERT_NE(serverField, nullptr);
+  EXPECT_EQ(serverField->property("placeholderText").toString(), "For example phone.example.com");
+  EXPECT_EQ(textOf("signin-title"), "Sign in");
+}
+
+#include "shell_e2e_test.moc"

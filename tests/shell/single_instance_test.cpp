@@ -1,14 +1,32 @@
+// The single-instance handover between two instances of one user, and what it does with a
+// socket or folder that another user planted: it sends nothing there and the app runs as the
+// first instance. Cases that need a second user id fork a child that becomes "nobody"; they run
+// only as root and are skipped otherwise.
 #include "app/shell/single_instance.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
-#include <QtNetwork/QHostAddress>
-#include <QtNetwork/QTcpServer>
-#include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QLocalServer>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <thread>
 
 #include "tests/support/qt_test_support.h"
@@ -17,20 +35,30 @@ using namespace tarn::shell;
 
 namespace {
 
-// A free port chosen by the system, so parallel test runs do not meet.
-quint16 freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
+constexpr const char* kSecretLink = "velk://sso?code=secret-code&state=s";
+
+uid_t otherUid() {
+  const passwd* nobody = ::getpwnam("nobody");
+  return nobody ? nobody->pw_uid : 65534;
+}
+gid_t otherGid() {
+  const passwd* nobody = ::getpwnam("nobody");
+  return nobody ? nobody->pw_gid : 65534;
+}
+bool asRoot() { return ::geteuid() == 0; }
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 // The second instance runs in another thread, as it would in another process, while the
 // first keeps its event loop turning.
-HandoverResult handOverFromThread(quint16 port, const QString& link) {
+HandoverResult handOverFromThread(const QString& path, const QString& link) {
   HandoverResult result = HandoverResult::primary;
   bool done = false;
   std::thread t([&] {
-    result = handOverToRunningInstance(port, link);
+    result = handOverToRunningInstance(path, link);
     done = true;
   });
   tarn::test::waitUntil([&] { return done; }, std::chrono::seconds(5));
@@ -38,64 +66,341 @@ HandoverResult handOverFromThread(quint16 port, const QString& link) {
   return result;
 }
 
+// A process that listens at a path and answers "OK" to anything, reporting what it got. The
+// socket file gets `fileOwner` and `mode`; the listener runs as `listenerUid`.
+class Squatter {
+ public:
+  bool start(const QString& path, uid_t fileOwner, mode_t mode, uid_t listenerUid) {
+    const QByteArray name = QFile::encodeName(path);
+    int ready[2];
+    int data[2];
+    if (::pipe(ready) != 0 || ::pipe(data) != 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+    const gid_t gid = otherGid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(data[0]);
+      const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (s < 0 || ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+      if (::chmod(address.sun_path, mode) != 0) ::_exit(3);
+      if (fileOwner != ::geteuid() && ::chown(address.sun_path, fileOwner, gid) != 0) ::_exit(3);
+      if (listenerUid != ::geteuid() && (::setgid(gid) != 0 || ::setuid(listenerUid) != 0)) ::_exit(4);
+      if (::listen(s, 4) != 0) ::_exit(5);
+      if (::write(ready[1], "R", 1) != 1) ::_exit(6);
+      for (;;) {
+        const int c = ::accept(s, nullptr, nullptr);
+        if (c < 0) continue;
+        char buffer[1024];
+        const ssize_t n = ::read(c, buffer, sizeof buffer);
+        if (n > 0 && ::write(data[1], buffer, static_cast<size_t>(n)) == n) (void)!::write(c, "OK\n", 3);
+        ::close(c);
+      }
+    }
+    ::close(ready[1]);
+    ::close(data[1]);
+    data_ = data[0];
+    char r = 0;
+    const bool listening = pid_ > 0 && ::read(ready[0], &r, 1) == 1 && r == 'R';
+    ::close(ready[0]);
+    return listening;
+  }
+  // Ends the process; what it received.
+  QByteArray stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    QByteArray got;
+    char buffer[1024];
+    ssize_t n = 0;
+    while (data_ >= 0 && (n = ::read(data_, buffer, sizeof buffer)) > 0) got.append(buffer, n);
+    if (data_ >= 0) ::close(data_);
+    data_ = -1;
+    return got;
+  }
+  ~Squatter() { stop(); }
+
+ private:
+  pid_t pid_ = -1;
+  int data_ = -1;
+};
+
+// Each test gets its own runtime folder and temporary folder.
+class SingleInstance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(runtime.isValid() && temp.isValid());
+    savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    savedTemp = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+  }
+  void TearDown() override {
+    restore("XDG_RUNTIME_DIR", savedRuntime);
+    restore("TMPDIR", savedTemp);
+  }
+  static void restore(const char* name, const QByteArray& value) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  }
+  QString socketIn(const QString& dir) const { return dir + QStringLiteral("/velk-instance-47001.sock"); }
+
+  // A real instance takes the socket and a good second one hands its link over.
+  void expectAGoodHandover(const QString& path) {
+    QStringList links;
+    SingleInstanceServer server(path, [&](const QString& l) { links << l; }, {});
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(handOverFromThread(path, "tel:+15550100"), HandoverResult::handedOver);
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return links.size() == 1; }));
+    EXPECT_EQ(links.first(), "tel:+15550100");
+  }
+
+  QTemporaryDir runtime;
+  QTemporaryDir temp;
+  QByteArray savedRuntime;
+  QByteArray savedTemp;
+};
+
 }  // namespace
 
-TEST(SingleInstance, PortFollowsTheHashOfUserAndFlavour) {
+TEST_F(SingleInstance, TheKeyFollowsTheHashOfUserAndFlavour) {
   EXPECT_EQ(fnv1a32(""), 2166136261u);
   EXPECT_EQ(fnv1a32("a"), 0xe40c292cu);
-  const quint16 port = instancePort("alice", "prod");
-  EXPECT_EQ(port, 47000 + fnv1a32("alice|prod") % 1000);
-  EXPECT_GE(port, 47000);
-  EXPECT_LT(port, 48000);
-  EXPECT_NE(instancePort("alice", "prod"), instancePort("bob", "prod"));
+  const quint16 key = instanceKey("alice", "prod");
+  EXPECT_EQ(key, 47000 + fnv1a32("alice|prod") % 1000);
+  EXPECT_GE(key, 47000);
+  EXPECT_LT(key, 48000);
+  EXPECT_NE(instanceKey("alice", "prod"), instanceKey("bob", "prod"));
+  EXPECT_EQ(instanceSocketPath(key), runtime.path() + QStringLiteral("/velk-instance-%1.sock").arg(key));
 }
 
-TEST(SingleInstance, SecondInstanceHandsItsLinkToTheFirst) {
-  const quint16 port = freePort();
+TEST_F(SingleInstance, SecondInstanceHandsItsLinkToTheFirst) {
+  const QString path = instanceSocketPath(47001);
   QStringList links;
   int activations = 0;
-  SingleInstanceServer server(port, [&](const QString& l) { links << l; }, [&] { ++activations; });
+  SingleInstanceServer server(
+      path, [&](const QString& l) { links << l; }, [&] { ++activations; });
   ASSERT_TRUE(server.start());
-  const QFileInfo token(instanceTokenPath(port));
-  ASSERT_TRUE(token.exists());
-  EXPECT_EQ(token.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+  EXPECT_EQ(modeOf(path) & 077, 0u);  // only this user may connect
 
-  EXPECT_EQ(handOverFromThread(port, "tel:+15550100"), HandoverResult::handedOver);
+  EXPECT_EQ(handOverFromThread(path, kSecretLink), HandoverResult::handedOver);
   ASSERT_TRUE(tarn::test::waitUntil([&] { return links.size() == 1; }));
-  EXPECT_EQ(links.first(), "tel:+15550100");
+  EXPECT_EQ(links.first(), kSecretLink);
   EXPECT_EQ(activations, 1);
 
-  EXPECT_EQ(handOverFromThread(port, ""), HandoverResult::handedOver);  // no link: just come forward
+  EXPECT_EQ(handOverFromThread(path, ""), HandoverResult::handedOver);  // no link: just come forward
   ASSERT_TRUE(tarn::test::waitUntil([&] { return activations == 2; }));
   EXPECT_EQ(links.size(), 1);
 }
 
-TEST(SingleInstance, AConnectionWithoutTheTokenIsDropped) {
-  const quint16 port = freePort();
-  QStringList links;
-  SingleInstanceServer server(port, [&](const QString& l) { links << l; }, [] {});
-  ASSERT_TRUE(server.start());
-  QTcpSocket intruder;
-  intruder.connectToHost(QHostAddress::LocalHost, port);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return intruder.state() == QAbstractSocket::ConnectedState; }));
-  intruder.write("TOKEN 0000\nLINK velk://signin?server=https://evil.example\n");
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return intruder.state() == QAbstractSocket::UnconnectedState; }));
-  EXPECT_TRUE(intruder.readAll().isEmpty());
-  EXPECT_TRUE(links.isEmpty());
-}
-
-TEST(SingleInstance, NoRunningInstanceMeansThisOneIsPrimary) {
-  const quint16 port = freePort();
-  QFile::remove(instanceTokenPath(port));
-  EXPECT_EQ(handOverToRunningInstance(port, "tel:1"), HandoverResult::primary);
-}
-
-TEST(SingleInstance, TokenFileGoesAwayWithTheServer) {
-  const quint16 port = freePort();
+TEST_F(SingleInstance, NoRunningInstanceMeansThisOneIsPrimary) {
+  EXPECT_EQ(handOverToRunningInstance(instanceSocketPath(47001), "tel:1"), HandoverResult::primary);
+  EXPECT_EQ(handOverToRunningInstance(QString(), "tel:1"), HandoverResult::primary);
+  // A socket left by an instance that crashed is replaced.
   {
-    SingleInstanceServer server(port, {}, {});
-    ASSERT_TRUE(server.start());
-    EXPECT_TRUE(QFile::exists(instanceTokenPath(port)));
+    QLocalServer stale;
+    ASSERT_TRUE(stale.listen(socketIn(runtime.path())));
+    stale.close();
   }
-  EXPECT_FALSE(QFile::exists(instanceTokenPath(port)));
+  EXPECT_EQ(handOverToRunningInstance(socketIn(runtime.path()), "tel:1"), HandoverResult::primary);
+  expectAGoodHandover(socketIn(runtime.path()));
+}
+
+TEST_F(SingleInstance, TheSocketGoesAwayWithTheServerAndASecondServerDoesNotTakeIt) {
+  const QString path = instanceSocketPath(47001);
+  {
+    SingleInstanceServer server(path, {}, {});
+    ASSERT_TRUE(server.start());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    SingleInstanceServer second(path, {}, {});
+    EXPECT_FALSE(second.start());
+    EXPECT_TRUE(server.isListening());
+    EXPECT_EQ(handOverFromThread(path, ""), HandoverResult::handedOver);  // still the first one's
+  }
+  EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// Which folder holds the socket, by the state of $XDG_RUNTIME_DIR and of the fallback folder.
+TEST_F(SingleInstance, OnlyAPrivateFolderOfThisUserHoldsTheSocket) {
+  enum class Expect { runtime, fallback, none };
+  struct Dirs {
+    QString runtime, temp, fallback;
+  };
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<void(const Dirs&)> plant;
+    Expect expect;
+  };
+  const auto chmodPath = [](const QString& p, mode_t m) { ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), m), 0); };
+  const auto chownPath = [](const QString& p) {
+    ASSERT_EQ(::chown(QFile::encodeName(p).constData(), otherUid(), otherGid()), 0);
+  };
+  const Case cases[] = {
+      {"a private runtime folder", false, [](const Dirs&) {}, Expect::runtime},
+      {"no runtime folder", false, [](const Dirs&) { qunsetenv("XDG_RUNTIME_DIR"); }, Expect::fallback},
+      {"a relative runtime folder", false, [](const Dirs&) { qputenv("XDG_RUNTIME_DIR", "run"); }, Expect::fallback},
+      {"a runtime folder others may enter", false, [&](const Dirs& d) { chmodPath(d.runtime, 0755); },
+       Expect::fallback},
+      {"a runtime folder that is a link", false,
+       [](const Dirs& d) {
+         const QString link = d.temp + "/run-link";
+         ASSERT_TRUE(QFile::link(d.runtime, link));
+         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(link));
+       },
+       Expect::fallback},
+      {"a runtime folder of another user", true, [&](const Dirs& d) { chownPath(d.runtime); }, Expect::fallback},
+      {"a fallback folder others may enter", false,
+       [&](const Dirs& d) {
+         qunsetenv("XDG_RUNTIME_DIR");
+         ASSERT_TRUE(QDir().mkpath(d.fallback));
+         chmodPath(d.fallback, 0777);
+       },
+       Expect::none},
+      {"a fallback folder that is a link to a private folder", false,
+       [](const Dirs& d) {
+         qunsetenv("XDG_RUNTIME_DIR");
+         ASSERT_TRUE(QFile::link(d.runtime, d.fallback));
+       },
+       Expect::none},
+      {"a fallback folder of another user", true,
+       [&](const Dirs& d) {
+         qunsetenv("XDG_RUNTIME_DIR");
+         ASSERT_EQ(::mkdir(QFile::encodeName(d.fallback).constData(), 0700), 0);
+         chownPath(d.fallback);
+       },
+       Expect::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !asRoot()) continue;
+    QTemporaryDir caseRuntime;
+    QTemporaryDir caseTemp;
+    ASSERT_TRUE(caseRuntime.isValid() && caseTemp.isValid());
+    const Dirs dirs{caseRuntime.path(), caseTemp.path(), caseTemp.path() + QStringLiteral("/velk-%1").arg(::geteuid())};
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dirs.runtime));
+    qputenv("TMPDIR", QFile::encodeName(dirs.temp));
+    c.plant(dirs);
+    const QString dir = instanceDirectory();
+    switch (c.expect) {
+      case Expect::runtime:
+        EXPECT_EQ(dir, dirs.runtime);
+        break;
+      case Expect::fallback:
+        EXPECT_EQ(dir, dirs.fallback);
+        EXPECT_EQ(modeOf(dirs.fallback), 0700u);
+        break;
+      case Expect::none:
+        EXPECT_EQ(dir, QString());
+        break;
+    }
+    const QString path = instanceSocketPath(47001);
+    if (c.expect == Expect::none) {
+      // No handover at all: the app runs as the first instance, without a server.
+      EXPECT_EQ(path, QString());
+      EXPECT_EQ(handOverToRunningInstance(path, kSecretLink), HandoverResult::primary);
+      SingleInstanceServer server(path, {}, {});
+      EXPECT_FALSE(server.start());
+    } else {
+      expectAGoodHandover(path);
+    }
+    // The planted owners and modes must not keep the folders from being cleaned up.
+    ::chown(QFile::encodeName(dirs.runtime).constData(), ::geteuid(), ::getegid());
+    ::chmod(QFile::encodeName(dirs.runtime).constData(), 0700);
+  }
+}
+
+// Something planted at the socket's path gets no link, and the app starts as the first
+// instance, replacing it.
+TEST_F(SingleInstance, APlantedSocketGetsNothingAndTheAppStartsAsTheFirstInstance) {
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    uid_t fileOwner;
+    mode_t mode;
+    uid_t listener;
+  };
+  const uid_t us = ::geteuid();
+  const Case cases[] = {
+      {"a socket others may connect to", false, us, 0777, us},
+      {"a socket of another user", true, otherUid(), 0700, otherUid()},
+      {"a socket of ours with another user listening", true, us, 0700, otherUid()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !asRoot()) continue;
+    const QString path = socketIn(runtime.path());
+    Squatter squatter;
+    ASSERT_TRUE(squatter.start(path, c.fileOwner, c.mode, c.listener));
+    EXPECT_EQ(handOverFromThread(path, kSecretLink), HandoverResult::primary);
+    EXPECT_EQ(squatter.stop(), QByteArray());
+    expectAGoodHandover(path);
+  }
+  // Not a socket at all.
+  const QString path = socketIn(runtime.path());
+  QFile planted(path);
+  ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+  planted.close();
+  EXPECT_EQ(handOverToRunningInstance(path, kSecretLink), HandoverResult::primary);
+  expectAGoodHandover(path);
+}
+
+// A process of another user that reaches the socket anyway (it keeps the right to pass file
+// permissions) is turned away by the first instance.
+TEST_F(SingleInstance, AConnectionFromAnotherUserIsDropped) {
+  if (!asRoot()) GTEST_SKIP() << "needs a second user id";
+  const QString path = instanceSocketPath(47001);
+  QStringList links;
+  SingleInstanceServer server(path, [&](const QString& l) { links << l; }, {});
+  ASSERT_TRUE(server.start());
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const uid_t uid = otherUid();
+  const gid_t gid = otherGid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    // Become "nobody" but keep the right to pass file permissions, so the peer check is what
+    // stands in the way.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    caps[0].effective = caps[0].permitted = 1u << CAP_DAC_OVERRIDE;
+    if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(10);
+    if (::syscall(SYS_capset, &header, caps) != 0) ::_exit(11);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(12);
+    // The first instance may have closed the connection already: no SIGPIPE for that.
+    const char message[] = "LINK velk://sso?code=stolen&state=s\n";
+    (void)::send(s, message, sizeof message - 1, MSG_NOSIGNAL);
+    pollfd p{s, POLLIN, 0};
+    char reply[16] = {};
+    const ssize_t n = ::poll(&p, 1, 3000) == 1 ? ::read(s, reply, sizeof reply) : -1;
+    (void)!::write(report[1], reply, n > 0 ? static_cast<size_t>(n) : 0);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  int status = 0;
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(6)));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 10 || WEXITSTATUS(status) == 11) {
+    ::close(report[0]);
+    GTEST_SKIP() << "this machine does not let a process keep its capabilities across setuid";
+  }
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user could not reach the socket";
+  char reply[16] = {};
+  const ssize_t n = ::read(report[0], reply, sizeof reply);
+  ::close(report[0]);
+  EXPECT_LE(n, 0) << "the other user got an answer";
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_TRUE(links.isEmpty());
 }

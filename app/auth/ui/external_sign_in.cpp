@@ -8,6 +8,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 namespace tarn::auth {
 
@@ -50,11 +52,14 @@ bool ExternalSignIn::startSso(const QString& serverUrl, const QString& binding, 
   sso_.reset();
   ssoWaiting_ = false;
   ssoFailed_ = false;
-  if (base && authorisationUrl.isValid() && open_ && open_(authorisationUrl)) {
-    sso_ = Attempt{*base, binding, {}};
-    ssoWaiting_ = true;
-  } else {
+  ssoAddress_.clear();
+  ssoAddressCopied_ = false;
+  if (!base || !authorisationUrl.isValid()) {
     ssoFailed_ = true;
+  } else {
+    sso_ = Attempt{*base, binding, {}};
+    if (open_ && open_(authorisationUrl)) ssoWaiting_ = true;
+    else ssoAddress_ = authorisationUrl.toString(QUrl::FullyEncoded);
   }
   emit changed();
   return ssoWaiting_;
@@ -64,7 +69,19 @@ void ExternalSignIn::cancelSso() {
   sso_.reset();
   ssoWaiting_ = false;
   ssoFailed_ = false;
+  ssoAddress_.clear();
+  ssoAddressCopied_ = false;
   emit changed();
+}
+
+bool ExternalSignIn::copySsoAddress() {
+  if (!ssoNoBrowser()) return false;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return false;
+  clipboard->setText(ssoAddress_);
+  ssoAddressCopied_ = true;
+  emit changed();
+  return true;
 }
 
 bool ExternalSignIn::startDuo(const QString& serverUrl, const QString& login, const QString& binding, const QUrl& authorisationUrl) {
@@ -130,6 +147,8 @@ QCoro::Task<bool> ExternalSignIn::handleSsoReturn(QUrl link) {
   sso_.reset();
   ssoWaiting_ = false;
   ssoFailed_ = failed;
+  ssoAddress_.clear();
+  ssoAddressCopied_ = false;
   emit changed();
   if (!failed) co_await auth_.completeExternalSignIn(email, attempt.serverUrl, *reply, types::SignInMethod::sso);
   co_return true;

@@ -31,6 +31,10 @@ class ExternalSignIn : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool ssoWaiting READ ssoWaiting NOTIFY changed)
   Q_PROPERTY(bool ssoFailed READ ssoFailed NOTIFY changed)
+  // No browser took the single sign-on address: the attempt still waits for its return link,
+  // and the user may copy the address into a browser by hand.
+  Q_PROPERTY(bool ssoNoBrowser READ ssoNoBrowser NOTIFY changed)
+  Q_PROPERTY(bool ssoAddressCopied READ ssoAddressCopied NOTIFY changed)
   Q_PROPERTY(bool duoWaiting READ duoWaiting NOTIFY changed)
 
  public:
@@ -39,12 +43,16 @@ class ExternalSignIn : public QObject {
 
   bool ssoWaiting() const { return sso_.has_value() && ssoWaiting_; }
   bool ssoFailed() const { return ssoFailed_; }
+  bool ssoNoBrowser() const { return sso_.has_value() && !ssoAddress_.isEmpty(); }
+  bool ssoAddressCopied() const { return ssoAddressCopied_; }
   bool duoWaiting() const { return duo_.has_value(); }
 
-  // Remembers the attempt and opens the address in the browser; false (failed) when the
-  // server address does not normalise or no browser took the address.
+  // Remembers the attempt and opens the address in the browser; false when the server
+  // address does not normalise (failed) or no browser took the address (no browser).
   bool startSso(const QString& serverUrl, const QString& binding, const QUrl& authorisationUrl);
   Q_INVOKABLE void cancelSso();
+  // Puts the waiting attempt's address on the clipboard, only when the user asks for it.
+  Q_INVOKABLE bool copySsoAddress();
   bool startDuo(const QString& serverUrl, const QString& login, const QString& binding, const QUrl& authorisationUrl);
   Q_INVOKABLE void cancelDuo();
 
@@ -73,6 +81,8 @@ class ExternalSignIn : public QObject {
   std::optional<Attempt> duo_;
   bool ssoWaiting_ = false;
   bool ssoFailed_ = false;
+  QString ssoAddress_;  // set only while no browser took the waiting attempt's address
+  bool ssoAddressCopied_ = false;
 };
 
 }  // namespace tarn::auth

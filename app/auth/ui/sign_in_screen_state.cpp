@@ -7,6 +7,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/server_address.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -29,6 +30,16 @@ QString authFailureKey(types::AuthFailureKind kind) {
 QCoro::Task<void> passkeysUnavailable() {
   throw PasskeyUnavailable(QStringLiteral("notImplemented"));
   co_return;
+}
+
+QCoro::Task<bool> askHostForPasskeys() {
+  try {
+    const QVariant answer = co_await platform::MethodChannel(QString::fromLatin1(kPasskeyChannel)).invoke(QStringLiteral("isAvailable"));
+    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+  } catch (const platform::ChannelError& e) {
+    qInfo().noquote() << "[auth] passkeys not offered:" << e.code();
+  }
+  co_return false;
 }
 
 SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent)
@@ -202,6 +213,12 @@ void SignInScreenState::clearCredentials() {
 
 bool SignInScreenState::ssoWaiting() const { return external_ && external_->ssoWaiting(); }
 bool SignInScreenState::ssoFailed() const { return external_ && external_->ssoFailed(); }
+bool SignInScreenState::ssoNoBrowser() const { return external_ && external_->ssoNoBrowser(); }
+bool SignInScreenState::ssoAddressCopied() const { return external_ && external_->ssoAddressCopied(); }
+
+void SignInScreenState::copySsoAddress() {
+  if (external_) external_->copySsoAddress();
+}
 bool SignInScreenState::duoWaiting() const { return external_ && external_->duoWaiting(); }
 
 void SignInScreenState::setExternalSignIn(ExternalSignIn* external) {
@@ -303,6 +320,26 @@ QString SignInScreenState::passkeyTextKey() const {
     case types::PasskeySignInResult::none: break;
   }
   return QStringLiteral("app.stepup.passkey_sign_in");
+}
+
+void SignInScreenState::checkPasskeys() {
+  auto run = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+    if (self) co_await self->refreshPasskeyOffer();
+  };
+  platform::detach(run(this), QStringLiteral("[auth] passkey availability"));
+}
+
+QCoro::Task<void> SignInScreenState::refreshPasskeyOffer() {
+  QPointer<SignInScreenState> self(this);
+  bool offered = false;
+  try {
+    offered = passkeyAvailable_ && co_await passkeyAvailable_();
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[auth] passkey availability unknown:" << e.what();
+  }
+  if (!self || offered == passkeyOffered_) co_return;
+  passkeyOffered_ = offered;
+  emit passkeyChanged();
 }
 
 void SignInScreenState::signInWithPasskey() {

@@ -31,6 +31,12 @@ class ExternalSignIn;
 // The platform's passkey sign-in; this build has none and throws PasskeyUnavailable.
 using PasskeySignIn = std::function<QCoro::Task<void>()>;
 QCoro::Task<void> passkeysUnavailable();
+// Whether this computer can sign in with a passkey at all.
+using PasskeyAvailability = std::function<QCoro::Task<bool>()>;
+inline constexpr const char* kPasskeyChannel = "com.quorvane.velk/passkey";
+// Asks the host's passkey channel ("isAvailable"); any error answer ("unavailable", or no
+// handler at all) means no.
+QCoro::Task<bool> askHostForPasskeys();
 
 // "app.auth.error.server_space" for space, "app.auth.error.server_port" for port,
 // "app.auth.error.server_invalid" for the others; empty for none.
@@ -53,8 +59,12 @@ class SignInScreenState : public QObject {
   // The other ways: single sign-on and Duo through the browser, and passkeys.
   Q_PROPERTY(bool ssoWaiting READ ssoWaiting NOTIFY externalChanged)
   Q_PROPERTY(bool ssoFailed READ ssoFailed NOTIFY externalChanged)
+  Q_PROPERTY(bool ssoNoBrowser READ ssoNoBrowser NOTIFY externalChanged)
+  Q_PROPERTY(bool ssoAddressCopied READ ssoAddressCopied NOTIFY externalChanged)
   Q_PROPERTY(bool duoOffered READ duoOffered NOTIFY externalChanged)
   Q_PROPERTY(bool duoWaiting READ duoWaiting NOTIFY externalChanged)
+  // Off until the host has said that passkeys exist here.
+  Q_PROPERTY(bool passkeyOffered READ passkeyOffered NOTIFY passkeyChanged)
   Q_PROPERTY(bool passkeyBusy READ passkeyBusy NOTIFY passkeyChanged)
   // "none", "disabled" (no passkeys here) or "failed"; the button's text follows it.
   Q_PROPERTY(QString passkeyState READ passkeyState NOTIFY passkeyChanged)
@@ -79,8 +89,11 @@ class SignInScreenState : public QObject {
   bool invited() const { return invited_; }
   bool ssoWaiting() const;
   bool ssoFailed() const;
+  bool ssoNoBrowser() const;
+  bool ssoAddressCopied() const;
   bool duoOffered() const { return duoOffered_ && !duoWaiting(); }
   bool duoWaiting() const;
+  bool passkeyOffered() const { return passkeyOffered_; }
   bool passkeyBusy() const { return passkeyBusy_; }
   QString passkeyState() const { return types::memberName(passkeyState_); }
   QString passkeyTextKey() const;
@@ -88,6 +101,10 @@ class SignInScreenState : public QObject {
   // The browser sign-ins go through this object (the shell's); none leaves them inert.
   void setExternalSignIn(ExternalSignIn* external);
   void setPasskeySignIn(PasskeySignIn passkeys) { passkeys_ = std::move(passkeys); }
+  void setPasskeyAvailability(PasskeyAvailability available) { passkeyAvailable_ = std::move(available); }
+  // The screen's start: asks whether passkeys exist here, and offers them only then.
+  Q_INVOKABLE void checkPasskeys();
+  QCoro::Task<void> refreshPasskeyOffer();
 
   // The field's text from the current server base URL (the screen's start and a sign-in link).
   Q_INVOKABLE void resetServerFromCurrent();
@@ -104,6 +121,8 @@ class SignInScreenState : public QObject {
   Q_INVOKABLE void startSso();
   QCoro::Task<bool> beginSso();
   Q_INVOKABLE void cancelSso();
+  // No browser took the single sign-on address: puts it on the clipboard for the user.
+  Q_INVOKABLE void copySsoAddress();
   // After the server asked for Duo: opens its prompt in the browser; velk://duo finishes it.
   Q_INVOKABLE void startDuo();
   QCoro::Task<bool> beginDuo();
@@ -145,6 +164,8 @@ class SignInScreenState : public QObject {
   ExternalSignIn* external_ = nullptr;
   bool duoOffered_ = false;
   PasskeySignIn passkeys_ = passkeysUnavailable;
+  PasskeyAvailability passkeyAvailable_ = askHostForPasskeys;
+  bool passkeyOffered_ = false;
   bool passkeyBusy_ = false;
   types::PasskeySignInResult passkeyState_ = types::PasskeySignInResult::none;
 };

@@ -1,6 +1,7 @@
 #include "app/call/setup/sip_setup_service.h"
 
 #include "app/auth/ui/external_sign_in.h"
+#include "app/auth/unsaved_values.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/random_uuid.h"
 
@@ -60,7 +61,10 @@ QCoro::Task<QString> instanceIdOf(PartsPtr p) {
 QCoro::Task<StoredSipDevice> saveIssued(PartsPtr p, DeviceCredentials reply) {
   const DeviceProvisioning& s = reply.settings;
   const StoredSipDevice device{p->owner, s.deviceId, s.extensionNumber, s.domain, s.sipUsername, reply.password, {}, {}, false, {}};
-  QCoro::Task<void> saving = saveSipDevice(p->store, device);
+  // The server has issued the device (or its new password): losing it to a store failure would
+  // leave an orphan against the user's device limit, so it is kept in memory and saved again.
+  QCoro::Task<void> saving =
+      auth::writeOrKeep(p->store, sipDeviceKey(p->store), device.toJsonText(), QStringLiteral("sip"));
   co_await std::move(saving);
   co_return device;
 }

@@ -9,6 +9,8 @@
 // error table (runWithErrorTable), so it fails with a SipSetupFailure; decoding errors of a
 // reply and store errors pass unchanged. The tasks keep what they need alive themselves, so the
 // service value may go while they run; the provider container it was read from must stay.
+// A device the server issued is never lost to a store failure (saveIssuedDevice), so a later
+// provisioning finds it and registers no second one.
 // Threading: event loop only.
 
 #include "app/call/setup/sip_account_config.h"
@@ -82,7 +84,8 @@ class SipSetupService {
   QCoro::Task<SipAccountConfig> fromStoredDevice() const;
   // `stale` without a stored device; else asks the profile (its failure propagates).
   QCoro::Task<DeviceStanding> deviceStanding() const;
-  // Replaces the stored device by the one of a device reply and answers it.
+  // Replaces the stored device by the one of a device reply and answers it. A store that refuses
+  // it does not fail this: the device is kept in memory for the run and saved again.
   QCoro::Task<StoredSipDevice> saveIssuedDevice(DeviceCredentials reply) const;
   // Account removal and sign-out with forgetting: deletes the stored device, then revokes it on
   // the server when it was this owner's; a SipSetupFailure of the revoke is ignored.

@@ -1,5 +1,6 @@
 #include "app/call/setup/stored_sip_device.h"
 
+#include "app/auth/unsaved_values.h"
 #include "app/types/enums/text_form.h"
 
 #include <QtCore/QJsonArray>
@@ -81,19 +82,19 @@ QString sipInstanceKey(const core::AccountStore& store) { return store.key(QStri
 
 QCoro::Task<std::optional<StoredSipDevice>> loadSipDevice(core::AccountStore store) {
   QString key = sipDeviceKey(store);
-  const std::optional<QString> text = co_await store.read(std::move(key));
+  const std::optional<QString> text = co_await auth::readKeepingUnsaved(store, std::move(key));
   co_return StoredSipDevice::fromJsonText(text);
 }
 
 QCoro::Task<void> saveSipDevice(core::AccountStore store, StoredSipDevice device) {
   QString key = sipDeviceKey(store);
   std::optional<QString> text = device.toJsonText();
-  co_await store.write(std::move(key), std::move(text));
+  co_await auth::writeReplacingUnsaved(store, std::move(key), std::move(text));
 }
 
 QCoro::Task<void> deleteSipDevice(core::AccountStore store) {
   QString key = sipDeviceKey(store);
-  co_await store.remove(std::move(key));
+  co_await auth::writeReplacingUnsaved(store, std::move(key), std::nullopt);
 }
 
 QCoro::Task<std::optional<QString>> loadSipInstanceId(core::AccountStore store) {

@@ -64,6 +64,7 @@ void AccountServices::disposeMain() {
 ChainParts AccountServices::partsFor(AccountStore store, std::function<auth::AuthApi()> api,
                                      std::function<void(const auth::AuthException&)> fail) {
   ChainParts parts;
+  parts.serverUrl = api().baseUrl();  // where the tokens are refreshed is whose they are
   parts.loadTokens = [store]() { return auth::SessionStore::load(store); };
   parts.refresh = [store, api](auth::AuthTokens tokens) { return auth::tokenRefreshOnce(store, api(), tokens); };
   parts.onAuthFailure = std::move(fail);

@@ -3,11 +3,13 @@
 namespace tarn::core {
 
 QString encodePathSegment(const QString& value) {
-  // toPercentEncoding leaves only unreserved characters; "." and ".." are encoded too, so a
-  // segment can never be read as a dot-segment.
-  QByteArray enc = QUrl::toPercentEncoding(value);
-  if (enc == "." || enc == "..") enc.replace('.', "%2E");
-  return QString::fromLatin1(enc);
+  // Encoding cannot help these: QUrl decodes "%2E" and removes dot-segments, and an empty id
+  // gives "//", which servers fold into one slash.
+  if (value.isEmpty() || value == u"." || value == u"..") {
+    throw InvalidPathSegment(value.isEmpty() ? "a path id must not be empty"
+                                             : "a path id must not be \"" + value.toStdString() + "\"");
+  }
+  return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 ApiPath::ApiPath(const QString& fixed) {

@@ -1,7 +1,8 @@
 #pragma once
 // Paths of REST calls. Every value put into a path goes through ApiPath::id(), which
-// percent-encodes it as one path segment ("/" becomes "%2F", ".." cannot climb), so that an id
-// from the server or the user never changes which route is called.
+// percent-encodes it as one path segment ("/" becomes "%2F"), so that an id from the server or
+// the user never changes which route is called. Ids that no encoding keeps in place (empty, "."
+// and "..", which the URL layer decodes and resolves even as "%2E%2E") are refused.
 //
 //   ApiPath("chat/rooms").id(roomId).seg("messages").str()  ->  "/api/v1/chat/rooms/r%2F1/messages"
 
@@ -10,10 +11,17 @@
 #include <QtCore/QUrl>
 
 #include <optional>
+#include <stdexcept>
 
 namespace tarn::core {
 
-// One path segment, percent-encoded (RFC 3986 unreserved characters stay as they are).
+// An id that cannot be one path segment of its route.
+struct InvalidPathSegment : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+// One path segment, percent-encoded (RFC 3986 unreserved characters stay as they are). Throws
+// InvalidPathSegment for "", "." and "..".
 QString encodePathSegment(const QString& value);
 
 class ApiPath {
@@ -21,7 +29,7 @@ class ApiPath {
   // `fixed` is a literal route under "/api/v1/" written by us ("me/status", "chat/rooms").
   explicit ApiPath(const QString& fixed = {});
   ApiPath& seg(const QString& fixedSegment);  // another literal segment
-  ApiPath& id(const QString& value);           // a value: one encoded segment
+  ApiPath& id(const QString& value);          // a value: one encoded segment (see encodePathSegment)
   ApiPath& id(qint64 value);
   ApiPath& trailingSlash();
   QString str() const;  // "/api/v1/..." already encoded, as RequestOptions::path expects

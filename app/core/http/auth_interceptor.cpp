@@ -15,11 +15,27 @@ using platform::Response;
 namespace {
 constexpr qint64 kRefreshAheadMs = 30'000;
 const QString kAuthorization = QStringLiteral("Authorization");
+
+int defaultPort(const QString& scheme) {
+  if (scheme == u"https" || scheme == u"wss") return 443;
+  if (scheme == u"http" || scheme == u"ws") return 80;
+  return -1;
+}
 }  // namespace
 
-AuthInterceptor::AuthInterceptor(LoadTokens load, Refresh refresh, RetrySend retrySend, OnAuthFailure onAuthFailure,
-                                 NowFn now)
-    : load_(std::move(load)),
+bool isSameOrigin(const QUrl& a, const QUrl& b) {
+  if (!a.isValid() || !b.isValid() || a.host().isEmpty() || b.host().isEmpty()) return false;
+  const QString scheme = a.scheme().toLower();
+  if (scheme.isEmpty() || scheme != b.scheme().toLower()) return false;
+  if (a.host().compare(b.host(), Qt::CaseInsensitive) != 0) return false;
+  const int fallback = defaultPort(scheme);
+  return a.port(fallback) == b.port(fallback);
+}
+
+AuthInterceptor::AuthInterceptor(QString serverUrl, LoadTokens load, Refresh refresh, RetrySend retrySend,
+                                 OnAuthFailure onAuthFailure, NowFn now)
+    : server_(serverUrl.trimmed()),
+      load_(std::move(load)),
       refresh_(std::move(refresh)),
       retrySend_(std::move(retrySend)),
       onAuthFailure_(std::move(onAuthFailure)),
@@ -47,13 +63,17 @@ QCoro::Task<std::optional<AuthTokens>> AuthInterceptor::validToken(std::optional
   throw *failure;
 }
 
+bool AuthInterceptor::carriesToken(const QUrl& uri) const {
+  // A bearer token never goes out in the clear, whatever address a caller built.
+  return isSameOrigin(uri, server_) && isSecureOrLoopback(uri);
+}
+
 QCoro::Task<RequestAction> AuthInterceptor::onRequest(RequestOptions options) {
+  if (!carriesToken(options.uri())) co_return RequestAction::next(std::move(options));
   std::optional<AuthException> failure;
   try {
     const std::optional<AuthTokens> tokens = co_await validToken();
-    // A bearer token never goes out in the clear, whatever address a caller built.
-    if (tokens && isSecureOrLoopback(options.uri()))
-      options.headers.set(kAuthorization, QStringLiteral("Bearer ") + tokens->accessToken.reveal());
+    if (tokens) options.headers.set(kAuthorization, QStringLiteral("Bearer ") + tokens->accessToken.reveal());
     co_return RequestAction::next(std::move(options));
   } catch (const AuthException& e) {
     failure = e;
@@ -67,6 +87,8 @@ QCoro::Task<RequestAction> AuthInterceptor::onRequest(RequestOptions options) {
 QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpException error) {
   if (!error.response || error.response->statusCode != 401) co_return ErrorAction::next(std::move(error));
   if (error.requestOptions.extra.value(QLatin1String(kRetriedFlag)).toBool()) co_return ErrorAction::next(std::move(error));
+  // A 401 from elsewhere says nothing about the account's token.
+  if (!carriesToken(error.requestOptions.uri())) co_return ErrorAction::next(std::move(error));
   const QString header = error.requestOptions.headers.value(kAuthorization);
   const QString failedToken = header.startsWith(QLatin1String("Bearer ")) ? header.mid(7) : QString();
 
@@ -80,7 +102,6 @@ QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpException error) {
   if (!tokens) co_return ErrorAction::next(std::move(error));
 
   RequestOptions retry = error.requestOptions;
-  if (!isSecureOrLoopback(retry.uri())) co_return ErrorAction::next(std::move(error));
   retry.headers.set(kAuthorization, QStringLiteral("Bearer ") + tokens->accessToken.reveal());
   retry.extra.insert(QLatin1String(kRetriedFlag), true);
   std::optional<HttpException> retryFailure;

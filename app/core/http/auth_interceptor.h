@@ -8,11 +8,17 @@
 // Requests whose tokens expire together wait for the first one's refresh and then find the new
 // tokens stored. A refusal of the refresh (an AuthException that is not transient) is reported
 // through onAuthFailure; a transient one (no reply, time-out, 5xx) only fails the request.
+//
+// The token belongs to the account's server: only a request to its origin (scheme, host, port)
+// gets it, is refreshed for, or is retried after a 401. A request the client sends elsewhere (an
+// absolute URL from a reply, say) passes on as it is, without Authorization.
 
 #include "app/auth/auth_exception.h"
 #include "app/auth/auth_tokens.h"
 #include "app/core/support/clock.h"
 #include "app/platform/http/interceptor.h"
+
+#include <QtCore/QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -23,6 +29,10 @@ namespace tarn::core {
 
 inline constexpr const char* kRetriedFlag = "velk.retried";
 
+// Same scheme, host and port (a missing port is the scheme's default); false when either has no
+// scheme or host.
+bool isSameOrigin(const QUrl& a, const QUrl& b);
+
 class AuthInterceptor : public platform::QueuedInterceptor {
  public:
   using LoadTokens = std::function<QCoro::Task<std::optional<auth::AuthTokens>>()>;
@@ -31,7 +41,8 @@ class AuthInterceptor : public platform::QueuedInterceptor {
   using RetrySend = std::function<QCoro::Task<platform::Response>(platform::RequestOptions)>;
   using OnAuthFailure = std::function<void(const auth::AuthException&)>;
 
-  AuthInterceptor(LoadTokens load, Refresh refresh, RetrySend retrySend, OnAuthFailure onAuthFailure,
+  // `serverUrl`: the account's server (the refresh group's base URL).
+  AuthInterceptor(QString serverUrl, LoadTokens load, Refresh refresh, RetrySend retrySend, OnAuthFailure onAuthFailure,
                   NowFn now);
 
   // The tokens to use, refreshed when needed; none without stored tokens. Throws AuthException.
@@ -41,6 +52,9 @@ class AuthInterceptor : public platform::QueuedInterceptor {
   QCoro::Task<platform::ErrorAction> onError(platform::HttpException error) override;
 
  private:
+  bool carriesToken(const QUrl& uri) const;
+
+  QUrl server_;
   LoadTokens load_;
   Refresh refresh_;
   RetrySend retrySend_;

@@ -42,7 +42,7 @@ AccountClients build(const ChainParts& parts, bool withOffline, bool chatFirst) 
   }
   std::shared_ptr<HttpClient> retry = c.retry;
   c.auth = std::make_shared<AuthInterceptor>(
-      parts.loadTokens, parts.refresh,
+      parts.serverUrl, parts.loadTokens, parts.refresh,
       [retry](platform::RequestOptions o) -> QCoro::Task<platform::Response> {
         auto client = retry;  // the frame keeps the client while the retry runs
         co_return co_await client->fetch(std::move(o));

@@ -42,6 +42,7 @@ struct AccountClients {
 };
 
 struct ChainParts {
+  QString serverUrl;  // the account's server: the one origin its bearer token goes to
   AuthInterceptor::LoadTokens loadTokens;
   AuthInterceptor::Refresh refresh;
   AuthInterceptor::OnAuthFailure onAuthFailure;

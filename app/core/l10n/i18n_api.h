@@ -33,8 +33,8 @@ struct I18nApi {
 // A client without interceptors, for the i18n requests.
 std::shared_ptr<platform::HttpClient> makeI18nHttpClient();
 
-// GET {base}/api/v1/i18n/{tag}?surface=app&layers=true; none without a base URL or on a
-// transport failure.
+// GET {base}/api/v1/i18n/{tag}?surface=app&layers=true; none without a base URL, for a tag that
+// is empty, "." or "..", or on a transport failure.
 QCoro::Task<std::optional<ServerTexts>> fetchServerTexts(I18nApi api, QString tag);
 
 // GET {base}/api/v1/i18n: the uploaded languages; empty without a base URL or on a transport failure.

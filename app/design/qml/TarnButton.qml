@@ -24,6 +24,14 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.onPressAction: if (look.enabled) button.clicked()
+    // Reached by Tab; Space, Return and Enter press it.
+    activeFocusOnTab: look.enabled
+    Keys.onPressed: (e) => {
+        if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+            e.accepted = true
+            if (look.enabled) button.clicked()
+        }
+    }
 
     Rectangle {
         objectName: "tarn-button-background"
@@ -38,6 +46,16 @@ Item {
         anchors.fill: parent
         radius: Math.min(width, height) / 2
         color: button.look.overlay
+    }
+    Rectangle {
+        objectName: "tarn-button-focus"
+        visible: button.activeFocus
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: Math.min(width, height) / 2
+        color: "transparent"
+        border.width: 2
+        border.color: TarnTokens.focusRing
     }
     TarnSpinner {
         objectName: "tarn-button-spinner"

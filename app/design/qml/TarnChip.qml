@@ -17,6 +17,13 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.checked: selected
+    activeFocusOnTab: enabled
+    Keys.onPressed: (e) => {
+        if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+            e.accepted = true
+            chip.tapped()
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -51,6 +58,14 @@ Item {
             color: chip.look.foreground
             anchors.verticalCenter: parent.verticalCenter
         }
+    }
+    Rectangle {
+        visible: parent.activeFocus
+        anchors.fill: parent
+        radius: height / 2
+        color: "transparent"
+        border.width: 2
+        border.color: TarnTokens.focusRing
     }
     MouseArea { anchors.fill: parent; enabled: chip.enabled; onClicked: chip.tapped() }
 }

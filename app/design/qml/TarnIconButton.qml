@@ -36,6 +36,13 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
     Accessible.onPressAction: if (enabled) button.clicked()
+    activeFocusOnTab: enabled
+    Keys.onPressed: (e) => {
+        if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+            e.accepted = true
+            button.clicked()
+        }
+    }
 
     TarnGlassCircle {
         anchors.fill: parent
@@ -56,6 +63,16 @@ Item {
                 anchors.fill: parent
                 radius: width / 2
                 color: button.look.overlay
+            }
+            Rectangle {
+                objectName: "tarn-icon-button-focus"
+                visible: button.activeFocus
+                anchors.fill: parent
+                anchors.margins: -2
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: TarnTokens.focusRing
             }
             TarnSpinner { visible: button.loading; anchors.centerIn: parent; size: 18; colour: button.look.foreground }
             TarnLabel {

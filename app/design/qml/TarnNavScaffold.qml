@@ -69,6 +69,21 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.label
                         Accessible.checked: selected
+                        activeFocusOnTab: true
+                        Keys.onPressed: (e) => {
+                            if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+                                e.accepted = true
+                                frame.select(index)
+                            }
+                        }
+                        Rectangle {
+                            visible: parent.activeFocus
+                            anchors.fill: parent
+                            radius: 12
+                            color: "transparent"
+                            border.width: 2
+                            border.color: TarnTokens.focusRing
+                        }
                         Rectangle {
                             width: 56; height: 32; radius: 16
                             anchors.horizontalCenter: parent.horizontalCenter

@@ -14,6 +14,13 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: badgeCount >= 1 ? label + ", " + badgeCount : label
     Accessible.checked: selected
+    activeFocusOnTab: true
+    Keys.onPressed: (e) => {
+        if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+            e.accepted = true
+            item.tapped()
+        }
+    }
     // Hover colour; a tab has no splash.
     Rectangle {
         objectName: "tarn-tab-hover"
@@ -64,6 +71,14 @@ Item {
             color: item.look.colour
             horizontalAlignment: Text.AlignHCenter
         }
+    }
+    Rectangle {
+        visible: parent.activeFocus
+        anchors.fill: parent
+        radius: 8
+        color: "transparent"
+        border.width: 2
+        border.color: TarnTokens.focusRing
     }
     MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: item.tapped() }
 }

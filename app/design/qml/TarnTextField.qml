@@ -2,11 +2,14 @@ import QtQuick
 import Tarn
 import QtQuick.Controls.Basic as B
 
-// A labelled text input with hint, help and error texts.
+// A labelled text input with hint, help and error texts. One-line and obscured fields are a
+// text line (Tab moves on, Return submits, the password echo keeps the caret on its bullets);
+// a field of several lines is a text area in which Tab still moves on.
+// The caller binds `text` and keeps it in step through `edited`.
 Column {
     id: field
     property string label: ""
-    property alias text: input.text
+    property string text: ""
     property string hint: ""
     property string help: ""
     property string error: ""
@@ -16,11 +19,24 @@ Column {
     property bool tabularFigures: false
     property string inputKey: ""
     readonly property bool multiline: !obscure && maxLines > 1
-    readonly property alias input: input
+    readonly property Item input: multiline ? area : line
     signal edited(string text)
     signal submitted(string text)
     width: 360
     spacing: 8
+
+    readonly property string inputName: inputKey !== "" ? inputKey : "tarn-text-field-input"
+    readonly property var inputFont: TarnTheme.revision >= 0 ? field.tabularFigures ? TarnText.font("numericSmall", 17) : TarnText.font("bodyLarge") : undefined
+    readonly property color ink: field.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
+    readonly property int inputHeight: Math.max(48, TarnText.lineHeight(field.tabularFigures ? "numericSmall" : "bodyLarge") * (multiline ? maxLines : 1) + 24)
+
+    // Both inputs hand on the caller's text and report every change that differs from it.
+    function changed(value) { if (value !== field.text) field.edited(value) }
+    function moveFocus(forward) {
+        const next = field.input.nextItemInFocusChain(forward)
+        if (next && next !== field.input) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
     TarnLabel {
         width: parent.width
         text: field.label
@@ -28,46 +44,77 @@ Column {
         color: TarnTokens.textSecondary
         Accessible.ignored: true
     }
-    B.TextArea {
-        id: input
-        objectName: field.inputKey !== "" ? field.inputKey : "tarn-text-field-input"
+    B.TextField {
+        id: line
+        objectName: field.multiline ? "" : field.inputName
+        visible: !field.multiline
         width: parent.width
+        height: field.inputHeight
         enabled: field.enabled
+        activeFocusOnTab: !field.multiline
+        text: field.multiline ? "" : field.text
+        placeholderText: field.hint
+        placeholderTextColor: TarnTokens.textTertiary
+        echoMode: field.obscure ? TextInput.Password : TextInput.Normal
+        passwordCharacter: "\u2022"
+        passwordMaskDelay: 0
+        maximumLength: field.maxLength >= 0 ? field.maxLength : 32767
+        font: field.inputFont
+        color: field.ink
+        selectionColor: TarnTokens.fillStrong
+        selectedTextColor: TarnTokens.textPrimary
+        verticalAlignment: TextInput.AlignVCenter
+        leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
+        Accessible.name: field.label
+        Accessible.passwordEdit: field.obscure
+        background: Rectangle {
+            radius: 12
+            color: field.enabled ? TarnTokens.surface : TarnTokens.fill
+            border.width: line.activeFocus ? 2 : 1
+            border.color: field.error !== "" ? TarnTokens.dangerText : (line.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
+        }
+        onTextChanged: if (!field.multiline) field.changed(text)
+        onAccepted: field.submitted(text)
+    }
+    B.TextArea {
+        id: area
+        objectName: field.multiline ? field.inputName : ""
+        visible: field.multiline
+        width: parent.width
+        height: field.inputHeight
+        enabled: field.enabled
+        activeFocusOnTab: field.multiline
+        text: field.multiline ? field.text : ""
         placeholderText: field.hint
         placeholderTextColor: TarnTokens.textTertiary
         textFormat: TextEdit.PlainText
-        wrapMode: field.multiline ? TextEdit.Wrap : TextEdit.NoWrap
-        font: TarnTheme.revision >= 0 ? field.tabularFigures ? TarnText.font("numericSmall", 17) : TarnText.font("bodyLarge") : undefined
-        color: field.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
+        wrapMode: TextEdit.Wrap
+        font: field.inputFont
+        color: field.ink
         selectionColor: TarnTokens.fillStrong
         selectedTextColor: TarnTokens.textPrimary
         leftPadding: 12; rightPadding: 12; topPadding: 12; bottomPadding: 12
-        readonly property int visibleLines: field.multiline ? field.maxLines : 1
-        height: Math.max(48, TarnText.lineHeight(field.tabularFigures ? "numericSmall" : "bodyLarge") * visibleLines + 24)
         Accessible.name: field.label
         background: Rectangle {
             radius: 12
             color: field.enabled ? TarnTokens.surface : TarnTokens.fill
-            border.width: input.activeFocus ? 2 : 1
-            border.color: field.error !== "" ? TarnTokens.dangerText : (input.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
+            border.width: area.activeFocus ? 2 : 1
+            border.color: field.error !== "" ? TarnTokens.dangerText : (area.activeFocus ? TarnTokens.focusRing : TarnTokens.border)
         }
         onTextChanged: {
-            if (!field.multiline && text.indexOf("\n") >= 0) { text = text.replace(/\n/g, ""); return }
-            if (field.maxLength >= 0 && text.length > field.maxLength) { text = text.substring(0, field.maxLength); return }
-            field.edited(text)
+            if (!field.multiline) return
+            // Over the limit: the characters just typed at the caret go again.
+            const excess = field.maxLength >= 0 ? text.length - field.maxLength : 0
+            if (excess > 0) {
+                if (cursorPosition >= excess) remove(cursorPosition - excess, cursorPosition)
+                else text = text.substring(0, field.maxLength)
+                return
+            }
+            field.changed(text)
         }
-        Keys.onReturnPressed: (e) => { if (!field.multiline) { field.submitted(text); e.accepted = true } else e.accepted = false }
-        // Obscured fields show a bullet for every character.
-        TarnLabel {
-            visible: field.obscure
-            anchors.fill: parent
-            anchors.margins: 12
-            text: "\u2022".repeat(input.text.length)
-            textStyle: "bodyLarge"
-            color: field.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
-        }
-        opacity: 1
-        Component.onCompleted: if (field.obscure) input.color = "transparent"
+        // A form field is never a place for tab characters.
+        Keys.onTabPressed: (e) => { field.moveFocus(true); e.accepted = true }
+        Keys.onBacktabPressed: (e) => { field.moveFocus(false); e.accepted = true }
     }
     TarnLabel {
         objectName: "tarn-text-field-help"

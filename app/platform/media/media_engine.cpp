@@ -318,7 +318,9 @@ void MediaEngine::buildPlayback() {
 
   // What is played is what the echo canceller of the capture takes out again.
   GstElement* tail = q;
-  if (GstElementFactory* f = gst_element_factory_find("webrtcechoprobe")) {
+  // Only a processed capture reads the probe; test sources are processed only when asked.
+  const bool processed = options_.sources == EngineOptions::Sources::devices || options_.processTestSources;
+  if (GstElementFactory* f = processed ? gst_element_factory_find("webrtcechoprobe") : nullptr) {
     gst_object_unref(f);
     echoProbe_ = nextName("echoprobe");
     GstElement* probe = make("webrtcechoprobe", echoProbe_);
@@ -388,7 +390,9 @@ TrackPtr MediaEngine::startTrack(MediaKind kind, QList<GstElement*> chain) {
     addLevelProbe(chain[chain.size() - 3], "src", track->levelCell());
   else
     addFrameProbe(gate, "src", track->frameCell());
-  for (GstElement* e : chain) gst_element_sync_state_with_parent(e);
+  // Downstream first: a source that runs before the elements after it pushes into a flushing
+  // pad and stops for good (seen as a call whose first audio never arrives).
+  for (auto it = chain.crbegin(); it != chain.crend(); ++it) gst_element_sync_state_with_parent(*it);
   return track;
 }
 
@@ -495,8 +499,8 @@ std::shared_ptr<VideoFrameSource> MediaEngine::preview(const TrackPtr& track) {
   GstElement* sink = frames->makeSink(nextName("preview"));
   gst_bin_add_many(GST_BIN(pipeline_), q, convert, sink, nullptr);
   gst_element_link_many(q, convert, sink, nullptr);
+  for (GstElement* e : {sink, convert, q}) gst_element_sync_state_with_parent(e);
   gst_element_link(track->tee(), q);
-  for (GstElement* e : {q, convert, sink}) gst_element_sync_state_with_parent(e);
   track->adopt({q, convert, sink});
   previews_.insert(track->id(), frames);
   return frames;

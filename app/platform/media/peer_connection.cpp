@@ -540,7 +540,8 @@ static std::unique_ptr<SenderBranch> buildBranch(GstElement* pipeline, GstElemen
   GstPad* src = gst_element_get_static_pad(last, "src");
   if (gst_pad_link(src, webrtcPad) != GST_PAD_LINK_OK) qWarning() << "[media] sender link failed";
   gst_object_unref(src);
-  for (GstElement* e : b->elements) gst_element_sync_state_with_parent(e);
+  // Downstream first, so the queue's and the DTMF source's threads never push into a flushing pad.
+  for (auto it = b->elements.crbegin(); it != b->elements.crend(); ++it) gst_element_sync_state_with_parent(*it);
   (void)webrtc;
   return b;
 }

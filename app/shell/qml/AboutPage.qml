@@ -1,7 +1,8 @@
 import QtQuick
 import Tarn
 
-// Route "/about": product, version and flavour, and the way to the open-source notices.
+// Route "/about": the product with its own icon, version and flavour, and the way to the
+// open-source notices. The server's branding names the window and heads the sign-in, not this.
 SimplePage {
     id: page
     objectName: "about-page"
@@ -9,11 +10,20 @@ SimplePage {
     function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     title: t("app.shell.about")
 
-    TarnBrandMark { size: 72; anchors.horizontalCenter: parent.horizontalCenter }
+    Image {
+        objectName: "about-icon"
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 72; height: 72
+        sourceSize: Qt.size(144, 144)
+        source: "qrc:/Tarn/tarnphone.svg"
+        Accessible.role: Accessible.Graphic
+        Accessible.name: productName.text
+    }
     TarnLabel {
+        id: productName
         objectName: "about-product"
         width: parent.width; horizontalAlignment: Text.AlignHCenter
-        text: Shell.windowTitle
+        text: (page.t("app.shell.product") + " " + Shell.flavourLabel).trim()
         textStyle: "title"
     }
     TarnLabel {

@@ -1,14 +1,18 @@
 import QtQuick
+import QtQuick.Controls.Basic as B
 import Tarn
 
 // The strip that heads the shell's sections: the section title, the signed-in account with
-// the other saved accounts to switch to, and the about and sign-out actions.
+// the other saved accounts to switch to, and the about and sign-out actions. What does not
+// fit a narrow window (the account name, About, Add account) moves into the overflow menu.
 Item {
     id: strip
     objectName: "shell-top-strip"
     property string title: ""
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, strip.rev, args || {}) }
+    readonly property bool accountShown: strip.width >= 720
+    readonly property bool actionsShown: strip.width >= 520
     height: 64 + (accountRow.visible ? accountRow.height + 8 : 0)
 
     TarnLabel {
@@ -24,21 +28,23 @@ Item {
         spacing: 8
         TarnLabel {
             objectName: "shell-account"
-            visible: strip.width >= 720
+            visible: strip.accountShown
             anchors.verticalCenter: parent.verticalCenter
             text: Shell.loginName
             color: TarnTokens.textSecondary
         }
         TarnButton {
             objectName: "shell-about"
-            visible: strip.width >= 520
+            anchors.verticalCenter: parent.verticalCenter
+            visible: strip.actionsShown
             variant: "ghost"; size: "small"
             label: strip.t("app.shell.about")
             onClicked: Shell.push("/about")
         }
         TarnButton {
             objectName: "shell-add-account"
-            visible: strip.width >= 520
+            anchors.verticalCenter: parent.verticalCenter
+            visible: strip.actionsShown
             variant: "ghost"; size: "small"
             label: strip.t("app.accounts.add")
             enabled: !Shell.busy && Shell.accounts.length < 8
@@ -46,10 +52,81 @@ Item {
         }
         TarnButton {
             objectName: "shell-sign-out"
+            anchors.verticalCenter: parent.verticalCenter
             variant: "secondary"; size: "small"
             label: strip.t("app.auth.sign_out")
             enabled: !Shell.busy
             onClicked: Shell.signOut()
+        }
+        TarnIconButton {
+            id: overflowButton
+            objectName: "shell-overflow"
+            visible: !strip.accountShown
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.more
+            tooltip: strip.t("app.shell.account_menu")
+            onClicked: overflow.opened ? overflow.close() : overflow.open()
+            B.Menu {
+                id: overflow
+                objectName: "shell-overflow-menu"
+                x: overflowButton.width - width
+                y: overflowButton.height
+                width: 260
+                padding: 8
+                title: overflowButton.tooltip
+                // Opened from the keyboard, the focus goes back to the button when it closes.
+                property bool refocus: false
+                onAboutToShow: refocus = overflowButton.activeFocus
+                onClosed: if (refocus && overflowButton.visible) overflowButton.forceActiveFocus()
+                background: Rectangle {
+                    radius: 12
+                    color: TarnTokens.surfaceElevated
+                    border.width: 0.5
+                    border.color: TarnTokens.border
+                }
+                OverflowItem {
+                    objectName: "shell-overflow-account"
+                    text: Shell.loginName
+                    header: true
+                    enabled: false
+                }
+                OverflowItem {
+                    objectName: "shell-overflow-about"
+                    visible: !strip.actionsShown
+                    enabled: !strip.actionsShown
+                    height: visible ? implicitHeight : 0
+                    text: strip.t("app.shell.about")
+                    onTriggered: Shell.push("/about")
+                }
+                OverflowItem {
+                    objectName: "shell-overflow-add-account"
+                    visible: !strip.actionsShown
+                    height: visible ? implicitHeight : 0
+                    text: strip.t("app.accounts.add")
+                    enabled: !strip.actionsShown && !Shell.busy && Shell.accounts.length < 8
+                    onTriggered: Shell.addAccount()
+                }
+            }
+        }
+    }
+    // A row of the overflow menu: the account line is a disabled header.
+    component OverflowItem: B.MenuItem {
+        id: entry
+        property bool header: false
+        implicitHeight: 44
+        leftPadding: 12; rightPadding: 12
+        Accessible.role: Accessible.MenuItem
+        Accessible.name: text
+        contentItem: TarnLabel {
+            text: entry.text
+            textStyle: entry.header ? "caption" : "body"
+            color: entry.header ? TarnTokens.textSecondary : entry.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+        background: Rectangle {
+            radius: 8
+            color: entry.highlighted || entry.visualFocus ? TarnTokens.fill : "transparent"
         }
     }
     Row {

@@ -1,14 +1,24 @@
 import QtQuick
+import QtQuick.Controls
 import Tarn
 
 // Page scaffold: a bar with a back action and the title, then a scrolling column at most
-// 640 wide, centred at the top.
+// 640 wide, centred at the top. Esc and Alt+Left go back as the back button does, while the
+// page is the one on top.
 Item {
     id: page
     property string title: ""
     property string backKey: "page-back"
     default property alias sections: column.data
     readonly property int rev: Shell.textRevision
+    readonly property bool canGoBack: Shell.router.canPop
+    function back() { if (page.canGoBack) Shell.router.pop() }
+
+    Shortcut {
+        sequences: ["Esc", "Alt+Left"]
+        enabled: page.canGoBack && page.StackView.status === StackView.Active
+        onActivated: page.back()
+    }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
     Item {
@@ -19,8 +29,8 @@ Item {
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
             tooltip: Shell.text("app.shell.back", page.rev)
-            visible: Shell.router.canPop
-            onClicked: Shell.router.pop()
+            visible: page.canGoBack
+            onClicked: page.back()
         }
         TarnLabel {
             objectName: "page-title"

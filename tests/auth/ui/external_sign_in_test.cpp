@@ -10,6 +10,8 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -86,12 +88,38 @@ TEST_F(ExternalSignInTest, SingleSignOnWithoutItsCodeFailsAndStoresNothing) {
   EXPECT_EQ(keys->writes(), 0);
 }
 
-TEST_F(ExternalSignInTest, AStartThatCannotOpenTheBrowserFails) {
+TEST_F(ExternalSignInTest, WithoutABrowserTheAddressCanBeCopiedAndTheReturnLinkStillCounts) {
+  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/complete"}, {"status", 200}, {"body", demoTokens()}});
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   ExternalSignIn noBrowser(auth, "1.0", [](const QUrl&) { return false; });
-  EXPECT_FALSE(noBrowser.startSso(server.baseUrl(), "b", QUrl(server.baseUrl() + "/sso")));
-  EXPECT_TRUE(noBrowser.ssoFailed());
+  EXPECT_FALSE(noBrowser.copySsoAddress());  // nothing waits yet
+  const QUrl address(server.baseUrl() + "/sso/authorize?state=s%201");
+  EXPECT_FALSE(noBrowser.startSso(server.baseUrl(), "b", address));
+  EXPECT_TRUE(noBrowser.ssoNoBrowser());
+  EXPECT_FALSE(noBrowser.ssoFailed());
   EXPECT_FALSE(noBrowser.ssoWaiting());
+  // The clipboard is touched only by the user's copy.
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+  EXPECT_FALSE(noBrowser.ssoAddressCopied());
+  EXPECT_TRUE(noBrowser.copySsoAddress());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), address.toString(QUrl::FullyEncoded));
+  EXPECT_TRUE(noBrowser.ssoAddressCopied());
+  // Opened by hand, the browser's return link finishes the sign-in.
+  EXPECT_TRUE(runTask(noBrowser.handleSsoReturn(link("velk://sso?code=c&state=s"))));
+  EXPECT_EQ(auth.state(), AuthState(AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
+  EXPECT_FALSE(noBrowser.ssoNoBrowser());
+  EXPECT_FALSE(noBrowser.copySsoAddress());
+
+  // Cancelling forgets the address.
+  EXPECT_FALSE(noBrowser.startSso(server.baseUrl(), "b", address));
+  noBrowser.cancelSso();
+  EXPECT_FALSE(noBrowser.ssoNoBrowser());
+  EXPECT_FALSE(runTask(noBrowser.handleSsoReturn(link("velk://sso?code=c&state=s"))));
+
+  // An address that is not a server fails without asking for a browser.
   EXPECT_FALSE(external.startSso("not a server", "b", QUrl("https://idp.example.com/")));
+  EXPECT_TRUE(external.ssoFailed());
+  EXPECT_FALSE(external.ssoNoBrowser());
   EXPECT_TRUE(opened.isEmpty());
 }
 

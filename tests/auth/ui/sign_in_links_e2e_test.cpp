@@ -1,8 +1,12 @@
 // The sign-in screen of the whole app against the stand-in server, offscreen: an onboarding link
-// that the server refuses shows the failure banner with its text until it is dismissed; a good
-// one shows the link progress view, then home; the passkey button answers "unavailable"; a form
-// sign-in after a refused link shows no link progress.
+// from outside first asks whether to sign in (confirm or cancel, by pointer or keyboard); once
+// confirmed, one that the server refuses shows the failure banner with its text until it is
+// dismissed, and a good one shows the link progress view, then home; without a host that has
+// passkeys no passkey button is offered; a form sign-in after a refused link shows no link progress.
 // Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-signin-*.png).
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -18,6 +22,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/links.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -75,6 +80,23 @@ class SignInLinksEndToEnd : public ::testing::Test {
     ASSERT_TRUE(image.save(QStringLiteral("%1/tarn-signin-%2.png").arg(dir, QLatin1String(name))));
   }
   QString textOf(QQuickItem* i) { return i ? i->property("text").toString() : QString(); }
+  // The question a link from outside asks, with the keyboard focus on its cancel button.
+  void expectTheQuestion() {
+    ASSERT_NE(item("link-signin-question"), nullptr);
+    EXPECT_EQ(textOf(item("link-signin-title")), "Sign in with this link?");
+    EXPECT_TRUE(textOf(item("link-signin-question-text")).contains(QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(visibleItem(window->contentItem(), "signin-submit"), nullptr);  // instead of the form
+    EXPECT_EQ(visibleItem(window->contentItem(), "link-signin-server"), nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(waitUntil([&] { return item("link-signin-cancel")->hasActiveFocus(); }));
+  }
+  int exchangesSent() {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
+    return n;
+  }
 
   tarn::test::DevServerProcess server;
   std::shared_ptr<tarn::core::MemoryKeyStore> keys = std::make_shared<tarn::core::MemoryKeyStore>();
@@ -87,6 +109,11 @@ class SignInLinksEndToEnd : public ::testing::Test {
 
 TEST_F(SignInLinksEndToEnd, ARefusedLinkShowsItsFailureUntilDismissed) {
   start(onboardLink(QStringLiteral("velka_DemoOnboardUsed00000002cdbb")));
+  expectTheQuestion();
+  // Confirmed by keyboard: Tab to the confirm button, then Return.
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_TRUE(waitUntil([&] { return item("link-signin-confirm")->hasActiveFocus(); }));
+  QTest::keyClick(window, Qt::Key_Return);
   QQuickItem* banner = item("link-signin-failed");
   ASSERT_NE(banner, nullptr);
   QQuickItem* text = nullptr;
@@ -100,13 +127,9 @@ TEST_F(SignInLinksEndToEnd, ARefusedLinkShowsItsFailureUntilDismissed) {
   screenshot("link-failed");
   click("link-signin-dismiss");
   EXPECT_TRUE(gone("link-signin-failed"));
-  // Passkeys are not on this computer: the button says so and stays off.
-  click("signin-passkey");
-  QQuickItem* note = item("signin-passkey-note");
-  ASSERT_NE(note, nullptr);
-  EXPECT_EQ(textOf(note), "Passkeys are not available on this device.");
-  EXPECT_FALSE(item("signin-passkey")->isEnabled());
-  screenshot("passkey-unavailable");
+  // No host here offers passkeys: the screen offers none.
+  EXPECT_EQ(visibleItem(window->contentItem(), "signin-passkey"), nullptr);
+  screenshot("no-passkeys");
 }
 
 TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
@@ -114,6 +137,11 @@ TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
   start(onboardLink(QStringLiteral("velka_DemoOnboardGood0000001f627")));
   QQuickItem* progress = item("link-signin-progress");
   ASSERT_NE(progress, nullptr);
+  expectTheQuestion();
+  screenshot("link-question");
+  EXPECT_EQ(exchangesSent(), 0);
+  click("link-signin-confirm");
+  EXPECT_TRUE(gone("link-signin-question"));
   EXPECT_EQ(textOf(item("link-signin-title")), "Signing in with your link");
   EXPECT_EQ(textOf(item("link-signin-server")), QStringLiteral("Connecting to 127.0.0.1…"));
   EXPECT_EQ(visibleItem(window->contentItem(), "signin-submit"), nullptr);  // instead of the form
@@ -129,6 +157,11 @@ TEST_F(SignInLinksEndToEnd, AFormSignInAfterARefusedLinkShowsNoLinkProgress) {
   tarn::admin::LinkSignInViewModel links;
   links.start();
   ASSERT_TRUE(links.progressShown());
+  ASSERT_TRUE(waitUntil([&] { return links.confirmationShown(); }));
+  EXPECT_EQ(links.confirmationTextKey(), "app.linksignin.confirm_message");
+  EXPECT_EQ(links.confirmationServer(), "127.0.0.1");
+  links.confirm();
+  EXPECT_FALSE(links.confirmationShown());
   ASSERT_TRUE(waitUntil([&] { return links.failureShown(); }));
   EXPECT_FALSE(links.progressShown());
   tarn::auth::SignInScreenState& form = shell->signInState();
@@ -138,4 +171,37 @@ TEST_F(SignInLinksEndToEnd, AFormSignInAfterARefusedLinkShowsNoLinkProgress) {
   ASSERT_TRUE(tarn::test::runTask(form.signIn()));
   ASSERT_TRUE(shell->signedIn());
   EXPECT_FALSE(links.progressShown());
+}
+
+TEST_F(SignInLinksEndToEnd, CancellingTheQuestionByPointerOrKeyboardLeavesTheFormAndSignsNothingIn) {
+  const QString link = onboardLink(QStringLiteral("velka_DemoOnboardGood0000001f627"));
+  start(link);
+  expectTheQuestion();
+  click("link-signin-cancel");
+  ASSERT_NE(item("signin-submit"), nullptr);
+  EXPECT_TRUE(gone("link-signin-progress"));
+  EXPECT_EQ(visibleItem(window->contentItem(), "link-signin-failed"), nullptr);
+  // The same link again: asked again, and Escape cancels it.
+  shell->links().handleIncoming(link + "&again=1");
+  expectTheQuestion();
+  QTest::keyClick(window, Qt::Key_Escape);
+  ASSERT_NE(item("signin-submit"), nullptr);
+  // Return right away presses the cancel button, which has the focus; so does Space after
+  // going to the confirm button and back.
+  shell->links().handleIncoming(link + "&again=2");
+  expectTheQuestion();
+  QTest::keyClick(window, Qt::Key_Return);
+  ASSERT_NE(item("signin-submit"), nullptr);
+  shell->links().handleIncoming(link + "&again=3");
+  expectTheQuestion();
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_TRUE(waitUntil([&] { return item("link-signin-confirm")->hasActiveFocus(); }));
+  QTest::keyClick(window, Qt::Key_Backtab);
+  ASSERT_TRUE(waitUntil([&] { return item("link-signin-cancel")->hasActiveFocus(); }));
+  QTest::keyClick(window, Qt::Key_Space);
+  ASSERT_NE(item("signin-submit"), nullptr);
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_FALSE(shell->signedIn());
+  EXPECT_EQ(shell->router().location(), "/login");
+  EXPECT_EQ(exchangesSent(), 0);
 }

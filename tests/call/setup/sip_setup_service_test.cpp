@@ -1,11 +1,14 @@
 // SipSetupService against the stand-in server, signed in through AuthController: a fresh
 // provisioning stores the device, a current device is reused, a stale one gets new credentials,
-// a revoked or forgotten one is deviceRevoked, server failures arrive as their kinds, and
-// removing another saved account revokes that account's device only.
+// a device or credentials the key store refuses are kept and never registered again, a revoked
+// or forgotten one is deviceRevoked, server failures arrive as their kinds, and removing another
+// saved account revokes that account's device only.
 #include "app/auth/auth_controller.h"
 #include "app/auth/session_store.h"
+#include "app/auth/unsaved_values.h"
 #include "app/call/setup/account_context.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/async/fake_clock.h"
 #include "app/platform/state/provider.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -179,6 +182,65 @@ TEST_F(SipSetupServerTest, AStaleDeviceGetsNewCredentialsOrWithForceANewDevice) 
   runTask(active().provision(true));
   EXPECT_EQ(counter("sip_setup.register_count"), 2);
   EXPECT_NE(deviceOf(QStringLiteral("a1"))->deviceId, oldId);
+}
+
+TEST_F(SipSetupServerTest, AnIssuedDeviceTheStoreRefusesIsKeptAndNeverRegisteredTwice) {
+  using namespace std::chrono_literals;
+  tarn::platform::FakeClock clock;
+  const std::shared_ptr<void> timers(nullptr, [](void*) { tarn::auth::setUnsavedRetryTimers(nullptr); });
+  tarn::auth::setUnsavedRetryTimers(&clock);
+  const AccountStore account = storeOf(QStringLiteral("a1"));
+  const QString key = sipDeviceKey(account);
+  // What a later run would read: the key store's own item.
+  auto persisted = [&] {
+    SecureStore later{keys};
+    return runTask(loadSipDevice(AccountStore::forAccount(&later, QStringLiteral("a1"))));
+  };
+  auto refuseWrites = [&](bool refuse) {
+    keys->setWriteFault(VaultAttributes::primary(), refuse ? MemoryKeyStore::Fault::fail : MemoryKeyStore::Fault::none);
+  };
+  runTask(saveSipInstanceId(account, QStringLiteral("inst-1")));
+
+  // A new device: registered once, kept, used by every later provisioning of the run.
+  refuseWrites(true);
+  const SipAccountConfig first = runTask(active().provision());
+  EXPECT_EQ(counter("sip_setup.register_count"), 1);
+  EXPECT_TRUE(tarn::auth::hasUnsavedValue(account, key));
+  EXPECT_FALSE(persisted());
+  for (int i = 0; i < 3; ++i) {
+    const SipAccountConfig again = runTask(active().provision());
+    EXPECT_EQ(again.authUser, first.authUser);
+    EXPECT_EQ(again.password, first.password);
+  }
+  EXPECT_EQ(counter("sip_setup.register_count"), 1);
+  EXPECT_EQ(serverDevices(QStringLiteral("u-demo")).size(), 1);
+  EXPECT_EQ(runTask(active().deviceStanding()), DeviceStanding::usable);
+  refuseWrites(false);
+  clock.advance(2s);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !tarn::auth::hasUnsavedValue(account, key); }));
+  ASSERT_TRUE(persisted());
+  EXPECT_EQ(persisted()->sipUsername, first.authUser);
+  EXPECT_EQ(persisted()->password, first.password);
+
+  // Renewed credentials (the server drops the old password): kept through all attempts.
+  command("sip_setup.drop_credentials", persisted()->deviceId);
+  refuseWrites(true);
+  const SipAccountConfig renewed = runTask(active().provision());
+  EXPECT_EQ(counter("sip_setup.renew_count"), 1);
+  EXPECT_NE(renewed.password, first.password);
+  for (int i = 0; i < 5; ++i) clock.advance(60s);
+  EXPECT_TRUE(tarn::auth::hasUnsavedValue(account, key));
+  EXPECT_EQ(persisted()->password, first.password);
+  EXPECT_EQ(runTask(active().provision()).password, renewed.password);
+  EXPECT_EQ(counter("sip_setup.renew_count"), 1);
+  EXPECT_EQ(counter("sip_setup.register_count"), 1);
+
+  // Forgetting the device drops the kept one too.
+  refuseWrites(false);
+  runTask(active().forgetThisDevice());
+  EXPECT_FALSE(tarn::auth::hasUnsavedValue(account, key));
+  EXPECT_FALSE(deviceOf(QStringLiteral("a1")));
+  EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 TEST_F(SipSetupServerTest, ARevokedOrForgottenDeviceIsDeviceRevoked) {

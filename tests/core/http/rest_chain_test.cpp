@@ -1,9 +1,12 @@
-// The account's client chain against the stand-in server: bearer tokens, refresh before expiry,
-// one retry after a 401, the retry client's interceptors, transient and refused refreshes, and
-// account switches with requests in flight.
+// The account's client chain against the stand-in server: bearer tokens (to the account's own
+// origin only), refresh before expiry, one retry after a 401, the retry client's interceptors,
+// transient and refused refreshes, refreshed tokens the key store will not take, and account
+// switches with requests in flight.
 #include "app/auth/session_store.h"
+#include "app/auth/unsaved_values.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/api_failure.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -264,6 +267,65 @@ TEST_F(RestChain, TransientRefreshFailuresKeepTheSessionAndARefusalReportsIt) {
   }
 }
 
+TEST_F(RestChain, RefreshedTokensTheKeyStoreRefusesAreKeptAndSavedAgain) {
+  using namespace std::chrono_literals;
+  tarn::platform::FakeClock clock;
+  const std::shared_ptr<void> timers(nullptr, [&](void*) { tarn::auth::setUnsavedRetryTimers(nullptr); });
+  tarn::auth::setUnsavedRetryTimers(&clock);
+  QList<QString> reported;
+  QObject::connect(&services, &AccountServices::authFailureSignal,
+                   [&](const QString& id, const tarn::auth::AuthException&) { reported.append(id); });
+  const AccountStore account = services.accountStore();
+  const QString key = account.key(QStringLiteral("session"));
+  // What a later run would read: the key store's own item, through a store of its own.
+  auto persisted = [&] {
+    SecureStore later{keys};
+    return runTask(SessionStore::load(AccountStore::forAccount(&later, QStringLiteral("a1"))));
+  };
+
+  // The store gives up for good: the rotated pair still serves the whole run.
+  const AuthTokens old = signIn(account, 1'000);
+  server.setState({{"auth.refresh_count", 0}});
+  keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
+  EXPECT_EQ(runTask(probe().protectedGet()).statusCode, 200);
+  EXPECT_EQ(counter("auth.refresh_count"), 1);
+  const AuthTokens fresh = stored();
+  EXPECT_NE(fresh.refreshToken, old.refreshToken);
+  EXPECT_TRUE(tarn::auth::hasUnsavedValue(account, key));
+  EXPECT_EQ(persisted(), old);
+  for (int i = 0; i < 5; ++i) clock.advance(60s);
+  EXPECT_TRUE(tarn::auth::hasUnsavedValue(account, key));
+  EXPECT_EQ(stored(), fresh);
+  // The old refresh token is dead on the server; the kept pair goes on working.
+  server.setState({{"auth.expire_access", true}});
+  EXPECT_EQ(runTask(probe().protectedGet()).statusCode, 200);
+  EXPECT_EQ(counter("auth.refresh_count"), 2);
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_TRUE(reported.isEmpty());
+
+  // A later save decides over the kept pair.
+  keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::none);
+  signIn(account, 1'000);
+  EXPECT_FALSE(tarn::auth::hasUnsavedValue(account, key));
+
+  // The store recovers during the retries: the kept pair is written.
+  keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
+  server.setState({{"auth.expire_access", false}});
+  EXPECT_EQ(runTask(probe().protectedGet()).statusCode, 200);
+  const AuthTokens kept = stored();
+  EXPECT_TRUE(tarn::auth::hasUnsavedValue(account, key));
+  clock.advance(2s);  // first attempt: still refused
+  EXPECT_TRUE(tarn::auth::hasUnsavedValue(account, key));
+  keys->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::none);
+  clock.advance(4s);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !tarn::auth::hasUnsavedValue(account, key); }));
+  EXPECT_EQ(persisted(), kept);
+  EXPECT_EQ(stored(), kept);
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_TRUE(reported.isEmpty());
+}
+
 TEST_F(RestChain, ARefusalIsNotReportedWhenTheAccountSwitchedMeanwhile) {
   QList<QString> reported;
   QObject::connect(&services, &AccountServices::authFailureSignal,
@@ -331,8 +393,64 @@ TEST_F(RestChain, BearerTokensNeverGoToAPlainHttpHostThatIsNotLoopback) {
   const auto action = runTask(auth->onRequest(o));
   ASSERT_EQ(action.kind, tarn::platform::RequestAction::Kind::next);
   EXPECT_FALSE(action.options->headers.contains(QStringLiteral("Authorization")));
+  // Over https, but not the account's server either.
   o.baseUrl = QStringLiteral("https://pbx.example");
+  EXPECT_FALSE(runTask(auth->onRequest(o)).options->headers.contains(QStringLiteral("Authorization")));
+  o.baseUrl = server.baseUrl();
   EXPECT_TRUE(runTask(auth->onRequest(o)).options->headers.contains(QStringLiteral("Authorization")));
+}
+
+TEST_F(RestChain, AnAbsoluteUrlToAnotherServerGoesWithoutTheBearerToken) {
+  tarn::test::DevServerProcess other;
+  const AuthTokens tokens = stored();
+  auto client = services.mainClients().main;
+  // Loopback http like the account's server, another port: another origin. Its protected
+  // route answers 401 without a token, which must neither refresh nor retry.
+  EXPECT_THROW(
+      runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/test/protected"))),
+      HttpException);
+  const QJsonArray seen = other.requests();
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_FALSE(
+      seen[0].toObject().value(QStringLiteral("headers")).toObject().contains(QStringLiteral("authorization")));
+  EXPECT_EQ(counter("auth.refresh_count"), 0);
+
+  // An expired token is not refreshed for a request elsewhere either.
+  signIn(services.accountStore(), -5'000);
+  server.setState({{"auth.refresh_count", 0}});
+  other.clearRequests();
+  EXPECT_EQ(
+      runTask(client->request(QStringLiteral("GET"), other.baseUrl() + QStringLiteral("/api/v1/version"))).statusCode,
+      200);
+  EXPECT_EQ(counter("auth.refresh_count"), 0);
+  ASSERT_EQ(other.requests().size(), 1);
+  EXPECT_FALSE(other.requests()[0]
+                   .toObject()
+                   .value(QStringLiteral("headers"))
+                   .toObject()
+                   .contains(QStringLiteral("authorization")));
+
+  // The account's own server, by the same kind of absolute URL, still gets it.
+  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/test/protected")))
+                .statusCode,
+            200);
+  const QJsonArray own = requestsTo(QStringLiteral("/api/v1/test/protected"));
+  ASSERT_EQ(own.size(), 1);
+  EXPECT_EQ(
+      own[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
+      QStringLiteral("Bearer ") + stored().accessToken.reveal());
+  EXPECT_NE(stored().accessToken, tokens.accessToken);
+}
+
+TEST_F(RestChain, AnEncodedDotSegmentClimbsOutOfItsRoute) {
+  // Why ApiPath refuses ".." rather than encoding it: the encoded form is resolved on the way.
+  auto client = services.mainClients().main;
+  EXPECT_EQ(runTask(client->request(QStringLiteral("GET"),
+                                    server.baseUrl() + QStringLiteral("/api/v1/users/%2E%2E/test/protected")))
+                .statusCode,
+            200);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/test/protected")).size(), 1);
+  EXPECT_THROW(ApiPath(QStringLiteral("users")).id(QStringLiteral("..")), InvalidPathSegment);
 }
 
 TEST_F(RestChain, ProblemVariantsOfTheServerBecomeTheRightFailures) {

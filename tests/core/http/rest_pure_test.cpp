@@ -1,11 +1,12 @@
 // Paths, failures, problem texts, ApiError, version tags, cursor pages and the chat-send rules:
 // everything of the REST stack that needs no server.
+#include "app/auth/auth_exception.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/api_path.h"
+#include "app/core/http/auth_interceptor.h"
 #include "app/core/http/cursor_page.h"
 #include "app/core/http/interceptors.h"
 #include "app/core/http/shared_load.h"
-#include "app/auth/auth_exception.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>
@@ -15,10 +16,12 @@
 using namespace tarn::core;
 using tarn::auth::AuthException;
 using tarn::auth::AuthFailureKind;
+using tarn::auth::AuthTokens;
 using tarn::platform::HttpException;
 using tarn::platform::HttpFailureKind;
 using tarn::platform::RequestOptions;
 using tarn::platform::Response;
+using tarn::test::runTask;
 
 namespace {
 
@@ -59,7 +62,8 @@ TEST(ApiPath, IdsAreEncodedAsOneSegment) {
   } cases[] = {
       {QStringLiteral("r1"), QStringLiteral("/api/v1/chat/rooms/r1/messages")},
       {QStringLiteral("a/b"), QStringLiteral("/api/v1/chat/rooms/a%2Fb/messages")},
-      {QStringLiteral(".."), QStringLiteral("/api/v1/chat/rooms/%2E%2E/messages")},
+      {QStringLiteral("..."), QStringLiteral("/api/v1/chat/rooms/.../messages")},
+      {QStringLiteral(".x"), QStringLiteral("/api/v1/chat/rooms/.x/messages")},
       {QStringLiteral("x?y#z"), QStringLiteral("/api/v1/chat/rooms/x%3Fy%23z/messages")},
       {QStringLiteral("ü %"), QStringLiteral("/api/v1/chat/rooms/%C3%BC%20%25/messages")},
   };
@@ -75,6 +79,80 @@ TEST(ApiPath, EncodedPathReachesTheServerAsOneSegment) {
   o.baseUrl = QStringLiteral("https://pbx.example");
   o.path = ApiPath(QStringLiteral("users")).id(QStringLiteral("../admin")).str();
   EXPECT_EQ(o.uri().toString(QUrl::FullyEncoded), "https://pbx.example/api/v1/users/..%2Fadmin");
+}
+
+TEST(ApiPath, IdsThatCannotStayOneSegmentAreRefused) {
+  // No encoding keeps these below their route (the chain test shows "%2E%2E" climbing).
+  for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+    SCOPED_TRACE(id.toStdString());
+    EXPECT_THROW(ApiPath(QStringLiteral("users")).id(id), InvalidPathSegment);
+    EXPECT_THROW(encodePathSegment(id), InvalidPathSegment);
+    try {
+      ApiPath(QStringLiteral("me/devices")).id(id).seg(QStringLiteral("revoke"));
+    } catch (const InvalidPathSegment& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QLatin1String("a path id must not be"))) << e.what();
+    }
+  }
+}
+
+TEST(AuthInterceptor, TheBearerTokenGoesOnlyToTheAccountsOwnOrigin) {
+  struct Case {
+    const char* server;
+    const char* request;
+    bool carries;
+  } cases[] = {
+      {"https://pbx.example", "https://pbx.example/api/v1/me", true},
+      {"https://pbx.example/velk/", "https://PBX.Example:443/api/v1/me", true},
+      {"https://pbx.example:8443", "https://pbx.example:8443/api/v1/me", true},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/api/v1/me", true},
+      {"https://pbx.example", "https://pbx.example:8443/api/v1/me", false},
+      {"https://pbx.example:8443", "https://pbx.example/api/v1/me", false},
+      {"https://pbx.example", "http://pbx.example/api/v1/me", false},
+      {"https://pbx.example", "https://cdn.pbx.example/recording.ogg", false},
+      {"https://pbx.example", "https://pbx.example.evil.test/api/v1/me", false},
+      {"https://pbx.example", "https://evil.test/?next=https://pbx.example/", false},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8081/api/v1/me", false},
+      {"http://127.0.0.1:8080", "http://localhost:8080/api/v1/me", false},
+      {"http://pbx.example", "http://pbx.example/api/v1/me", false},  // never in the clear
+      {"", "https://pbx.example/api/v1/me", false},
+  };
+  const AuthTokens tokens{tarn::types::SecretText(QStringLiteral("at-1")),
+                          tarn::types::SecretText(QStringLiteral("rt-1")), std::nullopt, std::nullopt};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.server) + " <- " + c.request);
+    int loads = 0;
+    int retries = 0;
+    AuthInterceptor auth(
+        QString::fromLatin1(c.server),
+        [&]() -> QCoro::Task<std::optional<AuthTokens>> {
+          ++loads;
+          co_return tokens;
+        },
+        [&](AuthTokens t) -> QCoro::Task<AuthTokens> {
+          t.accessToken = tarn::types::SecretText(QStringLiteral("at-2"));
+          co_return t;
+        },
+        [&](RequestOptions) -> QCoro::Task<Response> {
+          ++retries;
+          Response ok;
+          ok.statusCode = 200;
+          co_return ok;
+        },
+        {}, [] { return QDateTime::currentDateTimeUtc(); });
+    RequestOptions o;
+    o.path = QString::fromLatin1(c.request);
+    const auto action = runTask(auth.onRequest(o));
+    ASSERT_EQ(action.kind, tarn::platform::RequestAction::Kind::next);
+    EXPECT_EQ(action.options->headers.contains(QStringLiteral("Authorization")), c.carries);
+    if (c.carries) EXPECT_EQ(action.options->headers.value(QStringLiteral("Authorization")), "Bearer at-1");
+    // A 401 from elsewhere neither refreshes nor retries.
+    Response denied;
+    denied.statusCode = 401;
+    const auto answer = runTask(auth.onError(HttpException(HttpFailureKind::badResponse, *action.options, denied)));
+    EXPECT_EQ(answer.kind == tarn::platform::ErrorAction::Kind::resolve, c.carries);
+    EXPECT_EQ(retries, c.carries ? 1 : 0);
+    EXPECT_EQ(loads, c.carries ? 2 : 0);
+  }
 }
 
 TEST(ApiPath, CombineBaseUrls) {

@@ -83,6 +83,14 @@ TEST_F(I18nServerTest, TagIsOnePathSegment) {
   EXPECT_EQ(log[0].toObject().value("path").toString(), "/api/v1/i18n/zh-Hans/../x y");
 }
 
+TEST_F(I18nServerTest, ATagThatIsADotSegmentMakesNoRequest) {
+  for (const char* tag : {"", ".", ".."}) {
+    server.clearRequests();
+    EXPECT_FALSE(runTask(fetchServerTexts(api, QString::fromLatin1(tag)))) << tag;
+    EXPECT_TRUE(i18nRequests().isEmpty()) << tag;
+  }
+}
+
 TEST_F(I18nServerTest, OverridesOverPackOverShippedAndKeysOutsideAppIgnored) {
   CatalogueL10nDelegate d(l10nAssetStore(), serverTextsFetcher(api));
   auto de = load(d, "de-DE");

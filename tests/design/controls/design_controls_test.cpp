@@ -16,6 +16,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -314,6 +316,45 @@ TEST_F(Controls, FormFieldsStretchAndDisabledFieldsGreyOut) {
   EXPECT_EQ(input->width(), 250);
   EXPECT_EQ(colourOf(input), QColor::fromRgba(0xFF85827A));
   EXPECT_EQ(colourOf(input->property("background").value<QObject*>()), QColor::fromRgba(0xFFEEEDE8));
+}
+
+// Tab moves on from every kind of field and never types a tab; Return submits a one-line
+// field; an obscured field echoes one bullet per character and is one line whatever maxLines.
+TEST_F(Controls, TextFieldsPassTheFocusOnAndEchoBullets) {
+  QQuickItem* form = make(R"(Column {
+      property string submitted: ""
+      TarnTextField { inputKey: "a"; label: "Name"; text: "Ann"; onSubmitted: (t) => parent.submitted = t }
+      TarnTextField { inputKey: "b"; label: "Notes"; maxLines: 3; maxLength: 5; onEdited: (t) => text = t }
+      TarnTextField { inputKey: "c"; label: "PIN"; obscure: true; maxLines: 3; onEdited: (t) => text = t } })",
+                          QSize(480, 400));
+  ASSERT_TRUE(form);
+  window->show();
+  window->requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto* a = child<QQuickItem>(form, "a");
+  auto* b = child<QQuickItem>(form, "b");
+  auto* c = child<QQuickItem>(form, "c");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_TRUE(b->inherits("QQuickTextEdit"));  // several lines
+  EXPECT_TRUE(c->inherits("QQuickTextInput"));  // obscured: one line
+  a->forceActiveFocus();
+  QTest::keyClick(window.get(), Qt::Key_Return);
+  EXPECT_EQ(form->property("submitted").toString(), "Ann");
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  EXPECT_TRUE(b->hasActiveFocus());
+  EXPECT_EQ(a->property("text").toString(), "Ann");
+  for (char k : {'x', 'y'}) QTest::keyClick(window.get(), k);
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  EXPECT_TRUE(c->hasActiveFocus());
+  EXPECT_EQ(b->property("text").toString(), "xy");
+  QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(b->hasActiveFocus());
+  for (char k : {'1', '2', '3', '4', '5'}) QTest::keyClick(window.get(), k);
+  EXPECT_EQ(b->property("text").toString(), "xy123");  // at most 5
+  QTest::keyClick(window.get(), Qt::Key_Tab);
+  for (char k : {'4', '2'}) QTest::keyClick(window.get(), k);
+  EXPECT_EQ(c->property("text").toString(), "42");
+  EXPECT_EQ(c->property("displayText").toString(), QString(2, QChar(0x2022)));
 }
 
 TEST_F(Controls, FadingStackSwitchesAtOnceWithoutMotion) {

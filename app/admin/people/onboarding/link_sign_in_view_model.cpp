@@ -22,6 +22,11 @@ void LinkSignInViewModel::start() {
   // The handler lives from the first screen on, also where the entry point did not create it.
   (void)c.read(onboardingLinkHandlerProvider);
   watch(linkSignInViewProvider, [this](const LinkSignInView& view) { apply(view); });
+  watch(onboardingExchangeProvider, [this](const OnboardingExchangeState& state) {
+    if (state.confirmation == confirmation_) return;
+    confirmation_ = state.confirmation;
+    emit changed();
+  });
   watch(auth::authStateProvider, [this](const auth::AuthState& state) {
     const bool signedIn = std::holds_alternative<auth::AuthSignedIn>(state);
     if (signedIn == signedIn_) return;
@@ -39,6 +44,14 @@ void LinkSignInViewModel::firstFrame() {
 void LinkSignInViewModel::dismissFailure() {
   if (!started_) return;
   clearHolder(container(), linkSignInFailureProvider);
+}
+
+void LinkSignInViewModel::confirm() {
+  if (started_) container().readNotifier(onboardingExchangeProvider).answerConfirmation(true);
+}
+
+void LinkSignInViewModel::cancel() {
+  if (started_) container().readNotifier(onboardingExchangeProvider).answerConfirmation(false);
 }
 
 void LinkSignInViewModel::apply(const LinkSignInView& view) {

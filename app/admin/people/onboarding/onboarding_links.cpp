@@ -140,14 +140,50 @@ const platform::StateProvider<std::optional<QString>> linkSignInServerProvider(
 
 // ---- the exchange ----
 
+OnboardingExchange::~OnboardingExchange() {
+  // A question nobody answered: its handleLink ends on a later turn and finds this gone.
+  if (answer_ && QCoreApplication::instance())
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [answer = std::move(*answer_)]() mutable { answer.resolve(false); });
+}
+
 OnboardingExchangeState OnboardingExchange::build(platform::Ref&) { return {}; }
 
-QCoro::Task<OnboardingOutcome> OnboardingExchange::handleLink(QUrl link, DialogContextGetter) {
+QCoro::Task<OnboardingOutcome> OnboardingExchange::handleLink(QUrl link, DialogContextGetter context) {
+  const auto alive = this->alive();
   const OnboardingOutcome outcome = co_await exchange(link);
   if (outcome != OnboardingOutcome::needsConfirmation) co_return outcome;
-  // No confirmation dialog exists on this build: a link that would need one is left alone.
+  if (!alive) co_return OnboardingOutcome::ignored;
+  QObject* where = state().confirmation && context ? co_await context() : nullptr;
+  if (!alive) co_return OnboardingOutcome::ignored;
+  if (!where) {
+    qInfo().noquote() << "[link] onboarding link ignored: no screen to confirm it on";
+    resetScanState();
+    co_return OnboardingOutcome::ignored;
+  }
+  platform::Promise<bool> answer;
+  answer_ = answer;
+  const bool confirmed = co_await answer;
+  if (!alive) co_return OnboardingOutcome::ignored;
+  if (!confirmed) {
+    qInfo().noquote() << "[link] onboarding link declined";
+    resetScanState();
+    co_return OnboardingOutcome::declined;
+  }
   resetScanState();
-  co_return OnboardingOutcome::ignored;
+  co_return co_await exchange(link, true);
+}
+
+void OnboardingExchange::resetScanState() {
+  setState(OnboardingExchangeState{});
+  if (answer_) answerConfirmation(false);
+}
+
+bool OnboardingExchange::answerConfirmation(bool confirmed) {
+  if (!answer_) return false;
+  platform::Promise<bool> answer = std::move(*answer_);
+  answer_.reset();
+  return answer.resolve(confirmed);
 }
 
 OnboardingOutcome OnboardingExchange::fail(OnboardingFailure failure) {
@@ -156,8 +192,8 @@ OnboardingOutcome OnboardingExchange::fail(OnboardingFailure failure) {
   return OnboardingOutcome::failed;
 }
 
-QCoro::Task<OnboardingOutcome> OnboardingExchange::exchange(QUrl link) {
-  if (state().busy) co_return OnboardingOutcome::ignored;
+QCoro::Task<OnboardingOutcome> OnboardingExchange::exchange(QUrl link, bool confirmed) {
+  if (state().busy || state().confirmation) co_return OnboardingOutcome::ignored;
   const auth::AuthState signIn = ref().read(auth::authStateProvider);
   if (std::holds_alternative<auth::AuthUnknown>(signIn)) co_return OnboardingOutcome::ignored;
   // A link never replaces the signed-in account: the user signs out (or adds an account) first.
@@ -165,7 +201,7 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::exchange(QUrl link) {
     qInfo().noquote() << "[link] link ignored while signed in";
     co_return OnboardingOutcome::ignored;
   }
-  if (isOnboardLink(link)) co_return co_await onboard(link);
+  if (isOnboardLink(link)) co_return co_await onboard(link, confirmed);
   const std::optional<auth::SignInLink> invitation = auth::SignInLink::parse(link);
   if (!invitation) co_return fail({OnboardingFailureKind::badServer, std::nullopt});
   ref().read(core::accountServicesProvider)->setServerBaseUrl(invitation->server);
@@ -173,7 +209,7 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::exchange(QUrl link) {
   co_return OnboardingOutcome::signInInvited;
 }
 
-QCoro::Task<OnboardingOutcome> OnboardingExchange::onboard(QUrl link) {
+QCoro::Task<OnboardingOutcome> OnboardingExchange::onboard(QUrl link, bool confirmed) {
   std::optional<auth::OnboardingLink> parsed;
   try {
     parsed = auth::OnboardingLink::parse(link);
@@ -185,6 +221,12 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::onboard(QUrl link) {
   if (!ref().read(core::accountServicesProvider)->accountList().canAdd()) {
     qInfo().noquote() << "[link] onboarding link ignored: no room for another account";
     co_return OnboardingOutcome::ignored;
+  }
+  if (!confirmed) {
+    setState(OnboardingExchangeState{
+        false, std::nullopt, std::nullopt,
+        OnboardingConfirmation{QStringLiteral("app.linksignin.confirm_message"), QUrl(onboarding.server).host()}});
+    co_return OnboardingOutcome::needsConfirmation;
   }
   const auto alive = this->alive();
   setState(OnboardingExchangeState{true, QUrl(onboarding.server).host(), std::nullopt, std::nullopt});
@@ -287,8 +329,9 @@ QCoro::Task<void> OnboardingLinkHandler::handleLink(QUrl link) {
   platform::Router* router = c.read(linkRouterProvider);
   auto& exchange = c.readNotifier(onboardingExchangeProvider);
   clearHolder(c, linkSignInFailureProvider);
-  // While another link's exchange runs this one is turned away: its progress view stays.
-  const bool ownsServer = isOnboardLink(link) && !exchange.state().busy;
+  // While another link's exchange runs or its question waits this one is turned away: the
+  // other link's view stays.
+  const bool ownsServer = isOnboardLink(link) && !exchange.state().busy && !exchange.state().confirmation;
   if (ownsServer) c.readNotifier(linkSignInServerProvider).setStateIfChanged(linkServerHost(link));
   DialogContextGetter context = [this, router]() { return dialogContext(router); };
   OnboardingOutcome outcome = OnboardingOutcome::ignored;

@@ -11,6 +11,8 @@
 // nothing and a handleLink that resumes writes no holder and does not navigate.
 // Onboarding exchange: POST /api/v1/auth/onboarding/exchange {"token","client"} on the link's
 // server -> token reply + "login"; the user is then signed in (AuthController.completeOnboarding).
+// An onboard link that arrives from outside (the desktop, a second instance, the command line)
+// signs in only after the user confirms it on the sign-in screen: anyone can send such a link.
 // Threading: event loop only.
 
 #include "app/auth/sign_in_records.h"
@@ -92,9 +94,11 @@ extern const platform::StateProvider<bool> invitationAppliedProvider;
 extern const platform::StateProvider<std::optional<OnboardingFailure>> linkSignInFailureProvider;
 extern const platform::StateProvider<std::optional<QString>> linkSignInServerProvider;
 
-// A question the user must answer before the exchange goes on (its text key).
+// A question the user must answer before the exchange goes on: its text key, which takes the
+// host of the server the link signs in to as `server`.
 struct OnboardingConfirmation {
   QString textKey;
+  QString server;
   bool operator==(const OnboardingConfirmation&) const = default;
 };
 
@@ -111,18 +115,28 @@ using DialogContextGetter = std::function<QCoro::Task<QObject*>()>;
 
 class OnboardingExchange final : public platform::Notifier<OnboardingExchangeState> {
  public:
+  ~OnboardingExchange() override;
   OnboardingExchangeState build(platform::Ref& ref) override;
-  // Never needsConfirmation: this build has no confirmation dialog, so such a link is ignored.
+  // Runs the exchange for a link from outside. When it needs the user's word, the question waits
+  // in the state until answerConfirmation(); with no screen to ask on (the context getter gives
+  // none) it is dropped as ignored, a "no" gives declined, a "yes" runs the exchange confirmed.
+  // Never needsConfirmation.
   QCoro::Task<OnboardingOutcome> handleLink(QUrl link, DialogContextGetter context);
-  // One exchange: ignored while busy, while the sign-in state is unknown, while a user session
-  // is signed in and (onboard links) while the account list is full; failed with the failure
-  // in the state (any error of the exchange, never a state left busy).
-  QCoro::Task<OnboardingOutcome> exchange(QUrl link);
-  void resetScanState() { setState(OnboardingExchangeState{}); }
+  // One exchange: ignored while busy or while a question waits, while the sign-in state is
+  // unknown, while a user session is signed in and (onboard links) while the account list is
+  // full; failed with the failure in the state (any error of the exchange, never a state left
+  // busy). An onboard link that is not `confirmed` (the user asked for it in the app, or has
+  // just confirmed it) stops before the server with needsConfirmation and the question in the state.
+  QCoro::Task<OnboardingOutcome> exchange(QUrl link, bool confirmed = false);
+  // The user's answer to the waiting question; false when none waits.
+  bool answerConfirmation(bool confirmed);
+  // The idle state; a question that waits is answered "no".
+  void resetScanState();
 
  private:
-  QCoro::Task<OnboardingOutcome> onboard(QUrl link);
+  QCoro::Task<OnboardingOutcome> onboard(QUrl link, bool confirmed);
   OnboardingOutcome fail(OnboardingFailure failure);
+  std::optional<platform::Promise<bool>> answer_;
 };
 extern const platform::NotifierProvider<OnboardingExchange> onboardingExchangeProvider;
 

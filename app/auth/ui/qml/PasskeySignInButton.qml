@@ -1,11 +1,12 @@
 import QtQuick
 import Tarn
 
-// Passkey sign-in. On this computer there are no passkeys: the first press answers with the
-// "unavailable" text and the button stays off.
+// Passkey sign-in, offered only where the host says passkeys exist; a press that finds none
+// answers with the "unavailable" text and the button stays off.
 Column {
     id: passkey
     objectName: "signin-passkey-panel"
+    visible: passkey.form.passkeyOffered
     property var form
     property int rev: 0
     function t(key) { return Shell.text(key, passkey.rev) }

@@ -5,6 +5,8 @@ import Tarn
 // asks for one; Duo, single sign-on and passkeys; the progress of a sign-in or onboarding link
 // (instead of the form) and the banner of a link that failed. The state objects are
 // Shell.signIn and the link view-model; this file only shows them.
+// Banners lie over the logo instead of joining the column, so the fields and buttons stay
+// where they are when one comes or goes.
 Item {
     id: screen
     objectName: "signin-screen"
@@ -20,7 +22,10 @@ Item {
     LinkSignInViewModel { id: links }
     Component.onCompleted: {
         links.start()
+        screen.state.checkPasskeys()
         Qt.callLater(links.firstFrame)
+        // A link question asked at start keeps the focus on its own buttons.
+        Qt.callLater(() => { if (screen.visible && !links.confirmationShown) server.input.forceActiveFocus() })
     }
 
     Column {
@@ -31,24 +36,30 @@ Item {
         x: (screen.width - width) / 2
         y: Math.max(48, (screen.height - implicitHeight) / 2)
         spacing: 16
-        TarnSpinner { size: 32; anchors.horizontalCenter: parent.horizontalCenter }
+        TarnSpinner { visible: !links.confirmationShown; size: 32; anchors.horizontalCenter: parent.horizontalCenter }
         TarnLabel {
             objectName: "link-signin-title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: screen.t("app.linksignin.title")
+            text: screen.t(links.confirmationShown ? "app.linksignin.confirm_title" : "app.linksignin.title")
             textStyle: "title"
             wrapMode: Text.Wrap
         }
         TarnLabel {
             objectName: "link-signin-server"
-            visible: links.server !== ""
+            visible: links.server !== "" && !links.confirmationShown
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Shell.text("app.onboarding.connecting", screen.rev, { "server": links.server })
             textStyle: "body"
             wrapMode: Text.Wrap
             color: TarnTheme.revision >= 0 ? TarnTokens.textSecondary : "grey"
+        }
+        LinkSignInQuestion {
+            visible: links.confirmationShown
+            width: parent.width
+            model: links
+            rev: screen.rev
         }
     }
 
@@ -64,23 +75,10 @@ Item {
             y: Math.max(48, (screen.height - implicitHeight) / 2)
             spacing: 16
 
-            BrandLogo { anchors.horizontalCenter: parent.horizontalCenter }
-            TarnNotice {
-                objectName: "link-signin-failed"
-                visible: links.failureShown
-                width: parent.width
-                tone: "danger"
-                title: screen.t("app.linksignin.failed_title")
-                message: links.failureTextKey !== "" ? screen.t(links.failureTextKey) : ""
-                action: Component {
-                    TarnButton {
-                        objectName: "link-signin-dismiss"
-                        variant: "ghost"
-                        size: "small"
-                        label: screen.t("app.linksignin.dismiss")
-                        onClicked: links.dismissFailure()
-                    }
-                }
+            BrandLogo {
+                id: logo
+                anchors.horizontalCenter: parent.horizontalCenter
+                opacity: banners.height > 0 ? 0 : 1
             }
             TarnLabel {
                 objectName: "signin-title"
@@ -98,20 +96,30 @@ Item {
                 text: screen.state.server
                 error: screen.state.serverErrorKey !== "" ? screen.t(screen.state.serverErrorKey) : ""
                 onEdited: (value) => screen.state.server = value
-                onSubmitted: screen.state.serverFocusLost()
+                onSubmitted: {
+                    screen.state.serverFocusLost()
+                    if (screen.state.serverErrorKey === "") email.input.forceActiveFocus()
+                }
                 Connections {
                     target: server.input
                     function onActiveFocusChanged() { if (!server.input.activeFocus) screen.state.serverFocusLost() }
                 }
             }
             TarnTextField {
+                id: email
                 width: parent.width
                 inputKey: "signin-email"
                 label: screen.t("app.auth.email")
                 text: screen.state.email
                 onEdited: (value) => screen.state.email = value
+                // Return goes on to the password, or signs in when nothing is missing.
+                onSubmitted: {
+                    if (screen.state.canSubmit) screen.state.submit()
+                    else password.input.forceActiveFocus()
+                }
             }
             TarnTextField {
+                id: password
                 width: parent.width
                 inputKey: "signin-password"
                 label: screen.t("app.auth.password")
@@ -130,13 +138,6 @@ Item {
                 text: screen.state.code
                 onEdited: (value) => screen.state.code = value
                 onSubmitted: if (screen.state.canSubmit) screen.state.submit()
-            }
-            TarnNotice {
-                objectName: "signin-error"
-                visible: screen.state.errorKey !== ""
-                width: parent.width
-                tone: "danger"
-                message: screen.state.errorKey !== "" ? screen.t(screen.state.errorKey) : ""
             }
             TarnButton {
                 objectName: "signin-submit"
@@ -190,6 +191,40 @@ Item {
                 size: "small"
                 label: screen.t("app.shell.about")
                 onClicked: Shell.push("/about")
+            }
+        }
+        // Over the logo, growing upwards from just above the title.
+        Column {
+            id: banners
+            objectName: "signin-banners"
+            width: form.width
+            x: form.x
+            y: Math.max(8, form.y + logo.y + logo.height - height)
+            z: 1
+            spacing: 8
+            TarnNotice {
+                objectName: "link-signin-failed"
+                visible: links.failureShown
+                width: parent.width
+                tone: "danger"
+                title: screen.t("app.linksignin.failed_title")
+                message: links.failureTextKey !== "" ? screen.t(links.failureTextKey) : ""
+                action: Component {
+                    TarnButton {
+                        objectName: "link-signin-dismiss"
+                        variant: "ghost"
+                        size: "small"
+                        label: screen.t("app.linksignin.dismiss")
+                        onClicked: links.dismissFailure()
+                    }
+                }
+            }
+            TarnNotice {
+                objectName: "signin-error"
+                visible: screen.state.errorKey !== ""
+                width: parent.width
+                tone: "danger"
+                message: screen.state.errorKey !== "" ? screen.t(screen.state.errorKey) : ""
             }
         }
     }

@@ -3,6 +3,7 @@ import Tarn
 
 // Single sign-on: the button that opens the server's sign-in in the browser, then the wait for
 // the velk://sso return link (with a way to cancel it) and the note when it did not finish.
+// When no browser took the address, the user can copy it into one by hand.
 Column {
     id: panel
     objectName: "signin-sso-panel"
@@ -13,7 +14,7 @@ Column {
 
     TarnButton {
         objectName: "signin-sso"
-        visible: !panel.form.ssoWaiting
+        visible: !panel.form.ssoWaiting && !panel.form.ssoNoBrowser
         expand: true
         variant: "secondary"
         label: panel.t("app.auth.sso")
@@ -27,9 +28,24 @@ Column {
         tone: "info"
         message: panel.t("app.auth.sso_waiting")
     }
+    TarnNotice {
+        objectName: "sso-no-browser"
+        visible: panel.form.ssoNoBrowser
+        width: parent.width
+        tone: "warning"
+        message: panel.t("app.auth.sso_no_browser")
+    }
+    TarnButton {
+        objectName: "sso-copy-address"
+        visible: panel.form.ssoNoBrowser
+        expand: true
+        variant: "secondary"
+        label: panel.form.ssoAddressCopied ? panel.t("app.auth.sso_address_copied") : panel.t("app.auth.sso_copy_address")
+        onClicked: panel.form.copySsoAddress()
+    }
     TarnButton {
         objectName: "sso-cancel"
-        visible: panel.form.ssoWaiting
+        visible: panel.form.ssoWaiting || panel.form.ssoNoBrowser
         anchors.horizontalCenter: parent.horizontalCenter
         variant: "ghost"
         size: "small"

@@ -1,5 +1,6 @@
-// Onboarding links, single sign-on and Duo against the stand-in server: a good link signs the
-// user in, an expired, used or unknown one shows its failure and stores nothing; the browser
+// Onboarding links, single sign-on and Duo against the stand-in server: a link from outside asks
+// the user first and reaches the server only once confirmed; a good link then signs the user in,
+// an expired, used or unknown one shows its failure and stores nothing; the browser
 // sign-ins open the server's address (through an injected launcher) and the velk:// return
 // link completes them.
 #include "app/admin/people/onboarding/onboarding_links.h"
@@ -19,6 +20,7 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -56,7 +58,20 @@ class OnboardingExchangeTest : public ::testing::Test {
     runTask(auth.start());
     router.go(QStringLiteral("/home"));
     screen.setExternalSignIn(&external);
+    // The user says yes to every question a link asks, a moment after it is asked (the tests
+    // of the question itself turn this off).
+    confirmer = c.listen(onboardingExchangeProvider, [this](const OnboardingExchangeState& state) {
+      if (state.confirmation && autoConfirm)
+        QTimer::singleShot(0, &router, [this] { c.readNotifier(onboardingExchangeProvider).answerConfirmation(true); });
+    });
   }
+  int exchangesSent() {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
+    return n;
+  }
+  std::optional<OnboardingConfirmation> question() { return c.read(onboardingExchangeProvider).confirmation; }
   QString onboardLink(const QString& token) {
     return QStringLiteral("velk://onboard?server=%1&token=%2")
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), token);
@@ -93,6 +108,8 @@ class OnboardingExchangeTest : public ::testing::Test {
     };
   }
   platform::ProviderContainer c{overrides()};
+  bool autoConfirm = true;
+  platform::Subscription confirmer;
 };
 
 }  // namespace
@@ -188,9 +205,14 @@ TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNo
   server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 400}});
   auto other = std::make_unique<platform::ProviderContainer>(overrides());
   (void)other->read(onboardingLinkHandlerProvider);
+  platform::Subscription yes = other->listen(onboardingExchangeProvider, [&](const OnboardingExchangeState& state) {
+    if (state.confirmation)
+      QTimer::singleShot(0, &router, [&] { other->readNotifier(onboardingExchangeProvider).answerConfirmation(true); });
+  });
   test::spin();
   other->readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
   ASSERT_TRUE(waitUntil([&] { return other->read(linkSignInViewProvider).busy && other->read(onboardingExchangeProvider).busy; }));
+  yes = {};
   other.reset();
   test::spin(std::chrono::milliseconds(800));
   EXPECT_EQ(router.location(), "/home");
@@ -301,13 +323,118 @@ TEST_F(OnboardingExchangeTest, AWaitingBrowserSignInCanBeGivenUpOrStartedAgainAn
   EXPECT_FALSE(auth::isSignedIn(auth.state()));
 }
 
+TEST_F(OnboardingExchangeTest, ALinkFromOutsideAsksFirstAndSignsInOnlyOnceConfirmed) {
+  autoConfirm = false;
+  open(onboardLink(kGood));
+  ASSERT_TRUE(waitUntil([&] { return question().has_value(); }));
+  EXPECT_EQ(*question(),
+            (OnboardingConfirmation{QStringLiteral("app.linksignin.confirm_message"), QStringLiteral("127.0.0.1")}));
+  // Nothing has reached the server, nothing is stored, and the screen shows the link's view.
+  test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(exchangesSent(), 0);
+  EXPECT_TRUE(storedNothing());
+  EXPECT_EQ(auth.state(), auth::AuthState(auth::AuthSignedOut{}));
+  EXPECT_FALSE(c.read(onboardingExchangeProvider).busy);
+  EXPECT_EQ(c.read(linkSignInViewProvider), (LinkSignInView{true, QStringLiteral("127.0.0.1"), std::nullopt}));
+  // Yes: the exchange runs and signs in.
+  EXPECT_TRUE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(true));
+  EXPECT_FALSE(question());
+  ASSERT_TRUE(waitUntil([&] { return auth::isSignedIn(auth.state()); }));
+  EXPECT_EQ(exchangesSent(), 1);
+  EXPECT_EQ(c.read(onboardingExchangeProvider), OnboardingExchangeState{});
+  EXPECT_EQ(c.read(linkSignInViewProvider), LinkSignInView{});
+  EXPECT_FALSE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(true));  // none waits
+}
+
+TEST_F(OnboardingExchangeTest, CancellingTheQuestionSignsNothingInAndTheLinkMayComeAgain) {
+  autoConfirm = false;
+  open(onboardLink(kGood));
+  ASSERT_TRUE(waitUntil([&] { return question().has_value(); }));
+  EXPECT_TRUE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(false));
+  ASSERT_TRUE(waitUntil([&] { return !c.read(linkSignInViewProvider).busy; }));
+  EXPECT_EQ(c.read(onboardingExchangeProvider), OnboardingExchangeState{});
+  EXPECT_EQ(c.read(linkSignInViewProvider), LinkSignInView{});  // no failure banner either
+  EXPECT_EQ(router.location(), "/home");
+  test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(exchangesSent(), 0);
+  EXPECT_TRUE(storedNothing());
+  // Declined, the link is not remembered as handled: opened again (after the queue's repeat
+  // window), it asks again. Another screen resetting the exchange takes the question away as a "no".
+  c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood) + "&again=1"));
+  ASSERT_TRUE(waitUntil([&] { return question().has_value(); }));
+  c.readNotifier(onboardingExchangeProvider).resetScanState();
+  ASSERT_TRUE(waitUntil([&] { return !c.read(linkSignInViewProvider).busy; }));
+  EXPECT_FALSE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(true));
+  c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood) + "&again=2"));
+  ASSERT_TRUE(waitUntil([&] { return question().has_value(); }));
+  EXPECT_TRUE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(true));
+  ASSERT_TRUE(waitUntil([&] { return auth::isSignedIn(auth.state()); }));
+}
+
+TEST_F(OnboardingExchangeTest, WhatTheExchangeAnswersBeforeAndAfterTheQuestion) {
+  autoConfirm = false;
+  auto& exchange = c.readNotifier(onboardingExchangeProvider);
+  const struct {
+    QString link;
+    bool confirmed;
+    OnboardingOutcome outcome;
+    bool asks;
+  } cases[] = {
+      // Only a link that would sign in asks; a malformed one fails at once, an invitation only
+      // fills the sign-in form.
+      {onboardLink(kGood), false, OnboardingOutcome::needsConfirmation, true},
+      {QStringLiteral("velk://onboard?server=pbx.example.com&token=nonsense"), false, OnboardingOutcome::failed, false},
+      {QStringLiteral("velk://signin?server=") + QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), false,
+       OnboardingOutcome::signInInvited, false},
+      {onboardLink(kUsed), true, OnboardingOutcome::failed, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.link.toStdString());
+    EXPECT_EQ(runTask(exchange.exchange(QUrl(k.link), k.confirmed)), k.outcome);
+    EXPECT_EQ(question().has_value(), k.asks);
+    // While a question waits, every other link is turned away.
+    if (k.asks) EXPECT_EQ(runTask(exchange.exchange(QUrl(onboardLink(kUsed)), true)), OnboardingOutcome::ignored);
+    exchange.resetScanState();
+  }
+  EXPECT_EQ(exchangesSent(), 1);  // only the confirmed used link reached the server
+  // With no screen to ask on, handleLink drops the link; it never answers needsConfirmation.
+  const DialogContextGetter nowhere = []() -> QCoro::Task<QObject*> { co_return nullptr; };
+  EXPECT_EQ(runTask(exchange.handleLink(QUrl(onboardLink(kGood)), nowhere)), OnboardingOutcome::ignored);
+  EXPECT_EQ(c.read(onboardingExchangeProvider), OnboardingExchangeState{});
+  EXPECT_EQ(exchangesSent(), 1);
+}
+
+TEST_F(OnboardingExchangeTest, ASecondLinkWhileTheQuestionWaitsLeavesTheQuestion) {
+  autoConfirm = false;
+  open(onboardLink(kGood));
+  ASSERT_TRUE(waitUntil([&] { return question().has_value(); }));
+  open(QStringLiteral("velk://onboard?server=https%3A%2F%2Fother.example.com&token=") + kUsed);
+  ASSERT_TRUE(waitUntil([&] { return c.read(pendingOnboardingLinksProvider).isEmpty(); }));
+  test::spin(std::chrono::milliseconds(100));
+  ASSERT_TRUE(question().has_value());
+  EXPECT_EQ(question()->server, QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(c.read(linkSignInViewProvider), (LinkSignInView{true, QStringLiteral("127.0.0.1"), std::nullopt}));
+  EXPECT_TRUE(c.readNotifier(onboardingExchangeProvider).answerConfirmation(true));
+  ASSERT_TRUE(waitUntil([&] { return auth::isSignedIn(auth.state()); }));
+  EXPECT_EQ(exchangesSent(), 1);
+}
+
+TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileTheQuestionWaitsTouchesNothingAfterwards) {
+  autoConfirm = false;
+  auto other = std::make_unique<platform::ProviderContainer>(overrides());
+  (void)other->read(onboardingLinkHandlerProvider);
+  test::spin();
+  other->readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
+  ASSERT_TRUE(waitUntil([&] { return other->read(onboardingExchangeProvider).confirmation.has_value(); }));
+  other.reset();
+  test::spin(std::chrono::milliseconds(200));
+  EXPECT_EQ(router.location(), "/home");
+  EXPECT_FALSE(auth::isSignedIn(auth.state()));
+  EXPECT_EQ(exchangesSent(), 0);
+}
+
 TEST_F(OnboardingExchangeTest, AnOnboardLinkNeverTakesTheSignedInAccountOrASlotOfAFullList) {
   int exchanges = 0;
-  const auto exchangesSent = [&] {
-    int n = 0;
-    for (const QJsonValue& v : server.requests()) n += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
-    return n;
-  };
   // Signed in: the link is left alone.
   runTask(auth.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
   ASSERT_TRUE(auth::hasUserSession(auth.state()));

@@ -1,0 +1,33 @@
+// The bare side of the idle memory benchmark: a Qt Quick window with one text, settled for the
+// same time as the app, reading its own memory the same way. It links Qt alone.
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QQmlApplicationEngine engine;
+  engine.loadData(
+      "import QtQuick\n"
+      "Window { width: 1280; height: 800; visible: true; title: \"bare\"\n"
+      "  Rectangle { anchors.fill: parent; color: \"#f4f5f7\"\n"
+      "    Text { anchors.centerIn: parent; text: \"Sign in\"; font.pixelSize: 24 } } }\n");
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+  if (!window || !QTest::qWaitForWindowExposed(window)) return 1;
+  QEventLoop loop;
+  QTimer::singleShot(8000, &loop, &QEventLoop::quit);
+  loop.exec();
+  QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+  if (!f.open(QIODevice::ReadOnly)) return 1;
+  const QString text = QString::fromLatin1(f.readAll());
+  const QRegularExpression rss(QStringLiteral("^Rss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+  const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+  std::printf("rss_kb=%ld pss_kb=%ld\n", rss.match(text).captured(1).toLong(), pss.match(text).captured(1).toLong());
+  return 0;
+}

@@ -1,0 +1,214 @@
+// Idle memory: the app signed in to the stand-in server and left alone, against a bare Qt Quick
+// window on the same display. Each side runs in a fresh process of this program (so neither
+// inherits the other's heap); the parent alternates them, takes medians and prints the ratio
+// and the distance to the budget (bare + 50 MB resident).
+//
+//   bench_idle_memory                 runs both sides TARN_BENCH_RUNS times (default 3)
+//   bench_idle_memory --app           the app's side; prints "rss_kb=N pss_kb=N"
+//   bench_bare_window                 the bare side (links Qt Quick alone), same output
+//
+// Without DISPLAY, run it under xvfb-run; QT_QPA_PLATFORM=offscreen works too (both sides
+// then render in software the same way).
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/core/accounts/key_store.h"
+#include "app/platform/router/router.h"
+#include "app/shell/app_entry.h"
+#include "app/shell/app_shell.h"
+
+namespace {
+
+constexpr int kSettleMs = 8000;
+constexpr double kBudgetMb = 50.0;
+
+struct Sample {
+  long rssKb = 0;
+  long pssKb = 0;
+};
+
+Sample readSelf() {
+  Sample s;
+  QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+  if (!f.open(QIODevice::ReadOnly)) return s;
+  const QString text = QString::fromLatin1(f.readAll());
+  static const QRegularExpression rss(QStringLiteral("^Rss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+  static const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+  s.rssKb = rss.match(text).captured(1).toLong();
+  s.pssKb = pss.match(text).captured(1).toLong();
+  return s;
+}
+
+bool waitFor(const std::function<bool()>& pred, int limitMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+void idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+QQuickItem* findVisible(QQuickItem* root, const QString& name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name && root->isVisible()) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* hit = findVisible(child, name)) return hit;
+  return nullptr;
+}
+
+void report(const Sample& s) {
+  std::printf("rss_kb=%ld pss_kb=%ld\n", s.rssKb, s.pssKb);
+  std::fflush(stdout);
+}
+
+int runApp() {
+  QProcess server;
+  server.setProcessChannelMode(QProcess::MergedChannels);
+  server.start(QStringLiteral(TARN_DEVSERVER_PATH),
+               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
+                QStringLiteral(TARN_DEVSERVER_FIXTURES)});
+  QString url;
+  QByteArray out;
+  waitFor(
+      [&] {
+        out += server.readAll();
+        const int at = out.indexOf("listening ");
+        if (at < 0) return false;
+        const int end = out.indexOf('\n', at);
+        if (end < 0) return false;
+        url = QString::fromUtf8(out.mid(at + 10, end - at - 10)).trimmed();
+        return true;
+      },
+      10000);
+  if (url.isEmpty()) {
+    std::fprintf(stderr, "the stand-in server did not start\n");
+    return 1;
+  }
+
+  QQmlApplicationEngine engine;
+  tarn::shell::AppStartOptions options;
+  options.singleInstance = false;
+  options.keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("server"), url);
+  options.arguments = {QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)};
+  if (tarn::shell::runApp(engine, options) != tarn::shell::AppStartResult::running) return 1;
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+  auto* shell = tarn::shell::AppShell::instance();
+  if (!window || !shell || !QTest::qWaitForWindowExposed(window)) return 1;
+  const auto at = [&](const char* path) {
+    return waitFor([&] { return shell->router().location() == QLatin1String(path); }, 15000);
+  };
+  if (!at("/login")) {
+    std::fprintf(stderr, "no sign-in screen\n");
+    return 1;
+  }
+  QQuickItem* email = nullptr;
+  QQuickItem* password = nullptr;
+  QQuickItem* submit = nullptr;
+  waitFor(
+      [&] {
+        email = findVisible(window->contentItem(), QStringLiteral("signin-email"));
+        password = findVisible(window->contentItem(), QStringLiteral("signin-password"));
+        submit = findVisible(window->contentItem(), QStringLiteral("signin-submit"));
+        return email && password && submit;
+      },
+      10000);
+  if (!submit) return 1;
+  email->setProperty("text", QStringLiteral("demo@example.com"));
+  password->setProperty("text", QStringLiteral("demo"));
+  QTest::qWait(50);
+  const QPointF centre = submit->mapToScene(QPointF(submit->width() / 2, submit->height() / 2));
+  QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+  if (!at("/home")) {
+    std::fprintf(stderr, "did not sign in\n");
+    return 1;
+  }
+  idle(kSettleMs);
+  report(readSelf());
+  server.kill();
+  server.waitForFinished(2000);
+  return 0;
+}
+
+std::optional<Sample> runChild(const QString& program, const QStringList& arguments) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(program, arguments);
+  if (!child.waitForFinished(90000) || child.exitCode() != 0) return std::nullopt;
+  const QString out = QString::fromUtf8(child.readAllStandardOutput());
+  static const QRegularExpression line(QStringLiteral("rss_kb=(\\d+) pss_kb=(\\d+)"));
+  const auto m = line.match(out);
+  if (!m.hasMatch()) return std::nullopt;
+  return Sample{m.captured(1).toLong(), m.captured(2).toLong()};
+}
+
+long median(std::vector<long> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int runBoth(const QString& self) {
+  const int runs = std::max(1, qEnvironmentVariableIntValue("TARN_BENCH_RUNS") ?: 3);
+  std::vector<long> bareRss, barePss, appRss, appPss;
+  for (int i = 0; i < runs; ++i) {
+    // Alternating keeps a drifting machine from favouring one side.
+    const auto bare = runChild(QFileInfo(self).dir().filePath(QStringLiteral("bench_bare_window")), {});
+    const auto app = runChild(self, {QStringLiteral("--app")});
+    if (!bare || !app) {
+      std::fprintf(stderr, "run %d failed\n", i + 1);
+      return 1;
+    }
+    bareRss.push_back(bare->rssKb);
+    barePss.push_back(bare->pssKb);
+    appRss.push_back(app->rssKb);
+    appPss.push_back(app->pssKb);
+  }
+  const double br = median(bareRss) / 1024.0, bp = median(barePss) / 1024.0;
+  const double ar = median(appRss) / 1024.0, ap = median(appPss) / 1024.0;
+  std::printf("idle memory, medians of %d (MB)   resident   proportional\n", runs);
+  std::printf("  bare Qt Quick window           %8.1f   %8.1f\n", br, bp);
+  std::printf("  TarnPhone signed in, idle      %8.1f   %8.1f\n", ar, ap);
+  std::printf("  ratio app / bare               %8.2f   %8.2f\n", ar / br, ap / bp);
+  std::printf("  app - bare                     %8.1f   %8.1f   (budget %.0f resident: %s)\n", ar - br, ap - bp,
+              kBudgetMb, ar - br <= kBudgetMb ? "within" : "over");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TarnPhone"));
+  QApplication::setOrganizationName(QStringLiteral("TarnPhone"));
+  const QStringList args = app.arguments();
+  if (args.contains(QStringLiteral("--app"))) return runApp();
+  return runBoth(QApplication::applicationFilePath());
+}

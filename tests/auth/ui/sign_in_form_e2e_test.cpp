@@ -1,0 +1,277 @@
+// The sign-in form of the whole app against the stand-in server, in a real window, driven as a
+// user would: by keyboard alone (Tab moves between fields, Return goes on or signs in), with
+// banners that leave every control where it was, the passkey button only where the host has
+// passkeys, single sign-on without a browser, and the password echo's caret.
+// Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-form-*.png).
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/auth/ui/sign_in_screen_state.h"
+#include "app/core/accounts/key_store.h"
+#include "app/design/qml/theme_objects.h"
+#include "app/platform/channels/channels.h"
+#include "app/platform/router/router.h"
+#include "app/shell/app_entry.h"
+#include "app/shell/app_shell.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+using tarn::test::waitUntil;
+
+namespace {
+
+QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
+  if (!root || !root->isVisible()) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* found = visibleItem(child, name)) return found;
+  return nullptr;
+}
+
+class SignInFormEndToEnd : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    engine.reset();
+    tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(tarn::auth::kPasskeyChannel), {});
+    tarn::design::TarnThemeQml::instance().setDark(false);
+    tarn::test::spin();
+  }
+  void start() {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("server"), server.baseUrl());
+    tarn::shell::AppStartOptions options;
+    options.singleInstance = false;
+    options.keyStore = keyStore;
+    options.arguments = {QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)};
+    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
+    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    shell = tarn::shell::AppShell::instance();
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
+    ASSERT_TRUE(waitUntil([&] { return !textOf("signin-server").isEmpty(); }));
+    // The page transition settles before positions are compared or keys are sent.
+    tarn::test::spin(std::chrono::milliseconds(450));
+  }
+  QQuickItem* item(const QString& name) {
+    QQuickItem* found = nullptr;
+    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
+    return found;
+  }
+  QString textOf(const QString& name) {
+    QQuickItem* i = item(name);
+    return i ? i->property("text").toString() : QString();
+  }
+  bool focused(const QString& name) {
+    return waitUntil([&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() == name; },
+                     std::chrono::seconds(2));
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(window, k, m);
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  void typeKeys(const QString& text) {
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  void click(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    tarn::test::spin(std::chrono::milliseconds(40));
+    QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+  }
+  // Where the form's controls are in the window.
+  QList<QRectF> controlPlaces() {
+    tarn::test::spin(std::chrono::milliseconds(40));  // positioners place items in the next polish
+    QList<QRectF> places;
+    for (const char* name : {"signin-server", "signin-email", "signin-password", "signin-submit", "signin-sso", "signin-about"}) {
+      QQuickItem* i = item(QLatin1String(name));
+      places.append(i ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) : QRectF());
+    }
+    return places;
+  }
+  void screenshot(const QString& name) {
+    tarn::test::spin(std::chrono::milliseconds(300));
+    const QImage image = window->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
+    ASSERT_TRUE(image.save(QStringLiteral("%1/tarn-form-%2.png").arg(dir, name)));
+  }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<tarn::core::MemoryKeyStore> keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
+  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+  QQuickWindow* window = nullptr;
+  tarn::shell::AppShell* shell = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SignInFormEndToEnd, SignsInByKeyboardAlone) {
+  start();
+  const QString hostPort = textOf("signin-server");
+  // The form opens on its first field.
+  ASSERT_TRUE(focused("signin-server"));
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("signin-email"));
+  EXPECT_EQ(textOf("signin-server"), hostPort);  // no tab typed into it
+  typeKeys(QStringLiteral("demo@example.com"));
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("signin-password"));
+  EXPECT_EQ(textOf("signin-email"), "demo@example.com");
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(focused("signin-email"));
+  // Return in the e-mail field goes on to the password while one is missing...
+  key(Qt::Key_Return);
+  ASSERT_TRUE(focused("signin-password"));
+  EXPECT_EQ(shell->router().location(), "/login");
+  typeKeys(QStringLiteral("demo"));
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(focused("signin-email"));
+  EXPECT_EQ(textOf("signin-email"), "demo@example.com");
+  // ...and signs in once the form is complete.
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)))
+      << shell->router().location().toStdString();
+}
+
+TEST_F(SignInFormEndToEnd, ReturnInTheServerFieldMovesOnAndTheButtonsTakeTheKeyboard) {
+  start();
+  ASSERT_TRUE(focused("signin-server"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(focused("signin-email"));
+  typeKeys(QStringLiteral("demo@example.com"));
+  key(Qt::Key_Tab);
+  typeKeys(QStringLiteral("wrong"));
+  // Tab reaches the sign-in button; Space presses it.
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("signin-submit"));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] {
+    QQuickItem* e = visibleItem(window->contentItem(), "signin-error");
+    return e && e->property("message").toString() == "The e-mail or password is not correct.";
+  }));
+}
+
+TEST_F(SignInFormEndToEnd, BannersLeaveTheControlsWhereTheyAre) {
+  for (const QSize size : {QSize(1440, 900), QSize(420, 800)}) {
+    SCOPED_TRACE(size.width());
+    engine = std::make_unique<QQmlApplicationEngine>();
+    start();
+    window->resize(size);
+    tarn::test::spin(std::chrono::milliseconds(100));
+    const QList<QRectF> before = controlPlaces();
+    ASSERT_FALSE(before.contains(QRectF()));
+    item("signin-email")->setProperty("text", "demo@example.com");
+    item("signin-password")->setProperty("text", "wrong");
+    click("signin-submit");
+    QQuickItem* error = item("signin-error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(controlPlaces(), before);
+    // The banner lies clear of the fields.
+    const QRectF banner = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+    EXPECT_LE(banner.bottom(), before[0].top());
+    screenshot(QStringLiteral("error-%1").arg(size.width()));
+    // Editing the password takes the banner away; still nothing moves.
+    item("signin-password")->setProperty("text", "wrong2");
+    EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "signin-error") == nullptr; }));
+    EXPECT_EQ(controlPlaces(), before);
+  }
+}
+
+TEST_F(SignInFormEndToEnd, PasskeysAreOfferedOnlyWhereTheHostHasThem) {
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<QVariant>(const QString&, const QVariant&)> handler;
+    bool offered;
+  };
+  const std::vector<Case> cases = {
+      {"the host's answer here", [](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
+         throw tarn::platform::ChannelError(QStringLiteral("unavailable"), QStringLiteral("no passkeys"));
+         co_return QVariant();
+       }, false},
+      {"no host at all", {}, false},
+      {"a host with passkeys", [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+         co_return QVariant(method == u"isAvailable");
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(tarn::auth::kPasskeyChannel), c.handler);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    start();
+    if (c.offered) {
+      // The answer of a press that finds none fits on a 720 high window, scrolled to the end.
+      window->resize(1100, 720);
+      click("signin-passkey");
+      QQuickItem* note = item("signin-passkey-note");
+      ASSERT_NE(note, nullptr);
+      EXPECT_EQ(note->property("text").toString(), "Passkeys are not available on this device.");
+      QQuickItem* flick = note;
+      while (flick && !flick->inherits("QQuickFlickable")) flick = flick->parentItem();
+      ASSERT_NE(flick, nullptr);
+      flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
+      tarn::test::spin(std::chrono::milliseconds(40));
+      const QRectF shown = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+      EXPECT_GE(shown.top(), 0);
+      EXPECT_LE(shown.bottom(), window->height());
+      EXPECT_GE(note->height(), note->property("implicitHeight").toDouble());
+      screenshot(QStringLiteral("passkey-note-720"));
+    } else {
+      tarn::test::spin(std::chrono::milliseconds(100));
+      EXPECT_EQ(visibleItem(window->contentItem(), "signin-passkey"), nullptr);
+      EXPECT_EQ(visibleItem(window->contentItem(), "signin-passkey-note"), nullptr);
+    }
+  }
+}
+
+TEST_F(SignInFormEndToEnd, SingleSignOnWithoutABrowserOffersTheAddressToCopy) {
+  // A computer without any browser: nothing on the search path can open the address.
+  QTemporaryDir empty;
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", empty.path().toLocal8Bit());
+  const std::shared_ptr<void> restore(nullptr, [path](void*) { qputenv("PATH", path); });
+  start();
+  QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+  click("signin-sso");
+  QQuickItem* notice = item("sso-no-browser");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->property("message").toString().contains("No browser could be opened"));
+  EXPECT_EQ(visibleItem(window->contentItem(), "sso-failed"), nullptr);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
+  screenshot(QStringLiteral("sso-no-browser"));
+  click("sso-copy-address");
+  EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text().startsWith(server.baseUrl()); }))
+      << QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return item("sso-copy-address")->property("label").toString() == "Address copied"; }));
+  click("sso-cancel");
+  EXPECT_NE(item("signin-sso"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "sso-no-browser"), nullptr);
+}
+
+TEST_F(SignInFormEndToEnd, ThePasswordCaretSitsRightAfterTheLastBullet) {
+  start();
+  click("signin-password");
+  ASSERT_TRUE(focused("signin-password"));
+  // Letters much wider and much narrower than a bullet.
+  typeKeys(QStringLiteral("WWWWiiii"));
+  QQuickItem* input = item("signin-password");
+  const QString shown = input->property("displayText").toString();
+  EXPECT_EQ(shown, QString(8, QChar(0x2022)));
+  const QFontMetricsF metrics(input->property("font").value<QFont>());
+  const double textStart = input->property("leftPadding").toDouble();
+  const double caret = input->property("cursorRectangle").toRectF().x();
+  EXPECT_NEAR(caret - textStart, metrics.horizontalAdvance(shown), 1.0);
+  screenshot(QStringLiteral("password"));
+}
