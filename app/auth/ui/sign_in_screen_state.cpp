@@ -60,6 +60,33 @@ SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices
   wasSignedIn_ = isSignedIn(auth_.state());
   platform::detach(known_.load(), QStringLiteral("[auth] known servers"));
   resetServerFromCurrent();
+  auto readManaged = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+    const ManagedConfig config = co_await readManagedConfig();
+    if (self && config != ManagedConfig{}) self->applyManagedConfig(config);
+  };
+  platform::detach(readManaged(this), QStringLiteral("[auth] managed configuration"));
+}
+
+void SignInScreenState::applyManagedConfig(const ManagedConfig& config) {
+  managed_ = config;
+  if (config.serverUrl) {
+    const QString shown = core::serverHostPort(*config.serverUrl);
+    if ((config.serverLocked || server_.trimmed().isEmpty()) && shown != server_) {
+      writingServer_ = true;
+      setServer(shown);
+      writingServer_ = false;
+      chosenScheme_ = QUrl(*config.serverUrl).scheme().toLower();
+      emit serverChanged();
+    }
+  }
+  if (config.loginEmail) {
+    if (email_.trimmed().isEmpty()) setEmail(*config.loginEmail);
+    if (!invited_) {
+      invited_ = true;
+      emit invitedChanged();
+    }
+  }
+  refreshSignInOptions();
 }
 
 SignInScreenState::~SignInScreenState() = default;
@@ -150,7 +177,7 @@ QObject* SignInScreenState::newForgotPassword() {
     self->setPassword({});
   };
   // No parent: the screen that asked owns it (QML takes objects returned without one).
-  return new ForgotPasswordScreenState(std::move(deps), email_);
+  return new ForgotPasswordScreenState(std::move(deps), managed_.loginEmail.value_or(email_));
 }
 
 void SignInScreenState::resetServerFromCurrent() {
@@ -238,6 +265,7 @@ std::optional<QString> SignInScreenState::validServerUrl() const {
   in.fieldText = server_;
   in.chosenScheme = chosenScheme_;
   in.currentBaseUrl = services_.serverBaseUrl();
+  if (managed_.serverLocked) in.lockedServer = managed_.serverUrl;
   return core::validServerUrl(in);
 }
 

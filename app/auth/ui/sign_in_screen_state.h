@@ -123,6 +123,11 @@ class SignInScreenState : public QObject {
   // Asks the server the field names now for its other sign-in ways, once per address.
   void refreshSignInOptions();
   QCoro::Task<void> loadSignInOptions();
+  // The device's managed configuration (read at start; this desktop host has none): a locked
+  // server replaces the field's text, as does any server while the field is empty; its login
+  // fills an empty e-mail field and opens the form as for an invitation.
+  void applyManagedConfig(const ManagedConfig& config);
+  const ManagedConfig& managedConfig() const { return managed_; }
   // A remembered server chosen from the list: it fills the field with its scheme.
   Q_INVOKABLE void pickServer(const QString& url);
   // A new state for the password reset screen (owned by the caller), seeded with the e-mail;
@@ -212,6 +217,7 @@ class SignInScreenState : public QObject {
   OptionsProbe probe_;
   SignInOptions options_;
   std::optional<QString> probedUrl_;
+  ManagedConfig managed_;
   bool probed_ = false;
   bool wasSignedIn_ = false;
   types::PasskeySignInResult passkeyState_ = types::PasskeySignInResult::none;

@@ -279,6 +279,10 @@ TEST_F(ForgotPasswordEndToEnd, AServerThatCannotMailOrMailsALinkSaysSoAndEscGoes
   click("signin-forgot");
   ASSERT_TRUE(shown("forgot-step-ask"));
   EXPECT_EQ(textOf("forgot-email"), "");
+  // Esc goes back from inside the field too.
+  ASSERT_TRUE(focused("forgot-email"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
   EXPECT_EQ(countOf("/api/v1/auth/password-reset/confirm"), 0);
 }
 

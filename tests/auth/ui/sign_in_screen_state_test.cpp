@@ -218,3 +218,26 @@ TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCoun
   EXPECT_EQ(asked.size(), 4);
   EXPECT_EQ(screen.signInOptions(), SignInOptions{});
 }
+
+TEST_F(SignInStateTest, AManagedConfigurationPresetsTheFormAndThisHostHasNone) {
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_EQ(screen.managedConfig(), ManagedConfig{});  // nothing answers the channel here
+  EXPECT_FALSE(screen.invited());
+  screen.setServer("typed.example.com");
+  ManagedConfig config;
+  config.serverUrl = "https://managed.example.com";
+  config.serverLocked = false;
+  screen.applyManagedConfig(config);
+  EXPECT_EQ(screen.server(), "typed.example.com");  // an unlocked server only fills an empty field
+  config.serverLocked = true;
+  config.loginEmail = "managed@example.com";
+  screen.applyManagedConfig(config);
+  EXPECT_EQ(screen.server(), "managed.example.com");
+  EXPECT_EQ(screen.email(), "managed@example.com");
+  EXPECT_TRUE(screen.invited());
+  // The locked server is the one signed in to, whatever the field says.
+  screen.setServer("other.example.com");
+  EXPECT_EQ(screen.validServerUrl(), QStringLiteral("https://managed.example.com"));
+  std::unique_ptr<QObject> reset(screen.newForgotPassword());
+  EXPECT_EQ(reset->property("email").toString(), "managed@example.com");
+}
