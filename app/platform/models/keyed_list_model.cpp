@@ -124,13 +124,20 @@ std::vector<KeyedListModelBase::Step> KeyedListModelBase::plan(int shownCount, c
   return steps;
 }
 
+namespace {
+
+struct Applying {
+  explicit Applying(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Applying() { flag_ = false; }
+  bool& flag_;
+};
+
+}  // namespace
+
 void KeyedListModelBase::applyDiff(const std::vector<int>& source) {
   const auto steps = plan(rowCount(), source, [&](int i) { return differs_(source[i], i); });
-  applying_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{applying_};
+  Applying applying(applying_);
+  bool adopted = false;
   for (const Step& s : steps) {
     const int last = s.first + s.count - 1;
     switch (s.kind) {
@@ -150,10 +157,24 @@ void KeyedListModelBase::applyDiff(const std::vector<int>& source) {
         endInsertRows();
         break;
       case Step::change:
-        for (int row = s.first; row <= last; ++row) assignRow_(row);
+        if (!adopted) adopt_();
+        adopted = true;
         emit dataChanged(index(s.first), index(last));
         break;
     }
+  }
+  // The rows equal the incoming list now; sharing it costs nothing.
+  if (!adopted) adopt_();
+}
+
+void KeyedListModelBase::applyChanges(const std::vector<int>& changed) {
+  Applying applying(applying_);
+  adopt_();
+  for (size_t i = 0; i < changed.size();) {
+    const int first = changed[i];
+    int last = first;
+    while (++i < changed.size() && changed[i] == last + 1) ++last;
+    emit dataChanged(index(first), index(last));
   }
 }
 

@@ -90,6 +90,8 @@ class KeyedListModelBase : public QAbstractListModel {
  protected:
   // Applies the plan for `source` (see plan()) with the hooks below between the model's signals.
   void applyDiff(const std::vector<int>& source);
+  // The incoming list has the shown keys in the shown order; `changed` rows (ascending) differ.
+  void applyChanges(const std::vector<int>& changed);
   void startPages(std::optional<QString> cursor);
   // For the page task: whether its page is still the one asked for, then the page's next
   // cursor or its failure (the cursor stays).
@@ -103,7 +105,7 @@ class KeyedListModelBase : public QAbstractListModel {
   virtual void moveRows_(int first, int count, int destination) = 0;
   virtual void insertRows_(int first, int count) = 0;  // copies new rows first.. of the incoming list
   virtual bool differs_(int shownRow, int newRow) const = 0;  // before any step
-  virtual void assignRow_(int row) = 0;                // takes the incoming value
+  virtual void adopt_() = 0;  // takes the incoming list whole (it equals the rows but for changed values)
   virtual void loadPage_(const QString& cursor, Generation::Value generation) = 0;
 
   Lifetime lifetime_;
@@ -166,19 +168,32 @@ class KeyedListModel : public KeyedListModelBase {
   // when two items share a key.
   void setItems(QList<T> items) {
     if (applying()) throw ListModelError("list model changed while it reports a change");
-    QHash<K, int> next = keyIndex(items);
-    std::vector<int> source(items.size(), -1);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-      if (auto it = index_.constFind(key_(items[i])); it != index_.constEnd()) source[i] = *it;
-    }
     incoming_ = &items;
-    try {
-      applyDiff(source);
-    } catch (...) {
-      incoming_ = nullptr;
-      throw;
+    struct Clear {
+      const QList<T>*& p;
+      ~Clear() { p = nullptr; }
+    } clear{incoming_};
+    // The usual case first: the same keys in the same order, some values changed.
+    if (items.size() == rows_.size()) {
+      std::vector<int> changed;
+      bool sameKeys = true;
+      for (qsizetype i = 0; i < items.size() && sameKeys; ++i) {
+        if (rows_[i] == items[i]) continue;
+        sameKeys = key_(rows_[i]) == key_(items[i]);
+        changed.push_back(static_cast<int>(i));
+      }
+      if (sameKeys) {
+        applyChanges(changed);
+        return;
+      }
     }
-    incoming_ = nullptr;
+    std::vector<K> keys;
+    keys.reserve(items.size());
+    for (const T& item : items) keys.push_back(key_(item));
+    QHash<K, int> next = keyIndex(keys);
+    std::vector<int> source(items.size(), -1);
+    for (size_t i = 0; i < keys.size(); ++i) source[i] = index_.value(keys[i], -1);
+    applyDiff(source);
     index_ = std::move(next);
   }
 
@@ -211,7 +226,7 @@ class KeyedListModel : public KeyedListModelBase {
     rows_ = std::move(out);
   }
   bool differs_(int shownRow, int newRow) const override { return !(rows_[shownRow] == (*incoming_)[newRow]); }
-  void assignRow_(int row) override { rows_[row] = (*incoming_)[row]; }
+  void adopt_() override { rows_ = *incoming_; }
 
   void loadPage_(const QString& cursor, Generation::Value generation) override {
     detach(runPage(this, lifetime_.guard(), loader_, cursor, generation), QStringLiteral("[list] page"));
@@ -224,16 +239,15 @@ class KeyedListModel : public KeyedListModelBase {
     return names;
   }
 
-  QHash<K, int> keyIndex(const QList<T>& items) const {
+  static QHash<K, int> keyIndex(const std::vector<K>& keys) {
     QHash<K, int> index;
-    index.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-      const K key = key_(items[i]);
+    index.reserve(static_cast<qsizetype>(keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i) {
       const auto before = index.size();
-      int& slot = index[key];
+      int& slot = index[keys[i]];
       if (index.size() == before) {
         throw ListModelError(QStringLiteral("two rows share the key \"%1\" (rows %2 and %3)")
-                                 .arg(QVariant::fromValue(key).toString())
+                                 .arg(QVariant::fromValue(keys[i]).toString())
                                  .arg(slot)
                                  .arg(i)
                                  .toStdString());
@@ -245,7 +259,9 @@ class KeyedListModel : public KeyedListModelBase {
 
   // The shown rows with the page's rows merged in by key.
   QList<T> merged(const QList<T>& page) const {
-    keyIndex(page);  // a page that repeats a key fails as a whole
+    std::vector<K> keys;
+    for (const T& item : page) keys.push_back(key_(item));
+    keyIndex(keys);  // a page that repeats a key fails as a whole
     QList<T> out = rows_;
     for (const T& item : page) {
       const int row = indexOf(key_(item));
