@@ -174,6 +174,7 @@ const DiffCase kDiffCases[] = {
     {"reversed", "a b c d", "d c b a", "move 2+1>4; move 1+1>4; move 0+1>4"},
     {"all kinds", "a b c d", "d:2 x a c", "remove 1+1; move 2+1>0; insert 1+1; change 0+1"},
     {"new keys only", "a b", "c d", "remove 0+2; insert 0+2"},
+    {"value and order", "a b c", "a:2 c b", "move 1+1>3; change 0+1"},
 };
 
 void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
