@@ -135,7 +135,7 @@ struct Applying {
 }  // namespace
 
 void KeyedListModelBase::applyDiff(const std::vector<int>& source) {
-  const auto steps = plan(rowCount(), source, [&](int i) { return differs_(source[i], i); });
+  const auto steps = plan(rowCount(), source, [&](int i) { return storedDiffers(source[i], i); });
   Applying applying(applying_);
   bool adopted = false;
   for (const Step& s : steps) {
@@ -143,33 +143,33 @@ void KeyedListModelBase::applyDiff(const std::vector<int>& source) {
     switch (s.kind) {
       case Step::remove:
         beginRemoveRows(QModelIndex(), s.first, last);
-        removeRows_(s.first, s.count);
+        eraseStored(s.first, s.count);
         endRemoveRows();
         break;
       case Step::move:
         beginMoveRows(QModelIndex(), s.first, last, QModelIndex(), s.destination);
-        moveRows_(s.first, s.count, s.destination);
+        moveStored(s.first, s.count, s.destination);
         endMoveRows();
         break;
       case Step::insert:
         beginInsertRows(QModelIndex(), s.first, last);
-        insertRows_(s.first, s.count);
+        insertStored(s.first, s.count);
         endInsertRows();
         break;
       case Step::change:
-        if (!adopted) adopt_();
+        if (!adopted) adoptIncoming();
         adopted = true;
         emit dataChanged(index(s.first), index(last));
         break;
     }
   }
   // The rows equal the incoming list now; sharing it costs nothing.
-  if (!adopted) adopt_();
+  if (!adopted) adoptIncoming();
 }
 
 void KeyedListModelBase::applyChanges(const std::vector<int>& changed) {
   Applying applying(applying_);
-  adopt_();
+  adoptIncoming();
   for (size_t i = 0; i < changed.size();) {
     const int first = changed[i];
     int last = first;
@@ -188,7 +188,7 @@ void KeyedListModelBase::fetchMore(const QModelIndex& parent) {
   failed_ = false;
   pageError_.clear();
   emit pagingChanged();
-  loadPage_(*cursor_, pages_.next());
+  loadPage(*cursor_, pages_.next());
 }
 
 void KeyedListModelBase::startPages(std::optional<QString> cursor) {

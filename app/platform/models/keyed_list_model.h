@@ -70,20 +70,6 @@ class KeyedListModelBase : public QAbstractListModel {
   const QString& pageError() const { return pageError_; }
   bool hasMorePages() const { return cursor_.has_value(); }
 
-  struct Step {
-    enum Kind { remove, move, insert, change } kind;
-    int first;
-    int count;
-    int destination;  // move: the row before which the rows go, counted before the move
-  };
-  // The steps that turn `shownCount` rows into the new list, in the order applied and as the
-  // signals report them: removals (last rows first), moves (fewest: rows outside a longest
-  // increasing run; neighbours moved together), insertions, changes. source[i] is the shown
-  // row that new row i keeps (same key), or -1 for a new row; each shown row appears at most
-  // once. changed(i) tells whether kept row i has a different value.
-  static std::vector<Step> plan(int shownCount, const std::vector<int>& source,
-                                const std::function<bool(int)>& changed);
-
  signals:
   void pagingChanged();
 
@@ -100,17 +86,31 @@ class KeyedListModelBase : public QAbstractListModel {
   void pageFailed(const QString& error);
   bool applying() const { return applying_; }
 
-  // Storage steps, each called between the matching begin/end signals.
-  virtual void removeRows_(int first, int count) = 0;
-  virtual void moveRows_(int first, int count, int destination) = 0;
-  virtual void insertRows_(int first, int count) = 0;  // copies new rows first.. of the incoming list
-  virtual bool differs_(int shownRow, int newRow) const = 0;  // before any step
-  virtual void adopt_() = 0;  // takes the incoming list whole (it equals the rows but for changed values)
-  virtual void loadPage_(const QString& cursor, Generation::Value generation) = 0;
+  // The rows side: each storage step is called between its begin and end signals.
+  virtual void eraseStored(int first, int count) = 0;
+  virtual void moveStored(int first, int count, int destination) = 0;
+  virtual void insertStored(int first, int count) = 0;  // copies new rows first.. of the incoming list
+  virtual bool storedDiffers(int shownRow, int newRow) const = 0;  // before any step
+  virtual void adoptIncoming() = 0;  // takes the incoming list whole (it equals the rows but for changed values)
+  virtual void loadPage(const QString& cursor, Generation::Value generation) = 0;
 
   Lifetime lifetime_;
 
  private:
+  struct Step {
+    enum Kind { remove, move, insert, change } kind;
+    int first;
+    int count;
+    int destination;  // move: the row before which the rows go, counted before the move
+  };
+  // The steps that turn `shownCount` rows into the new list, in the order applied and as the
+  // signals report them: removals (last rows first), moves (fewest: rows outside a longest
+  // increasing run; neighbours moved together), insertions, changes. source[i] is the shown
+  // row that new row i keeps (same key), or -1 for a new row; each shown row appears at most
+  // once. changed(i) tells whether kept row i has a different value.
+  static std::vector<Step> plan(int shownCount, const std::vector<int>& source,
+                                const std::function<bool(int)>& changed);
+
   QList<QByteArray> roles_;
   std::optional<QString> cursor_;
   bool fetching_ = false;
@@ -204,8 +204,8 @@ class KeyedListModel : public KeyedListModelBase {
   }
 
  protected:
-  void removeRows_(int first, int count) override { rows_.remove(first, count); }
-  void moveRows_(int first, int count, int destination) override {
+  void eraseStored(int first, int count) override { rows_.remove(first, count); }
+  void moveStored(int first, int count, int destination) override {
     auto b = rows_.begin();
     if (destination < first) {
       std::rotate(b + destination, b + first, b + first + count);
@@ -213,7 +213,7 @@ class KeyedListModel : public KeyedListModelBase {
       std::rotate(b + first, b + first + count, b + destination);
     }
   }
-  void insertRows_(int first, int count) override {
+  void insertStored(int first, int count) override {
     if (first == rows_.size()) {
       rows_.append(incoming_->sliced(first, count));
       return;
@@ -225,10 +225,10 @@ class KeyedListModel : public KeyedListModelBase {
     out.append(rows_.sliced(first));
     rows_ = std::move(out);
   }
-  bool differs_(int shownRow, int newRow) const override { return !(rows_[shownRow] == (*incoming_)[newRow]); }
-  void adopt_() override { rows_ = *incoming_; }
+  bool storedDiffers(int shownRow, int newRow) const override { return !(rows_[shownRow] == (*incoming_)[newRow]); }
+  void adoptIncoming() override { rows_ = *incoming_; }
 
-  void loadPage_(const QString& cursor, Generation::Value generation) override {
+  void loadPage(const QString& cursor, Generation::Value generation) override {
     detach(runPage(this, lifetime_.guard(), loader_, cursor, generation), QStringLiteral("[list] page"));
   }
 
