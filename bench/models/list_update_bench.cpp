@@ -106,6 +106,20 @@ void BM_KeyedModelOneRow(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyedModelOneRow)->Unit(benchmark::kMicrosecond);
 
+// The same model when the order changes too (the last row moves to the top): the whole diff
+// by key runs (one move reported).
+void BM_KeyedModelOneRowMoved(benchmark::State& state) {
+  auto model = keyedModel();
+  QList<Row> rows = initialRows();
+  model->setItems(rows);
+  for (auto _ : state) {
+    rows.prepend(rows.takeLast());
+    model->setItems(rows);
+  }
+  benchmark::DoNotOptimize(model->rowCount());
+}
+BENCHMARK(BM_KeyedModelOneRowMoved)->Unit(benchmark::kMicrosecond);
+
 void BM_VariantListResetOneRow(benchmark::State& state) {
   VariantListModel model;
   QList<Row> rows = initialRows();
