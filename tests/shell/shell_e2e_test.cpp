@@ -395,12 +395,22 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home")) << location().toStdString();
   ASSERT_EQ(shell->accounts().size(), 2);
-  EXPECT_EQ(shell->accounts()[1].toMap().value("active"), true);
+  EXPECT_TRUE(shell->accounts().at(1).active);
   screenshot("home-two-accounts");
 
-  const QString firstId = shell->accounts()[0].toMap().value("id").toString();
+  const QString firstId = shell->accounts().at(0).accountId;
+  const QString secondId = shell->accounts().at(1).accountId;
+  // The chips read the model's roles: the selection follows the active account.
+  ASSERT_NE(item("shell-account-" + firstId), nullptr);
+  EXPECT_FALSE(item("shell-account-" + firstId)->property("selected").toBool());
+  EXPECT_TRUE(item("shell-account-" + secondId)->property("selected").toBool());
   click("shell-account-" + firstId);
-  ASSERT_TRUE(waitUntil([&] { return shell->accounts()[0].toMap().value("active").toBool(); }));
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts().at(0).active; }));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* first = item("shell-account-" + firstId);
+    QQuickItem* second = item("shell-account-" + secondId);
+    return first && second && first->property("selected").toBool() && !second->property("selected").toBool();
+  }));
   ASSERT_TRUE(at("/home")) << location().toStdString();
   EXPECT_EQ(shell->serverDisplay(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
 
@@ -411,7 +421,7 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   EXPECT_EQ(shell->serverDisplay(), QStringLiteral("localhost:%1").arg(server.port()));
   click("shell-sign-out");
   ASSERT_TRUE(at("/login"));
-  EXPECT_TRUE(shell->accounts().isEmpty());
+  EXPECT_EQ(shell->accounts().size(), 0);
 }
 
 TEST(LaunchArguments, TheFirstDialOrAppLinkAndTheAutostartFlag) {
