@@ -163,7 +163,7 @@ TEST(TurnExpiry, EarliestOfTheDigitPrefixes) {
   EXPECT_FALSE(earliestTurnExpiry({}));
 }
 
-TEST(ProvisioningRecords, ProfileDecodesAndWritesEveryKey) {
+TEST(ProvisioningRecords, ProfileDecodesAndWritesItsKeys) {
   const SipProfile p = SipProfile::fromJson(profileJson());
   EXPECT_EQ(p.extensionNumber, "201");
   ASSERT_EQ(p.devices.size(), 1);
@@ -177,10 +177,12 @@ TEST(ProvisioningRecords, ProfileDecodesAndWritesEveryKey) {
   const QJsonObject written = p.toJson();
   EXPECT_EQ(written.keys(), (QStringList{"aor", "devices", "domain", "extension_id", "extension_number", "ice_servers",
                                          "realm", "server"}));
+  // Optional values that are none are left out.
   const QJsonObject device = written["devices"].toArray()[0].toObject();
-  EXPECT_EQ(device.keys().size(), 10);
-  EXPECT_TRUE(device["last_seen_at"].isNull());
-  EXPECT_TRUE(written["server"].toObject()["udp_port"].isNull());
+  EXPECT_EQ(device.keys(), (QStringList{"created_at", "has_credentials", "id", "name", "sip_username", "transport_policy"}));
+  EXPECT_EQ(written["server"].toObject().keys(), (QStringList{"host", "tls_port", "wss_url"}));
+  EXPECT_EQ(written["ice_servers"].toArray()[0].toObject().keys(), QStringList{"urls"});
+  EXPECT_EQ(written["ice_servers"].toArray()[1].toObject()["credential"].toString(), QLatin1String(kTurnSecret));
   EXPECT_EQ(SipProfile::fromJson(written), p);
 }
 
