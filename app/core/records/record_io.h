@@ -208,8 +208,10 @@ template <class T>
 QString fieldText(const T& v) {
   if constexpr (std::is_same_v<T, QDateTime>) {
     return writtenTime(v);
-  } else if constexpr (std::is_same_v<T, QJsonObject> || std::is_same_v<T, QJsonArray>) {
+  } else if constexpr (std::is_same_v<T, QJsonObject>) {
     return QStringLiteral("{…}");
+  } else if constexpr (std::is_same_v<T, QJsonArray>) {
+    return QStringLiteral("[…]");
   } else if constexpr (requires { v.toString(); } && !std::is_same_v<T, QString>) {
     return v.toString();  // records, SecretText ("<redacted>"), ServerTime
   } else if constexpr (requires { v.begin(); } && !std::is_same_v<T, QString>) {
