@@ -14,6 +14,7 @@
 #include "app/types/enums/text_form.h"
 #include "app/types/enums/wire_enum.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -208,6 +209,8 @@ template <class T>
 QString fieldText(const T& v) {
   if constexpr (std::is_same_v<T, QDateTime>) {
     return writtenTime(v);
+  } else if constexpr (std::is_same_v<T, QByteArray>) {
+    return QStringLiteral("%1 bytes").arg(v.size());
   } else if constexpr (std::is_same_v<T, QJsonObject>) {
     return QStringLiteral("{…}");
   } else if constexpr (std::is_same_v<T, QJsonArray>) {
