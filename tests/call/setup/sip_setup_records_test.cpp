@@ -244,7 +244,8 @@ TEST(ProvisioningRecords, TextFormsNeverHoldASecret) {
             "SipSetupFailure(deviceLimit, VELK-DEVICE-LIMIT)");
   EXPECT_EQ(SipSetupFailure(Kind::unreachable).toString(), "SipSetupFailure(unreachable, null)");
   EXPECT_STREQ(SipSetupFailure(Kind::noWebSocket).what(), "SipSetupFailure(noWebSocket, null)");
-  for (const QString& text : {config.toString(), device.toString(), credentials.toString(),
+  EXPECT_EQ(profile.server.toString(), "SipServerInfo(host: pbx.example, tls_port: 5061, wss_url: wss://pbx.example/ws)");
+  for (const QString& text : {config.toString(), device.toString(), credentials.toString(), profile.toString(),
                               profile.iceServers[1].toString(), config.iceServers[1].toString()}) {
     EXPECT_FALSE(text.contains(QLatin1String(kSecret))) << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String(kTurnSecret))) << text.toStdString();
