@@ -10,9 +10,9 @@
 // Onboarding link: velk://onboard?server=<server address>&token=<enrolment code>.
 // Sign-in link: velk://signin?server=<server address>.
 
+#include "app/core/records/record.h"
 #include "app/types/enums/platform_call_enums.h"
 #include "app/types/enums/text_form.h"
-#include "app/core/records/record.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -46,7 +46,7 @@ class EnrolmentCodeException : public RecordException {
 };
 
 // version: the letter after the server word; secret: the whole code as it is sent to the server.
-#define TARN_ENROLMENT_CODE(F) \
+#define TARN_ENROLMENT_CODE(F)   \
   F(QString, version, "version") \
   F(types::SecretText, secret, "secret")
 
@@ -92,7 +92,7 @@ struct SignInLink {
 };
 
 // code: the server's problem code when a reply caused it.
-#define TARN_ONBOARDING_FAILURE(F)                                                   \
+#define TARN_ONBOARDING_FAILURE(F)                                                    \
   F(types::OnboardingFailureKind, kind, "kind", types::OnboardingFailureKind::server) \
   F(std::optional<QString>, code, "code")
 
@@ -107,8 +107,8 @@ OnboardingFailure onboardingFailureOf(types::EnrolmentCodeError e);
 OnboardingFailure onboardingFailureOf(types::OnboardingLinkError e);
 
 // status: the HTTP status of the reply, 0 when none arrived.
-#define TARN_AUTH_FAILURE(F)                                                 \
-  F(types::AuthFailureKind, kind, "kind", types::AuthFailureKind::server)    \
+#define TARN_AUTH_FAILURE(F)                                              \
+  F(types::AuthFailureKind, kind, "kind", types::AuthFailureKind::server) \
   F(int, status, "status")
 
 struct AuthFailure {

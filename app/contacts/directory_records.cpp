@@ -10,8 +10,9 @@ namespace tarn::contacts {
 // The person's id (when it could be read) names the bad entry in the error.
 DirectoryPerson DirectoryPerson::fromJson(const QJsonObject& o) {
   const QJsonValue id = o.value(QStringLiteral("user_id"));
-  return core::records::read<DirectoryPerson>(
-      o, id.isString() ? QStringLiteral("directory person \"%1\"").arg(id.toString()) : QStringLiteral("directory person"));
+  return core::records::read<DirectoryPerson>(o, id.isString()
+                                                     ? QStringLiteral("directory person \"%1\"").arg(id.toString())
+                                                     : QStringLiteral("directory person"));
 }
 
 QJsonObject DirectoryPerson::toJson() const { return core::records::write(*this); }

@@ -21,15 +21,15 @@
 
 namespace tarn::contacts {
 
-#define TARN_DIRECTORY_PERSON(F)                              \
-  F(QString, userId, "user_id")                               \
-  F(QString, firstName, "first_name")                         \
-  F(QString, lastName, "last_name")                           \
-  F(QString, jobTitle, "job_title")                           \
-  F(bool, hasAvatar, "has_avatar")                            \
-  F(std::optional<QString>, departmentId, "department_id")    \
+#define TARN_DIRECTORY_PERSON(F)                               \
+  F(QString, userId, "user_id")                                \
+  F(QString, firstName, "first_name")                          \
+  F(QString, lastName, "last_name")                            \
+  F(QString, jobTitle, "job_title")                            \
+  F(bool, hasAvatar, "has_avatar")                             \
+  F(std::optional<QString>, departmentId, "department_id")     \
   F(std::optional<QString>, departmentName, "department_name") \
-  F(std::optional<QString>, extension, "extension")           \
+  F(std::optional<QString>, extension, "extension")            \
   F(std::optional<QString>, mobile, "mobile")
 
 struct DirectoryPerson {
@@ -41,13 +41,13 @@ using DirectoryPage = core::CursorPage<DirectoryPerson>;
 
 // department: "" when the person has no department name; name: first and last name joined by a
 // blank, trimmed; extension: never empty.
-#define TARN_DIRECTORY_ENTRY(F)                   \
-  F(QString, department, "department")            \
-  F(QString, userId, "user_id")                   \
-  F(QString, name, "name")                        \
-  F(QString, extension, "extension")              \
-  F(QString, jobTitle, "job_title")               \
-  F(std::optional<QString>, mobile, "mobile")     \
+#define TARN_DIRECTORY_ENTRY(F)               \
+  F(QString, department, "department")        \
+  F(QString, userId, "user_id")               \
+  F(QString, name, "name")                    \
+  F(QString, extension, "extension")          \
+  F(QString, jobTitle, "job_title")           \
+  F(std::optional<QString>, mobile, "mobile") \
   F(bool, hasAvatar, "has_avatar")
 
 struct DirectoryEntry {

@@ -4,8 +4,8 @@
 // needed before sign-in), from the current server address only.
 // Threading: event loop only.
 
-#include "app/platform/state/provider.h"
 #include "app/core/records/record.h"
+#include "app/platform/state/provider.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
@@ -32,11 +32,11 @@ inline constexpr std::chrono::milliseconds kBrandingTimeout{4000};
 
 // Nothing is required in the reply: a key that is missing or not of its type counts as absent,
 // so fromJson and toJson are written out (the logo address and bytes are not reply keys).
-#define TARN_SERVER_BRANDING(F)                                                                   \
-  F(QString, productName, "product_name")             /* trimmed; empty when the server gave none */ \
-  F(std::optional<QString>, logoUrl, "logo_url")      /* server address + the logo path */        \
-  F(std::optional<QByteArray>, logoBytes, "logo_bytes")                                           \
-  F(std::optional<QString>, primaryColour, "primary_color")                                       \
+#define TARN_SERVER_BRANDING(F)                                                                 \
+  F(QString, productName, "product_name")        /* trimmed; empty when the server gave none */ \
+  F(std::optional<QString>, logoUrl, "logo_url") /* server address + the logo path */           \
+  F(std::optional<QByteArray>, logoBytes, "logo_bytes")                                         \
+  F(std::optional<QString>, primaryColour, "primary_color")                                     \
   F(std::optional<QString>, accentColour, "accent_color")
 
 struct ServerBranding {

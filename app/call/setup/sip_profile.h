@@ -28,11 +28,11 @@ namespace tarn::call {
 
 using types::SecretText;
 
-#define TARN_SIP_SERVER_INFO(F)               \
-  F(QString, host, "host")                    \
-  F(std::optional<int>, tcpPort, "tcp_port")  \
-  F(std::optional<int>, tlsPort, "tls_port")  \
-  F(std::optional<int>, udpPort, "udp_port")  \
+#define TARN_SIP_SERVER_INFO(F)              \
+  F(QString, host, "host")                   \
+  F(std::optional<int>, tcpPort, "tcp_port") \
+  F(std::optional<int>, tlsPort, "tls_port") \
+  F(std::optional<int>, udpPort, "udp_port") \
   F(std::optional<QString>, wssUrl, "wss_url") /* the only transport this client uses */
 
 struct SipServerInfo {
@@ -41,13 +41,14 @@ struct SipServerInfo {
 };
 
 // Time-limited TURN names begin with the expiry and ":".
-#define TARN_PROVISIONED_ICE_SERVER(F)           \
-  F(QStringList, urls, "urls")                   \
+#define TARN_PROVISIONED_ICE_SERVER(F)            \
+  F(QStringList, urls, "urls")                    \
   F(std::optional<QString>, username, "username") \
   F(std::optional<SecretText>, credential, "credential")
 
+// Text form "ProvisionedIceServer(<urls>)": no user name, no credential.
 struct ProvisionedIceServer {
-  TARN_RECORD(ProvisionedIceServer, TARN_PROVISIONED_ICE_SERVER)  // "ProvisionedIceServer(<urls>)": no user name, no credential
+  TARN_RECORD(ProvisionedIceServer, TARN_PROVISIONED_ICE_SERVER)
   TARN_RECORD_JSON(ProvisionedIceServer)
   // The engine's form: the three values copied.
   IceServerConfig toIceServerConfig() const;
@@ -55,16 +56,16 @@ struct ProvisionedIceServer {
 
 QList<IceServerConfig> toIceServerConfigs(const QList<ProvisionedIceServer>& servers);
 
-#define TARN_SIP_PROFILE_DEVICE(F)                          \
-  F(QDateTime, createdAt, "created_at")                     \
-  F(bool, hasCredentials, "has_credentials")                \
-  F(QString, id, "id")                                      \
-  F(std::optional<QDateTime>, lastSeenAt, "last_seen_at")   \
-  F(QString, name, "name")                                  \
-  F(std::optional<QDateTime>, onboardedAt, "onboarded_at")  \
-  F(std::optional<bool>, remoteControl, "remote_control")   \
-  F(std::optional<QDateTime>, revokedAt, "revoked_at")      \
-  F(QString, sipUsername, "sip_username")                   \
+#define TARN_SIP_PROFILE_DEVICE(F)                         \
+  F(QDateTime, createdAt, "created_at")                    \
+  F(bool, hasCredentials, "has_credentials")               \
+  F(QString, id, "id")                                     \
+  F(std::optional<QDateTime>, lastSeenAt, "last_seen_at")  \
+  F(QString, name, "name")                                 \
+  F(std::optional<QDateTime>, onboardedAt, "onboarded_at") \
+  F(std::optional<bool>, remoteControl, "remote_control")  \
+  F(std::optional<QDateTime>, revokedAt, "revoked_at")     \
+  F(QString, sipUsername, "sip_username")                  \
   F(QString, transportPolicy, "transport_policy")
 
 struct SipProfileDevice {
@@ -105,13 +106,14 @@ struct DeviceProvisioning {
   TARN_RECORD_JSON(DeviceProvisioning)
 };
 
-#define TARN_DEVICE_CREDENTIALS(F)      \
-  F(QDateTime, issuedAt, "issued_at")   \
-  F(SecretText, password, "password")   \
+#define TARN_DEVICE_CREDENTIALS(F)    \
+  F(QDateTime, issuedAt, "issued_at") \
+  F(SecretText, password, "password") \
   F(DeviceProvisioning, settings, "settings")
 
+// Text form "DeviceCredentials(<device id>, <redacted>)".
 struct DeviceCredentials {
-  TARN_RECORD(DeviceCredentials, TARN_DEVICE_CREDENTIALS)  // "DeviceCredentials(<device id>, <redacted>)"
+  TARN_RECORD(DeviceCredentials, TARN_DEVICE_CREDENTIALS)
   TARN_RECORD_JSON(DeviceCredentials)
 };
 

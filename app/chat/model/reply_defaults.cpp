@@ -39,8 +39,8 @@ void registerChatReplyDefaults() {
   };
   defaults.status.isRecord = [](const QJsonObject& o) { return core::records::hasRequiredKeys<UserStatusDefaults>(o); };
   defaults.status.fill = [](QJsonObject& o) {
-    core::records::fillDefaults(o, UserStatusDefaults::forKind(
-                                       types::WireEnum<StatusKindDto>::fromJson(o.value(QStringLiteral("kind")))));
+    core::records::fillDefaults(
+        o, UserStatusDefaults::forKind(types::WireEnum<StatusKindDto>::fromJson(o.value(QStringLiteral("kind")))));
   };
   core::setChatReplyDefaults(defaults);
 }

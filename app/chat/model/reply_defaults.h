@@ -14,12 +14,12 @@
 namespace tarn::chat {
 
 // can_manage's default depends on my_role: owners and admins manage the room.
-#define TARN_CHAT_ROOM_DEFAULTS(F)         \
-  F(QString, kind, "kind")                 \
-  F(QString, myRole, "my_role")            \
-  F(qint64, lastSeq, "last_seq")           \
-  F(bool, canPost, "can_post", true)       \
-  F(bool, canManage, "can_manage", false)  \
+#define TARN_CHAT_ROOM_DEFAULTS(F)        \
+  F(QString, kind, "kind")                \
+  F(QString, myRole, "my_role")           \
+  F(qint64, lastSeq, "last_seq")          \
+  F(bool, canPost, "can_post", true)      \
+  F(bool, canManage, "can_manage", false) \
   F(QString, roomType, "room_type", QStringLiteral("discussion"))
 
 struct ChatRoomDefaults {
@@ -31,16 +31,16 @@ struct ChatRoomDefaults {
 
 // The effective presence and greeting follow the kind: dnd is busy; away, lunch and a business
 // trip are away. A status that does not say otherwise is not the one in force.
-#define TARN_USER_STATUS_DEFAULTS(F)                                                         \
-  F(types::WireEnum<types::StatusKindDto>, kind, "kind")                                     \
-  F(QJsonArray, rules, "rules")                                                              \
-  F(int, version, "version")                                                                 \
-  F(QString, effectivePresence, "effective_presence", QStringLiteral("available"))           \
+#define TARN_USER_STATUS_DEFAULTS(F)                                                                    \
+  F(types::WireEnum<types::StatusKindDto>, kind, "kind")                                                \
+  F(QJsonArray, rules, "rules")                                                                         \
+  F(int, version, "version")                                                                            \
+  F(QString, effectivePresence, "effective_presence", QStringLiteral("available"))                      \
   F(QString, effectiveVoicemailGreeting, "effective_voicemail_greeting", QStringLiteral("unavailable")) \
-  F(bool, mobileConfirm, "mobile_confirm", false)                                            \
-  F(bool, alsoRingMobile, "also_ring_mobile", false)                                         \
-  F(int, mobileRingDelaySecs, "mobile_ring_delay_secs", 0)                                   \
-  F(bool, acceptMultipleCalls, "accept_multiple_calls", true)                                \
+  F(bool, mobileConfirm, "mobile_confirm", false)                                                       \
+  F(bool, alsoRingMobile, "also_ring_mobile", false)                                                    \
+  F(int, mobileRingDelaySecs, "mobile_ring_delay_secs", 0)                                              \
+  F(bool, acceptMultipleCalls, "accept_multiple_calls", true)                                           \
   F(bool, current, "current", false)
 
 struct UserStatusDefaults {

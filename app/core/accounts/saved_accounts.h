@@ -17,10 +17,10 @@ inline constexpr const char* kAccountsKey = "velk.accounts";
 // The stored format keeps its members in this order and reads loosely (see AccountList), so its
 // reader and writer are written out. id: "a1", "a2", ...; serverUrl may be empty; login is empty
 // for onboarding and migrated accounts; extension is empty until the device is provisioned.
-#define TARN_SAVED_ACCOUNT(F)      \
-  F(QString, id, "id")             \
-  F(QString, serverUrl, "s")       \
-  F(QString, login, "l")           \
+#define TARN_SAVED_ACCOUNT(F) \
+  F(QString, id, "id")        \
+  F(QString, serverUrl, "s")  \
+  F(QString, login, "l")      \
   F(QString, extension, "e")
 
 struct SavedAccount {
@@ -32,9 +32,9 @@ struct SavedAccount {
 };
 
 // accounts: in the order of addition, ids unique.
-#define TARN_ACCOUNT_LIST(F)                          \
-  F(QList<SavedAccount>, accounts, "accounts")        \
-  F(std::optional<QString>, active, "active")         \
+#define TARN_ACCOUNT_LIST(F)                   \
+  F(QList<SavedAccount>, accounts, "accounts") \
+  F(std::optional<QString>, active, "active")  \
   F(std::optional<QString>, defaultId, "default")
 
 struct AccountList {

@@ -15,8 +15,8 @@ void Slot::fail(const char* problem) const {
 }
 
 void Slot::wrongKind(const char* noun) const {
-  const QString problem = (entry_ ? QStringLiteral("holds an entry that is not ") : QStringLiteral("is not ")) +
-                          QLatin1String(noun);
+  const QString problem =
+      (entry_ ? QStringLiteral("holds an entry that is not ") : QStringLiteral("is not ")) + QLatin1String(noun);
   fail(problem.toLatin1().constData());
 }
 

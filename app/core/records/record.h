@@ -49,8 +49,7 @@ bool equal(const R& a, const R& b) {
 template <class R>
 size_t hash(const R& r, size_t seed) {
   size_t h = seed;
-  R::forEachField(
-      [&](const auto& f) { h = types::detail::combineHash(h, types::detail::hashOne(r.*f.member, seed)); });
+  R::forEachField([&](const auto& f) { h = types::detail::combineHash(h, types::detail::hashOne(r.*f.member, seed)); });
   return h;
 }
 
@@ -61,18 +60,18 @@ size_t hash(const R& r, size_t seed) {
   visit(::tarn::core::records::FieldRef<Self_, type>{key, &Self_::name, false __VA_OPT__(|| true)});
 
 // Members, forEachField, ==, qHash and the text form's declaration.
-#define TARN_RECORD(Type, LIST)                                                                      \
-  LIST(TARN_RECORD_MEMBER_)                                                                          \
-  template <class Visit>                                                                             \
-  static void forEachField(Visit&& visit) {                                                          \
-    using Self_ = Type;                                                                              \
-    LIST(TARN_RECORD_VISIT_)                                                                         \
-  }                                                                                                  \
-  QString toString() const;                                                                          \
+#define TARN_RECORD(Type, LIST)                                                                       \
+  LIST(TARN_RECORD_MEMBER_)                                                                           \
+  template <class Visit>                                                                              \
+  static void forEachField(Visit&& visit) {                                                           \
+    using Self_ = Type;                                                                               \
+    LIST(TARN_RECORD_VISIT_)                                                                          \
+  }                                                                                                   \
+  QString toString() const;                                                                           \
   friend bool operator==(const Type& a, const Type& b) { return ::tarn::core::records::equal(a, b); } \
   friend size_t qHash(const Type& r, size_t seed = 0) { return ::tarn::core::records::hash(r, seed); }
 
 // The JSON reader and writer's declarations.
-#define TARN_RECORD_JSON(Type)             \
+#define TARN_RECORD_JSON(Type)                \
   static Type fromJson(const QJsonObject& o); \
   QJsonObject toJson() const;

@@ -128,10 +128,10 @@ struct FieldIO<QList<T>> {
 };
 // Another declared record.
 template <class T>
-  requires requires(const T& v, const QJsonObject& o) {
-    { T::fromJson(o) } -> std::same_as<T>;
-    { v.toJson() } -> std::same_as<QJsonObject>;
-  }
+requires requires(const T& v, const QJsonObject& o) {
+  { T::fromJson(o) } -> std::same_as<T>;
+  { v.toJson() } -> std::same_as<QJsonObject>;
+}
 struct FieldIO<T> {
   static T read(const Slot& s, const QJsonValue& v) { return T::fromJson(readObject(s, v)); }
   static QJsonValue write(const T& v) { return v.toJson(); }
@@ -248,7 +248,7 @@ QString textForm(const R& r, QStringView name) {
 }  // namespace tarn::core::records
 
 // The generated reader, writer and text form; the record's name in errors and text is the type's.
-#define TARN_RECORD_DEFINE_JSON(Type)                                                                   \
+#define TARN_RECORD_DEFINE_JSON(Type)                                                                               \
   Type Type::fromJson(const QJsonObject& o) { return ::tarn::core::records::read<Type>(o, QStringLiteral(#Type)); } \
   QJsonObject Type::toJson() const { return ::tarn::core::records::write(*this); }
 #define TARN_RECORD_DEFINE_TEXT(Type) \

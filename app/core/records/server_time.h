@@ -2,9 +2,9 @@
 // ServerTime: an ISO 8601 time kept as the server's text. Cursors and times the server compares
 // to microseconds go back exactly as they came; dateTime() is the parsed value (milliseconds).
 
+#include <QtCore/qhashfunctions.h>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
-#include <QtCore/qhashfunctions.h>
 
 #include <optional>
 #include <utility>

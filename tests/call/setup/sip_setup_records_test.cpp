@@ -179,7 +179,8 @@ TEST(ProvisioningRecords, ProfileDecodesAndWritesItsKeys) {
                                          "realm", "server"}));
   // Optional values that are none are left out.
   const QJsonObject device = written["devices"].toArray()[0].toObject();
-  EXPECT_EQ(device.keys(), (QStringList{"created_at", "has_credentials", "id", "name", "sip_username", "transport_policy"}));
+  EXPECT_EQ(device.keys(),
+            (QStringList{"created_at", "has_credentials", "id", "name", "sip_username", "transport_policy"}));
   EXPECT_EQ(written["server"].toObject().keys(), (QStringList{"host", "tls_port", "wss_url"}));
   EXPECT_EQ(written["ice_servers"].toArray()[0].toObject().keys(), QStringList{"urls"});
   EXPECT_EQ(written["ice_servers"].toArray()[1].toObject()["credential"].toString(), QLatin1String(kTurnSecret));
@@ -244,7 +245,8 @@ TEST(ProvisioningRecords, TextFormsNeverHoldASecret) {
             "SipSetupFailure(deviceLimit, VELK-DEVICE-LIMIT)");
   EXPECT_EQ(SipSetupFailure(Kind::unreachable).toString(), "SipSetupFailure(unreachable, null)");
   EXPECT_STREQ(SipSetupFailure(Kind::noWebSocket).what(), "SipSetupFailure(noWebSocket, null)");
-  EXPECT_EQ(profile.server.toString(), "SipServerInfo(host: pbx.example, tls_port: 5061, wss_url: wss://pbx.example/ws)");
+  EXPECT_EQ(profile.server.toString(),
+            "SipServerInfo(host: pbx.example, tls_port: 5061, wss_url: wss://pbx.example/ws)");
   for (const QString& text : {config.toString(), device.toString(), credentials.toString(), profile.toString(),
                               profile.iceServers[1].toString(), config.iceServers[1].toString()}) {
     EXPECT_FALSE(text.contains(QLatin1String(kSecret))) << text.toStdString();

@@ -15,23 +15,23 @@ using tarn::types::SecretText;
 using tarn::types::StatusKindDto;
 using tarn::types::WireEnum;
 
-#define DEMO_LINE(F)           \
-  F(QString, label, "label")   \
+#define DEMO_LINE(F)         \
+  F(QString, label, "label") \
   F(std::optional<int>, count, "count")
 struct Line {
   TARN_RECORD(Line, DEMO_LINE)
   TARN_RECORD_JSON(Line)
 };
 
-#define DEMO_NOTE(F)                                        \
-  F(QString, id, "id")                                      \
-  F(bool, pinned, "pinned")                                 \
-  F(std::optional<QString>, title, "title")                 \
-  F(WireEnum<StatusKindDto>, kind, "kind")                  \
-  F(ServerTime, cursor, "cursor")                           \
-  F(QList<Line>, lines, "lines")                            \
-  F(std::optional<Line>, head, "head")                      \
-  F(SecretText, token, "token")                             \
+#define DEMO_NOTE(F)                        \
+  F(QString, id, "id")                      \
+  F(bool, pinned, "pinned")                 \
+  F(std::optional<QString>, title, "title") \
+  F(WireEnum<StatusKindDto>, kind, "kind")  \
+  F(ServerTime, cursor, "cursor")           \
+  F(QList<Line>, lines, "lines")            \
+  F(std::optional<Line>, head, "head")      \
+  F(SecretText, token, "token")             \
   F(QString, colour, "colour", QStringLiteral("grey"))
 struct Note {
   TARN_RECORD(Note, DEMO_NOTE)
@@ -92,7 +92,10 @@ TEST(DeclaredRecord, ReadsGoodInput) {
       {"optional text absent", edited("title", QJsonValue::Undefined), [](const Note& x) { return !x.title; }},
       {"unknown enum value kept", edited("kind", "on_mars"),
        [](const Note& x) { return x.kind.isUnknown() && x.kind.toWire() == u"on_mars"; }},
-      {"nested record", edited("head", QJsonObject{{"label", "h"}}), [](const Note& x) { return x.head == Line{"h", {}}; }},
+      {"nested record", edited("head", QJsonObject{{"label", "h"}}),
+       [](const Note& x) {
+         return x.head == Line{"h", {}};
+       }},
       {"null nested record", edited("head", QJsonValue::Null), [](const Note& x) { return !x.head; }},
       {"empty list", edited("lines", QJsonArray{}), [](const Note& x) { return x.lines.isEmpty(); }},
       {"default overridden", edited("colour", "red"), [](const Note& x) { return x.colour == u"red"; }},
@@ -150,8 +153,9 @@ TEST(DeclaredRecord, WritesSortedKeysWithoutNones) {
 TEST(DeclaredRecord, TextFormHidesTheSecret) {
   Note n = goodNote();
   tarn::test::expectTextForms({
-      {n.toString(), "Note(id: n1, pinned: true, kind: lunch, cursor: 2026-03-04T05:06:07.123456Z, "
-                     "lines: [Line(label: a, count: 2), Line(label: b)], token: <redacted>, colour: grey)"},
+      {n.toString(),
+       "Note(id: n1, pinned: true, kind: lunch, cursor: 2026-03-04T05:06:07.123456Z, "
+       "lines: [Line(label: a, count: 2), Line(label: b)], token: <redacted>, colour: grey)"},
       {Line{"x", std::nullopt}.toString(), "Line(label: x)"},
   });
   tarn::test::expectHidden(n.toString(), {QString::fromLatin1(kSecret)});
