@@ -106,12 +106,12 @@ function(tarn_add_test)
   endif()
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${A_NAME} PRIVATE
-    TARN_SHARED_DIR="${TARN_SHARED_DIR}"
+    TARN_TEST_DATA_DIR="${TARN_TEST_DATA_DIR}"
     TARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Discovered tests take one ENVIRONMENT entry only (a list is split into separate property
   # names), so the one that matters is chosen here: the leak suppressions in sanitizer builds,
-  # else the offscreen platform (test_main sets it too; the shared folder is compiled in).
+  # else the offscreen platform (test_main sets it too; the test data folder is compiled in).
   if(TARN_SANITIZE)
     set(test_env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   else()

@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -9,6 +10,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include "app/admin/people/onboarding/onboarding_links.h"
@@ -19,6 +21,7 @@
 #include "app/notify/push/desktop_push.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/router/router.h"
 #include "app/platform/router/window_frames.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
@@ -63,6 +66,41 @@ void waitForLaunchLink(platform::Promise<void> read) {
   platform::detach(quitWhenRead(read, &loop), QStringLiteral("[link] launch link wait"));
   limit.start(2000);
   loop.exec();
+}
+
+// Logs when the window shows its first frame and then its first page after the start-up
+// splash: the sign-in form, home, or another (bench/startup reads these lines). Looks at a
+// few frames after the router left "/" at most.
+void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
+  struct Trace {
+    bool firstFrame = false;
+    int framesAfterSplash = 0;
+    QMetaObject::Connection connection;
+  };
+  auto trace = std::make_shared<Trace>();
+  trace->connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, since, trace] {
+    if (!trace->firstFrame) {
+      trace->firstFrame = true;
+      qInfo().noquote() << QStringLiteral("[start] first frame after %1 ms").arg(since.elapsed());
+    }
+    const AppShell* shell = AppShell::instance();
+    const QString location = shell ? shell->router().location() : QString();
+    if (location.isEmpty() || location == u"/") return;
+    QString page = location;
+    if (location == u"/login") {
+      QList<QQuickItem*> pending{window->contentItem()};
+      bool form = false;
+      while (!pending.isEmpty() && !form) {
+        QQuickItem* i = pending.takeLast();
+        form = i->objectName() == u"signin-screen" && i->isVisible();
+        pending += i->childItems();
+      }
+      if (!form && ++trace->framesAfterSplash < 30) return;  // the page comes in a later frame
+      if (form) page = QStringLiteral("sign-in form");
+    }
+    qInfo().noquote() << QStringLiteral("[start] %1 drawn after %2 ms").arg(page).arg(since.elapsed());
+    QObject::disconnect(trace->connection);
+  });
 }
 
 std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_ptr<notify::MacosPushWake>& push) {
@@ -114,6 +152,8 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments) {
 void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/")); }
 
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options) {
+  QElapsedTimer since;
+  since.start();
   // 1. Version and flavour, user name, the launch link.
   const QString version = QString::fromLatin1(TARN_APP_VERSION);
   QCoreApplication::setApplicationVersion(version);
@@ -183,8 +223,10 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     qWarning() << "[shell] the root view could not be created";
     return AppStartResult::failed;
   }
-  if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
+  if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
     platform::installWindowFrameScheduler(window);
+    traceFirstFrames(window, since);
+  }
   return AppStartResult::running;
 }
 

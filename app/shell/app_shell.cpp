@@ -10,6 +10,7 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/l10n/catalogues.h"
+#include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/detach.h"
@@ -20,7 +21,10 @@
 #include "app/shell/shell_actions.h"
 #include "app/shell/keystore_backend.h"
 #include "app/shell/links.h"
+#include "app/shell/net_state.h"
 #include "app/shell/routes.h"
+#include "app/core/http/client_chain.h"
+#include "app/platform/http/interceptor.h"
 
 #include <utility>
 
@@ -67,6 +71,59 @@ QCoro::Task<std::optional<QString>> readValue(std::shared_ptr<void> keep, core::
   co_return co_await store->read(key);
 }
 
+QString storeNoticeKey(core::SecureStore::MemoryOnlyCause cause) {
+  switch (cause) {
+    case core::SecureStore::MemoryOnlyCause::unreadable: return QStringLiteral("app.vault.unreadable");
+    case core::SecureStore::MemoryOnlyCause::writeFailed: return QStringLiteral("app.vault.not_saved");
+    case core::SecureStore::MemoryOnlyCause::damaged: return QStringLiteral("app.vault.damaged");
+    case core::SecureStore::MemoryOnlyCause::none: break;
+  }
+  return {};
+}
+
+// Tells the network state what the active account's requests met: a response (any status)
+// means the server is there; a failure without one makes it check.
+class NetStateReporting : public core::OfflineLayer {
+ public:
+  explicit NetStateReporting(NetStateController* net) : net_(net) {}
+  std::shared_ptr<platform::Interceptor> requestAndErrorInterceptor() override {
+    return std::make_shared<platform::FunctionInterceptor>(
+        platform::FunctionInterceptor::RequestFn{}, platform::FunctionInterceptor::ResponseFn{},
+        [net = net_](platform::HttpException e) -> QCoro::Task<platform::ErrorAction> {
+          if (e.response)
+            report(net, true);
+          else if (e.kind == platform::HttpFailureKind::connectionError ||
+                   e.kind == platform::HttpFailureKind::connectionTimeout)
+            report(net, false);
+          co_return platform::ErrorAction::next(std::move(e));
+        });
+  }
+  std::shared_ptr<platform::Interceptor> responseInterceptor() override {
+    return std::make_shared<platform::FunctionInterceptor>(
+        platform::FunctionInterceptor::RequestFn{}, [net = net_](platform::Response r) -> QCoro::Task<platform::ResponseAction> {
+          report(net, true);
+          co_return platform::ResponseAction::next(std::move(r));
+        });
+  }
+
+ private:
+  // In a step of its own: the request's own handling comes first.
+  static void report(const QPointer<NetStateController>& net, bool reached) {
+    if (!net) return;
+    QMetaObject::invokeMethod(
+        net.data(),
+        [net, reached] {
+          if (!net) return;
+          if (reached)
+            net->markReachable();
+          else
+            net->noteNetworkFailure();
+        },
+        Qt::QueuedConnection);
+  }
+  QPointer<NetStateController> net_;
+};
+
 }  // namespace
 
 QString flavourLabel(types::AppFlavor flavor) {
@@ -87,6 +144,20 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   if (!backend) backend = makeSecretServiceBackend();
   core_ = std::make_shared<Core>();
   core_->store = std::make_unique<core::SecureStore>(std::move(backend));
+  // A key store that refuses or does not answer a write (a keyring prompt cancelled or never
+  // seen) keeps the sign-in for this run rather than failing it; the user is told.
+  core_->store->setKeepForRunOnWriteFailure(true);
+  core_->store->setOnMemoryOnly([self = QPointer<AppShell>(this)](core::SecureStore::MemoryOnlyCause cause) {
+    if (!self) return;
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, cause] {
+          if (!self || self->storeNotice_ == storeNoticeKey(cause)) return;
+          self->storeNotice_ = storeNoticeKey(cause);
+          emit self->storeNoticeChanged();
+        },
+        Qt::QueuedConnection);
+  });
   core_->services = std::make_unique<core::AccountServices>(*core_->store);
   core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
   auth::AuthController::Hooks hooks;
@@ -113,6 +184,10 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
   l10n_ = std::make_unique<core::RootL10nState>();
+  net_ = std::make_unique<NetStateController>(
+      [services = services_] { return probeServer(services->serverBaseUrl()); }, platform::systemTimers());
+  connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
+  services_->setOfflineLayer(std::make_shared<NetStateReporting>(net_.get()));
 
   platform::Router::Options ro;
   ro.routes = appRoutes();
@@ -128,6 +203,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
+  connect(services_, &core::AccountServices::serverBaseUrlChanged, this, [this] {
+    if (auth::hasUserSession(auth_->state())) net_->startProbe();
+  });
   connect(links_.get(), &LinkHub::appLink, this, &AppShell::handleAppLink);
 }
 
@@ -185,6 +263,12 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
         this, [&container] { container.readNotifier(admin::invitationAppliedProvider).setStateIfChanged(false); },
         Qt::QueuedConnection);
   });
+  // The texts from now on come with the server's layers, languages, revision and profile.
+  l10n_ = std::make_unique<core::RootL10nState>(core::l10nAssetStore(),
+                                                core::serverTextsFetcher(container.read(core::i18nApiProvider)));
+  textInputsSubscription_ = container.listen(
+      core::rootTextsInputsProvider, [this](const core::RootTextsInputs& inputs) { followTextInputs(inputs); },
+      platform::ListenOptions{true});
   using Value = platform::AsyncValue<std::optional<ServerBranding>>;
   brandingSubscription_ = container.listen(
       serverBrandingProvider,
@@ -199,7 +283,7 @@ void AppShell::setBranding(std::optional<ServerBranding> branding) {
   const QString before = productName();
   const bool changed = branding != branding_;
   branding_ = std::move(branding);
-  l10n_->build(0, {}, branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
+  buildTexts();
   if (changed) emit brandingChanged();
   if (productName() != before) {
     // Texts that name the product render again.
@@ -208,9 +292,36 @@ void AppShell::setBranding(std::optional<ServerBranding> branding) {
   }
 }
 
+bool AppShell::buildTexts() {
+  const core::RootTextsInputs in = textInputs_ ? *textInputs_ : core::RootTextsInputs{};
+  return l10n_->build(in.revision, in.serverTags,
+                      branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
+}
+
+core::LocaleId AppShell::textsLocale() const {
+  return l10n_->resolveLocale(core::systemPreferredLocales(),
+                              textInputs_ ? textInputs_->profileLanguage : std::nullopt);
+}
+
+// The language shown and the server the texts come from: a change of either loads them again.
+QString AppShell::textsKey(const core::LocaleId& locale) const {
+  return locale.languageTag() + u'|' + (textInputs_ ? textInputs_->serverBaseUrl : QString());
+}
+
+void AppShell::followTextInputs(const core::RootTextsInputs& inputs) {
+  textInputs_ = std::make_shared<const core::RootTextsInputs>(inputs);
+  const bool rebuilt = buildTexts();
+  // Before the first load (start-up) the inputs are only kept for it.
+  if (textLoads_ == 0) return;
+  if (rebuilt || textsKey(textsLocale()) != loadedTexts_)
+    platform::detach(loadTexts(), QStringLiteral("[shell] texts"));
+}
+
 QCoro::Task<void> AppShell::loadTexts() {
-  l10n_->build(0, {}, branding_ ? std::optional<QString>(branding_->productName) : std::nullopt);
-  const core::LocaleId locale = l10n_->resolveLocale(core::systemPreferredLocales(), std::nullopt);
+  buildTexts();
+  const core::LocaleId locale = textsLocale();
+  loadedTexts_ = textsKey(locale);
+  const int load = ++textLoads_;
   QPointer<AppShell> self(this);
   const std::shared_ptr<core::CatalogueL10nDelegate> delegate = l10n_->delegate();
   std::shared_ptr<const core::Localizer> loaded;
@@ -219,7 +330,8 @@ QCoro::Task<void> AppShell::loadTexts() {
   } catch (const std::exception& e) {
     qWarning().noquote() << "[shell] the texts could not be loaded:" << e.what();
   }
-  if (!self || !loaded) co_return;
+  // A newer load (another language or server) replaces this one.
+  if (!self || !loaded || load != textLoads_) co_return;
   localizer_ = std::move(loaded);
   ++textRevision_;
   emit textsChanged();
@@ -242,6 +354,8 @@ QString AppShell::productName() const {
 }
 
 bool AppShell::addingAccount() const { return auth_->isAdding(); }
+
+QString AppShell::netStateName() const { return types::memberName(net_->state()); }
 
 bool AppShell::signedIn() const { return auth::isSignedIn(auth_->state()); }
 
@@ -377,7 +491,12 @@ void AppShell::onAuthChanged() {
     if (!signIn_->invited()) signIn_->resetServerFromCurrent();
   }
   router_->refresh();
-  if (auth::hasUserSession(state)) {
+  // A session that starts (restored or new) checks that its server is there.
+  const bool session = auth::hasUserSession(state);
+  if (session && !hadUserSession_) net_->startProbe();
+  if (!session) net_->reset();
+  hadUserSession_ = session;
+  if (session) {
     const QStringList waiting = std::exchange(pendingNavigation_, {});
     for (const QString& location : waiting) router_->push(location);
   }

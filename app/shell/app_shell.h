@@ -32,6 +32,8 @@ class AccountServices;
 class KeyStoreBackend;
 class Localizer;
 class RootL10nState;
+struct LocaleId;
+struct RootTextsInputs;
 class SecureStore;
 }  // namespace tarn::core
 namespace tarn::platform {
@@ -50,6 +52,7 @@ namespace tarn::shell {
 class HomeShellState;
 class HomeTabRequestNotifier;
 class LinkHub;
+class NetStateController;
 class PendingOnboardingLinks;
 class ShellActionRequests;
 
@@ -78,6 +81,10 @@ class AppShell : public QObject {
   // BrandLogo: the logo's image source (empty: the product mark) and its label.
   Q_PROPERTY(QString brandLogoSource READ brandLogoSource NOTIFY brandingChanged)
   Q_PROPERTY(QString brandLogoLabel READ brandLogoLabel NOTIFY brandingChanged)
+  // Whether the account's server can be reached: "online", "reconnecting" or "offline".
+  Q_PROPERTY(QString netState READ netStateName NOTIFY netStateChanged)
+  // The text key of why this run keeps its sign-in in memory only; empty while the key store works.
+  Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
 
  public:
   struct Options {
@@ -109,6 +116,7 @@ class AppShell : public QObject {
   LinkHub& links() const { return *links_; }
   HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
   ShellActionRequests& shellActions() const { return *actions_; }
+  NetStateController& netState() const { return *net_; }
 
   // Follows the run's state container: the server's branding sets the product name.
   void attachContainer(platform::ProviderContainer& container);
@@ -133,6 +141,8 @@ class AppShell : public QObject {
   bool addingAccount() const;
   QString brandLogoSource() const { return brandLogoView(branding_).imageSource; }
   QString brandLogoLabel() const { return brandLogoView(branding_).label.value_or(QString()); }
+  QString netStateName() const;
+  QString storeNotice() const { return storeNotice_; }
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
@@ -168,10 +178,17 @@ class AppShell : public QObject {
   void accountsChanged();
   void busyChanged();
   void brandingChanged();
+  void netStateChanged();
+  void storeNoticeChanged();
 
  private:
   void onAuthChanged();
   QCoro::Task<void> loadTexts();
+  // The texts follow the container's inputs (server texts, languages, revision, profile).
+  void followTextInputs(const core::RootTextsInputs& inputs);
+  bool buildTexts();
+  core::LocaleId textsLocale() const;
+  QString textsKey(const core::LocaleId& locale) const;
   void runBusy(QCoro::Task<void> task, const char* what);
 
   Options options_;
@@ -189,10 +206,17 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
+  std::unique_ptr<NetStateController> net_;
+  QString storeNotice_;
+  bool hadUserSession_ = false;
   std::optional<ServerBranding> branding_;
   platform::Subscription brandingSubscription_;
   std::unique_ptr<core::RootL10nState> l10n_;
   std::shared_ptr<const core::Localizer> localizer_;
+  std::shared_ptr<const core::RootTextsInputs> textInputs_;  // none before a container is attached
+  platform::Subscription textInputsSubscription_;
+  QString loadedTexts_;  // textsKey of the newest load
+  int textLoads_ = 0;
   platform::ProviderContainer* linkContainer_ = nullptr;
   QList<QUrl> linksBeforeContainer_;
   platform::Subscription invitationSubscription_;

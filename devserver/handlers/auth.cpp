@@ -225,11 +225,15 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     const Session* session = bearerSession(*s, *data, r);
     if (!session) return unauthorized();
     const QJsonObject account = findAccount(*s, session->login);
-    return Reply::json(QJsonObject{{QStringLiteral("id"), session->userId},
-                                   {QStringLiteral("login"), session->login},
-                                   {QStringLiteral("display_name"), account.value(QStringLiteral("display_name"))},
-                                   {QStringLiteral("email"), account.value(QStringLiteral("email"))},
-                                   {QStringLiteral("extension"), account.value(QStringLiteral("extension"))}});
+    QJsonObject me{{QStringLiteral("id"), session->userId},
+                   {QStringLiteral("login"), session->login},
+                   {QStringLiteral("display_name"), account.value(QStringLiteral("display_name"))},
+                   {QStringLiteral("email"), account.value(QStringLiteral("email"))},
+                   {QStringLiteral("extension"), account.value(QStringLiteral("extension"))}};
+    // The profile's regional formats, when the account fixture has them.
+    if (account.value(QStringLiteral("region")).isObject())
+      me.insert(QStringLiteral("region"), account.value(QStringLiteral("region")));
+    return Reply::json(me);
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/onboarding/exchange"), [s, data](const Request& r) {

@@ -4,55 +4,24 @@
 // State (POST /_control/state):
 //   "i18n.mode":     "layers" (default), "flat" (an older server: only "messages"),
 //                    "slow" (answers after "i18n.delay_ms", default 5000), "error" (500)
-//   "i18n.packs":    replaces the fixture packs: {tag: {"overrides": {...}, "pack": {...}}}
-//   "i18n.locales":  replaces the list of /api/v1/i18n
+//   "i18n.packs":    replaces the fixture's packs: {tag: {"overrides": {...}, "pack": {...}}}
+//   "i18n.locales":  replaces the fixture's list of /api/v1/i18n
 #include "devserver/dev_server.h"
 
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
 namespace tarn::devserver {
 namespace {
 
-// Fixture packs: German has overrides over its pack, Dutch is an uploaded language without a
-// shipped catalogue. Keys outside "app." and non-text values are there on purpose: clients drop them.
-constexpr const char* kPacks = R"json({
-  "de": {
-    "overrides": {"app.auth.sign_in": "Jetzt anmelden"},
-    "pack": {
-      "app.auth.sign_in": "Anmelden (Paket)",
-      "app.shell.signed_in": "Angemeldet (Server)",
-      "vm.title": "Mailbox",
-      "app.accounts.limit": 8
-    }
-  },
-  "nl": {
-    "pack": {
-      "app.auth.sign_in": "Inloggen",
-      "app.shell.signed_in": "Ingelogd",
-      "app.accounts.title": "Accounts"
-    }
-  },
-  "es-MX": {
-    "pack": {"app.auth.sign_in": "Iniciar sesión (servidor)"}
-  }
-})json";
-
-constexpr const char* kLocales = R"json([
-  {"locale": "en", "name": "English", "source": "builtin"},
-  {"locale": "de", "name": "Deutsch", "source": "builtin"},
-  {"locale": "es-MX", "name": "Español (México)", "source": "uploaded"},
-  {"locale": "nl", "name": "Nederlands", "source": "uploaded"},
-  {"locale": "sv", "name": "Svenska", "source": "machine"},
-  {"locale": "da", "source": "uploaded"}
-])json";
-
-QJsonValue stateOr(const DevServer& server, const QString& key, const char* fallback) {
-  const QVariant v = const_cast<DevServer&>(server).state().value(key);
+// The fixture "i18n": {"packs": {tag: {"overrides": {...}, "pack": {...}}}, "locales": [...]}.
+// English overrides one sign-in text; German has overrides over its pack; Dutch is an uploaded
+// language without a shipped catalogue. Keys outside "app." and non-text values are there on
+// purpose: clients drop them.
+QJsonValue stateOr(DevServer& server, const QString& key) {
+  const QVariant v = server.state().value(key);
   if (v.isValid()) return QJsonValue::fromVariant(v);
-  const QJsonDocument doc = QJsonDocument::fromJson(fallback);
-  return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+  return server.fixtureData().value(QStringLiteral("i18n")).toObject().value(key.mid(5));
 }
 
 QJsonObject findPack(const QJsonObject& packs, const QString& tag) {
@@ -66,14 +35,14 @@ const ModuleRegistry::Add kI18n([](DevServer& server) {
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/i18n"), [&server](const Request&) {
     if (server.state().value(QStringLiteral("i18n.mode")).toString() == u"error")
       return Reply::problem(500, QStringLiteral("VELK-INTERNAL"));
-    return Reply::json(QJsonObject{{QStringLiteral("locales"), stateOr(server, QStringLiteral("i18n.locales"), kLocales)}});
+    return Reply::json(QJsonObject{{QStringLiteral("locales"), stateOr(server, QStringLiteral("i18n.locales"))}});
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/i18n/:tag"), [&server](const Request& req) {
     const QString mode = server.state().value(QStringLiteral("i18n.mode")).toString();
     if (mode == u"error") return Reply::problem(500, QStringLiteral("VELK-INTERNAL"));
     const QString tag = req.params.value(QStringLiteral("tag"));
-    const QJsonObject pack = findPack(stateOr(server, QStringLiteral("i18n.packs"), kPacks).toObject(), tag);
+    const QJsonObject pack = findPack(stateOr(server, QStringLiteral("i18n.packs")).toObject(), tag);
     if (pack.isEmpty()) return Reply::problem(404, QStringLiteral("VELK-LOCALE-NOT-FOUND"));
 
     QJsonObject merged = pack.value(QStringLiteral("pack")).toObject();

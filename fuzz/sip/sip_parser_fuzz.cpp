@@ -66,13 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const SipFormatError&) {
     std::abort();
   }
+  // The parsed headers say what the text helpers read from the same values.
+  using tarn::sip::headerParam;
+  if (first.viaBranch() != headerParam(first.header(u"via"), u"branch", false)) std::abort();
+  if (tarn::sip::copied(first.to().tag) != tarn::sip::tagParam(first.header(u"to"))) std::abort();
+  if (tarn::sip::copied(first.from().tag) != tarn::sip::tagParam(first.header(u"from"))) std::abort();
+  if (first.callId() != first.header(u"call-id").value_or(QString())) std::abort();
+  if (const auto contact = first.header(u"contact")) {
+    const QStringList pieces = tarn::sip::splitHeaderList(*contact);
+    if (!pieces.isEmpty() && (!first.contactUri() || *first.contactUri() != tarn::sip::nameAddrUri(pieces.front())))
+      std::abort();
+  }
   (void)first.cseqNumber();
   (void)first.cseqMethod();
-  (void)first.toTag();
-  (void)tarn::sip::topViaBranch(first);
   for (const auto& f : first.fields()) {
     (void)tarn::sip::nameAddrUri(f.value);
-    (void)tarn::sip::headerParam(f.value, u"tag", true);
+    (void)tarn::sip::headerParam(f.value.toString(), u"tag", true);
     (void)tarn::sip::splitHeaderList(f.value);
   }
   return 0;

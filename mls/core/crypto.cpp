@@ -3,8 +3,6 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
@@ -27,34 +25,57 @@ struct MdCtxDel {
 struct CipherCtxDel {
   void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
 };
-struct KdfCtxDel {
-  void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); }
-};
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyDel>;
 
-EVP_KDF* hkdf() {
-  static EVP_KDF* k = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
-  return k;
+// Algorithms fetched once, and contexts with their digest set made once and copied per use: an
+// implicit fetch on every call takes a lock that all threads share.
+const EVP_MD* sha256() {
+  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return md;
+}
+const EVP_CIPHER* aes128gcm() {
+  static EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, "AES-128-GCM", nullptr);
+  return c;
 }
 
-Bytes hkdfRun(int mode, BytesView key, BytesView saltOrInfo, size_t len) {
-  std::unique_ptr<EVP_KDF_CTX, KdfCtxDel> ctx(EVP_KDF_CTX_new(hkdf()));
-  if (!ctx) fail("kdf unavailable");
-  char digest[] = "SHA256";
+struct MacCtxDel {
+  void operator()(EVP_MAC_CTX* p) const { EVP_MAC_CTX_free(p); }
+};
+using MacCtx = std::unique_ptr<EVP_MAC_CTX, MacCtxDel>;
+
+MacCtx newHmac() {
+  static EVP_MAC_CTX* proto = [] {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* c = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+    EVP_MAC_free(mac);
+    char digest[] = "SHA256";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_end()};
+    if (c && EVP_MAC_CTX_set_params(c, params) != 1) {
+      EVP_MAC_CTX_free(c);
+      c = nullptr;
+    }
+    return c;
+  }();
+  MacCtx c(proto ? EVP_MAC_CTX_dup(proto) : nullptr);
+  if (!c) fail("mac unavailable");
+  return c;
+}
+
+// HMAC-SHA256 over the concatenation of parts.
+Bytes hmacOfParts(BytesView key, std::span<const BytesView> parts) {
+  MacCtx ctx = newHmac();
   static const uint8_t empty = 0;
-  OSSL_PARAM params[5];
-  int n = 0;
-  params[n++] = OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &mode);
-  params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
-  params[n++] = OSSL_PARAM_construct_octet_string(
-      OSSL_KDF_PARAM_KEY, const_cast<uint8_t*>(key.empty() ? &empty : key.data()), key.size());
-  params[n++] = OSSL_PARAM_construct_octet_string(
-      mode == EVP_KDF_HKDF_MODE_EXTRACT_ONLY ? OSSL_KDF_PARAM_SALT : OSSL_KDF_PARAM_INFO,
-      const_cast<uint8_t*>(saltOrInfo.empty() ? &empty : saltOrInfo.data()), saltOrInfo.size());
-  params[n] = OSSL_PARAM_construct_end();
-  Bytes out(len);
-  if (EVP_KDF_derive(ctx.get(), out.data(), out.size(), params) != 1) fail("key derivation failed");
+  if (EVP_MAC_init(ctx.get(), key.empty() ? &empty : key.data(), key.size(), nullptr) != 1) fail("mac failed");
+  for (BytesView part : parts)
+    if (!part.empty() && EVP_MAC_update(ctx.get(), part.data(), part.size()) != 1) fail("mac failed");
+  Bytes out(kNh);
+  size_t len = 0;
+  if (EVP_MAC_final(ctx.get(), out.data(), &len, out.size()) != 1 || len != kNh) fail("mac failed");
   return out;
+}
+Bytes hmacOfParts(BytesView key, std::initializer_list<BytesView> parts) {
+  return hmacOfParts(key, std::span<const BytesView>(parts.begin(), parts.size()));
 }
 
 Pkey rawPrivate(int type, BytesView priv) {
@@ -124,9 +145,19 @@ struct Context {
   Bytes key, nonce, exporter;
 };
 
-Context keySchedule(BytesView sharedSecret, BytesView info) {
-  Bytes pskIdHash = labeledExtract(kHpkeSuiteId, {}, "psk_id_hash", {});
-  Bytes infoHash = labeledExtract(kHpkeSuiteId, {}, "info_hash", info);
+// LabeledExtract("", "info_hash", info) of the HPKE key schedule over an info given in parts,
+// so that a large info is read once and never copied.
+Bytes infoHashOfParts(std::initializer_list<BytesView> info) {
+  static const uint8_t prefix[] = {'H', 'P', 'K', 'E', '-', 'v', '1'};
+  static const uint8_t label[] = {'i', 'n', 'f', 'o', '_', 'h', 'a', 's', 'h'};
+  const uint8_t zeros[kNh] = {};  // the empty salt
+  std::vector<BytesView> parts{BytesView(prefix), BytesView(kHpkeSuiteId), BytesView(label)};
+  parts.insert(parts.end(), info.begin(), info.end());
+  return hmacOfParts(zeros, parts);
+}
+
+Context keyScheduleFromInfoHash(BytesView sharedSecret, BytesView infoHash) {
+  static const Bytes pskIdHash = labeledExtract(kHpkeSuiteId, {}, "psk_id_hash", {});
   Bytes ksc{0x00};  // mode_base
   ksc.insert(ksc.end(), pskIdHash.begin(), pskIdHash.end());
   ksc.insert(ksc.end(), infoHash.begin(), infoHash.end());
@@ -136,6 +167,10 @@ Context keySchedule(BytesView sharedSecret, BytesView info) {
             labeledExpand(kHpkeSuiteId, secret, "exp", ksc, kNh)};
   wipe(secret);
   return c;
+}
+
+Context keySchedule(BytesView sharedSecret, BytesView info) {
+  return keyScheduleFromInfoHash(sharedSecret, infoHashOfParts({info}));
 }
 
 std::pair<Bytes, Bytes> encap(BytesView pkR) {
@@ -172,33 +207,43 @@ Bytes randomBytes(size_t n) {
 }
 
 Bytes hash(BytesView data) {
+  // One context per thread, kept: a fresh one takes a reference on the shared digest each time,
+  // and those references are what parallel tree hashing would fight over. It holds no secret.
+  thread_local std::unique_ptr<EVP_MD_CTX, MdCtxDel> ctx(EVP_MD_CTX_new());
   Bytes out(kNh);
   unsigned len = 0;
-  if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha256(), nullptr) != 1) fail("hash failed");
+  if (!ctx || !sha256() || EVP_DigestInit_ex2(ctx.get(), sha256(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1)
+    fail("hash failed");
   return out;
 }
 
-Bytes hmac(BytesView key, BytesView data) {
-  Bytes out(kNh);
-  unsigned len = 0;
-  static const uint8_t empty = 0;
-  if (!HMAC(EVP_sha256(), key.empty() ? &empty : key.data(), int(key.size()), data.data(), data.size(),
-            out.data(), &len))
-    fail("mac failed");
-  return out;
-}
+Bytes hmac(BytesView key, BytesView data) { return hmacOfParts(key, {data}); }
 
+// HKDF (RFC 5869) on HMAC-SHA256.
 Bytes hkdfExtract(BytesView salt, BytesView ikm) {
-  Bytes zeros;
-  if (salt.empty()) {
-    zeros.assign(kNh, 0);
-    salt = zeros;
-  }
-  return hkdfRun(EVP_KDF_HKDF_MODE_EXTRACT_ONLY, ikm, salt, kNh);
+  const uint8_t zeros[kNh] = {};
+  return hmacOfParts(salt.empty() ? BytesView(zeros) : salt, {ikm});
 }
 
 Bytes hkdfExpand(BytesView prk, BytesView info, size_t len) {
-  return hkdfRun(EVP_KDF_HKDF_MODE_EXPAND_ONLY, prk, info, len);
+  if (len > 255 * kNh) fail("key derivation failed");
+  Bytes out;
+  out.reserve(len + kNh);
+  Bytes t;
+  for (uint8_t i = 1; out.size() < len; ++i) {
+    const uint8_t counter[] = {i};
+    Bytes next = hmacOfParts(prk, {t, info, counter});
+    wipe(t);
+    t = std::move(next);
+    out.insert(out.end(), t.begin(), t.end());
+  }
+  wipe(t);
+  // Bytes beyond len are wiped before the buffer shrinks.
+  OPENSSL_cleanse(out.data() + len, out.size() - len);
+  out.resize(len);
+  return out;
 }
 
 Bytes aeadSeal(BytesView key, BytesView nonce, BytesView aad, BytesView pt) {
@@ -206,7 +251,7 @@ Bytes aeadSeal(BytesView key, BytesView nonce, BytesView aad, BytesView pt) {
   if (key.size() != kNk || nonce.size() != kNn) fail("bad aead key or nonce");
   Bytes out(pt.size() + kTag);
   int len = 0, len2 = 0;
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), aes128gcm(), nullptr, key.data(), nonce.data()) != 1 ||
       (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), int(aad.size())) != 1) ||
       EVP_EncryptUpdate(ctx.get(), out.data(), &len, pt.data(), int(pt.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &len2) != 1 ||
@@ -224,7 +269,7 @@ Bytes aeadOpen(BytesView key, BytesView nonce, BytesView aad, BytesView ct) {
   int len = 0, len2 = 0;
   uint8_t tag[kTag];
   std::memcpy(tag, ct.data() + ptLen, kTag);
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), aes128gcm(), nullptr, key.data(), nonce.data()) != 1 ||
       (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), int(aad.size())) != 1) ||
       EVP_DecryptUpdate(ctx.get(), out.data(), &len, ct.data(), int(ptLen)) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(kTag), tag) != 1 ||
@@ -249,9 +294,10 @@ KeyPair hpkeDeriveKeyPair(BytesView ikm) {
 
 Bytes hpkePublicFromPrivate(BytesView priv) { return publicOf(rawPrivate(EVP_PKEY_X25519, priv).get()); }
 
-HpkeCiphertext hpkeSealBase(BytesView pkR, BytesView info, BytesView aad, BytesView pt) {
+namespace {
+HpkeCiphertext sealWithInfoHash(BytesView pkR, BytesView infoHash, BytesView aad, BytesView pt) {
   auto [enc, ss] = encap(pkR);
-  Context c = keySchedule(ss, info);
+  Context c = keyScheduleFromInfoHash(ss, infoHash);
   wipe(ss);
   HpkeCiphertext out{enc, aeadSeal(c.key, c.nonce, aad, pt)};
   wipe(c.key);
@@ -259,14 +305,23 @@ HpkeCiphertext hpkeSealBase(BytesView pkR, BytesView info, BytesView aad, BytesV
   return out;
 }
 
-Bytes hpkeOpenBase(BytesView enc, BytesView skR, BytesView info, BytesView aad, BytesView ct) {
+Bytes openWithInfoHash(BytesView enc, BytesView skR, BytesView infoHash, BytesView aad, BytesView ct) {
   Bytes ss = decap(enc, skR);
-  Context c = keySchedule(ss, info);
+  Context c = keyScheduleFromInfoHash(ss, infoHash);
   wipe(ss);
   Bytes pt = aeadOpen(c.key, c.nonce, aad, ct);
   wipe(c.key);
   wipe(c.exporter);
   return pt;
+}
+}  // namespace
+
+HpkeCiphertext hpkeSealBase(BytesView pkR, BytesView info, BytesView aad, BytesView pt) {
+  return sealWithInfoHash(pkR, infoHashOfParts({info}), aad, pt);
+}
+
+Bytes hpkeOpenBase(BytesView enc, BytesView skR, BytesView info, BytesView aad, BytesView ct) {
+  return openWithInfoHash(enc, skR, infoHashOfParts({info}), aad, ct);
 }
 
 std::pair<Bytes, Bytes> hpkeSendExport(BytesView pkR, BytesView info, BytesView exporterContext, size_t len) {
@@ -316,6 +371,10 @@ bool verify(BytesView pub, BytesView msg, BytesView sig) {
          EVP_DigestVerify(ctx.get(), sig.data(), sig.size(), msg.data(), msg.size()) == 1;
 }
 
+bool equalTags(BytesView a, BytesView b) {
+  return a.size() == b.size() && (a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 namespace {
 Bytes mlsLabel(std::string_view label) {
   Bytes l = toBytes("MLS 1.0 ");
@@ -362,11 +421,23 @@ bool verifyWithLabel(BytesView pub, std::string_view label, BytesView content, B
 }
 
 HpkeCiphertext encryptWithLabel(BytesView pub, std::string_view label, BytesView context, BytesView pt) {
-  return hpkeSealBase(pub, labelled(label, context), {}, pt);
+  return encryptWithLabel(pub, labelledInfo(label, context), pt);
+}
+
+LabelledInfo labelledInfo(std::string_view label, BytesView context) {
+  // The info is the encoded struct { opaque label<V>; opaque context<V>; }, fed in parts.
+  Writer head;
+  head.vec(mlsLabel(label));
+  head.varint(context.size());
+  return {infoHashOfParts({head.bytes(), context})};
+}
+
+HpkeCiphertext encryptWithLabel(BytesView pub, const LabelledInfo& info, BytesView pt) {
+  return sealWithInfoHash(pub, info.infoHash, {}, pt);
 }
 
 Bytes decryptWithLabel(BytesView priv, std::string_view label, BytesView context, const HpkeCiphertext& ct) {
-  return hpkeOpenBase(ct.kem_output, priv, labelled(label, context), {}, ct.ciphertext);
+  return openWithInfoHash(ct.kem_output, priv, labelledInfo(label, context).infoHash, {}, ct.ciphertext);
 }
 
 }  // namespace tarn::mls::crypto

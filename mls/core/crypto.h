@@ -60,6 +60,17 @@ bool verifyWithLabel(BytesView pub, std::string_view label, BytesView content, B
 HpkeCiphertext encryptWithLabel(BytesView pub, std::string_view label, BytesView context, BytesView pt);
 Bytes decryptWithLabel(BytesView priv, std::string_view label, BytesView context, const HpkeCiphertext& ct);
 
+// The HPKE context info of EncryptWithLabel(label, context), reduced once to its info hash so
+// that many recipients of one large context (a Welcome's encrypted GroupInfo) share the work.
+struct LabelledInfo {
+  Bytes infoHash;
+};
+LabelledInfo labelledInfo(std::string_view label, BytesView context);
+HpkeCiphertext encryptWithLabel(BytesView pub, const LabelledInfo& info, BytesView pt);
+
+// Equality of two MACs or tags whose time does not depend on where they differ.
+bool equalTags(BytesView a, BytesView b);
+
 // Wipes a secret buffer before it is released.
 void wipe(Bytes& b);
 

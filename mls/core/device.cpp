@@ -7,6 +7,7 @@
 #include <shared_mutex>
 
 #include "mls/core/group.h"
+#include "mls/core/parallel.h"
 
 namespace tarn::mls {
 
@@ -315,11 +316,15 @@ Result<PendingCommit> Device::removeMember(BytesView groupId, uint32_t leafIndex
 Result<PendingCommit> Device::changeMembers(BytesView groupId, const std::vector<uint32_t>& removals,
                                             const std::vector<Bytes>& additions) {
   if (removals.empty() && additions.empty()) return MlsCoreError(Kind::Commit, "nothing to change");
+  // Each key package is checked on its own (two signatures each); the first refused one, in the
+  // caller's order, is the answer.
+  std::vector<std::optional<Result<std::shared_ptr<const KeyPackage>>>> parsed(additions.size());
+  parallelFor(additions.size(), [&](size_t i) { parsed[i].emplace(parseKeyPackage(additions[i])); });
   std::vector<std::shared_ptr<const KeyPackage>> kps;
-  for (auto& a : additions) {
-    auto kp = parseKeyPackage(a);
-    if (!kp) return kp.error();
-    kps.push_back(kp.value());
+  kps.reserve(parsed.size());
+  for (auto& p : parsed) {
+    if (!p->ok()) return p->error();
+    kps.push_back(std::move(p->value()));
   }
   return impl_->commit(groupId, kps, removals);
 }

@@ -2,7 +2,9 @@
 // The device core: one device's MLS (RFC 9420) identity and groups, narrowed to the operations the
 // application needs. Ownership: a Device owns its key store and groups; it is movable, not copyable.
 // Threading: a Device has no lock of its own besides its key store's; callers serialise all calls
-// into one Device (the bridge holds a mutex). The free functions touch no device.
+// into one Device (the bridge holds a mutex). The free functions touch no device. Work per member
+// of a large group (signature checks, Welcome secrets) is spread over the task runner of
+// mls/core/parallel.h when one is installed; the calling thread takes part and waits for it.
 //
 // Every operation returns Result<T>: the value or an MlsCoreError. An exception that escapes an
 // operation is a fault (a bug or out of memory), never an expected failure.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
+
+#include "mls/core/parallel.h"
 
 namespace tarn::mls {
 using namespace crypto;
@@ -221,7 +225,7 @@ AuthenticatedContent unprotectPrivate(const PrivateMessage& pm, SecretTree& st, 
 AuthenticatedContent unprotectPublic(const PublicMessage& pm, const GroupContext& ctx, BytesView membershipKey) {
   AuthenticatedContent ac{kWirePublic, pm.content, pm.auth};
   if (pm.content.sender.type == kSenderMember) {
-    if (membershipTag(ac, ctx, membershipKey) != pm.membership_tag) fail("membership tag mismatch");
+    if (!equalTags(membershipTag(ac, ctx, membershipKey), pm.membership_tag)) fail("membership tag mismatch");
   }
   return ac;
 }
@@ -447,9 +451,12 @@ Group::CommitOutput Group::commit(const std::vector<const KeyPackage*>& adds, co
   const uint32_t self = cur_.ownLeaf;
   Commit commit;
   std::vector<std::pair<uint32_t, const KeyPackage*>> added;
-  std::set<Bytes> seenSig;
+  // Signature keys of the members, viewed in place (cur_ and the key packages outlive this call).
+  auto keyOf = [](const Bytes& b) { return std::string_view(reinterpret_cast<const char*>(b.data()), b.size()); };
+  std::unordered_set<std::string_view> seenSig;
+  seenSig.reserve(cur_.tree.leafCount() + adds.size());
   for (uint32_t i = 0; i < cur_.tree.leafCount(); ++i)
-    if (auto* l = cur_.tree.leaf(i)) seenSig.insert(l->signature_key);
+    if (auto* l = cur_.tree.leaf(i)) seenSig.insert(keyOf(l->signature_key));
   for (uint32_t r : removes) {
     if (r == self) fail("cannot remove own leaf");
     if (!cur_.tree.leaf(r)) fail("no member at leaf " + std::to_string(r));
@@ -463,21 +470,21 @@ Group::CommitOutput Group::commit(const std::vector<const KeyPackage*>& adds, co
   }
   // Removals free their leaves first, then Adds fill the leftmost blanks.
   for (uint32_t r : removes) {
-    auto* l = next.tree.leaf(r);
-    seenSig.erase(l->signature_key);
+    seenSig.erase(keyOf(cur_.tree.leaf(r)->signature_key));
     next.tree.blankLeafAndPath(r);
   }
   next.tree.truncate();
   std::vector<ProposalOrRef> addProps;
   for (const KeyPackage* kp : adds) {
-    if (!seenSig.insert(kp->leaf_node.signature_key).second) fail("key package of an existing member");
+    if (!seenSig.insert(keyOf(kp->leaf_node.signature_key)).second) fail("key package of an existing member");
     ProposalOrRef por;
     por.proposal.type = kPropAdd;
     por.proposal.add = *kp;
-    addProps.push_back(por);
+    addProps.push_back(std::move(por));
     added.push_back({next.tree.addLeaf(kp->leaf_node), kp});
   }
-  commit.proposals.insert(commit.proposals.begin(), addProps.begin(), addProps.end());
+  commit.proposals.insert(commit.proposals.begin(), std::make_move_iterator(addProps.begin()),
+                          std::make_move_iterator(addProps.end()));
 
   Bytes commitSecret;
   std::vector<Bytes> pathSecrets;
@@ -556,7 +563,12 @@ Group::CommitOutput Group::commit(const std::vector<const KeyPackage*>& adds, co
     Welcome w;
     w.encrypted_group_info = aeadSeal(key, nonce, {}, encode(gi));
     wipe(key);
-    for (auto& [idx, kp] : added) {
+    // Every newcomer's secrets are sealed under the same context, hashed once; the seals are
+    // independent of each other.
+    LabelledInfo info = labelledInfo("Welcome", w.encrypted_group_info);
+    w.secrets.resize(added.size());
+    parallelFor(added.size(), [&](size_t k) {
+      auto [idx, kp] = added[k];
       GroupSecrets gs;
       gs.joiner_secret = secrets.joiner_secret;
       if (needPath) {
@@ -565,10 +577,11 @@ Group::CommitOutput Group::commit(const std::vector<const KeyPackage*>& adds, co
           if (fdp[i].node == ancestor) gs.path_secret = pathSecrets[i];
       }
       Bytes plain = encode(gs);
-      w.secrets.push_back({kp->ref(), encryptWithLabel(kp->init_key, "Welcome", w.encrypted_group_info, plain)});
+      w.secrets[k] = {kp->ref(), encryptWithLabel(kp->init_key, info, plain)};
       wipe(plain);
       wipe(gs.joiner_secret);
-    }
+      if (gs.path_secret) wipe(*gs.path_secret);
+    });
     out.welcome = std::move(w);
   }
   for (auto& p : pathSecrets) wipe(p);
@@ -703,9 +716,12 @@ Group::Processed Group::process(const MlsMessage& msg, const FramingPolicy& poli
     if (!touched.insert(r).second) fail("two changes to one leaf");
     applyToTree(next.tree, p->proposal, 0);
   }
-  for (auto* p : byType(kPropAdd)) {
-    if (!validKeyPackage(p->proposal.add)) fail("invalid key package in add");
-    addedNodes.insert(tree::leafNode(*applyToTree(next.tree, p->proposal, 0)));
+  auto addProps = byType(kPropAdd);
+  std::vector<char> validAdds(addProps.size());
+  parallelFor(addProps.size(), [&](size_t i) { validAdds[i] = validKeyPackage(addProps[i]->proposal.add); });
+  for (size_t i = 0; i < addProps.size(); ++i) {
+    if (!validAdds[i]) fail("invalid key package in add");
+    addedNodes.insert(tree::leafNode(*applyToTree(next.tree, addProps[i]->proposal, 0)));
   }
   for (auto* p : byType(kPropPsk)) pskIds.push_back(p->proposal.psk);
   for (auto* p : byType(kPropExternalInit)) externalInit = p->proposal.kem_output;
@@ -755,7 +771,7 @@ Group::Processed Group::process(const MlsMessage& msg, const FramingPolicy& poli
   EpochSecrets secrets = EpochSecrets::derive(init, commitSecret, pskSecretValue, next.ctx);
   wipe(init);
   wipe(commitSecret);
-  if (hmac(secrets.confirmation_key, next.ctx.confirmed_transcript_hash) != ac.auth.confirmation_tag)
+  if (!equalTags(hmac(secrets.confirmation_key, next.ctx.confirmed_transcript_hash), ac.auth.confirmation_tag))
     fail("confirmation tag mismatch");
   startEpoch(next, std::move(secrets), ac.auth.confirmation_tag);
   out.staged = std::move(next);
@@ -830,7 +846,7 @@ Group Group::join(const Welcome& welcome, const JoinKeys& keys, const RatchetTre
   }
   EpochSecrets secrets = EpochSecrets::fromJoiner(gs.joiner_secret, psk, s.ctx);
   wipe(gs.joiner_secret);
-  if (hmac(secrets.confirmation_key, s.ctx.confirmed_transcript_hash) != gi.confirmation_tag)
+  if (!equalTags(hmac(secrets.confirmation_key, s.ctx.confirmed_transcript_hash), gi.confirmation_tag))
     fail("confirmation tag mismatch");
   startEpoch(s, std::move(secrets), gi.confirmation_tag);
   return g;

@@ -1,7 +1,11 @@
 #pragma once
 // The ratchet tree of a group: nodes in array order, tree hashes cached per node (a change
 // invalidates only the node and its ancestors), resolutions, filtered direct paths and the
-// parent-hash chain.
+// parent-hash chain. Const members may run on several threads at once once treeHash() has
+// filled the hash cache.
+
+#include <array>
+#include <memory>
 
 #include "mls/core/messages.h"
 #include "mls/core/tree_math.h"
@@ -20,8 +24,8 @@ class RatchetTree {
   uint32_t leafCount() const { return nLeaves_; }
   uint32_t nodeCount() const { return uint32_t(nodes_.size()); }
   uint32_t rootNode() const { return tree::root(nLeaves_); }
-  const std::optional<Node>& node(uint32_t i) const { return nodes_.at(i); }
-  bool blank(uint32_t i) const { return !nodes_.at(i).has_value(); }
+  const Node* node(uint32_t i) const;  // nullptr for a blank node
+  bool blank(uint32_t i) const { return !nodes_.at(i); }
   const LeafNode* leaf(uint32_t leafIndex) const;
   const ParentNode* parentNode(uint32_t nodeIndex) const;
   const Bytes* encryptionKey(uint32_t nodeIndex) const;
@@ -34,7 +38,7 @@ class RatchetTree {
   void blankLeafAndPath(uint32_t leafIndex);
   void truncate();
 
-  Bytes treeHash() const { return hashOf(rootNode()); }
+  Bytes treeHash() const;
   Bytes hashOf(uint32_t node) const;
   std::vector<uint32_t> resolution(uint32_t node) const;
   struct PathStep {
@@ -53,12 +57,25 @@ class RatchetTree {
 
  private:
   Bytes hashExcluding(uint32_t node, const std::vector<uint32_t>& excluded) const;
+  bool parentHashValid(uint32_t parent) const;
   void grow();
   void invalidate(uint32_t i);
 
-  std::vector<std::optional<Node>> nodes_;
+  // A node with its encoding (without the node type), never changed once made, so copies of a
+  // tree (a staged commit) share their nodes and re-encoding a tree is a copy.
+  struct Slot {
+    Node node;
+    Bytes encoded;
+  };
+  struct CachedHash {
+    std::array<uint8_t, crypto::kNh> bytes{};
+    bool valid = false;
+  };
+
+  std::vector<std::shared_ptr<const Slot>> nodes_;  // nullptr: blank
   uint32_t nLeaves_ = 0;
-  mutable std::vector<Bytes> hash_;  // empty entry: not computed yet
+  mutable std::vector<CachedHash> hash_;
+  uint32_t blankFrom_ = 0;  // every leaf before it is occupied
 };
 
 }  // namespace tarn::mls

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <type_traits>
 
+#include "mls/ffi/worker_pool.h"
+
 namespace tarn::mls::ffi {
 
 std::string MlsFfiError::toString() const {
@@ -94,6 +96,7 @@ auto MlsDevice::unguarded(const char* operation, F&& f) {
 FfiResult<std::unique_ptr<MlsDevice>> MlsDevice::create(Bytes identity) {
   try {
     corePoint("new");
+    shareWorkersWithCore();
     auto r = Device::create(identity);
     if (!r.ok()) return rejected(r.error());
     return std::make_unique<MlsDevice>(std::move(r).value());
@@ -105,6 +108,7 @@ FfiResult<std::unique_ptr<MlsDevice>> MlsDevice::create(Bytes identity) {
 FfiResult<std::unique_ptr<MlsDevice>> MlsDevice::restore(Bytes state) {
   try {
     corePoint("restore");
+    shareWorkersWithCore();
     auto r = Device::restore(state);
     if (!r.ok()) return rejected(r.error());
     return std::make_unique<MlsDevice>(std::move(r).value());

@@ -21,7 +21,9 @@ extern "C" {
 #define TARN_MLS_NOEXCEPT
 #endif
 
-// The stamp of the whole bridge interface; App compares it before any other call.
+// The stamp of the whole bridge interface, defined only here: the library returns it from
+// mls_interface_hash and App compares that with its own build of this header before any other
+// call. Change it with any change to the entries, function ids or wire layout.
 #define TARN_MLS_INTERFACE_HASH 102898661
 
 // Function ids: asynchronous 1-7, 10-13, 16, 18, 20; synchronous 8, 9, 14, 15, 17, 19, 21.

@@ -1,7 +1,9 @@
 #include "mls/ffi/worker_pool.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "mls/core/parallel.h"
 #include "mls/ffi/warning.h"
 
 namespace tarn::mls::ffi {
@@ -10,6 +12,37 @@ WorkerPool::WorkerPool(unsigned threads) {
   threads = std::max(1u, threads);
   threads_.reserve(threads);
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+}
+
+namespace {
+
+class FunctionJob : public Job {
+ public:
+  explicit FunctionJob(std::function<void()> f) : f_(std::move(f)) {}
+  void run() override { f_(); }
+
+ private:
+  std::function<void()> f_;
+};
+
+class CoreRunner : public TaskRunner {
+ public:
+  void post(std::function<void()> task) override {
+    WorkerPool::global().post(std::make_unique<FunctionJob>(std::move(task)));
+  }
+  unsigned concurrency() const override { return std::max(1u, std::thread::hardware_concurrency()); }
+};
+
+}  // namespace
+
+void shareWorkersWithCore() {
+  // Never destroyed, like the pool it posts to.
+  static CoreRunner* runner = [] {
+    auto* r = new CoreRunner;
+    setTaskRunner(r);
+    return r;
+  }();
+  (void)runner;
 }
 
 WorkerPool& WorkerPool::global() {

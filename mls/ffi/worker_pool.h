@@ -38,4 +38,8 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
+// Lets the core spread its per-member checks over the global pool (made on the first task).
+// Idempotent; a device made by the bridge calls it.
+void shareWorkersWithCore();
+
 }  // namespace tarn::mls::ffi

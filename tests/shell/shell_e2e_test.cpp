@@ -2,11 +2,13 @@
 // object names: the sign-in link fills the server, a wrong password shows its message, the
 // demo account signs in to the home shell, sections switch, and signing out lands on /login.
 // Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
+#include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlListReference>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/auth/auth_controller.h"
+#include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/design/qml/theme_objects.h"
@@ -138,6 +141,32 @@ class OpenedLinks : public QObject {
  public:
   QList<QUrl> links;
   Q_INVOKABLE void open(const QUrl& url) { links.append(url); }
+};
+
+// The log lines written while alive.
+class LogLines {
+ public:
+  LogLines() {
+    lines_ = &collected_;
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+      if (lines_) lines_->append(text);
+      if (previous_) previous_(type, context, text);
+    });
+  }
+  ~LogLines() {
+    qInstallMessageHandler(previous_);
+    lines_ = nullptr;
+  }
+  bool contains(const QString& part) const {
+    for (const QString& line : collected_)
+      if (line.contains(part)) return true;
+    return false;
+  }
+
+ private:
+  static inline QStringList* lines_ = nullptr;
+  static inline QtMessageHandler previous_ = nullptr;
+  QStringList collected_;
 };
 
 QString signInLink(const QString& server) {
@@ -317,9 +346,11 @@ TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
 TEST_F(ShellEndToEnd, RecoveryCodesFromTheTokenReplyAreShownOnceBeforeHome) {
   start({});
   ASSERT_TRUE(at("/login"));
-  tarn::auth::TokenReply reply;
-  reply.tokens.accessToken = tarn::types::SecretText(QStringLiteral("at-x"));
-  reply.tokens.refreshToken = tarn::types::SecretText(QStringLiteral("rt-x"));
+  // Tokens the server issued (the signed-in app reads the profile with them), with codes added.
+  const auto login = server.plain("POST", "/api/v1/auth/login", R"({"login":"demo@example.com","password":"demo"})");
+  ASSERT_EQ(login.status, 200);
+  tarn::auth::TokenReply reply =
+      tarn::auth::TokenReply::fromJson(QJsonDocument::fromJson(login.body).object(), QDateTime::currentDateTimeUtc());
   reply.recoveryCodes = {QStringLiteral("1111-2222"), QStringLiteral("3333-4444")};
   tarn::test::runTask(shell->auth().completeSignIn(server.baseUrl(), QStringLiteral("demo@example.com"), reply));
   ASSERT_TRUE(at("/recovery")) << location().toStdString();
@@ -476,6 +507,103 @@ TEST_F(ShellEndToEnd, ANewPageGrowsFromAPressOfTheLastFourSeconds) {
   EXPECT_FALSE(shell->pageTransition(view, true).value("animate").toBool());
 }
 
+// The first page after the start-up splash is drawn as it is: no grow-in from a bare background.
+TEST_F(ShellEndToEnd, TheSignInFormIsWhollyThereInItsFirstFrame) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  QQuickItem* form = item("signin-screen");
+  ASSERT_NE(form, nullptr);
+  QQuickItem* grow = item("page-grow-transition");
+  ASSERT_NE(grow, nullptr);
+  EXPECT_FALSE(grow->property("running").toBool());
+  // The page the router view holds, not only the form inside it.
+  for (QQuickItem* i = form; i && i->objectName() != "app-router-view"; i = i->parentItem()) {
+    EXPECT_DOUBLE_EQ(i->opacity(), 1.0) << i->objectName().toStdString();
+    EXPECT_EQ(i->property("transform").value<QQmlListReference>().count(), 0) << i->objectName().toStdString();
+  }
+  screenshot("first-frame", std::chrono::milliseconds(0));
+}
+
+// The account's server goes away: the home shell says so in its status strip, whether it went
+// while the app ran or before the app restored the session of a server that is gone.
+TEST_F(ShellEndToEnd, AServerGoneWhileSignedInShowsInTheStatusStrip) {
+  auto gone = std::make_unique<tarn::test::DevServerProcess>();
+  const QString base = gone->baseUrl();
+  start({signInLink(base)});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(shell->property("netState").toString(), "online");
+  EXPECT_EQ(visibleItem(window->contentItem(), "status-strip-reconnecting"), nullptr);
+
+  // Gone while running: the next request of the account meets no server.
+  gone.reset();
+  auto request = shell->accountServices().mainClients().main->request(QStringLiteral("GET"), base + "/api/v1/version");
+  EXPECT_ANY_THROW(tarn::test::runTask(std::move(request)));
+  QQuickItem* strip = nullptr;
+  EXPECT_TRUE(waitUntil([&] { return (strip = visibleItem(window->contentItem(), "status-strip-reconnecting")) != nullptr; },
+                        std::chrono::seconds(15)));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->property("message").toString(), "The server cannot be reached. Trying again…");
+  EXPECT_EQ(location(), "/home");
+  screenshot("home-server-gone");
+
+  // The next run restores the session of the server that is gone: signed in, and told so.
+  engine = std::make_unique<QQmlApplicationEngine>();
+  start({});
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "status-strip-reconnecting") != nullptr; },
+                        std::chrono::seconds(15)));
+  // The section moves down below the strip rather than under it.
+  QQuickItem* section = item("shell-section-calls");
+  QQuickItem* shown = visibleItem(window->contentItem(), "status-strip-reconnecting");
+  ASSERT_NE(section, nullptr);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_GE(section->mapToScene(QPointF(0, 0)).y(), shown->mapToScene(QPointF(0, shown->height())).y() - 0.5);
+}
+
+// A key store that fails the first write (a keyring prompt cancelled) or holds an item that is
+// not the vault's JSON: the sign-in still works for this run, the user is told why it is not
+// kept, and the stored item is left as it was.
+TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
+  const auto vault = tarn::core::VaultAttributes::primary();
+  using Fault = tarn::core::MemoryKeyStore::Fault;
+  const char* notSaved =
+      "The system key store did not answer, so your sign-in is kept for this run only. Restart the app to try the key "
+      "store again.";
+  struct Case {
+    const char* name;
+    std::optional<QString> item;
+    Fault writes;
+    const char* notice;
+  } cases[] = {
+      {"write-refused", std::nullopt, Fault::fail, notSaved},
+      {"write-unanswered", std::nullopt, Fault::hang, notSaved},  // ends after the store's 5 s bound
+      {"damaged-item", QStringLiteral("{not json"), Fault::none,
+       "The saved data in the system key store could not be read. It is left as it is; this run keeps your sign-in in "
+       "memory only."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys = std::make_shared<tarn::core::MemoryKeyStore>();
+    if (c.item) keys->put(vault, tarn::core::kVaultItemKey, *c.item);
+    keys->setWriteFault(vault, c.writes);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    start({signInLink(server.baseUrl())});
+    ASSERT_TRUE(at("/login"));
+    submitSignIn("demo@example.com", "demo");
+    ASSERT_TRUE(at("/home")) << location().toStdString();
+    QQuickItem* notice = item("store-notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->property("message").toString(), QString::fromUtf8(c.notice));
+    EXPECT_EQ(textOf("shell-account"), "demo@example.com");
+    EXPECT_EQ(keys->writes(), 0);
+    EXPECT_EQ(keys->item(vault, tarn::core::kVaultItemKey), c.item);
+    screenshot(c.name);
+  }
+}
+
 TEST_F(ShellEndToEnd, AboutShowsTheProductAndGoesBackByKeyboard) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
@@ -605,6 +733,53 @@ TEST_F(ShellEndToEnd, FirstStartNarrowAndWideInLightAndDark) {
                  std::chrono::milliseconds(150));
     }
   }
+}
+
+TEST_F(ShellEndToEnd, TheServersTextsReachTheSignInScreen) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  QQuickItem* serverField = item("signin-server");
+  ASSERT_NE(serverField, nullptr);
+  // The server overrides the server field's hint; the texts it leaves alone stay the shipped ones.
+  EXPECT_TRUE(waitUntil([&] {
+    return serverField->property("placeholderText").toString() ==
+           "Your Velk Demo server, for example demo.velk.example";
+  })) << serverField->property("placeholderText").toString().toStdString();
+  EXPECT_EQ(textOf("signin-title"), "Sign in");
+  screenshot("signin-server-texts");
+
+  // Signed in, the profile's regional formats are loaded.
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  EXPECT_TRUE(waitUntil([] { return tarn::core::regionCode() == QStringLiteral("GB"); }));
+  EXPECT_EQ(tarn::core::currencyCode(), QStringLiteral("GBP"));
+  EXPECT_EQ(tarn::core::numberFormatStyle(), QStringLiteral("1,234.56"));
+  click("shell-sign-out");
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(waitUntil([] { return !tarn::core::regionCode(); }));
+  // A new sign-in page: the server's texts still hold.
+  QQuickItem* again = item("signin-server");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->property("placeholderText").toString(), "Your Velk Demo server, for example demo.velk.example");
+}
+
+TEST_F(ShellEndToEnd, ATextsRouteThatFailsKeepsTheShippedTexts) {
+  server.setState({{"i18n.mode", "error"}});
+  const LogLines log;
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  auto asked = [&] {
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value("path").toString() == "/api/v1/i18n/en") return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(asked));
+  EXPECT_TRUE(waitUntil([&] { return log.contains("[l10n] no server texts for en"); }));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  QQuickItem* serverField = item("signin-server");
+  ASSERT_NE(serverField, nullptr);
+  EXPECT_EQ(serverField->property("placeholderText").toString(), "For example phone.example.com");
+  EXPECT_EQ(textOf("signin-title"), "Sign in");
 }
 
 #include "shell_e2e_test.moc"

@@ -5,11 +5,7 @@
 
 namespace tarn::test {
 
-QString sharedPath(const QString& relative) {
-  QString base = qEnvironmentVariable("TARN_SHARED_DIR");
-  if (base.isEmpty()) base = QStringLiteral(TARN_SHARED_DIR_DEFAULT);
-  return QDir(base).filePath(relative);
-}
+QString testDataPath(const QString& relative) { return QDir(QStringLiteral(TARN_TEST_DATA_DIR)).filePath(relative); }
 
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
   QElapsedTimer timer;

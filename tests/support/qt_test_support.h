@@ -18,8 +18,8 @@
 
 namespace tarn::test {
 
-// Path of a file in ../shared (the test material that is never copied into the project).
-QString sharedPath(const QString& relative);
+// Path of a file in tests/data (public test material kept in the project).
+QString testDataPath(const QString& relative);
 
 // Spins the event loop until pred() holds or the wall-clock limit passes; true when it held.
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -117,10 +117,10 @@ const Binding& requireBinding() {
 // Runs without suspending, so two first users on the event loop cannot both get here.
 void initialise() {
   const int32_t hash = lookup<HashFn>("mls_interface_hash", true)();
-  if (hash != kMlsInterfaceHash) {
+  if (hash != TARN_MLS_INTERFACE_HASH) {
     throw MlsBridgeStateError(QStringLiteral("interface hash mismatch: App has %1, the library has %2; the two "
                                              "sides are out of step")
-                                  .arg(kMlsInterfaceHash)
+                                  .arg(TARN_MLS_INTERFACE_HASH)
                                   .arg(hash)
                                   .toStdString());
   }

@@ -19,8 +19,6 @@
 
 namespace tarn::chat {
 
-inline constexpr int32_t kMlsInterfaceHash = 102898661;
-
 class MlsBridgeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

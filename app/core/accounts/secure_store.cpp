@@ -39,11 +39,12 @@ QCoro::Task<T> bounded(QCoro::Task<T> task, platform::TimerService& timers, std:
 
 QString describe(std::exception_ptr e) { return platform::describeError(e); }
 
-SecureStore::Entries decode(const std::optional<QString>& text) {
+// None when the item is not a JSON object.
+std::optional<SecureStore::Entries> decode(const std::optional<QString>& text) {
   SecureStore::Entries entries;
   if (!text) return entries;
   const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-  if (!doc.isObject()) return entries;
+  if (!doc.isObject()) return std::nullopt;
   const QJsonObject o = doc.object();
   for (auto it = o.begin(); it != o.end(); ++it)
     if (it.value().isString()) entries.insert(it.key(), it.value().toString());
@@ -113,7 +114,7 @@ QCoro::Task<void> SecureStore::load() {
   if (!primaryFailure) {
     attributes_ = VaultAttributes::primary();
     state_ = LoadState::primary;
-    entries_ = decode(text);
+    takeLoaded(text);
     co_return;
   }
   qCWarning(lcVault).noquote() << "[vault] primary keychain unusable (" + describe(primaryFailure) +
@@ -129,12 +130,30 @@ QCoro::Task<void> SecureStore::load() {
   if (fallbackFailure) {
     qCWarning(lcVault).noquote() << "[vault] fallback keychain unusable too (" + describe(fallbackFailure) +
                                         "); in-memory only";
-    state_ = LoadState::memoryOnly;
     entries_.clear();
+    enterMemoryOnly(MemoryOnlyCause::unreadable);
     co_return;
   }
   state_ = LoadState::fallback;
-  entries_ = decode(text);
+  takeLoaded(text);
+}
+
+void SecureStore::takeLoaded(const std::optional<QString>& text) {
+  if (auto entries = decode(text)) {
+    entries_ = std::move(*entries);
+    return;
+  }
+  qCWarning(lcVault).noquote() << "[vault] the stored vault item is not a JSON object; it is kept as it is and this "
+                                  "run keeps its values in memory only";
+  entries_.clear();
+  enterMemoryOnly(MemoryOnlyCause::damaged);
+}
+
+void SecureStore::enterMemoryOnly(MemoryOnlyCause cause) {
+  if (state_ == LoadState::memoryOnly) return;
+  state_ = LoadState::memoryOnly;
+  cause_ = cause;
+  if (onMemoryOnly_) onMemoryOnly_(cause);
 }
 
 QCoro::Task<void> SecureStore::serialize(std::function<QCoro::Task<void>(Entries&)> operation) {
@@ -188,8 +207,8 @@ QCoro::Task<void> SecureStore::persist() {
   if (state_ == LoadState::memoryOnly) {
     if (!memoryOnlyNoted_) {
       memoryOnlyNoted_ = true;
-      qCWarning(lcVault).noquote() << "[vault] key store unreadable at start: changes are kept in memory for this run "
-                                      "and not written, so the stored item is left as it is";
+      qCWarning(lcVault).noquote() << "[vault] memory only: changes are kept in memory for this run and not written, "
+                                      "so the stored item is left as it is";
     }
     co_return;
   }
@@ -212,6 +231,13 @@ QCoro::Task<void> SecureStore::writeLocked(const QString& key, const std::option
     failure = std::current_exception();
   }
   if (!failure) co_return;
+  if (keepForRun_) {
+    qCWarning(lcVault).noquote() << "[vault] writing the vault item failed (" + describe(failure) +
+                                        "); this run keeps its values in memory only";
+    enterMemoryOnly(MemoryOnlyCause::writeFailed);
+    memoryOnlyNoted_ = true;
+    co_return;
+  }
   if (old)
     entries_.insert(key, *old);
   else

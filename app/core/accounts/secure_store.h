@@ -9,7 +9,12 @@
 // Loading falls back from the primary keychain to the fallback one, and when both fail the
 // store runs in memory only. In that state nothing is ever written to the key store: writing
 // the whole map would replace the stored item, which we could not read, by a nearly empty one.
-// Values written then live for this run only, and the log says so.
+// Values written then live for this run only, and the log says so. A stored item that is not a
+// JSON object is treated the same way: it is kept as it is for a later look, never replaced.
+// With keepForRunOnWriteFailure set (the app's own store), a write the key store refuses or
+// does not answer also turns the store memory-only: the change is kept for this run instead
+// of being lost, and nothing more is written until the next start.
+// Whoever shows the user the state follows onMemoryOnly.
 // Threading: event loop only.
 
 #include "app/core/accounts/key_store.h"
@@ -37,6 +42,8 @@ class SecureStore {
  public:
   using Entries = QMap<QString, QString>;
   enum class LoadState { notLoaded, primary, fallback, memoryOnly };
+  // Why the store runs in memory only.
+  enum class MemoryOnlyCause { none, unreadable, damaged, writeFailed };
 
   SecureStore(std::shared_ptr<KeyStoreBackend> backend, platform::TimerService& timers,
               std::chrono::milliseconds limit = std::chrono::seconds(5));
@@ -63,12 +70,18 @@ class SecureStore {
   QCoro::Task<void> serialize(std::function<QCoro::Task<void>(Entries&)> operation);
 
   LoadState loadState() const { return state_; }
+  MemoryOnlyCause memoryOnlyCause() const { return cause_; }
+  void setKeepForRunOnWriteFailure(bool keep) { keepForRun_ = keep; }
+  // Called once, when the store turns memory-only (at load or on a failed write).
+  void setOnMemoryOnly(std::function<void(MemoryOnlyCause)> callback) { onMemoryOnly_ = std::move(callback); }
 
  private:
   QCoro::Task<void> ensureLoaded();
   QCoro::Task<void> load();
   QCoro::Task<void> persist();
   QCoro::Task<void> writeLocked(const QString& key, const std::optional<QString>& value);
+  void takeLoaded(const std::optional<QString>& text);
+  void enterMemoryOnly(MemoryOnlyCause cause);
 
   std::shared_ptr<KeyStoreBackend> backend_;
   platform::TimerService& timers_;
@@ -79,6 +92,9 @@ class SecureStore {
   std::optional<platform::Promise<void>> pendingLoad_;
   platform::Promise<void> tail_;
   bool memoryOnlyNoted_ = false;
+  MemoryOnlyCause cause_ = MemoryOnlyCause::none;
+  bool keepForRun_ = false;
+  std::function<void(MemoryOnlyCause)> onMemoryOnly_;
 };
 
 // A view of the store: prefix "velk.acct.<id>." for a saved account, none for the device-wide

@@ -1,5 +1,6 @@
 #include "app/core/l10n/catalogues.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -43,7 +44,11 @@ class FetchState : public QObject {
 QCoro::Task<void> runFetch(ServerTextsFetcher fetcher, QString tag, std::shared_ptr<FetchState> state) {
   try {
     state->result = co_await fetcher(tag);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[l10n] the server texts for" << tag << "failed, the shipped texts serve:" << e.what();
+    state->result.reset();
   } catch (...) {
+    qInfo().noquote() << "[l10n] the server texts for" << tag << "failed, the shipped texts serve";
     state->result.reset();
   }
   state->finished = true;
@@ -165,7 +170,10 @@ QCoro::Task<std::shared_ptr<const Localizer>> loadLocalizer(const CatalogueL10nD
                                                             std::chrono::milliseconds(0));
       co_await qCoro(fetch.get(), &FetchState::done, left);
     }
-    if (fetch->finished) server = std::move(fetch->result);
+    if (fetch->finished)
+      server = std::move(fetch->result);
+    else
+      qInfo().noquote() << "[l10n] the server texts for" << tag << "took too long, the shipped texts serve";
   }
 
   // Lowest priority first; each later layer overwrites.

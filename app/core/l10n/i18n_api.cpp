@@ -2,6 +2,7 @@
 
 #include "app/platform/http/http_client.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QUrl>
 
 namespace tarn::core {
@@ -19,6 +20,13 @@ platform::RequestOptions i18nRequest(const I18nApi& api, const QString& base, co
 }
 
 QString currentBase(const I18nApi& api) { return api.baseUrl ? api.baseUrl().trimmed() : QString(); }
+
+// The failure kind and status only: never the address or the body.
+QString describeFailure(const platform::HttpException& e) {
+  QString out = platform::toString(e.kind);
+  if (e.response) out += QStringLiteral(" %1").arg(e.response->statusCode);
+  return out;
+}
 
 }  // namespace
 
@@ -40,7 +48,9 @@ QCoro::Task<std::optional<ServerTexts>> fetchServerTexts(I18nApi api, QString ta
   platform::Response response;
   try {
     response = co_await api.client->fetch(std::move(o));
-  } catch (const platform::HttpException&) {
+  } catch (const platform::HttpException& e) {
+    if (e.kind != platform::HttpFailureKind::cancel)
+      qInfo().noquote() << "[l10n] no server texts for" << tag << "- the shipped texts serve:" << describeFailure(e);
     co_return std::nullopt;
   }
   co_return ServerTexts::fromJson(response.bytes);
@@ -52,7 +62,9 @@ QCoro::Task<std::vector<ServerLocale>> fetchServerLocales(I18nApi api) {
   platform::Response response;
   try {
     response = co_await api.client->fetch(i18nRequest(api, base, QStringLiteral("/api/v1/i18n")));
-  } catch (const platform::HttpException&) {
+  } catch (const platform::HttpException& e) {
+    if (e.kind != platform::HttpFailureKind::cancel)
+      qInfo().noquote() << "[l10n] the server's languages were not read:" << describeFailure(e);
     co_return std::vector<ServerLocale>{};
   }
   co_return parseServerLocales(response.bytes);

@@ -1,5 +1,6 @@
 #include "app/core/l10n/locales.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLocale>
@@ -295,7 +296,11 @@ QCoro::Task<std::optional<RegionalFormats>> loadRegionalFormats(bool hasUserSess
     const QJsonObject profile = co_await loadProfile();
     const QJsonValue region = profile.value(QLatin1String("region"));
     if (region.isObject()) formats = RegionalFormats::fromJson(region.toObject());
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[l10n] the regional formats were not read:" << e.what();
+    co_return std::nullopt;
   } catch (...) {
+    qInfo().noquote() << "[l10n] the regional formats were not read";
     co_return std::nullopt;
   }
   applyRegionalFormats(formats);

@@ -62,6 +62,7 @@ std::vector<LocaleId> systemPreferredLocales();
 
 struct ServerLocale {
   QString locale;
+  bool operator==(const ServerLocale&) const = default;
 };
 
 // The uploaded languages of a GET /api/v1/i18n reply body (built-in tags and malformed entries left out).
@@ -76,6 +77,7 @@ struct RegionalFormats {
 
   // Throws std::invalid_argument when `language` is missing or not text.
   static RegionalFormats fromJson(const QJsonObject& o);
+  bool operator==(const RegionalFormats&) const = default;
 };
 
 // Process-wide regional values (UI event loop only); none until set.

@@ -164,6 +164,14 @@ class Parser {
   }
 
   ChoiceNode parseChoice(const QString& name, const QString& type) {
+    if (depth_ >= kMaxMessageNesting) fail(QStringLiteral("choices nested too deeply"));
+    ++depth_;
+    ChoiceNode choice = parseChoiceBody(name, type);
+    --depth_;
+    return choice;
+  }
+
+  ChoiceNode parseChoiceBody(const QString& name, const QString& type) {
     ChoiceNode choice;
     choice.name = name;
     choice.type = type;
@@ -207,6 +215,7 @@ class Parser {
 
   const QString& s_;
   qsizetype pos_ = 0;
+  int depth_ = 0;  // choices open around the current position
 };
 
 // Parsed trees by message text; a null entry marks a text that failed to parse.
@@ -392,6 +401,12 @@ QString renderMessage(const QString& message, const QVariantMap& args, const QSt
   QString out;
   out.reserve(message.size());
   renderNodes(*nodes, args, tag, nullptr, out);
+  return out;
+}
+
+QString renderMessage(const MessageNodes& nodes, const QVariantMap& args, const QString& tag) {
+  QString out;
+  renderNodes(nodes, args, tag, nullptr, out);
   return out;
 }
 

@@ -61,11 +61,18 @@ class MessageFormatError : public std::runtime_error {
   qsizetype position_;
 };
 
-// Parses a whole message; throws MessageFormatError.
+// How deeply choices may nest. Server texts are outside input: a deeper message is refused
+// (and so shows as its raw text) rather than parsed and rendered by unbounded recursion.
+inline constexpr int kMaxMessageNesting = 32;
+
+// Parses a whole message; throws MessageFormatError (also for choices nested deeper than
+// kMaxMessageNesting).
 MessageNodes parseMessage(const QString& message);
 
 // args: name -> value (text, any number, QDateTime/QDate, or anything QVariant can print).
 QString renderMessage(const QString& message, const QVariantMap& args, const QString& tag);
+// The same for a tree parseMessage gave (not cached).
+QString renderMessage(const MessageNodes& nodes, const QVariantMap& args, const QString& tag);
 
 // The "ordinary text form" of an argument value (numbers without a trailing ".0", NaN as "NaN").
 QString messageValueText(const QVariant& value);

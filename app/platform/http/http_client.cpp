@@ -95,7 +95,7 @@ class ReplyWatcher : public QObject {
   ~ReplyWatcher() override {
     if (reply_) {
       reply_->disconnect(this);
-      if (!reply_->isFinished()) reply_->abort();
+      if (!reply_->isFinished() && reply_->error() == QNetworkReply::NoError) reply_->abort();
       reply_->deleteLater();
     }
   }
@@ -104,7 +104,9 @@ class ReplyWatcher : public QObject {
     if (finished_ || abortKind_) return;
     abortKind_ = kind;
     abortMessage_ = message;
-    reply_->abort();  // emits finished
+    // A reply that reported its error is about to finish by itself: aborting it in between
+    // would make it report a second error.
+    if (reply_->error() == QNetworkReply::NoError) reply_->abort();  // emits finished
   }
 
   bool finished() const { return finished_; }

@@ -39,11 +39,16 @@ Item {
                     width: parent.width
                     title: screen.home ? screen.t("app.shell.tab." + screen.home.currentTab) : ""
                 }
-                Item {
-                    objectName: screen.home ? "shell-section-" + screen.home.currentTab : ""
+                ShellStatusStrip {
+                    id: status
                     y: strip.height
                     width: parent.width
-                    height: parent.height - strip.height
+                }
+                Item {
+                    objectName: screen.home ? "shell-section-" + screen.home.currentTab : ""
+                    y: strip.height + status.height
+                    width: parent.width
+                    height: parent.height - y
                     Loader {
                         anchors.fill: parent
                         sourceComponent: !screen.home ? null

@@ -15,10 +15,24 @@ Window {
     onWidthChanged: TarnTheme.windowWidth = width
     Component.onCompleted: TarnTheme.windowWidth = width
 
+    // Why this run keeps the sign-in in memory only (the system key store did not answer);
+    // loaded only then, so that the first frame does not wait for it.
+    Loader {
+        id: storeNotice
+        active: Shell.storeNotice !== ""
+        width: window.width
+        height: active && item ? item.implicitHeight : 0
+        sourceComponent: TarnStatusStrip {
+            objectName: "store-notice"
+            width: window.width
+            severity: "warning"
+            message: Shell.text(Shell.storeNotice, Shell.textRevision)
+        }
+    }
     RootChain {
         id: root
         objectName: "app-root"
-        anchors.fill: parent
+        anchors { top: storeNotice.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         router: Shell.router
     }
 }

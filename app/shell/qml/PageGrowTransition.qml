@@ -4,7 +4,9 @@ import Tarn
 
 // The router's page transition: every page the router view newly shows grows (and fades in)
 // out of the spot of the last press when it was recent, else out of the bottom centre; pages
-// uncovered by going back, and every page under reduced motion, appear as they are.
+// uncovered by going back, and every page under reduced motion, appear as they are. So do the
+// start-up splash and the first page after it: the window's first frames show the page itself,
+// not a fade from the bare background.
 // Shell.pageTransition decides; this only runs the animation.
 Item {
     id: grow
@@ -12,6 +14,7 @@ Item {
     property var view: null
     property Item target: null
     property var shown: []
+    property bool started: false
     readonly property bool running: anim.running
 
     Scale { id: scaling }
@@ -32,6 +35,10 @@ Item {
         for (let i = 0; grow.view && i < grow.view.depth; ++i) pages.push(grow.view.get(i, StackView.DontLoad))
         grow.shown = pages
         if (!isNew) return
+        if (!grow.started) {
+            if (page.objectName !== "splash-page") grow.started = true
+            return
+        }
         const t = Shell.pageTransition(grow.view, TarnTheme.reduceMotion)
         if (!t.animate) return
         // Relative to the page, which may get its size only after it is shown.

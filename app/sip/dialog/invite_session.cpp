@@ -121,14 +121,14 @@ std::shared_ptr<InviteSession> InviteSession::incoming(SipUserAgent& ua, const S
   const QString domain = ua.config().domain;
   s->normalizer_ = [domain](const QString& t) { return normalizeTarget(t, domain); };
   const QString from = invite.header(u"from").value_or(QString());
-  s->callId_ = invite.header(u"call-id").value_or(QString());
-  s->remoteUri_ = nameAddrUri(from);
+  s->callId_ = invite.callId().toString();
+  s->remoteUri_ = invite.from().uri.toString();
   s->state_ = SessionState::early;
   s->invite_ = invite;
-  s->remoteTag_ = tagParam(from);
+  s->remoteTag_ = copied(invite.from().tag);
   s->remoteNameAddr_ = withoutTagParams(from);
   s->localNameAddr_ = invite.header(u"to").value_or(QString());
-  if (const auto contact = invite.header(u"contact")) s->remoteTarget_ = nameAddrUri(*contact);
+  if (const auto contact = invite.contactUri()) s->remoteTarget_ = contact->toString();
   s->routeSet_ = listValues(invite, u"record-route");
   s->remoteCSeq_ = invite.cseqNumber();
   s->remoteOffer_ = invite.body();
@@ -228,8 +228,8 @@ QCoro::Task<void> InviteSession::invite(QString offer) {
   }
   remoteTag_ = response.toTag();
   remoteNameAddr_ = withoutTagParams(response.header(u"to").value_or(remoteNameAddr_));
-  const auto contact = response.header(u"contact");
-  remoteTarget_ = contact ? nameAddrUri(*contact) : remoteUri_;
+  const auto contact = response.contactUri();
+  remoteTarget_ = contact ? contact->toString() : remoteUri_;
   QStringList routes = listValues(response, u"record-route");
   std::reverse(routes.begin(), routes.end());
   routeSet_ = routes;
@@ -304,8 +304,8 @@ void InviteSession::ackAndEndFork(const SipMessage& response) {
       ua_->send(ack);
       return;
     }
-  const auto contact = response.header(u"contact");
-  const QString target = contact ? nameAddrUri(*contact) : remoteUri_;
+  const auto contact = response.contactUri();
+  const QString target = contact ? contact->toString() : remoteUri_;
   QStringList routes = listValues(response, u"record-route");
   std::reverse(routes.begin(), routes.end());
   const QString from = localNameAddr_ + QStringLiteral(";tag=") + localTag_;
@@ -643,7 +643,7 @@ QCoro::Task<void> InviteSession::handleOffer(SipMessage request) {
     ua_->send(pending);
     co_return;
   }
-  if (const auto contact = request.header(u"contact")) remoteTarget_ = nameAddrUri(*contact);
+  if (const auto contact = request.contactUri()) remoteTarget_ = contact->toString();
   const bool hasSdp = !request.body().trimmed().isEmpty();
   if (!isInvite && !hasSdp) {
     SipMessage ok = buildResponse(request, 200, QStringLiteral("OK"));

@@ -1,9 +1,16 @@
 #include "app/sip/message/sip_message.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarn::sip {
 namespace {
@@ -33,11 +40,73 @@ QStringView trimmedView(QStringView v) {
   return v.sliced(b, e - b);
 }
 
+// Bodies make this the longest scan of a message: 16 bytes a step where the CPU has SSE2.
 bool isAscii(QStringView v) {
   const char16_t* p = v.utf16();
-  char16_t acc = 0;
-  for (qsizetype i = 0, n = v.size(); i < n; ++i) acc |= p[i];
-  return acc < 0x80;
+  const qsizetype n = v.size();
+  qsizetype i = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 32 <= n; i += 32) {
+    const auto* q = reinterpret_cast<const __m128i*>(p + i);
+    acc = _mm_or_si128(acc, _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3))));
+  }
+  for (; i + 8 <= n; i += 8) acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  // Any bit above the low seven in any unit.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(acc, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128())) != 0xffff)
+    return false;
+#endif
+  char16_t rest = 0;
+  for (; i < n; ++i) rest |= p[i];
+  return rest < 0x80;
+}
+
+// Copies v to dst; true when it is all ASCII.
+bool copyAscii(char16_t* dst, QStringView v) {
+  const char16_t* p = v.utf16();
+  const qsizetype n = v.size();
+  qsizetype i = 0;
+  char16_t rest = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 32 <= n; i += 32) {
+    const auto* q = reinterpret_cast<const __m128i*>(p + i);
+    auto* d = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1), c = _mm_loadu_si128(q + 2), e = _mm_loadu_si128(q + 3);
+    _mm_storeu_si128(d, a);
+    _mm_storeu_si128(d + 1, b);
+    _mm_storeu_si128(d + 2, c);
+    _mm_storeu_si128(d + 3, e);
+    acc = _mm_or_si128(acc, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e)));
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(acc, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128())) != 0xffff)
+    rest = 0x80;
+#endif
+  for (; i < n; ++i) rest |= (dst[i] = p[i]);
+  return rest < 0x80;
+}
+
+// Index of the first c in p[from, n), or n.
+qsizetype nextChar(const char16_t* p, qsizetype from, qsizetype n, char16_t c) {
+  qsizetype i = from;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi16(short(c));
+  for (; i + 8 <= n; i += 8) {
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf));
+    if (mask) return i + (__builtin_ctz(unsigned(mask)) >> 1);
+  }
+#endif
+  while (i < n && p[i] != c) ++i;
+  return i;
+}
+
+qsizetype nextLineFeed(const char16_t* p, qsizetype from, qsizetype n) { return nextChar(p, from, n, u'\n'); }
+
+// Index of c in v from a position, or -1.
+qsizetype indexIn(QStringView v, char16_t c, qsizetype from = 0) {
+  const qsizetype i = nextChar(v.utf16(), from, v.size(), c);
+  return i < v.size() ? i : -1;
 }
 
 // Names seen in nearly every message, kept as shared strings so parsing allocates no name, with
@@ -50,8 +119,11 @@ enum KnownFlag : unsigned {
   kCallId = 16,
   kVia = 32,
   kContentLength = 64,
+  kContact = 128,
 };
 constexpr unsigned kRequired = kTo | kFrom | kCSeq | kCallId | kVia;
+// Headers kept parsed beside their text.
+constexpr unsigned kTyped = kRequired | kContact | kContentLength;
 
 struct KnownName {
   QString lower;
@@ -68,7 +140,7 @@ std::vector<KnownName> buildKnownNames() {
     };
     const Row table[] = {
         {"via", "Via", kList | kVia}, {"from", "From", kFrom}, {"to", "To", kTo}, {"call-id", "Call-ID", kCallId},
-        {"cseq", "CSeq", kCSeq}, {"contact", "Contact", 0}, {"max-forwards", "Max-Forwards", 0},
+        {"cseq", "CSeq", kCSeq}, {"contact", "Contact", kContact}, {"max-forwards", "Max-Forwards", 0},
         {"content-length", "Content-Length", kContentLength}, {"content-type", "Content-Type", 0},
         {"user-agent", "User-Agent", 0}, {"allow", "Allow", kList}, {"supported", "Supported", kList},
         {"expires", "Expires", 0}, {"route", "Route", kList}, {"record-route", "Record-Route", kList},
@@ -104,11 +176,19 @@ const std::array<std::vector<int>, kLongestKnown + 1> kKnownByLength = [] {
 int knownIndex(QStringView lower) {
   if (lower.size() > kLongestKnown) return -1;
   for (int i : kKnownByLength[lower.size()])
-    if (QStringView(kKnownNames[i].lower) == lower) return i;
+    if (std::memcmp(kKnownNames[i].lower.utf16(), lower.utf16(), size_t(lower.size()) * sizeof(char16_t)) == 0) return i;
   return -1;
 }
 
 unsigned flagsOf(int known) { return known >= 0 ? knownNames()[known].flags : 0; }
+
+// Known index of a name in any case, or -1.
+int knownIndexAnyCase(QStringView name) {
+  if (name.size() > kLongestKnown) return -1;
+  std::array<char16_t, kLongestKnown> buf;
+  for (qsizetype i = 0; i < name.size(); ++i) buf[i] = lowerAscii(name[i].unicode());
+  return knownIndex(QStringView(buf.data(), name.size()));
+}
 
 const char* compactFull(char16_t c) {
   switch (c) {
@@ -129,24 +209,142 @@ const char* compactFull(char16_t c) {
   }
 }
 
-// Lower-cased, compact-expanded name (a shared string for known names) and its known index.
-std::pair<QString, int> headerNameFrom(QStringView raw) {
-  constexpr qsizetype kStack = 48;
-  if (raw.size() <= kStack && isAscii(raw)) {
-    std::array<char16_t, kStack> buf;
-    for (qsizetype i = 0; i < raw.size(); ++i) buf[i] = lowerAscii(raw[i].unicode());
-    const QStringView lower(buf.data(), raw.size());
-    if (lower.size() == 1) {
-      if (const char* full = compactFull(lower[0].unicode())) {
-        const int k = knownIndex(QString::fromLatin1(full));
-        return {knownNames()[k].lower, k};
+// Known index of each compact form, by letter.
+const std::array<int, 26> kCompactKnown = [] {
+  std::array<int, 26> out;
+  for (int i = 0; i < 26; ++i) {
+    const char* full = compactFull(char16_t('a' + i));
+    out[i] = full ? knownIndex(QString::fromLatin1(full)) : -1;
+  }
+  return out;
+}();
+
+// Methods, shared so that parsing allocates none for them.
+const std::vector<QString> kCommonTokens = [] {
+  std::vector<QString> out;
+  for (const char* t : {"INVITE", "ACK", "CANCEL", "BYE", "OPTIONS", "INFO", "UPDATE", "NOTIFY", "REFER", "MESSAGE",
+                        "SUBSCRIBE", "PRACK", "PUBLISH", "REGISTER"})
+    out.push_back(QString::fromLatin1(t));
+  return out;
+}();
+
+QString sharedOrCopy(QStringView v) {
+  if (v.size() <= 11)
+    for (const QString& t : kCommonTokens)
+      if (t.size() == v.size() && std::memcmp(t.utf16(), v.utf16(), size_t(v.size()) * sizeof(char16_t)) == 0) return t;
+  return v.toString();
+}
+
+// Upper-cased copy, shared for the common methods.
+QString upperToken(QStringView v) {
+  if (v.size() <= 11) {
+    std::array<char16_t, 11> buf;
+    bool ascii = true;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+      const char16_t c = v[i].unicode();
+      ascii &= c < 0x80;
+      buf[i] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
+    }
+    if (ascii) return sharedOrCopy(QStringView(buf.data(), v.size()));
+  }
+  return v.toString().toUpper();
+}
+
+// Pieces of a list value cut at commas outside quotes and angle brackets, trimmed, no empties.
+template <typename F>
+void forEachListPiece(QStringView value, F&& f) {
+  if (indexIn(value, u',') < 0) {  // the usual case: one piece
+    const QStringView piece = trimmedView(value);
+    if (!piece.isEmpty()) f(piece);
+    return;
+  }
+  bool inQuotes = false;
+  int depth = 0;
+  qsizetype pieceStart = 0;
+  auto flush = [&](qsizetype end) {
+    const QStringView piece = trimmedView(value.sliced(pieceStart, end - pieceStart));
+    if (!piece.isEmpty()) f(piece);
+  };
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c == u'"') {
+      if (i == 0 || value[i - 1] != u'\\') inQuotes = !inQuotes;
+    } else if (!inQuotes) {
+      if (c == u'<') {
+        ++depth;
+      } else if (c == u'>') {
+        --depth;
+      } else if (c == u',' && depth == 0) {
+        flush(i);
+        pieceStart = i + 1;
       }
     }
-    const int k = knownIndex(lower);
-    if (k >= 0) return {knownNames()[k].lower, k};
-    return {lower.toString(), -1};
   }
-  return {raw.toString().toLower(), -1};
+  flush(value.size());
+}
+
+std::optional<QStringView> paramView(QStringView text, QStringView name, bool afterAngle) {
+  if (afterAngle) {
+    const qsizetype gt = text.lastIndexOf(u'>');
+    if (gt >= 0) text = text.sliced(gt + 1);
+  }
+  for (qsizetype p = 0; p <= text.size(); ++p) {
+    qsizetype q;
+    if (p == 0 && (text.isEmpty() || text[0] != u';'))
+      q = 0;
+    else if (p < text.size() && text[p] == u';')
+      q = p + 1;
+    else
+      continue;
+    while (q < text.size() && isWs(text[q])) ++q;
+    if (text.size() - q < name.size() || text.sliced(q, name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
+    q += name.size();
+    // RFC 3261 allows whitespace around "="; torture messages use it.
+    while (q < text.size() && isWs(text[q])) ++q;
+    if (q >= text.size() || text[q] != u'=') continue;
+    ++q;
+    while (q < text.size() && isWs(text[q])) ++q;
+    QStringView v;
+    if (q < text.size() && text[q] == u'"') {
+      const qsizetype close = text.indexOf(u'"', q + 1);
+      if (close > q) v = text.sliced(q, close - q + 1);
+    }
+    if (v.isEmpty()) {
+      qsizetype e = q;
+      while (e < text.size()) {
+        const QChar c = text[e];
+        if (c == u';' || c == u',' || c == u'>' || isWs(c)) break;
+        ++e;
+      }
+      if (e == q) continue;
+      v = text.sliced(q, e - q);
+    }
+    if (v.startsWith(u'"')) return v.size() >= 2 ? v.sliced(1, v.size() - 2) : QStringView();
+    return v;
+  }
+  return std::nullopt;
+}
+
+QStringView nameAddrUriView(QStringView value) {
+  const qsizetype lt = indexIn(value, u'<');
+  if (lt >= 0) {
+    const qsizetype gt = indexIn(value, u'>', lt + 1);
+    if (gt > lt) return value.sliced(lt + 1, gt - lt - 1);
+  }
+  const qsizetype semi = indexIn(value, u';');
+  return trimmedView(semi >= 0 ? value.left(semi) : value);
+}
+
+SipMessage::NameAddr parseNameAddr(QStringView v) { return {nameAddrUriView(v), paramView(v, u"tag", true)}; }
+
+void addBindings(QVarLengthArray<SipMessage::ContactBinding, 1>& out, QStringView value) {
+  forEachListPiece(value, [&](QStringView piece) {
+    // Parameters follow the bracket that closes the URI, not the last ">": a registrar echoes
+    // +sip.instance="<urn:uuid:...>" after them.
+    const qsizetype lt = indexIn(piece, u'<');
+    const qsizetype gt = lt >= 0 ? indexIn(piece, u'>', lt) : -1;
+    out.append({piece, nameAddrUriView(piece), paramView(gt >= 0 ? piece.sliced(gt + 1) : piece, u"expires", false)});
+  });
 }
 
 bool hasUnsafe(QStringView v) {
@@ -172,7 +370,7 @@ std::optional<qint64> parseDecimal(QStringView v) {
 }
 
 // Writes the wire form of a lower-case name (same length as the name) at dst.
-char16_t* writeCanonical(char16_t* dst, const QString& lower, int known) {
+char16_t* writeCanonical(char16_t* dst, QStringView lower, int known) {
   if (known >= 0) {
     const QString& c = knownNames()[known].canonical;
     std::memcpy(dst, c.utf16(), size_t(c.size()) * sizeof(char16_t));
@@ -225,7 +423,7 @@ const QString& SipMessage::emptyString() {
 
 SipMessage SipMessage::request(const QString& method, const QString& requestUri) {
   SipMessage m;
-  m.method_ = method.toUpper();
+  m.method_ = upperToken(method);
   m.requestUri_ = requestUri;
   m.fields_.reserve(16);
   return m;
@@ -240,40 +438,53 @@ SipMessage SipMessage::response(qint64 statusCode, const QString& reason) {
 }
 
 std::optional<QString> SipMessage::header(QStringView name) const {
+  if (const int k = knownIndexAnyCase(name); k >= 0) {
+    for (const auto& f : fields_)
+      if (f.known == k) return f.value.toString();
+    return std::nullopt;
+  }
   for (const auto& f : fields_)
-    if (f.name.compare(name, Qt::CaseInsensitive) == 0) return f.value;
+    if (f.name.compare(name, Qt::CaseInsensitive) == 0) return f.value.toString();
   return std::nullopt;
 }
 
 QStringList SipMessage::headerValues(QStringView name) const {
   QStringList out;
+  const int k = knownIndexAnyCase(name);
   for (const auto& f : fields_)
-    if (f.name.compare(name, Qt::CaseInsensitive) == 0) out.append(f.value);
+    if (k >= 0 ? f.known == k : f.name.compare(name, Qt::CaseInsensitive) == 0) out.append(f.value.toString());
   return out;
 }
 
 bool SipMessage::hasHeader(QStringView name) const { return header(name).has_value(); }
 
-void SipMessage::appendField(QString&& lowerName, QString&& value, int known) {
+QStringView SipMessage::keep(const QString& text) {
+  kept_.push_back(text);  // shares the text; a QString's characters stay put when it moves
+  return kept_.back();
+}
+
+void SipMessage::appendField(QStringView lowerName, QStringView value, int known) {
   // Values of one name stay together: insert after the last value of the same name. The common
   // case, a name not seen yet or seen last, needs no insertion.
   for (auto i = fields_.size(); i > 0; --i) {
     const Field& f = fields_[i - 1];
     if (known >= 0 ? f.known == known : (f.known < 0 && f.name == lowerName)) {
-      fields_.insert(fields_.begin() + qsizetype(i), Field{std::move(lowerName), std::move(value), known});
+      fields_.insert(fields_.begin() + qsizetype(i), Field{lowerName, value, known});
       return;
     }
   }
-  fields_.push_back(Field{std::move(lowerName), std::move(value), known});
+  fields_.push_back(Field{lowerName, value, known});
 }
 
 void SipMessage::setHeader(QStringView name, const QString& value) {
   const QString lower = name.toString().toLower();
+  const int known = knownIndex(lower);
+  const QStringView stored = keep(value);
   auto first = fields_.end();
   for (auto it = fields_.begin(); it != fields_.end();) {
     if (it->name == lower) {
       if (first == fields_.end()) {
-        it->value = value;
+        it->value = stored;
         first = it;
         ++it;
       } else {
@@ -283,49 +494,92 @@ void SipMessage::setHeader(QStringView name, const QString& value) {
       ++it;
     }
   }
-  if (first == fields_.end()) fields_.push_back(Field{lower, value, knownIndex(lower)});
+  if (first == fields_.end())
+    fields_.push_back(Field{known >= 0 ? QStringView(knownNames()[known].lower) : keep(lower), stored, known});
+  if (const unsigned kinds = flagsOf(known) & kTyped) refreshTyped(kinds);
 }
 
 void SipMessage::addHeader(QStringView name, const QString& value) {
-  QString lower = name.toString().toLower();
+  const QString lower = name.toString().toLower();
   const int known = knownIndex(lower);
-  appendField(std::move(lower), QString(value), known);
+  appendField(known >= 0 ? QStringView(knownNames()[known].lower) : keep(lower), keep(value), known);
+  if (const unsigned kinds = flagsOf(known) & kTyped) refreshTyped(kinds);
 }
 
 void SipMessage::removeHeader(QStringView name) {
   std::erase_if(fields_, [&](const Field& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+  if (const unsigned kinds = flagsOf(knownIndexAnyCase(name)) & kTyped) refreshTyped(kinds);
 }
 
-QStringList SipMessage::headerNames() const {
-  QStringList out;
-  for (const auto& f : fields_)
-    if (out.isEmpty() || out.last() != f.name) out.append(f.name);
-  return out;
-}
+namespace {
 
-qint64 SipMessage::cseqNumber() const {
-  const auto v = header(u"cseq");
-  if (!v) return 0;
-  const QStringView t = trimmedView(*v);
+qint64 cseqNumberOf(QStringView v) {
+  const QStringView t = trimmedView(v);
   qsizetype e = 0;
   while (e < t.size() && !isWs(t[e])) ++e;
   return parseDecimal(t.left(e)).value_or(0);
 }
 
-QString SipMessage::cseqMethod() const {
-  const auto v = header(u"cseq");
-  if (!v) return {};
-  const QStringView t = trimmedView(*v);
+QString cseqMethodOf(QStringView v) {
+  const QStringView t = trimmedView(v);
   qsizetype i = 0;
   while (i < t.size() && !isWs(t[i])) ++i;
   while (i < t.size() && isWs(t[i])) ++i;
   qsizetype e = i;
   while (e < t.size() && !isWs(t[e])) ++e;
   if (e == i) return {};
-  return t.sliced(i, e - i).toString().toUpper();
+  return upperToken(t.sliced(i, e - i));
 }
 
-std::optional<QString> SipMessage::toTag() const { return tagParam(header(u"to")); }
+}  // namespace
+
+void SipMessage::refreshTyped(unsigned kinds) {
+  if (kinds & kCallId) callId_ = {};
+  if (kinds & kCSeq) {
+    cseqNumber_ = 0;
+    cseqMethod_.clear();
+  }
+  if (kinds & kFrom) from_ = {};
+  if (kinds & kTo) to_ = {};
+  if (kinds & kVia) viaBranch_.reset();
+  if (kinds & kContact) contacts_.clear();
+  if (kinds & kContentLength) contentLength_.reset();
+  unsigned pending = kinds;
+  for (const Field& f : fields_) {
+    const unsigned flag = flagsOf(f.known) & pending;
+    if (!flag) continue;
+    const QStringView v(f.value);
+    if (flag == kContact) {
+      addBindings(contacts_, v);
+      continue;  // every value counts
+    }
+    pending &= ~flag;
+    switch (flag) {
+      case kCallId: callId_ = v; break;
+      case kCSeq:
+        cseqNumber_ = cseqNumberOf(v);
+        cseqMethod_ = cseqMethodOf(v);
+        break;
+      case kFrom: from_ = parseNameAddr(v); break;
+      case kTo: to_ = parseNameAddr(v); break;
+      case kVia: viaBranch_ = paramView(v, u"branch", false); break;
+      case kContentLength: contentLength_ = parseDecimal(trimmedView(v)); break;
+      default: break;
+    }
+  }
+}
+
+QStringList SipMessage::headerNames() const {
+  QStringList out;
+  for (const auto& f : fields_)
+    if (out.isEmpty() || out.last() != f.name) out.append(f.name.toString());
+  return out;
+}
+
+std::optional<QString> SipMessage::toTag() const {
+  if (!to_.tag) return std::nullopt;
+  return to_.tag->toString();
+}
 
 QString SipMessage::toString() const {
   if (isRequest()) return method() + QStringLiteral(" (cseq ") + QString::number(cseqNumber()) + u')';
@@ -365,7 +619,7 @@ QString SipMessage::serialize() const {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
     // Checked while copied; a refused message is thrown away whole.
     if (copyChecked(d + f.name.size() + 2, f.value) || (f.known < 0 && hasUnsafe(f.name)))
-      throw SipFormatError("unsafe value in header " + f.name.toLower().toStdString());
+      throw SipFormatError("unsafe value in header " + f.name.toString().toStdString());
     d = writeCanonical(d, f.name, f.known);
     d = writeAscii(d, ": ");
     d += f.value.size();
@@ -382,16 +636,15 @@ QString SipMessage::serialize() const {
 SipMessage parseSipMessage(QStringView text) {
   if (text.size() > kMaxSipMessageLength) throw SipFormatError("SIP message too large");
 
-  // The first CRLF CRLF, else the first LF LF: found by walking the line feeds (a single-character
-  // search is much faster than a pattern search here).
+  // The first CRLF CRLF, else the first LF LF.
+  const char16_t* t = text.utf16();
+  const qsizetype size = text.size();
   qsizetype sep = -1, sepLen = 4, firstLfLf = -1;
-  std::array<qsizetype, 64> breaks;  // line feeds seen on the way, reused to cut the lines
-  qsizetype breakCount = 0;
-  for (qsizetype p = text.indexOf(u'\n'); p >= 0; p = text.indexOf(u'\n', p + 1)) {
-    if (breakCount < qsizetype(breaks.size())) breaks[breakCount] = p;
-    ++breakCount;
-    if (p + 1 < text.size() && text[p + 1] == u'\n' && firstLfLf < 0) firstLfLf = p;
-    if (p >= 1 && text[p - 1] == u'\r' && p + 2 < text.size() && text[p + 1] == u'\r' && text[p + 2] == u'\n') {
+  QVarLengthArray<qsizetype, 64> lineFeeds;  // before the separator, reused to cut the lines
+  for (qsizetype p = nextLineFeed(t, 0, size); p < size; p = nextLineFeed(t, p + 1, size)) {
+    lineFeeds.append(p);
+    if (firstLfLf < 0 && p + 1 < size && t[p + 1] == u'\n') firstLfLf = p;
+    if (p >= 1 && t[p - 1] == u'\r' && p + 2 < size && t[p + 1] == u'\r' && t[p + 2] == u'\n') {
       sep = p - 1;
       break;
     }
@@ -402,45 +655,42 @@ SipMessage parseSipMessage(QStringView text) {
   }
   const QStringView head = sep < 0 ? text : text.left(sep);
   const QStringView bodyText = sep < 0 ? QStringView() : text.sliced(sep + sepLen);
+  if (head.isEmpty()) throw SipFormatError("empty SIP message");
 
-  // Logical lines: a view, or a folded copy when continuation lines were appended.
-  struct Line {
-    QStringView view;
-    QString folded;
-    bool isFolded = false;
-    QStringView text() const { return isFolded ? QStringView(folded) : view; }
-  };
-  std::vector<Line> lines;
-  lines.reserve(24);
-  qsizetype pos = 0;
-  for (qsizetype b = 0; pos <= head.size(); ++b) {
-    qsizetype nl;
-    if (b < breakCount && b < qsizetype(breaks.size())) nl = breaks[b] < head.size() ? breaks[b] : head.size();
-    else nl = head.indexOf(u'\n', pos);
-    if (nl < 0) nl = head.size();
+  // One copy of the header text that every field points into; names are lower-cased and folded
+  // lines joined in place (a joined line is never longer than its source).
+  SipMessage msg;
+  msg.text_ = head.toString();
+  char16_t* buf = reinterpret_cast<char16_t*>(msg.text_.data());
+  const qsizetype headSize = msg.text_.size();
+
+  QVarLengthArray<std::pair<qsizetype, qsizetype>, 64> lines;  // start and length in buf
+  qsizetype nextFeed = 0;
+  for (qsizetype pos = 0; pos <= headSize;) {
+    // Line feeds of the head are all in lineFeeds (those after it, too, when the separator is LF LF).
+    const qsizetype nl = nextFeed < lineFeeds.size() ? std::min(lineFeeds[nextFeed++], headSize) : headSize;
     qsizetype end = nl;
-    if (end > pos && head[end - 1] == u'\r') --end;
-    const QStringView line = head.sliced(pos, end - pos);
+    if (end > pos && buf[end - 1] == u'\r') --end;
+    const qsizetype begin = pos;
     pos = nl + 1;
-    if (line.isEmpty()) continue;
-    const char16_t first = line[0].unicode();
-    if ((first == ' ' || first == '\t') && !lines.empty()) {
-      Line& prev = lines.back();
-      if (!prev.isFolded) {
-        prev.folded = prev.view.toString();
-        prev.isFolded = true;
-      }
-      prev.folded += u' ';
-      prev.folded += trimmedView(line);
+    if (end == begin) continue;
+    if ((buf[begin] == u' ' || buf[begin] == u'\t') && !lines.empty()) {
+      // A continuation: one space, then the line without its surrounding spacing. The place
+      // written to starts at the previous line's end, before this line's first character.
+      auto& prev = lines.back();
+      const QStringView more = trimmedView(QStringView(buf + begin, end - begin));
+      const qsizetype at = prev.first + prev.second;
+      buf[at] = u' ';
+      if (!more.isEmpty()) std::memmove(buf + at + 1, more.utf16(), size_t(more.size()) * sizeof(char16_t));
+      prev.second += 1 + more.size();
       continue;
     }
-    lines.push_back(Line{line, {}, false});
+    lines.append({begin, end - begin});
   }
   if (lines.empty()) throw SipFormatError("empty SIP message");
 
-  SipMessage msg;
-  msg.fields_.reserve(lines.size());
-  const QStringView start = lines.front().text();
+  msg.fields_.reserve(size_t(lines.size()) + 8);
+  const QStringView start(buf + lines.front().first, lines.front().second);
   if (start.startsWith(u"SIP/2.0") && start.size() > 7 && isWs(start[7])) {
     qsizetype i = 7;
     while (i < start.size() && isWs(start[i])) ++i;
@@ -467,35 +717,125 @@ SipMessage parseSipMessage(QStringView text) {
     if (uriEnd == uriStart || i >= start.size()) throw SipFormatError("bad start line");
     while (i < start.size() && isWs(start[i])) ++i;
     if (start.sliced(i) != u"SIP/2.0") throw SipFormatError("bad start line");
-    msg.method_ = start.left(methodEnd).toString().toUpper();
+    msg.method_ = upperToken(start.left(methodEnd));
     msg.requestUri_ = start.sliced(uriStart, uriEnd - uriStart).toString();
   }
+
+  // Fields are kept in wire order while parsing, each with the index of the first field of its
+  // name; the values of a name are brought together at the end only when a name came back after
+  // others. Finding a name's first field takes constant time, so that many names cost linear time.
+  std::vector<SipMessage::Field>& fields = msg.fields_;
+  QVarLengthArray<int, 64> groupOf;
+  std::array<int, 64> knownFirst;
+  Q_ASSERT(knownNames().size() <= knownFirst.size());
+  knownFirst.fill(-1);
+  QVarLengthArray<int, 16> unknownFirst;  // searched one by one while few
+  QHash<QStringView, int> unknownByName;  // then by hash
+  bool regroup = false;
+  auto push = [&](QStringView name, QStringView value, int known) {
+    const int index = int(fields.size());
+    int group = index;
+    if (known >= 0) {
+      if (knownFirst[known] >= 0) group = knownFirst[known];
+      else knownFirst[known] = index;
+    } else if (!unknownByName.isEmpty()) {
+      if (const auto it = unknownByName.constFind(name); it != unknownByName.cend()) group = *it;
+    } else {
+      for (int i : unknownFirst)
+        if (fields[size_t(i)].name == name) {
+          group = i;
+          break;
+        }
+    }
+    fields.push_back(SipMessage::Field{name, value, known});
+    if (group != index) {
+      regroup |= groupOf.back() != group;
+    } else if (known < 0) {
+      if (!unknownByName.isEmpty()) {
+        unknownByName.insert(name, index);
+      } else if (unknownFirst.size() < 16) {
+        unknownFirst.append(index);
+      } else {
+        for (int i : unknownFirst) unknownByName.insert(fields[size_t(i)].name, i);
+        unknownByName.insert(name, index);
+      }
+    }
+    groupOf.append(group);
+  };
 
   unsigned seen = 0;
   int lengthCount = 0;
   QStringView contentLength;
-  for (std::size_t n = 1; n < lines.size(); ++n) {
-    const QStringView line = lines[n].text();
-    const qsizetype colon = line.indexOf(u':');
-    if (colon <= 0) continue;
-    const QStringView rawName = trimmedView(line.left(colon));
+  for (qsizetype n = 1; n < lines.size(); ++n) {
+    char16_t* const line = buf + lines[n].first;
+    const qsizetype lineSize = lines[n].second;
+    qsizetype colon = 0;
+    while (colon < lineSize && line[colon] != u':') ++colon;
+    if (colon == lineSize || colon == 0) continue;
+    const QStringView rawName = trimmedView(QStringView(line, colon));
     if (rawName.isEmpty()) continue;  // only spacing before the colon: no name to keep
-    auto [name, known] = headerNameFrom(rawName);
-    const unsigned flags = flagsOf(known);
-    const QStringView value = trimmedView(line.sliced(colon + 1));
-    if (flags & kList) {
-      for (QString& piece : splitHeaderList(value)) {
-        msg.appendField(QString(name), std::move(piece), known);
-        seen |= flags;
-      }
+    QStringView name;
+    int known = -1;
+    if (isAscii(rawName)) {
+      char16_t* const n0 = buf + (rawName.utf16() - buf);
+      for (qsizetype i = 0; i < rawName.size(); ++i) n0[i] = lowerAscii(n0[i]);
+      const QStringView lower(n0, rawName.size());
+      const char16_t c = lower[0].unicode();
+      if (lower.size() == 1 && c >= 'a' && c <= 'z' && kCompactKnown[c - 'a'] >= 0) known = kCompactKnown[c - 'a'];
+      else known = knownIndex(lower);
+      name = known >= 0 ? QStringView(knownNames()[known].lower) : lower;
     } else {
-      if (flags & kContentLength) {
-        ++lengthCount;
-        contentLength = value;
-      }
-      msg.appendField(std::move(name), value.toString(), known);
-      seen |= flags;
+      name = msg.keep(rawName.toString().toLower());
     }
+    const unsigned flags = flagsOf(known);
+    const QStringView value = trimmedView(QStringView(line + colon + 1, lineSize - colon - 1));
+    if (flags & kList) {
+      forEachListPiece(value, [&](QStringView piece) {
+        push(name, piece, known);
+        if ((flags & kVia) && !(seen & kVia)) msg.viaBranch_ = paramView(piece, u"branch", false);
+        seen |= flags;
+      });
+      continue;
+    }
+    if (flags & kContentLength) {
+      ++lengthCount;
+      contentLength = value;
+    }
+    push(name, value, known);
+    if (flags & kTyped) {
+      const bool first = !(seen & flags);
+      switch (flags & kTyped) {
+        case kCallId:
+          if (first) msg.callId_ = value;
+          break;
+        case kCSeq:
+          if (first) {
+            msg.cseqNumber_ = cseqNumberOf(value);
+            msg.cseqMethod_ = cseqMethodOf(value);
+          }
+          break;
+        case kFrom:
+          if (first) msg.from_ = parseNameAddr(value);
+          break;
+        case kTo:
+          if (first) msg.to_ = parseNameAddr(value);
+          break;
+        case kContact: addBindings(msg.contacts_, value); break;
+        default: break;
+      }
+    }
+    seen |= flags;
+  }
+
+  if (regroup) {
+    // Stable: the values of one name keep their order, the names the order of their first value.
+    std::vector<int> order(fields.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return groupOf[a] < groupOf[b]; });
+    std::vector<SipMessage::Field> sorted;
+    sorted.reserve(fields.size());
+    for (int i : order) sorted.push_back(fields[size_t(i)]);
+    fields = std::move(sorted);
   }
 
   if ((seen & kRequired) != kRequired) {
@@ -509,9 +849,13 @@ SipMessage parseSipMessage(QStringView text) {
   if (lengthCount > 1) throw SipFormatError("bad content-length");
   const std::optional<qint64> n = lengthCount ? parseDecimal(contentLength) : std::nullopt;
   if (n && *n < 0) throw SipFormatError("bad content-length");
+  msg.contentLength_ = n;
   if (n && !bodyText.isEmpty()) {
-    if (isAscii(bodyText)) {
-      msg.body_ = bodyText.left(std::min<qint64>(*n, bodyText.size())).toString();
+    // Usually ASCII: then the length counts characters. Copied and checked in one pass.
+    QString copy(bodyText.size(), Qt::Uninitialized);
+    if (copyAscii(reinterpret_cast<char16_t*>(copy.data()), bodyText)) {
+      if (*n < copy.size()) copy.truncate(qsizetype(*n));
+      msg.body_ = std::move(copy);
     } else {
       const QByteArray bytes = bodyText.toUtf8();
       msg.body_ = bytes.size() >= *n ? QString::fromUtf8(bytes.left(*n)) : bodyText.toString();
@@ -524,87 +868,22 @@ SipMessage parseSipMessage(QStringView text) {
 
 std::optional<QString> headerParam(const std::optional<QString>& value, QStringView name, bool afterAngle) {
   if (!value) return std::nullopt;
-  QStringView text(*value);
-  if (afterAngle) {
-    const qsizetype gt = text.lastIndexOf(u'>');
-    if (gt >= 0) text = text.sliced(gt + 1);
-  }
-  for (qsizetype p = 0; p <= text.size(); ++p) {
-    qsizetype q;
-    if (p == 0 && (text.isEmpty() || text[0] != u';'))
-      q = 0;
-    else if (p < text.size() && text[p] == u';')
-      q = p + 1;
-    else
-      continue;
-    while (q < text.size() && isWs(text[q])) ++q;
-    if (text.size() - q < name.size() || text.sliced(q, name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
-    q += name.size();
-    // RFC 3261 allows whitespace around "="; torture messages use it.
-    while (q < text.size() && isWs(text[q])) ++q;
-    if (q >= text.size() || text[q] != u'=') continue;
-    ++q;
-    while (q < text.size() && isWs(text[q])) ++q;
-    QStringView v;
-    if (q < text.size() && text[q] == u'"') {
-      const qsizetype close = text.indexOf(u'"', q + 1);
-      if (close > q) v = text.sliced(q, close - q + 1);
-    }
-    if (v.isEmpty()) {
-      qsizetype e = q;
-      while (e < text.size()) {
-        const QChar c = text[e];
-        if (c == u';' || c == u',' || c == u'>' || isWs(c)) break;
-        ++e;
-      }
-      if (e == q) continue;
-      v = text.sliced(q, e - q);
-    }
-    if (v.startsWith(u'"')) return v.size() >= 2 ? v.sliced(1, v.size() - 2).toString() : QString();
-    return v.toString();
-  }
-  return std::nullopt;
+  const auto v = paramView(*value, name, afterAngle);
+  if (!v) return std::nullopt;
+  return v->toString();
 }
 
 std::optional<QString> topViaBranch(const SipMessage& message) {
-  return headerParam(message.header(u"via"), u"branch", false);
+  const auto branch = message.viaBranch();
+  if (!branch) return std::nullopt;
+  return branch->toString();
 }
 
-QString nameAddrUri(QStringView value) {
-  const qsizetype lt = value.indexOf(u'<');
-  if (lt >= 0) {
-    const qsizetype gt = value.indexOf(u'>', lt + 1);
-    if (gt > lt) return value.sliced(lt + 1, gt - lt - 1).toString();
-  }
-  const qsizetype semi = value.indexOf(u';');
-  return trimmedView(semi >= 0 ? value.left(semi) : value).toString();
-}
+QString nameAddrUri(QStringView value) { return nameAddrUriView(value).toString(); }
 
 QStringList splitHeaderList(QStringView value) {
   QStringList out;
-  bool inQuotes = false;
-  int depth = 0;
-  qsizetype pieceStart = 0;
-  auto flush = [&](qsizetype end) {
-    const QStringView piece = trimmedView(value.sliced(pieceStart, end - pieceStart));
-    if (!piece.isEmpty()) out.append(piece.toString());
-  };
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c == u'"') {
-      if (i == 0 || value[i - 1] != u'\\') inQuotes = !inQuotes;
-    } else if (!inQuotes) {
-      if (c == u'<') {
-        ++depth;
-      } else if (c == u'>') {
-        --depth;
-      } else if (c == u',' && depth == 0) {
-        flush(i);
-        pieceStart = i + 1;
-      }
-    }
-  }
-  flush(value.size());
+  forEachListPiece(value, [&](QStringView piece) { out.append(piece.toString()); });
   return out;
 }
 

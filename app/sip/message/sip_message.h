@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
+#include <QtCore/QVarLengthArray>
 
 #include <optional>
 #include <stdexcept>
@@ -57,9 +58,37 @@ class SipMessage {
   // Header names (lower case) in order of first insertion.
   QStringList headerNames() const;
 
+  // The headers the stack reads, parsed once when the message is parsed or the header is set.
+  // Views point into text the message owns: valid while the message lives (not reassigned).
+  struct NameAddr {
+    QStringView uri;                 // between "<" and ">", else the part before the first ";"
+    std::optional<QStringView> tag;  // ";tag=" after the URI
+  };
+  // One binding of a Contact header (a value may carry several, cut at commas).
+  struct ContactBinding {
+    QStringView text;                    // the whole binding
+    QStringView uri;                     // "*" for the wildcard
+    std::optional<QStringView> expires;  // ";expires=" after the URI
+  };
+  // First Call-ID value; empty when absent.
+  QStringView callId() const { return callId_; }
   // CSeq number (0 when absent or not a number) and method (upper case, empty when missing).
-  qint64 cseqNumber() const;
-  QString cseqMethod() const;
+  qint64 cseqNumber() const { return cseqNumber_; }
+  const QString& cseqMethod() const { return cseqMethod_; }
+  // First From and To values (empty when absent).
+  const NameAddr& from() const { return from_; }
+  const NameAddr& to() const { return to_; }
+  // Branch of the top Via, or none.
+  std::optional<QStringView> viaBranch() const { return viaBranch_; }
+  // Every binding of every Contact value, in order.
+  const QVarLengthArray<ContactBinding, 1>& contacts() const { return contacts_; }
+  // URI of the first Contact binding, or none.
+  std::optional<QStringView> contactUri() const {
+    if (contacts_.isEmpty()) return std::nullopt;
+    return contacts_.front().uri;
+  }
+  // Content-Length as received (none when absent or not a number); serialize() writes its own.
+  std::optional<qint64> contentLength() const { return contentLength_; }
   // Tag of the first To value, or none.
   std::optional<QString> toTag() const;
 
@@ -69,10 +98,11 @@ class SipMessage {
   QString toString() const;
 
   // One entry per value; the values of one name are kept together in the order of first
-  // insertion of the name, so this list is exactly the wire order.
+  // insertion of the name, so this list is exactly the wire order. Name and value point into
+  // text the message owns, as the parsed headers above do.
   struct Field {
-    QString name;  // lower case
-    QString value;
+    QStringView name;  // lower case
+    QStringView value;
     int known = -1;  // index into the parser's table of well-known names, -1 for others
   };
   const std::vector<Field>& fields() const { return fields_; }
@@ -80,7 +110,11 @@ class SipMessage {
  private:
   friend SipMessage parseSipMessage(QStringView text);
   static const QString& emptyString();
-  void appendField(QString&& lowerName, QString&& value, int known);
+  void appendField(QStringView lowerName, QStringView value, int known);
+  // Keeps text for the fields to point into.
+  QStringView keep(const QString& text);
+  // Parses the typed headers of the given kinds again from the fields.
+  void refreshTyped(unsigned kinds);
 
   std::optional<QString> method_;
   QString requestUri_;
@@ -88,7 +122,25 @@ class SipMessage {
   QString reason_;
   std::vector<Field> fields_;
   QString body_;
+  // What the fields point into: the parsed header text (names lower-cased and folded lines
+  // joined in place), then every name and value set afterwards.
+  QString text_;
+  std::vector<QString> kept_;
+
+  QStringView callId_;
+  qint64 cseqNumber_ = 0;
+  QString cseqMethod_;
+  NameAddr from_, to_;
+  std::optional<QStringView> viaBranch_;
+  QVarLengthArray<ContactBinding, 1> contacts_;
+  std::optional<qint64> contentLength_;
 };
+
+// An owned copy of an optional view.
+inline std::optional<QString> copied(std::optional<QStringView> v) {
+  if (!v) return std::nullopt;
+  return v->toString();
+}
 
 // Parses one received frame; throws SipFormatError.
 SipMessage parseSipMessage(QStringView text);

@@ -5,7 +5,6 @@
 #include "app/sip/ua/uri_escape.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
 
 namespace tarn::sip {
 namespace {
@@ -163,9 +162,11 @@ QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
     }
     Millis delay = regBackoff_.next();
     if (const auto retryAfter = response.header(u"retry-after")) {
-      static const QRegularExpression cut(QStringLiteral("[\\s;(]"));
-      const QString first = retryAfter->trimmed().section(cut, 0, 0);
-      const auto r = parseInteger(first);
+      // The delta-seconds, before any comment or parameter.
+      const QStringView value = QStringView(*retryAfter).trimmed();
+      qsizetype end = 0;
+      while (end < value.size() && !value[end].isSpace() && value[end] != u';' && value[end] != u'(') ++end;
+      const auto r = parseInteger(value.left(end));
       if (r && *r > 0) delay = Millis(std::min(*r, kMaxRetryAfterSeconds) * 1000);
     }
     refreshTimer_.cancel();
@@ -202,17 +203,9 @@ bool SipUserAgent::setContactParams(const ContactParams& params) {
 }
 
 std::optional<qint64> SipUserAgent::grantedExpires(const SipMessage& response) const {
-  static const QRegularExpression bindingSplit(QStringLiteral(",\\s*(?=<)"));
-  for (const QString& contact : response.headerValues(u"contact")) {
-    for (const QString& piece : contact.split(bindingSplit)) {
-      if (!piece.contains(contactHost_)) continue;
-      // Parameters follow the bracket that closes the URI, not the last ">": a registrar
-      // echoes +sip.instance="<urn:uuid:...>" after them.
-      const qsizetype lt = piece.indexOf(u'<');
-      const qsizetype gt = lt >= 0 ? piece.indexOf(u'>', lt) : -1;
-      if (const auto e = headerParam(gt >= 0 ? piece.mid(gt + 1) : piece, u"expires", false))
-        if (const auto n = parseInteger(*e)) return *n;
-    }
+  for (const auto& binding : response.contacts()) {
+    if (!binding.uri.contains(contactHost_) || !binding.expires) continue;
+    if (const auto n = parseInteger(*binding.expires)) return *n;
   }
   if (const auto e = response.header(u"expires"))
     if (const auto n = parseInteger(*e)) return *n;

@@ -10,7 +10,7 @@ namespace {
 
 const QString kRedacted = QStringLiteral("<redacted>");
 
-bool isSecretHeader(const QString& name) {
+bool isSecretHeader(QStringView name) {
   return name == u"authorization" || name == u"proxy-authorization";
 }
 
@@ -31,7 +31,7 @@ QString traceText(const SipMessage& m) {
                                : m.method() + u' ' + redactPushParams(m.requestUri());
   for (const auto& f : m.fields()) {
     out += QStringLiteral("\n  ") + canonicalHeaderName(f.name) + QStringLiteral(": ");
-    out += isSecretHeader(f.name) ? kRedacted : redactPushParams(f.value);
+    out += isSecretHeader(f.name) ? kRedacted : redactPushParams(f.value.toString());
   }
   if (!m.body().isEmpty()) out += QStringLiteral("\n  (body, %1 characters)").arg(m.body().size());
   return out;

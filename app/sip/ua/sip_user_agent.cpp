@@ -17,7 +17,7 @@ SipMessage buildResponse(const SipMessage& request, int status, const QString& r
     for (const QString& v : request.headerValues(u"record-route")) r.addHeader(u"record-route", v);
   r.addHeader(u"from", request.header(u"from").value_or(QString()));
   QString to = request.header(u"to").value_or(QString());
-  if (toTag && status > 100 && !tagParam(to)) to += QStringLiteral(";tag=") + *toTag;
+  if (toTag && status > 100 && !request.to().tag) to += QStringLiteral(";tag=") + *toTag;
   r.addHeader(u"to", to);
   r.addHeader(u"call-id", request.header(u"call-id").value_or(QString()));
   r.addHeader(u"cseq", request.header(u"cseq").value_or(QString()));
@@ -184,7 +184,7 @@ QCoro::Task<SipMessage> SipUserAgent::sendRequest(SipMessage request, Provisiona
   auto tx = std::make_shared<ClientTransaction>();
   tx->request = request;
   tx->onProvisional = std::move(onProvisional);
-  const QString key = topViaBranch(request).value_or(QString()) + u'|' + request.method();
+  const QString key = request.viaBranch().value_or(QStringView()).toString() + u'|' + request.method();
   transactions_.insert(key, tx);
   std::weak_ptr<ClientTransaction> weak = tx;
   tx->timer = timers_.singleShot(kTransactionTimeout, [this, weak] {
@@ -245,11 +245,11 @@ void SipUserAgent::onFrame(const QString& text) {
 }
 
 void SipUserAgent::handleResponse(const SipMessage& response) {
-  const QString key = topViaBranch(response).value_or(QString()) + u'|' + response.cseqMethod();
+  const QString key = response.viaBranch().value_or(QStringView()).toString() + u'|' + response.cseqMethod();
   const auto tx = transactions_.value(key);
   if (!tx) {
     if (response.cseqMethod() == u"INVITE" && response.statusCode() >= 200 && response.statusCode() < 300) {
-      if (auto s = session(response.header(u"call-id").value_or(QString()))) s->resendAck(response);
+      if (auto s = session(response.callId().toString())) s->resendAck(response);
     }
     return;
   }
@@ -282,7 +282,7 @@ void SipUserAgent::handleResponse(const SipMessage& response) {
 }
 
 void SipUserAgent::handleRequest(const SipMessage& request) {
-  const QString callId = request.header(u"call-id").value_or(QString());
+  const QString callId = request.callId().toString();
   const auto dialog = session(callId);
   const QString method = request.method();
   const auto toTag = request.toTag();

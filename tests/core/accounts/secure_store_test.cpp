@@ -85,16 +85,55 @@ TEST_F(SecureStoreTest, UnchangedAndAbsentWritesDoNotTouchTheKeyStore) {
   EXPECT_EQ(keys->reads(), 1);  // read once per run
 }
 
-TEST_F(SecureStoreTest, DamagedVaultItemsLoadAsEmptyOrWithoutNonTextMembers) {
-  struct Case {
-    const char* item;
-    QStringList keysLoaded;
-  } cases[] = {{"[1,2]", {}}, {"not json", {}}, {R"({"velk.a":"1","velk.n":5,"velk.o":{}})", {"velk.a"}}};
-  for (const auto& c : cases) {
+TEST_F(SecureStoreTest, NonTextMembersOfTheVaultItemAreDropped) {
+  keys->put(VaultAttributes::primary(), kVault, R"({"velk.a":"1","velk.n":5,"velk.o":{}})");
+  EXPECT_EQ(runTask(store.readAll()).keys(), QStringList{"velk.a"});
+  EXPECT_EQ(store.loadState(), SecureStore::LoadState::primary);
+}
+
+TEST_F(SecureStoreTest, AVaultItemThatIsNoJsonObjectIsKeptAndTheRunIsMemoryOnly) {
+  for (const char* damaged : {"not json", "[1,2]", "\"text\"", "{\"velk.a\":\"1\""}) {
+    for (const auto& slot : {VaultAttributes::primary(), VaultAttributes::fallback()}) {
+      auto k = std::make_shared<MemoryKeyStore>();
+      if (slot == VaultAttributes::fallback()) k->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
+      k->put(slot, kVault, QString::fromUtf8(damaged));
+      SecureStore s(k, clock);
+      std::vector<SecureStore::MemoryOnlyCause> told;
+      s.setOnMemoryOnly([&told](SecureStore::MemoryOnlyCause c) { told.push_back(c); });
+      EXPECT_TRUE(runTask(s.readAll()).isEmpty()) << damaged;
+      EXPECT_EQ(s.loadState(), SecureStore::LoadState::memoryOnly) << damaged;
+      EXPECT_EQ(told, std::vector{SecureStore::MemoryOnlyCause::damaged}) << damaged;
+      runTask(s.write(QStringLiteral("velk.session"), QStringLiteral("new")));
+      EXPECT_EQ(runTask(s.read(QStringLiteral("velk.session"))), QStringLiteral("new"));
+      EXPECT_EQ(k->writes(), 0) << damaged;
+      EXPECT_EQ(k->item(slot, kVault), QString::fromUtf8(damaged));
+    }
+  }
+}
+
+TEST_F(SecureStoreTest, KeptForTheRunAWriteTheKeyStoreFailsLivesInMemory) {
+  for (auto fault : {MemoryKeyStore::Fault::fail, MemoryKeyStore::Fault::hang}) {
     auto k = std::make_shared<MemoryKeyStore>();
-    k->put(VaultAttributes::primary(), kVault, QString::fromUtf8(c.item));
+    k->put(VaultAttributes::primary(), kVault, R"({"velk.k":"stored"})");
     SecureStore s(k, clock);
-    EXPECT_EQ(runTask(s.readAll()).keys(), c.keysLoaded) << c.item;
+    s.setKeepForRunOnWriteFailure(true);
+    std::vector<SecureStore::MemoryOnlyCause> told;
+    s.setOnMemoryOnly([&told](SecureStore::MemoryOnlyCause c) { told.push_back(c); });
+    EXPECT_EQ(runTask(s.read(QStringLiteral("velk.k"))), QStringLiteral("stored"));
+    k->setWriteFault(VaultAttributes::primary(), fault);
+    auto w = s.write(QStringLiteral("velk.session"), QStringLiteral("fresh"));
+    clock.advance(std::chrono::seconds(5));
+    runTask(std::move(w));  // no throw: the value serves this run
+    EXPECT_EQ(s.loadState(), SecureStore::LoadState::memoryOnly);
+    EXPECT_EQ(s.memoryOnlyCause(), SecureStore::MemoryOnlyCause::writeFailed);
+    EXPECT_EQ(told, std::vector{SecureStore::MemoryOnlyCause::writeFailed});
+    EXPECT_EQ(runTask(s.read(QStringLiteral("velk.session"))), QStringLiteral("fresh"));
+    // Later writes are not tried even once the key store answers again.
+    k->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::none);
+    runTask(s.write(QStringLiteral("velk.other"), QStringLiteral("1")));
+    EXPECT_EQ(k->writes(), 0);
+    EXPECT_EQ(k->item(VaultAttributes::primary(), kVault), QStringLiteral(R"({"velk.k":"stored"})"));
+    EXPECT_EQ(told.size(), 1u);
   }
 }
 
@@ -148,6 +187,7 @@ TEST_F(SecureStoreTest, WhenNoKeychainCanBeReadStoredItemsAreNeverReplaced) {
     clock.advance(std::chrono::seconds(10));
     EXPECT_EQ(runTask(std::move(r)), std::nullopt);
     EXPECT_EQ(s.loadState(), SecureStore::LoadState::memoryOnly);
+    EXPECT_EQ(s.memoryOnlyCause(), SecureStore::MemoryOnlyCause::unreadable);
     // Writes and deletes live in memory for this run; the stored items stay as they were.
     runTask(s.write(QStringLiteral("velk.session"), QStringLiteral("new")));
     runTask(s.remove(QStringLiteral("velk.session")));

@@ -307,6 +307,41 @@ TEST(MessageFormat, ParserBuildsTheNodeTree) {
   }
 }
 
+// Server texts are outside input: nesting is bounded, and a message nested too deeply shows as
+// its raw text instead of exhausting the stack.
+TEST(MessageFormat, NestingIsBounded) {
+  auto nested = [](int depth, const QString& kind) {
+    QString s;
+    for (int i = 0; i < depth; ++i) s += QStringLiteral("{a, %1, other{").arg(kind);
+    s += u'x';
+    for (int i = 0; i < depth; ++i) s += QStringLiteral("}}");
+    return s;
+  };
+  struct Case {
+    int depth;
+    const char* kind;
+    bool renders;
+  };
+  const Case cases[] = {
+      {1, "select", true},
+      {kMaxMessageNesting, "select", true},
+      {kMaxMessageNesting, "plural", true},
+      {kMaxMessageNesting + 1, "select", false},
+      {kMaxMessageNesting + 1, "selectordinal", false},
+      {20000, "select", false},
+      {20000, "plural", false},
+  };
+  for (const Case& c : cases) {
+    const QString message = nested(c.depth, QString::fromLatin1(c.kind));
+    const QString expected = c.renders ? QStringLiteral("x") : message;
+    // Compared as a whole: a failure must not print a message of 300,000 characters.
+    EXPECT_TRUE(renderMessage(message, {{"a", 1}}, "en") == expected) << c.depth << " " << c.kind;
+    if (!c.renders) {
+      EXPECT_THROW(parseMessage(message), MessageFormatError) << c.depth << " " << c.kind;
+    }
+  }
+}
+
 TEST(MessageFormat, NumberLocaleOfATag) {
   EXPECT_EQ(numberFormatLocaleOf("es-MX"), "es_MX");
   EXPECT_EQ(numberFormatLocaleOf("zh-Hans"), "zh_Hans");

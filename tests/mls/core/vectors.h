@@ -1,9 +1,8 @@
 #pragma once
-// Loads the interoperability vectors (read from the shared folder at test time) and hex helpers.
+// Loads the interoperability vectors (read from tests/data at test time) and hex helpers.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,14 +11,9 @@
 
 namespace tarn::mls::test {
 
-inline std::string sharedDir() {
-  const char* env = std::getenv("TARN_SHARED_DIR");
-  return env && *env ? env : TARN_SHARED_DIR;
-}
-
 // Every case of a vector file for cipher suite 1 (or every case when the file has no suite).
 inline nlohmann::json loadVectors(const std::string& name, bool suiteOnly = true) {
-  std::string path = sharedDir() + "/mls-test-vectors/" + name;
+  std::string path = std::string(TARN_TEST_DATA_DIR) + "/mls-test-vectors/" + name;
   std::ifstream in(path);
   if (!in) {
     ADD_FAILURE() << "missing vector file " << path;

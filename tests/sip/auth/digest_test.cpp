@@ -14,7 +14,7 @@ using namespace tarn::sip;
 
 namespace {
 
-// The RFC 7616 worked examples, read from the shared file at test time.
+// The RFC 7616 worked examples, read from tests/data at test time.
 struct Rfc7616 {
   QString text;
   QString section(const QString& startMarker, const QString& endMarker) const {
@@ -29,7 +29,7 @@ struct Rfc7616 {
 };
 
 Rfc7616 loadExamples() {
-  QFile f(tarn::test::sharedPath(QStringLiteral("digest-examples.txt")));
+  QFile f(tarn::test::testDataPath(QStringLiteral("http-digest/digest-examples.txt")));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
   return Rfc7616{QString::fromUtf8(f.readAll())};
 }

@@ -303,3 +303,125 @@ TEST(SipHelpers, NameAddrUriAndSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields as "name=value" joined by " | ", in order.
+QString fieldList(const SipMessage& m) {
+  QStringList out;
+  for (const auto& f : m.fields()) out.append(f.name.toString() + u'=' + f.value.toString());
+  return out.join(QStringLiteral(" | "));
+}
+
+}  // namespace
+
+TEST(SipParse, ValuesOfOneNameStayTogetherInTheOrderNamesFirstCame) {
+  const struct {
+    const char* name;
+    const char* extra;     // header lines after the common head
+    const char* expected;  // fields after the common head's, in order
+  } cases[] = {
+      {"a name coming back joins its first value", "X-A: 1\nX-B: 2\nX-A: 3\n", "x-a=1 | x-a=3 | x-b=2"},
+      {"case does not matter", "X-Mixed: 1\nX-Other: 2\nx-MIXED: 3\n", "x-mixed=1 | x-mixed=3 | x-other=2"},
+      {"compact and full forms are one name", "Subject: a\nX-B: 2\ns: b\nm: <sip:1@x>\nContact: <sip:2@x>\n",
+       "subject=a | subject=b | x-b=2 | contact=<sip:1@x> | contact=<sip:2@x>"},
+      {"lists split in place", "Allow: A, B\nX-B: 2\nAllow: C\n", "allow=A | allow=B | allow=C | x-b=2"},
+      {"adjacent repeats", "X-A: 1\nX-A: 2\nX-B: 3\n", "x-a=1 | x-a=2 | x-b=3"},
+  };
+  for (const auto& c : cases) {
+    const SipMessage m = parseSipMessage(withHead(c.extra));
+    const QString all = fieldList(m);
+    const QString head = QStringLiteral("via=SIP/2.0/WSS a.invalid;branch=z9hG4bK1 | to=<sip:b@x> | from=<sip:a@x>;tag=1 | "
+                                        "call-id=c1 | cseq=1 OPTIONS | ");
+    EXPECT_EQ(all, head + QString::fromLatin1(c.expected)) << c.name;
+  }
+  // A Via coming back after other names joins the first Via.
+  const SipMessage via = parseSipMessage(withHead("v: SIP/2.0/WS b.invalid;branch=z9hG4bK2\n"));
+  EXPECT_EQ(via.headerNames(), (QStringList{"via", "to", "from", "call-id", "cseq"}));
+  EXPECT_EQ(via.fields()[1].value, u"SIP/2.0/WS b.invalid;branch=z9hG4bK2");
+}
+
+TEST(SipParse, ManyDistinctNamesKeepTheirOrder) {
+  // Enough names that a name's first value is no longer searched one by one.
+  std::string extra;
+  for (int i = 0; i < 300; ++i) extra += "X-" + std::to_string(i) + ": v" + std::to_string(i) + "\n";
+  extra += "x-7: again\nX-299: last\nX-0: first\n";
+  const SipMessage m = parseSipMessage(withHead(extra.c_str()));
+  QStringList names = m.headerNames();
+  ASSERT_EQ(names.size(), 305);
+  EXPECT_EQ(names.mid(0, 5), (QStringList{"via", "to", "from", "call-id", "cseq"}));
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(names[5 + i], QStringLiteral("x-%1").arg(i));
+  EXPECT_EQ(m.headerValues(u"X-7"), (QStringList{"v7", "again"}));
+  EXPECT_EQ(m.headerValues(u"x-299"), (QStringList{"v299", "last"}));
+  EXPECT_EQ(m.headerValues(u"x-0"), (QStringList{"v0", "first"}));
+  EXPECT_EQ(m.fields().size(), 308u);
+  // The wire form reads back the same.
+  EXPECT_EQ(fieldList(parseSipMessage(m.serialize())), fieldList(m) + QStringLiteral(" | content-length=0"));
+}
+
+TEST(SipParse, TypedHeaders) {
+  const SipMessage m = parseSipMessage(
+      crlf("SIP/2.0 200 OK\n"
+           "v: SIP/2.0/WSS h.invalid;rport=1;BRANCH=z9hG4bKtop, SIP/2.0/WSS g.invalid;branch=z9hG4bKnext\n"
+           "f: \"A, Example\" <sip:a@x;tag=uri>;tag=from-tag\n"
+           "t: sip:b@x;tag=to-tag\n"
+           "i: call-1@h\n"
+           "CSeq: 9 register\n"
+           "m: <sip:a@h.invalid;transport=ws>;expires=600;+sip.instance=\"<urn:uuid:1>\", sip:other@y;expires=30\n"
+           "Contact: *\n"
+           "l: 4\n\nbody and more"));
+  EXPECT_EQ(m.viaBranch(), u"z9hG4bKtop");
+  EXPECT_EQ(m.from().uri, u"sip:a@x;tag=uri");
+  EXPECT_EQ(m.from().tag, u"from-tag");
+  EXPECT_EQ(m.to().uri, u"sip:b@x");
+  EXPECT_EQ(m.to().tag, u"to-tag");
+  EXPECT_EQ(m.toTag(), "to-tag");
+  EXPECT_EQ(m.callId(), u"call-1@h");
+  EXPECT_EQ(m.cseqNumber(), 9);
+  EXPECT_EQ(m.cseqMethod(), "REGISTER");
+  EXPECT_EQ(m.contentLength(), 4);
+  EXPECT_EQ(m.body(), "body");
+  ASSERT_EQ(m.contacts().size(), 3);
+  EXPECT_EQ(m.contactUri(), u"sip:a@h.invalid;transport=ws");
+  EXPECT_EQ(m.contacts()[0].expires, u"600");
+  EXPECT_EQ(m.contacts()[1].uri, u"sip:other@y");
+  EXPECT_EQ(m.contacts()[1].expires, u"30");
+  EXPECT_EQ(m.contacts()[2].uri, u"*");
+  EXPECT_FALSE(m.contacts()[2].expires);
+
+  const SipMessage bare = parseSipMessage(withHead(""));
+  EXPECT_FALSE(bare.to().tag);
+  EXPECT_FALSE(bare.contactUri());
+  EXPECT_FALSE(bare.contentLength());
+}
+
+TEST(SipMessageModel, TypedHeadersFollowChangesAndCopies) {
+  std::optional<SipMessage> original = parseSipMessage(withHead("Contact: <sip:c@x>\n"));
+  SipMessage m = *original;
+  original.reset();  // the copy's values stay readable on their own
+  EXPECT_EQ(m.callId(), u"c1");
+  EXPECT_EQ(m.from().tag, u"1");
+  EXPECT_EQ(m.contactUri(), u"sip:c@x");
+
+  m.setHeader(u"Call-ID", "c2");
+  m.setHeader(u"to", "<sip:b@x>;tag=t2");
+  m.addHeader(u"via", "SIP/2.0/WS later.invalid;branch=z9hG4bKlater");  // not the top one
+  m.setHeader(u"cseq", "5 bye");
+  m.addHeader(u"contact", "<sip:d@x>");
+  EXPECT_EQ(m.callId(), u"c2");
+  EXPECT_EQ(m.to().tag, u"t2");
+  EXPECT_EQ(m.viaBranch(), u"z9hG4bK1");
+  EXPECT_EQ(m.cseqNumber(), 5);
+  EXPECT_EQ(m.cseqMethod(), "BYE");
+  ASSERT_EQ(m.contacts().size(), 2);
+  EXPECT_EQ(m.contacts()[1].uri, u"sip:d@x");
+
+  m.removeHeader(u"VIA");
+  m.removeHeader(u"contact");
+  m.removeHeader(u"from");
+  EXPECT_FALSE(m.viaBranch());
+  EXPECT_FALSE(m.contactUri());
+  EXPECT_FALSE(m.from().tag);
+  EXPECT_TRUE(m.from().uri.isEmpty());
+  EXPECT_EQ(m.header(u"call-id"), "c2");
+}

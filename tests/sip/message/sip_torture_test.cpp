@@ -1,4 +1,4 @@
-// RFC 4475 torture messages, read from the shared folder at test time (never copied here).
+// RFC 4475 torture messages, read from tests/data at test time.
 #include "app/sip/message/sip_message.h"
 #include "tests/sip/sip_test_print.h"
 #include "tests/support/qt_test_support.h"
@@ -12,7 +12,7 @@ using namespace tarn::sip;
 namespace {
 
 QString torture(const char* name) {
-  QFile f(tarn::test::sharedPath(QStringLiteral("sip-torture/%1.dat").arg(QLatin1String(name))));
+  QFile f(tarn::test::testDataPath(QStringLiteral("sip-torture/%1.dat").arg(QLatin1String(name))));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
   return QString::fromUtf8(f.readAll());
 }

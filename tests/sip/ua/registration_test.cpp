@@ -383,5 +383,11 @@ TEST(Registration, GrantedExpiresReadsOurBindingOnly) {
   EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:o@other.invalid>;expires=100, <sip:u@%1>;expires=300").arg(host))), 300);
   EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:o@other.invalid>;expires=100"), QStringLiteral("120"))), 120);
   EXPECT_FALSE(ua.grantedExpires(withContact({})));
+  // Bindings without brackets, a quoted comma, and ours in a second Contact value.
+  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("sip:o@other.invalid;expires=100, sip:u@%1;expires=300").arg(host))), 300);
+  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("\"Desk, 2\" <sip:u@%1>;expires=250").arg(host))), 250);
+  SipMessage two = withContact(QStringLiteral("<sip:o@other.invalid>;expires=100"));
+  two.addHeader(u"contact", QStringLiteral("<sip:u@%1>;expires=45").arg(host));
+  EXPECT_EQ(ua.grantedExpires(two), 45);
 }
 }  // namespace

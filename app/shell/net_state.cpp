@@ -1,0 +1,143 @@
+#include "app/shell/net_state.h"
+
+#include "app/platform/async/detach.h"
+#include "app/platform/http/http_client.h"
+
+#include <QtCore/QDebug>
+
+#include <array>
+
+namespace tarn::shell {
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr milliseconds kOfflineGrace = seconds(2);
+constexpr milliseconds kRecheckDelay = seconds(2);
+constexpr std::array<milliseconds, 5> kBackoff{seconds(2), seconds(4), seconds(8), seconds(15), seconds(30)};
+
+}  // namespace
+
+NetStateController::NetStateController(Probe probe, platform::TimerService& timers, QObject* parent)
+    : QObject(parent), probe_(std::move(probe)), timers_(timers) {}
+
+NetStateController::~NetStateController() { *alive_ = false; }
+
+void NetStateController::setState(types::NetState state) {
+  if (state == state_) return;
+  const types::NetState before = state_;
+  state_ = state;
+  if (state == types::NetState::online) {
+    grace_.cancel();
+    backoff_.cancel();
+    step_ = 0;
+    failures_ = 0;
+    if (before != types::NetState::online) ++returns_;
+  }
+  qInfo().noquote() << "[net] the server is" << types::memberName(state);
+  emit stateChanged();
+}
+
+void NetStateController::scheduleBackoff() {
+  const milliseconds delay = kBackoff[std::min<size_t>(step_, kBackoff.size() - 1)];
+  ++step_;
+  backoff_ = timers_.singleShot(delay, [this] { startProbe(); });
+}
+
+void NetStateController::startProbe() { platform::detach(probe(), QStringLiteral("[net] reachability probe")); }
+
+QCoro::Task<void> NetStateController::probe() {
+  if (probing_) co_return;
+  probing_ = true;
+  backoff_.cancel();
+  const std::shared_ptr<bool> alive = alive_;
+  const int generation = generation_;
+  bool reached = false;
+  try {
+    reached = co_await probe_();
+  } catch (...) {
+    reached = false;
+  }
+  if (!*alive) co_return;
+  probing_ = false;
+  if (generation != generation_) co_return;  // reset meanwhile: the answer is for nobody
+  if (reached) {
+    connectivity_ = true;
+    setState(types::NetState::online);
+    co_return;
+  }
+  if (!connectivity_) co_return;  // the next connectivity report decides
+  if (state_ == types::NetState::online) {
+    ++failures_;
+    if (failures_ == 1) {
+      backoff_ = timers_.singleShot(kRecheckDelay, [this] { startProbe(); });
+      co_return;
+    }
+    setState(types::NetState::reconnecting);
+  }
+  scheduleBackoff();
+}
+
+void NetStateController::markReachable() {
+  connectivity_ = true;
+  failures_ = 0;
+  setState(types::NetState::online);
+}
+
+void NetStateController::noteNetworkFailure() {
+  if (state_ == types::NetState::offline || probing_) return;
+  startProbe();
+}
+
+void NetStateController::reset() {
+  ++generation_;
+  grace_.cancel();
+  backoff_.cancel();
+  step_ = 0;
+  failures_ = 0;
+  if (state_ == types::NetState::online) return;
+  state_ = types::NetState::online;
+  emit stateChanged();
+}
+
+void NetStateController::setConnectivity(bool connected) {
+  if (connected == connectivity_) return;
+  connectivity_ = connected;
+  grace_.cancel();
+  if (!connected) {
+    backoff_.cancel();
+    grace_ = timers_.singleShot(kOfflineGrace, [this] {
+      if (!connectivity_) setState(types::NetState::offline);
+    });
+    return;
+  }
+  if (state_ != types::NetState::online) {
+    setState(types::NetState::reconnecting);
+    step_ = 0;
+    startProbe();
+  }
+}
+
+QCoro::Task<bool> probeServer(QString baseUrl) {
+  QString base = baseUrl.trimmed();
+  if (base.isEmpty()) co_return true;
+  while (base.endsWith(u'/')) base.chop(1);
+  auto options = std::make_shared<platform::BaseOptions>();
+  options->connectTimeout = options->sendTimeout = options->receiveTimeout = seconds(5);
+  options->responseType = platform::ResponseType::bytes;
+  options->validateStatus = platform::acceptEveryStatus();
+  auto client = std::make_shared<platform::HttpClient>(options);
+  bool reached = false;
+  try {
+    (void)co_await client->request(QStringLiteral("GET"), base + QStringLiteral("/api/v1/version"));
+    reached = true;
+  } catch (...) {
+    reached = false;
+  }
+  client->close(true);
+  co_return reached;
+}
+
+}  // namespace tarn::shell

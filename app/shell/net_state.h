@@ -1,0 +1,70 @@
+#pragma once
+// NetStateController: the client's one opinion of whether the account's server can be reached
+// (online, reconnecting, offline), fed by reachability probes and by the outcomes of real
+// requests. A failed probe while online is checked once more 2 s later; a second failure in a
+// row means reconnecting, and probes then back off (2, 4, 8, 15, then every 30 s) until one
+// succeeds or any response arrives. No operating-system connectivity reports feed it on this
+// host yet, so it never reaches offline by itself; setConnectivity is that entry point.
+// Threading: event loop only.
+
+#include "app/platform/async/clock.h"
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace tarn::shell {
+
+class NetStateController : public QObject {
+  Q_OBJECT
+ public:
+  // Answers whether the server answered at all; an exception counts as no.
+  using Probe = std::function<QCoro::Task<bool>()>;
+
+  NetStateController(Probe probe, platform::TimerService& timers, QObject* parent = nullptr);
+  ~NetStateController() override;
+
+  types::NetState state() const { return state_; }
+  int returns() const { return returns_; }  // how often the state came back to online
+
+  // One probe; never two at once.
+  QCoro::Task<void> probe();
+  void startProbe();
+  // An HTTP response arrived (any status).
+  void markReachable();
+  // A request failed without a response.
+  void noteNetworkFailure();
+  // Back to online without counting a return, nothing timed (no session to watch).
+  void reset();
+  // The operating system's connectivity report.
+  void setConnectivity(bool connected);
+
+ signals:
+  void stateChanged();
+
+ private:
+  void setState(types::NetState state);
+  void scheduleBackoff();
+
+  Probe probe_;
+  platform::TimerService& timers_;
+  types::NetState state_ = types::NetState::online;
+  bool connectivity_ = true;
+  bool probing_ = false;
+  int step_ = 0;
+  int failures_ = 0;
+  int returns_ = 0;
+  int generation_ = 0;
+  platform::Timer grace_, backoff_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The reachability probe of a server: GET <base>/api/v1/version without authentication, 5 s
+// for each of connect, send and receive; any response counts. An empty base answers true.
+QCoro::Task<bool> probeServer(QString baseUrl);
+
+}  // namespace tarn::shell

@@ -1,0 +1,99 @@
+// The texts' inputs in the state container, against the stand-in server: the uploaded
+// languages follow the server address, the regional formats follow the sign-in, the catalogue
+// revision restarts with it, and failures read as nothing known.
+#include "app/core/l10n/l10n_providers.h"
+
+#include "app/auth/auth_controller.h"
+#include "app/auth/auth_providers.h"
+#include "app/core/accounts/account_providers.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tarn::core {
+namespace {
+
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+
+class L10nProvidersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services->setServerBaseUrl(QString());
+    subscription = container.listen(
+        rootTextsInputsProvider, [this](const RootTextsInputs& in) { seen.append(in); }, platform::ListenOptions{true});
+  }
+  const RootTextsInputs& last() const { return seen.last(); }
+  bool settled(const std::function<bool(const RootTextsInputs&)>& pred) {
+    return waitUntil([&] { return !seen.isEmpty() && pred(last()); });
+  }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys};
+  std::unique_ptr<AccountServices> services = std::make_unique<AccountServices>(store);
+  std::unique_ptr<auth::AuthController> controller = std::make_unique<auth::AuthController>(*services);
+  platform::ProviderContainer container{{accountServicesProvider.overrideWithValue(services.get()),
+                                         auth::authControllerProvider.overrideWithValue(controller.get())}};
+  platform::Subscription subscription;
+  QList<RootTextsInputs> seen;
+};
+
+TEST_F(L10nProvidersTest, UploadedLanguagesFollowTheServerAddress) {
+  ASSERT_TRUE(settled([](const RootTextsInputs& in) { return in.serverTags.isEmpty() && in.serverBaseUrl.isEmpty(); }));
+  services->setServerBaseUrl(server.baseUrl());
+  ASSERT_TRUE(settled([](const RootTextsInputs& in) { return in.serverTags == QStringList{"nl"}; }));
+  EXPECT_EQ(last().serverBaseUrl, server.baseUrl());
+  EXPECT_EQ(last().revision, 0);
+  // The fetcher asks the server current at each call.
+  const I18nApi api = container.read(i18nApiProvider);
+  EXPECT_EQ(api.baseUrl(), server.baseUrl());
+
+  // Another address whose server fails: no uploaded languages.
+  server.setState(QJsonObject{{"i18n.mode", "error"}});
+  const QString other = QStringLiteral("http://localhost:%1").arg(server.port());
+  services->setServerBaseUrl(other);
+  ASSERT_TRUE(settled([&](const RootTextsInputs& in) { return in.serverBaseUrl == other && in.serverTags.isEmpty(); }));
+  EXPECT_EQ(api.baseUrl(), other);
+  ASSERT_TRUE(waitUntil([&] { return !container.read(serverLocalesProvider).isLoading(); }));
+  EXPECT_TRUE(container.read(serverLocalesProvider).value().empty());
+}
+
+TEST_F(L10nProvidersTest, RegionalFormatsAndTheRevisionFollowTheSignIn) {
+  services->setServerBaseUrl(server.baseUrl());
+  runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  ASSERT_TRUE(settled([](const RootTextsInputs& in) { return in.profileLanguage == QStringLiteral("en"); }));
+  // The fixture's profile has "gb " and " gbp": trimmed and upper-cased.
+  EXPECT_EQ(regionCode(), QStringLiteral("GB"));
+  EXPECT_EQ(currencyCode(), QStringLiteral("GBP"));
+  EXPECT_EQ(numberFormatStyle(), QStringLiteral("1,234.56"));
+
+  container.readNotifier(catalogueRefreshProvider).refresh();
+  EXPECT_EQ(last().revision, 1);
+  container.readNotifier(catalogueRefreshProvider).refresh();
+  EXPECT_EQ(last().revision, 2);
+
+  // Signed out: the revision starts again at 0 and the regional values are cleared.
+  runTask(controller->signOutLocally(std::nullopt));
+  ASSERT_TRUE(settled([](const RootTextsInputs& in) { return !in.profileLanguage; }));
+  EXPECT_EQ(last().revision, 0);
+  EXPECT_FALSE(regionCode());
+  EXPECT_FALSE(currencyCode());
+  EXPECT_FALSE(numberFormatStyle());
+}
+
+TEST_F(L10nProvidersTest, AProfileThatCannotBeReadKeepsTheRegionalValues) {
+  services->setServerBaseUrl(server.baseUrl());
+  runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  ASSERT_TRUE(waitUntil([] { return regionCode() == QStringLiteral("GB"); }));
+  server.addFault(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/me"}, {"mode", "fail"}, {"status", 503}, {"count", 5}});
+  container.readNotifier(catalogueRefreshProvider).refresh();
+  ASSERT_TRUE(waitUntil([&] { return container.read(regionalFormatsProvider).isData(); }));
+  EXPECT_FALSE(container.read(regionalFormatsProvider).value());
+  EXPECT_EQ(regionCode(), QStringLiteral("GB"));
+}
+
+}  // namespace
+}  // namespace tarn::core
