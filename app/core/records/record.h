@@ -20,6 +20,8 @@
 // - optional when its type is std::optional: absent or null reads as none, none is not written;
 // - defaulted when it has a default: an absent key reads as the default.
 // Types with commas need an alias. The struct stays an aggregate, members in list order.
+// A record whose reader, writer or text form has rules of its own writes that function by hand
+// (record_io.h's read, write and textForm help) instead of taking TARN_RECORD_DEFINE's.
 
 #include "app/types/enums/value_record.h"
 
