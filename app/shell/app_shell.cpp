@@ -5,6 +5,7 @@
 #include "app/call/setup/account_context.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
+#include "app/auth/ui/step_up_prompter.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
@@ -181,6 +182,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   recovery_ = core_->recovery.get();
   auth_ = core_->auth.get();
   signIn_ = core_->signIn.get();
+  stepUp_ = new auth::StepUpPrompter(this);
   links_ = std::make_unique<LinkHub>();
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
@@ -245,6 +247,7 @@ std::shared_ptr<void> AppShell::keepAlive() const { return core_; }
 QObject* AppShell::routerObject() const { return router_.get(); }
 QObject* AppShell::signInObject() const { return signIn_; }
 QObject* AppShell::recoveryObject() const { return recovery_; }
+QObject* AppShell::stepUpObject() const { return stepUp_; }
 
 QCoro::Task<void> AppShell::start() {
   QPointer<AppShell> self(this);
@@ -262,6 +265,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   // Sign-in and onboarding links go to the container's link handler from now on; an accepted
   // invitation opens the sign-in form on its e-mail path.
   linkContainer_ = &container;
+  stepUp_->setContainer(&container);
   (void)container.read(admin::onboardingLinkHandlerProvider);
   for (const QUrl& link : std::exchange(linksBeforeContainer_, {}))
     container.readNotifier(admin::pendingOnboardingLinksProvider).add(link);

@@ -46,6 +46,7 @@ class AuthController;
 class ExternalSignIn;
 class RecoveryCodesHolder;
 class SignInScreenState;
+class StepUpPrompter;
 }  // namespace tarn::auth
 
 namespace tarn::shell {
@@ -78,6 +79,8 @@ class AppShell : public QObject {
   Q_PROPERTY(QObject* router READ routerObject CONSTANT)
   Q_PROPERTY(QObject* signIn READ signInObject CONSTANT)
   Q_PROPERTY(QObject* recovery READ recoveryObject CONSTANT)
+  // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
+  Q_PROPERTY(QObject* stepUp READ stepUpObject CONSTANT)
   Q_PROPERTY(int textRevision READ textRevision NOTIFY textsChanged)
   Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY textsChanged)
   Q_PROPERTY(QString productName READ productName NOTIFY textsChanged)
@@ -121,6 +124,8 @@ class AppShell : public QObject {
   auth::SignInScreenState& signInState() const { return *signIn_; }
   auth::RecoveryCodesHolder& recoveryCodes() const { return *recovery_; }
   auth::ExternalSignIn& externalSignIn() const;
+  // Where protected actions ask for a step-up (StepUpPrompter::ensure).
+  auth::StepUpPrompter& stepUp() const { return *stepUp_; }
   // Keeps the store, the account services and the sign-in objects alive while held.
   std::shared_ptr<void> keepAlive() const;
   platform::Router& router() const { return *router_; }
@@ -139,6 +144,7 @@ class AppShell : public QObject {
   QObject* routerObject() const;
   QObject* signInObject() const;
   QObject* recoveryObject() const;
+  QObject* stepUpObject() const;
   int textRevision() const { return textRevision_; }
   QString windowTitle() const;
   QString productName() const;
@@ -216,6 +222,7 @@ class AppShell : public QObject {
   auth::RecoveryCodesHolder* recovery_ = nullptr;
   auth::AuthController* auth_ = nullptr;
   auth::SignInScreenState* signIn_ = nullptr;
+  auth::StepUpPrompter* stepUp_ = nullptr;  // a child
   std::unique_ptr<platform::Router> router_;
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
