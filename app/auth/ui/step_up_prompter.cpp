@@ -5,6 +5,8 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
 
+#include <QtQml/QQmlEngine>
+
 namespace tarn::auth {
 
 namespace {
@@ -20,8 +22,13 @@ QCoro::Task<void> verifyWith(std::shared_ptr<core::ApiClient> api, std::optional
 StepUpPrompter::StepUpPrompter(QObject* parent) : QObject(parent) {}
 
 StepUpPrompter::~StepUpPrompter() {
-  if (dialog_) dialog_->cancel();
-  delete dialog_.data();
+  // The dialog's caller resumes at once with "cancelled"; nothing is signalled from here on.
+  closing_ = true;
+  if (StepUpDialogState* open = dialog_.data()) {
+    dialog_ = nullptr;
+    open->cancel();
+    delete open;
+  }
 }
 
 QObject* StepUpPrompter::dialog() const { return dialog_.data(); }
@@ -56,7 +63,7 @@ void StepUpPrompter::ensureStepUp(QObject* screenObject, bool forced, const QJSV
   auto run = [](QPointer<StepUpPrompter> self, QPointer<QObject> page, bool forced, QJSValue done) -> QCoro::Task<void> {
     bool passed = false;
     if (self) passed = co_await self->ensure([page] { return page && page->property("visible").toBool(); }, forced);
-    if (done.isCallable()) done.call({QJSValue(passed)});
+    if (self && !self->closing_ && done.isCallable()) done.call({QJSValue(passed)});
   };
   platform::detach(run(this, page, forced, done), QStringLiteral("[auth] step-up check"));
 }
@@ -68,17 +75,28 @@ QCoro::Task<std::optional<int>> StepUpPrompter::ask(StepUpPolicy policy) {
   platform::Promise<std::optional<int>> result;
   auto* state = new StepUpDialogState(
       policy, [api](std::optional<QString> password, std::optional<QString> code) { return verifyWith(api, std::move(password), std::move(code)); },
-      [result](std::optional<int> validity) mutable { result.resolve(validity); }, this);
+      [self = QPointer<StepUpPrompter>(this), result](std::optional<int> validity) mutable {
+        // The dialog closes from inside its own key or click handler: the caller goes on (and
+        // the view drops the dialog) after that handler has returned.
+        if (!self || self->closing_) {
+          result.resolve(validity);
+          return;
+        }
+        QMetaObject::invokeMethod(self, [result, validity]() mutable { result.resolve(validity); }, Qt::QueuedConnection);
+      },
+      this);
+  // The view only shows it; this object deletes it.
+  QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
   dialog_ = state;
   emit dialogChanged();
   QPointer<StepUpPrompter> self(this);
   QPointer<StepUpDialogState> kept(state);
   const std::optional<int> validity = co_await result;
-  if (self && dialog_ == state) {
+  if (self && !closing_ && dialog_ == state) {
     dialog_ = nullptr;
     emit dialogChanged();
   }
-  if (kept) kept->deleteLater();
+  if (self && !closing_ && kept) kept->deleteLater();
   co_return validity;
 }
 

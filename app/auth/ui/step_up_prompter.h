@@ -56,6 +56,7 @@ class StepUpPrompter : public QObject {
   platform::ProviderContainer* container_ = nullptr;
   QPointer<StepUpDialogState> dialog_;
   bool hosted_ = false;
+  bool closing_ = false;
 };
 
 }  // namespace tarn::auth

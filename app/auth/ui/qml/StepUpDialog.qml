@@ -7,12 +7,14 @@ import Tarn
 FocusScope {
     id: dialog
     objectName: "stepup-dialog"
-    property var state
+    property var model
+    property Item passwordField: null
+    property Item codeField: null
     function t(key) { return Shell.text(key, Shell.textRevision) }
-    function confirm() { if (dialog.state.canSubmit) dialog.state.submit() }
+    function confirm() { if (dialog.model.canSubmit) dialog.model.submit() }
 
-    Component.onDestruction: if (dialog.state) dialog.state.end()
-    Keys.onEscapePressed: dialog.state.cancel()
+    Component.onDestruction: if (dialog.model) dialog.model.end()
+    Keys.onEscapePressed: dialog.model.cancel()
     focus: true
 
     // The scrim takes every press, wheel and hover so nothing below reacts.
@@ -36,43 +38,43 @@ FocusScope {
                 spacing: 12
                 TarnLabel {
                     width: parent.width
-                    text: dialog.state.noWayHere ? dialog.t("app.stepup.passkey_sign_in_unavailable") : dialog.t("app.stepup.message")
+                    text: dialog.model.noWayHere ? dialog.t("app.stepup.passkey_sign_in_unavailable") : dialog.t("app.stepup.message")
                     textStyle: "body"
                     maximumLineCount: 4
                 }
                 TarnNotice {
                     objectName: "stepup-error"
-                    visible: dialog.state.errorKey !== ""
+                    visible: dialog.model.errorKey !== ""
                     width: parent.width
                     tone: "danger"
-                    message: dialog.state.errorKey !== "" ? dialog.t(dialog.state.errorKey) : ""
+                    message: dialog.model.errorKey !== "" ? dialog.t(dialog.model.errorKey) : ""
                 }
                 TarnTextField {
                     id: password
-                    visible: dialog.state.passwordFieldShown
+                    visible: dialog.model.passwordFieldShown
                     width: parent.width
                     inputKey: "stepup-password"
                     label: dialog.t("app.stepup.password")
                     obscure: true
-                    enabled: !dialog.state.busy
-                    text: dialog.state.password
-                    onEdited: (value) => dialog.state.password = value
+                    enabled: !dialog.model.busy
+                    text: dialog.model.password
+                    onEdited: (value) => dialog.model.password = value
                     onSubmitted: dialog.confirm()
-                    Component.onCompleted: if (visible) Qt.callLater(() => password.input.forceActiveFocus())
+                    Component.onCompleted: dialog.passwordField = password
                 }
                 TarnTextField {
                     id: code
-                    visible: dialog.state.codeFieldShown
+                    visible: dialog.model.codeFieldShown
                     width: parent.width
                     inputKey: "stepup-code"
                     label: dialog.t("app.stepup.code")
                     tabularFigures: true
                     maxLength: 10
-                    enabled: !dialog.state.busy
-                    text: dialog.state.code
-                    onEdited: (value) => dialog.state.code = value
+                    enabled: !dialog.model.busy
+                    text: dialog.model.code
+                    onEdited: (value) => dialog.model.code = value
                     onSubmitted: dialog.confirm()
-                    Component.onCompleted: if (visible && !password.visible) Qt.callLater(() => code.input.forceActiveFocus())
+                    Component.onCompleted: dialog.codeField = code
                 }
             }
         }
@@ -82,17 +84,25 @@ FocusScope {
                 objectName: "stepup-cancel"
                 variant: "secondary"
                 label: dialog.t("app.stepup.cancel")
-                onClicked: dialog.state.cancel()
+                onClicked: dialog.model.cancel()
             },
             TarnButton {
                 objectName: "stepup-confirm"
-                visible: !dialog.state.noWayHere
+                visible: !dialog.model.noWayHere
                 label: dialog.t("app.stepup.confirm")
-                loading: dialog.state.busy
-                enabled: dialog.state.canSubmit
+                loading: dialog.model.busy
+                enabled: dialog.model.canSubmit
                 onClicked: dialog.confirm()
             }
         ]
     }
-    Component.onCompleted: if (dialog.state.noWayHere) cancelButton.forceActiveFocus()
+    // The keyboard starts on the first field there is, else on "cancel".
+    function focusFirst() {
+        if (!dialog.visible || !dialog.model) return
+        if (dialog.passwordField && dialog.passwordField.visible) dialog.passwordField.input.forceActiveFocus()
+        else if (dialog.codeField && dialog.codeField.visible) dialog.codeField.input.forceActiveFocus()
+        else cancelButton.forceActiveFocus()
+    }
+    Component.onCompleted: Qt.callLater(dialog.focusFirst)
+    onVisibleChanged: Qt.callLater(dialog.focusFirst)
 }

@@ -24,7 +24,7 @@ Item {
         focus: active
         sourceComponent: StepUpDialog {
             anchors.fill: parent
-            state: host.prompter.dialog
+            model: host.prompter.dialog
         }
     }
 }
