@@ -27,13 +27,14 @@ std::vector<platform::RouteDef> appRoutes() {
       {QStringLiteral("/home"), page("HomeScreen")},
       {QStringLiteral("/about"), page("AboutPage")},
       {QStringLiteral("/settings/licences"), page("LegalPage")},
+      {QStringLiteral("/settings/app-lock"), page("AppLockSettingsPage")},
   };
   // Places other subsystems fill in; until they exist each shows the placeholder page.
   static const char* const later[] = {
       "/call", "/readiness", "/share", "/hotdesk",
       "/onboarding/permissions", "/onboarding/diagnostics", "/onboarding/code", "/onboarding/scan",
       "/settings", "/settings/sessions", "/settings/call-keys", "/settings/company-phonebook",
-      "/settings/app-lock", "/settings/google", "/settings/blocklist", "/settings/esims",
+      "/settings/google", "/settings/blocklist", "/settings/esims",
       "/settings/follow-ups", "/settings/agent-messages", "/settings/flow-notifications",
       "/settings/forwarding", "/settings/starred", "/settings/vip", "/settings/executive",
       "/settings/meetings", "/settings/caller-ids", "/settings/presence-privacy",
