@@ -34,6 +34,9 @@ FocusScope {
         target: AppLock
         function onBusyChanged() { if (!AppLock.busy) Qt.callLater(screen.prompt) }
     }
+    // No shortcut of the pages below fires (Esc would go back behind the lock); the keys come
+    // here as plain key presses instead.
+    Keys.onShortcutOverride: (e) => { e.accepted = true }
     Keys.onEscapePressed: (e) => { e.accepted = true }
 
     Rectangle { anchors.fill: parent; color: TarnTheme.revision >= 0 ? TarnTokens.background : "white" }

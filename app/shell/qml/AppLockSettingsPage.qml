@@ -36,12 +36,19 @@ SimplePage {
         textStyle: "labelSmall"
         color: TarnTokens.textSecondary
     }
-    TarnSegmented {
+    Column {
         objectName: "app-lock-timeout"
         visible: page.on
         width: parent.width
-        options: AppLock.timeoutOptions.map(o => ({ "key": "app-lock-timeout-" + o.value, "value": o.value, "label": page.t(o.labelKey) }))
-        selected: AppLock.timeout
-        onChanged: (value) => AppLock.setTimeout(value)
+        Repeater {
+            model: AppLock.timeoutOptions
+            SelectableTile {
+                objectName: "app-lock-timeout-" + modelData.value
+                width: parent.width
+                title: page.t(modelData.labelKey)
+                selected: AppLock.timeout === modelData.value
+                onChanged: (value) => { if (value) AppLock.setTimeout(modelData.value) }
+            }
+        }
     }
 }
