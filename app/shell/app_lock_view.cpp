@@ -51,9 +51,9 @@ AppLockView::AppLockView(AppShell& shell, QObject* parent) : QObject(parent), ke
   deps.loadSettings = [keep, store] { return loadSettings(keep, store); };
   deps.saveSettings = [keep, store](AppLockSettings s) { return saveSettings(keep, store, s); };
   deps.policy = [keep, services] { return fetchPolicy(keep, services); };
-  deps.checkPassword = [auth, services](QString password, std::optional<QString> code) {
-    const auto* in = std::get_if<auth::AuthSignedIn>(&auth->state());
-    return auth::checkAccountPassword(services->authApi(), in ? in->loginName : QString(), std::move(password), std::move(code));
+  // A session restored at start may carry no login name; the saved account has it.
+  deps.checkPassword = [&shell, services](QString password, std::optional<QString> code) {
+    return auth::checkAccountPassword(services->authApi(), shell.loginName(), std::move(password), std::move(code));
   };
   controller_ = std::make_unique<AppLockController>(std::move(deps));
   connect(controller_.get(), &AppLockController::stateChanged, this, &AppLockView::changed);
@@ -80,10 +80,7 @@ AppLockView* AppLockView::instance() { return gInstance; }
 
 QString AppLockView::timeout() const { return types::memberName(controller_->state().timeout); }
 
-QString AppLockView::loginName() const {
-  const auto* in = std::get_if<auth::AuthSignedIn>(&controller_->authState());
-  return in ? in->loginName : QString();
-}
+QString AppLockView::loginName() const { return auth::isSignedIn(controller_->authState()) ? shell_->loginName() : QString(); }
 
 void AppLockView::setCallActivity(bool active) {
   if (active == callActivity_) return;

@@ -1000,4 +1000,72 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
   EXPECT_FALSE(log.contains("nope7Qx"));
 }
 
+// The settings page by keyboard: the switch has the focus, Space turns the lock on, the
+// arrows and Space choose the delay. The next run with the stored session starts locked, and
+// unlocks by keyboard. A server policy that requires the lock locks at sign-in even with the
+// setting off, and the switch then stays on.
+TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolicyLocks) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  ASSERT_NE(item("app-lock-settings-page"), nullptr);
+  ASSERT_TRUE(focused("app-lock-enabled")) << focusedName().toStdString();
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.enabled") == QStringLiteral("true"); }));
+  ASSERT_TRUE(tabTo("app-lock-timeout-immediately")) << focusedName().toStdString();
+  key(Qt::Key_Down);
+  ASSERT_TRUE(focused("app-lock-timeout-oneMinute")) << focusedName().toStdString();
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.timeout") == QStringLiteral("oneMinute"); }));
+  EXPECT_TRUE(item("app-lock-timeout-oneMinute")->property("selected").toBool());
+  EXPECT_FALSE(item("app-lock-timeout-fiveMinutes")->property("selected").toBool());
+  // Away for less than a minute: still open.
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-screen"), nullptr);
+  EXPECT_NE(visibleItem(window->contentItem(), "app-lock-settings-page"), nullptr);
+
+  // The next run: signed in from the stored session, and locked.
+  engine = std::make_unique<QQmlApplicationEngine>();
+  start({});
+  ASSERT_NE(item("app-lock-screen"), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return at("/home"); }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-root"), nullptr);
+  ASSERT_TRUE(focused("app-lock-password")) << focusedName().toStdString();
+  typeKeys(QStringLiteral("demo"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "app-lock-screen") == nullptr; }));
+  ASSERT_NE(item("home-screen"), nullptr);
+
+  // Setting off, policy on: the sign-in locks.
+  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  ASSERT_TRUE(focused("app-lock-enabled"));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.enabled") == QStringLiteral("false"); }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-timeout"), nullptr);
+  server.setState({{"app_lock.required", true}});
+  click("page-back");
+  click("shell-sign-out");
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_NE(item("app-lock-screen"), nullptr);
+  EXPECT_TRUE(tarn::shell::AppLockView::instance()->required());
+  type("app-lock-password", "demo");
+  click("app-lock-unlock");
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "app-lock-screen") == nullptr; }));
+  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  QQuickItem* toggle = item("app-lock-enabled");
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->property("value").toBool());
+  EXPECT_FALSE(toggle->isEnabled());
+  QQuickItem* note = item("app-lock-required");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->property("message").toString(), "Your organisation requires the app lock, so it stays on.");
+  screenshot("app-lock-settings-required");
+}
+
 #include "shell_e2e_test.moc"
