@@ -15,7 +15,8 @@ class AppLockPolicyApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<QJsonObject> fetch() const {
-    const platform::Response reply = co_await send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/app-lock-policy"))));
+    const platform::Response reply =
+        co_await send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/app-lock-policy"))));
     co_return objectOf(reply);
   }
 };
@@ -32,7 +33,8 @@ QCoro::Task<bool> appLockRequired(core::ApiClient& api) {
   }
 }
 
-QCoro::Task<PasswordCheck> checkAccountPassword(AuthApi api, QString login, QString password, std::optional<QString> code) {
+QCoro::Task<PasswordCheck> checkAccountPassword(AuthApi api, QString login, QString password,
+                                                std::optional<QString> code) {
   if (login.isEmpty() || password.isEmpty()) co_return PasswordCheck::rejected;
   std::optional<TokenReply> reply;
   try {

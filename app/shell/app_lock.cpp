@@ -14,20 +14,27 @@ using types::BiometricFailure;
 platform::Millis lockDelay(AppLockTimeout timeout) {
   using namespace std::chrono_literals;
   switch (timeout) {
-    case AppLockTimeout::immediately: return 0ms;
-    case AppLockTimeout::oneMinute: return 1min;
-    case AppLockTimeout::fiveMinutes: return 5min;
-    case AppLockTimeout::fifteenMinutes: return 15min;
+    case AppLockTimeout::immediately:
+      return 0ms;
+    case AppLockTimeout::oneMinute:
+      return 1min;
+    case AppLockTimeout::fiveMinutes:
+      return 5min;
+    case AppLockTimeout::fifteenMinutes:
+      return 15min;
   }
   return 5min;
 }
 
 AppLifecycle lifecycleOf(Qt::ApplicationState state) {
   switch (state) {
-    case Qt::ApplicationActive: return AppLifecycle::resumed;
+    case Qt::ApplicationActive:
+      return AppLifecycle::resumed;
     case Qt::ApplicationInactive:  // the desktop's "away": another window has the focus
-    case Qt::ApplicationHidden: return AppLifecycle::hidden;
-    case Qt::ApplicationSuspended: return AppLifecycle::paused;
+    case Qt::ApplicationHidden:
+      return AppLifecycle::hidden;
+    case Qt::ApplicationSuspended:
+      return AppLifecycle::paused;
   }
   return AppLifecycle::inactive;
 }
@@ -40,10 +47,14 @@ AppLockCover appLockCover(bool signedIn, bool locked, bool callActivity) {
 QString appLockFailureKey(const std::optional<BiometricFailure>& failure) {
   if (!failure) return {};
   switch (*failure) {
-    case BiometricFailure::cancelled: return {};
-    case BiometricFailure::lockedOut: return QStringLiteral("app.app_lock.locked_out");
-    case BiometricFailure::noCredentialOnDevice: return QStringLiteral("app.app_lock.no_credential");
-    case BiometricFailure::other: return QStringLiteral("app.app_lock.try_again");
+    case BiometricFailure::cancelled:
+      return {};
+    case BiometricFailure::lockedOut:
+      return QStringLiteral("app.app_lock.locked_out");
+    case BiometricFailure::noCredentialOnDevice:
+      return QStringLiteral("app.app_lock.no_credential");
+    case BiometricFailure::other:
+      return QStringLiteral("app.app_lock.try_again");
   }
   return QStringLiteral("app.app_lock.try_again");
 }
@@ -133,11 +144,16 @@ void AppLockController::onAuthState(const auth::AuthState& next) {
 
 void AppLockController::onLifecycle(AppLifecycle lifecycle) {
   switch (lifecycle) {
-    case AppLifecycle::resumed: onResume(); break;
+    case AppLifecycle::resumed:
+      onResume();
+      break;
     case AppLifecycle::paused:
-    case AppLifecycle::hidden: onPause(); break;
+    case AppLifecycle::hidden:
+      onPause();
+      break;
     case AppLifecycle::inactive:
-    case AppLifecycle::detached: break;
+    case AppLifecycle::detached:
+      break;
   }
 }
 
@@ -195,10 +211,16 @@ QCoro::Task<void> AppLockController::runCheck(QString password, std::optional<QS
       s.locked = false;
       s.codeNeeded = false;
       break;
-    case auth::PasswordCheck::codeNeeded: s.codeNeeded = true; break;
-    case auth::PasswordCheck::tooManyTries: s.lastFailure = BiometricFailure::lockedOut; break;
+    case auth::PasswordCheck::codeNeeded:
+      s.codeNeeded = true;
+      break;
+    case auth::PasswordCheck::tooManyTries:
+      s.lastFailure = BiometricFailure::lockedOut;
+      break;
     case auth::PasswordCheck::rejected:
-    case auth::PasswordCheck::unavailable: s.lastFailure = BiometricFailure::other; break;
+    case auth::PasswordCheck::unavailable:
+      s.lastFailure = BiometricFailure::other;
+      break;
   }
   setState(s);
 }

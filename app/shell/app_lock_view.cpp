@@ -80,7 +80,9 @@ AppLockView* AppLockView::instance() { return gInstance; }
 
 QString AppLockView::timeout() const { return types::memberName(controller_->state().timeout); }
 
-QString AppLockView::loginName() const { return auth::isSignedIn(controller_->authState()) ? shell_->loginName() : QString(); }
+QString AppLockView::loginName() const {
+  return auth::isSignedIn(controller_->authState()) ? shell_->loginName() : QString();
+}
 
 void AppLockView::setCallActivity(bool active) {
   if (active == callActivity_) return;
@@ -100,8 +102,9 @@ QVariantList AppLockView::timeoutOptions() const {
       {types::AppLockTimeout::fifteenMinutes, "fifteen_minutes"}};
   QVariantList out;
   for (const auto& [member, key] : options)
-    out.append(QVariantMap{{QStringLiteral("value"), types::memberName(member)},
-                           {QStringLiteral("labelKey"), QStringLiteral("app.app_lock.timeout_option.") + QLatin1String(key)}});
+    out.append(
+        QVariantMap{{QStringLiteral("value"), types::memberName(member)},
+                    {QStringLiteral("labelKey"), QStringLiteral("app.app_lock.timeout_option.") + QLatin1String(key)}});
   return out;
 }
 
@@ -111,7 +114,9 @@ void AppLockView::unlock(const QString& password, const QString& code) {
   platform::detach(controller_->unlock(password, std::move(c)), QStringLiteral("[app-lock] unlock"));
 }
 
-void AppLockView::setEnabled(bool enabled) { platform::detach(controller_->setEnabled(enabled), QStringLiteral("[app-lock] setting")); }
+void AppLockView::setEnabled(bool enabled) {
+  platform::detach(controller_->setEnabled(enabled), QStringLiteral("[app-lock] setting"));
+}
 
 void AppLockView::setTimeout(const QString& member) {
   const auto t = types::fromName<types::AppLockTimeout>(member);

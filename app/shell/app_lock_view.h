@@ -9,10 +9,10 @@
 
 #include "app/shell/app_lock.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 

@@ -15,7 +15,8 @@ const ModuleRegistry::Add kAppLock([](DevServer& server) {
     if (server.bearerUser(r).isEmpty()) return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"));
     if (server.state().value(QStringLiteral("app_lock.mode")).toString() == u"error")
       return Reply::problem(500, QStringLiteral("VELK-INTERNAL"));
-    return Reply::json(QJsonObject{{QStringLiteral("required"), server.state().value(QStringLiteral("app_lock.required")).toBool()}});
+    return Reply::json(
+        QJsonObject{{QStringLiteral("required"), server.state().value(QStringLiteral("app_lock.required")).toBool()}});
   });
 });
 }  // namespace

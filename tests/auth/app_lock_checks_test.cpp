@@ -67,7 +67,8 @@ TEST_F(AppLockChecks, ThePasswordCheckAsksTheServerAndLeavesNoSessionBehind) {
     const char* password;
     PasswordCheck outcome;
     int logins;
-  } cases[] = {{"demo", PasswordCheck::accepted, 1}, {"nope", PasswordCheck::rejected, 1}, {"", PasswordCheck::rejected, 0}};
+  } cases[] = {
+      {"demo", PasswordCheck::accepted, 1}, {"nope", PasswordCheck::rejected, 1}, {"", PasswordCheck::rejected, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.password);
     server.reset();

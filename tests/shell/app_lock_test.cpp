@@ -62,7 +62,9 @@ struct Harness {
     deps.loadSettings = [this] { return load(this); };
     deps.saveSettings = [this](AppLockSettings s) { return save(this, s); };
     deps.policy = [this] { return policy(this); };
-    deps.checkPassword = [this](QString p, std::optional<QString> c) { return check(this, std::move(p), std::move(c)); };
+    deps.checkPassword = [this](QString p, std::optional<QString> c) {
+      return check(this, std::move(p), std::move(c));
+    };
     lock = std::make_unique<AppLockController>(std::move(deps));
   }
   // Built for a signed-in user with the given stored setting.
@@ -111,21 +113,55 @@ TEST(AppLockController, LocksAfterTheTimeAwayAndNotBefore) {
   using L = AppLifecycle;
   const AwayCase cases[] = {
       {"immediately: any time away", true, AppLockTimeout::immediately, {to(L::hidden), to(L::resumed)}, true},
-      {"one minute: a second short", true, AppLockTimeout::oneMinute, {to(L::hidden), wait(59s), to(L::resumed)}, false},
+      {"one minute: a second short",
+       true,
+       AppLockTimeout::oneMinute,
+       {to(L::hidden), wait(59s), to(L::resumed)},
+       false},
       {"one minute: exactly", true, AppLockTimeout::oneMinute, {to(L::paused), wait(60s), to(L::resumed)}, true},
-      {"five minutes: the first moment away counts", true, AppLockTimeout::fiveMinutes,
-       {to(L::hidden), wait(5s), to(L::paused), wait(295s), to(L::resumed)}, true},
-      {"five minutes: a second short", true, AppLockTimeout::fiveMinutes, {to(L::hidden), wait(299s), to(L::resumed)}, false},
-      {"fifteen minutes: long enough", true, AppLockTimeout::fifteenMinutes, {to(L::hidden), wait(16min), to(L::resumed)}, true},
-      {"fifteen minutes: short", true, AppLockTimeout::fifteenMinutes, {to(L::hidden), wait(14min), to(L::resumed)}, false},
-      {"each return starts anew", true, AppLockTimeout::oneMinute,
-       {to(L::hidden), wait(40s), to(L::resumed), to(L::hidden), wait(40s), to(L::resumed)}, false},
-      {"inactive alone is not away", true, AppLockTimeout::immediately, {to(L::inactive), wait(1h), to(L::resumed)}, false},
+      {"five minutes: the first moment away counts",
+       true,
+       AppLockTimeout::fiveMinutes,
+       {to(L::hidden), wait(5s), to(L::paused), wait(295s), to(L::resumed)},
+       true},
+      {"five minutes: a second short",
+       true,
+       AppLockTimeout::fiveMinutes,
+       {to(L::hidden), wait(299s), to(L::resumed)},
+       false},
+      {"fifteen minutes: long enough",
+       true,
+       AppLockTimeout::fifteenMinutes,
+       {to(L::hidden), wait(16min), to(L::resumed)},
+       true},
+      {"fifteen minutes: short",
+       true,
+       AppLockTimeout::fifteenMinutes,
+       {to(L::hidden), wait(14min), to(L::resumed)},
+       false},
+      {"each return starts anew",
+       true,
+       AppLockTimeout::oneMinute,
+       {to(L::hidden), wait(40s), to(L::resumed), to(L::hidden), wait(40s), to(L::resumed)},
+       false},
+      {"inactive alone is not away",
+       true,
+       AppLockTimeout::immediately,
+       {to(L::inactive), wait(1h), to(L::resumed)},
+       false},
       {"a return without leaving", true, AppLockTimeout::immediately, {wait(1h), to(L::resumed)}, false},
       {"still away: not yet locked", true, AppLockTimeout::immediately, {to(L::hidden), wait(1h)}, false},
       {"lock off: never", false, AppLockTimeout::immediately, {to(L::hidden), wait(1h), to(L::resumed)}, false},
-      {"the wall clock a day ahead", true, AppLockTimeout::oneMinute, {to(L::hidden), jump(24h), wait(10s), to(L::resumed)}, false},
-      {"the wall clock a day back", true, AppLockTimeout::oneMinute, {to(L::hidden), jump(-24h), wait(61s), to(L::resumed)}, true},
+      {"the wall clock a day ahead",
+       true,
+       AppLockTimeout::oneMinute,
+       {to(L::hidden), jump(24h), wait(10s), to(L::resumed)},
+       false},
+      {"the wall clock a day back",
+       true,
+       AppLockTimeout::oneMinute,
+       {to(L::hidden), jump(-24h), wait(61s), to(L::resumed)},
+       true},
   };
   for (const AwayCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +205,8 @@ TEST(AppLockController, StartsLockedWhenTheSettingOrThePolicySaysSo) {
       {"a policy that fails requires nothing", false, kUser, true, true, false, false, 1},
       {"on while the sign-in is not read yet", true, AuthUnknown{}, false, false, true, false, 0},
       {"on but signed out", true, AuthSignedOut{}, true, false, false, false, 0},
-      {"device-only sessions ask no policy", false, AuthSignedIn{QStringLiteral("ext"), true}, true, false, false, false, 0},
+      {"device-only sessions ask no policy", false, AuthSignedIn{QStringLiteral("ext"), true}, true, false, false,
+       false, 0},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,8 +371,8 @@ TEST(AppLockCover, TheShellShowsOnlyWhenNotLocked) {
     bool signedIn, locked, callActivity;
     tarn::shell::AppLockCover cover;
   } cases[] = {
-      {true, false, false, {true, false}},  {true, false, true, {true, false}},  {true, true, false, {false, true}},
-      {true, true, true, {false, false}},   {false, true, false, {true, false}}, {false, true, true, {true, false}},
+      {true, false, false, {true, false}}, {true, false, true, {true, false}},  {true, true, false, {false, true}},
+      {true, true, true, {false, false}},  {false, true, false, {true, false}}, {false, true, true, {true, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.signedIn << c.locked << c.callActivity);

@@ -900,8 +900,9 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
     theme.setDark(dark);
     for (const int width : {420, 1440}) {
       window->resize(width, 800);
-      screenshot(QStringLiteral("app-lock-settings-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
-                 std::chrono::milliseconds(150));
+      screenshot(
+          QStringLiteral("app-lock-settings-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+          std::chrono::milliseconds(150));
     }
   }
   theme.setDark(false);
@@ -921,7 +922,8 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
     return f && f->property("message").toString() == "That did not work. Try again.";
   };
   const auto unlocked = [&] {
-    return visibleItem(window->contentItem(), "app-lock-screen") == nullptr && visibleItem(window->contentItem(), "app-lock-settings-page");
+    return visibleItem(window->contentItem(), "app-lock-screen") == nullptr &&
+           visibleItem(window->contentItem(), "app-lock-settings-page");
   };
 
   // By pointer.
