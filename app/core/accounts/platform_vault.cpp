@@ -1,6 +1,6 @@
 #include "app/core/accounts/platform_vault.h"
 
-#include "app/core/support/timeout.h"
+#include "app/platform/async/timeout_error.h"
 #include "app/platform/keystore/key_store.h"
 
 namespace tarn::core {
@@ -8,7 +8,7 @@ namespace tarn::core {
 namespace {
 
 void throwOnFailure(const platform::KeyStoreResult& r) {
-  if (r.status == platform::KeyStoreStatus::timedOut) throw TimeoutError(r.error.toStdString());
+  if (r.status == platform::KeyStoreStatus::timedOut) throw platform::TimeoutError(r.error.toStdString());
   if (r.status == platform::KeyStoreStatus::failed) throw KeyStoreError(r.error.toStdString());
 }
 

@@ -5,7 +5,7 @@
 #include "app/core/accounts/platform_vault.h"
 #include "app/platform/keystore/key_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/core/support/timeout.h"
+#include "app/platform/async/timeout_error.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/qt_test_support.h"
 
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::core;
+using tarn::platform::TimeoutError;
 using tarn::test::runTask;
 
 namespace {

@@ -20,6 +20,7 @@ using tarn::auth::AuthTokens;
 using tarn::platform::HttpException;
 using tarn::platform::HttpFailureKind;
 using tarn::platform::RequestOptions;
+using tarn::platform::TimeoutError;
 using tarn::platform::Response;
 using tarn::test::runTask;
 
