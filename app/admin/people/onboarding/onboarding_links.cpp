@@ -104,12 +104,15 @@ QList<QUrl> PendingOnboardingLinks::build(platform::Ref& ref) {
   launchLinkRead_ = platform::Promise<void>();
   auto read = [](PendingOnboardingLinks* self, platform::AliveGuard alive, std::shared_ptr<int> current, int generation,
                  LaunchLinkGetter getter, platform::Promise<void> done) -> QCoro::Task<void> {
+    std::exception_ptr failure;
     try {
       const std::optional<QUrl> link = co_await getter();
       if (link && alive && *current == generation) self->add(*link);
     } catch (...) {
+      failure = std::current_exception();
     }
     done.resolve();
+    if (failure) std::rethrow_exception(failure);  // the detached task logs it as "[link] launch link"
   };
   const LaunchLinkGetter getter = ref.read(initialLinkGetterProvider);
   auto task = read(this, alive, generation_, generation, getter, launchLinkRead_);
