@@ -4,8 +4,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
 
-#include "app/platform/channels/channels.h"
 #include "app/core/accounts/secret_service_store.h"
+#include "app/platform/channels/channels.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "host/app_icon.h"

@@ -36,7 +36,8 @@ void background(QCoro::Task<void> task, const char* what) {
 // Sign-in and sign-out go on past a failed best-effort step (a key store item that cannot be
 // read or removed, a hook, a cleanup); the step gets a debug line. Texts here hold no secret.
 void skipped(const char* step) {
-  qCDebug(lcAuth).noquote() << "[auth]" << step << "failed, going on:" << platform::describeError(std::current_exception());
+  qCDebug(lcAuth).noquote() << "[auth]" << step
+                            << "failed, going on:" << platform::describeError(std::current_exception());
 }
 
 bool keptOnWipe(const QString& key) {

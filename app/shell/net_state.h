@@ -56,9 +56,9 @@ class NetStateController : public QObject {
   types::NetState state_ = types::NetState::online;
   bool connectivity_ = true;
   bool probing_ = false;
-  platform::Backoff waits_ = platform::Backoff::steps(
-      {std::chrono::seconds(2), std::chrono::seconds(4), std::chrono::seconds(8), std::chrono::seconds(15),
-       std::chrono::seconds(30)});
+  platform::Backoff waits_ =
+      platform::Backoff::steps({std::chrono::seconds(2), std::chrono::seconds(4), std::chrono::seconds(8),
+                                std::chrono::seconds(15), std::chrono::seconds(30)});
   int failures_ = 0;
   int returns_ = 0;
   int generation_ = 0;

@@ -3,8 +3,8 @@
 // to stand-ins for the notification server and the screen saver on a private session bus.
 #include "host/plugins.h"
 
-#include "app/platform/channels/channels.h"
 #include "app/core/accounts/key_store.h"
+#include "app/platform/channels/channels.h"
 
 #include <QtCore/QProcess>
 #include <QtDBus/QDBusConnection>

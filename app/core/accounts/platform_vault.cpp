@@ -28,8 +28,8 @@ QCoro::Task<void> PlatformVaultBackend::removeItem(VaultAttributes attributes, Q
 }
 
 std::unique_ptr<SecureStore> makeDeviceSecureStore() {
-  auto backend =
-      std::make_shared<PlatformVaultBackend>(std::make_shared<SecretServiceKeyStore>(), std::make_shared<MemoryKeyStore>());
+  auto backend = std::make_shared<PlatformVaultBackend>(std::make_shared<SecretServiceKeyStore>(),
+                                                        std::make_shared<MemoryKeyStore>());
   return std::make_unique<SecureStore>(std::move(backend));
 }
 

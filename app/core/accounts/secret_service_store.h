@@ -18,7 +18,8 @@ inline constexpr platform::Millis kDefaultKeyStoreLimit{5000};
 class SecretServiceKeyStore : public KeyStoreBackend {
  public:
   // timers: nullptr for the real ones.
-  explicit SecretServiceKeyStore(platform::TimerService* timers = nullptr, platform::Millis limit = kDefaultKeyStoreLimit);
+  explicit SecretServiceKeyStore(platform::TimerService* timers = nullptr,
+                                 platform::Millis limit = kDefaultKeyStoreLimit);
   QCoro::Task<std::optional<QString>> readItem(VaultAttributes attributes, QString key) override;
   QCoro::Task<void> writeItem(VaultAttributes attributes, QString key, QString value) override;
   QCoro::Task<void> removeItem(VaultAttributes attributes, QString key) override;

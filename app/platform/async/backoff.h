@@ -5,8 +5,9 @@
 // (1 s..30 s gives 1, 2, 4, 8, 16, 30, 30, ...); and a fixed list whose last entry repeats
 // ([2, 4, 8, 15, 30] gives 2, 4, 8, 15, 30, 30, ...). next() returns the wait for this
 // attempt and steps on; reset() starts again at the first wait (after a success).
-// jittered(spread) scales each wait (peek() gives the wait before it) by a random factor in [1 - spread, 1 + spread), rounded to
-// whole milliseconds (0.2 on doubling(500 ms, 30 s): 400..600 ms, 800..1200 ms, ...).
+// jittered(spread) scales each wait by a random factor in [1 - spread, 1 + spread), rounded to
+// whole milliseconds (0.2 on doubling(500 ms, 30 s): 400..600 ms, 800..1200 ms, ...); peek()
+// gives the wait before it.
 // Typical loop:  while (!token.isCancelled()) { ...; if (!co_await timers.wait(b.next(), token)) break; }
 
 #include "app/platform/async/clock.h"

@@ -8,8 +8,8 @@
 // reconnect) makes results and events of abandoned connections fall away. Timers come from the
 // injected TimerService, so tests drive reconnects and pings with a FakeClock.
 
-#include "app/platform/async/clock.h"
 #include "app/platform/async/backoff.h"
+#include "app/platform/async/clock.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QByteArray>

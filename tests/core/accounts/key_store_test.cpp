@@ -33,9 +33,10 @@ TEST(MemoryKeyStore, FailuresThrowAndChangeNothing) {
   runTask(store.writeItem(a, QStringLiteral("k"), QStringLiteral("kept")));
   store.setReadFault(a, MemoryKeyStore::Fault::fail);
   store.setWriteFault(a, MemoryKeyStore::Fault::fail);
-  for (auto call : {std::function<void()>([&] { runTask(store.readItem(a, QStringLiteral("k"))); }),
-                    std::function<void()>([&] { runTask(store.writeItem(a, QStringLiteral("k"), QStringLiteral("new"))); }),
-                    std::function<void()>([&] { runTask(store.removeItem(a, QStringLiteral("k"))); })}) {
+  for (auto call :
+       {std::function<void()>([&] { runTask(store.readItem(a, QStringLiteral("k"))); }),
+        std::function<void()>([&] { runTask(store.writeItem(a, QStringLiteral("k"), QStringLiteral("new"))); }),
+        std::function<void()>([&] { runTask(store.removeItem(a, QStringLiteral("k"))); })}) {
     try {
       call();
       ADD_FAILURE() << "no failure";

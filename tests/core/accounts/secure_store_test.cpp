@@ -4,8 +4,8 @@
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/platform_vault.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/platform/async/timeout_error.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/async/timeout_error.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>

@@ -20,8 +20,8 @@ using tarn::auth::AuthTokens;
 using tarn::platform::HttpException;
 using tarn::platform::HttpFailureKind;
 using tarn::platform::RequestOptions;
-using tarn::platform::TimeoutError;
 using tarn::platform::Response;
+using tarn::platform::TimeoutError;
 using tarn::test::runTask;
 
 namespace {

@@ -179,12 +179,13 @@ TEST_F(OnboardingLinksTest, FlagsAndHolders) {
 
 TEST(OnboardingLaunchLink, AFailedLaunchLinkReadIsReportedAndTheQueueStillTakesLinks) {
   QStringList reports;
-  auto previous = platform::setUnhandledErrorHook(
-      [&](std::exception_ptr e, const QString& context) { reports << context + QStringLiteral(": ") + platform::describeError(e); });
+  auto previous = platform::setUnhandledErrorHook([&](std::exception_ptr e, const QString& context) {
+    reports << context + QStringLiteral(": ") + platform::describeError(e);
+  });
   LinkListener listener;
   platform::ProviderContainer c{{
-      initialLinkGetterProvider.overrideWithValue(
-          LaunchLinkGetter([]() -> QCoro::Task<std::optional<QUrl>> { throw std::runtime_error("no launch link here"); })),
+      initialLinkGetterProvider.overrideWithValue(LaunchLinkGetter(
+          []() -> QCoro::Task<std::optional<QUrl>> { throw std::runtime_error("no launch link here"); })),
       incomingLinksProvider.overrideWithValue([&listener](LinkListener l) {
         listener = std::move(l);
         return std::function<void()>([&listener] { listener = {}; });
