@@ -22,6 +22,7 @@
 #include "app/shell/keystore_backend.h"
 #include "app/shell/links.h"
 #include "app/shell/net_state.h"
+#include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
 #include "app/core/http/client_chain.h"
 #include "app/platform/http/interceptor.h"
@@ -338,6 +339,9 @@ QCoro::Task<void> AppShell::loadTexts() {
 }
 
 QString AppShell::text(const QString& key, int, const QVariantMap& args) const {
+  if (localizer_ && core::isLocalizedKey(*localizer_, key)) return localizer_->text(key, args);
+  // Keys a feature brings before the shipped catalogue has them.
+  if (const auto own = FeatureRegistry::instance().text(key, localizer_ ? localizer_->tag() : QStringLiteral("en"))) return *own;
   return localizer_ ? localizer_->text(key, args) : key;
 }
 
@@ -386,7 +390,7 @@ QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
     platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
                      QStringLiteral("[shell] saving the last tab"));
   };
-  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), this);
+  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance(), this);
   state->followActions(*actions_);
   QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
   platform::detach(state->start(homeTabRequestFromQuery(tab, filter)), QStringLiteral("[shell] home shell start"));
@@ -405,7 +409,7 @@ void AppShell::requestTab(const QString& tab, const QString& filter) {
 }
 
 void AppShell::postShellAction(const QString& action) {
-  if (const auto a = types::fromName<types::ShellAction>(action)) actions_->post(*a);
+  if (FeatureRegistry::instance().findAction(action)) actions_->post(action);
 }
 
 QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const {

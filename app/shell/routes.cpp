@@ -1,5 +1,7 @@
 #include "app/shell/routes.h"
 
+#include "app/shell/registry/feature_registry.h"
+
 #include <QtCore/QSet>
 
 namespace tarn::shell {
@@ -8,40 +10,66 @@ namespace {
 
 QString page(const char* name) { return QString::fromLatin1(kPageBase) + QLatin1String(name) + QStringLiteral(".qml"); }
 
-bool reachableSignedOut(const QString& path) {
-  static const QSet<QString> paths{
-      QStringLiteral("/login"),          QStringLiteral("/forgot-password"),    QStringLiteral("/onboarding/code"),
-      QStringLiteral("/onboarding/scan"), QStringLiteral("/onboarding/diagnostics"), QStringLiteral("/about"),
-      QStringLiteral("/settings/licences")};
-  return paths.contains(path);
+// The shell's own places; features bring theirs through the registry.
+std::vector<FeatureRoute> shellRoutes() {
+  return {{QStringLiteral("/"), page("SplashPage"), false},
+          {QStringLiteral("/home"), page("HomeScreen"), false},
+          {QStringLiteral("/about"), page("AboutPage"), true},
+          {QStringLiteral("/settings/licences"), page("LegalPage"), true}};
+}
+
+// Places whose owning folders are not built yet (the not-yet-built set). Each shows the
+// placeholder page until a feature registers a route for it; a folder that exists reserves its
+// own places instead.
+struct Later {
+  const char* path;
+  bool reachableSignedOut;
+};
+constexpr Later kNotYetBuilt[] = {
+    {"/call", false}, {"/readiness", false}, {"/share", false}, {"/hotdesk", false},
+    {"/settings", false}, {"/settings/sessions", false}, {"/settings/call-keys", false},
+    {"/settings/company-phonebook", false}, {"/settings/app-lock", false}, {"/settings/google", false},
+    {"/settings/blocklist", false}, {"/settings/esims", false}, {"/settings/follow-ups", false},
+    {"/settings/agent-messages", false}, {"/settings/flow-notifications", false}, {"/settings/forwarding", false},
+    {"/settings/starred", false}, {"/settings/vip", false}, {"/settings/executive", false},
+    {"/settings/meetings", false}, {"/settings/caller-ids", false}, {"/settings/presence-privacy", false},
+    {"/agent", false}, {"/supervisor", false}, {"/admin", false}, {"/ptt", false}, {"/ptt/:id", false},
+    {"/assistant", false}, {"/assistant/screened", false}, {"/assistant/screened/:id", false},
+    {"/assistant/customise", false}, {"/assistant/automations", false}, {"/assistant/live/:id", false},
+    {"/inbox/:id", false}, {"/sms/:id", false}};
+
+// Every route with its signed-out flag: the shell's, the features', then the reserved places
+// nothing has taken (a path appears once; the first holder wins).
+std::vector<FeatureRoute> allRoutes(const FeatureRegistry& registry) {
+  std::vector<FeatureRoute> out;
+  QSet<QString> seen;
+  auto add = [&](const FeatureRoute& r) {
+    if (seen.contains(r.path)) return;
+    seen.insert(r.path);
+    out.push_back(r);
+  };
+  for (const FeatureRoute& r : shellRoutes()) add(r);
+  for (const FeatureRoute& r : registry.routes()) add(r);
+  for (const FeatureRoute& r : registry.reservedRoutes()) add({r.path, page("PlaceholderPage"), r.reachableSignedOut});
+  for (const Later& l : kNotYetBuilt) add({QString::fromLatin1(l.path), page("PlaceholderPage"), l.reachableSignedOut});
+  return out;
+}
+
+bool reachableSignedOut(const FeatureRegistry& registry, const QString& path) {
+  for (const FeatureRoute& r : allRoutes(registry))
+    if (r.path == path) return r.reachableSignedOut;
+  return false;
 }
 
 }  // namespace
 
-std::vector<platform::RouteDef> appRoutes() {
-  std::vector<platform::RouteDef> routes{
-      {QStringLiteral("/"), page("SplashPage")},
-      {QStringLiteral("/login"), page("SignInScreen")},
-      {QStringLiteral("/recovery"), page("RecoveryCodesPage")},
-      {QStringLiteral("/home"), page("HomeScreen")},
-      {QStringLiteral("/about"), page("AboutPage")},
-      {QStringLiteral("/settings/licences"), page("LegalPage")},
-  };
-  // Places other subsystems fill in; until they exist each shows the placeholder page.
-  static const char* const later[] = {
-      "/call", "/readiness", "/share", "/hotdesk", "/forgot-password",
-      "/onboarding/permissions", "/onboarding/diagnostics", "/onboarding/code", "/onboarding/scan",
-      "/settings", "/settings/sessions", "/settings/call-keys", "/settings/company-phonebook",
-      "/settings/app-lock", "/settings/google", "/settings/blocklist", "/settings/esims",
-      "/settings/follow-ups", "/settings/agent-messages", "/settings/flow-notifications",
-      "/settings/forwarding", "/settings/starred", "/settings/vip", "/settings/executive",
-      "/settings/meetings", "/settings/caller-ids", "/settings/presence-privacy",
-      "/agent", "/supervisor", "/admin", "/ptt", "/ptt/:id",
-      "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
-      "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
-  for (const char* path : later) routes.push_back({QString::fromLatin1(path), page("PlaceholderPage")});
+std::vector<platform::RouteDef> appRoutes(const FeatureRegistry& registry) {
+  std::vector<platform::RouteDef> routes;
+  for (const FeatureRoute& r : allRoutes(registry)) routes.push_back({r.path, r.page});
   return routes;
 }
+
+std::vector<platform::RouteDef> appRoutes() { return appRoutes(FeatureRegistry::instance()); }
 
 std::optional<QString> shellRedirect(const RedirectInputs& in, const platform::Location& target) {
   const QString& path = target.path;
@@ -50,7 +78,7 @@ std::optional<QString> shellRedirect(const RedirectInputs& in, const platform::L
     return QStringLiteral("/");
   }
   if (!auth::isSignedIn(in.auth)) {
-    if (reachableSignedOut(path)) return std::nullopt;
+    if (reachableSignedOut(in.registry ? *in.registry : FeatureRegistry::instance(), path)) return std::nullopt;
     return QStringLiteral("/login");
   }
   if (in.recoveryPending) return path == u"/recovery" ? std::nullopt : std::optional<QString>(QStringLiteral("/recovery"));
