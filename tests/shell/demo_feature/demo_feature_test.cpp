@@ -114,5 +114,5 @@ TEST_F(DemoFeature, TheShellShowsItsTabAndRoutesToItsPage) {
 
   // Its REST call, through the signed-in account's client chain.
   tarn::core::ApiClient api = shell->accountServices().apiClient();
-  EXPECT_EQ(tarn::test::runTask(api.group<tarn::demo::DemoApi>().displayName()), "Demo User");
+  EXPECT_EQ(tarn::test::runTask(api.group<tarn::demo::DemoApi>().me()).displayName, "Demo User");
 }
