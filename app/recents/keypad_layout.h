@@ -1,8 +1,8 @@
 #pragma once
 // The keypad tab's layout rule, seen by QML as the singleton `KeypadLayout`.
 
-#include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QObject>
 
 namespace tarn::recents {
 

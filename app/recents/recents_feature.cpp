@@ -6,7 +6,8 @@ namespace {
 
 QStringList callsSegments() {
   QStringList names;
-  for (const auto segment : tarn::types::allMembers<tarn::types::CallsSegment>()) names.append(tarn::types::memberName(segment));
+  for (const auto segment : tarn::types::allMembers<tarn::types::CallsSegment>())
+    names.append(tarn::types::memberName(segment));
   return names;
 }
 
@@ -15,7 +16,11 @@ QStringList callsSegments() {
 TARN_FEATURE(recents) {
   r.addTab({QStringLiteral("calls"), QStringLiteral("app.shell.tab.calls"), QStringLiteral("history"), 10,
             QStringLiteral("qrc:/Tarn/CallsHomeSection.qml"), callsSegments()});
-  r.addTab({QStringLiteral("keypad"), QStringLiteral("app.shell.tab.keypad"), QStringLiteral("keypad"), 40,
-            QStringLiteral("qrc:/Tarn/KeypadHomeSection.qml"), {}});
+  r.addTab({QStringLiteral("keypad"),
+            QStringLiteral("app.shell.tab.keypad"),
+            QStringLiteral("keypad"),
+            40,
+            QStringLiteral("qrc:/Tarn/KeypadHomeSection.qml"),
+            {}});
   r.addAction({QStringLiteral("callsSearch"), QStringLiteral("calls")});
 }

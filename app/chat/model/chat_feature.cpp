@@ -3,6 +3,11 @@
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(chat) {
-  r.addTab({QStringLiteral("messages"), QStringLiteral("app.shell.tab.messages"), QStringLiteral("message"), 20, QString(), {}});
+  r.addTab({QStringLiteral("messages"),
+            QStringLiteral("app.shell.tab.messages"),
+            QStringLiteral("message"),
+            20,
+            QString(),
+            {}});
   r.addAction({QStringLiteral("newMessage"), QStringLiteral("messages")});
 }

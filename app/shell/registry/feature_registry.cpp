@@ -34,7 +34,8 @@ void FeatureRegistry::addRoute(FeatureRoute route) {
 }
 
 void FeatureRegistry::reserveRoute(const QString& path, bool reachableSignedOut) {
-  replaceOrAppend(reserved_, FeatureRoute{path, QString(), reachableSignedOut}, [](const FeatureRoute& r) { return r.path; });
+  replaceOrAppend(reserved_, FeatureRoute{path, QString(), reachableSignedOut},
+                  [](const FeatureRoute& r) { return r.path; });
 }
 
 void FeatureRegistry::addTab(HomeTab tab) {
@@ -57,7 +58,8 @@ void FeatureRegistry::addTexts(const QString& languageTag, const QHash<QString, 
 std::vector<FeatureRoute> FeatureRegistry::reservedRoutes() const {
   std::vector<FeatureRoute> out;
   for (const FeatureRoute& r : reserved_) {
-    const bool taken = std::any_of(routes_.begin(), routes_.end(), [&](const FeatureRoute& x) { return x.path == r.path; });
+    const bool taken =
+        std::any_of(routes_.begin(), routes_.end(), [&](const FeatureRoute& x) { return x.path == r.path; });
     if (!taken) out.push_back(r);
   }
   return out;

@@ -98,7 +98,7 @@ struct FeatureRegistrar {
 }  // namespace tarn::shell
 
 // TARN_FEATURE(name) { r.addRoute(...); ... } — the body is the feature's registration.
-#define TARN_FEATURE(name)                                                                       \
-  static void tarnRegisterFeature_##name(::tarn::shell::FeatureRegistry& r);                      \
+#define TARN_FEATURE(name)                                                                               \
+  static void tarnRegisterFeature_##name(::tarn::shell::FeatureRegistry& r);                             \
   static const ::tarn::shell::FeatureRegistrar tarnFeatureRegistrar_##name(&tarnRegisterFeature_##name); \
   static void tarnRegisterFeature_##name(::tarn::shell::FeatureRegistry& r)

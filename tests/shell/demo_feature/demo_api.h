@@ -8,8 +8,8 @@
 
 namespace tarn::demo {
 
-#define TARN_DEMO_ME(F)                       \
-  F(QString, id, "id")                        \
+#define TARN_DEMO_ME(F) \
+  F(QString, id, "id")  \
   F(QString, displayName, "display_name")
 struct DemoMe {
   TARN_RECORD(DemoMe, TARN_DEMO_ME)

@@ -3,8 +3,12 @@
 
 TARN_FEATURE(demo) {
   r.addRoute({QStringLiteral("/demo"), QStringLiteral("qrc:/demo/DemoPage.qml")});
-  r.addTab({QStringLiteral("demo"), QStringLiteral("app.demo.tab"), QStringLiteral("inbox"), 25,
-            QStringLiteral("qrc:/demo/DemoSection.qml"), {}});
+  r.addTab({QStringLiteral("demo"),
+            QStringLiteral("app.demo.tab"),
+            QStringLiteral("inbox"),
+            25,
+            QStringLiteral("qrc:/demo/DemoSection.qml"),
+            {}});
   r.addAction({QStringLiteral("openDemo"), QStringLiteral("demo")});
   r.addSetting({QStringLiteral("demo"), QStringLiteral("app.demo.settings"), QStringLiteral("/demo"), 90});
   r.addTexts(QStringLiteral("en"), {{QStringLiteral("app.demo.tab"), QStringLiteral("Demo")},

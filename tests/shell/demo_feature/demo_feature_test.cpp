@@ -95,7 +95,8 @@ TEST(DemoFeatureRegistration, ItsRouteTabAndTextsReachTheShellsTables) {
   EXPECT_EQ(registry.text("app.demo.tab", "de-AT"), "Vorführung");
   EXPECT_EQ(registry.text("app.demo.tab", "fr"), "Demo");
   // Not part of the sign-in family: signed out it leads to the sign-in.
-  EXPECT_EQ(tarn::shell::shellRedirect({tarn::auth::AuthSignedOut{}}, *tarn::platform::Location::parse("/demo")), "/login");
+  EXPECT_EQ(tarn::shell::shellRedirect({tarn::auth::AuthSignedOut{}}, *tarn::platform::Location::parse("/demo")),
+            "/login");
 }
 
 TEST_F(DemoFeature, TheShellShowsItsTabAndRoutesToItsPage) {
