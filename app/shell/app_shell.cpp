@@ -350,7 +350,8 @@ QCoro::Task<void> AppShell::loadTexts() {
 QString AppShell::text(const QString& key, int, const QVariantMap& args) const {
   if (localizer_ && core::isLocalizedKey(*localizer_, key)) return localizer_->text(key, args);
   // Keys a feature brings before the shipped catalogue has them.
-  if (const auto own = FeatureRegistry::instance().text(key, localizer_ ? localizer_->tag() : QStringLiteral("en"))) return *own;
+  if (const auto own = FeatureRegistry::instance().text(key, localizer_ ? localizer_->tag() : QStringLiteral("en")))
+    return *own;
   return localizer_ ? localizer_->text(key, args) : key;
 }
 

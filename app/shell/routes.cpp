@@ -18,25 +18,21 @@ std::vector<FeatureRoute> shellRoutes() {
           {QStringLiteral("/settings/licences"), page("LegalPage"), true}};
 }
 
-// Places whose owning folders are not built yet (the not-yet-built set). Each shows the
-// placeholder page until a feature registers a route for it; a folder that exists reserves its
-// own places instead.
-struct Later {
-  const char* path;
-  bool reachableSignedOut;
-};
-constexpr Later kNotYetBuilt[] = {
-    {"/call", false}, {"/readiness", false}, {"/share", false}, {"/hotdesk", false},
-    {"/settings", false}, {"/settings/sessions", false}, {"/settings/call-keys", false},
-    {"/settings/company-phonebook", false}, {"/settings/app-lock", false}, {"/settings/google", false},
-    {"/settings/blocklist", false}, {"/settings/esims", false}, {"/settings/follow-ups", false},
-    {"/settings/agent-messages", false}, {"/settings/flow-notifications", false}, {"/settings/forwarding", false},
-    {"/settings/starred", false}, {"/settings/vip", false}, {"/settings/executive", false},
-    {"/settings/meetings", false}, {"/settings/caller-ids", false}, {"/settings/presence-privacy", false},
-    {"/agent", false}, {"/supervisor", false}, {"/admin", false}, {"/ptt", false}, {"/ptt/:id", false},
-    {"/assistant", false}, {"/assistant/screened", false}, {"/assistant/screened/:id", false},
-    {"/assistant/customise", false}, {"/assistant/automations", false}, {"/assistant/live/:id", false},
-    {"/inbox/:id", false}, {"/sms/:id", false}};
+// Places whose owning folders are not built yet (the not-yet-built set), none reachable signed
+// out. Each shows the placeholder page until a feature registers a route for it; a folder that
+// exists reserves its own places instead (FeatureRegistry::reserveRoute).
+// clang-format off
+constexpr const char* kNotYetBuilt[] = {
+    "/call", "/readiness", "/share", "/hotdesk",
+    "/settings", "/settings/sessions", "/settings/call-keys", "/settings/company-phonebook",
+    "/settings/app-lock", "/settings/google", "/settings/blocklist", "/settings/esims",
+    "/settings/follow-ups", "/settings/agent-messages", "/settings/flow-notifications",
+    "/settings/forwarding", "/settings/starred", "/settings/vip", "/settings/executive",
+    "/settings/meetings", "/settings/caller-ids", "/settings/presence-privacy",
+    "/agent", "/supervisor", "/admin", "/ptt", "/ptt/:id",
+    "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
+    "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
+// clang-format on
 
 // Every route with its signed-out flag: the shell's, the features', then the reserved places
 // nothing has taken (a path appears once; the first holder wins).
@@ -51,7 +47,7 @@ std::vector<FeatureRoute> allRoutes(const FeatureRegistry& registry) {
   for (const FeatureRoute& r : shellRoutes()) add(r);
   for (const FeatureRoute& r : registry.routes()) add(r);
   for (const FeatureRoute& r : registry.reservedRoutes()) add({r.path, page("PlaceholderPage"), r.reachableSignedOut});
-  for (const Later& l : kNotYetBuilt) add({QString::fromLatin1(l.path), page("PlaceholderPage"), l.reachableSignedOut});
+  for (const char* path : kNotYetBuilt) add({QString::fromLatin1(path), page("PlaceholderPage"), false});
   return out;
 }
 

@@ -22,6 +22,8 @@ std::optional<ShellTarget> shellTargetFor(const QString& action, const FeatureRe
   return ShellTarget{entry->tab, action};
 }
 
-std::optional<ShellTarget> shellTargetFor(const QString& action) { return shellTargetFor(action, FeatureRegistry::instance()); }
+std::optional<ShellTarget> shellTargetFor(const QString& action) {
+  return shellTargetFor(action, FeatureRegistry::instance());
+}
 
 }  // namespace tarn::shell

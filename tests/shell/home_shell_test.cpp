@@ -60,13 +60,16 @@ TEST(HomeTabRequests, NumbersGrowSoARepeatedRequestIsTakenAgain) {
 }
 
 TEST(HomeTabRequests, FromQuery) {
-  EXPECT_EQ(homeTabRequestFromQuery("calls", "missed", tabs()), (HomeTabRequest{QStringLiteral("calls"), QStringLiteral("missed")}));
+  EXPECT_EQ(homeTabRequestFromQuery("calls", "missed", tabs()),
+            (HomeTabRequest{QStringLiteral("calls"), QStringLiteral("missed")}));
   EXPECT_EQ(homeTabRequestFromQuery("people", "", tabs()), (HomeTabRequest{QStringLiteral("people"), std::nullopt}));
   EXPECT_EQ(homeTabRequestFromQuery("", "missed", tabs()), std::nullopt);
   EXPECT_EQ(homeTabRequestFromQuery("Calls", "", tabs()), std::nullopt);
   // A filter the tab does not take is dropped.
-  EXPECT_EQ(homeTabRequestFromQuery("people", "missed", tabs()), (HomeTabRequest{QStringLiteral("people"), std::nullopt}));
-  EXPECT_EQ(homeTabRequestFromQuery("calls", "everything", tabs()), (HomeTabRequest{QStringLiteral("calls"), std::nullopt}));
+  EXPECT_EQ(homeTabRequestFromQuery("people", "missed", tabs()),
+            (HomeTabRequest{QStringLiteral("people"), std::nullopt}));
+  EXPECT_EQ(homeTabRequestFromQuery("calls", "everything", tabs()),
+            (HomeTabRequest{QStringLiteral("calls"), std::nullopt}));
 }
 
 TEST(HomeShell, StartsOnTheRememberedSectionElseCalls) {
@@ -212,8 +215,10 @@ TEST(ShellTarget, TextFormAndTheSectionOfEachAction) {
       {ShellTarget{QStringLiteral("keypad"), std::nullopt}, "ShellTarget(keypad, null)"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.target.toString(), c.text);
-  EXPECT_NE((ShellTarget{QStringLiteral("calls"), std::nullopt}), (ShellTarget{QStringLiteral("calls"), QStringLiteral("callsSearch")}));
-  EXPECT_EQ(qHash(ShellTarget{QStringLiteral("people"), QStringLiteral("newContact")}), qHash(*shellTargetFor(QStringLiteral("newContact"), tabs())));
+  EXPECT_NE((ShellTarget{QStringLiteral("calls"), std::nullopt}),
+            (ShellTarget{QStringLiteral("calls"), QStringLiteral("callsSearch")}));
+  EXPECT_EQ(qHash(ShellTarget{QStringLiteral("people"), QStringLiteral("newContact")}),
+            qHash(*shellTargetFor(QStringLiteral("newContact"), tabs())));
   EXPECT_EQ(shellTargetFor(QStringLiteral("unknown"), tabs()), std::nullopt);
 }
 
