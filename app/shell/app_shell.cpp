@@ -12,6 +12,7 @@
 #include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/l10n/message_format.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
@@ -350,8 +351,17 @@ QCoro::Task<void> AppShell::loadTexts() {
 QString AppShell::text(const QString& key, int, const QVariantMap& args) const {
   if (localizer_ && core::isLocalizedKey(*localizer_, key)) return localizer_->text(key, args);
   // Keys a feature brings before the shipped catalogue has them.
-  if (const auto own = FeatureRegistry::instance().text(key, localizer_ ? localizer_->tag() : QStringLiteral("en")))
-    return *own;
+  const QString tag = localizer_ ? localizer_->tag() : QStringLiteral("en");
+  if (const auto own = FeatureRegistry::instance().text(key, tag)) {
+    QVariantMap withProduct = args;
+    if (!withProduct.contains(QStringLiteral("product"))) withProduct.insert(QStringLiteral("product"), productName());
+    try {
+      return core::renderMessage(*own, withProduct, tag);
+    } catch (const core::MessageFormatError& e) {
+      qWarning().noquote() << "[shell] the feature text" << key << "does not parse:" << e.what();
+      return *own;
+    }
+  }
   return localizer_ ? localizer_->text(key, args) : key;
 }
 

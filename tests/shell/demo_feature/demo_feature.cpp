@@ -13,6 +13,6 @@ TARN_FEATURE(demo) {
   r.addSetting({QStringLiteral("demo"), QStringLiteral("app.demo.settings"), QStringLiteral("/demo"), 90});
   r.addTexts(QStringLiteral("en"), {{QStringLiteral("app.demo.tab"), QStringLiteral("Demo")},
                                     {QStringLiteral("app.demo.settings"), QStringLiteral("Demo settings")},
-                                    {QStringLiteral("app.demo.open"), QStringLiteral("Open the demo page")}});
+                                    {QStringLiteral("app.demo.open"), QStringLiteral("Open the {product} demo")}});
   r.addTexts(QStringLiteral("de"), {{QStringLiteral("app.demo.tab"), QStringLiteral("Vorführung")}});
 }

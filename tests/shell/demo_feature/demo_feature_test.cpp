@@ -107,6 +107,8 @@ TEST_F(DemoFeature, TheShellShowsItsTabAndRoutesToItsPage) {
   ASSERT_NE(item("shell-section-demo"), nullptr);
   ASSERT_NE(item("demo-section"), nullptr);
   EXPECT_EQ(item("shell-title")->property("text").toString(), "Demo");
+  // The feature's own texts render like the catalogue's ({product} filled in).
+  EXPECT_EQ(item("demo-open")->property("label").toString(), "Open the " + shell->productName() + " demo");
   click("demo-open");
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/demo"; }));
   QQuickItem* page = item("demo-page");
