@@ -7,6 +7,7 @@
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/l10n/catalogues.h"
@@ -20,7 +21,6 @@
 #include "app/shell/home_shell.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/shell_actions.h"
-#include "app/shell/keystore_backend.h"
 #include "app/shell/links.h"
 #include "app/shell/net_state.h"
 #include "app/shell/registry/feature_registry.h"
@@ -144,7 +144,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   Q_ASSERT(!gInstance);
   gInstance = this;
   std::shared_ptr<core::KeyStoreBackend> backend = options_.keyStore;
-  if (!backend) backend = makeSecretServiceBackend();
+  if (!backend) backend = std::make_shared<core::SecretServiceKeyStore>();
   core_ = std::make_shared<Core>();
   core_->store = std::make_unique<core::SecureStore>(std::move(backend));
   // A key store that refuses or does not answer a write (a keyring prompt cancelled or never

@@ -1,5 +1,7 @@
 #include "app/shell/home_shell.h"
 
+#include "app/platform/async/detach.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
@@ -67,11 +69,10 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
   if (!routeRequest && load_) {
     try {
       if (const auto text = co_await load_(); text && find(*text)) remembered = *text;
-    } catch (const std::exception& e) {
-      // A failed read gives no remembered section.
-      qInfo().noquote() << "[shell] the last section could not be read:" << e.what();
     } catch (...) {
-      qInfo().noquote() << "[shell] the last section could not be read";
+      // A failed read gives no remembered section.
+      qDebug().noquote() << "[shell] the remembered section was not read:"
+                         << platform::describeError(std::current_exception());
     }
   }
   if (!self) co_return;
