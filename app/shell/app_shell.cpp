@@ -13,6 +13,7 @@
 #include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/l10n/message_format.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
@@ -22,6 +23,7 @@
 #include "app/shell/shell_actions.h"
 #include "app/shell/links.h"
 #include "app/shell/net_state.h"
+#include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
 #include "app/core/http/client_chain.h"
 #include "app/platform/http/interceptor.h"
@@ -347,6 +349,19 @@ QCoro::Task<void> AppShell::loadTexts() {
 }
 
 QString AppShell::text(const QString& key, int, const QVariantMap& args) const {
+  if (localizer_ && core::isLocalizedKey(*localizer_, key)) return localizer_->text(key, args);
+  // Keys a feature brings before the shipped catalogue has them.
+  const QString tag = localizer_ ? localizer_->tag() : QStringLiteral("en");
+  if (const auto own = FeatureRegistry::instance().text(key, tag)) {
+    QVariantMap withProduct = args;
+    if (!withProduct.contains(QStringLiteral("product"))) withProduct.insert(QStringLiteral("product"), productName());
+    try {
+      return core::renderMessage(*own, withProduct, tag);
+    } catch (const core::MessageFormatError& e) {
+      qWarning().noquote() << "[shell] the feature text" << key << "does not parse:" << e.what();
+      return *own;
+    }
+  }
   return localizer_ ? localizer_->text(key, args) : key;
 }
 
@@ -399,7 +414,7 @@ QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
     platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
                      QStringLiteral("[shell] saving the last tab"));
   };
-  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), this);
+  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance(), this);
   state->followActions(*actions_);
   QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
   platform::detach(state->start(homeTabRequestFromQuery(tab, filter)), QStringLiteral("[shell] home shell start"));
@@ -418,7 +433,7 @@ void AppShell::requestTab(const QString& tab, const QString& filter) {
 }
 
 void AppShell::postShellAction(const QString& action) {
-  if (const auto a = types::fromName<types::ShellAction>(action)) actions_->post(*a);
+  if (FeatureRegistry::instance().findAction(action)) actions_->post(action);
 }
 
 QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const {

@@ -33,6 +33,7 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
+#include "app/shell/registry/feature_registry.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -729,7 +730,8 @@ TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
   ASSERT_TRUE(at("/home")) << location().toStdString();
   ASSERT_NE(item("shell-section-calls"), nullptr);
 
-  const QStringList tabs = tarn::shell::HomeShellState::tabNames();
+  QStringList tabs;
+  for (const auto& tab : tarn::shell::FeatureRegistry::instance().tabs()) tabs.append(tab.id);
   ASSERT_EQ(tabs, (QStringList{"calls", "messages", "people", "keypad"}));
   const QStringList labels = {"Calls", "Messages", "People", "Keypad"};
   const struct {
