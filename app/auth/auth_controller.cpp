@@ -82,11 +82,8 @@ void AuthController::onAuthFailure(const QString& accountId, const AuthException
 }
 
 void AuthController::handOverRecoveryCodes(const QStringList& codes) {
-  // The provider is where the recovery-codes page reads them; the hook only stands in without it.
-  if (container_)
-    container_->readNotifier(recoveryCodesProvider).setCodes(codes);
-  else if (hooks_.setRecoveryCodes)
-    hooks_.setRecoveryCodes(codes);
+  if (container_) container_->readNotifier(recoveryCodesProvider).setCodes(codes);
+  if (hooks_.setRecoveryCodes) hooks_.setRecoveryCodes(codes);
 }
 
 void AuthController::clearOfflineFolder(const QString& accountId) const {
