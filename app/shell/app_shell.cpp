@@ -513,9 +513,10 @@ void AppShell::onAuthChanged() {
   emit authChanged();
   emit accountsChanged();
   const auth::AuthState& state = auth_->state();
-  if (std::holds_alternative<auth::AuthSignedOut>(state)) {
+  if (const auto* out = std::get_if<auth::AuthSignedOut>(&state)) {
     signIn_->clearCredentials();
     if (!signIn_->invited()) signIn_->resetServerFromCurrent();
+    if (out->error) signIn_->showNotice(out->error->kind);
   }
   router_->refresh();
   // A session that starts (restored or new) checks that its server is there.

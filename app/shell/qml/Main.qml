@@ -35,4 +35,6 @@ Window {
         anchors { top: storeNotice.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         router: Shell.router
     }
+    // The question before an account is removed or every account signed out (one per window).
+    AccountConfirmDialog {}
 }

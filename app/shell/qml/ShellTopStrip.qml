@@ -84,7 +84,8 @@ Item {
                 // Opened from the keyboard, the focus goes back to the button when it closes.
                 property bool refocus: false
                 onAboutToShow: refocus = overflowButton.activeFocus
-                onClosed: if (refocus && overflowButton.visible) overflowButton.forceActiveFocus()
+                // A question the menu opened keeps the focus.
+                onClosed: if (refocus && overflowButton.visible && Shell.accountActions.confirming === "") overflowButton.forceActiveFocus()
                 background: Rectangle {
                     radius: 12
                     color: TarnTokens.surfaceElevated
@@ -142,7 +143,6 @@ Item {
             }
         }
     }
-    AccountConfirmDialog {}
     // A row of the overflow menu: the account line is a disabled header.
     component OverflowItem: B.MenuItem {
         id: entry

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as B
+import QtQuick.Templates as T
 import Tarn
 
 // The question the account actions ask before removing an account or signing out of all of
@@ -11,18 +12,33 @@ B.Popup {
     readonly property var actions: Shell.accountActions
     readonly property int rev: Shell.textRevision
     function t(key) { return key === "" ? "" : Shell.text(key, popup.rev) }
-    parent: B.Overlay.overlay
+    parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 300
     modal: true
     focus: true
     padding: 0
     closePolicy: B.Popup.CloseOnEscape
-    visible: popup.actions.confirming !== ""
+    function follow() {
+        if (popup.actions.confirming !== "") popup.open()
+        else popup.close()
+    }
+    Connections {
+        target: popup.actions
+        function onConfirmingChanged() { popup.follow() }
+    }
+    Component.onCompleted: follow()
     onClosed: popup.actions.cancel()
     onOpened: cancelButton.forceActiveFocus()
-    B.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
-    background: Item {}
+    // Escape answers no wherever the focus is while the question is open.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: popup.visible
+        onActivated: popup.actions.cancel()
+    }
+    dim: false
+    // The popup fills the window: its background is the scrim.
+    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
     contentItem: TarnDialog {
         objectName: "account-confirm-dialog"
         title: popup.t(popup.actions.confirmTitleKey)
