@@ -192,9 +192,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
       [services = services_] { return probeServer(services->serverBaseUrl()); }, platform::systemTimers());
   connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
   accountActions_ = std::make_unique<auth::AccountActions>(
-      *auth_, *services_, [this](QCoro::Task<void> task, const char* what) {
+      *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
         if (busy_) return false;
-        runBusy(std::move(task), what);
+        runBusy(start(), what);
         return true;
       });
   QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);

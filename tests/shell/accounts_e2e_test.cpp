@@ -131,6 +131,7 @@ class AccountsEndToEnd : public ::testing::Test {
         tarn::test::spin(std::chrono::milliseconds(100));
         if (show) show();
         screenshot(QStringLiteral("%1-%2-%3").arg(name).arg(width).arg(dark ? "dark" : "light"));
+        if (name == u"menu") key(Qt::Key_Escape);
       }
     }
     theme.setDark(false);
@@ -180,15 +181,19 @@ TEST_F(AccountsEndToEnd, RemoveTheOtherAccountByKeyboardAndByPointerThenSignOutO
 
   // The menu offers the account not in use, never the active one.
   click("shell-overflow");
-  EXPECT_EQ(textOf("shell-overflow-remove-" + first), "Remove demo@example.com");
+  // Named with the server: the same login may be saved for two servers.
+  EXPECT_EQ(textOf("shell-overflow-remove-" + first), QStringLiteral("Remove demo@example.com · 127.0.0.1:%1").arg(server.port()));
   EXPECT_TRUE(gone("shell-overflow-remove-" + second));
   EXPECT_EQ(textOf("shell-overflow-sign-out-all"), "Sign out of all accounts");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("shell-overflow-remove-" + first));
   screenshots("menu", [&] {
-    if (!visibleItem(window->contentItem(), "shell-overflow-remove-" + first)) click("shell-overflow");
+    click("shell-overflow");
     item("shell-overflow-remove-" + first);
+    tarn::test::spin(std::chrono::milliseconds(300));
   });
   key(Qt::Key_Escape);
-  ASSERT_TRUE(gone("shell-overflow-menu"));
+  ASSERT_TRUE(gone("shell-overflow-remove-" + first));
 
   // By keyboard: the menu, the arrows to the removal, Return asks; Escape answers no.
   ASSERT_TRUE(tabTo("shell-overflow"));

@@ -59,9 +59,9 @@ bool AccountActions::confirm() {
   if (confirming_ == u"remove") {
     // The active account may have changed since the question: it is never removed from here.
     if (account_ != services_.activeAccountId() && services_.accountList().find(account_))
-      started = run_(auth_.removeAccount(account_), "[auth] account removal");
+      started = run_([this, id = account_] { return auth_.removeAccount(id); }, "[auth] account removal");
   } else {
-    started = run_(auth_.signOutAll(), "[auth] sign-out of all accounts");
+    started = run_([this] { return auth_.signOutAll(); }, "[auth] sign-out of all accounts");
   }
   if (started) setConfirming({}, {});
   return started;

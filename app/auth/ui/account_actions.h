@@ -34,7 +34,9 @@ class AccountActions : public QObject {
   Q_PROPERTY(bool deviceOnlyNoteShown READ deviceOnlyNoteShown NOTIFY authChanged)
 
  public:
-  using Runner = std::function<bool(QCoro::Task<void>, const char* what)>;
+  // Starts the operation that `start` begins (tasks run as soon as they are made, so the runner
+  // makes it only when it accepts); false when another operation runs.
+  using Runner = std::function<bool(std::function<QCoro::Task<void>()> start, const char* what)>;
   AccountActions(AuthController& auth, core::AccountServices& services, Runner run, QObject* parent = nullptr);
 
   QString confirming() const { return confirming_; }

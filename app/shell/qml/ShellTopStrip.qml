@@ -122,7 +122,7 @@ Item {
                         visible: !modelData.active
                         enabled: !modelData.active && !Shell.busy
                         height: visible ? implicitHeight : 0
-                        text: strip.t("app.accounts.remove_named", { name: modelData.login !== "" ? modelData.login : modelData.server })
+                        text: strip.t("app.accounts.remove_named", { name: modelData.login !== "" ? modelData.login + " · " + modelData.server : modelData.server })
                         onTriggered: Shell.accountActions.askRemove(modelData.id)
                     }
                     onObjectAdded: (index, object) => overflow.insertItem(3 + index, object)
