@@ -111,9 +111,11 @@ TEST_F(OfflineFolderTest, TheWholeFolderGoesWhenNoAccountIsLeft) {
 }
 
 TEST(OfflineRoot, NoneUnderTheTestHarness) {
+  const QByteArray marker = qgetenv("TARN_TEST_HARNESS");
   qputenv("TARN_TEST_HARNESS", "1");
   EXPECT_TRUE(defaultOfflineRoot().isEmpty());
   qunsetenv("TARN_TEST_HARNESS");
   const QString root = defaultOfflineRoot();
   EXPECT_TRUE(root.endsWith(QLatin1String("/offline"))) << root.toStdString();
+  if (!marker.isEmpty()) qputenv("TARN_TEST_HARNESS", marker);
 }
