@@ -14,6 +14,11 @@ endif()
 if(TARN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Allocation stacks are unwound from unwind tables (the system libraries keep no frame
+  # pointers), so that the suppressions can name library functions and still see our callbacks
+  # below them; 16 frames keep that affordable (30 slowed start-up of the app several times).
+  set(TARN_LSAN_OPTIONS
+      "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0:malloc_context_size=16")
 endif()
 
 # Fuzz builds instrument all code for coverage, not only the fuzz entries.
@@ -113,7 +118,7 @@ function(tarn_add_test)
   # names), so the one that matters is chosen here: the leak suppressions in sanitizer builds,
   # else the offscreen platform (test_main sets it too; the test data folder is compiled in).
   if(TARN_SANITIZE)
-    set(test_env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+    set(test_env "LSAN_OPTIONS=${TARN_LSAN_OPTIONS}")
   else()
     set(test_env "QT_QPA_PLATFORM=offscreen")
   endif()

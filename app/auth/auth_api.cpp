@@ -105,9 +105,10 @@ QCoro::Task<OnboardingReply> AuthApi::exchangeOnboarding(QString token, QString 
   co_return OnboardingReply{tokenReplyOf(reply, now_), login};
 }
 
-QCoro::Task<BrowserStart> AuthApi::startSso(QString client) const {
+QCoro::Task<BrowserStart> AuthApi::startSso(QString client, std::optional<QString> provider) const {
   const QString path = core::ApiPath(QStringLiteral("auth/oidc/start")).str();
-  const QJsonObject body{{QStringLiteral("client"), client}};
+  QJsonObject body{{QStringLiteral("client"), client}};
+  if (provider) body.insert(QStringLiteral("provider"), *provider);
   const platform::Response reply = co_await post(path, body);
   co_return browserStartOf(reply);
 }

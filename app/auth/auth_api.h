@@ -4,7 +4,7 @@
 //   POST /api/v1/auth/login   {"login","password","totp_code"?}      -> token reply
 //   POST /api/v1/auth/logout  {"refresh_token"}                      -> 204
 //   POST /api/v1/auth/onboarding/exchange {"token","client"}          -> token reply + "login"
-//   POST /api/v1/auth/oidc/start {"client"}                           -> {"authorization_url","binding"}
+//   POST /api/v1/auth/oidc/start {"client","provider"?}               -> {"authorization_url","binding"}
 //   POST /api/v1/auth/duo/start  {"login","password","client"}        -> {"authorization_url","binding"}
 //   POST /api/v1/auth/oidc/complete {"state","code","binding","client"} -> token reply
 //   POST /api/v1/auth/duo/complete {"state","duo_code","client"} + X-Velk-Duo-Binding -> token reply
@@ -49,7 +49,8 @@ class AuthApi {
   QCoro::Task<TokenReply> login(QString login, QString password, std::optional<QString> totpCode = std::nullopt) const;
   QCoro::Task<void> logout(QString refreshToken) const;
   QCoro::Task<OnboardingReply> exchangeOnboarding(QString token, QString client) const;
-  QCoro::Task<BrowserStart> startSso(QString client) const;
+  // `provider`: the id of one of the server's single sign-on providers; none: its default.
+  QCoro::Task<BrowserStart> startSso(QString client, std::optional<QString> provider = std::nullopt) const;
   QCoro::Task<BrowserStart> startDuo(QString login, QString password, QString client) const;
   // The browser's return: the attempt's state and code, with the binding of its start.
   QCoro::Task<TokenReply> completeSso(QString state, QString code, QString binding, QString client) const;

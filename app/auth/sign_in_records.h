@@ -10,9 +10,9 @@
 // Onboarding link: velk://onboard?server=<server address>&token=<enrolment code>.
 // Sign-in link: velk://signin?server=<server address>.
 
+#include "app/core/records/record.h"
 #include "app/types/enums/platform_call_enums.h"
 #include "app/types/enums/text_form.h"
-#include "app/types/enums/value_record.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -20,7 +20,6 @@
 
 #include <exception>
 #include <optional>
-#include <tuple>
 
 namespace tarn::auth {
 
@@ -46,17 +45,18 @@ class EnrolmentCodeException : public RecordException {
   QString toString() const;
 };
 
+// version: the letter after the server word; secret: the whole code as it is sent to the server.
+#define TARN_ENROLMENT_CODE(F)   \
+  F(QString, version, "version") \
+  F(types::SecretText, secret, "secret")
+
 struct EnrolmentCode {
-  QString version;          // the letter after the server word
-  types::SecretText secret;  // the whole code as it is sent to the server
+  TARN_RECORD(EnrolmentCode, TARN_ENROLMENT_CODE)
 
   // Throws EnrolmentCodeException.
   static EnrolmentCode parse(const QString& text);
   // A well-formed code of version "a" for the given body (the stand-in server and tests).
   static QString compose(const QString& body);
-  QString toString() const;
-  auto fields() const { return std::tie(version, secret); }
-  TARN_VALUE_RECORD(EnrolmentCode)
 };
 
 class OnboardingLinkException : public RecordException {
@@ -69,50 +69,50 @@ class OnboardingLinkException : public RecordException {
 // The enrolment code's error as the link's error of the same name.
 types::OnboardingLinkError onboardingLinkErrorOf(types::EnrolmentCodeError e);
 
+// server: the normalised base URL; token: the enrolment code.
+#define TARN_ONBOARDING_LINK(F) \
+  F(QString, server, "server")  \
+  F(types::SecretText, token, "token")
+
 struct OnboardingLink {
-  QString server;           // the normalised base URL
-  types::SecretText token;  // the enrolment code
+  TARN_RECORD(OnboardingLink, TARN_ONBOARDING_LINK)
 
   // Throws OnboardingLinkException: notOnboarding for another link, the code's error, then
   // badServer when the server part is missing or not a server address.
   static OnboardingLink parse(const QUrl& link);
-  QString toString() const;
-  auto fields() const { return std::tie(server, token); }
-  TARN_VALUE_RECORD(OnboardingLink)
 };
 
+#define TARN_SIGN_IN_LINK(F) F(QString, server, "server") /* the normalised base URL */
+
 struct SignInLink {
-  QString server;  // the normalised base URL
+  TARN_RECORD(SignInLink, TARN_SIGN_IN_LINK)
 
   // None for another link or a server part that is not a server address.
   static std::optional<SignInLink> parse(const QUrl& link);
-  QString toString() const;
-  auto fields() const { return std::tie(server); }
-  TARN_VALUE_RECORD(SignInLink)
 };
 
-struct OnboardingFailure {
-  types::OnboardingFailureKind kind = types::OnboardingFailureKind::server;
-  std::optional<QString> code;  // the server's problem code when a reply caused it
+// code: the server's problem code when a reply caused it.
+#define TARN_ONBOARDING_FAILURE(F)                                                    \
+  F(types::OnboardingFailureKind, kind, "kind", types::OnboardingFailureKind::server) \
+  F(std::optional<QString>, code, "code")
 
-  QString toString() const;
+struct OnboardingFailure {
+  TARN_RECORD(OnboardingFailure, TARN_ONBOARDING_FAILURE)
   // "app.onboarding.error." + the kind in snake case.
   QString textKey() const;
-  auto fields() const { return std::tie(kind, code); }
-  TARN_VALUE_RECORD(OnboardingFailure)
 };
 
 // badChecksum is a typing error; the other members keep their names.
 OnboardingFailure onboardingFailureOf(types::EnrolmentCodeError e);
 OnboardingFailure onboardingFailureOf(types::OnboardingLinkError e);
 
-struct AuthFailure {
-  types::AuthFailureKind kind = types::AuthFailureKind::server;
-  int status = 0;  // HTTP status of the reply, 0 when none arrived
+// status: the HTTP status of the reply, 0 when none arrived.
+#define TARN_AUTH_FAILURE(F)                                              \
+  F(types::AuthFailureKind, kind, "kind", types::AuthFailureKind::server) \
+  F(int, status, "status")
 
-  QString toString() const;
-  auto fields() const { return std::tie(kind, status); }
-  TARN_VALUE_RECORD(AuthFailure)
+struct AuthFailure {
+  TARN_RECORD(AuthFailure, TARN_AUTH_FAILURE)
 };
 
 // The user closed the passkey prompt.

@@ -33,6 +33,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtGui/QDesktopServices>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -212,6 +213,14 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 
   connect(auth_, &auth::AuthController::stateChanged, this, &AppShell::onAuthChanged);
   connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
+  accounts_ = new AccountListModel([](const AccountRow& a) { return a.accountId; },
+                                   {platform::listRole("accountId", &AccountRow::accountId),
+                                    platform::listRole("server", &AccountRow::server),
+                                    platform::listRole("login", &AccountRow::login),
+                                    platform::listRole("active", &AccountRow::active)},
+                                   this);
+  refreshAccounts();
+  connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::serverBaseUrlChanged, this, [this] {
@@ -395,16 +404,20 @@ QString AppShell::loginName() const {
 
 QString AppShell::serverDisplay() const { return core::serverHostPort(services_->serverBaseUrl()); }
 
-QVariantList AppShell::accounts() const {
-  QVariantList out;
+void AppShell::refreshAccounts() {
+  QList<AccountRow> rows;
+  QSet<QString> seen;
   const auto active = services_->activeAccountId();
   for (const core::SavedAccount& a : services_->accountList().accounts) {
-    out.append(QVariantMap{{QStringLiteral("id"), a.id},
-                           {QStringLiteral("server"), core::serverHostPort(a.serverUrl)},
-                           {QStringLiteral("login"), a.login},
-                           {QStringLiteral("active"), active && *active == a.id}});
+    // A damaged saved list can name an id twice; the chips show its first entry.
+    if (seen.contains(a.id)) {
+      qWarning().noquote() << "[shell] saved accounts name one id twice; showing its first entry";
+      continue;
+    }
+    seen.insert(a.id);
+    rows.append({a.id, core::serverHostPort(a.serverUrl), a.login, active && *active == a.id});
   }
-  return out;
+  accounts_->setItems(std::move(rows));
 }
 
 QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {

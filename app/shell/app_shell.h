@@ -7,6 +7,7 @@
 // Threading: event loop only.
 
 #include "app/platform/async/subscription.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/shell/branding.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -14,7 +15,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -57,6 +58,16 @@ class NetStateController;
 class PendingOnboardingLinks;
 class ShellActionRequests;
 
+// A saved account as the account chips show it (roles accountId, server, login, active).
+struct AccountRow {
+  QString accountId;
+  QString server;  // host:port
+  QString login;
+  bool active = false;
+  bool operator==(const AccountRow&) const = default;
+};
+using AccountListModel = platform::KeyedListModel<AccountRow>;
+
 // "Dev" and "Staging" for those flavours; the production flavour has no label.
 QString flavourLabel(types::AppFlavor flavor);
 QString flavourName(types::AppFlavor flavor);
@@ -78,7 +89,7 @@ class AppShell : public QObject {
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY authChanged)
   Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
   Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
-  Q_PROPERTY(QVariantList accounts READ accounts NOTIFY accountsChanged)
+  Q_PROPERTY(QAbstractListModel* accounts READ accountsModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
   // BrandLogo: the logo's image source (empty: the product mark) and its label.
@@ -140,7 +151,9 @@ class AppShell : public QObject {
   bool signedIn() const;
   QString loginName() const;
   QString serverDisplay() const;
-  QVariantList accounts() const;
+  // The saved accounts in order of addition, keyed by account id.
+  const AccountListModel& accounts() const { return *accounts_; }
+  QAbstractListModel* accountsModel() const { return accounts_; }
   bool busy() const { return busy_; }
   bool addingAccount() const;
   QString brandLogoSource() const { return brandLogoView(branding_).imageSource; }
@@ -187,6 +200,7 @@ class AppShell : public QObject {
 
  private:
   void onAuthChanged();
+  void refreshAccounts();
   QCoro::Task<void> loadTexts();
   // The texts follow the container's inputs (server texts, languages, revision, profile).
   void followTextInputs(const core::RootTextsInputs& inputs);
@@ -210,6 +224,7 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
+  AccountListModel* accounts_ = nullptr;  // a child
   std::unique_ptr<NetStateController> net_;
   std::unique_ptr<auth::AccountActions> accountActions_;
   platform::ProviderContainer* codesContainer_ = nullptr;

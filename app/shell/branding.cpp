@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
+#include "app/core/records/record_io.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QDebug>
@@ -49,6 +50,8 @@ ServerBranding ServerBranding::fromJson(const QJsonObject& json, const QString& 
   b.accentColour = textField(json, "accent_color");
   return b;
 }
+
+TARN_RECORD_DEFINE_TEXT(ServerBranding)
 
 QJsonObject ServerBranding::toJson() const {
   QJsonObject o{{QStringLiteral("product_name"), productName}, {QStringLiteral("has_logo"), logoUrl.has_value()}};

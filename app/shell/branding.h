@@ -4,8 +4,8 @@
 // needed before sign-in), from the current server address only.
 // Threading: event loop only.
 
+#include "app/core/records/record.h"
 #include "app/platform/state/provider.h"
-#include "app/types/enums/value_record.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
@@ -30,20 +30,20 @@ inline constexpr const char* kBrandingPath = "/api/v1/public/branding";
 inline constexpr const char* kBrandingLogoPath = "/api/v1/public/branding/logo";
 inline constexpr std::chrono::milliseconds kBrandingTimeout{4000};
 
-struct ServerBranding {
-  QString productName;             // trimmed; empty when the server gave no text
-  std::optional<QString> logoUrl;  // server address + the logo path when the reply has a logo
-  std::optional<QByteArray> logoBytes;
-  std::optional<QString> primaryColour;
-  std::optional<QString> accentColour;
+// Nothing is required in the reply: a key that is missing or not of its type counts as absent,
+// so fromJson and toJson are written out (the logo address and bytes are not reply keys).
+#define TARN_SERVER_BRANDING(F)                                                                 \
+  F(QString, productName, "product_name")        /* trimmed; empty when the server gave none */ \
+  F(std::optional<QString>, logoUrl, "logo_url") /* server address + the logo path */           \
+  F(std::optional<QByteArray>, logoBytes, "logo_bytes")                                         \
+  F(std::optional<QString>, primaryColour, "primary_color")                                     \
+  F(std::optional<QString>, accentColour, "accent_color")
 
-  // Nothing is required: a key that is missing or not of its type counts as absent.
+struct ServerBranding {
+  TARN_RECORD(ServerBranding, TARN_SERVER_BRANDING)
   static ServerBranding fromJson(const QJsonObject& json, const QString& serverAddress);
   // The reply's form (without the logo bytes).
   QJsonObject toJson() const;
-
-  auto fields() const { return std::tie(productName, logoUrl, logoBytes, primaryColour, accentColour); }
-  TARN_VALUE_RECORD(ServerBranding)
 };
 
 struct BrandingFetch {

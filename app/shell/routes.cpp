@@ -22,6 +22,7 @@ std::vector<platform::RouteDef> appRoutes() {
   std::vector<platform::RouteDef> routes{
       {QStringLiteral("/"), page("SplashPage")},
       {QStringLiteral("/login"), page("SignInScreen")},
+      {QStringLiteral("/forgot-password"), page("ForgotPasswordScreen")},
       {QStringLiteral("/recovery"), page("RecoveryCodesPage")},
       {QStringLiteral("/home"), page("HomeScreen")},
       {QStringLiteral("/about"), page("AboutPage")},
@@ -29,7 +30,7 @@ std::vector<platform::RouteDef> appRoutes() {
   };
   // Places other subsystems fill in; until they exist each shows the placeholder page.
   static const char* const later[] = {
-      "/call", "/readiness", "/share", "/hotdesk", "/forgot-password",
+      "/call", "/readiness", "/share", "/hotdesk",
       "/onboarding/permissions", "/onboarding/diagnostics", "/onboarding/code", "/onboarding/scan",
       "/settings", "/settings/sessions", "/settings/call-keys", "/settings/company-phonebook",
       "/settings/app-lock", "/settings/google", "/settings/blocklist", "/settings/esims",

@@ -134,6 +134,12 @@ QJsonObject findAccount(const DevServer& s, const QString& login) {
   return {};
 }
 
+// A password reset replaces the fixture's password for the rest of the run.
+QString passwordOf(DevServer& s, const QJsonObject& account) {
+  const QVariant reset = s.state().value(QStringLiteral("password_reset.password.") + account.value(QStringLiteral("login")).toString().toLower());
+  return reset.isValid() ? reset.toString() : account.value(QStringLiteral("password")).toString();
+}
+
 QString origin(const Request& r) { return QStringLiteral("http://") + QString::fromLatin1(r.header("host")); }
 
 Reply redirectTo(const QString& location) {
@@ -173,7 +179,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     if (!login.isString() || !password.isString())
       return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("login and password are required"));
     const QJsonObject account = findAccount(*s, login.toString());
-    if (account.isEmpty() || account.value(QStringLiteral("password")).toString() != password.toString())
+    if (account.isEmpty() || passwordOf(*s, account) != password.toString())
       return Reply::problem(401, QStringLiteral("VELK-INVALID-CREDENTIALS"), QStringLiteral("Wrong login or password"));
     if (account.value(QStringLiteral("duo")).toBool())
       return Reply::problem(401, QStringLiteral("VELK-DUO-REQUIRED"), QStringLiteral("Duo verification required"));
@@ -269,7 +275,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/duo/start"), [s, data](const Request& r) {
     const QJsonObject body = r.json();
     const QJsonObject account = findAccount(*s, body.value(QStringLiteral("login")).toString());
-    if (account.isEmpty() || account.value(QStringLiteral("password")).toString() != body.value(QStringLiteral("password")).toString())
+    if (account.isEmpty() || passwordOf(*s, account) != body.value(QStringLiteral("password")).toString())
       return Reply::problem(401, QStringLiteral("VELK-INVALID-CREDENTIALS"), QStringLiteral("Wrong login or password"));
     return startAttempt(*data, data->duo, r, account.value(QStringLiteral("login")).toString(), "duo");
   });

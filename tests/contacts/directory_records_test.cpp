@@ -1,4 +1,4 @@
-// Directory records: what a person must and may carry, the writer's nine keys, the row made of
+// Directory records: what a person must and may carry, the writer's keys, the row made of
 // a person, and a page with one bad person failing as a whole with an error that names it.
 #include "app/contacts/directory_records.h"
 
@@ -39,7 +39,7 @@ TEST(DirectoryPerson, OptionalKeysMayBeAbsentOrNull) {
     for (const QJsonValue& v : {QJsonValue(QJsonValue::Undefined), QJsonValue(QJsonValue::Null)}) {
       const DirectoryPerson p = DirectoryPerson::fromJson(with(QLatin1String(key), v));
       const QJsonObject written = p.toJson();
-      EXPECT_TRUE(written.value(QLatin1String(key)).isNull()) << key;
+      EXPECT_FALSE(written.contains(QLatin1String(key))) << key;
     }
   }
   EXPECT_EQ(DirectoryPerson::fromJson(with("first_name", "")).firstName, "");
@@ -75,12 +75,11 @@ TEST(DirectoryPerson, RejectsAMissingRequiredKeyOrAValueOfAnotherType) {
   }
 }
 
-TEST(DirectoryPerson, WritesAllNineKeysInOrderNullsIncluded) {
+TEST(DirectoryPerson, WritesItsKeysInOrderWithoutNones) {
   DirectoryPerson p = DirectoryPerson::fromJson(json(R"({"user_id":"u2","first_name":"","last_name":"",
     "job_title":"","has_avatar":false})"));
   const QByteArray text = QJsonDocument(p.toJson()).toJson(QJsonDocument::Compact);
-  EXPECT_EQ(text, R"({"department_id":null,"department_name":null,"extension":null,"first_name":"","has_avatar":false,)"
-                  R"("job_title":"","last_name":"","mobile":null,"user_id":"u2"})");
+  EXPECT_EQ(text, R"({"first_name":"","has_avatar":false,"job_title":"","last_name":"","user_id":"u2"})");
   const DirectoryPerson full = DirectoryPerson::fromJson(json(kFull));
   EXPECT_EQ(DirectoryPerson::fromJson(full.toJson()), full);
 }

@@ -71,6 +71,13 @@ TEST(ServerBranding, TheLogoAddressOnlyWhenTheReplySaysItHasOne) {
   EXPECT_EQ(b.primaryColour, QStringLiteral("#112233"));
   EXPECT_FALSE(b.accentColour);
   EXPECT_EQ(b.toJson(), (QJsonObject{{"product_name", "A"}, {"has_logo", false}, {"primary_color", "#112233"}}));
+
+  // The text form gives the logo's size, not its bytes.
+  ServerBranding withLogo = b;
+  withLogo.logoBytes = QByteArray("\x89PNG", 4);
+  EXPECT_EQ(withLogo.toString(), "ServerBranding(product_name: A, logo_bytes: 4 bytes, primary_color: #112233)");
+  EXPECT_NE(withLogo, b);
+  EXPECT_NE(qHash(withLogo), qHash(b));
 }
 
 TEST(BrandLogo, ShowsTheLogoBytesElseItsAddressElseTheMark) {

@@ -29,6 +29,7 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -114,10 +115,20 @@ class ShellEndToEnd : public ::testing::Test {
     QTest::keyClick(window, k, m);
     tarn::test::spin(std::chrono::milliseconds(20));
   }
-  // Tabs through the window until the named item has the keyboard focus (at most 40 steps).
+  void typeKeys(const QString& text) {
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  QString focusedName() const { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
+  bool focused(const QString& name) {
+    return waitUntil([&] { return focusedName() == name; }, std::chrono::seconds(2));
+  }
+  // Tabs through the window until the named item has the keyboard focus (at most 40 steps);
+  // a hidden item of that name (the rail of a window just made narrow) does not count.
   bool tabTo(const QString& name) {
     for (int i = 0; i < 40; ++i) {
-      if (window->activeFocusItem() && window->activeFocusItem()->objectName() == name) return true;
+      const QQuickItem* f = window->activeFocusItem();
+      if (f && f->objectName() == name && f->isVisible()) return true;
       key(Qt::Key_Tab);
     }
     return false;
@@ -384,12 +395,22 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home")) << location().toStdString();
   ASSERT_EQ(shell->accounts().size(), 2);
-  EXPECT_EQ(shell->accounts()[1].toMap().value("active"), true);
+  EXPECT_TRUE(shell->accounts().at(1).active);
   screenshot("home-two-accounts");
 
-  const QString firstId = shell->accounts()[0].toMap().value("id").toString();
+  const QString firstId = shell->accounts().at(0).accountId;
+  const QString secondId = shell->accounts().at(1).accountId;
+  // The chips read the model's roles: the selection follows the active account.
+  ASSERT_NE(item("shell-account-" + firstId), nullptr);
+  EXPECT_FALSE(item("shell-account-" + firstId)->property("selected").toBool());
+  EXPECT_TRUE(item("shell-account-" + secondId)->property("selected").toBool());
   click("shell-account-" + firstId);
-  ASSERT_TRUE(waitUntil([&] { return shell->accounts()[0].toMap().value("active").toBool(); }));
+  ASSERT_TRUE(waitUntil([&] { return shell->accounts().at(0).active; }));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* first = item("shell-account-" + firstId);
+    QQuickItem* second = item("shell-account-" + secondId);
+    return first && second && first->property("selected").toBool() && !second->property("selected").toBool();
+  }));
   ASSERT_TRUE(at("/home")) << location().toStdString();
   EXPECT_EQ(shell->serverDisplay(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
 
@@ -400,7 +421,7 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
   EXPECT_EQ(shell->serverDisplay(), QStringLiteral("localhost:%1").arg(server.port()));
   click("shell-sign-out");
   ASSERT_TRUE(at("/login"));
-  EXPECT_TRUE(shell->accounts().isEmpty());
+  EXPECT_EQ(shell->accounts().size(), 0);
 }
 
 TEST(LaunchArguments, TheFirstDialOrAppLinkAndTheAutostartFlag) {
@@ -685,6 +706,69 @@ TEST_F(ShellEndToEnd, ANarrowHeaderKeepsItsActionsInTheOverflowMenu) {
   key(Qt::Key_Return);
   ASSERT_TRUE(at("/login")) << location().toStdString();
   EXPECT_TRUE(shell->addingAccount());
+}
+
+// Signing in and going through the home sections with the keyboard alone, in a wide window
+// (the rail: Up and Down) and a narrow one (the bottom bar: Left and Right). The arrows move
+// the focus along the tabs and open nothing; Space or Return opens the focused one. The tabs
+// tell assistive technology their role, name and which one is open.
+TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  tarn::test::spin(std::chrono::milliseconds(450));  // the page transition
+  ASSERT_TRUE(focused("signin-server")) << focusedName().toStdString();
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("signin-email"));
+  typeKeys(QStringLiteral("demo@example.com"));
+  key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("signin-password"));
+  typeKeys(QStringLiteral("demo"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  ASSERT_NE(item("shell-section-calls"), nullptr);
+
+  const QStringList tabs = tarn::shell::HomeShellState::tabNames();
+  ASSERT_EQ(tabs, (QStringList{"calls", "messages", "people", "keypad"}));
+  const QStringList labels = {"Calls", "Messages", "People", "Keypad"};
+  const struct {
+    int width;
+    Qt::Key next, previous;
+  } frames[] = {{1200, Qt::Key_Down, Qt::Key_Up}, {420, Qt::Key_Right, Qt::Key_Left}};
+  int open = 0;
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.width);
+    window->resize(frame.width, 800);
+    tarn::test::spin(std::chrono::milliseconds(100));
+    ASSERT_TRUE(tabTo("shell-tab-" + tabs[open])) << focusedName().toStdString();
+    for (int step = 1; step <= tabs.size(); ++step) {
+      const int to = (open + 1) % tabs.size();
+      key(frame.next);
+      ASSERT_TRUE(focused("shell-tab-" + tabs[to])) << focusedName().toStdString();
+      EXPECT_NE(item("shell-section-" + tabs[open]), nullptr);  // moving opens nothing
+      key(step % 2 ? Qt::Key_Space : Qt::Key_Return);
+      ASSERT_NE(item("shell-section-" + tabs[to]), nullptr) << tabs[to].toStdString();
+      EXPECT_TRUE(waitUntil([&] { return textOf("shell-title") == labels[to]; })) << textOf("shell-title").toStdString();
+      EXPECT_TRUE(focused("shell-tab-" + tabs[to]));  // the focus stays on the tab
+      open = to;
+      for (int i = 0; i < tabs.size(); ++i) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item("shell-tab-" + tabs[i]));
+        ASSERT_NE(a, nullptr) << tabs[i].toStdString();
+        EXPECT_EQ(a->role(), QAccessible::PageTab) << tabs[i].toStdString();
+        EXPECT_EQ(a->text(QAccessible::Name), labels[i]);
+        EXPECT_EQ(bool(a->state().selected), i == open) << tabs[i].toStdString();
+        EXPECT_TRUE(a->state().focusable) << tabs[i].toStdString();
+      }
+    }
+    // Back one, then the previous tab opens again by Return.
+    key(frame.previous);
+    const int back = (open + tabs.size() - 1) % tabs.size();
+    ASSERT_TRUE(focused("shell-tab-" + tabs[back]));
+    key(Qt::Key_Return);
+    ASSERT_NE(item("shell-section-" + tabs[back]), nullptr);
+    open = back;
+    EXPECT_TRUE(waitUntil([&] { return stored("velk.last_shell_tab") == tabs[back]; }));
+  }
+  screenshot("home-keyboard-narrow");
 }
 
 // The first start, narrow and wide, light and dark: the form and the header fit the window,

@@ -98,13 +98,13 @@ void ExternalSignIn::cancelDuo() {
   emit changed();
 }
 
-QCoro::Task<bool> ExternalSignIn::beginSso(QString serverUrl) {
+QCoro::Task<bool> ExternalSignIn::beginSso(QString serverUrl, std::optional<QString> provider) {
   const auto base = core::normalizeServerUrl(serverUrl);
   if (!base) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("invalid server address"));
   QPointer<ExternalSignIn> self(this);
   const AuthApi api(core::buildPlainClient(), *base);
   const QString client = clientString(version_);
-  const BrowserStart start = co_await api.startSso(client);
+  const BrowserStart start = co_await api.startSso(client, provider);
   if (!self) co_return false;
   co_return startSso(*base, start.binding, start.authorisationUrl);
 }

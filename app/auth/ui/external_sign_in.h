@@ -4,7 +4,7 @@
 // user back with a velk:// link ("velk://sso?code=…&state=…", "velk://duo?duo_code=…&state=…").
 // A return link counts only while its attempt is pending; it then completes the attempt
 // against the server and signs in through AuthController.
-//   POST /api/v1/auth/oidc/start {client} / duo/start {login, password, client}
+//   POST /api/v1/auth/oidc/start {client, provider?} / duo/start {login, password, client}
 //                                    -> {authorization_url, binding}
 //   POST /api/v1/auth/oidc/complete {state, code, binding, client}  -> token reply
 //   GET  /api/v1/me (with the new token)                             -> the e-mail
@@ -58,7 +58,7 @@ class ExternalSignIn : public QObject {
 
   // Asks the server where the browser goes, then starts as above. False when the server
   // refused (the failure is thrown as AuthException) or no browser took the address.
-  QCoro::Task<bool> beginSso(QString serverUrl);
+  QCoro::Task<bool> beginSso(QString serverUrl, std::optional<QString> provider = std::nullopt);
   QCoro::Task<bool> beginDuo(QString serverUrl, QString login, QString password);
 
   // Acts only on its own link while its attempt waits; true when the link was its own.

@@ -4,13 +4,19 @@
 #include "app/auth/auth_exception.h"
 #include "app/auth/sign_in_records.h"
 #include "app/auth/ui/external_sign_in.h"
+#include "app/auth/ui/forgot_password_screen_state.h"
+#include "app/auth/ui/keyed_text_list.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/server_address.h"
+#include "app/core/http/client_chain.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
 
 #include <QtCore/QDebug>
+
+#include <algorithm>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 
 namespace tarn::auth {
 
@@ -43,8 +49,135 @@ QCoro::Task<bool> askHostForPasskeys() {
 }
 
 SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent)
-    : QObject(parent), auth_(auth), services_(services) {
+    : QObject(parent),
+      auth_(auth),
+      services_(services),
+      knownList_(std::make_unique<KeyedTextList>()),
+      providerList_(std::make_unique<KeyedTextList>()) {
+  probe_ = [](QString url) { return probeSignInOptions(core::buildPlainClient(), std::move(url)); };
+  connect(&known_, &KnownServers::changed, this, &SignInScreenState::showKnownServers);
+  connect(&auth_, &AuthController::stateChanged, this, &SignInScreenState::onAuthStateChanged);
+  wasSignedIn_ = isSignedIn(auth_.state());
+  platform::detach(known_.load(), QStringLiteral("[auth] known servers"));
   resetServerFromCurrent();
+  auto readManaged = [](QPointer<SignInScreenState> self) -> QCoro::Task<void> {
+    const ManagedConfig config = co_await readManagedConfig();
+    if (self && config != ManagedConfig{}) self->applyManagedConfig(config);
+  };
+  platform::detach(readManaged(this), QStringLiteral("[auth] managed configuration"));
+}
+
+void SignInScreenState::applyManagedConfig(const ManagedConfig& config) {
+  managed_ = config;
+  if (config.serverUrl) {
+    const QString shown = core::serverHostPort(*config.serverUrl);
+    if ((config.serverLocked || server_.trimmed().isEmpty()) && shown != server_) {
+      writingServer_ = true;
+      setServer(shown);
+      writingServer_ = false;
+      chosenScheme_ = QUrl(*config.serverUrl).scheme().toLower();
+      emit serverChanged();
+    }
+  }
+  if (config.loginEmail) {
+    if (email_.trimmed().isEmpty()) setEmail(*config.loginEmail);
+    if (!invited_) {
+      invited_ = true;
+      emit invitedChanged();
+    }
+  }
+  refreshSignInOptions();
+}
+
+SignInScreenState::~SignInScreenState() = default;
+
+QObject* SignInScreenState::knownServersObject() const { return knownList_.get(); }
+QObject* SignInScreenState::ssoProvidersObject() const { return providerList_.get(); }
+
+void SignInScreenState::onAuthStateChanged() {
+  const AuthState& state = auth_.state();
+  const bool signedIn = isSignedIn(state);
+  // Every way of signing in ends here: the server it reached is remembered.
+  if (signedIn && !wasSignedIn_) {
+    const auto* in = std::get_if<AuthSignedIn>(&state);
+    if (in && in->freshSignIn && !services_.serverBaseUrl().isEmpty()) known_.remember(services_.serverBaseUrl());
+  }
+  wasSignedIn_ = signedIn;
+}
+
+void SignInScreenState::showKnownServers() {
+  QList<KeyedText> rows;
+  for (const QString& url : known_.servers()) rows.append(KeyedText{url, core::serverHostPort(url)});
+  knownList_->setItems(rows);
+}
+
+void SignInScreenState::pickServer(const QString& url) {
+  const std::optional<QString> normalised = core::normalizeServerUrl(url);
+  if (!normalised) return;
+  setServer(core::serverHostPort(*normalised));
+  chosenScheme_ = QUrl(*normalised).scheme().toLower();
+  serverErrorShown_ = false;
+  serverErrorKey_.clear();
+  emit serverChanged();
+  refreshSignInOptions();
+}
+
+void SignInScreenState::refreshSignInOptions() {
+  const std::optional<QString> url = validServerUrl();
+  if (probed_ && url == probedUrl_) return;
+  probed_ = true;
+  probedUrl_ = url;
+  if (!url || !probe_) {
+    applyOptions(SignInOptions{});
+    return;
+  }
+  platform::detach(loadSignInOptions(), QStringLiteral("[auth] sign-in options"));
+}
+
+QCoro::Task<void> SignInScreenState::loadSignInOptions() {
+  const std::optional<QString> url = probedUrl_;
+  if (!url || !probe_) co_return;
+  QPointer<SignInScreenState> self(this);
+  const SignInOptions options = co_await probe_(*url);
+  // Only the answer for the address the field still names counts.
+  if (!self || probedUrl_ != url) co_return;
+  applyOptions(options);
+}
+
+void SignInScreenState::applyOptions(const SignInOptions& options) {
+  QList<KeyedText> rows;
+  for (const SsoProvider& p : options.providers) {
+    const bool seen = std::any_of(rows.cbegin(), rows.cend(), [&](const KeyedText& r) { return r.key == p.id; });
+    if (!seen) rows.append(KeyedText{p.id, p.name});
+  }
+  providerList_->setItems(rows);
+  if (options == options_) return;
+  options_ = options;
+  emit optionsChanged();
+  updatePasskeyOffer();
+}
+
+void SignInScreenState::updatePasskeyOffer() {
+  const bool offered = hostPasskeys_ && options_.passkey;
+  if (offered == passkeyOffered_) return;
+  passkeyOffered_ = offered;
+  emit passkeyChanged();
+}
+
+QObject* SignInScreenState::newForgotPassword() {
+  ForgotPasswordScreenState::Deps deps;
+  QPointer<SignInScreenState> self(this);
+  deps.serverUrl = [self]() -> std::optional<QString> { return self ? self->validServerUrl() : std::nullopt; };
+  deps.startSso = [self] {
+    if (self) self->startSso();
+  };
+  deps.finished = [self](QString login) {
+    if (!self) return;
+    self->setEmail(login);
+    self->setPassword({});
+  };
+  // No parent: the screen that asked owns it (QML takes objects returned without one).
+  return new ForgotPasswordScreenState(std::move(deps), managed_.loginEmail.value_or(email_));
 }
 
 void SignInScreenState::resetServerFromCurrent() {
@@ -56,6 +189,7 @@ void SignInScreenState::resetServerFromCurrent() {
   serverErrorShown_ = false;
   serverErrorKey_.clear();
   emit serverChanged();
+  refreshSignInOptions();
 }
 
 void SignInScreenState::applyInvitation() {
@@ -123,6 +257,7 @@ void SignInScreenState::serverFocusLost() {
     serverErrorKey_ = serverAddressErrorKey(address.error);
     emit serverChanged();
   }
+  refreshSignInOptions();
 }
 
 std::optional<QString> SignInScreenState::validServerUrl() const {
@@ -130,6 +265,7 @@ std::optional<QString> SignInScreenState::validServerUrl() const {
   in.fieldText = server_;
   in.chosenScheme = chosenScheme_;
   in.currentBaseUrl = services_.serverBaseUrl();
+  if (managed_.serverLocked) in.lockedServer = managed_.serverUrl;
   return core::validServerUrl(in);
 }
 
@@ -235,6 +371,17 @@ void SignInScreenState::startSso() {
   platform::detach(run(this), QStringLiteral("[auth] single sign-on start"));
 }
 
+void SignInScreenState::startSsoWith(const QString& providerId) {
+  // Only a provider the server listed.
+  const bool listed = std::any_of(options_.providers.cbegin(), options_.providers.cend(),
+                                  [&](const SsoProvider& p) { return p.id == providerId; });
+  if (!listed) return;
+  auto run = [](QPointer<SignInScreenState> self, QString id) -> QCoro::Task<void> {
+    if (self) co_await self->beginSso(id);
+  };
+  platform::detach(run(this, providerId), QStringLiteral("[auth] single sign-on start"));
+}
+
 QCoro::Task<bool> SignInScreenState::runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what) {
   QPointer<SignInScreenState> self(this);
   setError({});
@@ -260,7 +407,7 @@ QCoro::Task<bool> SignInScreenState::runBrowserStart(std::function<QCoro::Task<b
   co_return opened;
 }
 
-QCoro::Task<bool> SignInScreenState::beginSso() {
+QCoro::Task<bool> SignInScreenState::beginSso(std::optional<QString> provider) {
   if (busy_ || !external_) co_return false;
   const std::optional<QString> url = validServerUrl();
   if (!url) {
@@ -269,7 +416,7 @@ QCoro::Task<bool> SignInScreenState::beginSso() {
   }
   ExternalSignIn* external = external_;
   const QString server = *url;
-  std::function<QCoro::Task<bool>()> start = [external, server] { return external->beginSso(server); };
+  std::function<QCoro::Task<bool>()> start = [external, server, provider] { return external->beginSso(server, provider); };
   const QString what = QStringLiteral("single sign-on");
   co_return co_await runBrowserStart(start, what);
 }
@@ -337,9 +484,9 @@ QCoro::Task<void> SignInScreenState::refreshPasskeyOffer() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[auth] passkey availability unknown:" << e.what();
   }
-  if (!self || offered == passkeyOffered_) co_return;
-  passkeyOffered_ = offered;
-  emit passkeyChanged();
+  if (!self) co_return;
+  hostPasskeys_ = offered;
+  updatePasskeyOffer();
 }
 
 void SignInScreenState::signInWithPasskey() {

@@ -1,14 +1,16 @@
 #pragma once
 // The kept state of the sign-in screen (route "/login") and what its controls do: the server
 // field with its validation, e-mail, password and the authentication code, and the password
-// sign-in through AuthController. The screen's QML binds to these properties and calls these
-// methods; every decision is made here.
+// sign-in through AuthController, the servers signed in to before, and what the typed server
+// offers besides a password (single sign-on providers, passkeys). The screen's QML binds to
+// these properties and calls these methods; every decision is made here.
 //
 // Failures are text keys: the server field's "app.auth.error.server_*" keys, and
 // "app.auth.error." + the AuthFailureKind in snake case for a failed sign-in. A failed
 // sign-in stores nothing (AuthController stores only after the server handed out tokens).
 // Threading: event loop only.
 
+#include "app/auth/sign_in_options.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>
@@ -17,6 +19,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarn::core {
@@ -27,6 +30,7 @@ namespace tarn::auth {
 
 class AuthController;
 class ExternalSignIn;
+class KeyedTextList;
 
 // The platform's passkey sign-in; this build has none and throws PasskeyUnavailable.
 using PasskeySignIn = std::function<QCoro::Task<void>()>;
@@ -63,7 +67,14 @@ class SignInScreenState : public QObject {
   Q_PROPERTY(bool ssoAddressCopied READ ssoAddressCopied NOTIFY externalChanged)
   Q_PROPERTY(bool duoOffered READ duoOffered NOTIFY externalChanged)
   Q_PROPERTY(bool duoWaiting READ duoWaiting NOTIFY externalChanged)
-  // Off until the host has said that passkeys exist here.
+  // The servers signed in to before (key: the URL, label: host and port), newest first.
+  Q_PROPERTY(QObject* knownServers READ knownServersObject CONSTANT)
+  // The typed server's single sign-on providers (key: id, label: name), and whether it
+  // requires single sign-on (only with at least one provider).
+  Q_PROPERTY(QObject* ssoProviders READ ssoProvidersObject CONSTANT)
+  Q_PROPERTY(bool ssoRequired READ ssoRequired NOTIFY optionsChanged)
+  // Off until both the host has said that passkeys exist here and the typed server offers
+  // passwordless sign-in.
   Q_PROPERTY(bool passkeyOffered READ passkeyOffered NOTIFY passkeyChanged)
   Q_PROPERTY(bool passkeyBusy READ passkeyBusy NOTIFY passkeyChanged)
   // "none", "disabled" (no passkeys here) or "failed"; the button's text follows it.
@@ -72,6 +83,7 @@ class SignInScreenState : public QObject {
 
  public:
   SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent = nullptr);
+  ~SignInScreenState() override;
 
   QString server() const { return server_; }
   void setServer(const QString& text);
@@ -98,6 +110,30 @@ class SignInScreenState : public QObject {
   QString passkeyState() const { return types::memberName(passkeyState_); }
   QString passkeyTextKey() const;
 
+  QObject* knownServersObject() const;
+  QObject* ssoProvidersObject() const;
+  KeyedTextList& knownServerList() const { return *knownList_; }
+  KeyedTextList& ssoProviderList() const { return *providerList_; }
+  KnownServers& knownServers() { return known_; }
+  bool ssoRequired() const { return options_.ssoRequired; }
+  const SignInOptions& signInOptions() const { return options_; }
+  // What asks the server for its sign-in ways; by default the two probes over a plain client.
+  using OptionsProbe = std::function<QCoro::Task<SignInOptions>(QString url)>;
+  void setOptionsProbe(OptionsProbe probe) { probe_ = std::move(probe); }
+  // Asks the server the field names now for its other sign-in ways, once per address.
+  void refreshSignInOptions();
+  QCoro::Task<void> loadSignInOptions();
+  // The device's managed configuration (read at start; this desktop host has none): a locked
+  // server replaces the field's text, as does any server while the field is empty; its login
+  // fills an empty e-mail field and opens the form as for an invitation.
+  void applyManagedConfig(const ManagedConfig& config);
+  const ManagedConfig& managedConfig() const { return managed_; }
+  // A remembered server chosen from the list: it fills the field with its scheme.
+  Q_INVOKABLE void pickServer(const QString& url);
+  // A new state for the password reset screen (owned by the caller), seeded with the e-mail;
+  // it resets the password on the server the field names.
+  Q_INVOKABLE QObject* newForgotPassword();
+
   // The browser sign-ins go through this object (the shell's); none leaves them inert.
   void setExternalSignIn(ExternalSignIn* external);
   void setPasskeySignIn(PasskeySignIn passkeys) { passkeys_ = std::move(passkeys); }
@@ -121,7 +157,9 @@ class SignInScreenState : public QObject {
   void showNotice(types::AuthFailureKind kind) { setError(authFailureKey(kind)); }
   // Opens the server's single sign-on in the browser; the velk://sso link finishes it.
   Q_INVOKABLE void startSso();
-  QCoro::Task<bool> beginSso();
+  // One of the server's providers by its id.
+  Q_INVOKABLE void startSsoWith(const QString& providerId);
+  QCoro::Task<bool> beginSso(std::optional<QString> provider = std::nullopt);
   Q_INVOKABLE void cancelSso();
   // No browser took the single sign-on address: puts it on the clipboard for the user.
   Q_INVOKABLE void copySsoAddress();
@@ -141,11 +179,16 @@ class SignInScreenState : public QObject {
   void invitedChanged();
   void externalChanged();
   void passkeyChanged();
+  void optionsChanged();
   void signedIn();
 
  private:
   void setError(const QString& key);
   void setBusy(bool busy);
+  void applyOptions(const SignInOptions& options);
+  void updatePasskeyOffer();
+  void showKnownServers();
+  void onAuthStateChanged();
   // Asks the server for a browser sign-in; a refusal becomes the form's error.
   QCoro::Task<bool> runBrowserStart(std::function<QCoro::Task<bool>()> start, QString what);
 
@@ -167,8 +210,18 @@ class SignInScreenState : public QObject {
   bool duoOffered_ = false;
   PasskeySignIn passkeys_ = passkeysUnavailable;
   PasskeyAvailability passkeyAvailable_ = askHostForPasskeys;
+  bool hostPasskeys_ = false;
   bool passkeyOffered_ = false;
   bool passkeyBusy_ = false;
+  KnownServers known_;
+  std::unique_ptr<KeyedTextList> knownList_;
+  std::unique_ptr<KeyedTextList> providerList_;
+  OptionsProbe probe_;
+  SignInOptions options_;
+  std::optional<QString> probedUrl_;
+  ManagedConfig managed_;
+  bool probed_ = false;
+  bool wasSignedIn_ = false;
   types::PasskeySignInResult passkeyState_ = types::PasskeySignInResult::none;
 };
 

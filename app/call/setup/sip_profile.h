@@ -6,15 +6,15 @@
 // - DeviceProvisioning, the `settings` of a device reply, and DeviceCredentials, the reply of
 //   the device registration and of the credentials renewal.
 // - NewDeviceRequest, the body of the device registration.
-// fromJson throws core::DecodeError on a missing required key or a value of another type;
-// optional values may be absent or null. toJson writes every key (absent values as null; QJsonObject
-// keeps them in alphabetical order). Passwords and TURN credentials are SecretText, and the text
-// forms of the records that hold them print only "<redacted>" in their place.
+// Declared records (app/core/records/record.h): fromJson throws core::DecodeError on a missing
+// required key or a value of another type; optional values may be absent or null. toJson writes
+// the keys in alphabetical order and leaves out optional values that are none. Passwords and TURN
+// credentials are SecretText, and the text forms print only "<redacted>" in their place.
 
 #include "app/call/media/media_session.h"
 #include "app/core/http/cursor_page.h"
+#include "app/core/records/record.h"
 #include "app/types/enums/text_form.h"
-#include "app/types/enums/value_record.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
@@ -23,120 +23,108 @@
 #include <QtCore/QStringList>
 
 #include <optional>
-#include <tuple>
 
 namespace tarn::call {
 
 using types::SecretText;
 
-struct SipServerInfo {
-  QString host;
-  std::optional<int> tcpPort;
-  std::optional<int> tlsPort;
-  std::optional<int> udpPort;
-  std::optional<QString> wssUrl;  // the only transport this client uses
+#define TARN_SIP_SERVER_INFO(F)              \
+  F(QString, host, "host")                   \
+  F(std::optional<int>, tcpPort, "tcp_port") \
+  F(std::optional<int>, tlsPort, "tls_port") \
+  F(std::optional<int>, udpPort, "udp_port") \
+  F(std::optional<QString>, wssUrl, "wss_url") /* the only transport this client uses */
 
-  static SipServerInfo fromJson(const QJsonObject& o);
-  QJsonObject toJson() const;
-  auto fields() const { return std::tie(host, tcpPort, tlsPort, udpPort, wssUrl); }
-  TARN_VALUE_RECORD(SipServerInfo)
+struct SipServerInfo {
+  TARN_RECORD(SipServerInfo, TARN_SIP_SERVER_INFO)
+  TARN_RECORD_JSON(SipServerInfo)
 };
 
-struct ProvisionedIceServer {
-  QStringList urls;
-  std::optional<QString> username;  // time-limited TURN names begin with the expiry and ":"
-  std::optional<SecretText> credential;
+// Time-limited TURN names begin with the expiry and ":".
+#define TARN_PROVISIONED_ICE_SERVER(F)            \
+  F(QStringList, urls, "urls")                    \
+  F(std::optional<QString>, username, "username") \
+  F(std::optional<SecretText>, credential, "credential")
 
-  static ProvisionedIceServer fromJson(const QJsonObject& o);
-  QJsonObject toJson() const;
+// Text form "ProvisionedIceServer(<urls>)": no user name, no credential.
+struct ProvisionedIceServer {
+  TARN_RECORD(ProvisionedIceServer, TARN_PROVISIONED_ICE_SERVER)
+  TARN_RECORD_JSON(ProvisionedIceServer)
   // The engine's form: the three values copied.
   IceServerConfig toIceServerConfig() const;
-  QString toString() const;  // "ProvisionedIceServer(<urls>)": no user name, no credential
-  auto fields() const { return std::tie(urls, username, credential); }
-  TARN_VALUE_RECORD(ProvisionedIceServer)
 };
 
 QList<IceServerConfig> toIceServerConfigs(const QList<ProvisionedIceServer>& servers);
 
-struct SipProfileDevice {
-  QDateTime createdAt;
-  bool hasCredentials = false;
-  QString id;
-  std::optional<QDateTime> lastSeenAt;
-  QString name;
-  std::optional<QDateTime> onboardedAt;
-  std::optional<bool> remoteControl;
-  std::optional<QDateTime> revokedAt;
-  QString sipUsername;
-  QString transportPolicy;
+#define TARN_SIP_PROFILE_DEVICE(F)                         \
+  F(QDateTime, createdAt, "created_at")                    \
+  F(bool, hasCredentials, "has_credentials")               \
+  F(QString, id, "id")                                     \
+  F(std::optional<QDateTime>, lastSeenAt, "last_seen_at")  \
+  F(QString, name, "name")                                 \
+  F(std::optional<QDateTime>, onboardedAt, "onboarded_at") \
+  F(std::optional<bool>, remoteControl, "remote_control")  \
+  F(std::optional<QDateTime>, revokedAt, "revoked_at")     \
+  F(QString, sipUsername, "sip_username")                  \
+  F(QString, transportPolicy, "transport_policy")
 
-  static SipProfileDevice fromJson(const QJsonObject& o);
-  QJsonObject toJson() const;
-  auto fields() const {
-    return std::tie(createdAt, hasCredentials, id, lastSeenAt, name, onboardedAt, remoteControl, revokedAt, sipUsername,
-                    transportPolicy);
-  }
-  TARN_VALUE_RECORD(SipProfileDevice)
+struct SipProfileDevice {
+  TARN_RECORD(SipProfileDevice, TARN_SIP_PROFILE_DEVICE)
+  TARN_RECORD_JSON(SipProfileDevice)
 };
+
+#define TARN_SIP_PROFILE(F)                                 \
+  F(QString, aor, "aor")                                    \
+  F(QList<SipProfileDevice>, devices, "devices")            \
+  F(QString, domain, "domain")                              \
+  F(QString, extensionId, "extension_id")                   \
+  F(QString, extensionNumber, "extension_number")           \
+  F(QList<ProvisionedIceServer>, iceServers, "ice_servers") \
+  F(QString, realm, "realm")                                \
+  F(SipServerInfo, server, "server")
 
 struct SipProfile {
-  QString aor;
-  QList<SipProfileDevice> devices;
-  QString domain;
-  QString extensionId;
-  QString extensionNumber;
-  QList<ProvisionedIceServer> iceServers;
-  QString realm;
-  SipServerInfo server;
-
-  static SipProfile fromJson(const QJsonObject& o);
-  QJsonObject toJson() const;
-  auto fields() const { return std::tie(aor, devices, domain, extensionId, extensionNumber, iceServers, realm, server); }
-  TARN_VALUE_RECORD(SipProfile)
+  TARN_RECORD(SipProfile, TARN_SIP_PROFILE)
+  TARN_RECORD_JSON(SipProfile)
 };
+
+#define TARN_DEVICE_PROVISIONING(F)                         \
+  F(QString, aor, "aor")                                    \
+  F(QString, deviceId, "device_id")                         \
+  F(QString, domain, "domain")                              \
+  F(QString, extensionNumber, "extension_number")           \
+  F(bool, hasCredentials, "has_credentials")                \
+  F(QList<ProvisionedIceServer>, iceServers, "ice_servers") \
+  F(QString, realm, "realm")                                \
+  F(bool, revoked, "revoked")                               \
+  F(SipServerInfo, server, "server")                        \
+  F(QString, sipUsername, "sip_username")                   \
+  F(QString, transportPolicy, "transport_policy")
 
 struct DeviceProvisioning {
-  QString aor;
-  QString deviceId;
-  QString domain;
-  QString extensionNumber;
-  bool hasCredentials = false;
-  QList<ProvisionedIceServer> iceServers;
-  QString realm;
-  bool revoked = false;
-  SipServerInfo server;
-  QString sipUsername;
-  QString transportPolicy;
-
-  static DeviceProvisioning fromJson(const QJsonObject& o);
-  QJsonObject toJson() const;
-  auto fields() const {
-    return std::tie(aor, deviceId, domain, extensionNumber, hasCredentials, iceServers, realm, revoked, server,
-                    sipUsername, transportPolicy);
-  }
-  TARN_VALUE_RECORD(DeviceProvisioning)
+  TARN_RECORD(DeviceProvisioning, TARN_DEVICE_PROVISIONING)
+  TARN_RECORD_JSON(DeviceProvisioning)
 };
 
-struct DeviceCredentials {
-  QDateTime issuedAt;
-  SecretText password;
-  DeviceProvisioning settings;
+#define TARN_DEVICE_CREDENTIALS(F)    \
+  F(QDateTime, issuedAt, "issued_at") \
+  F(SecretText, password, "password") \
+  F(DeviceProvisioning, settings, "settings")
 
-  static DeviceCredentials fromJson(const QJsonObject& o);
-  QJsonObject toJson() const;
-  QString toString() const;  // "DeviceCredentials(<device id>, <redacted>)"
-  auto fields() const { return std::tie(issuedAt, password, settings); }
-  TARN_VALUE_RECORD(DeviceCredentials)
+// Text form "DeviceCredentials(<device id>, <redacted>)".
+struct DeviceCredentials {
+  TARN_RECORD(DeviceCredentials, TARN_DEVICE_CREDENTIALS)
+  TARN_RECORD_JSON(DeviceCredentials)
 };
 
 // The device registration's body: this client's string and always "wss".
-struct NewDeviceRequest {
-  QString name;
-  QString transportPolicy = QStringLiteral("wss");
+#define TARN_NEW_DEVICE_REQUEST(F) \
+  F(QString, name, "name")         \
+  F(QString, transportPolicy, "transport_policy", QStringLiteral("wss"))
 
-  QJsonObject toJson() const;
-  auto fields() const { return std::tie(name, transportPolicy); }
-  TARN_VALUE_RECORD(NewDeviceRequest)
+struct NewDeviceRequest {
+  TARN_RECORD(NewDeviceRequest, TARN_NEW_DEVICE_REQUEST)
+  TARN_RECORD_JSON(NewDeviceRequest)
 };
 
 }  // namespace tarn::call

@@ -1,5 +1,7 @@
 #include "app/core/accounts/saved_accounts.h"
 
+#include "app/core/records/record_io.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -15,6 +17,9 @@ QString quoted(const QString& s) {
 }
 
 }  // namespace
+
+TARN_RECORD_DEFINE_TEXT(SavedAccount)
+TARN_RECORD_DEFINE_TEXT(AccountList)
 
 SavedAccount SavedAccount::withFields(std::optional<QString> s, std::optional<QString> l,
                                       std::optional<QString> e) const {

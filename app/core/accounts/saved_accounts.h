@@ -2,6 +2,8 @@
 // The saved accounts of the device (at most kMaxAccounts), stored as one JSON text under
 // "velk.accounts". Both records are immutable values; every change returns a copy.
 
+#include "app/core/records/record.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -12,22 +14,31 @@ namespace tarn::core {
 inline constexpr int kMaxAccounts = 8;
 inline constexpr const char* kAccountsKey = "velk.accounts";
 
+// The stored format keeps its members in this order and reads loosely (see AccountList), so its
+// reader and writer are written out. id: "a1", "a2", ...; serverUrl may be empty; login is empty
+// for onboarding and migrated accounts; extension is empty until the device is provisioned.
+#define TARN_SAVED_ACCOUNT(F) \
+  F(QString, id, "id")        \
+  F(QString, serverUrl, "s")  \
+  F(QString, login, "l")      \
+  F(QString, extension, "e")
+
 struct SavedAccount {
-  QString id;         // "a1", "a2", ...
-  QString serverUrl;  // "s"; may be empty
-  QString login;      // "l"; empty for onboarding and migrated accounts
-  QString extension;  // "e"; empty until the device is provisioned
+  TARN_RECORD(SavedAccount, TARN_SAVED_ACCOUNT)
 
   SavedAccount withFields(std::optional<QString> serverUrl, std::optional<QString> login = std::nullopt,
                           std::optional<QString> extension = std::nullopt) const;
   QString toJsonText() const;
-  bool operator==(const SavedAccount&) const = default;
 };
 
+// accounts: in the order of addition, ids unique.
+#define TARN_ACCOUNT_LIST(F)                   \
+  F(QList<SavedAccount>, accounts, "accounts") \
+  F(std::optional<QString>, active, "active")  \
+  F(std::optional<QString>, defaultId, "default")
+
 struct AccountList {
-  QList<SavedAccount> accounts;  // order of addition, ids unique
-  std::optional<QString> active;
-  std::optional<QString> defaultId;
+  TARN_RECORD(AccountList, TARN_ACCOUNT_LIST)
 
   // Never fails: damaged text reads as the empty list.
   static AccountList fromJson(const std::optional<QString>& text);
@@ -41,8 +52,6 @@ struct AccountList {
   std::optional<QString> preferredId() const;
   QString nextId() const;
   bool canAdd() const { return accounts.size() < kMaxAccounts; }
-
-  bool operator==(const AccountList&) const = default;
 };
 
 // "velk.acct." + id + "." for a saved account, "velk." for the device-wide key space.

@@ -24,6 +24,13 @@ QCoro::Task<RequestAction> AcceptLanguageInterceptor::onRequest(RequestOptions o
   co_return RequestAction::next(std::move(options));
 }
 
+namespace {
+ChatReplyDefaults& registeredDefaults() {
+  static ChatReplyDefaults defaults;
+  return defaults;
+}
+}  // namespace
+
 bool isChatSendPath(const QString& path) {
   static const QRegularExpression pattern(QStringLiteral("/api/v1/chat/rooms/[^/]+/messages/?$"));
   return pattern.match(path).hasMatch();
@@ -46,9 +53,10 @@ QJsonValue dropNulls(const QJsonValue& value) {
 }
 
 ChatSendRewriteInterceptor::ChatSendRewriteInterceptor(RoomCheck roomReadable) : roomReadable_(std::move(roomReadable)) {
+  // With no room record registered, any entry with an id counts as a room.
   if (!roomReadable_)
     roomReadable_ = [](const QJsonObject& room) {
-      return isChatRoom(room) && room.value(QStringLiteral("id")).isString() &&
+      return (!registeredDefaults().room.isRecord || isChatRoom(room)) && room.value(QStringLiteral("id")).isString() &&
              !room.value(QStringLiteral("id")).toString().isEmpty();
     };
 }
@@ -63,42 +71,24 @@ QCoro::Task<RequestAction> ChatSendRewriteInterceptor::onRequest(RequestOptions 
   co_return RequestAction::next(std::move(options));
 }
 
+void setChatReplyDefaults(const ChatReplyDefaults& defaults) { registeredDefaults() = defaults; }
+
 bool isChatRoom(const QJsonObject& o) {
-  return o.contains(QStringLiteral("kind")) && o.contains(QStringLiteral("my_role")) &&
-         o.contains(QStringLiteral("last_seq"));
+  const ReplyDefaults& room = registeredDefaults().room;
+  return room.isRecord && room.isRecord(o);
 }
 
 bool isStatus(const QJsonObject& o) {
-  return o.contains(QStringLiteral("kind")) && o.contains(QStringLiteral("rules")) &&
-         o.contains(QStringLiteral("version"));
+  const ReplyDefaults& status = registeredDefaults().status;
+  return status.isRecord && status.isRecord(o);
 }
 
 void applyRoomDefaults(QJsonObject& room) {
-  auto setDefault = [&](const char* key, const QJsonValue& v) {
-    if (!room.contains(QLatin1String(key))) room.insert(QLatin1String(key), v);
-  };
-  const QString role = room.value(QStringLiteral("my_role")).toString();
-  setDefault("can_post", true);
-  setDefault("can_manage", role == u"owner" || role == u"admin");
-  setDefault("room_type", QStringLiteral("discussion"));
+  if (registeredDefaults().room.fill) registeredDefaults().room.fill(room);
 }
 
 void applyStatusDefaults(QJsonObject& status) {
-  auto setDefault = [&](const char* key, const QJsonValue& v) {
-    if (!status.contains(QLatin1String(key))) status.insert(QLatin1String(key), v);
-  };
-  const QString k = status.value(QStringLiteral("kind")).toString();
-  const bool away = k == u"away" || k == u"lunch" || k == u"business_trip";
-  const bool dnd = k == u"dnd";
-  setDefault("effective_presence", dnd ? QStringLiteral("busy") : away ? QStringLiteral("away") : QStringLiteral("available"));
-  setDefault("effective_voicemail_greeting",
-             dnd ? QStringLiteral("busy") : away ? QStringLiteral("away") : QStringLiteral("unavailable"));
-  setDefault("mobile_confirm", false);
-  setDefault("also_ring_mobile", false);
-  setDefault("mobile_ring_delay_secs", 0);
-  setDefault("accept_multiple_calls", true);
-  // A status that does not say otherwise is not the one in force.
-  setDefault("current", false);
+  if (registeredDefaults().status.fill) registeredDefaults().status.fill(status);
 }
 
 QJsonValue rewriteChatReply(const QString& path, QJsonValue value, const ChatSendRewriteInterceptor::RoomCheck& check) {

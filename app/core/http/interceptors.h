@@ -24,8 +24,8 @@ class AcceptLanguageInterceptor : public platform::Interceptor {
 };
 
 // Request: a POST of a JSON map to a chat-send path goes out without null map entries.
-// Response: fills the fields older servers leave out of chat rooms and statuses; drops rooms of
-// the room list that `roomReadable` refuses.
+// Response: fills the fields older servers leave out of chat rooms and statuses (as registered
+// with setChatReplyDefaults); drops rooms of the room list that `roomReadable` refuses.
 class ChatSendRewriteInterceptor : public platform::Interceptor {
  public:
   using RoomCheck = std::function<bool(const QJsonObject& room)>;
@@ -37,6 +37,19 @@ class ChatSendRewriteInterceptor : public platform::Interceptor {
  private:
   RoomCheck roomReadable_;
 };
+
+// A record that older servers send with fields left out: how to tell one in a reply, and how to
+// fill in what it lacks. The chat library registers its room and status records at start-up
+// (registerChatReplyDefaults); core keeps no field list of its own.
+struct ReplyDefaults {
+  bool (*isRecord)(const QJsonObject& o) = nullptr;
+  void (*fill)(QJsonObject& o) = nullptr;
+};
+struct ChatReplyDefaults {
+  ReplyDefaults room;
+  ReplyDefaults status;
+};
+void setChatReplyDefaults(const ChatReplyDefaults& defaults);
 
 bool isChatSendPath(const QString& path);
 QJsonValue dropNulls(const QJsonValue& value);

@@ -6,7 +6,8 @@
 
 namespace tarn::core {
 
-// "localhost" (and names under ".localhost"), 127.0.0.0/8 and ::1, with or without brackets.
+// 127.0.0.0/8 and ::1 (with or without brackets), and "localhost" itself when every address it
+// resolves to is one of those; never a name under ".localhost".
 bool isLoopbackHost(const QString& host);
 // https with a host, or http to a loopback host.
 bool isSecureOrLoopback(const QUrl& url);

@@ -18,6 +18,11 @@ Item {
     readonly property string readout: TarnRules.formatTime(shownPosition) + " / " + TarnRules.formatTime(duration)
     signal togglePlay()
     signal seek(real ms)
+    // The keyboard's seek step.
+    property real stepMs: 5000
+    function skip(direction) {
+        if (duration > 0) seek(Math.max(0, Math.min(duration, position + direction * stepMs)))
+    }
     implicitWidth: 320
     implicitHeight: 44
     width: implicitWidth
@@ -25,6 +30,7 @@ Item {
 
     Rectangle {
         id: play
+        objectName: "tarn-audio-play"
         visible: scrubber.showPlayButton
         width: visible ? 44 : 0
         height: 44
@@ -33,6 +39,15 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         Accessible.role: Accessible.Button
         Accessible.name: scrubber.playing ? scrubber.pauseLabel : scrubber.playLabel
+        Accessible.onPressAction: scrubber.togglePlay()
+        activeFocusOnTab: visible
+        Keys.onPressed: (e) => {
+            if (TarnFocus.activates(e.key)) {
+                e.accepted = true
+                scrubber.togglePlay()
+            }
+        }
+        TarnFocusRing { offset: 2; radius: width / 2 }
         TarnIcon { anchors.centerIn: parent; code: scrubber.playing ? TarnIcons.pause : TarnIcons.play; size: 20; color: TarnTokens.surface }
         MouseArea { anchors.fill: parent; onClicked: scrubber.togglePlay() }
     }
@@ -48,6 +63,17 @@ Item {
         Accessible.role: Accessible.Slider
         Accessible.name: scrubber.scrubLabel
         Accessible.description: scrubber.readout
+        Accessible.onIncreaseAction: scrubber.skip(1)
+        Accessible.onDecreaseAction: scrubber.skip(-1)
+        // Left and Right (Down and Up) go back or on by one step.
+        activeFocusOnTab: scrubber.duration > 0
+        Keys.onPressed: (e) => {
+            if (e.key === Qt.Key_Right || e.key === Qt.Key_Up) scrubber.skip(1)
+            else if (e.key === Qt.Key_Left || e.key === Qt.Key_Down) scrubber.skip(-1)
+            else return
+            e.accepted = true
+        }
+        TarnFocusRing { radius: 8 }
         Rectangle { width: parent.width; height: 3; radius: 1.5; anchors.verticalCenter: parent.verticalCenter; color: TarnTokens.border }
         Rectangle { width: parent.width * scrubber.fraction; height: 3; radius: 1.5; anchors.verticalCenter: parent.verticalCenter; color: TarnTokens.accent }
         // The thumb's overlay while dragged: accent at 12 %.

@@ -25,6 +25,13 @@ Item {
     Accessible.checkable: kind === "control"
     Accessible.checked: active
     Accessible.onPressAction: if (enabled) button.clicked()
+    activeFocusOnTab: enabled
+    Keys.onPressed: (e) => {
+        if (TarnFocus.activates(e.key)) {
+            e.accepted = true
+            button.clicked()
+        }
+    }
 
     Item {
         id: circleBox
@@ -52,6 +59,7 @@ Item {
             Behavior on color { ColorAnimation { duration: TarnTheme.reduceMotion ? 0 : 120 } }
         }
         TarnIcon { anchors.centerIn: parent; code: button.icon; size: 26; color: button.look.icon; z: 1 }
+        TarnFocusRing { objectName: "call-action-focus"; target: button; offset: 3; radius: width / 2 }
         MouseArea {
             id: area
             anchors.fill: parent

@@ -17,13 +17,20 @@ Item {
     }
     readonly property bool anySelectable: items.some(i => i.selected !== undefined && i.selected !== null)
     width: 48; height: 48
+    // Opened from the keyboard, the first choice takes the focus; Esc closes and hands it back.
+    property bool openedByKey: false
+    function closeByKey() {
+        open = false
+        button.forceActiveFocus(Qt.OtherFocusReason)
+    }
     TarnIconButton {
+        id: button
         anchors.fill: parent
         icon: menu.icon
         tooltip: menu.tooltip
         hasColour: true
         colour: TarnTokens.textSecondary
-        onClicked: menu.open = !menu.open
+        onClicked: { menu.openedByKey = activeFocus; menu.open = !menu.open }
     }
     Rectangle {
         id: popup
@@ -48,6 +55,7 @@ Item {
                     width: list.width
                     sourceComponent: (modelData.divider === true || modelData.value === undefined) ? divider : entry
                     property var choice: modelData
+                    onLoaded: if (menu.openedByKey && index === 0) item.forceActiveFocus(Qt.TabFocusReason)
                 }
             }
         }
@@ -56,6 +64,7 @@ Item {
     Component {
         id: entry
         Item {
+            id: entryItem
             objectName: choice.key !== undefined ? choice.key : ""
             height: 44
             readonly property bool selectable: choice.selected !== undefined && choice.selected !== null
@@ -73,6 +82,21 @@ Item {
                 }
                 TarnLabel { text: choice.label; textStyle: "body"; color: parent.parent.ink }
             }
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: choice.label
+            Accessible.checkable: selectable
+            Accessible.checked: choice.selected === true
+            Accessible.onPressAction: { menu.open = false; menu.chosen(choice.value) }
+            activeFocusOnTab: true
+            // Up and Down move through the choices.
+            Keys.onPressed: (e) => {
+                if (TarnFocus.activates(e.key)) { const v = choice.value; menu.closeByKey(); menu.chosen(v) }
+                else if (e.key === Qt.Key_Up || e.key === Qt.Key_Down) TarnFocus.step(entryItem, list, e.key === Qt.Key_Down)
+                else if (e.key === Qt.Key_Escape) menu.closeByKey()
+                else return
+                e.accepted = true
+            }
+            TarnFocusRing { offset: -2; radius: 8 }
             MouseArea { anchors.fill: parent; onClicked: { menu.open = false; menu.chosen(choice.value) } }
         }
     }

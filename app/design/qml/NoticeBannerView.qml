@@ -40,6 +40,15 @@ Item {
         border.color: TarnTokens.border
         Accessible.role: Accessible.Button
         Accessible.name: banner.title + ". " + banner.body
+        Accessible.onPressAction: { banner.dismiss(); banner.tapped() }
+        activeFocusOnTab: true
+        // Space or Return opens it, Esc sends it away.
+        Keys.onPressed: (e) => {
+            if (TarnFocus.activates(e.key)) { banner.dismiss(); banner.tapped() }
+            else if (e.key === Qt.Key_Escape) { banner.shown = false; banner.dismissedFinally() }
+            else return
+            e.accepted = true
+        }
         TarnShadow { anchors.fill: parent; anchors.margins: -48; z: -1; radius: 16; shadows: [{ "colour": Qt.rgba(0, 0, 0, 0.141), "x": 0, "y": 12, "blur": 32 }] }
         Row {
             id: row
@@ -60,6 +69,7 @@ Item {
             color: inkArea.pressed ? TarnTokens.alpha(TarnTokens.textPrimary, 0.12)
                                    : (inkArea.containsMouse ? TarnTokens.alpha(TarnTokens.textPrimary, 0.06) : "transparent")
         }
+        TarnFocusRing { radius: 16 }
         MouseArea { id: inkArea; anchors.fill: parent; hoverEnabled: true; onClicked: { banner.dismiss(); banner.tapped() } }
         DragHandler {
             objectName: "tarn-notice-dismiss"

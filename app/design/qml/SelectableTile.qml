@@ -17,6 +17,19 @@ Item {
     Accessible.name: title
     Accessible.checkable: true
     Accessible.checked: selected
+    Accessible.onPressAction: tile.changed(!tile.selected)
+    Accessible.onToggleAction: tile.changed(!tile.selected)
+    activeFocusOnTab: enabled
+    // Up and Down move to the neighbouring row of the same list.
+    Keys.onPressed: (e) => {
+        if (TarnFocus.activates(e.key)) {
+            e.accepted = true
+            tile.changed(!tile.selected)
+        } else if (e.key === Qt.Key_Up || e.key === Qt.Key_Down) {
+            e.accepted = TarnFocus.step(tile, tile.parent, e.key === Qt.Key_Down)
+        }
+    }
+    TarnFocusRing { offset: -2; radius: 8 }
 
     Rectangle {
         objectName: "tarn-check-box"

@@ -27,7 +27,7 @@ Item {
     // Reached by Tab; Space, Return and Enter press it.
     activeFocusOnTab: look.enabled
     Keys.onPressed: (e) => {
-        if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+        if (TarnFocus.activates(e.key)) {
             e.accepted = true
             if (look.enabled) button.clicked()
         }
@@ -47,16 +47,7 @@ Item {
         radius: Math.min(width, height) / 2
         color: button.look.overlay
     }
-    Rectangle {
-        objectName: "tarn-button-focus"
-        visible: button.activeFocus
-        anchors.fill: parent
-        anchors.margins: -3
-        radius: Math.min(width, height) / 2
-        color: "transparent"
-        border.width: 2
-        border.color: TarnTokens.focusRing
-    }
+    TarnFocusRing { objectName: "tarn-button-focus"; offset: 3; radius: Math.min(width, height) / 2 }
     TarnSpinner {
         objectName: "tarn-button-spinner"
         visible: button.loading

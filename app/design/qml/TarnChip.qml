@@ -16,12 +16,17 @@ Item {
     height: implicitHeight
     Accessible.role: Accessible.Button
     Accessible.name: label
+    Accessible.checkable: true
     Accessible.checked: selected
+    Accessible.onPressAction: if (enabled) chip.tapped()
     activeFocusOnTab: enabled
+    // Left and Right move along the row of chips.
     Keys.onPressed: (e) => {
-        if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+        if (TarnFocus.activates(e.key)) {
             e.accepted = true
             chip.tapped()
+        } else if (e.key === Qt.Key_Left || e.key === Qt.Key_Right) {
+            e.accepted = TarnFocus.step(chip, chip.parent, e.key === Qt.Key_Right)
         }
     }
 
@@ -59,13 +64,6 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    Rectangle {
-        visible: parent.activeFocus
-        anchors.fill: parent
-        radius: height / 2
-        color: "transparent"
-        border.width: 2
-        border.color: TarnTokens.focusRing
-    }
+    TarnFocusRing { radius: height / 2 }
     MouseArea { anchors.fill: parent; enabled: chip.enabled; onClicked: chip.tapped() }
 }

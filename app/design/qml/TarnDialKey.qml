@@ -20,6 +20,13 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.onPressAction: key.tapped()
+    activeFocusOnTab: enabled
+    Keys.onPressed: (e) => {
+        if (TarnFocus.activates(e.key)) {
+            e.accepted = true
+            key.tapped()
+        }
+    }
 
     Loader {
         active: key.look.onGlass
@@ -41,6 +48,7 @@ Item {
         border.color: key.look.border
         Behavior on color { ColorAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
     }
+    TarnFocusRing { offset: 2; radius: width / 2 }
     Item {
         id: box
         objectName: "tarn-dial-key-box"

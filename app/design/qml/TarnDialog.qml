@@ -41,6 +41,8 @@ Item {
     }
     implicitWidth: 440
     implicitHeight: box.height + 48
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
     Rectangle {
         id: box
         width: Math.min(440, dialog.width - 32)

@@ -8,6 +8,8 @@ Column {
     property Component header: null
     property bool initiallyExpanded: false
     property string headerKey: ""
+    // The header's name for assistive technology (the header itself is any component).
+    property string title: ""
     property real childPadding: 16
     default property alias children_: body.data
     property bool expanded: false
@@ -17,9 +19,20 @@ Column {
         objectName: card.headerKey !== "" ? card.headerKey : "tarn-expandable-header"
         width: card.width
         height: Math.max(44, head.height + 16)
+        id: headerBox
         Accessible.role: Accessible.Button
+        Accessible.name: card.title
         Accessible.checkable: true
         Accessible.checked: card.expanded
+        Accessible.onPressAction: card.expanded = !card.expanded
+        activeFocusOnTab: true
+        Keys.onPressed: (e) => {
+            if (TarnFocus.activates(e.key)) {
+                e.accepted = true
+                card.expanded = !card.expanded
+            }
+        }
+        TarnFocusRing { offset: -2; radius: 8 }
         Loader { id: head; x: 16; width: parent.width - 32 - 28; anchors.verticalCenter: parent.verticalCenter; sourceComponent: card.header }
         TarnIcon {
             objectName: "tarn-expandable-chevron"

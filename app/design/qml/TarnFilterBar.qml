@@ -12,10 +12,19 @@ Item {
     width: 360
     implicitHeight: wraps ? flow.implicitHeight : 36
     height: implicitHeight
+    // A chip focused from the keyboard scrolls into view on the one-line bar.
+    function reveal(chip) {
+        if (wraps || chip.parent !== line) return
+        const left = line.x + chip.x - 16, right = line.x + chip.x + chip.width + 16
+        if (left < scroller.contentX) scroller.contentX = Math.max(0, left)
+        else if (right > scroller.contentX + scroller.width) scroller.contentX = Math.max(0, Math.min(scroller.contentWidth - scroller.width, right - scroller.width))
+    }
     Component {
         id: chipComp
         TarnFilterChip {
+            id: filterChip
             required property var modelData
+            onActiveFocusChanged: if (activeFocus) bar.reveal(filterChip)
             objectName: modelData.key !== undefined ? modelData.key : ""
             label: modelData.label
             selected: modelData.value === bar.selected

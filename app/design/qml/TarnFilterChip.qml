@@ -20,7 +20,21 @@ Rectangle {
     Behavior on color { ColorAnimation { duration: TarnTheme.reduceMotion ? 0 : 200 } }
     Accessible.role: Accessible.Button
     Accessible.name: label
+    Accessible.checkable: true
     Accessible.checked: selected
+    Accessible.onPressAction: chip.changed(!chip.selected)
+    Accessible.onToggleAction: chip.changed(!chip.selected)
+    activeFocusOnTab: enabled
+    // Left and Right move along the bar of chips.
+    Keys.onPressed: (e) => {
+        if (TarnFocus.activates(e.key)) {
+            e.accepted = true
+            chip.changed(!chip.selected)
+        } else if (e.key === Qt.Key_Left || e.key === Qt.Key_Right) {
+            e.accepted = TarnFocus.step(chip, chip.parent, e.key === Qt.Key_Right)
+        }
+    }
+    TarnFocusRing { radius: height / 2 }
     Row {
         id: row
         anchors.centerIn: parent

@@ -6,6 +6,7 @@ Item {
     id: fbar
     property Component rowComponent: null
     property var selectedItem: null
+    property int selectedIndex: -1
     property bool collapsed: false
     property real bottomOffset: 10
     signal expand()
@@ -37,6 +38,7 @@ Item {
             anchors.fill: parent
             clip: true
             Loader {
+                id: rowLoader
                 x: 4; y: 4
                 width: band.width - 8
                 height: 56
@@ -46,6 +48,7 @@ Item {
                 Behavior on opacity { NumberAnimation { duration: fbar.animMs } }
             }
             Item {
+                id: expander
                 objectName: "tarn-tab-bar-expand"
                 visible: fbar.selectedItem !== null
                 width: 48; height: 48
@@ -55,6 +58,19 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: fbar.selectedItem ? fbar.selectedItem.label : ""
                 Accessible.checked: true
+                Accessible.onPressAction: fbar.expand()
+                activeFocusOnTab: enabled
+                // Opened from the keyboard, the focus goes on to the selected tab.
+                Keys.onPressed: (e) => {
+                    if (TarnFocus.activates(e.key)) {
+                        e.accepted = true
+                        fbar.expand()
+                        const tabs = rowLoader.item ? rowLoader.item.children : []
+                        if (fbar.selectedIndex >= 0 && fbar.selectedIndex < tabs.length)
+                            tabs[fbar.selectedIndex].forceActiveFocus(Qt.TabFocusReason)
+                    }
+                }
+                TarnFocusRing { radius: width / 2 }
                 TarnNavBadge {
                     anchors.centerIn: parent
                     icon: fbar.selectedItem ? fbar.selectedItem.icon : 0

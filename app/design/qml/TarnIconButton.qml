@@ -38,7 +38,7 @@ Item {
     Accessible.onPressAction: if (enabled) button.clicked()
     activeFocusOnTab: enabled
     Keys.onPressed: (e) => {
-        if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+        if (TarnFocus.activates(e.key)) {
             e.accepted = true
             button.clicked()
         }
@@ -64,16 +64,7 @@ Item {
                 radius: width / 2
                 color: button.look.overlay
             }
-            Rectangle {
-                objectName: "tarn-icon-button-focus"
-                visible: button.activeFocus
-                anchors.fill: parent
-                anchors.margins: -2
-                radius: width / 2
-                color: "transparent"
-                border.width: 2
-                border.color: TarnTokens.focusRing
-            }
+            TarnFocusRing { objectName: "tarn-icon-button-focus"; target: button; offset: 2; radius: width / 2 }
             TarnSpinner { visible: button.loading; anchors.centerIn: parent; size: 18; colour: button.look.foreground }
             TarnLabel {
                 visible: !button.loading && button.glyph !== ""

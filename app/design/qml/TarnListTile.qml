@@ -32,6 +32,19 @@ Item {
     height: implicitHeight
     Accessible.role: tappable ? Accessible.Button : Accessible.ListItem
     Accessible.name: title
+    Accessible.description: subtitle
+    Accessible.onPressAction: if (tile.tappable) tile.tapped()
+    activeFocusOnTab: tappable && enabled
+    // Up and Down move to the neighbouring row of the same list.
+    Keys.onPressed: (e) => {
+        if (!tile.tappable) return
+        if (TarnFocus.activates(e.key)) {
+            e.accepted = true
+            tile.tapped()
+        } else if (e.key === Qt.Key_Up || e.key === Qt.Key_Down) {
+            e.accepted = TarnFocus.step(tile, tile.parent, e.key === Qt.Key_Down)
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -110,6 +123,7 @@ Item {
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
     }
+    TarnFocusRing { objectName: "tarn-list-tile-focus"; offset: -2; radius: 8 }
     MouseArea {
         id: area
         anchors.fill: parent

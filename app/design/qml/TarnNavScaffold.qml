@@ -60,30 +60,32 @@ Item {
                 y: (TarnTheme.liquid ? 8 : 0) + 12
                 width: 80
                 spacing: 4
+                Accessible.role: Accessible.PageTabList
                 Repeater {
                     model: frame.items
                     Item {
+                        id: railItem
                         objectName: modelData.key !== undefined ? modelData.key : ""
                         width: 80; height: 64
                         readonly property bool selected: index === frame.selectedIndex
-                        Accessible.role: Accessible.Button
+                        Accessible.role: Accessible.PageTab
                         Accessible.name: modelData.label
+                        Accessible.checkable: true
                         Accessible.checked: selected
+                        Accessible.selectable: true
+                        Accessible.selected: selected
+                        Accessible.onPressAction: frame.select(index)
                         activeFocusOnTab: true
+                        // Up and Down move the focus along the rail; Space or Return opens the tab.
                         Keys.onPressed: (e) => {
-                            if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+                            if (TarnFocus.activates(e.key)) {
                                 e.accepted = true
                                 frame.select(index)
+                            } else if (e.key === Qt.Key_Up || e.key === Qt.Key_Down) {
+                                e.accepted = TarnFocus.step(railItem, rail, e.key === Qt.Key_Down)
                             }
                         }
-                        Rectangle {
-                            visible: parent.activeFocus
-                            anchors.fill: parent
-                            radius: 12
-                            color: "transparent"
-                            border.width: 2
-                            border.color: TarnTokens.focusRing
-                        }
+                        TarnFocusRing { radius: 12 }
                         Rectangle {
                             width: 56; height: 32; radius: 16
                             anchors.horizontalCenter: parent.horizontalCenter

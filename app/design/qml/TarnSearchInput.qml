@@ -11,8 +11,6 @@ Rectangle {
     signal changed(string text)
     width: 360
     implicitHeight: Math.max(40, input.implicitHeight + 8)
-    Accessible.role: Accessible.EditableText
-    Accessible.name: hint
     height: implicitHeight
     radius: height / 2
     color: TarnTokens.fill
@@ -30,6 +28,10 @@ Rectangle {
         selectionColor: TarnTokens.fillStrong
         cursorDelegate: Rectangle { width: 2; color: TarnTokens.accent; visible: input.cursorVisible }
         clip: true
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: search.hint
+        Accessible.searchEdit: true
         onTextEdited: search.changed(text)
         TarnLabel {
             visible: input.text === ""
@@ -39,6 +41,7 @@ Rectangle {
             color: TarnTokens.textTertiary
         }
     }
+    TarnFocusRing { target: input; radius: height / 2 }
     TarnIconButton {
         id: clear
         objectName: "tarn-search-clear"

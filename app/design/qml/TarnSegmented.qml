@@ -27,17 +27,41 @@ Rectangle {
         TarnShadow { anchors.fill: parent; anchors.margins: -48; z: -1; radius: parent.radius; shadows: [{ "colour": Qt.rgba(0, 0, 0, 20 / 255), "x": 0, "y": 1, "blur": 3 }] }
         GlassSheenPainter { anchors.fill: parent; visible: TarnTheme.liquid && !TarnTheme.highContrast; radius: parent.radius; dark: TarnTheme.dark }
     }
+    // One Tab stop for the group (the selected segment); Left and Right pick the neighbour.
+    function pick(i) {
+        const n = options.length
+        if (n === 0) return
+        const to = (i + n) % n
+        // The focus moves first: the segment that has it stays a Tab stop while focused.
+        const s = segments.itemAt(to)
+        if (s) s.forceActiveFocus(Qt.TabFocusReason)
+        if (options[to].value !== selected) changed(options[to].value)
+    }
     Row {
         x: 2; y: 2
+        Accessible.role: Accessible.Grouping
         Repeater {
+            id: segments
             model: seg.options
             Item {
                 objectName: modelData.key !== undefined ? modelData.key : ""
                 width: seg.segmentWidth
                 height: seg.height - 4
-                Accessible.role: Accessible.Button
+                Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData.label
+                Accessible.checkable: true
                 Accessible.checked: index === seg.thumbIndex
+                Accessible.onPressAction: seg.pick(index)
+                Accessible.onToggleAction: seg.pick(index)
+                activeFocusOnTab: index === Math.max(0, seg.thumbIndex)
+                Keys.onPressed: (e) => {
+                    if (TarnFocus.activates(e.key)) seg.pick(index)
+                    else if (e.key === Qt.Key_Left || e.key === Qt.Key_Up) seg.pick(index - 1)
+                    else if (e.key === Qt.Key_Right || e.key === Qt.Key_Down) seg.pick(index + 1)
+                    else return
+                    e.accepted = true
+                }
+                TarnFocusRing { radius: height / 2 }
                 // The label (cut by an ellipsis first), two spaces, then the count in badgeNumber.
                 Row {
                     anchors.centerIn: parent

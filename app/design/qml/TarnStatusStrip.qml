@@ -18,6 +18,9 @@ Item {
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
     Accessible.name: message
     Accessible.description: hint
+    Accessible.onPressAction: if (tappable) strip.tapped()
+    activeFocusOnTab: tappable
+    Keys.onPressed: (e) => { if (strip.tappable && TarnFocus.activates(e.key)) { e.accepted = true; strip.tapped() } }
 
     TarnShadow {
         visible: strip.look.liquid
@@ -70,6 +73,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
+        TarnFocusRing { target: strip; offset: -2; radius: Math.max(0, parent.radius - 2) }
         GlassSheenPainter { visible: strip.look.liquid; anchors.fill: parent; radius: 20; dark: TarnTheme.dark }
         MouseArea { id: area; anchors.fill: parent; enabled: strip.tappable; onClicked: strip.tapped() }
     }

@@ -36,6 +36,34 @@ Item {
             TarnLabel { text: bg.act ? bg.act.label : ""; textStyle: "label"; color: bg.act && swipe.isDark(Qt.color(bg.act.colour)) ? "white" : "black" }
         }
     }
+    // Each action is also a Tab stop and a button for assistive technology, at its own edge:
+    // focused, the row slides over to show it; Space or Return triggers it.
+    readonly property real revealWidth: Math.min(120, width / 2)
+    component ActionStop: Item {
+        id: stop
+        property var action: null
+        signal triggered()
+        visible: action !== null
+        Accessible.role: Accessible.Button
+        Accessible.name: action ? action.label : ""
+        Accessible.onPressAction: stop.triggered()
+        activeFocusOnTab: visible
+        Keys.onPressed: (e) => {
+            if (TarnFocus.activates(e.key)) {
+                e.accepted = true
+                stop.triggered()
+            }
+        }
+        TarnFocusRing { offset: -2; radius: 8 }
+    }
+    ActionStop {
+        objectName: "tarn-swipe-start-action"
+        width: swipe.revealWidth
+        height: swipe.height
+        action: swipe.startAction
+        onActiveFocusChanged: row.x = activeFocus ? swipe.revealWidth : 0
+        onTriggered: swipe.startTriggered()
+    }
     Item {
         id: row
         width: swipe.width
@@ -55,6 +83,15 @@ Item {
             else if (f < -swipe.threshold) swipe.endTriggered()
             row.x = 0
         }
+    }
+    ActionStop {
+        objectName: "tarn-swipe-end-action"
+        x: swipe.width - width
+        width: swipe.revealWidth
+        height: swipe.height
+        action: swipe.endAction
+        onActiveFocusChanged: row.x = activeFocus ? -swipe.revealWidth : 0
+        onTriggered: swipe.endTriggered()
     }
     Accessible.role: Accessible.ListItem
 }

@@ -16,6 +16,7 @@ TarnListTile {
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true
     Accessible.checked: value
+    Accessible.onToggleAction: if (row.enabled) row.changed(!row.value)
     Component { id: iconComp; TarnIcon { code: row.icon; size: 22; color: TarnTokens.textSecondary } }
     Component {
         id: switchComp

@@ -20,6 +20,7 @@ Item {
     Component {
         id: rowComp
         Row {
+            Accessible.role: Accessible.PageTabList
             Repeater {
                 model: bar.items
                 TarnTabBarItem {
@@ -48,6 +49,7 @@ Item {
         anchors.fill: parent
         rowComponent: bar.look.floating ? rowComp : null
         selectedItem: bar.items.length > 0 ? bar.items[Math.max(0, Math.min(bar.selectedIndex, bar.items.length - 1))] : null
+        selectedIndex: bar.items.length > 0 ? Math.max(0, Math.min(bar.selectedIndex, bar.items.length - 1)) : -1
         collapsed: bar.collapsed
         bottomOffset: TarnRules.floatingBarBottomOffset(bar.bottomInset)
         onExpand: bar.expand()

@@ -11,14 +11,21 @@ Item {
     property bool selected: false
     signal tapped()
     readonly property var look: TarnTheme.revision >= 0 ? TarnRules.tabItem(selected) : undefined
-    Accessible.role: Accessible.Button
+    Accessible.role: Accessible.PageTab
     Accessible.name: badgeCount >= 1 ? label + ", " + badgeCount : label
+    Accessible.checkable: true
     Accessible.checked: selected
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: item.tapped()
     activeFocusOnTab: true
+    // Left and Right move the focus along the bar; Space or Return opens the tab.
     Keys.onPressed: (e) => {
-        if (e.key === Qt.Key_Space || e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+        if (TarnFocus.activates(e.key)) {
             e.accepted = true
             item.tapped()
+        } else if (e.key === Qt.Key_Left || e.key === Qt.Key_Right) {
+            e.accepted = TarnFocus.step(item, item.parent, e.key === Qt.Key_Right)
         }
     }
     // Hover colour; a tab has no splash.
@@ -72,13 +79,6 @@ Item {
             horizontalAlignment: Text.AlignHCenter
         }
     }
-    Rectangle {
-        visible: parent.activeFocus
-        anchors.fill: parent
-        radius: 8
-        color: "transparent"
-        border.width: 2
-        border.color: TarnTokens.focusRing
-    }
+    TarnFocusRing { radius: 8 }
     MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: item.tapped() }
 }

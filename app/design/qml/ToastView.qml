@@ -108,6 +108,15 @@ Item {
                         y: view.actionBelow ? msgRow.height : (content.height - height) / 2
                         Accessible.role: Accessible.Button
                         Accessible.name: view.actionLabel
+                        Accessible.onPressAction: life.pressAction()
+                        activeFocusOnTab: visible
+                        Keys.onPressed: (e) => {
+                            if (TarnFocus.activates(e.key)) {
+                                e.accepted = true
+                                life.pressAction()
+                            }
+                        }
+                        TarnFocusRing { radius: height / 2 }
                         Rectangle {
                             anchors.fill: parent
                             radius: height / 2

@@ -59,11 +59,13 @@ class ReplyWatcher : public QObject {
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
       onActivity();
       headersReady_ = true;
+      if (announcesTooMuch()) stopTooLarge();
       notify();
     });
     connect(reply_, &QNetworkReply::readyRead, this, [this] {
       onActivity();
-      if (options_.responseType == ResponseType::stream && headersReady_) chunks_ += reply_->readAll();
+      if (options_.responseType == ResponseType::stream && headersReady_) takeAvailable();
+      if (bodyBytes() > options_.maxResponseBytes) stopTooLarge();
       notify();
     });
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
@@ -74,7 +76,8 @@ class ReplyWatcher : public QObject {
       finished_ = true;
       for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_, &probeTimer_}) t->stop();
       if (probeSocket_) probeSocket_->abort();
-      if (options_.responseType == ResponseType::stream && !failed()) chunks_ += reply_->readAll();
+      if (options_.responseType == ResponseType::stream && !failed()) takeAvailable();
+      if (!failed() && bodyBytes() > options_.maxResponseBytes) stopTooLarge();
       notify();
     });
     {
@@ -100,10 +103,11 @@ class ReplyWatcher : public QObject {
     }
   }
 
-  void abortWith(HttpFailureKind kind, const QString& message) {
+  void abortWith(HttpFailureKind kind, const QString& message, std::exception_ptr cause = {}) {
     if (finished_ || abortKind_) return;
     abortKind_ = kind;
     abortMessage_ = message;
+    abortCause_ = std::move(cause);
     // A reply that reported its error is about to finish by itself: aborting it in between
     // would make it report a second error.
     if (reply_->error() == QNetworkReply::NoError) reply_->abort();  // emits finished
@@ -122,7 +126,7 @@ class ReplyWatcher : public QObject {
 
   // The failure of a transfer that ended without an accepted status.
   HttpException failure(std::optional<Response> response = {}) const {
-    if (abortKind_) return HttpException(*abortKind_, options_, std::move(response), abortMessage_);
+    if (abortKind_) return HttpException(*abortKind_, options_, std::move(response), abortMessage_, abortCause_);
     const auto error = reply_->error();
     HttpFailureKind kind = HttpFailureKind::other;
     switch (error) {
@@ -208,6 +212,37 @@ class ReplyWatcher : public QObject {
     connectTimer_.stop();
     if (receiveExpired_) abortWith(HttpFailureKind::receiveTimeout, QStringLiteral("no reply data in time"));
   }
+  // The body so far: what a stream handed on or holds, else what waits in the reply.
+  qint64 bodyBytes() const {
+    return options_.responseType == ResponseType::stream ? streamed_ : reply_->bytesAvailable();
+  }
+  void takeAvailable() {
+    const QByteArray chunk = reply_->readAll();
+    streamed_ += chunk.size();
+    if (streamed_ <= options_.maxResponseBytes) chunks_ += chunk;
+  }
+  bool announcesTooMuch() const {
+    if (options_.method.compare(u"HEAD", Qt::CaseInsensitive) == 0) return false;
+    const int status = statusCode();
+    if (status == 204 || status == 304) return false;
+    bool ok = false;
+    const qint64 length = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    return ok && length > options_.maxResponseBytes;
+  }
+  // Also after the transfer finished: its body is then dropped, not handed on.
+  void stopTooLarge() {
+    if (abortKind_) return;
+    const ResponseTooLarge error(options_.maxResponseBytes);
+    if (!finished_) {
+      abortWith(HttpFailureKind::other, QString::fromUtf8(error.what()), std::make_exception_ptr(error));
+      return;
+    }
+    abortKind_ = HttpFailureKind::other;
+    abortMessage_ = QString::fromUtf8(error.what());
+    abortCause_ = std::make_exception_ptr(error);
+    chunks_.clear();
+  }
+
   void onConnected() {
     if (connected_) return;
     connected_ = true;
@@ -247,7 +282,9 @@ class ReplyWatcher : public QObject {
   bool finished_ = false;
   std::optional<HttpFailureKind> abortKind_;
   QString abortMessage_;
+  std::exception_ptr abortCause_;
   QByteArray chunks_;
+  qint64 streamed_ = 0;
   std::coroutine_handle<> waiter_;
   bool resumePosted_ = false;
   CancelRegistration cancelRegistration_;
@@ -483,6 +520,7 @@ RequestOptions HttpClient::newRequest(const QString& method, const QString& path
   o.validateStatus = b.validateStatus;
   o.extra = b.extra;
   o.extraTrustedCertificate = b.extraTrustedCertificate;
+  o.maxResponseBytes = b.maxResponseBytes;
   return o;
 }
 

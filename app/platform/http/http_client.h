@@ -8,7 +8,8 @@
 //   string gets "Content-Type: application/json" unless a content type is set.
 // - Failures are HttpException with a kind: connect/send/receive time-outs really fire (timers per
 //   request), cancel (CancelToken or close(true)), connectionError (refused, reset, DNS, TLS),
-//   badResponse (a status the validator refuses; the response is attached), other.
+//   badResponse (a status the validator refuses; the response is attached), other (among them a
+//   reply body over maxResponseBytes, with a ResponseTooLarge cause).
 //   Qt does not report when a plain TCP connection is up, so until the request shows a sign of
 //   life the receive silence counts from the start, and when a limit runs out first a short TCP
 //   connect to the same host and port decides: not accepted gives connectionTimeout, accepted

@@ -3,6 +3,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
+#include <string>
+
 namespace tarn::platform {
 
 Headers::Headers(std::initializer_list<Entry> entries) {
@@ -172,6 +174,9 @@ QString toString(HttpFailureKind kind) {
   }
   return {};
 }
+
+ResponseTooLarge::ResponseTooLarge(qint64 limit)
+    : std::runtime_error("reply body over the limit of " + std::to_string(limit) + " bytes"), limit(limit) {}
 
 HttpException::HttpException(HttpFailureKind kind, RequestOptions requestOptions, std::optional<Response> response,
                              QString message, std::exception_ptr cause)

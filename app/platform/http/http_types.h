@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace tarn::platform {
@@ -115,9 +116,16 @@ using ProgressCallback = std::function<void(qint64 done, qint64 total)>;  // tot
 bool defaultValidateStatus(int status);  // 200..299
 StatusValidator acceptEveryStatus();
 
+// The largest reply body a call takes unless its options say otherwise; a call that expects more
+// (a download) sets its own limit.
+inline constexpr qint64 kDefaultMaxResponseBytes = 16 * 1024 * 1024;
+
 // Durations of 0 mean "no limit". connectTimeout: from the start until the connection is up
 // (TCP and TLS). sendTimeout: from then until the request and its body are written.
 // receiveTimeout: the longest silence while waiting for the reply and between its chunks.
+// maxResponseBytes: the largest reply body taken, of every response type (a stream counts all
+// its chunks); a larger one, by its Content-Length or by the bytes that arrive, aborts the
+// transfer with kind other and a ResponseTooLarge cause.
 struct BaseOptions {
   QString baseUrl;
   Headers headers;
@@ -128,6 +136,7 @@ struct BaseOptions {
   StatusValidator validateStatus;  // empty: 200..299 are responses, every other status a failure
   QVariantMap extra;
   std::optional<QSslCertificate> extraTrustedCertificate;  // trusted besides the system roots
+  qint64 maxResponseBytes = kDefaultMaxResponseBytes;
 };
 
 struct RequestOptions {
@@ -147,6 +156,7 @@ struct RequestOptions {
   ProgressCallback onSendProgress;
   ProgressCallback onReceiveProgress;
   std::optional<QSslCertificate> extraTrustedCertificate;
+  qint64 maxResponseBytes = kDefaultMaxResponseBytes;
 
   // baseUrl (trailing "/" dropped) + "/" + path (leading "/" dropped), then the query appended.
   QUrl uri() const;
@@ -170,6 +180,13 @@ struct Response {
 
 enum class HttpFailureKind { connectionTimeout, sendTimeout, receiveTimeout, cancel, connectionError, badResponse, other };
 QString toString(HttpFailureKind kind);  // "HttpFailureKind.receiveTimeout"
+
+// The cause of a transfer stopped because its reply body is over RequestOptions::maxResponseBytes.
+class ResponseTooLarge : public std::runtime_error {
+ public:
+  explicit ResponseTooLarge(qint64 limit);
+  qint64 limit;
+};
 
 // A transport failure: its kind, the request as it was sent, the response when one arrived (for
 // badResponse always), and the underlying cause (an exception a handler failed with, or none).

@@ -794,14 +794,21 @@ PeerConnection::~PeerConnection() { close(); }
 void PeerConnection::applyIceServers() {
   bool stunSet = false;
   bool turnSet = false;
+  refusedIceServers_.clear();
   for (const IceServer& s : config_.iceServers) {
     for (const QString& url : s.urls) {
-      if (url.startsWith(u"stun:")) {
+      if (url.startsWith(u"turns:")) {
+        // The ICE agent opens no TLS session for these: the TURN requests, the credentials'
+        // message integrity and the relayed media would go to the server in the clear.
+        const RefusedIceServer refused{url, QStringLiteral("TURN over TLS is not supported by the ICE agent")};
+        qWarning().noquote() << "[media] ICE server refused:" << refused.url << "-" << refused.reason;
+        refusedIceServers_ << refused;
+      } else if (url.startsWith(u"stun:")) {
         if (stunSet) continue;
         const QString uri = QStringLiteral("stun://") + url.mid(5);
         g_object_set(webrtc_, "stun-server", uri.toUtf8().constData(), nullptr);
         stunSet = true;
-      } else if (url.startsWith(u"turn:") || url.startsWith(u"turns:")) {
+      } else if (url.startsWith(u"turn:")) {
         const QByteArray uri = turnUri(url, s).toUtf8();
         if (!turnSet) {
           g_object_set(webrtc_, "turn-server", uri.constData(), nullptr);

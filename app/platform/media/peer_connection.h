@@ -105,6 +105,8 @@ class PeerConnection : public QObject {
   const RtcConfiguration& configuration() const { return config_; }
   // Applies new ICE servers; the transport policy and local addresses stay.
   void setConfiguration(const RtcConfiguration& configuration);
+  // URLs of the current ICE servers that are not used (each also logged once when applied).
+  QList<RefusedIceServer> refusedIceServers() const { return refusedIceServers_; }
 
   TransceiverPtr addTrack(const TrackPtr& track, const QString& streamId);
   TransceiverPtr addTransceiver(MediaKind kind, Direction direction, const TrackPtr& track = {},
@@ -157,6 +159,7 @@ class PeerConnection : public QObject {
 
   MediaEngine* engine_;
   RtcConfiguration config_;
+  QList<RefusedIceServer> refusedIceServers_;
   GstElement* webrtc_ = nullptr;
   std::shared_ptr<Relay> relay_;
   QList<TransceiverPtr> transceivers_;

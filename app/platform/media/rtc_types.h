@@ -12,10 +12,17 @@
 namespace tarn::platform::media {
 
 struct IceServer {
-  QStringList urls;  // "stun:host:port", "turn:host:port?transport=udp", "turns:..."
+  QStringList urls;  // "stun:host:port", "turn:host:port?transport=udp"; "turns:" is refused
   QString username;  // TURN-REST names ("expiry:user") may hold colons
   QString credential;
   bool operator==(const IceServer&) const = default;
+};
+
+// An ICE server URL the engine does not use, and why.
+struct RefusedIceServer {
+  QString url;
+  QString reason;
+  bool operator==(const RefusedIceServer&) const = default;
 };
 
 struct RtcConfiguration {

@@ -32,6 +32,11 @@ WebSocketConnection::WebSocketConnection(WebSocketOptions options)
     tls.setCaCertificates(anchors);
   }
   socket_->setSslConfiguration(tls);
+  // Qt checks a frame's announced length before it reads the payload, so an oversize frame is
+  // refused at once; the message limit covers many small fragments.
+  const auto limit = static_cast<quint64>(std::max<qint64>(options_.maxIncomingMessageBytes, 1));
+  socket_->setMaxAllowedIncomingFrameSize(limit);
+  socket_->setMaxAllowedIncomingMessageSize(limit);
   connect(socket_, &QWebSocket::connected, this, [this] {
     open_ = true;
     startPings();

@@ -14,6 +14,9 @@
 // - After the socket closed, closeCode()/closeReason() tell why (1006 when it dropped without a
 //   close frame). close(code, reason) sends the close frame and waits (bounded) until the socket
 //   is down.
+// - Incoming size: a frame or a message (its fragments together) above
+//   options.maxIncomingMessageBytes is not queued; the socket closes with 1009 ("too big") and
+//   next() ends.
 // - Pings go out every options.pingInterval (0: none), changeable while open with
 //   setPingInterval; pongReceived reports each answer.
 // Timers come from options.timers (the real ones by default), so tests can use a FakeClock.
@@ -40,12 +43,17 @@ class QWebSocket;
 
 namespace tarn::platform {
 
+// The largest incoming message a connection takes unless its options say otherwise: the cap of
+// the realtime event streams, whose events are small JSON objects.
+inline constexpr qint64 kDefaultMaxIncomingMessageBytes = 1024 * 1024;
+
 struct WebSocketOptions {
   QStringList subprotocols;
   Headers headers;
   Millis connectTimeout{10000};
   Millis pingInterval{0};
   Millis closeTimeout{5000};  // how long close() waits for the peer
+  qint64 maxIncomingMessageBytes = kDefaultMaxIncomingMessageBytes;  // also the frame limit
   std::optional<QSslCertificate> extraTrustedCertificate;
   // The extra certificate is the only trust anchor: no system roots (none at all without one).
   bool trustOnlyExtraCertificate = false;

@@ -50,7 +50,7 @@ Item {
             visible: strip.actionsShown
             variant: "ghost"; size: "small"
             label: strip.t("app.accounts.add")
-            enabled: !Shell.busy && Shell.accounts.length < 8
+            enabled: !Shell.busy && accountChips.count < 8
             onClicked: Shell.addAccount()
         }
         SignOutAllButton {
@@ -111,7 +111,7 @@ Item {
                     visible: !strip.actionsShown
                     height: visible ? implicitHeight : 0
                     text: strip.t("app.accounts.add")
-                    enabled: !strip.actionsShown && !Shell.busy && Shell.accounts.length < 8
+                    enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
                     onTriggered: Shell.addAccount()
                 }
                 // One removal per saved account other than the active one (inserted here).
@@ -165,16 +165,22 @@ Item {
     }
     Row {
         id: accountRow
-        visible: Shell.accounts.length > 1
+        visible: accountChips.count > 1
         x: 24; y: 60
         spacing: 8
         Repeater {
+            id: accountChips
             model: Shell.accounts
             TarnChip {
-                objectName: "shell-account-" + modelData.id
-                label: modelData.login !== "" ? modelData.login + " · " + modelData.server : modelData.server
-                selected: modelData.active
-                onTapped: if (!modelData.active) Shell.switchAccount(modelData.id)
+                id: chip
+                required property string accountId
+                required property string server
+                required property string login
+                required property bool active
+                objectName: "shell-account-" + chip.accountId
+                label: chip.login !== "" ? chip.login + " · " + chip.server : chip.server
+                selected: chip.active
+                onTapped: if (!chip.active) Shell.switchAccount(chip.accountId)
             }
         }
     }

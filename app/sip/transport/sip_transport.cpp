@@ -68,6 +68,7 @@ QCoro::Task<std::shared_ptr<SipConnection>> openSipWebSocket(const QUrl& url, st
   options.subprotocols = {QStringLiteral("sip")};
   options.connectTimeout = kHandshakeTimeout;
   options.pingInterval = kDefaultPingInterval;
+  options.maxIncomingMessageBytes = kMaxSipFrameBytes;
   options.timers = &timers;
   if (certificate) {
     options.extraTrustedCertificate = parseCertificate(*certificate);

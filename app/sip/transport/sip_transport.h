@@ -58,6 +58,8 @@ using SipConnector =
 
 inline constexpr std::chrono::milliseconds kDefaultPingInterval{25000};
 inline constexpr std::chrono::milliseconds kHandshakeTimeout{10000};
+// The largest SIP frame taken from the server; a larger one closes the connection.
+inline constexpr qint64 kMaxSipFrameBytes = 64 * 1024;
 
 // Opens the WebSocket (app/platform/ws) offering only "sip"; with a certificate (PEM or DER;
 // the first of a bundle) the TLS context trusts exactly that certificate and no built-in root.

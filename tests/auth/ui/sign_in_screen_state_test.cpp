@@ -3,6 +3,8 @@
 // store nothing; the demo account signs in.
 #include "app/auth/ui/sign_in_screen_state.h"
 
+#include "app/auth/ui/keyed_text_list.h"
+
 #include "app/auth/auth_controller.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
@@ -12,6 +14,8 @@
 
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
+
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +161,83 @@ TEST(RecoveryCodes, PendingUntilDone) {
   EXPECT_EQ(holder.joined(), "aaaa-bbbb\ncccc-dddd");
   holder.done();
   EXPECT_FALSE(holder.pending());
+}
+
+TEST_F(SignInStateTest, ASignedInServerIsRememberedAndPickedAgain) {
+  EXPECT_EQ(screen.knownServerList().count(), 0);  // this host lists none
+  runTask(auth.start());
+  fill(server.baseUrl(), "demo@example.com", "demo");
+  ASSERT_TRUE(runTask(screen.signIn()));
+  ASSERT_EQ(screen.knownServerList().items(),
+            (QList<KeyedText>{{server.baseUrl(), QStringLiteral("127.0.0.1:%1").arg(server.port())}}));
+  screen.setServer("pbx.example.com");
+  screen.pickServer(server.baseUrl());
+  EXPECT_EQ(screen.server(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+  EXPECT_EQ(screen.validServerUrl(), server.baseUrl());  // its http scheme came with it
+  EXPECT_EQ(screen.serverErrorKey(), "");
+  screen.pickServer("ftp://elsewhere");  // not a server address: nothing changes
+  EXPECT_EQ(screen.validServerUrl(), server.baseUrl());
+}
+
+TEST_F(SignInStateTest, TheFieldsServerIsAskedForItsWaysOnceAndOnlyItsAnswerCounts) {
+  QStringList asked;
+  QHash<QString, SignInOptions> answers{
+      {"https://a.example.com", SignInOptions{true, {{"corp", "Corp"}, {"corp", "Corp again"}, {"x", "X"}}, true}},
+      {"https://b.example.com", SignInOptions{false, {}, false}}};
+  screen.setOptionsProbe([&](QString url) -> QCoro::Task<SignInOptions> {
+    asked.append(url);
+    // The first address answers late, after the field has moved on.
+    if (url == u"https://a.example.com" && asked.size() == 1) co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+    co_return answers.value(url);
+  });
+  screen.setServer("a.example.com");
+  screen.serverFocusLost();
+  screen.setServer("b.example.com");
+  screen.serverFocusLost();
+  screen.serverFocusLost();  // the same address is not asked again
+  tarn::test::spin(std::chrono::milliseconds(80));
+  EXPECT_EQ(asked, (QStringList{"https://a.example.com", "https://b.example.com"}));
+  EXPECT_EQ(screen.ssoProviderList().count(), 0);
+  EXPECT_FALSE(screen.ssoRequired());
+  screen.setServer("a.example.com");
+  screen.serverFocusLost();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return screen.ssoProviderList().count() == 2; }));
+  EXPECT_EQ(screen.ssoProviderList().items(), (QList<KeyedText>{{"corp", "Corp"}, {"x", "X"}}));  // one row per id
+  EXPECT_TRUE(screen.ssoRequired());
+  // Passkeys need both this computer and the server; this host has none.
+  EXPECT_FALSE(screen.passkeyOffered());
+  screen.setPasskeyAvailability([]() -> QCoro::Task<bool> { co_return true; });
+  runTask(screen.refreshPasskeyOffer());
+  EXPECT_TRUE(screen.passkeyOffered());
+  screen.setServer("b.example.com");
+  screen.serverFocusLost();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !screen.passkeyOffered(); }));
+  // An address that does not validate asks nothing and offers nothing.
+  screen.setServer("pbx example.com");
+  screen.serverFocusLost();
+  EXPECT_EQ(asked.size(), 4);
+  EXPECT_EQ(screen.signInOptions(), SignInOptions{});
+}
+
+TEST_F(SignInStateTest, AManagedConfigurationPresetsTheFormAndThisHostHasNone) {
+  tarn::test::spin(std::chrono::milliseconds(20));
+  EXPECT_EQ(screen.managedConfig(), ManagedConfig{});  // nothing answers the channel here
+  EXPECT_FALSE(screen.invited());
+  screen.setServer("typed.example.com");
+  ManagedConfig config;
+  config.serverUrl = "https://managed.example.com";
+  config.serverLocked = false;
+  screen.applyManagedConfig(config);
+  EXPECT_EQ(screen.server(), "typed.example.com");  // an unlocked server only fills an empty field
+  config.serverLocked = true;
+  config.loginEmail = "managed@example.com";
+  screen.applyManagedConfig(config);
+  EXPECT_EQ(screen.server(), "managed.example.com");
+  EXPECT_EQ(screen.email(), "managed@example.com");
+  EXPECT_TRUE(screen.invited());
+  // The locked server is the one signed in to, whatever the field says.
+  screen.setServer("other.example.com");
+  EXPECT_EQ(screen.validServerUrl(), QStringLiteral("https://managed.example.com"));
+  std::unique_ptr<QObject> reset(screen.newForgotPassword());
+  EXPECT_EQ(reset->property("email").toString(), "managed@example.com");
 }

@@ -163,7 +163,7 @@ TEST(TurnExpiry, EarliestOfTheDigitPrefixes) {
   EXPECT_FALSE(earliestTurnExpiry({}));
 }
 
-TEST(ProvisioningRecords, ProfileDecodesAndWritesEveryKey) {
+TEST(ProvisioningRecords, ProfileDecodesAndWritesItsKeys) {
   const SipProfile p = SipProfile::fromJson(profileJson());
   EXPECT_EQ(p.extensionNumber, "201");
   ASSERT_EQ(p.devices.size(), 1);
@@ -177,10 +177,13 @@ TEST(ProvisioningRecords, ProfileDecodesAndWritesEveryKey) {
   const QJsonObject written = p.toJson();
   EXPECT_EQ(written.keys(), (QStringList{"aor", "devices", "domain", "extension_id", "extension_number", "ice_servers",
                                          "realm", "server"}));
+  // Optional values that are none are left out.
   const QJsonObject device = written["devices"].toArray()[0].toObject();
-  EXPECT_EQ(device.keys().size(), 10);
-  EXPECT_TRUE(device["last_seen_at"].isNull());
-  EXPECT_TRUE(written["server"].toObject()["udp_port"].isNull());
+  EXPECT_EQ(device.keys(),
+            (QStringList{"created_at", "has_credentials", "id", "name", "sip_username", "transport_policy"}));
+  EXPECT_EQ(written["server"].toObject().keys(), (QStringList{"host", "tls_port", "wss_url"}));
+  EXPECT_EQ(written["ice_servers"].toArray()[0].toObject().keys(), QStringList{"urls"});
+  EXPECT_EQ(written["ice_servers"].toArray()[1].toObject()["credential"].toString(), QLatin1String(kTurnSecret));
   EXPECT_EQ(SipProfile::fromJson(written), p);
 }
 
@@ -242,7 +245,9 @@ TEST(ProvisioningRecords, TextFormsNeverHoldASecret) {
             "SipSetupFailure(deviceLimit, VELK-DEVICE-LIMIT)");
   EXPECT_EQ(SipSetupFailure(Kind::unreachable).toString(), "SipSetupFailure(unreachable, null)");
   EXPECT_STREQ(SipSetupFailure(Kind::noWebSocket).what(), "SipSetupFailure(noWebSocket, null)");
-  for (const QString& text : {config.toString(), device.toString(), credentials.toString(),
+  EXPECT_EQ(profile.server.toString(),
+            "SipServerInfo(host: pbx.example, tls_port: 5061, wss_url: wss://pbx.example/ws)");
+  for (const QString& text : {config.toString(), device.toString(), credentials.toString(), profile.toString(),
                               profile.iceServers[1].toString(), config.iceServers[1].toString()}) {
     EXPECT_FALSE(text.contains(QLatin1String(kSecret))) << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String(kTurnSecret))) << text.toStdString();

@@ -346,37 +346,15 @@ TEST(ChatSendRewrite, PathPatternAndNullDropping) {
   EXPECT_EQ(QJsonDocument(out.toObject()).toJson(QJsonDocument::Compact), QByteArray(R"({"body":"hi","mentions":[1,null],"meta":{"b":2}})"));
 }
 
-TEST(ChatSendRewrite, RoomAndStatusDefaults) {
-  const auto rewrite = [](const char* path, const char* body) {
-    return rewriteChatReply(QString::fromLatin1(path), json(body), [](const QJsonObject& room) {
-      return room.value(QStringLiteral("id")).isString();
-    }).toObject();
-  };
-  const QJsonObject room = rewrite("/api/v1/chat/rooms/r1", R"({"id":"r1","kind":"group","my_role":"member","last_seq":3})");
-  EXPECT_TRUE(room.value(QStringLiteral("can_post")).toBool());
-  EXPECT_FALSE(room.value(QStringLiteral("can_manage")).toBool());
-  EXPECT_EQ(room.value(QStringLiteral("room_type")).toString(), "discussion");
-  const QJsonObject kept = rewrite("/api/v1/chat/rooms/r1", R"({"id":"r1","kind":"g","my_role":"owner","last_seq":1,"can_post":false})");
-  EXPECT_FALSE(kept.value(QStringLiteral("can_post")).toBool());
-  EXPECT_TRUE(kept.value(QStringLiteral("can_manage")).toBool());
-
-  const QJsonObject list = rewrite("/api/v1/chat/rooms",
-                                   R"({"items":[{"id":"a","kind":"g","my_role":"admin","last_seq":1},{"kind":"g","my_role":"x","last_seq":1},5]})");
-  ASSERT_EQ(list.value(QStringLiteral("items")).toArray().size(), 1);
-  EXPECT_TRUE(list.value(QStringLiteral("items")).toArray()[0].toObject().value(QStringLiteral("can_manage")).toBool());
-
-  const QJsonObject statuses = rewrite("/api/v1/me/statuses",
-                                       R"({"statuses":[{"kind":"lunch","rules":[],"version":1},{"kind":"dnd","rules":[],"version":1},{"kind":"office","rules":[],"version":1}]})");
-  const QJsonArray s = statuses.value(QStringLiteral("statuses")).toArray();
-  EXPECT_EQ(s[0].toObject().value(QStringLiteral("effective_presence")).toString(), "away");
-  EXPECT_EQ(s[0].toObject().value(QStringLiteral("effective_voicemail_greeting")).toString(), "away");
-  EXPECT_EQ(s[1].toObject().value(QStringLiteral("effective_presence")).toString(), "busy");
-  EXPECT_EQ(s[2].toObject().value(QStringLiteral("effective_presence")).toString(), "available");
-  EXPECT_EQ(s[2].toObject().value(QStringLiteral("effective_voicemail_greeting")).toString(), "unavailable");
-  EXPECT_EQ(s[2].toObject().value(QStringLiteral("accept_multiple_calls")).toBool(), true);
-  EXPECT_EQ(s[2].toObject().value(QStringLiteral("mobile_ring_delay_secs")).toInt(-1), 0);
-  // Not a chat or status path: unchanged.
-  EXPECT_FALSE(rewrite("/api/v1/contacts", R"({"id":"r1","kind":"g","my_role":"m","last_seq":1})").contains(QStringLiteral("can_post")));
+TEST(ChatSendRewrite, WithNoRecordsRegisteredRepliesKeepTheirKeys) {
+  // This program links no feature library, so no reply record is registered.
+  const QJsonObject room = rewriteChatReply(QStringLiteral("/api/v1/chat/rooms/r1"),
+                                            json(R"({"id":"r1","kind":"group","my_role":"member","last_seq":3})"),
+                                            [](const QJsonObject&) { return true; })
+                               .toObject();
+  EXPECT_EQ(room.keys(), (QStringList{"id", "kind", "last_seq", "my_role"}));
+  EXPECT_FALSE(isChatRoom(room));
+  EXPECT_FALSE(isStatus(json(R"({"kind":"lunch","rules":[],"version":1})").toObject()));
 }
 
 TEST(SharedLoad, ManyRequestsDuringAFetchCauseOneMoreFetch) {

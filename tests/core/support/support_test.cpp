@@ -46,10 +46,39 @@ TEST(TransportRules, CredentialsTravelOnlyOverHttpsOrToLoopback) {
   struct Case {
     const char* url;
     bool allowed;
-  } cases[] = {{"https://pbx.example", true},     {"http://pbx.example", false},  {"http://127.0.0.1:8080", true},
-               {"http://127.9.9.9", true},        {"http://[::1]:80", true},      {"http://localhost", true},
-               {"http://api.localhost", true},    {"http://10.0.0.1", false},     {"wss://pbx.example/ws", true},
-               {"ws://pbx.example/ws", false},    {"ws://127.0.0.1/ws", true},    {"ftp://127.0.0.1", false},
-               {"http://localhost.example", false}, {"https://", false}};
+  } cases[] = {{"https://pbx.example", true},
+               {"http://pbx.example", false},
+               {"http://127.0.0.1:8080", true},
+               {"http://127.9.9.9", true},
+               {"http://[::1]:80", true},
+               {"http://localhost", true},
+               {"http://LocalHost:8080", true},
+               {"http://10.0.0.1", false},
+               {"wss://pbx.example/ws", true},
+               {"ws://pbx.example/ws", false},
+               {"ws://127.0.0.1/ws", true},
+               {"ftp://127.0.0.1", false},
+               {"https://", false},
+               // Names that only look local.
+               {"http://evil.localhost", false},
+               {"http://api.localhost:8080", false},
+               {"ws://a.b.localhost/ws", false},
+               {"http://localhost.", false},
+               {"http://localhost.example", false},
+               {"http://127.0.0.1.example", false},
+               {"http://128.0.0.1", false},
+               {"http://[::2]", false},
+               {"http://0.0.0.0", false}};
   for (const auto& c : cases) EXPECT_EQ(isSecureOrLoopback(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
+}
+
+TEST(TransportRules, LoopbackHostsAreLiteralAddressesOrLocalhostItself) {
+  struct Case {
+    const char* host;
+    bool loopback;
+  } cases[] = {{"127.0.0.1", true},   {"127.255.255.254", true}, {"::1", true},           {"[::1]", true},
+               {"localhost", true},   {" LOCALHOST ", true},     {"evil.localhost", false}, {".localhost", false},
+               {"localhost.", false}, {"xlocalhost", false},     {"[127.0.0.1", false},    {"::", false},
+               {"", false},           {"10.0.0.1", false}};
+  for (const auto& c : cases) EXPECT_EQ(isLoopbackHost(QString::fromUtf8(c.host)), c.loopback) << c.host;
 }

@@ -137,6 +137,62 @@ TEST_F(HttpClientTest, ResponseTypesShapeTheBody) {
   EXPECT_TRUE(all.contains("\"product\""));
 }
 
+// Runs a stream request to its end; the failure it ended with, if any, and the bytes read.
+std::pair<std::optional<HttpException>, qint64> readStream(HttpClient& client, const RequestOptions& o) {
+  qint64 read = 0;
+  try {
+    const Response r = runTask(client.fetch(o));
+    while (auto chunk = runTask(r.stream->read())) read += chunk->size();
+  } catch (const HttpException& e) {
+    return {e, read};
+  }
+  return {std::nullopt, read};
+}
+
+TEST_F(HttpClientTest, ReplyBodiesOverTheirLimitFailAsTooLarge) {
+  constexpr qint64 kSmall = 64 * 1024;
+  struct Case {
+    const char* name;
+    ResponseType type;
+    qint64 size;
+    qint64 limit;  // 0: the default
+    bool taken;
+  } cases[] = {{"bytes at the limit", ResponseType::bytes, kSmall, kSmall, true},
+               {"bytes one over", ResponseType::bytes, kSmall + 1, kSmall, false},
+               {"json one over", ResponseType::json, kSmall + 1, kSmall, false},
+               {"stream at the limit", ResponseType::stream, kSmall, kSmall, true},
+               {"stream one over", ResponseType::stream, kSmall + 1, kSmall, false},
+               {"over the default", ResponseType::bytes, kDefaultMaxResponseBytes + 1, 0, false},
+               {"a call that allows more", ResponseType::bytes, kDefaultMaxResponseBytes + 1,
+                kDefaultMaxResponseBytes + 1, true}};
+  for (const auto& c : cases) {
+    RequestOptions o = client->newRequest("GET", QStringLiteral("/_test/http/bytes/%1").arg(c.size));
+    o.responseType = c.type;
+    if (c.limit > 0) o.maxResponseBytes = c.limit;
+    const qint64 limit = o.maxResponseBytes;
+    if (c.taken) {
+      if (c.type == ResponseType::stream) {
+        const auto [failure, read] = readStream(*client, o);
+        EXPECT_FALSE(failure) << c.name;
+        EXPECT_EQ(read, c.size) << c.name;
+      } else {
+        EXPECT_EQ(runTask(client->fetch(o)).bytes.size(), c.size) << c.name;
+      }
+      continue;
+    }
+    // The Content-Length alone refuses these: the request fails before any body is handed on.
+    const HttpException e = failureOf(o);
+    EXPECT_EQ(e.kind, HttpFailureKind::other) << c.name;
+    ASSERT_TRUE(e.causeAs<ResponseTooLarge>()) << c.name;
+    EXPECT_EQ(e.causeAs<ResponseTooLarge>()->limit, limit) << c.name;
+    EXPECT_FALSE(e.response) << c.name;
+  }
+  // The base options set the limit of every request made from them.
+  options->maxResponseBytes = kSmall;
+  RequestOptions o = client->newRequest("GET", QStringLiteral("/_test/http/bytes/%1").arg(kSmall + 1));
+  EXPECT_TRUE(failureOf(o).causeAs<ResponseTooLarge>());
+}
+
 // Both orders of the two limits: whichever runs out first, a server that took the connection
 // gives a receive time-out and a listener that never accepts gives a connection time-out.
 struct TimeoutCase {
@@ -281,6 +337,34 @@ TEST(HttpClientWire, HeaderNamesKeepTheirSpelling) {
   ASSERT_EQ(raw.requests().size(), 1);
   EXPECT_TRUE(raw.requests()[0].contains("\r\naccept-language: de-CH\r\n")) << raw.requests()[0].constData();
   EXPECT_TRUE(raw.requests()[0].contains("\r\nX-Velk-Account-Code: 42\r\n"));
+}
+
+TEST(HttpClientWire, BodiesWithoutALengthStopAtTheLimit) {
+  // No Content-Length: only the bytes that arrive tell; the peer would send 4 MiB.
+  constexpr qint64 kLimit = 1024 * 1024;
+  test::RawHttpServer raw(new QTcpServer, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                          "Connection: close\r\n\r\n" + QByteArray(4 * kLimit, 'x'));
+  HttpClient client;
+  for (const ResponseType type : {ResponseType::bytes, ResponseType::json, ResponseType::stream}) {
+    RequestOptions o = client.newRequest("GET", QStringLiteral("http://127.0.0.1:%1/x").arg(raw.port()));
+    o.responseType = type;
+    o.maxResponseBytes = kLimit;
+    const auto [failure, read] = [&]() -> std::pair<std::optional<HttpException>, qint64> {
+      if (type == ResponseType::stream) return readStream(client, o);
+      try {
+        runTask(client.fetch(o));
+      } catch (const HttpException& e) {
+        return {e, 0};
+      }
+      return {std::nullopt, 0};
+    }();
+    ASSERT_TRUE(failure) << toString(type).toStdString();
+    EXPECT_EQ(failure->kind, HttpFailureKind::other);
+    ASSERT_TRUE(failure->causeAs<ResponseTooLarge>());
+    EXPECT_EQ(failure->causeAs<ResponseTooLarge>()->limit, kLimit);
+    EXPECT_NE(QString::fromUtf8(failure->what()).indexOf("over the limit"), -1) << failure->what();
+    EXPECT_LE(read, kLimit);  // a stream hands on nothing past the limit
+  }
 }
 
 TEST(HttpClientTls, VerifiesPeersAndTrustsTheOneExtraCertificate) {

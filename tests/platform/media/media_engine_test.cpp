@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDebug>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 
 #include <gst/gst.h>
 
@@ -132,4 +134,61 @@ TEST(MediaEngine, CaptureConstraintsChooseTheAudioProcessing) {
   AudioConstraints none{false, false, false, 1, {}};
   plain.getUserMedia(none, std::nullopt);
   EXPECT_EQ(findByFactory(plain.pipeline(), "webrtcdsp"), nullptr);
+}
+
+namespace {
+// A TCP listener standing in for a TURN server: counts connections and keeps the first bytes.
+struct TurnListener {
+  TurnListener() {
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server.nextPendingConnection()) {
+        ++connections;
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { firstBytes += s->readAll(); });
+      }
+    });
+    server.listen(QHostAddress::LocalHost);
+  }
+  QString url(const char* scheme, const char* query) const {
+    return QStringLiteral("%1:127.0.0.1:%2%3").arg(scheme).arg(server.serverPort()).arg(query);
+  }
+  QTcpServer server;
+  int connections = 0;
+  QByteArray firstBytes;
+};
+}  // namespace
+
+// The ICE agent's "TLS" for TURN is a fixed fake handshake with no certificate check, after
+// which TURN and the relayed media flow in the clear: turns: servers are refused, never reached.
+TEST(MediaEngine, TurnOverTlsIsRefusedAndNeverContacted) {
+  struct Case {
+    const char* scheme;
+    const char* query;
+    bool used;
+  } cases[] = {{"turn", "?transport=tcp", true}, {"turns", "?transport=tcp", false}, {"turns", "", false}};
+  for (const auto& c : cases) {
+    TurnListener listener;
+    const QString url = listener.url(c.scheme, c.query);
+    MediaEngine engine(testOptions());
+    MediaStream mic = engine.getUserMedia(AudioConstraints{}, std::nullopt);
+    RtcConfiguration config;
+    config.iceServers = {IceServer{{url}, QStringLiteral("1700000000:alice"), QStringLiteral("not-a-real-secret")}};
+    std::unique_ptr<PeerConnection> pc = engine.createPeerConnection(config);
+    pc->addTrack(mic.tracks.first(), mic.id);
+    runTask([&]() -> QCoro::Task<void> {
+      auto offer = co_await pc->createOffer();
+      co_await pc->setLocalDescription(offer);
+    }());
+    if (c.used) {
+      EXPECT_TRUE(waitUntil([&] { return listener.connections > 0; }, std::chrono::seconds(5))) << url.toStdString();
+      EXPECT_TRUE(pc->refusedIceServers().isEmpty());
+      continue;
+    }
+    ASSERT_EQ(pc->refusedIceServers().size(), 1) << url.toStdString();
+    EXPECT_EQ(pc->refusedIceServers().first().url, url);
+    EXPECT_TRUE(pc->refusedIceServers().first().reason.contains("TLS"));
+    // Gathering ends without the server; it was never connected to.
+    ASSERT_TRUE(waitUntil([&] { return pc->iceGatheringState() == IceGatheringState::complete; },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(listener.connections, 0) << url.toStdString() << " sent: " << listener.firstBytes.toHex().toStdString();
+  }
 }

@@ -86,6 +86,36 @@ struct SilentAfterUpgrade {
   QTcpServer server;
 };
 
+// Completes the upgrade by hand, then announces one text frame of 300 MB and sends only its
+// first bytes; whatever the client sends afterwards is ignored.
+struct AnnouncesHugeFrame {
+  AnnouncesHugeFrame() {
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+          const QByteArray bytes = s->readAll();
+          if (s->property("upgraded").toBool()) return;
+          QByteArray key;
+          for (const QByteArray& line : bytes.split('\n'))
+            if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
+          const QByteArray accept =
+              QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+          s->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+          s->setProperty("upgraded", true);
+          QByteArray head("\x81\x7f", 2);
+          const quint64 length = 300'000'000;
+          for (int shift = 56; shift >= 0; shift -= 8) head += char((length >> shift) & 0xff);
+          s->write(head + QByteArray(4096, 'x'));
+        });
+      }
+    });
+    server.listen(QHostAddress::LocalHost);
+  }
+  QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/x").arg(server.serverPort())); }
+  QTcpServer server;
+};
+
 TEST(WebSocket, EchoesTextAndBinaryFramesInOrder) {
   DevServerProcess server;
   auto ws = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo")));
@@ -294,6 +324,49 @@ TEST(WebSocket, PingsAtTheSetInterval) {
   clock.advance(60s);
   tarn::test::spin(50ms);
   EXPECT_EQ(quietPongs, 0);
+}
+
+TEST(WebSocket, MessagesAboveTheIncomingLimitCloseTheSocketUnread) {
+  DevServerProcess server;
+  struct Case {
+    const char* name;
+    qint64 limit;  // 0: the default
+    qint64 size;
+    bool taken;
+  } cases[] = {{"at a small limit", 64 * 1024, 64 * 1024, true},
+               {"one byte over a small limit", 64 * 1024, 64 * 1024 + 1, false},
+               {"at the default limit", 0, kDefaultMaxIncomingMessageBytes, true},
+               // The server sends this in 512 KiB fragments, each under the limit.
+               {"fragments over the default limit", 0, 2 * kDefaultMaxIncomingMessageBytes, false}};
+  for (const auto& c : cases) {
+    WebSocketOptions options;
+    if (c.limit > 0) options.maxIncomingMessageBytes = c.limit;
+    auto ws = runTask(connectWebSocket(wsUrl(server, "/_test/ws/echo"), options));
+    ws->sendText(QStringLiteral("big:%1").arg(c.size));
+    ws->sendText("after");
+    const auto first = runTask(ws->next());
+    if (c.taken) {
+      ASSERT_TRUE(first) << c.name;
+      EXPECT_EQ(first->text.size(), c.size) << c.name;
+      EXPECT_EQ(runTask(ws->next()), WebSocketFrame::ofText("after")) << c.name;
+      EXPECT_TRUE(ws->isOpen()) << c.name;
+    } else {
+      EXPECT_EQ(first, std::nullopt) << c.name;
+      EXPECT_FALSE(ws->isOpen()) << c.name;
+      EXPECT_EQ(ws->closeCode(), 1009) << c.name;
+    }
+  }
+}
+
+TEST(WebSocket, AnAnnouncedOversizeFrameClosesWithoutWaitingForItsPayload) {
+  AnnouncesHugeFrame peer;
+  WebSocketOptions options;
+  options.maxIncomingMessageBytes = 64 * 1024;
+  auto ws = runTask(connectWebSocket(peer.url(), options));
+  // The peer never sends the rest of the frame: only a refusal on its length ends the read.
+  EXPECT_EQ(runTask(ws->next()), std::nullopt);
+  EXPECT_FALSE(ws->isOpen());
+  EXPECT_EQ(ws->closeCode(), 1009);
 }
 
 }  // namespace

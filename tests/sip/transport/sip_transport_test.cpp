@@ -102,6 +102,21 @@ TEST(SipTransport, ConnectsSendsReceivesAndPings) {
   EXPECT_EQ(f.clock.pendingTimers(), 0);  // no reconnect after stop
 }
 
+TEST(SipTransport, AFrameOverSixtyFourKibiBytesDropsTheConnection) {
+  Peer peer;
+  Fixture f(peer.url());
+  tarn::test::runTask(f.transport.start());
+  ASSERT_TRUE(waitUntil([&] { return !peer.sockets.isEmpty(); }));
+  peer.sockets[0]->sendTextMessage(QString(kMaxSipFrameBytes, u'x'));
+  ASSERT_TRUE(waitUntil([&] { return f.frames.size() == 1; }));
+  EXPECT_EQ(f.frames[0].size(), kMaxSipFrameBytes);
+  peer.sockets[0]->sendTextMessage(QString(kMaxSipFrameBytes + 1, u'x'));
+  peer.sockets[0]->sendTextMessage(QStringLiteral("after"));
+  ASSERT_TRUE(waitUntil([&] { return f.transport.state() == TransportState::disconnected; }));
+  EXPECT_EQ(f.frames.size(), 1);  // neither the large frame nor what followed it
+  tarn::test::runTask(f.transport.stop());
+}
+
 TEST(SipTransport, BackoffAfterRepeatedFailures) {
   Fixture f(refusedUrl());
   tarn::test::runTask(f.transport.start());

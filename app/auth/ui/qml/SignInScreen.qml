@@ -105,6 +105,36 @@ Item {
                     function onActiveFocusChanged() { if (!server.input.activeFocus) screen.state.serverFocusLost() }
                 }
             }
+            // The servers signed in to before: one press fills the field.
+            Column {
+                objectName: "signin-known-servers"
+                visible: screen.state.knownServers.count > 0
+                width: parent.width
+                spacing: 8
+                TarnLabel {
+                    width: parent.width
+                    text: screen.t("app.cred_and.servers_title")
+                    textStyle: "labelSmall"
+                    color: TarnTheme.revision >= 0 ? TarnTokens.textSecondary : "grey"
+                }
+                Flow {
+                    width: parent.width
+                    spacing: 8
+                    Repeater {
+                        model: screen.state.knownServers
+                        delegate: TarnButton {
+                            objectName: "signin-known-server"
+                            variant: "secondary"
+                            size: "small"
+                            label: model.label
+                            onClicked: {
+                                screen.state.pickServer(model.key)
+                                email.input.forceActiveFocus()
+                            }
+                        }
+                    }
+                }
+            }
             TarnTextField {
                 id: email
                 width: parent.width
@@ -183,6 +213,14 @@ Item {
                 width: parent.width
                 form: screen.state
                 rev: screen.rev
+            }
+            TarnButton {
+                objectName: "signin-forgot"
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "ghost"
+                size: "small"
+                label: screen.t("app.auth.forgot_password")
+                onClicked: Shell.push("/forgot-password")
             }
             TarnButton {
                 objectName: "signin-about"

@@ -1,7 +1,8 @@
 import QtQuick
 import Tarn
 
-// Single sign-on: the button that opens the server's sign-in in the browser, then the wait for
+// Single sign-on: the button that opens the server's sign-in in the browser (one per provider
+// when the server lists them, with a note when it requires single sign-on), then the wait for
 // the velk://sso return link (with a way to cancel it) and the note when it did not finish.
 // When no browser took the address, the user can copy it into one by hand.
 Column {
@@ -12,9 +13,28 @@ Column {
     function t(key) { return Shell.text(key, panel.rev) }
     spacing: 8
 
+    TarnNotice {
+        objectName: "signin-sso-required"
+        visible: panel.form.ssoRequired
+        width: parent.width
+        tone: "info"
+        message: panel.t("app.auth.error.sso_required")
+    }
+    Repeater {
+        model: panel.form.ssoProviders
+        delegate: TarnButton {
+            objectName: "signin-sso-provider"
+            visible: !panel.form.ssoWaiting && !panel.form.ssoNoBrowser
+            expand: true
+            variant: panel.form.ssoRequired ? "primary" : "secondary"
+            label: Shell.text("app.auth.sso_with", panel.rev, { "name": model.label })
+            enabled: !panel.form.busy
+            onClicked: panel.form.startSsoWith(model.key)
+        }
+    }
     TarnButton {
         objectName: "signin-sso"
-        visible: !panel.form.ssoWaiting && !panel.form.ssoNoBrowser
+        visible: !panel.form.ssoWaiting && !panel.form.ssoNoBrowser && panel.form.ssoProviders.count === 0
         expand: true
         variant: "secondary"
         label: panel.t("app.auth.sso")

@@ -1,0 +1,171 @@
+#include "app/auth/sign_in_options.h"
+
+#include "app/auth/auth_api.h"
+#include "app/core/accounts/server_address.h"
+#include "app/core/http/api_path.h"
+#include "app/platform/channels/channels.h"
+#include "app/platform/http/http_client.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+
+namespace tarn::auth {
+
+namespace {
+
+QCoro::Task<platform::Response> getUnauthenticated(std::shared_ptr<platform::HttpClient> client, QString serverUrl, QString route) {
+  if (!client) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("no server"));
+  platform::RequestOptions o = client->newRequest(QStringLiteral("GET"), core::ApiPath(route).str());
+  o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, serverUrl);
+  std::optional<AuthException> failure;
+  try {
+    co_return co_await client->fetch(std::move(o));
+  } catch (const platform::HttpException& e) {
+    failure = authExceptionOf(e);
+  }
+  throw *failure;
+}
+
+QCoro::Task<bool> passkeyProbe(std::shared_ptr<platform::HttpClient> client, QString url) {
+  try {
+    co_return co_await fetchPasskeyConfig(std::move(client), std::move(url));
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[auth] passkey configuration not read:" << e.what();
+  }
+  co_return false;
+}
+
+QCoro::Task<SsoProviders> ssoProbe(std::shared_ptr<platform::HttpClient> client, QString url) {
+  try {
+    co_return co_await fetchSsoProviders(std::move(client), std::move(url));
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[auth] single sign-on providers not read:" << e.what();
+  }
+  co_return SsoProviders{};
+}
+
+std::optional<QString> usableText(const QVariant& v) {
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  const QString t = v.toString().trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  return t;
+}
+
+bool flag(const QVariant& v, bool fallback) { return v.typeId() == QMetaType::Bool ? v.toBool() : fallback; }
+
+}  // namespace
+
+SsoProviders SsoProviders::fromJson(const QJsonObject& o) {
+  SsoProviders r;
+  for (const QJsonValue& v : o.value(QStringLiteral("providers")).toArray()) {
+    const QJsonObject p = v.toObject();
+    const QJsonValue id = p.value(QStringLiteral("id"));
+    const QJsonValue name = p.value(QStringLiteral("name"));
+    const QJsonValue kind = p.value(QStringLiteral("kind"));
+    if (id.isString() && name.isString() && kind.isString()) r.providers.append(SsoProvider{id.toString(), name.toString()});
+  }
+  const QJsonValue required = o.value(QStringLiteral("sso_required"));
+  r.ssoRequired = required.isBool() && required.toBool();
+  return r;
+}
+
+QCoro::Task<SsoProviders> fetchSsoProviders(std::shared_ptr<platform::HttpClient> plainClient, QString serverUrl) {
+  const platform::Response reply = co_await getUnauthenticated(std::move(plainClient), std::move(serverUrl), QStringLiteral("auth/oidc/providers"));
+  co_return SsoProviders::fromJson(reply.data.toObject());
+}
+
+QCoro::Task<bool> fetchPasskeyConfig(std::shared_ptr<platform::HttpClient> plainClient, QString serverUrl) {
+  const platform::Response reply = co_await getUnauthenticated(std::move(plainClient), std::move(serverUrl), QStringLiteral("auth/passkey/config"));
+  const QJsonValue passwordless = reply.data.toObject().value(QStringLiteral("passwordless"));
+  co_return passwordless.isBool() && passwordless.toBool();
+}
+
+QCoro::Task<SignInOptions> probeSignInOptions(std::shared_ptr<platform::HttpClient> plainClient, QString typedAddress) {
+  const std::optional<QString> url = core::normalizeServerUrl(typedAddress);
+  if (!url) co_return SignInOptions{};
+  // Both start here (tasks run eagerly) and are awaited together.
+  QCoro::Task<bool> passkey = passkeyProbe(plainClient, *url);
+  QCoro::Task<SsoProviders> sso = ssoProbe(plainClient, *url);
+  SignInOptions options;
+  options.passkey = co_await std::move(passkey);
+  const SsoProviders providers = co_await std::move(sso);
+  options.providers = providers.providers;
+  options.ssoRequired = providers.ssoRequired && !providers.providers.isEmpty();
+  co_return options;
+}
+
+QStringList rememberServer(const QStringList& list, const QString& address) {
+  const std::optional<QString> url = core::normalizeServerUrl(address);
+  if (!url) return list;
+  QStringList next{*url};
+  for (const QString& old : list) {
+    if (next.size() >= kKnownServersMax) break;
+    if (old.compare(*url, Qt::CaseInsensitive) != 0) next.append(old);
+  }
+  return next;
+}
+
+KnownServers::KnownServers(QObject* parent) : QObject(parent), source_(platformKnownServers) {}
+
+void KnownServers::setSource(Source source) {
+  source_ = std::move(source);
+  loaded_ = false;
+}
+
+QCoro::Task<void> KnownServers::load() {
+  if (loaded_ || !source_) co_return;
+  loaded_ = true;
+  QPointer<KnownServers> self(this);
+  QStringList platform;
+  try {
+    platform = co_await source_();
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[auth] known servers not read:" << e.what();
+  }
+  if (!self) co_return;
+  // Servers remembered while the list loaded stay in front of it.
+  QStringList merged = platform;
+  for (auto it = servers_.crbegin(); it != servers_.crend(); ++it) merged = rememberServer(merged, *it);
+  if (merged.size() > kKnownServersMax) merged = merged.mid(0, kKnownServersMax);
+  if (merged == servers_) co_return;
+  servers_ = merged;
+  emit changed();
+}
+
+void KnownServers::remember(const QString& address) {
+  const QStringList next = rememberServer(servers_, address);
+  if (next == servers_) return;
+  servers_ = next;
+  emit changed();
+}
+
+QCoro::Task<QStringList> platformKnownServers() { co_return QStringList{}; }
+
+ManagedConfig ManagedConfig::fromMap(const QVariantMap& values) {
+  ManagedConfig c;
+  if (const auto server = usableText(values.value(QStringLiteral("server_url")))) c.serverUrl = core::normalizeServerUrl(*server);
+  c.serverLocked = c.serverUrl.has_value() && flag(values.value(QStringLiteral("server_locked")), true);
+  if (const auto login = usableText(values.value(QStringLiteral("login_email")))) {
+    // An unexpanded placeholder of a management template is no address.
+    const bool placeholder = login->contains(QLatin1String("{{")) || login->contains(u'$') || login->contains(u'%');
+    if (login->contains(u'@') && !placeholder) c.loginEmail = login;
+  }
+  c.emailDomain = usableText(values.value(QStringLiteral("email_domain")));
+  c.disableDeviceContacts = flag(values.value(QStringLiteral("disable_device_contacts")), false);
+  c.requirePasskey = flag(values.value(QStringLiteral("require_passkey")), false);
+  return c;
+}
+
+QCoro::Task<ManagedConfig> readManagedConfig() {
+  try {
+    const QVariant answer = co_await platform::MethodChannel(QString::fromLatin1(kManagedConfigChannel)).invoke(QStringLiteral("read"));
+    co_return ManagedConfig::fromMap(answer.toMap());
+  } catch (const std::exception&) {
+    // No handler (this host) or a platform error: nothing is managed.
+  }
+  co_return ManagedConfig{};
+}
+
+}  // namespace tarn::auth

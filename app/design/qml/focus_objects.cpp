@@ -1,0 +1,33 @@
+#include "focus_objects.h"
+
+#include <QtQuick/QQuickItem>
+
+namespace tarn::design {
+
+TarnFocusQml* TarnFocusQml::create(QQmlEngine*, QJSEngine*) { return new TarnFocusQml; }
+
+bool TarnFocusQml::activates(int key) const {
+  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool TarnFocusQml::step(QQuickItem* from, QQuickItem* group, bool forward) const {
+  if (!from || !group) return false;
+  const auto inside = [&](QQuickItem* i) { return i && i != from && group->isAncestorOf(i); };
+  QQuickItem* next = from->nextItemInFocusChain(forward);
+  if (!inside(next)) {
+    // At the group's end: round to its other end, walking back along the group's own stops
+    // (they are next to each other in the chain, as in the item tree). The bound keeps a
+    // chain changed meanwhile from holding the walk.
+    next = from;
+    for (int i = 0; i < 4096; ++i) {
+      QQuickItem* back = next->nextItemInFocusChain(!forward);
+      if (!inside(back)) break;
+      next = back;
+    }
+    if (next == from) return false;
+  }
+  next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+}  // namespace tarn::design
