@@ -151,7 +151,7 @@ class AccountsEndToEnd : public ::testing::Test {
     signIn(server);
     ASSERT_TRUE(at("/home")) << location().toStdString();
   }
-  QString idAt(int i) const { return shell->accounts().value(i).toMap().value("id").toString(); }
+  QString idAt(int i) const { return shell->accounts().at(i).accountId; }
   QString activeId() const { return shell->accountServices().activeAccountId().value_or(QString()); }
   QString ipServer() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.port()); }
   QString nameServer() const { return QStringLiteral("http://localhost:%1").arg(server.port()); }
@@ -251,7 +251,7 @@ TEST_F(AccountsEndToEnd, RemoveTheOtherAccountByKeyboardAndByPointerThenSignOutO
   screenshots("confirm-sign-out-all", [&] { item("account-confirm-dialog"); });
   click("account-confirm-ok");
   ASSERT_TRUE(at("/login")) << location().toStdString();
-  EXPECT_TRUE(shell->accounts().isEmpty());
+  EXPECT_TRUE(shell->accounts().size() == 0);
   EXPECT_FALSE(shell->signedIn());
   EXPECT_EQ(textOf("signin-error"), QString());
 }
@@ -275,7 +275,7 @@ TEST_F(AccountsEndToEnd, SignOutOfAllFromTheNarrowMenuByKeyboard) {
   key(Qt::Key_Tab);
   key(Qt::Key_Space);
   ASSERT_TRUE(at("/login")) << location().toStdString();
-  EXPECT_TRUE(shell->accounts().isEmpty());
+  EXPECT_TRUE(shell->accounts().size() == 0);
 }
 
 TEST_F(AccountsEndToEnd, ADeviceTheServerRevokedEndsSignedOutWithItsNotice) {

@@ -15,7 +15,7 @@ Item {
     readonly property bool accountShown: strip.width >= 720
     readonly property bool actionsShown: strip.width >= 520
     // Other saved accounts can be removed from the overflow menu, at every width.
-    readonly property bool hasOtherAccounts: Shell.accounts.length > 1
+    readonly property bool hasOtherAccounts: accountChips.count > 1
     height: 64 + (accountRow.visible ? accountRow.height + 8 : 0) + (deviceOnlyNote.visible ? deviceOnlyNote.height + 12 : 0)
 
     TarnLabel {
@@ -118,12 +118,17 @@ Item {
                 Instantiator {
                     model: Shell.accounts
                     delegate: OverflowItem {
-                        objectName: "shell-overflow-remove-" + modelData.id
-                        visible: !modelData.active
-                        enabled: !modelData.active && !Shell.busy
+                        id: removal
+                        required property string accountId
+                        required property string server
+                        required property string login
+                        required property bool active
+                        objectName: "shell-overflow-remove-" + removal.accountId
+                        visible: !removal.active
+                        enabled: !removal.active && !Shell.busy
                         height: visible ? implicitHeight : 0
-                        text: strip.t("app.accounts.remove_named", { name: modelData.login !== "" ? modelData.login + " · " + modelData.server : modelData.server })
-                        onTriggered: Shell.accountActions.askRemove(modelData.id)
+                        text: strip.t("app.accounts.remove_named", { name: removal.login !== "" ? removal.login + " · " + removal.server : removal.server })
+                        onTriggered: Shell.accountActions.askRemove(removal.accountId)
                     }
                     onObjectAdded: (index, object) => overflow.insertItem(3 + index, object)
                     // Taken out, not destroyed: the instantiator destroys its own objects.
