@@ -78,7 +78,8 @@ Item {
                 objectName: "shell-overflow-menu"
                 x: overflowButton.width - width
                 y: overflowButton.height
-                width: 260
+                // Wide enough for an account named with its server.
+                width: 340
                 padding: 8
                 title: overflowButton.tooltip
                 // Opened from the keyboard, the focus goes back to the button when it closes.
