@@ -5,6 +5,7 @@
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/server_address.h"
+#include "app/platform/async/detach.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -31,6 +32,13 @@ void background(QCoro::Task<void> task, const char* what) {
       qCInfo(lcAuth) << what << "failed";
     }
   }(std::move(task), what);
+}
+
+// Sign-in and sign-out go on past a failed best-effort step (a key store item that cannot be
+// read or removed, a hook, a cleanup); the step gets a debug line. Texts here hold no secret.
+void skipped(const char* step) {
+  qCDebug(lcAuth).noquote() << "[auth]" << step
+                            << "failed, going on:" << platform::describeError(std::current_exception());
 }
 
 bool keptOnWipe(const QString& key) {
@@ -107,6 +115,7 @@ QCoro::Task<void> AuthController::start() {
       const QString first = list.accounts.first().id;
       co_await core::migrateUserKeys(services_.secureStore(), first);
     } catch (...) {
+      skipped("migrating the user keys");
     }
   }
   services_.setAccountList(list);
@@ -115,6 +124,7 @@ QCoro::Task<void> AuthController::start() {
     const core::AccountStore device = services_.deviceStore();
     serverUrl = co_await device.read(kServerUrlKey);
   } catch (...) {
+    skipped("reading the server address");
   }
   if (serverUrl && !serverUrl->isEmpty()) services_.setServerBaseUrl(*serverUrl);
   activate(list.preferredId());
@@ -139,6 +149,7 @@ QCoro::Task<void> AuthController::bootstrap() {
       deviceOnly = o.value(QStringLiteral("o")).toBool() &&
                    o.value(QStringLiteral("s")).toString() == services_.serverBaseUrl();
     } catch (...) {
+      skipped("reading the device-only record");
     }
     if (deviceOnly)
       setState(AuthSignedIn{QString(), true, false});
@@ -151,6 +162,7 @@ QCoro::Task<void> AuthController::bootstrap() {
     try {
       co_await SessionStore::clear(store);
     } catch (...) {
+      skipped("clearing an expired session");
     }
     setState(AuthSignedOut{});
     co_return;
@@ -174,6 +186,7 @@ QCoro::Task<void> AuthController::bootstrap() {
       try {
         co_await SessionStore::clear(store);
       } catch (...) {
+        skipped("clearing a refused session");
       }
       setState(AuthSignedOut{failure, false, false});
       co_return;
@@ -224,6 +237,7 @@ QCoro::Task<void> AuthController::runCleanupHooks() {
     try {
       co_await hook();
     } catch (...) {
+      skipped("a sign-out cleanup hook");
     }
   }
 }
@@ -248,6 +262,7 @@ QCoro::Task<bool> AuthController::deleteAccountKeys(QString id) {
       const QString key = it.key();
       co_await services_.secureStore().remove(key);
     } catch (...) {
+      skipped("removing an account key");
       all = false;
     }
   }
@@ -263,6 +278,7 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
       tokens = co_await SessionStore::load(store);
       co_await SessionStore::clear(store);
     } catch (...) {
+      skipped("ending the removed account's session");
     }
     logoutInBackground(services_.authApi(), tokens);
     co_await removeCurrentAccount();
@@ -273,12 +289,14 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
     try {
       co_await hooks_.detachLine(id);
     } catch (...) {
+      skipped("detaching the account's line");
     }
   }
   if (hooks_.unregisterSipDevice) {
     try {
       co_await hooks_.unregisterSipDevice(id);
     } catch (...) {
+      skipped("unregistering the account's SIP device");
     }
   }
   const core::AccountStore store = core::AccountStore::forAccount(&services_.secureStore(), id);
@@ -286,6 +304,7 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
   try {
     tokens = co_await SessionStore::load(store);
   } catch (...) {
+    skipped("reading the removed account's session");
   }
   logoutInBackground(services_.accountAuthApi(id), tokens);
   services_.releaseAccount(id);
@@ -294,6 +313,7 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
     try {
       co_await hooks_.clearOfflineFiles(id);
     } catch (...) {
+      skipped("clearing the account's offline files");
     }
   }
   clearOfflineFolder(id);
@@ -314,6 +334,7 @@ QCoro::Task<void> AuthController::wipeDeviceUserData() {
       const QString key = it.key();
       co_await services_.secureStore().remove(key);
     } catch (...) {
+      skipped("removing a key on wipe");
     }
   }
 }
@@ -356,6 +377,7 @@ QCoro::Task<void> AuthController::signOutAll() {
       const core::AccountStore store = services_.accountStore();
       tokens = co_await SessionStore::load(store);
     } catch (...) {
+      skipped("reading the session before signing out");
     }
     logoutInBackground(services_.authApi(), tokens);
     co_await removeCurrentAccount(false);
@@ -368,6 +390,7 @@ QCoro::Task<void> AuthController::signOutLocally(std::optional<AuthException> er
     const core::AccountStore store = services_.accountStore();
     co_await SessionStore::clear(store);
   } catch (...) {
+    skipped("clearing the session");
   }
   setState(AuthSignedOut{std::move(error), false, false});
 }
@@ -384,6 +407,7 @@ QCoro::Task<void> AuthController::handleDeviceRevoked() {
   try {
     tokens = co_await SessionStore::load(store);
   } catch (...) {
+    skipped("reading the revoked account's session");
   }
   bool wiped = false;
   if (active) {
@@ -395,11 +419,13 @@ QCoro::Task<void> AuthController::handleDeviceRevoked() {
     try {
       co_await SessionStore::clear(store);
     } catch (...) {
+      skipped("clearing the revoked session");
     }
     try {
       QString key = store.key(QStringLiteral("sip_device"));
       co_await services_.secureStore().remove(key);
     } catch (...) {
+      skipped("removing the revoked SIP device");
     }
   }
   if (active) {
@@ -407,6 +433,7 @@ QCoro::Task<void> AuthController::handleDeviceRevoked() {
       try {
         co_await hooks_.clearOfflineFiles(*active);
       } catch (...) {
+        skipped("clearing the revoked account's offline files");
       }
     }
     clearOfflineFolder(*active);
@@ -416,6 +443,7 @@ QCoro::Task<void> AuthController::handleDeviceRevoked() {
     const core::AccountStore device = services_.deviceStore();
     list = co_await core::loadAccountList(device);
   } catch (...) {
+    skipped("reading the saved accounts");
   }
   logoutInBackground(api, tokens);
   bool others = false;
@@ -517,6 +545,7 @@ QCoro::Task<void> AuthController::rememberSignInMethod(types::SignInMethod metho
     std::optional<QString> name = types::memberName(method);
     co_await device.write(QStringLiteral("velk.signin_method"), std::move(name));
   } catch (...) {
+    skipped("remembering the sign-in method");
   }
 }
 

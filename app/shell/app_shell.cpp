@@ -10,6 +10,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/offline_folder.h"
+#include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/l10n/catalogues.h"
@@ -22,7 +23,6 @@
 #include "app/shell/home_shell.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/shell_actions.h"
-#include "app/shell/keystore_backend.h"
 #include "app/shell/links.h"
 #include "app/shell/net_state.h"
 #include "app/shell/routes.h"
@@ -145,7 +145,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   Q_ASSERT(!gInstance);
   gInstance = this;
   std::shared_ptr<core::KeyStoreBackend> backend = options_.keyStore;
-  if (!backend) backend = makeSecretServiceBackend();
+  if (!backend) backend = std::make_shared<core::SecretServiceKeyStore>();
   core_ = std::make_shared<Core>();
   core_->store = std::make_unique<core::SecureStore>(std::move(backend));
   // A key store that refuses or does not answer a write (a keyring prompt cancelled or never

@@ -1,5 +1,7 @@
 #include "app/shell/home_shell.h"
 
+#include "app/platform/async/detach.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
@@ -46,6 +48,8 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
       if (const auto text = co_await load_()) remembered = types::fromName<ShellTab>(*text);
     } catch (...) {
       // A failed read gives no remembered section.
+      qDebug().noquote() << "[shell] the remembered section was not read:"
+                         << platform::describeError(std::current_exception());
     }
   }
   if (!self) co_return;
