@@ -442,9 +442,9 @@ struct BodyCase {
   bool utf8;  // valid UTF-8
 };
 
-class BodyTable : public ::testing::TestWithParam<BodyCase> {};
+class SipBodyTable : public ::testing::TestWithParam<BodyCase> {};
 
-TEST_P(BodyTable, BytesAreKeptAndLengthCountsThem) {
+TEST_P(SipBodyTable, BytesAreKeptAndLengthCountsThem) {
   const auto& c = GetParam();
   const QByteArray frame = utf8Frame(c.bytes);
   const SipMessage m = parseSipMessage(frame);
@@ -472,7 +472,7 @@ TEST_P(BodyTable, BytesAreKeptAndLengthCountsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Bodies, BodyTable,
+    SipBodies, SipBodyTable,
     ::testing::Values(BodyCase{"ascii", "v=0\r\ns=-\r\n", true},
                       BodyCase{"two, three and four byte characters", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n", true},
                       BodyCase{"invalid bytes", "a\xFF\xFE" "b\xC3", false},
