@@ -27,11 +27,13 @@ std::vector<platform::RouteDef> appRoutes() {
       {QStringLiteral("/home"), page("HomeScreen")},
       {QStringLiteral("/about"), page("AboutPage")},
       {QStringLiteral("/settings/licences"), page("LegalPage")},
+      {QStringLiteral("/onboarding/code"), page("OnboardingCodeScreen")},
+      {QStringLiteral("/onboarding/scan"), page("QrScanScreen")},
   };
   // Places other subsystems fill in; until they exist each shows the placeholder page.
   static const char* const later[] = {
       "/call", "/readiness", "/share", "/hotdesk",
-      "/onboarding/permissions", "/onboarding/diagnostics", "/onboarding/code", "/onboarding/scan",
+      "/onboarding/permissions", "/onboarding/diagnostics",
       "/settings", "/settings/sessions", "/settings/call-keys", "/settings/company-phonebook",
       "/settings/app-lock", "/settings/google", "/settings/blocklist", "/settings/esims",
       "/settings/follow-ups", "/settings/agent-messages", "/settings/flow-notifications",

@@ -214,6 +214,23 @@ Item {
                 form: screen.state
                 rev: screen.rev
             }
+            // Onboarding handed out by an administrator: a code to type, or its QR picture.
+            TarnButton {
+                objectName: "signin-onboarding-code"
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "ghost"
+                size: "small"
+                label: screen.t("app.auth.onboarding_code")
+                onClicked: Shell.push("/onboarding/code")
+            }
+            TarnButton {
+                objectName: "signin-scan-code"
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "ghost"
+                size: "small"
+                label: screen.t("app.auth.scan_code")
+                onClicked: Shell.push("/onboarding/scan")
+            }
             TarnButton {
                 objectName: "signin-forgot"
                 anchors.horizontalCenter: parent.horizontalCenter
