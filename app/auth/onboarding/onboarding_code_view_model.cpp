@@ -34,6 +34,7 @@ void OnboardingCodeViewModel::firstFrame() {
 void OnboardingCodeViewModel::setServer(const QString& text) {
   if (text == server_) return;
   server_ = text;
+  if (text.contains(QLatin1String("://"))) chosenScheme_ = core::validateServerAddress(text).scheme;
   serverErrorKey_.clear();
   emit changed();
 }
@@ -47,9 +48,10 @@ void OnboardingCodeViewModel::setCode(const QString& text) {
 }
 
 void OnboardingCodeViewModel::serverFocusLost() {
-  const std::optional<QString> host = core::serverAddressHost(server_);
-  if (host && *host != server_) {
-    server_ = *host;
+  const core::ServerAddress address = core::validateServerAddress(server_);
+  if (address.host && *address.host != server_) {
+    if (address.scheme) chosenScheme_ = address.scheme;
+    server_ = *address.host;
     emit changed();
   }
 }
@@ -71,8 +73,13 @@ void OnboardingCodeViewModel::submit() {
   if (typed.link) {
     link = *typed.link;
   } else {
-    const std::optional<QString> url = core::normalizeServerUrl(server_.trimmed());
-    const core::ServerAddress address = core::validateServerAddress(server_.trimmed());
+    core::ServerFieldInputs in;
+    in.fieldText = server_;
+    in.chosenScheme = chosenScheme_;
+    if (core::AccountServices* services = container().read(core::accountServicesProvider))
+      in.currentBaseUrl = services->serverBaseUrl();
+    const std::optional<QString> url = core::validServerUrl(in);
+    const core::ServerAddress address = core::validateServerAddress(server_);
     if (address.error || !url) {
       serverErrorKey_ = serverAddressErrorKey(address.error ? address.error : types::ServerAddressError::scheme);
       emit changed();

@@ -10,6 +10,8 @@
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace tarn::auth {
 
 class OnboardingCodeViewModel : public platform::ViewModel {
@@ -54,6 +56,7 @@ class OnboardingCodeViewModel : public platform::ViewModel {
 
   bool started_ = false;
   QString server_;
+  std::optional<QString> chosenScheme_;  // typed with the address ("http" for a loopback test server)
   QString code_;
   QString serverErrorKey_;
   QString failureKey_;
