@@ -2,7 +2,8 @@
 // stand-in server: from the sign-in screen's links, by keyboard alone and by pointer; a code
 // with a typing error and one the server refuses show their text on the code page; a good code
 // and a picture of a good onboarding link sign in without the question an outside link asks;
-// pictures that hold no onboarding code show the scan problem view. Screenshots (light and
+// pictures that hold no onboarding code show the scan problem view; the file picker opens on
+// the scan page and the picture chosen there signs in. Screenshots (light and
 // dark, 420 and 1440 wide) go to /tmp, or TARN_SCREENSHOT_DIR (tarn-onboard-*.png).
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -212,8 +213,9 @@ TEST_F(OnboardingEndToEnd, ACodeTypedByKeyboardSignsIn) {
   EXPECT_EQ(exchangesSent(), 2);
 }
 
-TEST_F(OnboardingEndToEnd, APictureOfAnOnboardingCodeSignsInByPointer) {
+TEST_F(OnboardingEndToEnd, APictureChosenInTheFilePickerSignsIn) {
   start();
+  screenshots(QStringLiteral("signin"));
   const QString path = picture(onboardLink(kGood), QStringLiteral("onboard.png"));
   click("signin-scan-code");
   ASSERT_TRUE(at("/onboarding/scan"));
@@ -221,12 +223,33 @@ TEST_F(OnboardingEndToEnd, APictureOfAnOnboardingCodeSignsInByPointer) {
   EXPECT_EQ(visibleItem(window->contentItem(), "scan-problem"), nullptr);
   EXPECT_FALSE(item("scan-read")->property("enabled").toBool());
   screenshots(QStringLiteral("scan"));
+  // The file picker opens on the button; the picture chosen there is read at once.
+  click("scan-choose");
+  QObject* dialog = nullptr;
+  const bool opened = waitUntil([&] {
+    dialog = window->findChild<QObject*>(QStringLiteral("scan-file-dialog"));
+    return dialog && dialog->property("visible").toBool();
+  });
+  ASSERT_TRUE(opened) << (dialog ? "not shown" : "not found");
+  // Chosen as a user would: the picture's folder, then the picture in it.
+  ASSERT_TRUE(dialog->setProperty("currentFolder", QUrl::fromLocalFile(files.path())));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  screenshot(QStringLiteral("scan-picker"));
+  key(Qt::Key_Return);
+  expectSignedIn();
+  EXPECT_EQ(exchangesSent(), 1);
+}
+
+TEST_F(OnboardingEndToEnd, APictureNamedInThePathFieldSignsInByPointer) {
+  start();
+  const QString path = picture(onboardLink(kGood), QStringLiteral("onboard.png"));
+  click("signin-scan-code");
+  ASSERT_TRUE(at("/onboarding/scan"));
   click("scan-file");
   ASSERT_TRUE(focused("scan-file"));
   typeKeys(path);
   click("scan-read");
   expectSignedIn();
-  EXPECT_EQ(exchangesSent(), 1);
 }
 
 TEST_F(OnboardingEndToEnd, PicturesWithoutAnOnboardingCodeShowTheScanProblem) {

@@ -2,8 +2,8 @@ import QtQuick
 import Tarn
 
 // Route "/onboarding/scan": reads an onboarding QR code from a picture. There is no camera
-// scanner in this build, so the page says so and takes an image file instead: its path typed
-// or pasted in the field, or the file dropped anywhere on the page. The state is the page's
+// scanner in this build, so the page says so and takes an image file instead: chosen in the
+// file picker, its path typed or pasted in the field, or the file dropped anywhere on the page. The state is the page's
 // view-model; this file only shows it.
 SimplePage {
     id: page
@@ -36,6 +36,27 @@ SimplePage {
         width: parent.width
         text: page.t("app.onboarding.scan.lead")
         maximumLineCount: 4
+    }
+    TarnButton {
+        objectName: "scan-choose"
+        expand: true
+        variant: "secondary"
+        label: page.t("app.onboarding.scan.choose")
+        enabled: !state.busy
+        onClicked: {
+            picker.active = true
+            if (picker.item) picker.item.open()
+        }
+    }
+    Loader {
+        id: picker
+        active: false
+        source: Qt.resolvedUrl("ScanFilePicker.qml")
+        onLoaded: picker.item.rev = Qt.binding(() => page.rev)
+        Connections {
+            target: picker.item
+            function onPicked(file) { state.scanDropped(file) }
+        }
     }
     TarnTextField {
         id: file
