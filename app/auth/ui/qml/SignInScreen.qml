@@ -221,9 +221,9 @@ Item {
                 implicitHeight: otherWays.implicitHeight
                 Flow {
                     id: otherWays
-                    readonly property real oneLine: forgot.implicitWidth + onboardingCode.implicitWidth
-                                                    + scanCode.implicitWidth + 2 * spacing
-                    width: Math.min(parent.width, oneLine)
+                    readonly property real twoOnALine: forgot.implicitWidth + spacing + onboardingCode.implicitWidth
+                    readonly property real oneLine: twoOnALine + spacing + scanCode.implicitWidth
+                    width: oneLine <= parent.width ? oneLine : Math.min(parent.width, twoOnALine)
                     x: (parent.width - width) / 2
                     spacing: 8
                     TarnButton {
