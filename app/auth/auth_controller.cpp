@@ -4,6 +4,7 @@
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/server_address.h"
+#include "app/platform/async/detach.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -30,6 +31,13 @@ void background(QCoro::Task<void> task, const char* what) {
       qCInfo(lcAuth) << what << "failed";
     }
   }(std::move(task), what);
+}
+
+// Sign-in and sign-out go on past a failed best-effort step (a key store item that cannot be
+// read or removed, a hook, a cleanup); the step gets a debug line. Texts here hold no secret.
+void skipped(const char* step) {
+  qCDebug(lcAuth).noquote() << "[auth]" << step
+                            << "failed, going on:" << platform::describeError(std::current_exception());
 }
 
 bool keptOnWipe(const QString& key) {
@@ -94,6 +102,7 @@ QCoro::Task<void> AuthController::start() {
       const QString first = list.accounts.first().id;
       co_await core::migrateUserKeys(services_.secureStore(), first);
     } catch (...) {
+      skipped("migrating the user keys");
     }
   }
   services_.setAccountList(list);
@@ -102,6 +111,7 @@ QCoro::Task<void> AuthController::start() {
     const core::AccountStore device = services_.deviceStore();
     serverUrl = co_await device.read(kServerUrlKey);
   } catch (...) {
+    skipped("reading the server address");
   }
   if (serverUrl && !serverUrl->isEmpty()) services_.setServerBaseUrl(*serverUrl);
   activate(list.preferredId());
@@ -126,6 +136,7 @@ QCoro::Task<void> AuthController::bootstrap() {
       deviceOnly = o.value(QStringLiteral("o")).toBool() &&
                    o.value(QStringLiteral("s")).toString() == services_.serverBaseUrl();
     } catch (...) {
+      skipped("reading the device-only record");
     }
     if (deviceOnly)
       setState(AuthSignedIn{QString(), true, false});
@@ -138,6 +149,7 @@ QCoro::Task<void> AuthController::bootstrap() {
     try {
       co_await SessionStore::clear(store);
     } catch (...) {
+      skipped("clearing an expired session");
     }
     setState(AuthSignedOut{});
     co_return;
@@ -161,6 +173,7 @@ QCoro::Task<void> AuthController::bootstrap() {
       try {
         co_await SessionStore::clear(store);
       } catch (...) {
+        skipped("clearing a refused session");
       }
       setState(AuthSignedOut{failure, false, false});
       co_return;
@@ -211,6 +224,7 @@ QCoro::Task<void> AuthController::runCleanupHooks() {
     try {
       co_await hook();
     } catch (...) {
+      skipped("a sign-out cleanup hook");
     }
   }
 }
@@ -234,6 +248,7 @@ QCoro::Task<void> AuthController::deleteAccountKeys(QString id) {
       const QString key = it.key();
       co_await services_.secureStore().remove(key);
     } catch (...) {
+      skipped("removing an account key");
     }
   }
 }
@@ -247,6 +262,7 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
       tokens = co_await SessionStore::load(store);
       co_await SessionStore::clear(store);
     } catch (...) {
+      skipped("ending the removed account's session");
     }
     logoutInBackground(services_.authApi(), tokens);
     co_await removeCurrentAccount();
@@ -257,12 +273,14 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
     try {
       co_await hooks_.detachLine(id);
     } catch (...) {
+      skipped("detaching the account's line");
     }
   }
   if (hooks_.unregisterSipDevice) {
     try {
       co_await hooks_.unregisterSipDevice(id);
     } catch (...) {
+      skipped("unregistering the account's SIP device");
     }
   }
   const core::AccountStore store = core::AccountStore::forAccount(&services_.secureStore(), id);
@@ -270,6 +288,7 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
   try {
     tokens = co_await SessionStore::load(store);
   } catch (...) {
+    skipped("reading the removed account's session");
   }
   logoutInBackground(services_.accountAuthApi(id), tokens);
   services_.releaseAccount(id);
@@ -278,6 +297,7 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
     try {
       co_await hooks_.clearOfflineFiles(id);
     } catch (...) {
+      skipped("clearing the account's offline files");
     }
   }
   const core::AccountList rest = services_.accountList().remove(id);
@@ -297,6 +317,7 @@ QCoro::Task<void> AuthController::wipeDeviceUserData() {
       const QString key = it.key();
       co_await services_.secureStore().remove(key);
     } catch (...) {
+      skipped("removing a key on wipe");
     }
   }
 }
@@ -336,6 +357,7 @@ QCoro::Task<void> AuthController::signOutAll() {
       const core::AccountStore store = services_.accountStore();
       tokens = co_await SessionStore::load(store);
     } catch (...) {
+      skipped("reading the session before signing out");
     }
     logoutInBackground(services_.authApi(), tokens);
     co_await removeCurrentAccount(false);
@@ -348,6 +370,7 @@ QCoro::Task<void> AuthController::signOutLocally(std::optional<AuthException> er
     const core::AccountStore store = services_.accountStore();
     co_await SessionStore::clear(store);
   } catch (...) {
+    skipped("clearing the session");
   }
   setState(AuthSignedOut{std::move(error), false, false});
 }
@@ -364,6 +387,7 @@ QCoro::Task<void> AuthController::handleDeviceRevoked() {
     const core::AccountStore store = services_.accountStore();
     co_await SessionStore::clear(store);
   } catch (...) {
+    skipped("clearing the revoked session");
   }
   services_.bumpAccountEpoch();
   setState(AuthSignedOut{AuthException(AuthFailureKind::deviceRevoked), false, false});
@@ -442,6 +466,7 @@ QCoro::Task<void> AuthController::rememberSignInMethod(types::SignInMethod metho
     std::optional<QString> name = types::memberName(method);
     co_await device.write(QStringLiteral("velk.signin_method"), std::move(name));
   } catch (...) {
+    skipped("remembering the sign-in method");
   }
 }
 

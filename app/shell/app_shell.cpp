@@ -7,11 +7,13 @@
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/l10n/message_format.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
@@ -19,9 +21,9 @@
 #include "app/shell/home_shell.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/shell_actions.h"
-#include "app/shell/keystore_backend.h"
 #include "app/shell/links.h"
 #include "app/shell/net_state.h"
+#include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
 #include "app/core/http/client_chain.h"
 #include "app/platform/http/interceptor.h"
@@ -142,7 +144,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   Q_ASSERT(!gInstance);
   gInstance = this;
   std::shared_ptr<core::KeyStoreBackend> backend = options_.keyStore;
-  if (!backend) backend = makeSecretServiceBackend();
+  if (!backend) backend = std::make_shared<core::SecretServiceKeyStore>();
   core_ = std::make_shared<Core>();
   core_->store = std::make_unique<core::SecureStore>(std::move(backend));
   // A key store that refuses or does not answer a write (a keyring prompt cancelled or never
@@ -347,6 +349,19 @@ QCoro::Task<void> AppShell::loadTexts() {
 }
 
 QString AppShell::text(const QString& key, int, const QVariantMap& args) const {
+  if (localizer_ && core::isLocalizedKey(*localizer_, key)) return localizer_->text(key, args);
+  // Keys a feature brings before the shipped catalogue has them.
+  const QString tag = localizer_ ? localizer_->tag() : QStringLiteral("en");
+  if (const auto own = FeatureRegistry::instance().text(key, tag)) {
+    QVariantMap withProduct = args;
+    if (!withProduct.contains(QStringLiteral("product"))) withProduct.insert(QStringLiteral("product"), productName());
+    try {
+      return core::renderMessage(*own, withProduct, tag);
+    } catch (const core::MessageFormatError& e) {
+      qWarning().noquote() << "[shell] the feature text" << key << "does not parse:" << e.what();
+      return *own;
+    }
+  }
   return localizer_ ? localizer_->text(key, args) : key;
 }
 
@@ -399,7 +414,7 @@ QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
     platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
                      QStringLiteral("[shell] saving the last tab"));
   };
-  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), this);
+  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance(), this);
   state->followActions(*actions_);
   QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
   platform::detach(state->start(homeTabRequestFromQuery(tab, filter)), QStringLiteral("[shell] home shell start"));
@@ -418,7 +433,7 @@ void AppShell::requestTab(const QString& tab, const QString& filter) {
 }
 
 void AppShell::postShellAction(const QString& action) {
-  if (const auto a = types::fromName<types::ShellAction>(action)) actions_->post(*a);
+  if (FeatureRegistry::instance().findAction(action)) actions_->post(action);
 }
 
 QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const {
