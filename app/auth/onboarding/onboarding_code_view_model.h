@@ -7,8 +7,8 @@
 
 #include "app/platform/state/view_model.h"
 
-#include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QString>
 
 #include <optional>
 

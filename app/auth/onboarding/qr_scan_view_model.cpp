@@ -7,7 +7,6 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
-#include <QtGui/QImage>
 
 namespace tarn::auth {
 
@@ -15,8 +14,10 @@ namespace {
 
 QString problemKeyOf(QrImageProblem problem) {
   switch (problem) {
-    case QrImageProblem::unreadable: return QStringLiteral("app.onboarding.scan.unreadable");
-    case QrImageProblem::noCode: return QStringLiteral("app.onboarding.scan.no_code");
+    case QrImageProblem::unreadable:
+      return QStringLiteral("app.onboarding.scan.unreadable");
+    case QrImageProblem::noCode:
+      return QStringLiteral("app.onboarding.scan.no_code");
   }
   return QStringLiteral("app.onboarding.scan.unreadable");
 }
@@ -64,10 +65,6 @@ void QrScanViewModel::scanDropped(const QUrl& url) {
     return;
   }
   take(readQrImageFile(path_));
-}
-
-void QrScanViewModel::scanImage(const QImage& image) {
-  if (started_ && !busy_) take(readQrImage(image));
 }
 
 void QrScanViewModel::take(const QrImageResult& result) {

@@ -8,10 +8,8 @@
 
 #include "app/platform/state/view_model.h"
 
-#include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
-
-class QImage;
+#include <QtCore/QString>
 
 namespace tarn::auth {
 
@@ -48,8 +46,6 @@ class QrScanViewModel : public platform::ViewModel {
   Q_INVOKABLE void scanFile();
   // A file dropped on the page: its URL fills the field and is read.
   Q_INVOKABLE void scanDropped(const QUrl& url);
-  // A picture already in memory (a camera frame).
-  void scanImage(const QImage& image);
 
  signals:
   void changed();

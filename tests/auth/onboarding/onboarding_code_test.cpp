@@ -21,15 +21,15 @@ TEST(OnboardingCodeFormatter, UpperCasesPlainTextAndLeavesCodesAndLinksAlone) {
       {"", ""},
       {"abc12", "ABC12"},
       {"ab-cd ef", "AB-CD EF"},
-      {"velk", "VELK"},             // not yet the prefix
+      {"velk", "VELK"},  // not yet the prefix
       {"velka", "VELKA"},
-      {"velka_", "velka_"},         // the prefix: the body keeps its case
+      {"velka_", "velka_"},  // the prefix: the body keeps its case
       {"VELKA_DemoOnboard", "VELKA_DemoOnboard"},
       {"  velkA_xY", "  velkA_xY"},
-      {"xvelkb_q", "xvelkb_q"},     // the prefix anywhere counts
+      {"xvelkb_q", "xvelkb_q"},  // the prefix anywhere counts
       {"velk://onboard?token=ab", "velk://onboard?token=ab"},
       {"http:", "http:"},
-      {"velk_ab", "VELK_AB"},       // no version letter
+      {"velk_ab", "VELK_AB"},  // no version letter
   };
   for (const Case& c : cases)
     EXPECT_EQ(formatOnboardingCode(QString::fromUtf8(c.typed)), QString::fromUtf8(c.shown)) << c.typed;

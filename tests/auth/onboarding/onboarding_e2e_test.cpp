@@ -67,7 +67,8 @@ class OnboardingEndToEnd : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     shell = tarn::shell::AppShell::instance();
     ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
-    ASSERT_TRUE(waitUntil([&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
     tarn::test::spin(std::chrono::milliseconds(450));
   }
   QQuickItem* item(const QString& name) {
@@ -117,7 +118,8 @@ class OnboardingEndToEnd : public ::testing::Test {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
   }
   void screenshot(const QString& name) {
     tarn::test::spin(std::chrono::milliseconds(350));
@@ -277,7 +279,8 @@ TEST_F(OnboardingEndToEnd, PicturesWithoutAnOnboardingCodeShowTheScanProblem) {
       {damaged, "This file could not be opened as a picture."},
       {files.filePath(QStringLiteral("missing.png")), "This file could not be opened as a picture."},
       {blankPath, "No QR code was found in this picture."},
-      {picture(QStringLiteral("https://example.com/menu"), QStringLiteral("other.png")), "This is not an onboarding code or link."},
+      {picture(QStringLiteral("https://example.com/menu"), QStringLiteral("other.png")),
+       "This is not an onboarding code or link."},
   };
   for (const Case& c : cases) {
     retype(c.path);

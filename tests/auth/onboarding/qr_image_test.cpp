@@ -33,7 +33,8 @@ class QrImageFiles : public ::testing::Test {
 };
 
 TEST_F(QrImageFiles, ReadsTheTextOfACodeInAPngFile) {
-  const QString link = QStringLiteral("velk://onboard?server=https%3A%2F%2Fphone.example.com&token=velka_DemoOnboardGood0000001f627");
+  const QString link =
+      QStringLiteral("velk://onboard?server=https%3A%2F%2Fphone.example.com&token=velka_DemoOnboardGood0000001f627");
   struct Case {
     QString text;
     int modulePixels;
@@ -44,7 +45,8 @@ TEST_F(QrImageFiles, ReadsTheTextOfACodeInAPngFile) {
       {QStringLiteral("Grüße – 日本"), 6},
   };
   for (const Case& c : cases) {
-    const auto result = readQrImageFile(save(tarn::test::qrPicture(c.text, c.modulePixels), QStringLiteral("code.png")));
+    const auto result =
+        readQrImageFile(save(tarn::test::qrPicture(c.text, c.modulePixels), QStringLiteral("code.png")));
     EXPECT_EQ(result.text, c.text) << c.text.toStdString();
     EXPECT_FALSE(result.problem);
   }
@@ -58,7 +60,8 @@ TEST_F(QrImageFiles, APictureWithoutACodeAndFilesThatAreNoPictureSaySo) {
     for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, ((x * 7 + y * 13) % 5) ? 0xffffffu : 0xff000000u);
   QByteArray png;
   {
-    QFile f(save(tarn::test::qrPicture(QStringLiteral("velk://signin?server=phone.example.com")), QStringLiteral("whole.png")));
+    QFile f(save(tarn::test::qrPicture(QStringLiteral("velk://signin?server=phone.example.com")),
+                 QStringLiteral("whole.png")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     png = f.readAll();
   }

@@ -18,7 +18,8 @@ QImage qrPicture(const QString& text, int modulePixels) {
   for (int y = 0; y < code->width; ++y)
     for (int x = 0; x < code->width; ++x)
       if (code->data[y * code->width + x] & 1)
-        painter.fillRect((x + kQuiet) * modulePixels, (y + kQuiet) * modulePixels, modulePixels, modulePixels, Qt::black);
+        painter.fillRect((x + kQuiet) * modulePixels, (y + kQuiet) * modulePixels, modulePixels, modulePixels,
+                         Qt::black);
   painter.end();
   QRcode_free(code);
   return image;
