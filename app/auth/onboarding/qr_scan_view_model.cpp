@@ -37,7 +37,10 @@ void QrScanViewModel::start() {
 }
 
 void QrScanViewModel::firstFrame() {
-  if (started_ && !busy_) container().readNotifier(admin::onboardingExchangeProvider).resetScanState();
+  if (!started_ || busy_) return;
+  // What an earlier visit left (a failure) goes; an exchange still running is left alone.
+  auto& exchange = container().readNotifier(admin::onboardingExchangeProvider);
+  if (!exchange.state().busy) exchange.resetScanState();
 }
 
 void QrScanViewModel::setPath(const QString& text) {
