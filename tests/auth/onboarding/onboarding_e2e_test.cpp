@@ -3,7 +3,8 @@
 // with a typing error and one the server refuses show their text on the code page; a good code
 // and a picture of a good onboarding link sign in without the question an outside link asks;
 // pictures that hold no onboarding code show the scan problem view; the file picker opens on
-// the scan page and the picture chosen there signs in. Screenshots (light and
+// the scan page and the picture chosen there signs in; a link pasted in the code field signs in
+// on the server it names. Screenshots (light and
 // dark, 420 and 1440 wide) go to /tmp, or TARN_SCREENSHOT_DIR (tarn-onboard-*.png).
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -12,6 +13,8 @@
 #include <QtCore/QJsonValue>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -294,4 +297,23 @@ TEST_F(OnboardingEndToEnd, PicturesWithoutAnOnboardingCodeShowTheScanProblem) {
   click("use-code-instead");
   ASSERT_TRUE(at("/onboarding/code"));
   ASSERT_TRUE(focused("onboarding-code"));
+}
+
+TEST_F(OnboardingEndToEnd, ALinkPastedInTheCodeFieldSignsInOnItsOwnServer) {
+  start();
+  click("signin-onboarding-code");
+  ASSERT_TRUE(at("/onboarding/code"));
+  ASSERT_TRUE(focused("onboarding-code"));
+  // The server field names another server; the link's own one counts.
+  QQuickItem* serverField = item("onboarding-server");
+  click("onboarding-server");
+  retype(QStringLiteral("phone.invalid"));
+  click("onboarding-code");
+  QGuiApplication::clipboard()->setText(onboardLink(kGood));
+  key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(textOf("onboarding-code"), onboardLink(kGood));  // a pasted link keeps its case
+  EXPECT_FALSE(serverField->property("enabled").toBool());
+  click("onboarding-code-submit");
+  expectSignedIn();
+  EXPECT_EQ(exchangesSent(), 1);
 }
