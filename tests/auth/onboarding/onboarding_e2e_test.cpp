@@ -4,8 +4,8 @@
 // and a picture of a good onboarding link sign in without the question an outside link asks;
 // pictures that hold no onboarding code show the scan problem view; the file picker opens on
 // the scan page and the picture chosen there signs in; a link pasted in the code field signs in
-// on the server it names. Screenshots (light and
-// dark, 420 and 1440 wide) go to /tmp, or TARN_SCREENSHOT_DIR (tarn-onboard-*.png).
+// on the server it names. Screenshots (light and dark, 420 and 1440 wide) go to /tmp, or
+// TARN_SCREENSHOT_DIR (tarn-onboard-*.png).
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
