@@ -3,6 +3,7 @@
 #include "app/auth/recovery_codes.h"
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_storage.h"
+#include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/server_address.h"
 #include "app/platform/async/detach.h"
 
@@ -80,12 +81,24 @@ QCoro::Task<void> AuthController::publishAndSave(core::AccountList list) {
 void AuthController::onAuthFailure(const QString& accountId, const AuthException& failure) {
   if (accountId != services_.activeAccountId().value_or(QString())) return;
   if (!hasUserSession(state_)) return;
+  // A refresh refused because the server revoked this device ends the account here as well.
+  if (failure.kind == AuthFailureKind::deviceRevoked) {
+    background(handleDeviceRevoked(), "ending a revoked device");
+    return;
+  }
   background(signOutLocally(failure), "sign-out after a refused refresh");
 }
 
 void AuthController::handOverRecoveryCodes(const QStringList& codes) {
   if (container_) container_->readNotifier(recoveryCodesProvider).setCodes(codes);
   if (hooks_.setRecoveryCodes) hooks_.setRecoveryCodes(codes);
+}
+
+void AuthController::clearOfflineFolder(const QString& accountId) const {
+  if (offlineRoot_.isEmpty()) return;
+  const core::OfflineWipe result = core::wipeAccountOfflineFolder(offlineRoot_, accountId);
+  if (result == core::OfflineWipe::refused || result == core::OfflineWipe::failed)
+    qCInfo(lcAuth) << "the account's offline folder was not removed";
 }
 
 QCoro::Task<void> AuthController::start() {
@@ -234,14 +247,15 @@ void AuthController::logoutInBackground(AuthApi api, std::optional<AuthTokens> t
   background(api.logout(tokens->refreshToken.reveal()), "server logout");
 }
 
-QCoro::Task<void> AuthController::deleteAccountKeys(QString id) {
+QCoro::Task<bool> AuthController::deleteAccountKeys(QString id) {
   const QString prefix = core::accountKeyPrefix(id);
   core::SecureStore::Entries entries;
   try {
     entries = co_await services_.secureStore().readAll();
   } catch (...) {
-    co_return;
+    co_return false;
   }
+  bool all = true;
   for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
     if (!it.key().startsWith(prefix)) continue;
     try {
@@ -249,8 +263,10 @@ QCoro::Task<void> AuthController::deleteAccountKeys(QString id) {
       co_await services_.secureStore().remove(key);
     } catch (...) {
       skipped("removing an account key");
+      all = false;
     }
   }
+  co_return all;
 }
 
 QCoro::Task<void> AuthController::removeAccount(QString id) {
@@ -300,6 +316,7 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
       skipped("clearing the account's offline files");
     }
   }
+  clearOfflineFolder(id);
   const core::AccountList rest = services_.accountList().remove(id);
   co_await publishAndSave(rest);
 }
@@ -334,7 +351,10 @@ QCoro::Task<void> AuthController::removeCurrentAccount(bool keepOthers, std::opt
     co_await deleteAccountKeys(id);
   }
   activate(next);
-  if (list.accounts.isEmpty()) co_await wipeDeviceUserData();
+  if (list.accounts.isEmpty()) {
+    co_await wipeDeviceUserData();
+    if (!offlineRoot_.isEmpty()) core::wipeOfflineFolder(offlineRoot_);
+  }
   services_.bumpAccountEpoch();
   if (list.accounts.isEmpty() || !keepOthers) {
     setState(AuthSignedOut{notice, false, false});
@@ -378,19 +398,78 @@ QCoro::Task<void> AuthController::signOutLocally(std::optional<AuthException> er
 void AuthController::signOutWith(const AuthException& error) { setState(AuthSignedOut{error, false, false}); }
 
 QCoro::Task<void> AuthController::handleDeviceRevoked() {
-  const auto active = services_.activeAccountId();
+  const AuthException notice(AuthFailureKind::deviceRevoked);
+  const std::optional<QString> active = services_.activeAccountId();
+  const core::AccountStore store = services_.accountStore();
+  // The server to log out on, taken before the account's data goes.
+  const AuthApi api = services_.authApi();
+  std::optional<AuthTokens> tokens;
+  try {
+    tokens = co_await SessionStore::load(store);
+  } catch (...) {
+    skipped("reading the revoked account's session");
+  }
+  bool wiped = false;
   if (active) {
     const QString id = *active;
-    co_await deleteAccountKeys(id);
+    wiped = co_await deleteAccountKeys(id);
   }
+  if (!wiped) {
+    // At least the session and the device record go, whatever else could not be read.
+    try {
+      co_await SessionStore::clear(store);
+    } catch (...) {
+      skipped("clearing the revoked session");
+    }
+    try {
+      QString key = store.key(QStringLiteral("sip_device"));
+      co_await services_.secureStore().remove(key);
+    } catch (...) {
+      skipped("removing the revoked SIP device");
+    }
+  }
+  if (active) {
+    if (hooks_.clearOfflineFiles) {
+      try {
+        co_await hooks_.clearOfflineFiles(*active);
+      } catch (...) {
+        skipped("clearing the revoked account's offline files");
+      }
+    }
+    clearOfflineFolder(*active);
+  }
+  core::AccountList list = services_.accountList();
   try {
-    const core::AccountStore store = services_.accountStore();
-    co_await SessionStore::clear(store);
+    const core::AccountStore device = services_.deviceStore();
+    list = co_await core::loadAccountList(device);
   } catch (...) {
-    skipped("clearing the revoked session");
+    skipped("reading the saved accounts");
+  }
+  logoutInBackground(api, tokens);
+  bool others = false;
+  for (const auto& a : list.accounts)
+    if (a.id != active) others = true;
+  if (active && others) {
+    co_await removeCurrentAccount(true, notice);
+    co_return;
   }
   services_.bumpAccountEpoch();
-  setState(AuthSignedOut{AuthException(AuthFailureKind::deviceRevoked), false, false});
+  setState(AuthSignedOut{notice, false, false});
+}
+
+void AuthController::leaveDeviceOnly() {
+  const auto* in = std::get_if<AuthSignedIn>(&state_);
+  if (!in || !in->deviceOnly) return;
+  setState(AuthSignedOut{});
+}
+
+QCoro::Task<void> AuthController::setAccountExtension(QString extension) {
+  const core::AccountList list = services_.accountList();
+  const auto account = list.find(services_.activeAccountId());
+  if (!account || account->extension == extension) co_return;
+  core::SavedAccount changed = *account;
+  changed.extension = extension;
+  co_await publishAndSave(list.upsert(changed));
 }
 
 QCoro::Task<void> AuthController::completeSignIn(QString serverAddress, QString loginName, TokenReply reply) {

@@ -2,11 +2,14 @@
 
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
+#include "app/auth/recovery_codes.h"
+#include "app/auth/ui/account_actions.h"
 #include "app/call/setup/account_context.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
+#include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
@@ -169,6 +172,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
     return call::unregisterAccountSipDevice(*s, std::move(id));
   };
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
+  core_->auth->setOfflineRoot(core::defaultOfflineRoot());
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
   core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
     if (!QDesktopServices::openUrl(url)) {
@@ -190,6 +194,13 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   net_ = std::make_unique<NetStateController>(
       [services = services_] { return probeServer(services->serverBaseUrl()); }, platform::systemTimers());
   connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
+  accountActions_ = std::make_unique<auth::AccountActions>(
+      *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
+        if (busy_) return false;
+        runBusy(start(), what);
+        return true;
+      });
+  QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
   services_->setOfflineLayer(std::make_shared<NetStateReporting>(net_.get()));
 
   platform::Router::Options ro;
@@ -221,6 +232,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 }
 
 AppShell::~AppShell() {
+  // The container may go before the sign-in objects that tasks keep alive.
+  recoverySubscription_ = {};
+  auth_->setProviderContainer(nullptr);
   links_->closeStream();
   platform::Router::setAppRouter(nullptr);
   if (gInstance == this) gInstance = nullptr;
@@ -247,6 +261,7 @@ std::shared_ptr<void> AppShell::keepAlive() const { return core_; }
 QObject* AppShell::routerObject() const { return router_.get(); }
 QObject* AppShell::signInObject() const { return signIn_; }
 QObject* AppShell::recoveryObject() const { return recovery_; }
+QObject* AppShell::accountActionsObject() const { return accountActions_.get(); }
 
 QCoro::Task<void> AppShell::start() {
   QPointer<AppShell> self(this);
@@ -264,6 +279,18 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   // Sign-in and onboarding links go to the container's link handler from now on; an accepted
   // invitation opens the sign-in form on its e-mail path.
   linkContainer_ = &container;
+  // A sign-in's recovery codes go to the container's provider; the recovery-codes page follows
+  // it, and keeping them clears it.
+  auth_->setProviderContainer(&container);
+  codesContainer_ = &container;
+  recoverySubscription_ = container.listen(
+      auth::recoveryCodesProvider, [this](const QStringList& codes) { recovery_->setCodes(codes); },
+      platform::ListenOptions{true});
+  connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] {
+    if (codesContainer_ && recovery_->codes().isEmpty() &&
+        !codesContainer_->read(auth::recoveryCodesProvider).isEmpty())
+      codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
+  });
   (void)container.read(admin::onboardingLinkHandlerProvider);
   for (const QUrl& link : std::exchange(linksBeforeContainer_, {}))
     container.readNotifier(admin::pendingOnboardingLinksProvider).add(link);
@@ -514,9 +541,10 @@ void AppShell::onAuthChanged() {
   emit authChanged();
   emit accountsChanged();
   const auth::AuthState& state = auth_->state();
-  if (std::holds_alternative<auth::AuthSignedOut>(state)) {
+  if (const auto* out = std::get_if<auth::AuthSignedOut>(&state)) {
     signIn_->clearCredentials();
     if (!signIn_->invited()) signIn_->resetServerFromCurrent();
+    if (out->error) signIn_->showNotice(out->error->kind);
   }
   router_->refresh();
   // A session that starts (restored or new) checks that its server is there.

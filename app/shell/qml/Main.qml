@@ -44,4 +44,6 @@ Window {
         sourceComponent: AppLockScreen { focus: true }
         onLoaded: item.forceActiveFocus()
     }
+    // The question before an account is removed or every account signed out (one per window).
+    AccountConfirmDialog {}
 }
