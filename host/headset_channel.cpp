@@ -142,6 +142,7 @@ void registerHeadsetChannel(platform::ChannelHub& hub, std::function<QString()> 
       try {
         (void)co_await h->invokeApp(channel, method, hook);
       } catch (...) {
+        qDebug().noquote() << "[headset] a button went unheard:" << platform::describeError(std::current_exception());
       }
     };
     platform::detach(send(hubPtr), QStringLiteral("[headset] button"));

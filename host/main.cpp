@@ -4,8 +4,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
 
+#include "app/core/accounts/secret_service_store.h"
 #include "app/platform/channels/channels.h"
-#include "app/platform/keystore/key_store.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "host/app_icon.h"
@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
   plugins.version = QApplication::applicationVersion();
   plugins.mainWindow = [&engine]() -> QWindow* { return qobject_cast<QWindow*>(engine.rootObjects().value(0)); };
   plugins.trayAvailable = [&tray] { return tray && tray->isAvailable(); };
-  plugins.keyStore = std::make_shared<tarn::platform::SecretServiceKeyStore>();
+  plugins.keyStore = std::make_shared<tarn::core::SecretServiceKeyStore>();
   tarn::host::registerPlugins(tarn::platform::ChannelHub::instance(), plugins);
 
   tarn::host::HostChannelOptions channels;

@@ -2,7 +2,8 @@
 // other method is "not implemented".
 #include "host/plugins.h"
 
-#include "app/platform/keystore/key_store.h"
+#include "app/core/accounts/key_store.h"
+#include "app/platform/async/timeout_error.h"
 #include "app/platform/media/media_engine.h"
 
 #include <QtCore/QHash>
@@ -60,10 +61,6 @@ QString connectionKind(QNetworkInformation::TransportMedium medium) {
   }
 }
 
-QString keyStoreCode(platform::KeyStoreStatus status) {
-  return status == platform::KeyStoreStatus::timedOut ? QStringLiteral("timed_out") : QStringLiteral("failed");
-}
-
 }  // namespace
 
 bool isLaunchableUrl(const QUrl& url) {
@@ -94,28 +91,33 @@ Handler connectivityPlugin() {
   };
 }
 
-Handler secureStoragePlugin(std::shared_ptr<platform::KeyStore> store, QString service) {
+Handler secureStoragePlugin(std::shared_ptr<core::KeyStoreBackend> store, QString service) {
   return [store, service](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
     if (method != u"read" && method != u"write" && method != u"delete")
       throw ChannelNotImplemented(pluginChannel("secure_storage"), method);
     const QString key = requireText(args, "key");
     if (key.isEmpty()) throw badArgs(QStringLiteral("key missing"));
     if (!store) throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("no key store"));
-    platform::KeyStoreResult result;
-    if (method == u"read") {
-      result = co_await store->read(service, key);
-      if (result.isAbsent()) co_return QVariant();
-      if (result.isOk()) co_return result.value;
-    } else if (method == u"write") {
-      const QString value = requireText(args, "value");
-      result = co_await store->write(service, key, value);
-      if (result.isOk()) co_return QVariant();
-    } else {
-      result = co_await store->remove(service, key);
-      if (!result.isFailure()) co_return QVariant();
+    const core::VaultAttributes items = core::VaultAttributes::ofService(service);
+    const QString value = method == u"write" ? requireText(args, "value") : QString();
+    std::optional<ChannelError> failure;
+    try {
+      if (method == u"read") {
+        const std::optional<QString> text = co_await store->readItem(items, key);
+        co_return text ? QVariant(*text) : QVariant();
+      }
+      if (method == u"write")
+        co_await store->writeItem(items, key, value);
+      else
+        co_await store->removeItem(items, key);
+      co_return QVariant();
+    } catch (const platform::TimeoutError& e) {
+      failure = ChannelError(QStringLiteral("timed_out"), QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+      // A key store's text (KeyStoreError's included) never holds the value.
+      failure = ChannelError(QStringLiteral("failed"), QString::fromUtf8(e.what()));
     }
-    // The key store's text never holds the value.
-    throw ChannelError(keyStoreCode(result.status), result.error);
+    throw *failure;
   };
 }
 

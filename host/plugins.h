@@ -22,8 +22,8 @@
 
 class QWindow;
 
-namespace tarn::platform {
-class KeyStore;
+namespace tarn::core {
+class KeyStoreBackend;
 }
 
 namespace tarn::host {
@@ -40,7 +40,7 @@ struct PluginContext {
   QString buildNumber;
   std::function<QWindow*()> mainWindow;  // null before the root view exists
   std::function<bool()> trayAvailable;
-  std::shared_ptr<platform::KeyStore> keyStore;  // none: secure storage answers "unavailable"
+  std::shared_ptr<core::KeyStoreBackend> keyStore;  // none: secure storage answers "unavailable"
   QString keyStoreService = QStringLiteral("com.quorvane.velk.plugins");
   std::function<bool(const QUrl&)> openUrl;  // none: QDesktopServices::openUrl
 };
@@ -73,7 +73,7 @@ QStringList registerPlugins(platform::ChannelHub& hub, const PluginContext& cont
 // The handlers with a Linux counterpart (plugin_impls.cpp).
 platform::ChannelHub::MethodHandler deepLinksPlugin(std::optional<QString> initialLink);
 platform::ChannelHub::MethodHandler connectivityPlugin();
-platform::ChannelHub::MethodHandler secureStoragePlugin(std::shared_ptr<platform::KeyStore> store, QString service);
+platform::ChannelHub::MethodHandler secureStoragePlugin(std::shared_ptr<core::KeyStoreBackend> store, QString service);
 platform::ChannelHub::MethodHandler webrtcMediaPlugin();
 platform::ChannelHub::MethodHandler localNotificationsPlugin();
 platform::ChannelHub::MethodHandler packageInfoPlugin(const PluginContext& context);

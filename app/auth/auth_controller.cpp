@@ -3,7 +3,9 @@
 #include "app/auth/recovery_codes.h"
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_storage.h"
+#include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/server_address.h"
+#include "app/platform/async/detach.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -30,6 +32,13 @@ void background(QCoro::Task<void> task, const char* what) {
       qCInfo(lcAuth) << what << "failed";
     }
   }(std::move(task), what);
+}
+
+// Sign-in and sign-out go on past a failed best-effort step (a key store item that cannot be
+// read or removed, a hook, a cleanup); the step gets a debug line. Texts here hold no secret.
+void skipped(const char* step) {
+  qCDebug(lcAuth).noquote() << "[auth]" << step
+                            << "failed, going on:" << platform::describeError(std::current_exception());
 }
 
 bool keptOnWipe(const QString& key) {
@@ -72,12 +81,24 @@ QCoro::Task<void> AuthController::publishAndSave(core::AccountList list) {
 void AuthController::onAuthFailure(const QString& accountId, const AuthException& failure) {
   if (accountId != services_.activeAccountId().value_or(QString())) return;
   if (!hasUserSession(state_)) return;
+  // A refresh refused because the server revoked this device ends the account here as well.
+  if (failure.kind == AuthFailureKind::deviceRevoked) {
+    background(handleDeviceRevoked(), "ending a revoked device");
+    return;
+  }
   background(signOutLocally(failure), "sign-out after a refused refresh");
 }
 
 void AuthController::handOverRecoveryCodes(const QStringList& codes) {
   if (container_) container_->readNotifier(recoveryCodesProvider).setCodes(codes);
   if (hooks_.setRecoveryCodes) hooks_.setRecoveryCodes(codes);
+}
+
+void AuthController::clearOfflineFolder(const QString& accountId) const {
+  if (offlineRoot_.isEmpty()) return;
+  const core::OfflineWipe result = core::wipeAccountOfflineFolder(offlineRoot_, accountId);
+  if (result == core::OfflineWipe::refused || result == core::OfflineWipe::failed)
+    qCInfo(lcAuth) << "the account's offline folder was not removed";
 }
 
 QCoro::Task<void> AuthController::start() {
@@ -94,6 +115,7 @@ QCoro::Task<void> AuthController::start() {
       const QString first = list.accounts.first().id;
       co_await core::migrateUserKeys(services_.secureStore(), first);
     } catch (...) {
+      skipped("migrating the user keys");
     }
   }
   services_.setAccountList(list);
@@ -102,6 +124,7 @@ QCoro::Task<void> AuthController::start() {
     const core::AccountStore device = services_.deviceStore();
     serverUrl = co_await device.read(kServerUrlKey);
   } catch (...) {
+    skipped("reading the server address");
   }
   if (serverUrl && !serverUrl->isEmpty()) services_.setServerBaseUrl(*serverUrl);
   activate(list.preferredId());
@@ -126,6 +149,7 @@ QCoro::Task<void> AuthController::bootstrap() {
       deviceOnly = o.value(QStringLiteral("o")).toBool() &&
                    o.value(QStringLiteral("s")).toString() == services_.serverBaseUrl();
     } catch (...) {
+      skipped("reading the device-only record");
     }
     if (deviceOnly)
       setState(AuthSignedIn{QString(), true, false});
@@ -138,6 +162,7 @@ QCoro::Task<void> AuthController::bootstrap() {
     try {
       co_await SessionStore::clear(store);
     } catch (...) {
+      skipped("clearing an expired session");
     }
     setState(AuthSignedOut{});
     co_return;
@@ -161,6 +186,7 @@ QCoro::Task<void> AuthController::bootstrap() {
       try {
         co_await SessionStore::clear(store);
       } catch (...) {
+        skipped("clearing a refused session");
       }
       setState(AuthSignedOut{failure, false, false});
       co_return;
@@ -211,6 +237,7 @@ QCoro::Task<void> AuthController::runCleanupHooks() {
     try {
       co_await hook();
     } catch (...) {
+      skipped("a sign-out cleanup hook");
     }
   }
 }
@@ -220,22 +247,26 @@ void AuthController::logoutInBackground(AuthApi api, std::optional<AuthTokens> t
   background(api.logout(tokens->refreshToken.reveal()), "server logout");
 }
 
-QCoro::Task<void> AuthController::deleteAccountKeys(QString id) {
+QCoro::Task<bool> AuthController::deleteAccountKeys(QString id) {
   const QString prefix = core::accountKeyPrefix(id);
   core::SecureStore::Entries entries;
   try {
     entries = co_await services_.secureStore().readAll();
   } catch (...) {
-    co_return;
+    co_return false;
   }
+  bool all = true;
   for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
     if (!it.key().startsWith(prefix)) continue;
     try {
       const QString key = it.key();
       co_await services_.secureStore().remove(key);
     } catch (...) {
+      skipped("removing an account key");
+      all = false;
     }
   }
+  co_return all;
 }
 
 QCoro::Task<void> AuthController::removeAccount(QString id) {
@@ -247,6 +278,7 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
       tokens = co_await SessionStore::load(store);
       co_await SessionStore::clear(store);
     } catch (...) {
+      skipped("ending the removed account's session");
     }
     logoutInBackground(services_.authApi(), tokens);
     co_await removeCurrentAccount();
@@ -257,12 +289,14 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
     try {
       co_await hooks_.detachLine(id);
     } catch (...) {
+      skipped("detaching the account's line");
     }
   }
   if (hooks_.unregisterSipDevice) {
     try {
       co_await hooks_.unregisterSipDevice(id);
     } catch (...) {
+      skipped("unregistering the account's SIP device");
     }
   }
   const core::AccountStore store = core::AccountStore::forAccount(&services_.secureStore(), id);
@@ -270,6 +304,7 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
   try {
     tokens = co_await SessionStore::load(store);
   } catch (...) {
+    skipped("reading the removed account's session");
   }
   logoutInBackground(services_.accountAuthApi(id), tokens);
   services_.releaseAccount(id);
@@ -278,8 +313,10 @@ QCoro::Task<void> AuthController::removeAccount(QString id) {
     try {
       co_await hooks_.clearOfflineFiles(id);
     } catch (...) {
+      skipped("clearing the account's offline files");
     }
   }
+  clearOfflineFolder(id);
   const core::AccountList rest = services_.accountList().remove(id);
   co_await publishAndSave(rest);
 }
@@ -297,6 +334,7 @@ QCoro::Task<void> AuthController::wipeDeviceUserData() {
       const QString key = it.key();
       co_await services_.secureStore().remove(key);
     } catch (...) {
+      skipped("removing a key on wipe");
     }
   }
 }
@@ -313,7 +351,10 @@ QCoro::Task<void> AuthController::removeCurrentAccount(bool keepOthers, std::opt
     co_await deleteAccountKeys(id);
   }
   activate(next);
-  if (list.accounts.isEmpty()) co_await wipeDeviceUserData();
+  if (list.accounts.isEmpty()) {
+    co_await wipeDeviceUserData();
+    if (!offlineRoot_.isEmpty()) core::wipeOfflineFolder(offlineRoot_);
+  }
   services_.bumpAccountEpoch();
   if (list.accounts.isEmpty() || !keepOthers) {
     setState(AuthSignedOut{notice, false, false});
@@ -336,6 +377,7 @@ QCoro::Task<void> AuthController::signOutAll() {
       const core::AccountStore store = services_.accountStore();
       tokens = co_await SessionStore::load(store);
     } catch (...) {
+      skipped("reading the session before signing out");
     }
     logoutInBackground(services_.authApi(), tokens);
     co_await removeCurrentAccount(false);
@@ -348,6 +390,7 @@ QCoro::Task<void> AuthController::signOutLocally(std::optional<AuthException> er
     const core::AccountStore store = services_.accountStore();
     co_await SessionStore::clear(store);
   } catch (...) {
+    skipped("clearing the session");
   }
   setState(AuthSignedOut{std::move(error), false, false});
 }
@@ -355,18 +398,78 @@ QCoro::Task<void> AuthController::signOutLocally(std::optional<AuthException> er
 void AuthController::signOutWith(const AuthException& error) { setState(AuthSignedOut{error, false, false}); }
 
 QCoro::Task<void> AuthController::handleDeviceRevoked() {
-  const auto active = services_.activeAccountId();
+  const AuthException notice(AuthFailureKind::deviceRevoked);
+  const std::optional<QString> active = services_.activeAccountId();
+  const core::AccountStore store = services_.accountStore();
+  // The server to log out on, taken before the account's data goes.
+  const AuthApi api = services_.authApi();
+  std::optional<AuthTokens> tokens;
+  try {
+    tokens = co_await SessionStore::load(store);
+  } catch (...) {
+    skipped("reading the revoked account's session");
+  }
+  bool wiped = false;
   if (active) {
     const QString id = *active;
-    co_await deleteAccountKeys(id);
+    wiped = co_await deleteAccountKeys(id);
   }
+  if (!wiped) {
+    // At least the session and the device record go, whatever else could not be read.
+    try {
+      co_await SessionStore::clear(store);
+    } catch (...) {
+      skipped("clearing the revoked session");
+    }
+    try {
+      QString key = store.key(QStringLiteral("sip_device"));
+      co_await services_.secureStore().remove(key);
+    } catch (...) {
+      skipped("removing the revoked SIP device");
+    }
+  }
+  if (active) {
+    if (hooks_.clearOfflineFiles) {
+      try {
+        co_await hooks_.clearOfflineFiles(*active);
+      } catch (...) {
+        skipped("clearing the revoked account's offline files");
+      }
+    }
+    clearOfflineFolder(*active);
+  }
+  core::AccountList list = services_.accountList();
   try {
-    const core::AccountStore store = services_.accountStore();
-    co_await SessionStore::clear(store);
+    const core::AccountStore device = services_.deviceStore();
+    list = co_await core::loadAccountList(device);
   } catch (...) {
+    skipped("reading the saved accounts");
+  }
+  logoutInBackground(api, tokens);
+  bool others = false;
+  for (const auto& a : list.accounts)
+    if (a.id != active) others = true;
+  if (active && others) {
+    co_await removeCurrentAccount(true, notice);
+    co_return;
   }
   services_.bumpAccountEpoch();
-  setState(AuthSignedOut{AuthException(AuthFailureKind::deviceRevoked), false, false});
+  setState(AuthSignedOut{notice, false, false});
+}
+
+void AuthController::leaveDeviceOnly() {
+  const auto* in = std::get_if<AuthSignedIn>(&state_);
+  if (!in || !in->deviceOnly) return;
+  setState(AuthSignedOut{});
+}
+
+QCoro::Task<void> AuthController::setAccountExtension(QString extension) {
+  const core::AccountList list = services_.accountList();
+  const auto account = list.find(services_.activeAccountId());
+  if (!account || account->extension == extension) co_return;
+  core::SavedAccount changed = *account;
+  changed.extension = extension;
+  co_await publishAndSave(list.upsert(changed));
 }
 
 QCoro::Task<void> AuthController::completeSignIn(QString serverAddress, QString loginName, TokenReply reply) {
@@ -442,6 +545,7 @@ QCoro::Task<void> AuthController::rememberSignInMethod(types::SignInMethod metho
     std::optional<QString> name = types::memberName(method);
     co_await device.write(QStringLiteral("velk.signin_method"), std::move(name));
   } catch (...) {
+    skipped("remembering the sign-in method");
   }
 }
 

@@ -46,6 +46,8 @@ class AuthController : public QObject {
 
   // The start sequence's container; it must outlive this controller or be cleared first.
   void setProviderContainer(platform::ProviderContainer* container) { container_ = container; }
+  // The offline folder that holds one folder per account; empty: no offline files are touched.
+  void setOfflineRoot(QString root) { offlineRoot_ = std::move(root); }
 
   const AuthState& state() const { return state_; }
   bool isAdding() const { return adding_; }
@@ -63,7 +65,13 @@ class AuthController : public QObject {
   QCoro::Task<void> signOutAll();
   QCoro::Task<void> signOutLocally(std::optional<AuthException> error);
   void signOutWith(const AuthException& error);
+  // The server no longer knows this device: wipes the active account's data here, logs it out
+  // on its server, and either moves to another saved account or signs out with the notice.
   QCoro::Task<void> handleDeviceRevoked();
+  // Ends a device-only session so that a user can sign in; nothing for any other state.
+  void leaveDeviceOnly();
+  // Records the active account's extension (its SIP user) when it changed.
+  QCoro::Task<void> setAccountExtension(QString extension);
 
   // `serverAddress` is the base URL the sign-in ran against.
   QCoro::Task<void> completeSignIn(QString serverAddress, QString loginName, TokenReply reply);
@@ -85,14 +93,17 @@ class AuthController : public QObject {
   QCoro::Task<void> publishAndSave(core::AccountList list);
   QCoro::Task<void> runCleanupHooks();
   QCoro::Task<void> wipeDeviceUserData();
-  QCoro::Task<void> deleteAccountKeys(QString accountId);
+  // False when the keys could not be read or one of them could not be deleted.
+  QCoro::Task<bool> deleteAccountKeys(QString accountId);
   void logoutInBackground(AuthApi api, std::optional<AuthTokens> tokens);
   void onAuthFailure(const QString& accountId, const AuthException& failure);
   void handOverRecoveryCodes(const QStringList& codes);
+  void clearOfflineFolder(const QString& accountId) const;
 
   core::AccountServices& services_;
   Hooks hooks_;
   platform::ProviderContainer* container_ = nullptr;
+  QString offlineRoot_;
   AuthState state_ = AuthUnknown{};
   bool adding_ = false;
   std::optional<QString> beforeAdding_;

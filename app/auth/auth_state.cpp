@@ -9,6 +9,11 @@ bool hasUserSession(const AuthState& state) {
 
 bool isSignedIn(const AuthState& state) { return std::holds_alternative<AuthSignedIn>(state); }
 
+bool isProvisionedOnly(const AuthState& state) {
+  const auto* in = std::get_if<AuthSignedIn>(&state);
+  return in && in->deviceOnly;
+}
+
 QString toString(const AuthState& state) {
   auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
   if (std::holds_alternative<AuthUnknown>(state)) return QStringLiteral("AuthUnknown()");

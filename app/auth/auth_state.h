@@ -36,6 +36,9 @@ using AuthState = std::variant<AuthUnknown, AuthSignedOut, AuthSignedIn>;
 
 bool hasUserSession(const AuthState& state);
 bool isSignedIn(const AuthState& state);
+// Signed in with a device provisioning only (no REST session): screens that need one show
+// their sign-in-needed text instead of loading.
+bool isProvisionedOnly(const AuthState& state);
 QString toString(const AuthState& state);
 
 // A sign-in transition: from anything but signed in to signed in. A sign-out transition: from

@@ -152,6 +152,7 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments) {
 void prepareEngine(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/")); }
 
 AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& options) {
+  // Real start-up time for the trace lines bench/startup reads; no rule is timed by it.
   QElapsedTimer since;
   since.start();
   // 1. Version and flavour, user name, the launch link.

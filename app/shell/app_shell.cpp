@@ -2,17 +2,22 @@
 
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
+#include "app/auth/recovery_codes.h"
+#include "app/auth/ui/account_actions.h"
 #include "app/call/setup/account_context.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
+#include "app/core/accounts/offline_folder.h"
+#include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
 #include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
+#include "app/core/l10n/message_format.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
@@ -20,9 +25,9 @@
 #include "app/shell/home_shell.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/shell_actions.h"
-#include "app/shell/keystore_backend.h"
 #include "app/shell/links.h"
 #include "app/shell/net_state.h"
+#include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
 #include "app/core/http/client_chain.h"
 #include "app/platform/http/interceptor.h"
@@ -143,7 +148,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   Q_ASSERT(!gInstance);
   gInstance = this;
   std::shared_ptr<core::KeyStoreBackend> backend = options_.keyStore;
-  if (!backend) backend = makeSecretServiceBackend();
+  if (!backend) backend = std::make_shared<core::SecretServiceKeyStore>();
   core_ = std::make_shared<Core>();
   core_->store = std::make_unique<core::SecureStore>(std::move(backend));
   // A key store that refuses or does not answer a write (a keyring prompt cancelled or never
@@ -168,6 +173,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
     return call::unregisterAccountSipDevice(*s, std::move(id));
   };
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
+  core_->auth->setOfflineRoot(core::defaultOfflineRoot());
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
   core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
     if (!QDesktopServices::openUrl(url)) {
@@ -190,6 +196,13 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   net_ = std::make_unique<NetStateController>(
       [services = services_] { return probeServer(services->serverBaseUrl()); }, platform::systemTimers());
   connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
+  accountActions_ = std::make_unique<auth::AccountActions>(
+      *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
+        if (busy_) return false;
+        runBusy(start(), what);
+        return true;
+      });
+  QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
   services_->setOfflineLayer(std::make_shared<NetStateReporting>(net_.get()));
 
   platform::Router::Options ro;
@@ -221,6 +234,9 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 }
 
 AppShell::~AppShell() {
+  // The container may go before the sign-in objects that tasks keep alive.
+  recoverySubscription_ = {};
+  auth_->setProviderContainer(nullptr);
   links_->closeStream();
   platform::Router::setAppRouter(nullptr);
   if (gInstance == this) gInstance = nullptr;
@@ -248,6 +264,7 @@ QObject* AppShell::routerObject() const { return router_.get(); }
 QObject* AppShell::signInObject() const { return signIn_; }
 QObject* AppShell::recoveryObject() const { return recovery_; }
 QObject* AppShell::stepUpObject() const { return stepUp_; }
+QObject* AppShell::accountActionsObject() const { return accountActions_.get(); }
 
 QCoro::Task<void> AppShell::start() {
   QPointer<AppShell> self(this);
@@ -266,6 +283,18 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   // invitation opens the sign-in form on its e-mail path.
   linkContainer_ = &container;
   stepUp_->setContainer(&container);
+  // A sign-in's recovery codes go to the container's provider; the recovery-codes page follows
+  // it, and keeping them clears it.
+  auth_->setProviderContainer(&container);
+  codesContainer_ = &container;
+  recoverySubscription_ = container.listen(
+      auth::recoveryCodesProvider, [this](const QStringList& codes) { recovery_->setCodes(codes); },
+      platform::ListenOptions{true});
+  connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] {
+    if (codesContainer_ && recovery_->codes().isEmpty() &&
+        !codesContainer_->read(auth::recoveryCodesProvider).isEmpty())
+      codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
+  });
   (void)container.read(admin::onboardingLinkHandlerProvider);
   for (const QUrl& link : std::exchange(linksBeforeContainer_, {}))
     container.readNotifier(admin::pendingOnboardingLinksProvider).add(link);
@@ -351,6 +380,19 @@ QCoro::Task<void> AppShell::loadTexts() {
 }
 
 QString AppShell::text(const QString& key, int, const QVariantMap& args) const {
+  if (localizer_ && core::isLocalizedKey(*localizer_, key)) return localizer_->text(key, args);
+  // Keys a feature brings before the shipped catalogue has them.
+  const QString tag = localizer_ ? localizer_->tag() : QStringLiteral("en");
+  if (const auto own = FeatureRegistry::instance().text(key, tag)) {
+    QVariantMap withProduct = args;
+    if (!withProduct.contains(QStringLiteral("product"))) withProduct.insert(QStringLiteral("product"), productName());
+    try {
+      return core::renderMessage(*own, withProduct, tag);
+    } catch (const core::MessageFormatError& e) {
+      qWarning().noquote() << "[shell] the feature text" << key << "does not parse:" << e.what();
+      return *own;
+    }
+  }
   return localizer_ ? localizer_->text(key, args) : key;
 }
 
@@ -403,7 +445,7 @@ QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
     platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
                      QStringLiteral("[shell] saving the last tab"));
   };
-  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), this);
+  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance(), this);
   state->followActions(*actions_);
   QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
   platform::detach(state->start(homeTabRequestFromQuery(tab, filter)), QStringLiteral("[shell] home shell start"));
@@ -422,7 +464,7 @@ void AppShell::requestTab(const QString& tab, const QString& filter) {
 }
 
 void AppShell::postShellAction(const QString& action) {
-  if (const auto a = types::fromName<types::ShellAction>(action)) actions_->post(*a);
+  if (FeatureRegistry::instance().findAction(action)) actions_->post(action);
 }
 
 QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const {
@@ -503,9 +545,10 @@ void AppShell::onAuthChanged() {
   emit authChanged();
   emit accountsChanged();
   const auth::AuthState& state = auth_->state();
-  if (std::holds_alternative<auth::AuthSignedOut>(state)) {
+  if (const auto* out = std::get_if<auth::AuthSignedOut>(&state)) {
     signIn_->clearCredentials();
     if (!signIn_->invited()) signIn_->resetServerFromCurrent();
+    if (out->error) signIn_->showNotice(out->error->kind);
   }
   router_->refresh();
   // A session that starts (restored or new) checks that its server is there.

@@ -42,6 +42,7 @@ class ProviderContainer;
 class Router;
 }  // namespace tarn::platform
 namespace tarn::auth {
+class AccountActions;
 class AuthController;
 class ExternalSignIn;
 class RecoveryCodesHolder;
@@ -81,6 +82,8 @@ class AppShell : public QObject {
   Q_PROPERTY(QObject* recovery READ recoveryObject CONSTANT)
   // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
   Q_PROPERTY(QObject* stepUp READ stepUpObject CONSTANT)
+  // Account removal, sign-out of all accounts and the device-only note (AccountActions).
+  Q_PROPERTY(QObject* accountActions READ accountActionsObject CONSTANT)
   Q_PROPERTY(int textRevision READ textRevision NOTIFY textsChanged)
   Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY textsChanged)
   Q_PROPERTY(QString productName READ productName NOTIFY textsChanged)
@@ -145,6 +148,7 @@ class AppShell : public QObject {
   QObject* signInObject() const;
   QObject* recoveryObject() const;
   QObject* stepUpObject() const;
+  QObject* accountActionsObject() const;
   int textRevision() const { return textRevision_; }
   QString windowTitle() const;
   QString productName() const;
@@ -229,6 +233,9 @@ class AppShell : public QObject {
   std::unique_ptr<ShellActionRequests> actions_;
   AccountListModel* accounts_ = nullptr;  // a child
   std::unique_ptr<NetStateController> net_;
+  std::unique_ptr<auth::AccountActions> accountActions_;
+  platform::ProviderContainer* codesContainer_ = nullptr;
+  platform::Subscription recoverySubscription_;
   QString storeNotice_;
   bool hadUserSession_ = false;
   std::optional<ServerBranding> branding_;

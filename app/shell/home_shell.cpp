@@ -1,16 +1,28 @@
 #include "app/shell/home_shell.h"
 
+#include "app/platform/async/detach.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
 namespace tarn::shell {
 
-using types::ShellTab;
+namespace {
 
-std::optional<HomeTabRequest> homeTabRequestFromQuery(const QString& tab, const QString& filter) {
-  const auto t = types::fromName<ShellTab>(tab);
+QVariantMap entryMap(const HomeTab& t) {
+  return {{QStringLiteral("id"), t.id},
+          {QStringLiteral("titleKey"), t.titleKey},
+          {QStringLiteral("icon"), t.icon},
+          {QStringLiteral("section"), t.section}};
+}
+
+}  // namespace
+
+std::optional<HomeTabRequest> homeTabRequestFromQuery(const QString& tab, const QString& filter,
+                                                      const FeatureRegistry& registry) {
+  const HomeTab* t = registry.findTab(tab);
   if (!t) return std::nullopt;
-  return HomeTabRequest{*t, types::fromName<types::CallsSegment>(filter)};
+  return HomeTabRequest{t->id, t->filters.contains(filter) ? std::optional<QString>(filter) : std::nullopt};
 }
 
 void HomeTabRequestNotifier::request(HomeTabRequest request) {
@@ -28,8 +40,15 @@ void HomeTabRequestNotifier::markTaken(const NumberedTabRequest& request) {
   if (request.number > taken_) taken_ = request.number;
 }
 
-HomeShellState::HomeShellState(HomeTabRequestNotifier& requests, LoadLastTab load, SaveLastTab save, QObject* parent)
-    : QObject(parent), requests_(requests), load_(std::move(load)), save_(std::move(save)) {
+HomeShellState::HomeShellState(HomeTabRequestNotifier& requests, LoadLastTab load, SaveLastTab save,
+                               const FeatureRegistry& registry, QObject* parent)
+    : QObject(parent),
+      requests_(requests),
+      load_(std::move(load)),
+      save_(std::move(save)),
+      registry_(registry),
+      tabs_(registry.tabs()) {
+  if (!tabs_.empty()) current_ = tabs_.front().id;
   connect(&requests_, &HomeTabRequestNotifier::requested, this, [this] {
     if (!started_ || !requests_.state()) return;
     const NumberedTabRequest numbered = *requests_.state();
@@ -38,14 +57,22 @@ HomeShellState::HomeShellState(HomeTabRequestNotifier& requests, LoadLastTab loa
   });
 }
 
+const HomeTab* HomeShellState::find(const QString& id) const {
+  for (const HomeTab& t : tabs_)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
 QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeRequest) {
   QPointer<HomeShellState> self(this);
-  std::optional<ShellTab> remembered;
+  std::optional<QString> remembered;
   if (!routeRequest && load_) {
     try {
-      if (const auto text = co_await load_()) remembered = types::fromName<ShellTab>(*text);
+      if (const auto text = co_await load_(); text && find(*text)) remembered = *text;
     } catch (...) {
       // A failed read gives no remembered section.
+      qDebug().noquote() << "[shell] the remembered section was not read:"
+                         << platform::describeError(std::current_exception());
     }
   }
   if (!self) co_return;
@@ -55,38 +82,56 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
   } else if (routeRequest) {
     applyTabRequest(*routeRequest);
   } else {
-    show(remembered.value_or(ShellTab::calls));
+    show(remembered.value_or(current_));
   }
 }
 
-int HomeShellState::currentIndex() const { return static_cast<int>(current_); }
-
-QStringList HomeShellState::tabNames() {
-  QStringList names;
-  for (const ShellTab t : types::allMembers<ShellTab>()) names.append(types::memberName(t));
-  return names;
+int HomeShellState::currentIndex() const {
+  for (size_t i = 0; i < tabs_.size(); ++i)
+    if (tabs_[i].id == current_) return static_cast<int>(i);
+  return 0;
 }
 
-void HomeShellState::show(ShellTab tab) {
+QStringList HomeShellState::tabIds() const {
+  QStringList ids;
+  for (const HomeTab& t : tabs_) ids.append(t.id);
+  return ids;
+}
+
+QVariantList HomeShellState::tabEntries() const {
+  QVariantList out;
+  for (const HomeTab& t : tabs_) out.append(entryMap(t));
+  return out;
+}
+
+QVariantMap HomeShellState::currentEntry() const {
+  const HomeTab* t = find(current_);
+  return t ? entryMap(*t) : QVariantMap();
+}
+
+void HomeShellState::show(const QString& tab) {
+  if (!find(tab)) return;
   const bool changed = tab != current_ || visited_.isEmpty();
   current_ = tab;
   visited_.insert(tab);
-  if (changed) emit currentTabChanged();
-  if (changed && tab == ShellTab::calls) emit callsTabShown();
+  if (changed) {
+    emit currentTabChanged();
+    emit tabShown(tab);
+  }
 }
 
-void HomeShellState::select(const QString& name) {
-  const auto tab = types::fromName<ShellTab>(name);
-  if (!tab) return;
-  lastPicked_ = *tab;
+void HomeShellState::select(const QString& tab) {
+  if (!find(tab)) return;
+  lastPicked_ = tab;
   const bool first = !pickedHere_;
   pickedHere_ = true;
-  if (save_) save_(types::memberName(*tab));
-  if (*tab == current_ && first) emit currentTabChanged();
-  show(*tab);
+  if (save_) save_(tab);
+  if (tab == current_ && first) emit currentTabChanged();
+  show(tab);
 }
 
 void HomeShellState::applyTabRequest(const HomeTabRequest& request) {
+  if (!find(request.tab)) return;
   emit focusDropRequested();
   if (request.filter) {
     pendingFilter_ = request.filter;
@@ -95,7 +140,7 @@ void HomeShellState::applyTabRequest(const HomeTabRequest& request) {
   }
   const bool same = request.tab == current_ && !visited_.isEmpty();
   show(request.tab);
-  if (same && request.tab == ShellTab::calls) emit callsTabShown();
+  if (same) emit tabShown(request.tab);
 }
 
 void HomeShellState::followActions(ShellActionRequests& actions) {
@@ -105,12 +150,16 @@ void HomeShellState::followActions(ShellActionRequests& actions) {
 }
 
 void HomeShellState::performAction(const ShellActionRequest& request) {
-  const ShellTarget target = shellTargetFor(request.action);
-  qInfo().noquote() << "[shell] action" << target.toString();
+  const std::optional<ShellTarget> target = shellTargetFor(request.action, registry_);
+  if (!target || !find(target->tab)) {
+    qInfo().noquote() << "[shell] action ignored: none registered as" << request.action;
+    return;
+  }
+  qInfo().noquote() << "[shell] action" << target->toString();
   lastTarget_ = target;
   emit focusDropRequested();
-  show(target.tab);
-  pendingAction_ = target.action;
+  show(target->tab);
+  pendingAction_ = target->action;
   ++actionRequests_;
   emit actionHandedOn();
 }

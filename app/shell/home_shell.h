@@ -1,34 +1,38 @@
 #pragma once
-// The main navigation shell: its sections (calls, messages, people, keypad), the current one,
-// tab requests from elsewhere (tray, links, notifications) and the last section, remembered
-// under "velk.last_shell_tab".
+// The main navigation shell: its sections (the home tabs the features registered, by order),
+// the current one, tab requests from elsewhere (tray, links, notifications) and the last
+// section, remembered under "velk.last_shell_tab".
 // Threading: event loop only.
 
+#include "app/shell/registry/feature_registry.h"
 #include "app/shell/shell_actions.h"
-#include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tarn::shell {
 
 inline constexpr const char* kLastShellTabKey = "velk.last_shell_tab";
 
 struct HomeTabRequest {
-  types::ShellTab tab = types::ShellTab::calls;
-  std::optional<types::CallsSegment> filter;
+  QString tab;
+  std::optional<QString> filter;
   bool operator==(const HomeTabRequest&) const = default;
 };
 
-// "/home?tab=calls&filter=missed" -> a request; none when the query names no valid tab.
-std::optional<HomeTabRequest> homeTabRequestFromQuery(const QString& tab, const QString& filter);
+// "/home?tab=calls&filter=missed" -> a request; none when the query names no registered tab.
+// A filter the tab does not take is dropped.
+std::optional<HomeTabRequest> homeTabRequestFromQuery(const QString& tab, const QString& filter,
+                                                      const FeatureRegistry& registry = FeatureRegistry::instance());
 
 struct NumberedTabRequest {
   HomeTabRequest request;
@@ -57,9 +61,12 @@ class HomeTabRequestNotifier : public QObject {
 
 class HomeShellState : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QString currentTab READ currentTabName NOTIFY currentTabChanged)
+  Q_PROPERTY(QString currentTab READ currentTab NOTIFY currentTabChanged)
   Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentTabChanged)
-  Q_PROPERTY(QStringList tabs READ tabNames CONSTANT)
+  Q_PROPERTY(QStringList tabs READ tabIds CONSTANT)
+  // Each tab as {id, titleKey, icon, section}; `section` empty when the tab brings none.
+  Q_PROPERTY(QVariantList tabEntries READ tabEntries CONSTANT)
+  Q_PROPERTY(QVariantMap currentEntry READ currentEntry NOTIFY currentTabChanged)
   Q_PROPERTY(bool pickedHere READ pickedHere NOTIFY currentTabChanged)
   Q_PROPERTY(QString pendingFilter READ pendingFilterName NOTIFY filterHandedOn)
   Q_PROPERTY(int filterRequests READ filterRequests NOTIFY filterHandedOn)
@@ -70,59 +77,62 @@ class HomeShellState : public QObject {
   using LoadLastTab = std::function<QCoro::Task<std::optional<QString>>()>;
   using SaveLastTab = std::function<void(const QString&)>;
 
-  HomeShellState(HomeTabRequestNotifier& requests, LoadLastTab load, SaveLastTab save, QObject* parent = nullptr);
+  HomeShellState(HomeTabRequestNotifier& requests, LoadLastTab load, SaveLastTab save,
+                 const FeatureRegistry& registry = FeatureRegistry::instance(), QObject* parent = nullptr);
 
-  // Starts on the route's request, else the remembered section, else calls; then follows
-  // the tab requests. Completes once the remembered section has been read.
+  // Starts on the route's request, else the remembered section, else the first tab; then
+  // follows the tab requests. Completes once the remembered section has been read.
   QCoro::Task<void> start(std::optional<HomeTabRequest> routeRequest);
 
-  types::ShellTab currentTab() const { return current_; }
-  QString currentTabName() const { return types::memberName(current_); }
+  const QString& currentTab() const { return current_; }
   int currentIndex() const;
-  static QStringList tabNames();
+  QStringList tabIds() const;
+  QVariantList tabEntries() const;
+  QVariantMap currentEntry() const;
   bool pickedHere() const { return pickedHere_; }
-  const QSet<types::ShellTab>& visited() const { return visited_; }
-  std::optional<types::CallsSegment> pendingFilter() const { return pendingFilter_; }
-  QString pendingFilterName() const { return pendingFilter_ ? types::memberName(*pendingFilter_) : QString(); }
+  const QSet<QString>& visited() const { return visited_; }
+  const std::optional<QString>& pendingFilter() const { return pendingFilter_; }
+  QString pendingFilterName() const { return pendingFilter_.value_or(QString()); }
   int filterRequests() const { return filterRequests_; }
 
-  std::optional<types::ShellAction> pendingAction() const { return pendingAction_; }
-  QString pendingActionName() const { return pendingAction_ ? types::memberName(*pendingAction_) : QString(); }
+  const std::optional<QString>& pendingAction() const { return pendingAction_; }
+  QString pendingActionName() const { return pendingAction_.value_or(QString()); }
   int actionRequests() const { return actionRequests_; }
   const std::optional<ShellTarget>& lastTarget() const { return lastTarget_; }
 
-  // The user picked a section (by its member name); an unknown name is ignored.
+  // The user picked a section (by its tab id); an unknown id is ignored.
   Q_INVOKABLE void select(const QString& tab);
   void applyTabRequest(const HomeTabRequest& request);
   // Performs every action posted from now on, once the shell has started.
   void followActions(ShellActionRequests& actions);
-  // Shows the action's section and hands the action to it (a counter tells repeats apart).
+  // Shows the action's section and hands the action to it (a counter tells repeats apart);
+  // an action no feature registered is ignored.
   void performAction(const ShellActionRequest& request);
-  // The keypad section puts the recents beside the keypad from this available width on.
-  static constexpr qreal kKeypadSplitWidth = 680;
-  Q_INVOKABLE static bool keypadSplit(qreal availableWidth) { return availableWidth >= kKeypadSplitWidth; }
 
  signals:
   void currentTabChanged();
   void filterHandedOn();
   void actionHandedOn();
   void focusDropRequested();
-  // The calls section became visible: its recents refresh after the next frame.
-  void callsTabShown();
+  // A section became visible, or was asked for again while visible (its lists refresh).
+  void tabShown(const QString& tab);
 
  private:
-  void show(types::ShellTab tab);
+  const HomeTab* find(const QString& id) const;
+  void show(const QString& tab);
 
   HomeTabRequestNotifier& requests_;
   LoadLastTab load_;
   SaveLastTab save_;
-  types::ShellTab current_ = types::ShellTab::calls;
-  QSet<types::ShellTab> visited_;
-  std::optional<types::ShellTab> lastPicked_;
+  const FeatureRegistry& registry_;
+  std::vector<HomeTab> tabs_;
+  QString current_;
+  QSet<QString> visited_;
+  std::optional<QString> lastPicked_;
   bool pickedHere_ = false;
-  std::optional<types::CallsSegment> pendingFilter_;
+  std::optional<QString> pendingFilter_;
   int filterRequests_ = 0;
-  std::optional<types::ShellAction> pendingAction_;
+  std::optional<QString> pendingAction_;
   int actionRequests_ = 0;
   std::optional<ShellTarget> lastTarget_;
   bool started_ = false;

@@ -1,7 +1,7 @@
 #include "app/shell/links.h"
 
 #include "app/recents/dial_text.h"
-#include "app/types/enums/platform_call_enums.h"
+#include "app/shell/registry/feature_registry.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
@@ -49,12 +49,19 @@ std::optional<QString> navigationLocation(const QUrl& link) {
     QUrlQuery out;
     const QString tab = queryValue(link, QStringLiteral("tab"));
     const QString filter = queryValue(link, QStringLiteral("filter"));
+    const FeatureRegistry& registry = FeatureRegistry::instance();
+    const HomeTab* named = nullptr;
     if (!tab.isEmpty()) {
-      if (!types::fromName<types::ShellTab>(tab)) return std::nullopt;
+      named = registry.findTab(tab);
+      if (!named) return std::nullopt;
       out.addQueryItem(QStringLiteral("tab"), tab);
     }
     if (!filter.isEmpty()) {
-      if (!types::fromName<types::CallsSegment>(filter)) return std::nullopt;
+      // The named tab must take the filter; without a tab, some tab must.
+      bool accepted = false;
+      for (const HomeTab& t : registry.tabs())
+        if ((!named || t.id == named->id) && t.filters.contains(filter)) accepted = true;
+      if (!accepted) return std::nullopt;
       out.addQueryItem(QStringLiteral("filter"), filter);
     }
     return out.isEmpty() ? QStringLiteral("/home") : QStringLiteral("/home?") + out.toString(QUrl::FullyEncoded);

@@ -5,8 +5,6 @@
 
 #include <QtCore/QDebug>
 
-#include <array>
-
 namespace tarn::shell {
 
 namespace {
@@ -16,7 +14,6 @@ using std::chrono::seconds;
 
 constexpr milliseconds kOfflineGrace = seconds(2);
 constexpr milliseconds kRecheckDelay = seconds(2);
-constexpr std::array<milliseconds, 5> kBackoff{seconds(2), seconds(4), seconds(8), seconds(15), seconds(30)};
 
 }  // namespace
 
@@ -32,7 +29,7 @@ void NetStateController::setState(types::NetState state) {
   if (state == types::NetState::online) {
     grace_.cancel();
     backoff_.cancel();
-    step_ = 0;
+    waits_.reset();
     failures_ = 0;
     if (before != types::NetState::online) ++returns_;
   }
@@ -41,9 +38,7 @@ void NetStateController::setState(types::NetState state) {
 }
 
 void NetStateController::scheduleBackoff() {
-  const milliseconds delay = kBackoff[std::min<size_t>(step_, kBackoff.size() - 1)];
-  ++step_;
-  backoff_ = timers_.singleShot(delay, [this] { startProbe(); });
+  backoff_ = timers_.singleShot(waits_.next(), [this] { startProbe(); });
 }
 
 void NetStateController::startProbe() { platform::detach(probe(), QStringLiteral("[net] reachability probe")); }
@@ -95,7 +90,7 @@ void NetStateController::reset() {
   ++generation_;
   grace_.cancel();
   backoff_.cancel();
-  step_ = 0;
+  waits_.reset();
   failures_ = 0;
   if (state_ == types::NetState::online) return;
   state_ = types::NetState::online;
@@ -115,7 +110,7 @@ void NetStateController::setConnectivity(bool connected) {
   }
   if (state_ != types::NetState::online) {
     setState(types::NetState::reconnecting);
-    step_ = 0;
+    waits_.reset();
     startProbe();
   }
 }

@@ -7,6 +7,7 @@
 // host yet, so it never reaches offline by itself; setConnectivity is that entry point.
 // Threading: event loop only.
 
+#include "app/platform/async/backoff.h"
 #include "app/platform/async/clock.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -55,7 +56,9 @@ class NetStateController : public QObject {
   types::NetState state_ = types::NetState::online;
   bool connectivity_ = true;
   bool probing_ = false;
-  int step_ = 0;
+  platform::Backoff waits_ =
+      platform::Backoff::steps({std::chrono::seconds(2), std::chrono::seconds(4), std::chrono::seconds(8),
+                                std::chrono::seconds(15), std::chrono::seconds(30)});
   int failures_ = 0;
   int returns_ = 0;
   int generation_ = 0;

@@ -1,5 +1,7 @@
 #include "app/shell/routes.h"
 
+#include "app/shell/registry/feature_registry.h"
+
 #include <QtCore/QSet>
 
 namespace tarn::shell {
@@ -8,41 +10,63 @@ namespace {
 
 QString page(const char* name) { return QString::fromLatin1(kPageBase) + QLatin1String(name) + QStringLiteral(".qml"); }
 
-bool reachableSignedOut(const QString& path) {
-  static const QSet<QString> paths{
-      QStringLiteral("/login"),          QStringLiteral("/forgot-password"),    QStringLiteral("/onboarding/code"),
-      QStringLiteral("/onboarding/scan"), QStringLiteral("/onboarding/diagnostics"), QStringLiteral("/about"),
-      QStringLiteral("/settings/licences")};
-  return paths.contains(path);
+// The shell's own places; features bring theirs through the registry.
+std::vector<FeatureRoute> shellRoutes() {
+  return {{QStringLiteral("/"), page("SplashPage"), false},
+          {QStringLiteral("/home"), page("HomeScreen"), false},
+          {QStringLiteral("/about"), page("AboutPage"), true},
+          {QStringLiteral("/settings/licences"), page("LegalPage"), true},
+          {QStringLiteral("/settings/app-lock"), page("AppLockSettingsPage"), false}};
+}
+
+// Places whose owning folders are not built yet (the not-yet-built set), none reachable signed
+// out. Each shows the placeholder page until a feature registers a route for it; a folder that
+// exists reserves its own places instead (FeatureRegistry::reserveRoute).
+// clang-format off
+constexpr const char* kNotYetBuilt[] = {
+    "/call", "/readiness", "/share", "/hotdesk",
+    "/settings", "/settings/sessions", "/settings/call-keys", "/settings/company-phonebook",
+    "/settings/google", "/settings/blocklist", "/settings/esims",
+    "/settings/follow-ups", "/settings/agent-messages", "/settings/flow-notifications",
+    "/settings/forwarding", "/settings/starred", "/settings/vip", "/settings/executive",
+    "/settings/meetings", "/settings/caller-ids", "/settings/presence-privacy",
+    "/agent", "/supervisor", "/admin", "/ptt", "/ptt/:id",
+    "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
+    "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
+// clang-format on
+
+// Every route with its signed-out flag: the shell's, the features', then the reserved places
+// nothing has taken (a path appears once; the first holder wins).
+std::vector<FeatureRoute> allRoutes(const FeatureRegistry& registry) {
+  std::vector<FeatureRoute> out;
+  QSet<QString> seen;
+  auto add = [&](const FeatureRoute& r) {
+    if (seen.contains(r.path)) return;
+    seen.insert(r.path);
+    out.push_back(r);
+  };
+  for (const FeatureRoute& r : shellRoutes()) add(r);
+  for (const FeatureRoute& r : registry.routes()) add(r);
+  for (const FeatureRoute& r : registry.reservedRoutes()) add({r.path, page("PlaceholderPage"), r.reachableSignedOut});
+  for (const char* path : kNotYetBuilt) add({QString::fromLatin1(path), page("PlaceholderPage"), false});
+  return out;
+}
+
+bool reachableSignedOut(const FeatureRegistry& registry, const QString& path) {
+  for (const FeatureRoute& r : allRoutes(registry))
+    if (r.path == path) return r.reachableSignedOut;
+  return false;
 }
 
 }  // namespace
 
-std::vector<platform::RouteDef> appRoutes() {
-  std::vector<platform::RouteDef> routes{
-      {QStringLiteral("/"), page("SplashPage")},
-      {QStringLiteral("/login"), page("SignInScreen")},
-      {QStringLiteral("/forgot-password"), page("ForgotPasswordScreen")},
-      {QStringLiteral("/recovery"), page("RecoveryCodesPage")},
-      {QStringLiteral("/home"), page("HomeScreen")},
-      {QStringLiteral("/about"), page("AboutPage")},
-      {QStringLiteral("/settings/licences"), page("LegalPage")},
-  };
-  // Places other subsystems fill in; until they exist each shows the placeholder page.
-  static const char* const later[] = {
-      "/call", "/readiness", "/share", "/hotdesk",
-      "/onboarding/permissions", "/onboarding/diagnostics", "/onboarding/code", "/onboarding/scan",
-      "/settings", "/settings/sessions", "/settings/call-keys", "/settings/company-phonebook",
-      "/settings/app-lock", "/settings/google", "/settings/blocklist", "/settings/esims",
-      "/settings/follow-ups", "/settings/agent-messages", "/settings/flow-notifications",
-      "/settings/forwarding", "/settings/starred", "/settings/vip", "/settings/executive",
-      "/settings/meetings", "/settings/caller-ids", "/settings/presence-privacy",
-      "/agent", "/supervisor", "/admin", "/ptt", "/ptt/:id",
-      "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
-      "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
-  for (const char* path : later) routes.push_back({QString::fromLatin1(path), page("PlaceholderPage")});
+std::vector<platform::RouteDef> appRoutes(const FeatureRegistry& registry) {
+  std::vector<platform::RouteDef> routes;
+  for (const FeatureRoute& r : allRoutes(registry)) routes.push_back({r.path, r.page});
   return routes;
 }
+
+std::vector<platform::RouteDef> appRoutes() { return appRoutes(FeatureRegistry::instance()); }
 
 std::optional<QString> shellRedirect(const RedirectInputs& in, const platform::Location& target) {
   const QString& path = target.path;
@@ -51,7 +75,7 @@ std::optional<QString> shellRedirect(const RedirectInputs& in, const platform::L
     return QStringLiteral("/");
   }
   if (!auth::isSignedIn(in.auth)) {
-    if (reachableSignedOut(path)) return std::nullopt;
+    if (reachableSignedOut(in.registry ? *in.registry : FeatureRegistry::instance(), path)) return std::nullopt;
     return QStringLiteral("/login");
   }
   if (in.recoveryPending) return path == u"/recovery" ? std::nullopt : std::optional<QString>(QStringLiteral("/recovery"));

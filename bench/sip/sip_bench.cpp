@@ -185,10 +185,16 @@ void readSofia(msg_t* msg) {
 
 const std::string& bytesOf(const benchmark::State& state) { return samples()[size_t(state.range(0))].bytes; }
 
-void BM_TarnBytesParseRead(benchmark::State& state) {
+// A frame as the socket hands it over: its own bytes, which the message may share.
+QByteArray frameOf(const benchmark::State& state) {
   const std::string& bytes = bytesOf(state);
+  return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+void BM_TarnBytesParseRead(benchmark::State& state) {
+  const QByteArray frame = frameOf(state);
   for (auto _ : state) {
-    const tarn::sip::SipMessage m = tarn::sip::parseSipMessage(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    const tarn::sip::SipMessage m = tarn::sip::parseSipMessage(frame);
     readOurs(m);
   }
 }
@@ -216,10 +222,10 @@ void BM_SofiaParseRead(benchmark::State& state) {
 }
 
 void BM_TarnBytesParseSerialize(benchmark::State& state) {
-  const std::string& bytes = bytesOf(state);
+  const QByteArray frame = frameOf(state);
   for (auto _ : state) {
-    const tarn::sip::SipMessage m = tarn::sip::parseSipMessage(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
-    QByteArray out = m.serialize().toUtf8();
+    const tarn::sip::SipMessage m = tarn::sip::parseSipMessage(frame);
+    QByteArray out = m.serializeUtf8();
     benchmark::DoNotOptimize(out);
   }
 }

@@ -24,7 +24,8 @@
 // "refresh_expires_in"} (seconds).
 //
 // State (GET/POST /_control/state):
-//   "auth.refresh_mode":   "ok" (default), "refuse" (401 VELK-SESSION-ENDED), "error" (status
+//   "auth.refresh_mode":   "ok" (default), "refuse" (401 VELK-SESSION-ENDED), "revoked" (401
+//                          VELK-DEVICE-REVOKED: the server removed this device), "error" (status
 //                          "auth.refresh_status", default 503), "hang" (never answers)
 //   "auth.refresh_delay_ms": delay of every refresh answer
 //   "auth.refresh_count", "auth.login_count", "auth.logout_count", "auth.protected_count",
@@ -195,6 +196,8 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     }
     if (mode == u"refuse") {
       reply = Reply::problem(401, QStringLiteral("VELK-SESSION-ENDED"), QStringLiteral("Session ended"));
+    } else if (mode == u"revoked") {
+      reply = Reply::problem(401, QStringLiteral("VELK-DEVICE-REVOKED"), QStringLiteral("Device revoked"));
     } else if (mode == u"error") {
       reply = Reply::problem(setting(*s, "auth.refresh_status", 503));
     } else {

@@ -3,8 +3,8 @@
 // to stand-ins for the notification server and the screen saver on a private session bus.
 #include "host/plugins.h"
 
+#include "app/core/accounts/key_store.h"
 #include "app/platform/channels/channels.h"
-#include "app/platform/keystore/key_store.h"
 
 #include <QtCore/QProcess>
 #include <QtDBus/QDBusConnection>
@@ -109,7 +109,7 @@ struct Plugins : ::testing::Test {
   static inline FakeScreenSaver screenSaver;
   ChannelHub hub;
   PluginContext context;
-  std::shared_ptr<tarn::platform::InMemoryKeyStore> keyStore = std::make_shared<tarn::platform::InMemoryKeyStore>();
+  std::shared_ptr<tarn::core::MemoryKeyStore> keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
   std::unique_ptr<QWindow> window;
   QList<QUrl> opened;
   QStringList names;
@@ -174,16 +174,17 @@ TEST_F(Plugins, ConnectivityAnswersOneConnectionKindOrUnavailable) {
 TEST_F(Plugins, SecureStorageGoesToTheKeyStore) {
   EXPECT_FALSE(call("secure_storage", "read", QVariantMap{{"key", "k"}}).isValid());
   call("secure_storage", "write", QVariantMap{{"key", "k"}, {"value", "v1"}});
-  EXPECT_EQ(keyStore->item("com.quorvane.velk.plugins", "k"), QString("v1"));
+  const auto items = tarn::core::VaultAttributes::ofService(QStringLiteral("com.quorvane.velk.plugins"));
+  EXPECT_EQ(keyStore->item(items, "k"), QString("v1"));
   EXPECT_EQ(call("secure_storage", "read", QVariantMap{{"key", "k"}}), QVariant("v1"));
   call("secure_storage", "delete", QVariantMap{{"key", "k"}});
-  EXPECT_FALSE(keyStore->item("com.quorvane.velk.plugins", "k").has_value());
+  EXPECT_FALSE(keyStore->item(items, "k").has_value());
   call("secure_storage", "delete", QVariantMap{{"key", "k"}});  // nothing there: still fine
 
   EXPECT_EQ(errorCode("secure_storage", "read"), "bad_args");
   EXPECT_EQ(errorCode("secure_storage", "read", QVariantMap{{"key", ""}}), "bad_args");
   EXPECT_EQ(errorCode("secure_storage", "write", QVariantMap{{"key", "k"}}), "bad_args");
-  keyStore->setWriteFault(tarn::platform::InMemoryKeyStore::Fault::fail);
+  keyStore->setWriteFault(items, tarn::core::MemoryKeyStore::Fault::fail);
   EXPECT_EQ(errorCode("secure_storage", "write", QVariantMap{{"key", "k"}, {"value", "secret-value"}}), "failed");
 }
 

@@ -8,11 +8,25 @@
 #include "tests/support/qt_test_support.h"
 
 using namespace tarn::shell;
-using tarn::types::CallsSegment;
-using tarn::types::ShellAction;
-using tarn::types::ShellTab;
 
 namespace {
+
+// The shell's sections as features would register them (out of order on purpose).
+const FeatureRegistry& tabs() {
+  static const FeatureRegistry registry = [] {
+    FeatureRegistry r;
+    r.addTab({"people", "app.shell.tab.people", "people", 30, "qrc:/Tarn/People.qml", {}});
+    r.addTab({"calls", "app.shell.tab.calls", "history", 10, "qrc:/Tarn/Calls.qml", {"all", "missed", "voicemail"}});
+    r.addTab({"keypad", "app.shell.tab.keypad", "keypad", 40, "qrc:/Tarn/Keypad.qml", {}});
+    r.addTab({"messages", "app.shell.tab.messages", "message", 20, QString(), {}});
+    r.addAction({"newContact", "people"});
+    r.addAction({"newMessage", "messages"});
+    r.addAction({"callsSearch", "calls"});
+    r.addAction({"lost", "garden"});  // a tab nobody registered
+    return r;
+  }();
+  return registry;
+}
 
 struct Store {
   std::optional<QString> value;
@@ -34,39 +48,45 @@ struct Store {
 TEST(HomeTabRequests, NumbersGrowSoARepeatedRequestIsTakenAgain) {
   HomeTabRequestNotifier n;
   EXPECT_FALSE(n.take());
-  n.request({ShellTab::people, std::nullopt});
-  EXPECT_EQ(n.take(), (HomeTabRequest{ShellTab::people, std::nullopt}));
+  n.request({QStringLiteral("people"), std::nullopt});
+  EXPECT_EQ(n.take(), (HomeTabRequest{QStringLiteral("people"), std::nullopt}));
   EXPECT_FALSE(n.take());
-  n.request({ShellTab::people, std::nullopt});
+  n.request({QStringLiteral("people"), std::nullopt});
   EXPECT_EQ(n.state()->number, 2u);
   EXPECT_TRUE(n.take());
-  n.request({ShellTab::keypad, std::nullopt});
+  n.request({QStringLiteral("keypad"), std::nullopt});
   n.markTaken(*n.state());
   EXPECT_FALSE(n.take());
 }
 
 TEST(HomeTabRequests, FromQuery) {
-  EXPECT_EQ(homeTabRequestFromQuery("calls", "missed"), (HomeTabRequest{ShellTab::calls, CallsSegment::missed}));
-  EXPECT_EQ(homeTabRequestFromQuery("people", ""), (HomeTabRequest{ShellTab::people, std::nullopt}));
-  EXPECT_EQ(homeTabRequestFromQuery("", "missed"), std::nullopt);
-  EXPECT_EQ(homeTabRequestFromQuery("Calls", ""), std::nullopt);
+  EXPECT_EQ(homeTabRequestFromQuery("calls", "missed", tabs()),
+            (HomeTabRequest{QStringLiteral("calls"), QStringLiteral("missed")}));
+  EXPECT_EQ(homeTabRequestFromQuery("people", "", tabs()), (HomeTabRequest{QStringLiteral("people"), std::nullopt}));
+  EXPECT_EQ(homeTabRequestFromQuery("", "missed", tabs()), std::nullopt);
+  EXPECT_EQ(homeTabRequestFromQuery("Calls", "", tabs()), std::nullopt);
+  // A filter the tab does not take is dropped.
+  EXPECT_EQ(homeTabRequestFromQuery("people", "missed", tabs()),
+            (HomeTabRequest{QStringLiteral("people"), std::nullopt}));
+  EXPECT_EQ(homeTabRequestFromQuery("calls", "everything", tabs()),
+            (HomeTabRequest{QStringLiteral("calls"), std::nullopt}));
 }
 
 TEST(HomeShell, StartsOnTheRememberedSectionElseCalls) {
   struct Case {
     std::optional<QString> stored;
     bool fail;
-    ShellTab expected;
+    QString expected;
   } cases[] = {
-      {QStringLiteral("people"), false, ShellTab::people},
-      {std::nullopt, false, ShellTab::calls},
-      {QStringLiteral("garden"), false, ShellTab::calls},
-      {QStringLiteral("messages"), true, ShellTab::calls},
+      {QStringLiteral("people"), false, QStringLiteral("people")},
+      {std::nullopt, false, QStringLiteral("calls")},
+      {QStringLiteral("garden"), false, QStringLiteral("calls")},
+      {QStringLiteral("messages"), true, QStringLiteral("calls")},
   };
   for (const auto& c : cases) {
     HomeTabRequestNotifier requests;
     Store store{c.stored, c.fail, {}};
-    HomeShellState shell(requests, store.load(), store.save());
+    HomeShellState shell(requests, store.load(), store.save(), tabs());
     tarn::test::runTask(shell.start(std::nullopt));
     EXPECT_EQ(shell.currentTab(), c.expected) << c.stored.value_or("none").toStdString();
     EXPECT_TRUE(shell.visited().contains(c.expected));
@@ -74,24 +94,37 @@ TEST(HomeShell, StartsOnTheRememberedSectionElseCalls) {
   }
 }
 
+TEST(HomeShell, TabsComeInTheirRegisteredOrder) {
+  HomeTabRequestNotifier requests;
+  Store store;
+  HomeShellState shell(requests, store.load(), store.save(), tabs());
+  EXPECT_EQ(shell.tabIds(), (QStringList{"calls", "messages", "people", "keypad"}));
+  tarn::test::runTask(shell.start(HomeTabRequest{QStringLiteral("people"), std::nullopt}));
+  EXPECT_EQ(shell.currentIndex(), 2);
+  EXPECT_EQ(shell.currentEntry().value("section"), "qrc:/Tarn/People.qml");
+  EXPECT_EQ(shell.tabEntries().value(1).toMap().value("section"), "");
+  shell.select("garden");
+  EXPECT_EQ(shell.currentTab(), "people");
+}
+
 TEST(HomeShell, TheRouteRequestWinsOverTheRememberedSection) {
   HomeTabRequestNotifier requests;
   Store store{QStringLiteral("people"), false, {}};
-  HomeShellState shell(requests, store.load(), store.save());
-  tarn::test::runTask(shell.start(HomeTabRequest{ShellTab::calls, CallsSegment::voicemail}));
-  EXPECT_EQ(shell.currentTab(), ShellTab::calls);
-  EXPECT_EQ(shell.pendingFilter(), CallsSegment::voicemail);
+  HomeShellState shell(requests, store.load(), store.save(), tabs());
+  tarn::test::runTask(shell.start(HomeTabRequest{QStringLiteral("calls"), QStringLiteral("voicemail")}));
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("calls"));
+  EXPECT_EQ(shell.pendingFilter(), QStringLiteral("voicemail"));
   EXPECT_EQ(shell.filterRequests(), 1);
 }
 
 TEST(HomeShell, PickingRemembersTheSection) {
   HomeTabRequestNotifier requests;
   Store store;
-  HomeShellState shell(requests, store.load(), store.save());
+  HomeShellState shell(requests, store.load(), store.save(), tabs());
   tarn::test::runTask(shell.start(std::nullopt));
   shell.select("messages");
   shell.select("garden");
-  EXPECT_EQ(shell.currentTab(), ShellTab::messages);
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("messages"));
   EXPECT_TRUE(shell.pickedHere());
   EXPECT_EQ(store.saved, QStringList{"messages"});
   EXPECT_EQ(shell.visited().size(), 2);
@@ -100,28 +133,30 @@ TEST(HomeShell, PickingRemembersTheSection) {
 TEST(HomeShell, TabRequestsWhileShownSwitchAndHandTheFilterOn) {
   HomeTabRequestNotifier requests;
   Store store;
-  HomeShellState shell(requests, store.load(), store.save());
+  HomeShellState shell(requests, store.load(), store.save(), tabs());
   tarn::test::runTask(shell.start(std::nullopt));
-  QSignalSpy callsShown(&shell, &HomeShellState::callsTabShown);
+  QStringList shown;
+  QObject::connect(&shell, &HomeShellState::tabShown, [&](const QString& tab) { shown.append(tab); });
   QSignalSpy focusDrops(&shell, &HomeShellState::focusDropRequested);
-  requests.request({ShellTab::people, std::nullopt});
-  EXPECT_EQ(shell.currentTab(), ShellTab::people);
-  requests.request({ShellTab::calls, CallsSegment::missed});
-  requests.request({ShellTab::calls, CallsSegment::missed});
-  EXPECT_EQ(shell.currentTab(), ShellTab::calls);
+  requests.request({QStringLiteral("people"), std::nullopt});
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("people"));
+  requests.request({QStringLiteral("calls"), QStringLiteral("missed")});
+  requests.request({QStringLiteral("calls"), QStringLiteral("missed")});
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("calls"));
   EXPECT_EQ(shell.filterRequests(), 2);
-  EXPECT_EQ(callsShown.size(), 2);  // switching to calls, and asking for it again while shown
+  // switching to calls, and asking for it again while shown
+  EXPECT_EQ(shown, (QStringList{"people", "calls", "calls"}));
   EXPECT_EQ(focusDrops.size(), 3);
   EXPECT_TRUE(store.saved.isEmpty());  // requests are not picks
 }
 
 TEST(HomeShell, ARequestPostedBeforeTheShellStartsIsAppliedAtStart) {
   HomeTabRequestNotifier requests;
-  requests.request({ShellTab::keypad, std::nullopt});
+  requests.request({QStringLiteral("keypad"), std::nullopt});
   Store store{QStringLiteral("people"), false, {}};
-  HomeShellState shell(requests, store.load(), store.save());
+  HomeShellState shell(requests, store.load(), store.save(), tabs());
   tarn::test::runTask(shell.start(std::nullopt));
-  EXPECT_EQ(shell.currentTab(), ShellTab::keypad);
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("keypad"));
 }
 
 TEST(ShellActions, TheSameActionPostedTwiceIsSeenTwice) {
@@ -129,8 +164,8 @@ TEST(ShellActions, TheSameActionPostedTwiceIsSeenTwice) {
   QList<ShellActionRequest> seen;
   QObject::connect(&actions, &ShellActionRequests::posted, [&](const ShellActionRequest& r) { seen.append(r); });
   EXPECT_FALSE(actions.state());
-  actions.post(ShellAction::newMessage);
-  actions.post(ShellAction::newMessage);
+  actions.post(QStringLiteral("newMessage"));
+  actions.post(QStringLiteral("newMessage"));
   ASSERT_EQ(seen.size(), 2);
   EXPECT_EQ(seen[0].serial, 1u);
   EXPECT_EQ(seen[1].serial, 2u);
@@ -142,26 +177,31 @@ TEST(ShellActions, TheHomeShellShowsTheActionsSectionEveryTime) {
   HomeTabRequestNotifier requests;
   ShellActionRequests actions;
   Store store;
-  HomeShellState shell(requests, store.load(), store.save());
+  HomeShellState shell(requests, store.load(), store.save(), tabs());
   shell.followActions(actions);
-  actions.post(ShellAction::newContact);  // before the shell has started: not performed
+  actions.post(QStringLiteral("newContact"));  // before the shell has started: not performed
   EXPECT_EQ(shell.actionRequests(), 0);
   tarn::test::runTask(shell.start(std::nullopt));
-  EXPECT_EQ(shell.currentTab(), ShellTab::calls);
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("calls"));
 
   QSignalSpy handedOn(&shell, &HomeShellState::actionHandedOn);
-  actions.post(ShellAction::newContact);
-  EXPECT_EQ(shell.currentTab(), ShellTab::people);
+  actions.post(QStringLiteral("newContact"));
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("people"));
   shell.select("calls");
-  actions.post(ShellAction::newContact);
-  EXPECT_EQ(shell.currentTab(), ShellTab::people);
-  EXPECT_EQ(shell.pendingAction(), ShellAction::newContact);
+  actions.post(QStringLiteral("newContact"));
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("people"));
+  EXPECT_EQ(shell.pendingAction(), QStringLiteral("newContact"));
   EXPECT_EQ(shell.actionRequests(), 2);
   EXPECT_EQ(handedOn.size(), 2);
-  actions.post(ShellAction::newMessage);
-  EXPECT_EQ(shell.currentTab(), ShellTab::messages);
-  EXPECT_EQ(shell.lastTarget(), (ShellTarget{ShellTab::messages, ShellAction::newMessage}));
+  actions.post(QStringLiteral("newMessage"));
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("messages"));
+  EXPECT_EQ(shell.lastTarget(), (ShellTarget{QStringLiteral("messages"), QStringLiteral("newMessage")}));
   EXPECT_EQ(store.saved, QStringList{"calls"});  // only the pick is remembered
+  // Actions nobody registered, or whose tab nobody registered, change nothing.
+  actions.post(QStringLiteral("lost"));
+  actions.post(QStringLiteral("unknown"));
+  EXPECT_EQ(shell.currentTab(), QStringLiteral("messages"));
+  EXPECT_EQ(shell.actionRequests(), 3);
 }
 
 TEST(ShellTarget, TextFormAndTheSectionOfEachAction) {
@@ -169,20 +209,17 @@ TEST(ShellTarget, TextFormAndTheSectionOfEachAction) {
     ShellTarget target;
     const char* text;
   } cases[] = {
-      {shellTargetFor(ShellAction::newContact), "ShellTarget(people, newContact)"},
-      {shellTargetFor(ShellAction::newMessage), "ShellTarget(messages, newMessage)"},
-      {shellTargetFor(ShellAction::callsSearch), "ShellTarget(calls, callsSearch)"},
-      {ShellTarget{ShellTab::keypad, std::nullopt}, "ShellTarget(keypad, null)"},
+      {*shellTargetFor(QStringLiteral("newContact"), tabs()), "ShellTarget(people, newContact)"},
+      {*shellTargetFor(QStringLiteral("newMessage"), tabs()), "ShellTarget(messages, newMessage)"},
+      {*shellTargetFor(QStringLiteral("callsSearch"), tabs()), "ShellTarget(calls, callsSearch)"},
+      {ShellTarget{QStringLiteral("keypad"), std::nullopt}, "ShellTarget(keypad, null)"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.target.toString(), c.text);
-  EXPECT_NE((ShellTarget{ShellTab::calls, std::nullopt}), (ShellTarget{ShellTab::calls, ShellAction::callsSearch}));
-  EXPECT_EQ(qHash(ShellTarget{ShellTab::people, ShellAction::newContact}), qHash(shellTargetFor(ShellAction::newContact)));
-}
-
-TEST(HomeShell, TheKeypadSplitsFrom680Wide) {
-  EXPECT_FALSE(HomeShellState::keypadSplit(679.5));
-  EXPECT_TRUE(HomeShellState::keypadSplit(680));
-  EXPECT_TRUE(HomeShellState::keypadSplit(1200));
+  EXPECT_NE((ShellTarget{QStringLiteral("calls"), std::nullopt}),
+            (ShellTarget{QStringLiteral("calls"), QStringLiteral("callsSearch")}));
+  EXPECT_EQ(qHash(ShellTarget{QStringLiteral("people"), QStringLiteral("newContact")}),
+            qHash(*shellTargetFor(QStringLiteral("newContact"), tabs())));
+  EXPECT_EQ(shellTargetFor(QStringLiteral("unknown"), tabs()), std::nullopt);
 }
 
 TEST(PageGrowTransition, GrowsFromARecentPressElseFromTheBottomCentre) {

@@ -5,6 +5,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
@@ -28,9 +29,11 @@
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
+#include "app/shell/app_lock_view.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
+#include "app/shell/registry/feature_registry.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -727,7 +730,8 @@ TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
   ASSERT_TRUE(at("/home")) << location().toStdString();
   ASSERT_NE(item("shell-section-calls"), nullptr);
 
-  const QStringList tabs = tarn::shell::HomeShellState::tabNames();
+  QStringList tabs;
+  for (const auto& tab : tarn::shell::FeatureRegistry::instance().tabs()) tabs.append(tab.id);
   ASSERT_EQ(tabs, (QStringList{"calls", "messages", "people", "keypad"}));
   const QStringList labels = {"Calls", "Messages", "People", "Keypad"};
   const struct {
@@ -864,6 +868,208 @@ TEST_F(ShellEndToEnd, ATextsRouteThatFailsKeepsTheShippedTexts) {
   ASSERT_NE(serverField, nullptr);
   EXPECT_EQ(serverField->property("placeholderText").toString(), "For example phone.example.com");
   EXPECT_EQ(textOf("signin-title"), "Sign in");
+}
+
+// The app lock, by pointer and by keyboard: turned on in its settings page it does not lock
+// at once; the app locks when it comes back from being away (another window had the focus);
+// while locked nothing of the shell shows, Tab stays on the lock screen and Esc does not
+// dismiss it; a wrong password keeps it locked with the failure line and empties the field,
+// the right one unlocks. No password reaches the log.
+// Screenshots: tarn-shell-app-lock-<settings|screen>-<width>-<light|dark>.png.
+TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
+  auto& theme = tarn::design::TarnThemeQml::instance();
+  const std::shared_ptr<void> restore(nullptr, [&theme](void*) { theme.setDark(false); });
+  const LogLines log;
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  ASSERT_TRUE(at("/settings/app-lock"));
+  ASSERT_NE(item("app-lock-settings-page"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "placeholder-page"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-timeout"), nullptr);  // off: no delay to choose
+  tarn::shell::AppLockView* lock = tarn::shell::AppLockView::instance();
+  ASSERT_NE(lock, nullptr);
+
+  click("app-lock-enabled");
+  EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.enabled") == QStringLiteral("true"); }));
+  click("app-lock-timeout-immediately");
+  EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.timeout") == QStringLiteral("immediately"); }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-screen"), nullptr);
+  EXPECT_FALSE(lock->locked());
+  for (const bool dark : {false, true}) {
+    theme.setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 800);
+      screenshot(
+          QStringLiteral("app-lock-settings-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+          std::chrono::milliseconds(150));
+    }
+  }
+  theme.setDark(false);
+  window->resize(1100, 760);
+
+  const auto awayAndBack = [] {
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  };
+  const auto onlyTheLockScreen = [&] {
+    QQuickItem* root = visibleItem(window->contentItem(), "app-root");
+    return item("app-lock-screen") != nullptr && root == nullptr &&
+           visibleItem(window->contentItem(), "app-lock-settings-page") == nullptr;
+  };
+  const auto failureShown = [&] {
+    QQuickItem* f = visibleItem(window->contentItem(), "app-lock-failure");
+    return f && f->property("message").toString() == "That did not work. Try again.";
+  };
+  const auto unlocked = [&] {
+    return visibleItem(window->contentItem(), "app-lock-screen") == nullptr &&
+           visibleItem(window->contentItem(), "app-lock-settings-page");
+  };
+
+  // By pointer.
+  awayAndBack();
+  ASSERT_TRUE(waitUntil(onlyTheLockScreen));
+  EXPECT_TRUE(focused("app-lock-password")) << focusedName().toStdString();
+  EXPECT_EQ(textOf("app-lock-title"), "Unlock Velk Demo");
+  EXPECT_EQ(textOf("app-lock-account"), "Enter the password of demo@example.com to unlock.");
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(onlyTheLockScreen());
+  EXPECT_EQ(location(), "/settings/app-lock");
+  for (int i = 0; i < 6; ++i) {
+    key(Qt::Key_Tab);
+    QQuickItem* f = window->activeFocusItem();
+    ASSERT_NE(f, nullptr);
+    bool inside = false;
+    for (QQuickItem* p = f; p && !inside; p = p->parentItem()) inside = p->objectName() == u"app-lock-screen";
+    EXPECT_TRUE(inside) << f->objectName().toStdString();
+  }
+  for (const bool dark : {false, true}) {
+    theme.setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 800);
+      screenshot(QStringLiteral("app-lock-screen-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+                 std::chrono::milliseconds(150));
+    }
+  }
+  theme.setDark(false);
+  window->resize(1100, 760);
+  type("app-lock-password", "nope-7Qx");
+  click("app-lock-unlock");
+  ASSERT_TRUE(waitUntil(failureShown));
+  EXPECT_EQ(textOf("app-lock-password"), "");
+  EXPECT_TRUE(onlyTheLockScreen());
+  screenshot("app-lock-screen-wrong-password");
+  type("app-lock-password", "demo");
+  click("app-lock-unlock");
+  ASSERT_TRUE(waitUntil(unlocked));
+  EXPECT_EQ(location(), "/settings/app-lock");
+  EXPECT_NE(visibleItem(window->contentItem(), "app-root"), nullptr);
+
+  // By keyboard.
+  awayAndBack();
+  ASSERT_TRUE(waitUntil(onlyTheLockScreen));
+  ASSERT_TRUE(focused("app-lock-password")) << focusedName().toStdString();
+  typeKeys(QStringLiteral("nope7Qx"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil(failureShown));
+  EXPECT_TRUE(focused("app-lock-password")) << focusedName().toStdString();
+  EXPECT_EQ(textOf("app-lock-password"), "");
+  typeKeys(QStringLiteral("demo"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil(unlocked));
+
+  // A call while locked gets the screen for its own panel; the shell stays hidden.
+  awayAndBack();
+  ASSERT_TRUE(waitUntil(onlyTheLockScreen));
+  lock->setCallActivity(true);
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "app-lock-screen") == nullptr; }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-root"), nullptr);
+  EXPECT_TRUE(lock->locked());
+  lock->setCallActivity(false);
+  ASSERT_TRUE(waitUntil(onlyTheLockScreen));
+  // Signing out from the lock screen unlocks.
+  click("app-lock-sign-out");
+  ASSERT_TRUE(at("/login"));
+  EXPECT_FALSE(lock->locked());
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-screen"), nullptr);
+
+  int logins = 0;
+  for (const QJsonValue& r : server.requests())
+    if (r.toObject().value("path").toString() == "/api/v1/auth/login") ++logins;
+  EXPECT_EQ(logins, 5);  // the sign-in and the four checks
+  EXPECT_TRUE(waitUntil([&] { return server.state().value("auth.logout_count").toInt() >= 2; }));
+  EXPECT_FALSE(log.contains("nope-7Qx"));
+  EXPECT_FALSE(log.contains("nope7Qx"));
+}
+
+// The settings page by keyboard: the switch has the focus, Space turns the lock on, the
+// arrows and Space choose the delay. The next run with the stored session starts locked, and
+// unlocks by keyboard. A server policy that requires the lock locks at sign-in even with the
+// setting off, and the switch then stays on.
+TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolicyLocks) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  ASSERT_NE(item("app-lock-settings-page"), nullptr);
+  ASSERT_TRUE(focused("app-lock-enabled")) << focusedName().toStdString();
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.enabled") == QStringLiteral("true"); }));
+  ASSERT_TRUE(tabTo("app-lock-timeout-immediately")) << focusedName().toStdString();
+  key(Qt::Key_Down);
+  ASSERT_TRUE(focused("app-lock-timeout-oneMinute")) << focusedName().toStdString();
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.timeout") == QStringLiteral("oneMinute"); }));
+  EXPECT_TRUE(item("app-lock-timeout-oneMinute")->property("selected").toBool());
+  EXPECT_FALSE(item("app-lock-timeout-fiveMinutes")->property("selected").toBool());
+  // Away for less than a minute: still open.
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-screen"), nullptr);
+  EXPECT_NE(visibleItem(window->contentItem(), "app-lock-settings-page"), nullptr);
+
+  // The next run: signed in from the stored session, and locked.
+  engine = std::make_unique<QQmlApplicationEngine>();
+  start({});
+  ASSERT_NE(item("app-lock-screen"), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return at("/home"); }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-root"), nullptr);
+  ASSERT_TRUE(focused("app-lock-password")) << focusedName().toStdString();
+  typeKeys(QStringLiteral("demo"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "app-lock-screen") == nullptr; }));
+  ASSERT_NE(item("home-screen"), nullptr);
+
+  // Setting off, policy on: the sign-in locks.
+  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  ASSERT_TRUE(focused("app-lock-enabled"));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.enabled") == QStringLiteral("false"); }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "app-lock-timeout"), nullptr);
+  server.setState({{"app_lock.required", true}});
+  click("page-back");
+  click("shell-sign-out");
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  ASSERT_NE(item("app-lock-screen"), nullptr);
+  EXPECT_TRUE(tarn::shell::AppLockView::instance()->required());
+  type("app-lock-password", "demo");
+  click("app-lock-unlock");
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "app-lock-screen") == nullptr; }));
+  ASSERT_TRUE(shell->push("/settings/app-lock"));
+  QQuickItem* toggle = item("app-lock-enabled");
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->property("value").toBool());
+  EXPECT_FALSE(toggle->isEnabled());
+  QQuickItem* note = item("app-lock-required");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->property("message").toString(), "Your organisation requires the app lock, so it stays on.");
+  screenshot("app-lock-settings-required");
 }
 
 #include "shell_e2e_test.moc"

@@ -153,6 +153,8 @@ class SignInScreenState : public QObject {
   QCoro::Task<bool> signIn();
   // Back to an empty form (after a sign-out): the server stays.
   Q_INVOKABLE void clearCredentials();
+  // Why the last session ended (a revoked device, an ended session), shown on the form.
+  void showNotice(types::AuthFailureKind kind) { setError(authFailureKey(kind)); }
   // Opens the server's single sign-on in the browser; the velk://sso link finishes it.
   Q_INVOKABLE void startSso();
   // One of the server's providers by its id.

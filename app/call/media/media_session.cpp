@@ -1,5 +1,6 @@
 #include "app/call/media/media_session.h"
 
+#include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/sip/sdp/sdp_rewrite.h"
 #include "app/types/enums/text_form.h"
@@ -12,6 +13,16 @@ namespace tarn::call {
 
 namespace pm = platform::media;
 using platform::Millis;
+
+namespace {
+
+// A call goes on past a failed best-effort media step (closing a retired connection, a
+// rollback, a device preference); the step gets a debug line.
+void skipped(const char* step) {
+  qDebug().noquote() << "[media]" << step << "failed, going on:" << platform::describeError(std::current_exception());
+}
+
+}  // namespace
 
 // ---- values handed to the engine ----
 
@@ -144,6 +155,7 @@ QCoro::Task<QString> MediaSessionFactory::preferredCameraId() {
     for (const auto& c : cameras)
       if (!s.cameraLabel.isEmpty() && c.label == s.cameraLabel) co_return c.id;
   } catch (...) {
+    skipped("reading the preferred camera");
   }
   co_return QString();
 }
@@ -190,6 +202,7 @@ void WebRtcMediaSession::retire(std::unique_ptr<pm::PeerConnection> pc) {
   try {
     pc->close();
   } catch (...) {
+    skipped("closing a retired connection");
   }
   std::shared_ptr<pm::PeerConnection> held(std::move(pc));
   QTimer::singleShot(0, [held] {});
@@ -368,6 +381,7 @@ QCoro::Task<void> WebRtcMediaSession::rollback() {
     const pm::RtcSessionDescription rollbackDescription{pm::SdpType::rollback, QString()};
     co_await current_->setLocalDescription(rollbackDescription);
   } catch (...) {
+    skipped("rolling back the offer");
   }
 }
 
@@ -384,6 +398,7 @@ void WebRtcMediaSession::detachVideo() {
       t->replaceTrack({});
       t->setDirection(pm::Direction::recvonly);
     } catch (...) {
+      skipped("detaching the camera");
     }
   }
 }
@@ -545,6 +560,7 @@ QCoro::Task<void> WebRtcMediaSession::sendDtmf(QString tones, std::optional<int>
   try {
     co_await previous;
   } catch (...) {
+    skipped("waiting for the earlier tones");
   }
   try {
     if (!closed_ && current_) {
@@ -570,6 +586,7 @@ void WebRtcMediaSession::updateIceServers(const QList<IceServerConfig>& servers)
     try {
       pc->setConfiguration(config);
     } catch (...) {
+      skipped("updating the ICE servers");
     }
   }
 }

@@ -15,6 +15,12 @@ VaultAttributes VaultAttributes::fallback() {
   return VaultAttributes{QStringLiteral("velk_settings"), QString(), false, false, QStringLiteral("whenUnlocked")};
 }
 
+VaultAttributes VaultAttributes::ofService(const QString& service) {
+  VaultAttributes a;
+  a.service = service;
+  return a;
+}
+
 QString VaultAttributes::slot() const {
   return service + u'/' + accessGroup + (dataProtection ? QStringLiteral("/dp") : QStringLiteral("/legacy"));
 }
@@ -39,6 +45,16 @@ QCoro::Task<void> MemoryKeyStore::writeItem(VaultAttributes a, QString key, QStr
   }
   ++writes_;
   items_[a.slot() + u'|' + key] = value;
+}
+
+QCoro::Task<void> MemoryKeyStore::removeItem(VaultAttributes a, QString key) {
+  const Fault f = writeFaults_.value(a.slot(), Fault::none);
+  if (f == Fault::fail) throw KeyStoreError("the key store refused the removal");
+  if (f == Fault::hang) {
+    platform::Promise<void> hung = hung_;
+    co_await hung;
+  }
+  items_.remove(a.slot() + u'|' + key);
 }
 
 std::optional<QString> MemoryKeyStore::item(const VaultAttributes& a, const QString& key) const {

@@ -1,8 +1,10 @@
 #pragma once
-// The key store as the secure store reaches it: one text item per (attributes, key).
-// readItem gives none when there is no item and throws KeyStoreError when the key store fails;
-// writeItem throws KeyStoreError. The platform key store (Secret Service, in-memory) is adapted
-// to this interface; MemoryKeyStore is the in-process one, with faults for tests.
+// The key store: the device's store of secrets, one text item per (attributes, key).
+// readItem gives none when there is no item; removeItem of a missing item does nothing. A key
+// store that fails throws KeyStoreError (whose text never holds a value), one that does not
+// answer in time throws platform::TimeoutError.
+// Implementations: MemoryKeyStore (this process only, with faults for tests) and
+// SecretServiceKeyStore (app/core/accounts/secret_service_store.h). Threading: event loop only.
 
 #include "app/platform/async/promise.h"
 
@@ -29,6 +31,7 @@ struct VaultAttributes {
 
   static VaultAttributes primary();   // "velk_settings", access group, data-protection keychain
   static VaultAttributes fallback();  // "velk_settings", no access group, legacy keychain
+  static VaultAttributes ofService(const QString& service);  // no access group, defaults otherwise
   QString slot() const;               // identifies the keychain the attributes select
   bool operator==(const VaultAttributes&) const = default;
 };
@@ -38,6 +41,7 @@ class KeyStoreBackend {
   virtual ~KeyStoreBackend() = default;
   virtual QCoro::Task<std::optional<QString>> readItem(VaultAttributes attributes, QString key) = 0;
   virtual QCoro::Task<void> writeItem(VaultAttributes attributes, QString key, QString value) = 0;
+  virtual QCoro::Task<void> removeItem(VaultAttributes attributes, QString key) = 0;
 };
 
 class MemoryKeyStore : public KeyStoreBackend {
@@ -48,6 +52,7 @@ class MemoryKeyStore : public KeyStoreBackend {
   ~MemoryKeyStore() override;
   QCoro::Task<std::optional<QString>> readItem(VaultAttributes attributes, QString key) override;
   QCoro::Task<void> writeItem(VaultAttributes attributes, QString key, QString value) override;
+  QCoro::Task<void> removeItem(VaultAttributes attributes, QString key) override;  // fails with the write fault
 
   // Faults per keychain slot (VaultAttributes::slot()).
   void setReadFault(const VaultAttributes& a, Fault f) { readFaults_[a.slot()] = f; }

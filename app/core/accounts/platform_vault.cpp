@@ -1,46 +1,35 @@
 #include "app/core/accounts/platform_vault.h"
 
-#include "app/core/support/timeout.h"
-#include "app/platform/keystore/key_store.h"
+#include "app/core/accounts/secret_service_store.h"
 
 namespace tarn::core {
 
-namespace {
-
-void throwOnFailure(const platform::KeyStoreResult& r) {
-  if (r.status == platform::KeyStoreStatus::timedOut) throw TimeoutError(r.error.toStdString());
-  if (r.status == platform::KeyStoreStatus::failed) throw KeyStoreError(r.error.toStdString());
-}
-
-}  // namespace
-
-PlatformVaultBackend::PlatformVaultBackend(std::shared_ptr<platform::KeyStore> primary,
-                                           std::shared_ptr<platform::KeyStore> fallback)
+PlatformVaultBackend::PlatformVaultBackend(std::shared_ptr<KeyStoreBackend> primary,
+                                           std::shared_ptr<KeyStoreBackend> fallback)
     : primary_(std::move(primary)), fallback_(std::move(fallback)) {}
 
-std::shared_ptr<platform::KeyStore> PlatformVaultBackend::storeFor(const VaultAttributes& a) const {
+std::shared_ptr<KeyStoreBackend> PlatformVaultBackend::storeFor(const VaultAttributes& a) const {
   return a == VaultAttributes::primary() ? primary_ : fallback_;
 }
 
 QCoro::Task<std::optional<QString>> PlatformVaultBackend::readItem(VaultAttributes attributes, QString key) {
   auto store = storeFor(attributes);
-  QString service = attributes.service;
-  const platform::KeyStoreResult r = co_await store->read(std::move(service), std::move(key));
-  throwOnFailure(r);
-  if (r.isAbsent()) co_return std::nullopt;
-  co_return r.value;
+  co_return co_await store->readItem(std::move(attributes), std::move(key));
 }
 
 QCoro::Task<void> PlatformVaultBackend::writeItem(VaultAttributes attributes, QString key, QString value) {
   auto store = storeFor(attributes);
-  QString service = attributes.service;
-  const platform::KeyStoreResult r = co_await store->write(std::move(service), std::move(key), std::move(value));
-  throwOnFailure(r);
+  co_await store->writeItem(std::move(attributes), std::move(key), std::move(value));
+}
+
+QCoro::Task<void> PlatformVaultBackend::removeItem(VaultAttributes attributes, QString key) {
+  auto store = storeFor(attributes);
+  co_await store->removeItem(std::move(attributes), std::move(key));
 }
 
 std::unique_ptr<SecureStore> makeDeviceSecureStore() {
-  auto backend = std::make_shared<PlatformVaultBackend>(std::make_shared<platform::SecretServiceKeyStore>(),
-                                                        std::make_shared<platform::InMemoryKeyStore>());
+  auto backend = std::make_shared<PlatformVaultBackend>(std::make_shared<SecretServiceKeyStore>(),
+                                                        std::make_shared<MemoryKeyStore>());
   return std::make_unique<SecureStore>(std::move(backend));
 }
 

@@ -1,7 +1,6 @@
 #include "app/core/accounts/secure_store.h"
 
 #include "app/core/accounts/saved_accounts.h"
-#include "app/core/support/timeout.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/timeout.h"
@@ -33,7 +32,7 @@ QCoro::Task<T> bounded(QCoro::Task<T> task, platform::TimerService& timers, std:
       co_return co_await std::move(guarded);
     }
   } catch (const platform::TimeoutError&) {
-    throw TimeoutError("the key store did not answer in time");
+    throw platform::TimeoutError("the key store did not answer in time");
   }
 }
 

@@ -144,7 +144,7 @@ ApiError toApiError(std::exception_ptr thrown) {
     }
     if (!code) code = isMissingRoute(e) ? QStringLiteral("VELK-ROUTE-NOT-FOUND") : QString();
     return ApiError(*code, status, !status);
-  } catch (const TimeoutError&) {
+  } catch (const platform::TimeoutError&) {
     return ApiError::timeoutForm();
   } catch (...) {
     return ApiError::blankForm();

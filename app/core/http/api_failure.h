@@ -12,7 +12,7 @@
 // An AuthException that caused a failure counts as unreachable when it is transient (the
 // server could not be asked or did not answer), as unauthorized otherwise.
 
-#include "app/core/support/timeout.h"
+#include "app/platform/async/timeout_error.h"
 #include "app/platform/http/http_types.h"
 #include "app/types/enums/service_admin_enums.h"
 

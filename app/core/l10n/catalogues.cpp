@@ -152,6 +152,7 @@ QCoro::Task<std::shared_ptr<const Localizer>> loadLocalizer(const CatalogueL10nD
   const ServerTextsFetcher fetcher = delegate.fetcher();
   const std::chrono::milliseconds limit = delegate.loadTimeout();
 
+  // The budget is spent on the real timer the wait below runs on, so it is measured on one too.
   QElapsedTimer clock;
   clock.start();
   std::shared_ptr<FetchState> fetch;

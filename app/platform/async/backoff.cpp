@@ -1,6 +1,9 @@
 #include "app/platform/async/backoff.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
 #include <stdexcept>
 
 namespace tarn::platform {
@@ -19,6 +22,16 @@ Backoff Backoff::steps(std::vector<Millis> waits) {
   return b;
 }
 
+Backoff Backoff::jittered(double spread, std::function<double()> random) && {
+  spread_ = std::clamp(spread, 0.0, 1.0);
+  random_ = std::move(random);
+  if (!random_) {
+    auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
+    random_ = [engine] { return std::uniform_real_distribution<double>(0.0, 1.0)(*engine); };
+  }
+  return std::move(*this);
+}
+
 Millis Backoff::at(int attempt) const {
   if (!steps_.empty()) return steps_[std::min<size_t>(attempt, steps_.size() - 1)];
   Millis d = initial_;
@@ -31,7 +44,9 @@ Millis Backoff::peek() const { return at(attempt_); }
 Millis Backoff::next() {
   Millis d = at(attempt_);
   if (attempt_ < 1 << 20) ++attempt_;
-  return d;
+  if (!random_) return d;
+  const double r = std::clamp(random_(), 0.0, 0.999999);
+  return Millis(std::llround(double(d.count()) * ((1.0 - spread_) + 2 * spread_ * r)));
 }
 
 }  // namespace tarn::platform

@@ -23,6 +23,7 @@ QString describeError(std::exception_ptr error) {
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   } catch (...) {
+    return QStringLiteral("unknown error");  // not a std::exception: there is no text to give
   }
   return QStringLiteral("unknown error");
 }

@@ -7,16 +7,11 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/async/timeout_error.h"
 
 #include <QCoro/QCoroTask>
 
-#include <stdexcept>
-
 namespace tarn::platform {
-
-struct TimeoutError : std::runtime_error {
-  TimeoutError() : std::runtime_error("timed out") {}
-};
 
 template <typename T>
 QCoro::Task<T> withTimeout(QCoro::Task<T> task, Millis limit, TimerService& timers) {

@@ -212,8 +212,8 @@ class HttpException : public std::exception {
     } catch (const E& e) {
       return &e;  // the exception object lives as long as `cause`
     } catch (...) {
+      return nullptr;  // of another type
     }
-    return nullptr;
   }
   const char* what() const noexcept override { return what_.constData(); }
 

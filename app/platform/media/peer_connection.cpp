@@ -1331,6 +1331,7 @@ QCoro::Task<StatsReport> PeerConnection::getStats() {
 }
 
 StatsReport PeerConnection::synthesiseStats(StatsReport report) const {
+  // A report is stamped with the wall-clock time it was taken (epoch ms, as WebRTC stats are).
   const double now = double(QDateTime::currentMSecsSinceEpoch());
   // Kinds: webrtcbin names the codec of each RTP entry; the codec's caps tell its media.
   QHash<QString, QString> codecKind;

@@ -1,8 +1,7 @@
 #include "app/platform/media/video_frame_source.h"
 
+#include "app/platform/async/clock.h"
 #include "app/platform/media/gst_relay.h"
-
-#include <QtCore/QDateTime>
 
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -40,7 +39,8 @@ GstFlowReturn onSample(GstElement* sink, gpointer data) {
 }
 }  // namespace
 
-VideoFrameSource::VideoFrameSource(QObject* parent) : QObject(parent), relay_(std::make_shared<Relay>(this)) {}
+VideoFrameSource::VideoFrameSource(QObject* parent, Clock* clock)
+    : QObject(parent), relay_(std::make_shared<Relay>(this)), clock_(clock ? *clock : systemClock()) {}
 
 VideoFrameSource::~VideoFrameSource() { relay_->shut(); }
 
@@ -58,11 +58,11 @@ GstElement* VideoFrameSource::makeSink(const QString& name) {
 
 void VideoFrameSource::deliverFrame(const QImage& image) {
   frame_ = image;
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  if (windowStart_ == 0) windowStart_ = now;
+  const qint64 now = clock_.monotonic().count();
+  if (!windowStart_) windowStart_ = now;
   ++windowFrames_;
-  if (now - windowStart_ >= 1000) {
-    fps_ = windowFrames_ * 1000.0 / double(now - windowStart_);
+  if (now - *windowStart_ >= 1000) {
+    fps_ = windowFrames_ * 1000.0 / double(now - *windowStart_);
     windowStart_ = now;
     windowFrames_ = 0;
   }

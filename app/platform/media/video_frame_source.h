@@ -8,8 +8,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 typedef struct _GstElement GstElement;
+
+namespace tarn::platform {
+class Clock;
+}
 
 namespace tarn::platform::media {
 
@@ -18,7 +23,8 @@ struct Relay;
 class VideoFrameSource : public QObject {
   Q_OBJECT
  public:
-  explicit VideoFrameSource(QObject* parent = nullptr);
+  // clock: nullptr for the system clock; the frame rate is measured on its monotonic time.
+  explicit VideoFrameSource(QObject* parent = nullptr, Clock* clock = nullptr);
   ~VideoFrameSource() override;
 
   QImage frame() const { return frame_; }
@@ -40,7 +46,8 @@ class VideoFrameSource : public QObject {
   QImage frame_;
   std::shared_ptr<std::atomic<qint64>> frames_ = std::make_shared<std::atomic<qint64>>(0);
   std::shared_ptr<Relay> relay_;
-  qint64 windowStart_ = 0;
+  Clock& clock_;
+  std::optional<qint64> windowStart_;
   int windowFrames_ = 0;
   double fps_ = 0;
 };

@@ -2,7 +2,8 @@ import QtQuick
 import Tarn
 
 // Route "/home": the main navigation shell. Its state object comes from Shell.newHomeShell and
-// lives as long as this page; sections whose features are not built show an empty state.
+// lives as long as this page. The tabs and their sections are those the features registered;
+// a tab whose feature brings no section shows an empty state.
 Item {
     id: screen
     objectName: "home-screen"
@@ -12,8 +13,6 @@ Item {
     property var home: null
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, screen.rev, args || {}) }
-    readonly property var icons: ({ "calls": TarnIcons.history, "messages": TarnIcons.message,
-                                     "people": TarnIcons.people, "keypad": TarnIcons.keypad })
 
     Component.onCompleted: {
         const q = screen.route && screen.route.query ? screen.route.query : {}
@@ -27,8 +26,8 @@ Item {
         id: scaffold
         anchors.fill: parent
         visible: screen.home !== null
-        items: screen.home ? screen.home.tabs.map(tab => ({ key: "shell-tab-" + tab, label: screen.t("app.shell.tab." + tab),
-                                                             icon: screen.icons[tab] })) : []
+        items: screen.home ? screen.home.tabEntries.map(tab => ({ key: "shell-tab-" + tab.id, label: screen.t(tab.titleKey),
+                                                                   icon: TarnIcons[tab.icon] })) : []
         selectedIndex: screen.home ? screen.home.currentIndex : 0
         onSelect: (i) => screen.home.select(screen.home.tabs[i])
         body: Component {
@@ -37,7 +36,7 @@ Item {
                 ShellTopStrip {
                     id: strip
                     width: parent.width
-                    title: screen.home ? screen.t("app.shell.tab." + screen.home.currentTab) : ""
+                    title: screen.home && screen.home.currentEntry.titleKey ? screen.t(screen.home.currentEntry.titleKey) : ""
                 }
                 ShellStatusStrip {
                     id: status
@@ -49,84 +48,20 @@ Item {
                     y: strip.height + status.height
                     width: parent.width
                     height: parent.height - y
+                    // The current tab's section as its feature registered it; a tab without
+                    // one shows the "not available" state.
                     Loader {
                         anchors.fill: parent
-                        sourceComponent: !screen.home ? null
-                            : screen.home.currentTab === "calls" ? callsSection
-                            : screen.home.currentTab === "people" ? peopleSection
-                            : screen.home.currentTab === "keypad" ? keypadSection
-                            : unavailable
+                        source: !screen.home ? ""
+                            : screen.home.currentEntry.section ? screen.home.currentEntry.section
+                            : "HomeSectionUnavailable.qml"
+                        onLoaded: {
+                            item.tab = Qt.binding(() => screen.home ? screen.home.currentEntry : ({}))
+                            if ("home" in item) item.home = Qt.binding(() => screen.home)
+                        }
                     }
                 }
             }
-        }
-    }
-
-    // A section whose feature is not part of this build.
-    Component {
-        id: unavailable
-        TarnEmptyState {
-            titleKey: "shell-section-empty"
-            icon: screen.home ? screen.icons[screen.home.currentTab] : TarnIcons.inbox
-            title: screen.home ? screen.t("app.shell.tab." + screen.home.currentTab) : ""
-            message: screen.t("app.shell.section_unavailable")
-        }
-    }
-    // Calls: the history list (360 wide) beside the call picked in it.
-    Component {
-        id: callsSection
-        SplitView {
-            objectName: "shell-calls-split"
-            listWidth: 360
-            list: unavailable
-            emptyIcon: TarnIcons.history
-            emptyTitle: screen.t("app.nav.select_call")
-            emptyHint: screen.t("app.nav.select_call_hint")
-        }
-    }
-    // People: the people list beside the contact picked in it.
-    Component {
-        id: peopleSection
-        SplitView {
-            objectName: "shell-people-split"
-            listWidth: 360
-            list: unavailable
-            emptyIcon: TarnIcons.people
-            emptyTitle: screen.t("app.nav.select_contact")
-            emptyHint: screen.t("app.nav.select_contact_hint")
-        }
-    }
-    // Keypad: with room for both, the keypad (400 wide) beside the recents; else the keypad alone.
-    Component {
-        id: keypadSection
-        Item {
-            id: keypad
-            readonly property bool split: screen.home !== null && screen.home.keypadSplit(width)
-            TarnSplitPane {
-                objectName: "shell-keypad-split"
-                visible: keypad.split
-                anchors.fill: parent
-                sideWidth: 400
-                side: Loader { sourceComponent: keypad.split ? unavailable : null }
-                detail: Item {
-                    objectName: "keypad-recents"
-                    Loader { anchors.fill: parent; sourceComponent: keypad.split ? recentsUnavailable : null }
-                }
-            }
-            KeypadPageFrame {
-                objectName: "shell-keypad-page"
-                visible: !keypad.split
-                anchors.fill: parent
-                page: keypad.split ? null : unavailable
-            }
-        }
-    }
-    Component {
-        id: recentsUnavailable
-        TarnEmptyState {
-            icon: TarnIcons.history
-            title: screen.t("app.shell.tab.calls")
-            message: screen.t("app.shell.section_unavailable")
         }
     }
 }

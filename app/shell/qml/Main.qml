@@ -34,5 +34,16 @@ Window {
         objectName: "app-root"
         anchors { top: storeNotice.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         router: Shell.router
+        visible: AppLock.shellShown
     }
+    // While the app is locked nothing of the shell shows: the lock screen, or a call's own panel.
+    Loader {
+        objectName: "app-lock-gate"
+        anchors.fill: root
+        active: AppLock.lockScreenShown
+        sourceComponent: AppLockScreen { focus: true }
+        onLoaded: item.forceActiveFocus()
+    }
+    // The question before an account is removed or every account signed out (one per window).
+    AccountConfirmDialog {}
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml.Models
 import QtQuick.Controls.Basic as B
 import Tarn
 
@@ -13,7 +14,9 @@ Item {
     function t(key, args) { return Shell.text(key, strip.rev, args || {}) }
     readonly property bool accountShown: strip.width >= 720
     readonly property bool actionsShown: strip.width >= 520
-    height: 64 + (accountRow.visible ? accountRow.height + 8 : 0)
+    // Other saved accounts can be removed from the overflow menu, at every width.
+    readonly property bool hasOtherAccounts: accountChips.count > 1
+    height: 64 + (accountRow.visible ? accountRow.height + 8 : 0) + (deviceOnlyNote.visible ? deviceOnlyNote.height + 12 : 0)
 
     TarnLabel {
         objectName: "shell-title"
@@ -50,6 +53,10 @@ Item {
             enabled: !Shell.busy && accountChips.count < 8
             onClicked: Shell.addAccount()
         }
+        SignOutAllButton {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: strip.actionsShown && strip.hasOtherAccounts
+        }
         TarnButton {
             objectName: "shell-sign-out"
             anchors.verticalCenter: parent.verticalCenter
@@ -61,7 +68,7 @@ Item {
         TarnIconButton {
             id: overflowButton
             objectName: "shell-overflow"
-            visible: !strip.accountShown
+            visible: !strip.accountShown || strip.hasOtherAccounts
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
             tooltip: strip.t("app.shell.account_menu")
@@ -71,13 +78,15 @@ Item {
                 objectName: "shell-overflow-menu"
                 x: overflowButton.width - width
                 y: overflowButton.height
-                width: 260
+                // Wide enough for an account named with its server.
+                width: 340
                 padding: 8
                 title: overflowButton.tooltip
                 // Opened from the keyboard, the focus goes back to the button when it closes.
                 property bool refocus: false
                 onAboutToShow: refocus = overflowButton.activeFocus
-                onClosed: if (refocus && overflowButton.visible) overflowButton.forceActiveFocus()
+                // A question the menu opened keeps the focus.
+                onClosed: if (refocus && overflowButton.visible && Shell.accountActions.confirming === "") overflowButton.forceActiveFocus()
                 background: Rectangle {
                     radius: 12
                     color: TarnTokens.surfaceElevated
@@ -105,6 +114,37 @@ Item {
                     text: strip.t("app.accounts.add")
                     enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
                     onTriggered: Shell.addAccount()
+                }
+                // One removal per saved account other than the active one (inserted here).
+                Instantiator {
+                    model: Shell.accounts
+                    delegate: OverflowItem {
+                        id: removal
+                        required property string accountId
+                        required property string server
+                        required property string login
+                        required property bool active
+                        objectName: "shell-overflow-remove-" + removal.accountId
+                        visible: !removal.active
+                        enabled: !removal.active && !Shell.busy
+                        height: visible ? implicitHeight : 0
+                        text: strip.t("app.accounts.remove_named", { name: removal.login !== "" ? removal.login + " · " + removal.server : removal.server })
+                        onTriggered: Shell.accountActions.askRemove(removal.accountId)
+                    }
+                    onObjectAdded: (index, object) => overflow.insertItem(3 + index, object)
+                    // Taken out, not destroyed: the instantiator destroys its own objects.
+                    onObjectRemoved: (index, object) => {
+                        for (let i = 0; i < overflow.count; ++i)
+                            if (overflow.itemAt(i) === object) { overflow.takeItem(i); break }
+                    }
+                }
+                OverflowItem {
+                    objectName: "shell-overflow-sign-out-all"
+                    visible: strip.hasOtherAccounts
+                    enabled: strip.hasOtherAccounts && !Shell.busy
+                    height: visible ? implicitHeight : 0
+                    text: strip.t("app.accounts.sign_out_all")
+                    onTriggered: Shell.accountActions.askSignOutAll()
                 }
             }
         }
@@ -149,6 +189,12 @@ Item {
                 onTapped: if (!chip.active) Shell.switchAccount(chip.accountId)
             }
         }
+    }
+    DeviceOnlyNote {
+        id: deviceOnlyNote
+        x: 24
+        y: 64 + (accountRow.visible ? accountRow.height + 8 : 0)
+        width: Math.min(640, strip.width - 48)
     }
     Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
 }

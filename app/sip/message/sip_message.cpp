@@ -586,7 +586,7 @@ QString SipMessage::toString() const {
   return QString::number(statusCode_) + u' ' + reason_ + QStringLiteral(" (") + cseqMethod() + u')';
 }
 
-QString SipMessage::serialize() const {
+QString SipMessage::wireText(qsizetype contentLength, QStringView bodyText) const {
   // Exact size first, then one allocation written in place.
   const QString status = isResponse() ? QString::number(statusCode_) : QString();
   if (!isResponse() && (hasUnsafe(*method_) || hasUnsafe(requestUri_))) throw SipFormatError("unsafe request line");
@@ -595,8 +595,8 @@ QString SipMessage::serialize() const {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
     total += f.name.size() + 2 + f.value.size() + 2;
   }
-  const QString length = QString::number(utf8Length(body_));
-  total += 16 + length.size() + 4 + body_.size();
+  const QString length = QString::number(contentLength);
+  total += 16 + length.size() + 4 + bodyText.size();
 
   QString out(total, Qt::Uninitialized);
   char16_t* d = reinterpret_cast<char16_t*>(out.data());
@@ -628,38 +628,75 @@ QString SipMessage::serialize() const {
   d = writeAscii(d, "Content-Length: ");
   d = writeText(d, length);
   d = writeAscii(d, "\r\n\r\n");
-  d = writeText(d, body_);
+  d = writeText(d, bodyText);
   Q_ASSERT(d == reinterpret_cast<char16_t*>(out.data()) + total);
   return out;
 }
 
-SipMessage parseSipMessage(QStringView text) {
-  if (text.size() > kMaxSipMessageLength) throw SipFormatError("SIP message too large");
+QString SipMessage::serialize() const {
+  // The length of the text written: differs from the bytes held when they are not UTF-8.
+  const QString& text = body();
+  return wireText(utf8Length(text), text);
+}
 
-  // The first CRLF CRLF, else the first LF LF.
-  const char16_t* t = text.utf16();
-  const qsizetype size = text.size();
-  qsizetype sep = -1, sepLen = 4, firstLfLf = -1;
-  QVarLengthArray<qsizetype, 64> lineFeeds;  // before the separator, reused to cut the lines
+QByteArray SipMessage::serializeUtf8() const {
+  QByteArray out = wireText(bodySize_, {}).toUtf8();
+  if (bodySize_ > 0) {
+    out.reserve(out.size() + bodySize_);
+    out.append(bodyBytes());
+  }
+  return out;
+}
+
+QByteArrayView SipMessage::bodyBytes() const {
+  if (bodyBytesPending_) {
+    bodyData_ = bodyText_->toLatin1();  // ASCII: the same bytes
+    bodyFrom_ = 0;
+    bodyBytesPending_ = false;
+  }
+  return QByteArrayView(bodyData_.constData() + bodyFrom_, bodySize_);
+}
+
+const QString& SipMessage::body() const {
+  if (!bodyText_) bodyText_ = QString::fromUtf8(bodyBytes());
+  return *bodyText_;
+}
+
+void SipMessage::setBody(const QString& body) {
+  bodyData_ = body.toUtf8();
+  bodyFrom_ = 0;
+  bodySize_ = bodyData_.size();
+  bodyBytesPending_ = false;
+  bodyText_ = body;
+}
+
+namespace {
+
+qsizetype nextLineFeed(const char* p, qsizetype from, qsizetype n) {
+  const void* hit = from < n ? std::memchr(p + from, '\n', size_t(n - from)) : nullptr;
+  return hit ? static_cast<const char*>(hit) - p : n;
+}
+
+// Where the head ends: the first CRLF CRLF, else the first LF LF; -1 when there is neither.
+// sepLen is the separator's length; lineFeeds gets the line feeds seen up to it.
+template <typename Ch>
+qsizetype findHeadEnd(const Ch* t, qsizetype size, qsizetype& sepLen, QVarLengthArray<qsizetype, 64>& lineFeeds) {
+  qsizetype firstLfLf = -1;
+  sepLen = 4;
   for (qsizetype p = nextLineFeed(t, 0, size); p < size; p = nextLineFeed(t, p + 1, size)) {
     lineFeeds.append(p);
-    if (firstLfLf < 0 && p + 1 < size && t[p + 1] == u'\n') firstLfLf = p;
-    if (p >= 1 && t[p - 1] == u'\r' && p + 2 < size && t[p + 1] == u'\r' && t[p + 2] == u'\n') {
-      sep = p - 1;
-      break;
-    }
+    if (firstLfLf < 0 && p + 1 < size && t[p + 1] == '\n') firstLfLf = p;
+    if (p >= 1 && t[p - 1] == '\r' && p + 2 < size && t[p + 1] == '\r' && t[p + 2] == '\n') return p - 1;
   }
-  if (sep < 0 && firstLfLf >= 0) {
-    sep = firstLfLf;
-    sepLen = 2;
-  }
-  const QStringView head = sep < 0 ? text : text.left(sep);
-  const QStringView bodyText = sep < 0 ? QStringView() : text.sliced(sep + sepLen);
-  if (head.isEmpty()) throw SipFormatError("empty SIP message");
+  sepLen = 2;
+  return firstLfLf;
+}
 
+}  // namespace
+
+void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds) {
   // One copy of the header text that every field points into; names are lower-cased and folded
   // lines joined in place (a joined line is never longer than its source).
-  SipMessage msg;
   msg.text_ = head.toString();
   char16_t* buf = reinterpret_cast<char16_t*>(msg.text_.data());
   const qsizetype headSize = msg.text_.size();
@@ -850,18 +887,66 @@ SipMessage parseSipMessage(QStringView text) {
   const std::optional<qint64> n = lengthCount ? parseDecimal(contentLength) : std::nullopt;
   if (n && *n < 0) throw SipFormatError("bad content-length");
   msg.contentLength_ = n;
-  if (n && !bodyText.isEmpty()) {
-    // Usually ASCII: then the length counts characters. Copied and checked in one pass.
+}
+
+SipMessage parseSipMessage(QStringView text) {
+  if (text.size() > kMaxSipMessageLength) throw SipFormatError("SIP message too large");
+  qsizetype sepLen = 0;
+  QVarLengthArray<qsizetype, 64> lineFeeds;  // reused to cut the lines
+  const qsizetype sep = findHeadEnd(text.utf16(), text.size(), sepLen, lineFeeds);
+  const QStringView head = sep < 0 ? text : text.left(sep);
+  if (head.isEmpty()) throw SipFormatError("empty SIP message");
+  SipMessage msg;
+  SipMessage::parseHead(msg, head, lineFeeds);
+  if (sep >= 0 && sep + sepLen < text.size()) {
+    // Content-Length counts the bytes the text goes out as. Usually ASCII: then one unit is one
+    // byte, the text is kept as it is (copied and checked in one pass) and the bytes made on use.
+    const QStringView bodyText = text.sliced(sep + sepLen);
+    const std::optional<qint64> n = msg.contentLength_;
     QString copy(bodyText.size(), Qt::Uninitialized);
     if (copyAscii(reinterpret_cast<char16_t*>(copy.data()), bodyText)) {
-      if (*n < copy.size()) copy.truncate(qsizetype(*n));
-      msg.body_ = std::move(copy);
+      if (n && *n < copy.size()) copy.truncate(qsizetype(*n));
+      msg.bodySize_ = copy.size();
+      msg.bodyText_ = std::move(copy);
+      msg.bodyBytesPending_ = true;
     } else {
-      const QByteArray bytes = bodyText.toUtf8();
-      msg.body_ = bytes.size() >= *n ? QString::fromUtf8(bytes.left(*n)) : bodyText.toString();
+      msg.bodyData_ = bodyText.toUtf8();
+      if (n && *n < msg.bodyData_.size()) msg.bodyData_.truncate(qsizetype(*n));
+      msg.bodySize_ = msg.bodyData_.size();
     }
+  }
+  return msg;
+}
+
+SipMessage parseSipMessage(const QByteArray& frame) {
+  // The limit is on the decoded text; only a frame longer in bytes can exceed it.
+  if (frame.size() > kMaxSipMessageLength &&
+      (frame.size() > 4 * kMaxSipMessageLength || QString::fromUtf8(frame).size() > kMaxSipMessageLength))
+    throw SipFormatError("SIP message too large");
+  qsizetype sepLen = 0;
+  QVarLengthArray<qsizetype, 64> byteLineFeeds;
+  const qsizetype sep = findHeadEnd(frame.constData(), frame.size(), sepLen, byteLineFeeds);
+  const QString head = QString::fromUtf8(sep < 0 ? QByteArrayView(frame) : QByteArrayView(frame).first(sep));
+  if (head.isEmpty()) throw SipFormatError("empty SIP message");
+  QVarLengthArray<qsizetype, 64> lineFeeds;
+  if (head.size() == sep) {
+    // Every byte decoded to one unit (ASCII, or invalid bytes each replaced): the same positions.
+    lineFeeds = byteLineFeeds;
   } else {
-    msg.body_ = bodyText.toString();
+    const char16_t* h = QStringView(head).utf16();
+    for (qsizetype p = nextLineFeed(h, 0, head.size()); p < head.size(); p = nextLineFeed(h, p + 1, head.size()))
+      lineFeeds.append(p);
+  }
+  SipMessage msg;
+  SipMessage::parseHead(msg, head, lineFeeds);
+  if (sep >= 0 && sep + sepLen < frame.size()) {
+    qsizetype size = frame.size() - sep - sepLen;
+    if (msg.contentLength_ && *msg.contentLength_ < size) size = qsizetype(*msg.contentLength_);
+    if (size > 0) {
+      msg.bodyData_ = frame;  // shared, not copied
+      msg.bodyFrom_ = sep + sepLen;
+      msg.bodySize_ = size;
+    }
   }
   return msg;
 }

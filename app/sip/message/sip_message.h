@@ -3,6 +3,8 @@
 // the serialiser, and the small text helpers the rest of the SIP stack reads headers with.
 // Plain values, no Qt object model, no threads: safe to use anywhere, owned by whoever made them.
 
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
@@ -22,7 +24,7 @@ class SipFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Largest frame accepted, in UTF-16 code units.
+// Largest frame accepted, in UTF-16 code units (a UTF-8 frame: once decoded).
 inline constexpr qsizetype kMaxSipMessageLength = 65535;
 
 class SipMessage {
@@ -42,8 +44,14 @@ class SipMessage {
   void setReason(const QString& reason) { reason_ = reason; }
   void setRequestUri(const QString& uri) { requestUri_ = uri; }
 
-  const QString& body() const { return body_; }
-  void setBody(const QString& body) { body_ = body; }
+  // The body as received: the bytes Content-Length counts, shared with a parsed UTF-8 frame.
+  // Views stay valid while the message lives (not reassigned).
+  QByteArrayView bodyBytes() const;
+  // The body decoded as UTF-8.
+  // Each form is made from the other on first use and kept: not for concurrent first reads of
+  // one message from two threads.
+  const QString& body() const;
+  void setBody(const QString& body);
 
   // First value of the header (name matched case-insensitively), or none.
   std::optional<QString> header(QStringView name) const;
@@ -94,6 +102,8 @@ class SipMessage {
 
   // Wire text; throws SipFormatError on CR, LF or NUL in the request line or a header.
   QString serialize() const;
+  // The same as UTF-8 bytes, with the body bytes as they are (also when they are not UTF-8).
+  QByteArray serializeUtf8() const;
   // For log lines, without headers or body: "INVITE (cseq 314)", "180 Ringing (INVITE)".
   QString toString() const;
 
@@ -109,6 +119,12 @@ class SipMessage {
 
  private:
   friend SipMessage parseSipMessage(QStringView text);
+  friend SipMessage parseSipMessage(const QByteArray& frame);
+  // Start line and headers; leaves Content-Length in contentLength_. lineFeeds holds at least
+  // the positions of the line feeds in head.
+  static void parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds);
+  // Wire text stating the given Content-Length, followed by bodyText.
+  QString wireText(qsizetype contentLength, QStringView bodyText) const;
   static const QString& emptyString();
   void appendField(QStringView lowerName, QStringView value, int known);
   // Keeps text for the fields to point into.
@@ -121,7 +137,13 @@ class SipMessage {
   qint64 statusCode_ = 0;
   QString reason_;
   std::vector<Field> fields_;
-  QString body_;
+  // The body: bodySize_ bytes at bodyFrom_ of bodyData_ (the received frame, or bytes of its
+  // own); from a text frame with an ASCII body, only the text until the bytes are asked for.
+  mutable QByteArray bodyData_;
+  mutable qsizetype bodyFrom_ = 0;
+  qsizetype bodySize_ = 0;
+  mutable bool bodyBytesPending_ = false;
+  mutable std::optional<QString> bodyText_;
   // What the fields point into: the parsed header text (names lower-cased and folded lines
   // joined in place), then every name and value set afterwards.
   QString text_;
@@ -144,6 +166,9 @@ inline std::optional<QString> copied(std::optional<QStringView> v) {
 
 // Parses one received frame; throws SipFormatError.
 SipMessage parseSipMessage(QStringView text);
+// The same from the UTF-8 bytes of a frame: the head is decoded, the body kept as a slice of the
+// frame (no copy).
+SipMessage parseSipMessage(const QByteArray& frame);
 
 // Value of ";name=value" in a header value (name case-insensitive, quotes removed). With
 // afterAngle the search starts after the last ">" so that URI parameters are not seen.

@@ -95,7 +95,7 @@ SipTransport::SipTransport(QUrl url, std::optional<QByteArray> extraCertificate,
       certificate_(std::move(extraCertificate)),
       timers_(timers),
       connector_(std::move(connector)),
-      backoff_(Millis(500), Millis(30000), std::move(random)) {
+      backoff_(platform::Backoff::doubling(Millis(500), Millis(30000)).jittered(0.2, std::move(random))) {
   if (!connector_) {
     connector_ = [&timers](const QUrl& u, const std::optional<QByteArray>& c) { return openSipWebSocket(u, c, timers); };
   }

@@ -8,8 +8,8 @@
 // reconnect) makes results and events of abandoned connections fall away. Timers come from the
 // injected TimerService, so tests drive reconnects and pings with a FakeClock.
 
+#include "app/platform/async/backoff.h"
 #include "app/platform/async/clock.h"
-#include "app/sip/transport/backoff.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QByteArray>
@@ -94,7 +94,7 @@ class SipTransport : public QObject {
   TransportState state() const { return state_; }
   bool isStarted() const { return started_; }
   const QUrl& url() const { return url_; }
-  Backoff& backoff() { return backoff_; }
+  platform::Backoff& backoff() { return backoff_; }
   // The open connection, if any (tests read its ping interval).
   SipConnection* connection() const { return connection_.get(); }
 
@@ -113,7 +113,7 @@ class SipTransport : public QObject {
   std::optional<QByteArray> certificate_;
   platform::TimerService& timers_;
   SipConnector connector_;
-  Backoff backoff_;
+  platform::Backoff backoff_;
   std::shared_ptr<SipConnection> connection_;
   bool started_ = false;
   bool disposed_ = false;

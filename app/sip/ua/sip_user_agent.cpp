@@ -31,7 +31,7 @@ SipUserAgent::SipUserAgent(SipUaConfig config, platform::Clock& clock, platform:
       timers_(timers),
       transport_(std::make_unique<SipTransport>(config_.wsUri, config_.extraCertificate, timers, std::move(connector), random)),
       digest_(config_.authUser, config_.password),
-      regBackoff_(Millis(5000), Millis(300000), random),
+      regBackoff_(platform::Backoff::doubling(Millis(5000), Millis(300000)).jittered(0.2, random)),
       contactUser_(randomHex(4)),
       contactHost_(randomHex(5) + QStringLiteral(".invalid")),
       registerCallId_(newCallId()),

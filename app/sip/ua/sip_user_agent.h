@@ -12,6 +12,7 @@
 // cannot be serialised throws (SipFormatError). Time comes from the injected Clock and
 // TimerService, so a FakeClock drives every time-out in tests.
 
+#include "app/platform/async/backoff.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
 #include "app/sip/auth/digest.h"
@@ -143,7 +144,7 @@ class SipUserAgent : public QObject {
   platform::TimerService& timers_;
   std::unique_ptr<SipTransport> transport_;
   DigestClient digest_;
-  Backoff regBackoff_;
+  platform::Backoff regBackoff_;
   QString contactUser_;
   QString contactHost_;
   QHash<QString, std::shared_ptr<ClientTransaction>> transactions_;

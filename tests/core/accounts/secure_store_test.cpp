@@ -3,10 +3,9 @@
 // stored item that could not be read.
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/platform_vault.h"
-#include "app/platform/keystore/key_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/core/support/timeout.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/async/timeout_error.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QJsonDocument>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::core;
+using tarn::platform::TimeoutError;
 using tarn::test::runTask;
 
 namespace {
@@ -37,6 +37,10 @@ struct GatedKeyStore : KeyStoreBackend {
     co_await gate;
     item = value;
     log.append(QStringLiteral("done"));
+  }
+  QCoro::Task<void> removeItem(VaultAttributes, QString) override {
+    item.reset();
+    co_return;
   }
 };
 
@@ -252,11 +256,11 @@ TEST_F(SecureStoreTest, UserKeysMoveUnderTheAccountPrefixWithoutOverwriting) {
 
 TEST(PlatformVault, AnUnreadableOsKeyStoreIsNeverWrittenAndMemoryServesTheRun) {
   tarn::platform::FakeClock clock;
-  auto os = std::make_shared<tarn::platform::InMemoryKeyStore>(&clock);
-  auto memory = std::make_shared<tarn::platform::InMemoryKeyStore>(&clock);
-  runTask(os->write(QStringLiteral("velk_settings"), kVault, QStringLiteral(R"({"velk.session":"kept"})")));
+  auto os = std::make_shared<MemoryKeyStore>();
+  auto memory = std::make_shared<MemoryKeyStore>();
+  runTask(os->writeItem(VaultAttributes::primary(), kVault, QStringLiteral(R"({"velk.session":"kept"})")));
   const int osWrites = os->writes();
-  os->setReadFault(tarn::platform::InMemoryKeyStore::Fault::hang);
+  os->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::hang);
   SecureStore s(std::make_shared<PlatformVaultBackend>(os, memory), clock);
   auto r = s.read(QStringLiteral("velk.session"));
   clock.advance(std::chrono::seconds(5));
@@ -264,19 +268,20 @@ TEST(PlatformVault, AnUnreadableOsKeyStoreIsNeverWrittenAndMemoryServesTheRun) {
   EXPECT_EQ(s.loadState(), SecureStore::LoadState::fallback);
   runTask(s.write(QStringLiteral("velk.session"), QStringLiteral("new")));
   EXPECT_EQ(os->writes(), osWrites);
-  EXPECT_EQ(os->item(QStringLiteral("velk_settings"), kVault), QStringLiteral(R"({"velk.session":"kept"})"));
-  EXPECT_EQ(memory->item(QStringLiteral("velk_settings"), kVault), QStringLiteral(R"({"velk.session":"new"})"));
+  EXPECT_EQ(os->item(VaultAttributes::primary(), kVault), QStringLiteral(R"({"velk.session":"kept"})"));
+  EXPECT_EQ(memory->item(VaultAttributes::fallback(), kVault), QStringLiteral(R"({"velk.session":"new"})"));
 }
 
 TEST(PlatformVault, AReadableOsKeyStoreIsThePrimary) {
   tarn::platform::FakeClock clock;
-  auto os = std::make_shared<tarn::platform::InMemoryKeyStore>(&clock);
-  auto memory = std::make_shared<tarn::platform::InMemoryKeyStore>(&clock);
+  auto os = std::make_shared<MemoryKeyStore>();
+  auto memory = std::make_shared<MemoryKeyStore>();
   SecureStore s(std::make_shared<PlatformVaultBackend>(os, memory), clock);
   runTask(s.write(QStringLiteral("velk.a"), QStringLiteral("1")));
   EXPECT_EQ(s.loadState(), SecureStore::LoadState::primary);
-  EXPECT_EQ(os->item(QStringLiteral("velk_settings"), kVault), QStringLiteral(R"({"velk.a":"1"})"));
-  os->setWriteFault(tarn::platform::InMemoryKeyStore::Fault::fail);
+  EXPECT_EQ(os->item(VaultAttributes::primary(), kVault), QStringLiteral(R"({"velk.a":"1"})"));
+  EXPECT_EQ(memory->writes(), 0);
+  os->setWriteFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
   EXPECT_THROW(runTask(s.write(QStringLiteral("velk.a"), QStringLiteral("2"))), KeyStoreError);
   EXPECT_EQ(runTask(s.read(QStringLiteral("velk.a"))), QStringLiteral("1"));
 }

@@ -21,6 +21,7 @@ using tarn::platform::HttpException;
 using tarn::platform::HttpFailureKind;
 using tarn::platform::RequestOptions;
 using tarn::platform::Response;
+using tarn::platform::TimeoutError;
 using tarn::test::runTask;
 
 namespace {

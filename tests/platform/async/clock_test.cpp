@@ -173,6 +173,8 @@ TEST(Backoff, Sequences) {
       {"doubling 1..60", Backoff::doubling(1s, 60s), {1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s}},
       {"steps", Backoff::steps({2s, 4s, 8s, 15s, 30s}), {2s, 4s, 8s, 15s, 30s, 30s, 30s}},
       {"max below initial", Backoff::doubling(5s, 1s), {5s, 5s}},
+      {"jittered low", Backoff::steps({1s, 2s}).jittered(0.25, [] { return 0.0; }), {750ms, 1500ms, 1500ms}},
+      {"jittered high", Backoff::doubling(1s, 4s).jittered(0.25, [] { return 2.0; }), {1250ms, 2500ms, 5000ms, 5000ms}},
   };
   for (auto& c : cases) {
     std::vector<Millis> got;

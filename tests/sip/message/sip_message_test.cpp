@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 using namespace tarn::sip;
 
 namespace {
@@ -425,3 +427,150 @@ TEST(SipMessageModel, TypedHeadersFollowChangesAndCopies) {
   EXPECT_TRUE(m.from().uri.isEmpty());
   EXPECT_EQ(m.header(u"call-id"), "c2");
 }
+
+namespace {
+
+// A frame as a UTF-8 socket hands it over: head in canonical form, body as raw bytes.
+QByteArray utf8Frame(const QByteArray& body, const char* extraHead = "") {
+  QByteArray head = crlf((std::string("MESSAGE sip:x SIP/2.0\n") + kHead + extraHead).c_str()).toUtf8();
+  return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+struct BodyCase {
+  const char* name;
+  QByteArray bytes;
+  bool utf8;  // valid UTF-8
+};
+
+class SipBodyTable : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(SipBodyTable, BytesAreKeptAndLengthCountsThem) {
+  const auto& c = GetParam();
+  const QByteArray frame = utf8Frame(c.bytes);
+  const SipMessage m = parseSipMessage(frame);
+  EXPECT_EQ(m.bodyBytes(), c.bytes);
+  EXPECT_EQ(m.contentLength(), c.bytes.size());
+  // Out again byte for byte, also when the body is not UTF-8.
+  EXPECT_EQ(m.serializeUtf8(), frame);
+  EXPECT_EQ(parseSipMessage(m.serializeUtf8()).bodyBytes(), c.bytes);
+  EXPECT_EQ(m.body(), QString::fromUtf8(c.bytes));
+  if (c.utf8) {
+    // The text frame of the same bytes reads the same and writes the same.
+    const SipMessage t = parseSipMessage(QString::fromUtf8(frame));
+    EXPECT_EQ(t.bodyBytes(), c.bytes);
+    EXPECT_EQ(t.body(), m.body());
+    EXPECT_EQ(t.serialize(), QString::fromUtf8(frame));
+    EXPECT_EQ(t.serializeUtf8(), frame);
+    EXPECT_EQ(m.serialize(), QString::fromUtf8(frame));
+  } else {
+    // As text the body carries replacement characters, and the length stated is that text's.
+    const QString text = m.serialize();
+    const SipMessage again = parseSipMessage(text);
+    EXPECT_EQ(again.body(), m.body());
+    EXPECT_EQ(again.contentLength(), m.body().toUtf8().size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SipBodies, SipBodyTable,
+    ::testing::Values(BodyCase{"ascii", "v=0\r\ns=-\r\n", true},
+                      BodyCase{"two, three and four byte characters", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n", true},
+                      BodyCase{"invalid bytes", "a\xFF\xFE" "b\xC3", false},
+                      BodyCase{"overlong and lone continuation", "\xC0\xAF-\x80-\xED\xA0\x80", false},
+                      BodyCase{"NUL and CR inside", QByteArray("a\0b\rc", 5), true}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(SipBody, ContentLengthCutsBytesAlike) {
+  // The same cut from a UTF-8 frame and from the text it decodes to.
+  struct Cut {
+    const char* length;
+    QByteArray body;
+    QByteArray expected;
+  };
+  for (const Cut& c : {Cut{"3", "abcdef", "abc"}, Cut{"10", "abc", "abc"}, Cut{"x", "abc", "abc"}, Cut{"0", "abc", ""},
+                       Cut{"2", "a\xC3\xA9", "a\xC3"}, Cut{"3", "a\xC3\xA9z", "a\xC3\xA9"}}) {
+    const QByteArray frame =
+        crlf((std::string("MESSAGE sip:x SIP/2.0\n") + kHead + "Content-Length: " + c.length + "\n\n").c_str()).toUtf8() +
+        c.body;
+    const SipMessage fromBytes = parseSipMessage(frame);
+    const SipMessage fromText = parseSipMessage(QString::fromUtf8(frame));
+    EXPECT_EQ(fromBytes.bodyBytes(), c.expected) << c.length;
+    EXPECT_EQ(fromText.bodyBytes(), c.expected) << c.length;
+    EXPECT_EQ(fromBytes.body(), QString::fromUtf8(c.expected)) << c.length;
+    EXPECT_EQ(fromText.body(), fromBytes.body()) << c.length;
+  }
+}
+
+TEST(SipBody, TextSetIsSentAsItsUtf8) {
+  SipMessage m = SipMessage::request("MESSAGE", "sip:b@x");
+  m.addHeader(u"call-id", "c");
+  const QString text = QString::fromUtf8("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80");
+  m.setBody(text);
+  EXPECT_EQ(m.body(), text);
+  EXPECT_EQ(m.bodyBytes(), text.toUtf8());
+  const QString wire = m.serialize();
+  EXPECT_TRUE(wire.endsWith(QStringLiteral("Content-Length: 11\r\n\r\n") + text));
+  EXPECT_EQ(m.serializeUtf8(), wire.toUtf8());
+  m.setBody(QStringLiteral("v=0"));
+  EXPECT_EQ(m.bodyBytes(), "v=0");
+  EXPECT_TRUE(m.serialize().endsWith(u"Content-Length: 3\r\n\r\nv=0"));
+}
+
+TEST(SipBody, BodyOutlivesTheFrameAndTheOriginal) {
+  std::optional<SipMessage> original;
+  {
+    QByteArray frame = utf8Frame("caf\xC3\xA9");
+    original = parseSipMessage(frame);
+    frame.fill('x');  // the caller reuses its buffer
+  }
+  const SipMessage copy = *original;
+  original.reset();
+  EXPECT_EQ(copy.bodyBytes(), "caf\xC3\xA9");
+  EXPECT_EQ(copy.body(), QString::fromUtf8("caf\xC3\xA9"));
+
+  // An ASCII body of a text frame: its bytes are made when first asked for, in a copy as well.
+  std::optional<SipMessage> text = parseSipMessage(QString::fromUtf8(utf8Frame("hello")));
+  const SipMessage textCopy = *text;
+  text.reset();
+  EXPECT_EQ(textCopy.bodyBytes(), "hello");
+  EXPECT_EQ(textCopy.body(), "hello");
+}
+
+TEST(SipBody, Utf8FrameHeadReadsAsItsText) {
+  // Non-ASCII and invalid bytes in the head: every line still cut where the text form cuts it.
+  for (const char* extra : {"Subject: caf\xC3\xA9 \xF0\x9F\x98\x80\nX-\xC3\xA9: 1\nContact: <sip:c@x>\n",
+                            "Subject: \xFF\xFE\nContact: <sip:c@x>\n"}) {
+    const QByteArray frame = utf8Frame("body", extra);
+    const SipMessage a = parseSipMessage(frame);
+    const SipMessage b = parseSipMessage(QString::fromUtf8(frame));
+    EXPECT_EQ(a.serialize(), b.serialize());
+    EXPECT_EQ(a.headerValues(u"subject"), b.headerValues(u"subject"));
+    EXPECT_EQ(a.contactUri(), u"sip:c@x");
+    EXPECT_EQ(a.bodyBytes(), "body");
+  }
+  EXPECT_THROW(parseSipMessage(QByteArray("\r\n\r\nbody")), SipFormatError);
+  EXPECT_THROW(parseSipMessage(QByteArray()), SipFormatError);
+}
+
+TEST(SipBody, Utf8FrameLimitIsOnTheDecodedText) {
+  // Two bytes a character: more bytes than the limit, as text within it.
+  QByteArray frame = utf8Frame("", "X-Pad: \n");
+  frame.insert(frame.indexOf("X-Pad: ") + 7, QByteArray(2 * 33000, 'a').replace("aa", "\xC3\xA9"));
+  ASSERT_GT(frame.size(), kMaxSipMessageLength);
+  ASSERT_LE(QString::fromUtf8(frame).size(), kMaxSipMessageLength);
+  EXPECT_EQ(parseSipMessage(frame).header(u"x-pad")->size(), 33000);
+  const QByteArray tooLong = utf8Frame(QByteArray(kMaxSipMessageLength, 'a'));
+  try {
+    parseSipMessage(tooLong);
+    FAIL();
+  } catch (const SipFormatError& e) {
+    EXPECT_STREQ(e.what(), "SIP message too large");
+  }
+}
+
+}  // namespace

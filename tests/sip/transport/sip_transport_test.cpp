@@ -135,7 +135,7 @@ TEST(SipTransport, BackoffAfterRepeatedFailures) {
 
 TEST(SipTransport, BackoffFormulaWithJitterAndCap) {
   double r = 0.0;
-  Backoff b(500ms, 30000ms, [&] { return r; });
+  auto b = tarn::platform::Backoff::doubling(500ms, 30000ms).jittered(0.2, [&] { return r; });
   EXPECT_EQ(b.next(), 400ms);   // 500 x 0.8
   r = 0.999999;
   EXPECT_EQ(b.next(), 1200ms);  // 1000 x 1.2

@@ -7,11 +7,11 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/client_chain.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
@@ -59,7 +59,7 @@ const platform::Provider<platform::Router*> linkRouterProvider(QStringLiteral("l
                                                                [](platform::Ref&) { return platform::Router::of(nullptr); });
 
 const platform::Provider<LinkClock> linkQueueClockProvider(QStringLiteral("linkQueueClockProvider"), [](platform::Ref&) {
-  return LinkClock([] { return QDateTime::currentMSecsSinceEpoch(); });
+  return LinkClock([] { return platform::systemClock().now().toMSecsSinceEpoch(); });
 });
 
 const platform::Provider<QString> onboardingClientProvider(QStringLiteral("onboardingClientProvider"), [](platform::Ref&) {
@@ -104,12 +104,15 @@ QList<QUrl> PendingOnboardingLinks::build(platform::Ref& ref) {
   launchLinkRead_ = platform::Promise<void>();
   auto read = [](PendingOnboardingLinks* self, platform::AliveGuard alive, std::shared_ptr<int> current, int generation,
                  LaunchLinkGetter getter, platform::Promise<void> done) -> QCoro::Task<void> {
+    std::exception_ptr failure;
     try {
       const std::optional<QUrl> link = co_await getter();
       if (link && alive && *current == generation) self->add(*link);
     } catch (...) {
+      failure = std::current_exception();
     }
     done.resolve();
+    if (failure) std::rethrow_exception(failure);  // the detached task logs it as "[link] launch link"
   };
   const LaunchLinkGetter getter = ref.read(initialLinkGetterProvider);
   auto task = read(this, alive, generation_, generation, getter, launchLinkRead_);
@@ -322,7 +325,7 @@ QCoro::Task<QObject*> OnboardingLinkHandler::dialogContext(platform::Router* rou
 QCoro::Task<void> OnboardingLinkHandler::handleLink(QUrl link) {
   const std::shared_ptr<bool> disposed = disposed_;
   const QString key = linkKey(link);
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 now = container_.read(linkQueueClockProvider)();
   if (const auto it = handledAt_.constFind(key); it != handledAt_.cend() && now - *it < kHandledRepeatMs) co_return;
   handledAt_.insert(key, now);
   platform::ProviderContainer& c = container_;

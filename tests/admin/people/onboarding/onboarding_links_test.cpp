@@ -1,6 +1,7 @@
 // The onboarding-link holders without a server: the queue's order and repeat window, the drain
 // that waits for a known sign-in state, the sign-in link's invitation, the failure of a
-// malformed link (kept until the next link starts), and the link sign-in view.
+// malformed link (kept until the next link starts), the link sign-in view, and a launch-link
+// read that fails.
 #include "app/admin/people/onboarding/onboarding_links.h"
 
 #include "app/auth/auth_controller.h"
@@ -9,6 +10,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "tests/admin/people/onboarding/link_test_router.h"
 #include "tests/support/qt_test_support.h"
@@ -173,4 +175,28 @@ TEST_F(OnboardingLinksTest, FlagsAndHolders) {
   EXPECT_FALSE(isOnboardLink(QUrl("velk://signin")));
   // The launch-link read settles without a getter.
   EXPECT_TRUE(c.readNotifier(pendingOnboardingLinksProvider).launchLinkRead().isSettled());
+}
+
+TEST(OnboardingLaunchLink, AFailedLaunchLinkReadIsReportedAndTheQueueStillTakesLinks) {
+  QStringList reports;
+  auto previous = platform::setUnhandledErrorHook([&](std::exception_ptr e, const QString& context) {
+    reports << context + QStringLiteral(": ") + platform::describeError(e);
+  });
+  LinkListener listener;
+  platform::ProviderContainer c{{
+      initialLinkGetterProvider.overrideWithValue(LaunchLinkGetter(
+          []() -> QCoro::Task<std::optional<QUrl>> { throw std::runtime_error("no launch link here"); })),
+      incomingLinksProvider.overrideWithValue([&listener](LinkListener l) {
+        listener = std::move(l);
+        return std::function<void()>([&listener] { listener = {}; });
+      }),
+  }};
+  (void)c.read(pendingOnboardingLinksProvider);
+  spin();
+  EXPECT_TRUE(c.readNotifier(pendingOnboardingLinksProvider).launchLinkRead().isSettled());
+  EXPECT_EQ(reports, QStringList{QStringLiteral("[link] launch link: no launch link here")});
+  ASSERT_TRUE(listener);
+  listener(QUrl("velk://signin?server=a.example.com"));
+  EXPECT_EQ(c.read(pendingOnboardingLinksProvider), QList<QUrl>{QUrl("velk://signin?server=a.example.com")});
+  platform::setUnhandledErrorHook(previous);
 }

@@ -1,0 +1,69 @@
+#include "app/auth/app_lock_checks.h"
+
+#include "app/auth/auth_exception.h"
+#include "app/core/http/api_path.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/http/http_client.h"
+
+#include <QtCore/QJsonObject>
+
+namespace tarn::auth {
+
+namespace {
+
+class AppLockPolicyApi : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<QJsonObject> fetch() const {
+    const platform::Response reply =
+        co_await send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/app-lock-policy"))));
+    co_return objectOf(reply);
+  }
+};
+
+}  // namespace
+
+QCoro::Task<bool> appLockRequired(core::ApiClient& api) {
+  try {
+    const QJsonObject policy = co_await api.group<AppLockPolicyApi>().fetch();
+    const QJsonValue required = policy.value(QStringLiteral("required"));
+    co_return required.isBool() && required.toBool();
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<PasswordCheck> checkAccountPassword(AuthApi api, QString login, QString password,
+                                                std::optional<QString> code) {
+  if (login.isEmpty() || password.isEmpty()) co_return PasswordCheck::rejected;
+  std::optional<TokenReply> reply;
+  try {
+    reply = co_await api.login(login, std::move(password), std::move(code));
+  } catch (const AuthException& e) {
+    switch (e.kind) {
+      case AuthFailureKind::invalidCredentials:
+      case AuthFailureKind::totpInvalid:
+        co_return PasswordCheck::rejected;
+      case AuthFailureKind::totpRequired:
+        co_return PasswordCheck::codeNeeded;
+      case AuthFailureKind::rateLimited:
+        co_return PasswordCheck::tooManyTries;
+      default:
+        co_return PasswordCheck::unavailable;
+    }
+  } catch (...) {
+    co_return PasswordCheck::unavailable;
+  }
+  // The check is not a sign-in: the session it opened goes again; a logout that fails leaves
+  // a session the server expires by itself.
+  auto logout = [](AuthApi a, QString refresh) -> QCoro::Task<void> {
+    try {
+      co_await a.logout(std::move(refresh));
+    } catch (...) {
+    }
+  };
+  platform::detach(logout(api, reply->tokens.refreshToken.reveal()), QStringLiteral("[app-lock] logout"));
+  co_return PasswordCheck::accepted;
+}
+
+}  // namespace tarn::auth

@@ -1,0 +1,65 @@
+#include "app/core/accounts/offline_folder.h"
+
+#include "app/platform/crypto/crypto.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+
+namespace tarn::core {
+
+QString offlineFolderName(const QString& accountId) {
+  const QByteArray digest = platform::sha256((QStringLiteral("acct:") + accountId).toUtf8());
+  return QString::fromLatin1(digest.toHex().left(24));
+}
+
+bool isInsideOfflineRoot(const QString& root, const QString& path) {
+  if (root.isEmpty() || path.isEmpty()) return false;
+  const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
+  const QString cleanPath = QDir::cleanPath(QDir(path).absolutePath());
+  const QFileInfo info(cleanPath);
+  if (QDir::cleanPath(info.absolutePath()) != cleanRoot || info.fileName().isEmpty()) return false;
+  if (info.fileName() == u"." || info.fileName() == u"..") return false;
+  // A link inside the folder must not lead out of it.
+  if (info.isSymLink()) return false;
+  const QString realRoot = QFileInfo(cleanRoot).canonicalFilePath();
+  const QString realPath = info.canonicalFilePath();
+  if (!realRoot.isEmpty() && !realPath.isEmpty()) return QFileInfo(realPath).absolutePath() == realRoot;
+  return true;
+}
+
+std::optional<QString> accountOfflineFolder(const QString& root, const QString& accountId) {
+  if (root.isEmpty()) return std::nullopt;
+  const QString path = QDir::cleanPath(QDir(root).absolutePath() + u'/' + offlineFolderName(accountId));
+  if (!isInsideOfflineRoot(root, path)) return std::nullopt;
+  return path;
+}
+
+OfflineWipe wipeOfflinePath(const QString& root, const QString& path) {
+  if (!isInsideOfflineRoot(root, path)) return OfflineWipe::refused;
+  QDir dir(path);
+  if (!dir.exists()) return OfflineWipe::absent;
+  return dir.removeRecursively() ? OfflineWipe::removed : OfflineWipe::failed;
+}
+
+OfflineWipe wipeAccountOfflineFolder(const QString& root, const QString& accountId) {
+  const std::optional<QString> path = accountOfflineFolder(root, accountId);
+  if (!path) return OfflineWipe::refused;
+  return wipeOfflinePath(root, *path);
+}
+
+OfflineWipe wipeOfflineFolder(const QString& root) {
+  if (root.isEmpty()) return OfflineWipe::refused;
+  QDir dir(root);
+  if (!dir.exists()) return OfflineWipe::absent;
+  return dir.removeRecursively() ? OfflineWipe::removed : OfflineWipe::failed;
+}
+
+QString defaultOfflineRoot() {
+  if (!qEnvironmentVariableIsEmpty("TARN_TEST_HARNESS")) return {};
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (base.isEmpty()) return {};
+  return base + QStringLiteral("/offline");
+}
+
+}  // namespace tarn::core

@@ -1,0 +1,24 @@
+import QtQuick
+import Tarn
+
+// Home tab "calls": the history list (360 wide) beside the call picked in it.
+Item {
+    id: section
+    property var home: null
+    property var tab: ({})
+    readonly property int rev: Shell.textRevision
+
+    SplitView {
+        objectName: "shell-calls-split"
+        anchors.fill: parent
+        listWidth: 360
+        list: unavailable
+        emptyIcon: TarnIcons.history
+        emptyTitle: Shell.text("app.nav.select_call", section.rev)
+        emptyHint: Shell.text("app.nav.select_call_hint", section.rev)
+    }
+    Component {
+        id: unavailable
+        HomeSectionUnavailable { tab: section.tab }
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import Tarn
+
+// Home tab "keypad": with room for both, the keypad (400 wide) beside the recents; else the
+// keypad alone.
+Item {
+    id: keypad
+    property var home: null
+    property var tab: ({})
+    readonly property int rev: Shell.textRevision
+    readonly property bool split: KeypadLayout.splits(width)
+
+    TarnSplitPane {
+        objectName: "shell-keypad-split"
+        visible: keypad.split
+        anchors.fill: parent
+        sideWidth: 400
+        side: Loader { sourceComponent: keypad.split ? unavailable : null }
+        detail: Item {
+            objectName: "keypad-recents"
+            Loader { anchors.fill: parent; sourceComponent: keypad.split ? recentsUnavailable : null }
+        }
+    }
+    KeypadPageFrame {
+        objectName: "shell-keypad-page"
+        visible: !keypad.split
+        anchors.fill: parent
+        page: keypad.split ? null : unavailable
+    }
+    Component {
+        id: unavailable
+        HomeSectionUnavailable { tab: keypad.tab }
+    }
+    Component {
+        id: recentsUnavailable
+        TarnEmptyState {
+            icon: TarnIcons.history
+            title: Shell.text("app.shell.tab.calls", keypad.rev)
+            message: Shell.text("app.shell.section_unavailable", keypad.rev)
+        }
+    }
+}

@@ -1,0 +1,252 @@
+#include "app/shell/app_lock.h"
+
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+#include <chrono>
+
+namespace tarn::shell {
+
+using types::AppLockTimeout;
+using types::BiometricFailure;
+
+platform::Millis lockDelay(AppLockTimeout timeout) {
+  using namespace std::chrono_literals;
+  switch (timeout) {
+    case AppLockTimeout::immediately:
+      return 0ms;
+    case AppLockTimeout::oneMinute:
+      return 1min;
+    case AppLockTimeout::fiveMinutes:
+      return 5min;
+    case AppLockTimeout::fifteenMinutes:
+      return 15min;
+  }
+  return 5min;
+}
+
+AppLifecycle lifecycleOf(Qt::ApplicationState state) {
+  switch (state) {
+    case Qt::ApplicationActive:
+      return AppLifecycle::resumed;
+    case Qt::ApplicationInactive:  // the desktop's "away": another window has the focus
+    case Qt::ApplicationHidden:
+      return AppLifecycle::hidden;
+    case Qt::ApplicationSuspended:
+      return AppLifecycle::paused;
+  }
+  return AppLifecycle::inactive;
+}
+
+AppLockCover appLockCover(bool signedIn, bool locked, bool callActivity) {
+  if (!signedIn || !locked) return {true, false};
+  return {false, !callActivity};
+}
+
+QString appLockFailureKey(const std::optional<BiometricFailure>& failure) {
+  if (!failure) return {};
+  switch (*failure) {
+    case BiometricFailure::cancelled:
+      return {};
+    case BiometricFailure::lockedOut:
+      return QStringLiteral("app.app_lock.locked_out");
+    case BiometricFailure::noCredentialOnDevice:
+      return QStringLiteral("app.app_lock.no_credential");
+    case BiometricFailure::other:
+      return QStringLiteral("app.app_lock.try_again");
+  }
+  return QStringLiteral("app.app_lock.try_again");
+}
+
+namespace {
+
+bool signedOut(const auth::AuthState& s) { return std::holds_alternative<auth::AuthSignedOut>(s); }
+
+// Whose policy applies: a user session's, not a device-only one's.
+std::optional<QString> policyOwner(const auth::AuthState& s) {
+  const auto* in = std::get_if<auth::AuthSignedIn>(&s);
+  if (!in || in->deviceOnly) return std::nullopt;
+  return in->loginName;
+}
+
+}  // namespace
+
+AppLockController::AppLockController(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+  Q_ASSERT(deps_.clock);
+}
+
+AppLockController::~AppLockController() { *alive_ = false; }
+
+void AppLockController::setState(AppLockState next) {
+  if (next == state_) return;
+  state_ = std::move(next);
+  emit stateChanged();
+}
+
+QCoro::Task<void> AppLockController::build(auth::AuthState initial) {
+  auth_ = std::move(initial);
+  const auto alive = alive_;
+  const int signOuts = signOuts_;
+  AppLockSettings settings;
+  try {
+    if (deps_.loadSettings) settings = co_await deps_.loadSettings();
+  } catch (...) {
+    qWarning() << "[app-lock] the stored setting could not be read; the lock stays off";
+  }
+  if (!*alive) co_return;
+  AppLockState next = state_;
+  next.enabled = settings.enabled;
+  next.timeout = settings.timeout;
+  // A sign-out while loading already decided: nothing is locked for a signed-out user.
+  if (next.enabled && signOuts == signOuts_ && !signedOut(auth_)) next.locked = true;
+  setState(next);
+  co_await loadPolicy();
+}
+
+QCoro::Task<void> AppLockController::loadPolicy() {
+  const int generation = ++policyGeneration_;
+  const std::optional<QString> owner = policyOwner(auth_);
+  bool required = false;
+  if (owner && deps_.policy) {
+    const auto alive = alive_;
+    try {
+      required = co_await deps_.policy();
+    } catch (...) {
+      required = false;
+    }
+    if (!*alive || generation != policyGeneration_) co_return;
+  }
+  AppLockState next = state_;
+  next.required = required;
+  if (required && !next.locked) {
+    next.locked = true;
+    next.lastFailure.reset();
+    next.codeNeeded = false;
+  }
+  setState(next);
+}
+
+void AppLockController::onAuthState(const auth::AuthState& next) {
+  const auth::AuthState previous = std::exchange(auth_, next);
+  if (signedOut(next) && !signedOut(previous)) {
+    ++signOuts_;
+    awaySince_.reset();
+    AppLockState s = state_;
+    s.locked = false;
+    s.lastFailure.reset();
+    s.codeNeeded = false;
+    setState(s);
+  }
+  if (policyOwner(next) != policyOwner(previous)) platform::detach(loadPolicy(), QStringLiteral("[app-lock] policy"));
+  emit stateChanged();  // engaged() follows the sign-in state
+}
+
+void AppLockController::onLifecycle(AppLifecycle lifecycle) {
+  switch (lifecycle) {
+    case AppLifecycle::resumed:
+      onResume();
+      break;
+    case AppLifecycle::paused:
+    case AppLifecycle::hidden:
+      onPause();
+      break;
+    case AppLifecycle::inactive:
+    case AppLifecycle::detached:
+      break;
+  }
+}
+
+void AppLockController::onPause() {
+  if (!awaySince_) awaySince_ = deps_.clock->monotonic();
+}
+
+void AppLockController::onResume() {
+  const std::optional<platform::Millis> since = std::exchange(awaySince_, std::nullopt);
+  if (!since || !(state_.enabled || state_.required)) return;
+  if (deps_.clock->monotonic() - *since < lockDelay(state_.timeout)) return;
+  if (state_.locked) return;
+  AppLockState s = state_;
+  s.locked = true;
+  s.lastFailure.reset();
+  s.codeNeeded = false;
+  setState(s);
+}
+
+QCoro::Task<void> AppLockController::unlock(QString password, std::optional<QString> code) {
+  if (!state_.locked) co_return;
+  if (inFlight_) {
+    platform::Promise<void> running = *inFlight_;
+    co_await running;
+    co_return;
+  }
+  const auto alive = alive_;
+  platform::Promise<void> mine;
+  inFlight_ = mine;
+  co_await runCheck(std::move(password), std::move(code));
+  // The outcome is in the state before anyone waiting resumes.
+  if (*alive) inFlight_.reset();
+  mine.resolve();
+}
+
+QCoro::Task<void> AppLockController::runCheck(QString password, std::optional<QString> code) {
+  const auto alive = alive_;
+  const int signOuts = signOuts_;
+  busy_ = true;
+  emit busyChanged();
+  auth::PasswordCheck outcome = auth::PasswordCheck::unavailable;
+  try {
+    if (deps_.checkPassword) outcome = co_await deps_.checkPassword(std::move(password), std::move(code));
+  } catch (...) {
+    outcome = auth::PasswordCheck::unavailable;
+  }
+  if (!*alive) co_return;
+  busy_ = false;
+  emit busyChanged();
+  if (signOuts != signOuts_ || !state_.locked) co_return;
+  AppLockState s = state_;
+  s.lastFailure.reset();
+  switch (outcome) {
+    case auth::PasswordCheck::accepted:
+      s.locked = false;
+      s.codeNeeded = false;
+      break;
+    case auth::PasswordCheck::codeNeeded:
+      s.codeNeeded = true;
+      break;
+    case auth::PasswordCheck::tooManyTries:
+      s.lastFailure = BiometricFailure::lockedOut;
+      break;
+    case auth::PasswordCheck::rejected:
+    case auth::PasswordCheck::unavailable:
+      s.lastFailure = BiometricFailure::other;
+      break;
+  }
+  setState(s);
+}
+
+QCoro::Task<void> AppLockController::save() {
+  if (!deps_.saveSettings) co_return;
+  try {
+    co_await deps_.saveSettings(AppLockSettings{state_.enabled, state_.timeout});
+  } catch (...) {
+    // The choice holds for this run; the key store's own notice says why it is not kept.
+    qWarning() << "[app-lock] the setting could not be stored";
+  }
+}
+
+QCoro::Task<void> AppLockController::setEnabled(bool enabled) {
+  AppLockState s = state_;
+  s.enabled = enabled;
+  setState(s);
+  co_await save();
+}
+
+QCoro::Task<void> AppLockController::setTimeout(AppLockTimeout timeout) {
+  AppLockState s = state_;
+  s.timeout = timeout;
+  setState(s);
+  co_await save();
+}
+
+}  // namespace tarn::shell

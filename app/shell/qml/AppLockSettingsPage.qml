@@ -1,0 +1,54 @@
+import QtQuick
+import Tarn
+
+// Route "/settings/app-lock": the app lock on or off, and how long the app may be away before
+// it locks. While the server's policy requires the lock the switch shows on and cannot be
+// turned off.
+SimplePage {
+    id: page
+    objectName: "app-lock-settings-page"
+    property var route
+    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
+    readonly property bool on: AppLock.enabled || AppLock.required
+    title: t("app.app_lock.settings_title")
+
+    TarnSwitchRow {
+        objectName: "app-lock-enabled"
+        width: parent.width
+        title: page.t("app.app_lock.settings_toggle")
+        subtitle: page.t("app.app_lock.settings_hint")
+        value: page.on
+        enabled: !AppLock.required
+        onChanged: (value) => AppLock.setEnabled(value)
+        Component.onCompleted: Qt.callLater(() => { if (enabled) forceActiveFocus() })
+    }
+    TarnNotice {
+        objectName: "app-lock-required"
+        visible: AppLock.required
+        width: parent.width
+        tone: "info"
+        message: page.t("app.app_lock.required_note")
+    }
+    TarnLabel {
+        width: parent.width
+        visible: page.on
+        text: page.t("app.app_lock.timeout_option")
+        textStyle: "labelSmall"
+        color: TarnTokens.textSecondary
+    }
+    Column {
+        objectName: "app-lock-timeout"
+        visible: page.on
+        width: parent.width
+        Repeater {
+            model: AppLock.timeoutOptions
+            SelectableTile {
+                objectName: "app-lock-timeout-" + modelData.value
+                width: parent.width
+                title: page.t(modelData.labelKey)
+                selected: AppLock.timeout === modelData.value
+                onChanged: (value) => { if (value) AppLock.setTimeout(modelData.value) }
+            }
+        }
+    }
+}

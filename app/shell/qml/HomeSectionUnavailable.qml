@@ -1,0 +1,12 @@
+import QtQuick
+import Tarn
+
+// A home section whose feature brings no screen yet: the tab's icon and title over the
+// "not available" message. `tab` is the tab's entry ({id, titleKey, icon, section}).
+TarnEmptyState {
+    property var tab: ({})
+    titleKey: "shell-section-empty"
+    icon: tab && tab.icon ? TarnIcons[tab.icon] : TarnIcons.inbox
+    title: tab && tab.titleKey ? Shell.text(tab.titleKey, Shell.textRevision) : ""
+    message: Shell.text("app.shell.section_unavailable", Shell.textRevision)
+}

@@ -1,0 +1,105 @@
+#include "app/shell/registry/feature_registry.h"
+
+#include <algorithm>
+
+namespace tarn::shell {
+
+namespace {
+
+template <typename T, typename Key>
+void replaceOrAppend(std::vector<T>& list, T value, Key key) {
+  const auto it = std::find_if(list.begin(), list.end(), [&](const T& e) { return key(e) == key(value); });
+  if (it != list.end())
+    *it = std::move(value);
+  else
+    list.push_back(std::move(value));
+}
+
+template <typename T>
+std::vector<T> byOrder(std::vector<T> list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const T& a, const T& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
+  return list;
+}
+
+}  // namespace
+
+FeatureRegistry& FeatureRegistry::instance() {
+  static FeatureRegistry registry;
+  return registry;
+}
+
+void FeatureRegistry::addRoute(FeatureRoute route) {
+  replaceOrAppend(routes_, std::move(route), [](const FeatureRoute& r) { return r.path; });
+}
+
+void FeatureRegistry::reserveRoute(const QString& path, bool reachableSignedOut) {
+  replaceOrAppend(reserved_, FeatureRoute{path, QString(), reachableSignedOut},
+                  [](const FeatureRoute& r) { return r.path; });
+}
+
+void FeatureRegistry::addTab(HomeTab tab) {
+  replaceOrAppend(tabs_, std::move(tab), [](const HomeTab& t) { return t.id; });
+}
+
+void FeatureRegistry::addAction(ShellActionEntry action) {
+  replaceOrAppend(actions_, std::move(action), [](const ShellActionEntry& a) { return a.id; });
+}
+
+void FeatureRegistry::addSetting(SettingsEntry entry) {
+  replaceOrAppend(settings_, std::move(entry), [](const SettingsEntry& s) { return s.id; });
+}
+
+void FeatureRegistry::addTexts(const QString& languageTag, const QHash<QString, QString>& texts) {
+  QHash<QString, QString>& layer = texts_[languageTag];
+  for (auto it = texts.begin(); it != texts.end(); ++it) layer.insert(it.key(), it.value());
+}
+
+std::vector<FeatureRoute> FeatureRegistry::reservedRoutes() const {
+  std::vector<FeatureRoute> out;
+  for (const FeatureRoute& r : reserved_) {
+    const bool taken =
+        std::any_of(routes_.begin(), routes_.end(), [&](const FeatureRoute& x) { return x.path == r.path; });
+    if (!taken) out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<HomeTab> FeatureRegistry::tabs() const { return byOrder(tabs_); }
+
+const HomeTab* FeatureRegistry::findTab(const QString& id) const {
+  const auto it = std::find_if(tabs_.begin(), tabs_.end(), [&](const HomeTab& t) { return t.id == id; });
+  return it == tabs_.end() ? nullptr : &*it;
+}
+
+const ShellActionEntry* FeatureRegistry::findAction(const QString& id) const {
+  const auto it = std::find_if(actions_.begin(), actions_.end(), [&](const ShellActionEntry& a) { return a.id == id; });
+  return it == actions_.end() ? nullptr : &*it;
+}
+
+std::vector<SettingsEntry> FeatureRegistry::settings() const { return byOrder(settings_); }
+
+std::optional<QString> FeatureRegistry::text(const QString& key, const QString& languageTag) const {
+  QStringList tags{languageTag};
+  const qsizetype dash = languageTag.indexOf(u'-');
+  if (dash > 0) tags.append(languageTag.left(dash));
+  tags.append(QStringLiteral("en"));
+  for (const QString& tag : tags) {
+    const auto layer = texts_.constFind(tag);
+    if (layer == texts_.cend()) continue;
+    const auto it = layer->constFind(key);
+    if (it != layer->cend()) return *it;
+  }
+  return std::nullopt;
+}
+
+QStringList FeatureRegistry::textKeys() const {
+  QStringList keys;
+  for (const auto& layer : texts_)
+    for (auto it = layer.begin(); it != layer.end(); ++it)
+      if (!keys.contains(it.key())) keys.append(it.key());
+  keys.sort();
+  return keys;
+}
+
+}  // namespace tarn::shell

@@ -1,0 +1,104 @@
+#pragma once
+// The places features plug into the shell. Each feature library registers what it brings from
+// a registrar at namespace scope in one of its .cpp files:
+//
+//   TARN_FEATURE(calls) {
+//     r.addRoute({"/calls/:id", "qrc:/Tarn/CallPage.qml"});
+//     r.addTab({"calls", "app.shell.tab.calls", "history", 10, "qrc:/Tarn/CallsSection.qml"});
+//   }
+//
+// App takes every feature library whole, so the registrars run before main(). The shell reads
+// the registry when it builds its router and home screen; nothing in the shell names a feature.
+// Tests may fill a registry of their own (or the global one) through the same calls.
+// Threading: filled before the event loop starts; read on the event loop.
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tarn::shell {
+
+// A location and the QML page that shows it (a full URL, e.g. "qrc:/Tarn/SignInScreen.qml").
+struct FeatureRoute {
+  QString path;
+  QString page;
+  bool reachableSignedOut = false;
+};
+
+// A section of the home screen. `icon` names a TarnIcons property; `section` is the URL of the
+// component shown while the tab is current (empty: the shell's "not available" state).
+// `filters` are the filter names the tab accepts from a link or a request ("missed").
+struct HomeTab {
+  QString id;
+  QString titleKey;
+  QString icon;
+  int order = 0;
+  QString section;
+  QStringList filters;
+};
+
+// An action the tray, menus and buttons can ask for; performing it shows `tab`.
+struct ShellActionEntry {
+  QString id;
+  QString tab;
+};
+
+struct SettingsEntry {
+  QString id;
+  QString titleKey;
+  QString route;
+  int order = 0;
+};
+
+class FeatureRegistry {
+ public:
+  // The registry the app's features fill.
+  static FeatureRegistry& instance();
+
+  // A later registration of the same path, tab, action or settings id replaces the earlier one.
+  void addRoute(FeatureRoute route);
+  // A place a feature will fill: shown by the placeholder page until a route takes its path.
+  void reserveRoute(const QString& path, bool reachableSignedOut = false);
+  void addTab(HomeTab tab);
+  void addAction(ShellActionEntry action);
+  void addSetting(SettingsEntry entry);
+  // Texts a feature brings for keys the shipped catalogue does not have yet, by language tag
+  // ("en" is the fallback for every language).
+  void addTexts(const QString& languageTag, const QHash<QString, QString>& texts);
+
+  // Routes in registration order, then the reserved paths no route has taken.
+  const std::vector<FeatureRoute>& routes() const { return routes_; }
+  std::vector<FeatureRoute> reservedRoutes() const;
+  // Tabs and settings entries by order, then id.
+  std::vector<HomeTab> tabs() const;
+  const HomeTab* findTab(const QString& id) const;
+  const ShellActionEntry* findAction(const QString& id) const;
+  std::vector<SettingsEntry> settings() const;
+  // The feature text of a key for a language ("de-CH" looks in "de-CH", "de", then "en").
+  std::optional<QString> text(const QString& key, const QString& languageTag) const;
+  QStringList textKeys() const;
+
+ private:
+  std::vector<FeatureRoute> routes_;
+  std::vector<FeatureRoute> reserved_;
+  std::vector<HomeTab> tabs_;
+  std::vector<ShellActionEntry> actions_;
+  std::vector<SettingsEntry> settings_;
+  QHash<QString, QHash<QString, QString>> texts_;  // language tag -> key -> text
+};
+
+// Runs a registration function against the app's registry during static initialisation.
+struct FeatureRegistrar {
+  explicit FeatureRegistrar(void (*registerFeature)(FeatureRegistry&)) { registerFeature(FeatureRegistry::instance()); }
+};
+
+}  // namespace tarn::shell
+
+// TARN_FEATURE(name) { r.addRoute(...); ... } — the body is the feature's registration.
+#define TARN_FEATURE(name)                                                                               \
+  static void tarnRegisterFeature_##name(::tarn::shell::FeatureRegistry& r);                             \
+  static const ::tarn::shell::FeatureRegistrar tarnFeatureRegistrar_##name(&tarnRegisterFeature_##name); \
+  static void tarnRegisterFeature_##name(::tarn::shell::FeatureRegistry& r)

@@ -1,0 +1,68 @@
+// SecretServiceKeyStore against a real Secret Service: gnome-keyring-daemon, unlocked, on a
+// private D-Bus session. Skips only when that daemon cannot run here.
+#include "app/core/accounts/secret_service_store.h"
+
+#include <QtCore/QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include "tests/core/accounts/private_session.h"
+#include "tests/support/qt_test_support.h"
+
+using namespace std::chrono_literals;
+using tarn::test::runTask;
+
+namespace tarn::core {
+namespace {
+
+const QString kKey = QStringLiteral("velk.vault.v1");
+
+struct Read {
+  bool failed = false;
+  std::optional<QString> value;
+  QString error;
+};
+
+Read tryRead(SecretServiceKeyStore& store, const QString& service) {
+  try {
+    return {false, runTask(store.readItem(VaultAttributes::ofService(service), kKey)), {}};
+  } catch (const std::exception& e) {
+    return {true, std::nullopt, QString::fromUtf8(e.what())};
+  }
+}
+
+TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
+  tarn::test::PrivateSession session;
+  const QString problem = session.start(tarn::test::PrivateSession::Mode::keyring);
+  if (!problem.isEmpty()) GTEST_SKIP() << "no headless Secret Service: " << problem.toStdString();
+
+  SecretServiceKeyStore store;
+  const VaultAttributes settings = VaultAttributes::ofService(QStringLiteral("velk_settings"));
+  // The daemon needs a moment to take its bus name; until then calls fail.
+  Read first;
+  QElapsedTimer since;
+  since.start();
+  do {
+    first = tryRead(store, settings.service);
+    if (!first.failed) break;
+    tarn::test::spin(100ms);
+  } while (since.elapsed() < 10000 && session.keyringRunning());
+  if (first.failed && !session.keyringRunning())
+    GTEST_SKIP() << "gnome-keyring-daemon exited: " << session.keyringOutput().toStdString();
+  ASSERT_FALSE(first.failed) << first.error.toStdString();
+  ASSERT_EQ(first.value, std::nullopt);
+
+  runTask(store.writeItem(settings, kKey, QStringLiteral(R"({"velk.theme":"dark"})")));
+  EXPECT_EQ(runTask(store.readItem(settings, kKey)), QStringLiteral(R"({"velk.theme":"dark"})"));
+  EXPECT_EQ(runTask(store.readItem(VaultAttributes::ofService(QStringLiteral("other_service")), kKey)), std::nullopt);
+
+  runTask(store.writeItem(settings, kKey, QStringLiteral("ünïcode ✓")));
+  EXPECT_EQ(runTask(store.readItem(settings, kKey)), QStringLiteral("ünïcode ✓"));
+
+  runTask(store.removeItem(settings, kKey));
+  EXPECT_EQ(runTask(store.readItem(settings, kKey)), std::nullopt);
+  runTask(store.removeItem(settings, kKey));  // nothing there: still fine
+}
+
+}  // namespace
+}  // namespace tarn::core

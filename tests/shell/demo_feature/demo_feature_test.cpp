@@ -1,0 +1,121 @@
+// A feature that lives in one folder: its registration (demo_feature.cpp) gives the app a home
+// tab, a route and texts; the running app, signed in to the stand-in server, shows the tab with
+// its section, routes to its page, and the feature's REST call runs on the account's client.
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/key_store.h"
+#include "app/platform/router/router.h"
+#include "app/shell/app_entry.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/registry/feature_registry.h"
+#include "app/shell/routes.h"
+#include "tests/shell/demo_feature/demo_api.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QUrlQuery>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using tarn::test::waitUntil;
+
+namespace {
+
+void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
+  if (!root) return;
+  if (root->objectName() == name) out.append(root);
+  for (QQuickItem* child : root->childItems()) collect(child, name, out);
+}
+
+class DemoFeature : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    engine.reset();
+    tarn::test::spin();
+  }
+  void startSignedIn() {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("server"), server.baseUrl());
+    tarn::shell::AppStartOptions options;
+    options.singleInstance = false;
+    options.keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
+    options.arguments = {QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)};
+    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
+    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    shell = tarn::shell::AppShell::instance();
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
+    item("signin-email")->setProperty("text", QStringLiteral("demo@example.com"));
+    item("signin-password")->setProperty("text", QStringLiteral("demo"));
+    click("signin-submit");
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+  }
+  QQuickItem* item(const QString& name) {
+    QQuickItem* found = nullptr;
+    waitUntil([&] {
+      QList<QQuickItem*> all;
+      collect(window->contentItem(), name, all);
+      for (QQuickItem* i : all)
+        if (i->isVisible()) found = i;
+      return found != nullptr;
+    });
+    return found;
+  }
+  void click(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    tarn::test::spin(std::chrono::milliseconds(40));
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+  }
+
+  tarn::test::DevServerProcess server;
+  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+  QQuickWindow* window = nullptr;
+  tarn::shell::AppShell* shell = nullptr;
+};
+
+}  // namespace
+
+TEST(DemoFeatureRegistration, ItsRouteTabAndTextsReachTheShellsTables) {
+  const auto& registry = tarn::shell::FeatureRegistry::instance();
+  bool routed = false;
+  for (const auto& r : tarn::shell::appRoutes())
+    if (r.path == "/demo") routed = r.page == "qrc:/demo/DemoPage.qml";
+  EXPECT_TRUE(routed);
+  // Between the messages (20) and the people (30).
+  QStringList ids;
+  for (const auto& t : registry.tabs()) ids.append(t.id);
+  EXPECT_EQ(ids.indexOf("demo"), ids.indexOf("messages") + 1);
+  EXPECT_EQ(ids.indexOf("demo") + 1, ids.indexOf("people"));
+  EXPECT_EQ(registry.text("app.demo.tab", "de-AT"), "Vorführung");
+  EXPECT_EQ(registry.text("app.demo.tab", "fr"), "Demo");
+  // Not part of the sign-in family: signed out it leads to the sign-in.
+  EXPECT_EQ(tarn::shell::shellRedirect({tarn::auth::AuthSignedOut{}}, *tarn::platform::Location::parse("/demo")),
+            "/login");
+}
+
+TEST_F(DemoFeature, TheShellShowsItsTabAndRoutesToItsPage) {
+  startSignedIn();
+  QQuickItem* tab = item("shell-tab-demo");
+  ASSERT_NE(tab, nullptr);
+  click("shell-tab-demo");
+  ASSERT_NE(item("shell-section-demo"), nullptr);
+  ASSERT_NE(item("demo-section"), nullptr);
+  EXPECT_EQ(item("shell-title")->property("text").toString(), "Demo");
+  // The feature's own texts render like the catalogue's ({product} filled in).
+  EXPECT_EQ(item("demo-open")->property("label").toString(), "Open the " + shell->productName() + " demo");
+  click("demo-open");
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/demo"; }));
+  QQuickItem* page = item("demo-page");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->property("title").toString(), "Demo");
+
+  // Its REST call, through the signed-in account's client chain.
+  tarn::core::ApiClient api = shell->accountServices().apiClient();
+  EXPECT_EQ(tarn::test::runTask(api.group<tarn::demo::DemoApi>().me()).displayName, "Demo User");
+}
