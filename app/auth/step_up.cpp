@@ -113,7 +113,9 @@ QCoro::Task<bool> ensureStepUp(StepUpScreen screen, platform::ProviderContainer&
   }
   if (!policy->required && !forced) co_return true;
   if (!isShown || !screen.ask) co_return false;
-  const std::optional<int> validity = co_await screen.ask(*policy);
+  // Named before it is awaited: GCC 12 destroys the temporaries of a co_await expression twice.
+  QCoro::Task<std::optional<int>> asked = screen.ask(*policy);
+  const std::optional<int> validity = co_await std::move(asked);
   if (!validity) co_return false;
   container.readNotifier(stepUpProvider).grant(*validity, *container.read(stepUpClockProvider));
   co_return true;

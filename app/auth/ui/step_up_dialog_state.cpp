@@ -75,7 +75,8 @@ QCoro::Task<bool> StepUpDialogState::sendVerification() {
   emit formChanged();
   QString errorKey;
   try {
-    co_await verify_(password, code);
+    QCoro::Task<void> sent = verify_(password, code);  // named: see step_up_prompter.cpp
+    co_await std::move(sent);
   } catch (const StepUpFailure& e) {
     errorKey = refusalKey(e.kind);
   } catch (const std::exception& e) {

@@ -14,7 +14,10 @@ namespace {
 // The parameters keep the ApiClient (and so its group) alive while the request runs.
 QCoro::Task<void> verifyWith(std::shared_ptr<core::ApiClient> api, std::optional<QString> password,
                              std::optional<QString> code) {
-  co_await api->group<StepUpApi>().verify(std::move(password), std::move(code));
+  // Tasks are named before they are awaited: GCC 12 destroys the temporaries of a co_await
+  // expression twice.
+  QCoro::Task<void> sent = api->group<StepUpApi>().verify(std::move(password), std::move(code));
+  co_await std::move(sent);
 }
 
 }  // namespace
@@ -55,14 +58,18 @@ StepUpScreen StepUpPrompter::screen(std::function<bool()> shown) {
 
 QCoro::Task<bool> StepUpPrompter::ensure(std::function<bool()> shown, bool forced) {
   if (!container_) co_return false;
-  co_return co_await tarn::auth::ensureStepUp(screen(std::move(shown)), *container_, forced);
+  QCoro::Task<bool> check = tarn::auth::ensureStepUp(screen(std::move(shown)), *container_, forced);
+  co_return co_await std::move(check);
 }
 
 void StepUpPrompter::ensureStepUp(QObject* screenObject, bool forced, const QJSValue& done) {
   QPointer<QObject> page(screenObject);
   auto run = [](QPointer<StepUpPrompter> self, QPointer<QObject> page, bool forced, QJSValue done) -> QCoro::Task<void> {
     bool passed = false;
-    if (self) passed = co_await self->ensure([page] { return page && page->property("visible").toBool(); }, forced);
+    if (self) {
+      QCoro::Task<bool> check = self->ensure([page] { return page && page->property("visible").toBool(); }, forced);
+      passed = co_await std::move(check);
+    }
     if (self && !self->closing_ && done.isCallable()) done.call({QJSValue(passed)});
   };
   platform::detach(run(this, page, forced, done), QStringLiteral("[auth] step-up check"));
