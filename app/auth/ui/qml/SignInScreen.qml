@@ -223,6 +223,14 @@ Item {
                 onClicked: Shell.push("/forgot-password")
             }
             TarnButton {
+                objectName: "signin-diagnostics"
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "ghost"
+                size: "small"
+                label: screen.t("app.diagnostics.button")
+                onClicked: Shell.push("/onboarding/diagnostics")
+            }
+            TarnButton {
                 objectName: "signin-about"
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "ghost"
