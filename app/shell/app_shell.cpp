@@ -614,12 +614,13 @@ namespace tarn::shell {
 
 namespace {
 
-QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> client) {
+QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> client, QString serverUrl) {
   if (!client) throw auth::AuthException(types::AuthFailureKind::unreachable, QStringLiteral("no server"));
   std::optional<auth::AuthException> failure;
   try {
-    const platform::Response reply =
-        co_await client->fetch(client->newRequest(QStringLiteral("GET"), core::ApiPath(QStringLiteral("version")).str()));
+    platform::RequestOptions o = client->newRequest(QStringLiteral("GET"), core::ApiPath(QStringLiteral("version")).str());
+    o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, serverUrl);
+    platform::Response reply = co_await client->fetch(std::move(o));
     co_return reply.data.toObject().value(QStringLiteral("server_version")).toString();
   } catch (const platform::HttpException& e) {
     failure = auth::authExceptionOf(e);
@@ -668,7 +669,9 @@ QObject* AppShell::newDiagnostics() {
     core::AccountServices* services = self->services_;
     in.serverAddress = core::normalizeServerUrl(services->serverBaseUrl());
     in.auth = self->auth_->state();
-    in.fetchServerVersion = [core, client = services->mainClients().main] { return fetchServerVersion(core, client); };
+    in.fetchServerVersion = [core, client = services->mainClients().main, url = in.serverAddress.value_or(QString())] {
+      return fetchServerVersion(core, client, url);
+    };
     in.loadDevice = [core, store = services->accountStore()] { return loadDiagDevice(core, store); };
     core::ApiClient api = services->apiClient();
     in.fetchSipProfile = [core, http = api.httpClient(), base = api.baseUrl()] { return fetchDiagProfile(core, http, base); };

@@ -63,7 +63,8 @@ QCoro::Task<void> connectionDiagnosis(DiagnosisInputs in, DiagReport report, Dia
 
   std::optional<AuthException> unreachable;
   try {
-    (void)co_await in.fetchServerVersion();
+    QString version = co_await in.fetchServerVersion();
+    (void)version;
   } catch (const AuthException& e) {
     unreachable = e;
   }
@@ -76,7 +77,8 @@ QCoro::Task<void> connectionDiagnosis(DiagnosisInputs in, DiagReport report, Dia
   }
   report(DiagStep::reachable, DiagStatus::ok, std::nullopt, std::nullopt);
 
-  const std::optional<DiagStoredDevice> device = co_await in.loadDevice();
+  std::optional<DiagStoredDevice> device;
+  device = co_await in.loadDevice();
   const DiagPhone phone = in.phone ? in.phone() : DiagPhone{};
 
   std::optional<DiagProfile> profile;

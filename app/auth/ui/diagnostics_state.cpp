@@ -68,8 +68,11 @@ QCoro::Task<void> DiagnosticsState::runCheck() {
     if (*alive) publish({true, *results});
   };
   DiagSkipFrom skipFrom = [results](DiagStep step) { appendSkipped(*results, step); };
+  DiagnosisInputs inputs;
+  if (deps_.inputs) inputs = deps_.inputs();
   try {
-    co_await connectionDiagnosis(deps_.inputs ? deps_.inputs() : DiagnosisInputs{}, report, skipFrom);
+    QCoro::Task<void> check = connectionDiagnosis(std::move(inputs), std::move(report), std::move(skipFrom));
+    co_await std::move(check);
   } catch (...) {
     // The rows reported so far stay; the run ends.
   }

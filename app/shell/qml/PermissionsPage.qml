@@ -33,6 +33,7 @@ SimplePage {
                 id: row
                 required property string permission
                 required property string titleKey
+                required property string status
                 required property string statusKey
                 required property string meaningKey
                 required property string tone

@@ -35,6 +35,7 @@ SimplePage {
                 id: row
                 required property string rowKey
                 required property string stepKey
+                required property string status
                 required property string statusKey
                 required property string messageKey
                 required property string tone
