@@ -15,6 +15,7 @@
 #include "app/call/setup/account_context.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
+#include "app/auth/ui/step_up_prompter.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/offline_folder.h"
@@ -196,6 +197,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   recovery_ = core_->recovery.get();
   auth_ = core_->auth.get();
   signIn_ = core_->signIn.get();
+  stepUp_ = new auth::StepUpPrompter(this);
   links_ = std::make_unique<LinkHub>();
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
@@ -270,6 +272,7 @@ std::shared_ptr<void> AppShell::keepAlive() const { return core_; }
 QObject* AppShell::routerObject() const { return router_.get(); }
 QObject* AppShell::signInObject() const { return signIn_; }
 QObject* AppShell::recoveryObject() const { return recovery_; }
+QObject* AppShell::stepUpObject() const { return stepUp_; }
 QObject* AppShell::accountActionsObject() const { return accountActions_.get(); }
 
 QCoro::Task<void> AppShell::start() {
@@ -288,6 +291,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   // Sign-in and onboarding links go to the container's link handler from now on; an accepted
   // invitation opens the sign-in form on its e-mail path.
   linkContainer_ = &container;
+  stepUp_->setContainer(&container);
   // A sign-in's recovery codes go to the container's provider; the recovery-codes page follows
   // it, and keeping them clears it.
   auth_->setProviderContainer(&container);

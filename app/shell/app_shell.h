@@ -47,6 +47,7 @@ class AuthController;
 class ExternalSignIn;
 class RecoveryCodesHolder;
 class SignInScreenState;
+class StepUpPrompter;
 }  // namespace tarn::auth
 
 namespace tarn::shell {
@@ -79,6 +80,8 @@ class AppShell : public QObject {
   Q_PROPERTY(QObject* router READ routerObject CONSTANT)
   Q_PROPERTY(QObject* signIn READ signInObject CONSTANT)
   Q_PROPERTY(QObject* recovery READ recoveryObject CONSTANT)
+  // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
+  Q_PROPERTY(QObject* stepUp READ stepUpObject CONSTANT)
   // Account removal, sign-out of all accounts and the device-only note (AccountActions).
   Q_PROPERTY(QObject* accountActions READ accountActionsObject CONSTANT)
   Q_PROPERTY(int textRevision READ textRevision NOTIFY textsChanged)
@@ -124,6 +127,8 @@ class AppShell : public QObject {
   auth::SignInScreenState& signInState() const { return *signIn_; }
   auth::RecoveryCodesHolder& recoveryCodes() const { return *recovery_; }
   auth::ExternalSignIn& externalSignIn() const;
+  // Where protected actions ask for a step-up (StepUpPrompter::ensure).
+  auth::StepUpPrompter& stepUp() const { return *stepUp_; }
   // Keeps the store, the account services and the sign-in objects alive while held.
   std::shared_ptr<void> keepAlive() const;
   platform::Router& router() const { return *router_; }
@@ -142,6 +147,7 @@ class AppShell : public QObject {
   QObject* routerObject() const;
   QObject* signInObject() const;
   QObject* recoveryObject() const;
+  QObject* stepUpObject() const;
   QObject* accountActionsObject() const;
   int textRevision() const { return textRevision_; }
   QString windowTitle() const;
@@ -230,6 +236,7 @@ class AppShell : public QObject {
   auth::RecoveryCodesHolder* recovery_ = nullptr;
   auth::AuthController* auth_ = nullptr;
   auth::SignInScreenState* signIn_ = nullptr;
+  auth::StepUpPrompter* stepUp_ = nullptr;  // a child
   std::unique_ptr<platform::Router> router_;
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;

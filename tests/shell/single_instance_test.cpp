@@ -375,32 +375,47 @@ TEST_F(SingleInstance, AConnectionFromAnotherUserIsDropped) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct caps[2] = {};
     caps[0].effective = caps[0].permitted = 1u << CAP_DAC_OVERRIDE;
-    if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(10);
-    if (::syscall(SYS_capset, &header, caps) != 0) ::_exit(11);
+    // The child reports through the pipe: its outcome byte, then any reply it got. Something
+    // else in this process may reap children, so its exit status is not waited for.
+    const auto finish = [&](char outcome, const char* reply, ssize_t n) {
+      (void)!::write(report[1], &outcome, 1);
+      if (n > 0) (void)!::write(report[1], reply, static_cast<size_t>(n));
+      ::_exit(0);
+    };
+    if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) finish('C', nullptr, 0);
+    if (::syscall(SYS_capset, &header, caps) != 0) finish('C', nullptr, 0);
     const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(12);
+    if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+      finish('U', nullptr, 0);
     // The first instance may have closed the connection already: no SIGPIPE for that.
     const char message[] = "LINK velk://sso?code=stolen&state=s\n";
     (void)::send(s, message, sizeof message - 1, MSG_NOSIGNAL);
     pollfd p{s, POLLIN, 0};
     char reply[16] = {};
     const ssize_t n = ::poll(&p, 1, 3000) == 1 ? ::read(s, reply, sizeof reply) : -1;
-    (void)!::write(report[1], reply, n > 0 ? static_cast<size_t>(n) : 0);
-    ::_exit(0);
+    finish('K', reply, n);
   }
   ::close(report[1]);
-  int status = 0;
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(6)));
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 10 || WEXITSTATUS(status) == 11) {
-    ::close(report[0]);
-    GTEST_SKIP() << "this machine does not let a process keep its capabilities across setuid";
-  }
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user could not reach the socket";
-  char reply[16] = {};
-  const ssize_t n = ::read(report[0], reply, sizeof reply);
+  // Everything the child wrote, up to its end (the pipe's end of file).
+  QByteArray got;
+  const bool ended = tarn::test::waitUntil(
+      [&] {
+        pollfd p{report[0], POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) return false;
+        char chunk[32];
+        const ssize_t n = ::read(report[0], chunk, sizeof chunk);
+        if (n > 0) got.append(chunk, static_cast<int>(n));
+        return n == 0;
+      },
+      std::chrono::seconds(20));
   ::close(report[0]);
-  EXPECT_LE(n, 0) << "the other user got an answer";
+  int status = 0;
+  (void)::waitpid(pid, &status, WNOHANG);
+  ASSERT_TRUE(ended) << "the other user's process did not finish";
+  ASSERT_FALSE(got.isEmpty());
+  if (got.at(0) == 'C') GTEST_SKIP() << "this machine does not let a process keep its capabilities across setuid";
+  ASSERT_EQ(got.at(0), 'K') << "the other user could not reach the socket";
+  EXPECT_EQ(got.size(), 1) << "the other user got an answer";
   tarn::test::spin(std::chrono::milliseconds(50));
   EXPECT_TRUE(links.isEmpty());
 }

@@ -16,6 +16,7 @@ class QJSEngine;
 
 namespace tarn::design {
 
+// clang-format off
 // The tokens of a colour set, each a read-only property of TarnTokens.
 #define TARN_TOKEN_FIELDS(X) \
   X(background) X(surface) X(fill) X(fillHover) X(fillStrong) X(surfaceElevated) \
@@ -34,6 +35,7 @@ namespace tarn::design {
   X(title) X(headline) X(bodyLarge) X(body) X(caption) X(labelSmall) \
   X(display) X(numeric) X(numericSmall) X(label) X(overline) X(largeTitle) \
   X(dialNumber) X(badgeNumber) X(numberDisplay)
+// clang-format on
 
 // A colour property and its reader, which takes the field of that name from set().
 #define TARN_SET_PROPERTY(field) Q_PROPERTY(QColor field READ field NOTIFY changed)

@@ -23,4 +23,6 @@ AppOverlayHost {
         }
         PageGrowTransition { view: routerView }
     } } } } } } } } }
+    // Above every page, below the toasts: the step-up dialog of a protected action.
+    StepUpDialogHost { anchors.fill: parent; overlay: chain }
 }

@@ -214,13 +214,43 @@ Item {
                 form: screen.state
                 rev: screen.rev
             }
-            TarnButton {
-                objectName: "signin-forgot"
-                anchors.horizontalCenter: parent.horizontalCenter
-                variant: "ghost"
-                size: "small"
-                label: screen.t("app.auth.forgot_password")
-                onClicked: Shell.push("/forgot-password")
+            // The password reset, and onboarding handed out by an administrator (a code to
+            // type, or its QR picture): one centred line where they fit, wrapping where not.
+            Item {
+                width: parent.width
+                implicitHeight: otherWays.implicitHeight
+                Flow {
+                    id: otherWays
+                    readonly property real twoOnALine: forgot.implicitWidth + spacing + onboardingCode.implicitWidth
+                    readonly property real oneLine: twoOnALine + spacing + scanCode.implicitWidth
+                    width: oneLine <= parent.width ? oneLine : Math.min(parent.width, twoOnALine)
+                    x: (parent.width - width) / 2
+                    spacing: 8
+                    TarnButton {
+                        id: forgot
+                        objectName: "signin-forgot"
+                        variant: "ghost"
+                        size: "small"
+                        label: screen.t("app.auth.forgot_password")
+                        onClicked: Shell.push("/forgot-password")
+                    }
+                    TarnButton {
+                        id: onboardingCode
+                        objectName: "signin-onboarding-code"
+                        variant: "ghost"
+                        size: "small"
+                        label: screen.t("app.auth.onboarding_code")
+                        onClicked: Shell.push("/onboarding/code")
+                    }
+                    TarnButton {
+                        id: scanCode
+                        objectName: "signin-scan-code"
+                        variant: "ghost"
+                        size: "small"
+                        label: screen.t("app.auth.scan_code")
+                        onClicked: Shell.push("/onboarding/scan")
+                    }
+                }
             }
             TarnButton {
                 objectName: "signin-diagnostics"

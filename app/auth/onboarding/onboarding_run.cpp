@@ -1,0 +1,30 @@
+#include "app/auth/onboarding/onboarding_run.h"
+
+#include "app/admin/people/onboarding/onboarding_links.h"
+#include "app/platform/router/router.h"
+
+namespace tarn::auth {
+
+QCoro::Task<QString> runOnboarding(platform::ProviderContainer& container, QUrl link) {
+  auto& exchange = container.readNotifier(admin::onboardingExchangeProvider);
+  const types::OnboardingOutcome outcome = co_await exchange.exchange(link, true);
+  platform::Router* router = container.read(admin::linkRouterProvider);
+  switch (outcome) {
+    case types::OnboardingOutcome::deviceReady:
+      if (router) router->go(QStringLiteral("/home"));
+      co_return QString();
+    case types::OnboardingOutcome::signInInvited:
+      admin::setFlagTrue(container, admin::invitationAppliedProvider);
+      if (router) router->go(QStringLiteral("/login"));
+      co_return QString();
+    case types::OnboardingOutcome::failed: {
+      const auto failure = exchange.state().failure;
+      co_return failure ? failure->textKey() : QStringLiteral("app.onboarding.error.server");
+    }
+    default:
+      // Turned away: another onboarding runs, or this app cannot take one more account now.
+      co_return QStringLiteral("app.onboarding.code.not_now");
+  }
+}
+
+}  // namespace tarn::auth

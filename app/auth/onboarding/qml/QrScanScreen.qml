@@ -1,0 +1,96 @@
+import QtQuick
+import Tarn
+
+// Route "/onboarding/scan": reads an onboarding QR code from a picture. There is no camera
+// scanner in this build, so the page says so and takes an image file instead: chosen in the
+// file picker, its path typed or pasted in the field, or the file dropped anywhere on the page. The state is the page's
+// view-model; this file only shows it.
+SimplePage {
+    id: page
+    objectName: "qr-scan-screen"
+    property var route
+    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
+    title: t("app.onboarding.scan.title")
+
+    QrScanViewModel { id: state }
+    Component.onCompleted: {
+        state.start()
+        Qt.callLater(state.firstFrame)
+        Qt.callLater(() => { if (page.visible) file.input.forceActiveFocus() })
+    }
+
+    DropArea {
+        parent: page
+        anchors.fill: parent
+        onDropped: (drop) => { if (drop.hasUrls) state.scanDropped(drop.urls[0]) }
+    }
+
+    TarnNotice {
+        objectName: "scan-camera"
+        visible: !state.cameraAvailable
+        width: parent.width
+        tone: "info"
+        message: page.t(state.cameraTextKey)
+    }
+    TarnLabel {
+        width: parent.width
+        text: page.t("app.onboarding.scan.lead")
+        maximumLineCount: 4
+    }
+    TarnButton {
+        objectName: "scan-choose"
+        expand: true
+        variant: "secondary"
+        label: page.t("app.onboarding.scan.choose")
+        enabled: !state.busy
+        onClicked: {
+            picker.active = true
+            if (picker.item) picker.item.open()
+        }
+    }
+    Loader {
+        id: picker
+        active: false
+        source: Qt.resolvedUrl("ScanFilePicker.qml")
+        onLoaded: picker.item.rev = Qt.binding(() => page.rev)
+        Connections {
+            target: picker.item
+            function onPicked(file) { state.scanDropped(file) }
+        }
+    }
+    TarnTextField {
+        id: file
+        width: parent.width
+        inputKey: "scan-file"
+        label: page.t("app.onboarding.scan.file")
+        hint: page.t("app.onboarding.scan.file_hint")
+        enabled: !state.busy
+        text: state.path
+        onEdited: (value) => state.path = value
+        onSubmitted: state.scanFile()
+    }
+    TarnButton {
+        objectName: "scan-read"
+        expand: true
+        label: page.t(state.busy ? "app.auth.signing_in" : "app.onboarding.scan.read")
+        loading: state.busy
+        enabled: state.canScan
+        onClicked: state.scanFile()
+    }
+    ScanProblemView {
+        visible: state.problemKey !== ""
+        width: parent.width
+        textKey: state.problemKey
+        rev: page.rev
+    }
+    TarnButton {
+        objectName: "scan-use-code"
+        visible: state.problemKey === ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        variant: "ghost"
+        size: "small"
+        label: page.t("app.onboarding.scan.use_code")
+        enabled: !state.busy
+        onClicked: Shell.push("/onboarding/code")
+    }
+}

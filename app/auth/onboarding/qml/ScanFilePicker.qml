@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Dialogs
+import Tarn
+
+// The file picker of the scan page, limited to pictures. The page loads it only when the user
+// asks for it, so the page works (with its path field) even where the dialogs module is missing.
+Item {
+    id: picker
+    property int rev: 0
+    signal picked(url file)
+    function open() { dialog.open() }
+    FileDialog {
+        id: dialog
+        objectName: "scan-file-dialog"
+        title: Shell.text("app.onboarding.scan.choose", picker.rev)
+        fileMode: FileDialog.OpenFile
+        nameFilters: [Shell.text("app.onboarding.scan.pictures", picker.rev) + " (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
+        onAccepted: picker.picked(dialog.selectedFile)
+    }
+}

@@ -1,0 +1,122 @@
+#include "app/auth/step_up.h"
+
+#include "app/auth/auth_api.h"
+#include "app/auth/auth_providers.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/http/http_client.h"
+
+#include <QtCore/QJsonObject>
+
+#include <algorithm>
+
+namespace tarn::auth {
+
+namespace {
+
+bool exactlyTrue(const QJsonValue& v) { return v.isBool() && v.toBool(); }
+
+}  // namespace
+
+StepUpPolicy StepUpPolicy::fromJson(const QJsonObject& o) {
+  StepUpPolicy p;
+  const QJsonValue required = o.value(QStringLiteral("required"));
+  p.required = !(required.isBool() && !required.toBool());
+  const QJsonValue window = o.value(QStringLiteral("window_secs"));
+  if (window.isDouble() && window.toDouble() >= 1)
+    p.windowSecs = static_cast<int>(std::min(window.toDouble(), 86400.0));
+  p.passkey = exactlyTrue(o.value(QStringLiteral("passkey")));
+  p.totp = exactlyTrue(o.value(QStringLiteral("totp")));
+  p.password = exactlyTrue(o.value(QStringLiteral("password")));
+  return p;
+}
+
+StepUpPolicy StepUpPolicy::none() {
+  StepUpPolicy p;
+  p.required = false;
+  return p;
+}
+
+QCoro::Task<StepUpPolicy> StepUpApi::policy() const {
+  platform::RequestOptions o = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("auth/step-up")));
+  // A 404 is an answer (no step-up here), not a failure.
+  o.validateStatus = [](int status) { return (status >= 200 && status < 300) || status == 404; };
+  const platform::Response reply = co_await send(std::move(o));
+  if (reply.statusCode == 404) co_return StepUpPolicy::none();
+  co_return StepUpPolicy::fromJson(reply.data.toObject());
+}
+
+QCoro::Task<void> StepUpApi::verify(std::optional<QString> password, std::optional<QString> code) const {
+  QJsonObject body;
+  if (password) body.insert(QStringLiteral("password"), *password);
+  if (code) body.insert(QStringLiteral("code"), *code);
+  platform::RequestOptions o = compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("auth/step-up")), {},
+                                       platform::RequestBody(body));
+  std::optional<types::StepUpFailureKind> refused;
+  try {
+    co_await send(std::move(o));
+    co_return;
+  } catch (const platform::HttpException& e) {
+    const QString problem = authExceptionOf(e).code;
+    if (problem == u"VELK-STEPUP-WRONG-PASSWORD") refused = types::StepUpFailureKind::wrongPassword;
+    else if (problem == u"VELK-STEPUP-WRONG-CODE") refused = types::StepUpFailureKind::wrongCode;
+    else if (problem == u"VELK-STEPUP-CODE-REQUIRED") refused = types::StepUpFailureKind::codeRequired;
+    else throw;
+  }
+  throw StepUpFailure(*refused);
+}
+
+const platform::NotifierProvider<StepUpNotifier> stepUpProvider(QStringLiteral("stepUpProvider"));
+
+const platform::Provider<const platform::Clock*> stepUpClockProvider(
+    QStringLiteral("stepUpClockProvider"), [](platform::Ref&) -> const platform::Clock* { return &platform::systemClock(); });
+
+std::optional<QDateTime> StepUpNotifier::build(platform::Ref& ref) {
+  // Another server or another active account: no earlier step-up counts.
+  ref.watch(core::serverBaseUrlProvider);
+  ref.watch(core::activeAccountIdProvider);
+  // The notifier outlives its rebuilds, so one sign-out reset serves them all.
+  if (!hookAdded_) {
+    hookAdded_ = true;
+    if (AuthController* auth = ref.read(authControllerProvider)) {
+      auth->addCleanupHook([guard = alive(), this]() -> QCoro::Task<void> {
+        if (guard) reset();
+        co_return;
+      });
+    }
+  }
+  return std::nullopt;
+}
+
+bool StepUpNotifier::isValid(const platform::Clock& clock) const {
+  return hasState() && state().has_value() && clock.now() < *state();
+}
+
+void StepUpNotifier::grant(int windowSecs, const platform::Clock& clock) { setState(clock.now().addSecs(std::max(0, windowSecs))); }
+
+void StepUpNotifier::reset() { setState(std::nullopt); }
+
+QCoro::Task<bool> ensureStepUp(StepUpScreen screen, platform::ProviderContainer& container, bool forced) {
+  const platform::Clock* clock = container.read(stepUpClockProvider);
+  if (container.readNotifier(stepUpProvider).isValid(*clock)) co_return true;
+  std::shared_ptr<core::ApiClient> api = container.read(core::apiClientProvider);
+  std::optional<StepUpPolicy> policy;  // none: it could not be read
+  try {
+    policy = co_await api->group<StepUpApi>().policy();
+  } catch (const platform::HttpException&) {
+    policy.reset();  // said by the toast below
+  }
+  const bool isShown = screen.shown && screen.shown();
+  if (!policy) {
+    if (isShown && screen.toast) screen.toast(QStringLiteral("app.stepup.failed"));
+    co_return false;
+  }
+  if (!policy->required && !forced) co_return true;
+  if (!isShown || !screen.ask) co_return false;
+  const std::optional<int> validity = co_await screen.ask(*policy);
+  if (!validity) co_return false;
+  container.readNotifier(stepUpProvider).grant(*validity, *container.read(stepUpClockProvider));
+  co_return true;
+}
+
+}  // namespace tarn::auth

@@ -1,0 +1,108 @@
+import QtQuick
+import Tarn
+
+// The step-up dialog: "confirm it's you" with the password and, while the state says so, the
+// one-time code. A press outside does nothing; Esc and "cancel" close it without a result.
+// The keyboard starts on the first field; Return in a field confirms. Closing wipes the fields.
+FocusScope {
+    id: dialog
+    objectName: "stepup-dialog"
+    property var model
+    property Item passwordField: null
+    property Item codeField: null
+    function t(key) { return Shell.text(key, Shell.textRevision) }
+    function confirm() { if (dialog.model.canSubmit) dialog.model.submit() }
+
+    Component.onDestruction: if (dialog.model) dialog.model.end()
+    Keys.onEscapePressed: dialog.model.cancel()
+    focus: true
+
+    // The scrim takes every press, wheel and hover so nothing below reacts.
+    Rectangle {
+        objectName: "stepup-scrim"
+        anchors.fill: parent
+        color: "#99000000"
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: (wheel) => wheel.accepted = true
+        }
+    }
+
+    TarnDialog {
+        anchors.fill: parent
+        title: dialog.t("app.stepup.title")
+        content: Component {
+            Column {
+                spacing: 12
+                TarnLabel {
+                    width: parent.width
+                    text: dialog.model.noWayHere ? dialog.t("app.stepup.passkey_sign_in_unavailable") : dialog.t("app.stepup.message")
+                    textStyle: "body"
+                    maximumLineCount: 4
+                }
+                TarnNotice {
+                    objectName: "stepup-error"
+                    visible: dialog.model.errorKey !== ""
+                    width: parent.width
+                    tone: "danger"
+                    message: dialog.model.errorKey !== "" ? dialog.t(dialog.model.errorKey) : ""
+                }
+                TarnTextField {
+                    id: password
+                    visible: dialog.model.passwordFieldShown
+                    width: parent.width
+                    inputKey: "stepup-password"
+                    label: dialog.t("app.stepup.password")
+                    obscure: true
+                    enabled: !dialog.model.busy
+                    text: dialog.model.password
+                    onEdited: (value) => dialog.model.password = value
+                    onSubmitted: dialog.confirm()
+                    Component.onCompleted: dialog.passwordField = password
+                }
+                TarnTextField {
+                    id: code
+                    visible: dialog.model.codeFieldShown
+                    width: parent.width
+                    inputKey: "stepup-code"
+                    label: dialog.t("app.stepup.code")
+                    tabularFigures: true
+                    maxLength: 10
+                    enabled: !dialog.model.busy
+                    text: dialog.model.code
+                    onEdited: (value) => dialog.model.code = value
+                    onSubmitted: dialog.confirm()
+                    Component.onCompleted: dialog.codeField = code
+                }
+            }
+        }
+        actions: [
+            TarnButton {
+                id: cancelButton
+                objectName: "stepup-cancel"
+                variant: "secondary"
+                label: dialog.t("app.stepup.cancel")
+                onClicked: dialog.model.cancel()
+            },
+            TarnButton {
+                objectName: "stepup-confirm"
+                visible: !dialog.model.noWayHere
+                label: dialog.t("app.stepup.confirm")
+                loading: dialog.model.busy
+                enabled: dialog.model.canSubmit
+                onClicked: dialog.confirm()
+            }
+        ]
+    }
+    // The keyboard starts on the first field there is, else on "cancel".
+    function focusFirst() {
+        if (!dialog.visible || !dialog.model) return
+        if (dialog.passwordField && dialog.passwordField.visible) dialog.passwordField.input.forceActiveFocus()
+        else if (dialog.codeField && dialog.codeField.visible) dialog.codeField.input.forceActiveFocus()
+        else cancelButton.forceActiveFocus()
+    }
+    Component.onCompleted: Qt.callLater(dialog.focusFirst)
+    onVisibleChanged: Qt.callLater(dialog.focusFirst)
+}

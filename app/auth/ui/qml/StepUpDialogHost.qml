@@ -1,0 +1,30 @@
+import QtQuick
+import Tarn
+
+// Shows the step-up dialog that Shell.stepUp has open (none most of the time) above the app,
+// and its toasts on the root overlay.
+Item {
+    id: host
+    objectName: "stepup-host"
+    property var overlay: null
+    readonly property var prompter: Shell.stepUp
+
+    Component.onCompleted: host.prompter.hosted = true
+    Component.onDestruction: host.prompter.hosted = false
+    Connections {
+        target: host.prompter
+        function onToastRequested(textKey) {
+            if (host.overlay) host.overlay.showToast(Shell.text(textKey, Shell.textRevision), { "kind": "error" })
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: host.prompter.dialog !== null
+        visible: active
+        focus: active
+        sourceComponent: StepUpDialog {
+            anchors.fill: parent
+            model: host.prompter.dialog
+        }
+    }
+}
