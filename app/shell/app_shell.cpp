@@ -4,6 +4,14 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/recovery_codes.h"
 #include "app/auth/ui/account_actions.h"
+#include "app/auth/ui/diagnostics_state.h"
+#include "app/call/setup/sip_profile.h"
+#include "app/call/setup/sip_setup_failure.h"
+#include "app/call/setup/stored_sip_device.h"
+#include "app/core/http/api_path.h"
+#include "app/core/http/my_devices_api.h"
+#include "app/shell/desktop_facilities.h"
+#include "app/shell/permissions_panel.h"
 #include "app/call/setup/account_context.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
@@ -37,6 +45,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QJsonObject>
 #include <QtGui/QDesktopServices>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -210,7 +219,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   ro.initialLocation = QStringLiteral("/");
   ro.notFoundPage = QString::fromLatin1(kPageBase) + QStringLiteral("PlaceholderPage.qml");
   ro.redirect = [this](platform::RedirectContext&, const platform::RouteMatch& target) {
-    return shellRedirect(RedirectInputs{auth_->state(), recovery_->pending(), false}, target.location);
+    return shellRedirect(RedirectInputs{auth_->state(), recovery_->pending(), onboardingDue_}, target.location);
   };
   router_ = std::make_unique<platform::Router>(std::move(ro));
   platform::Router::setAppRouter(router_.get());
@@ -600,6 +609,112 @@ void AppShell::handleAppLink(const QUrl& link) {
       return;
     }
   }
+}
+
+}  // namespace tarn::shell
+
+// The diagnostics page and the permission onboarding.
+namespace tarn::shell {
+
+namespace {
+
+QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> client, QString serverUrl) {
+  if (!client) throw auth::AuthException(types::AuthFailureKind::unreachable, QStringLiteral("no server"));
+  std::optional<auth::AuthException> failure;
+  try {
+    platform::RequestOptions o = client->newRequest(QStringLiteral("GET"), core::ApiPath(QStringLiteral("version")).str());
+    o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, serverUrl);
+    platform::Response reply = co_await client->fetch(std::move(o));
+    co_return reply.data.toObject().value(QStringLiteral("server_version")).toString();
+  } catch (const platform::HttpException& e) {
+    failure = auth::authExceptionOf(e);
+  }
+  throw *failure;
+}
+
+QCoro::Task<std::optional<auth::DiagStoredDevice>> loadDiagDevice(std::shared_ptr<void> keep, core::AccountStore store) {
+  const std::optional<call::StoredSipDevice> d = co_await call::loadSipDevice(store);
+  if (!d) co_return std::nullopt;
+  co_return auth::DiagStoredDevice{d->deviceId, d->owner, d->sipUsername, d->wssUrl.value_or(QString())};
+}
+
+QCoro::Task<auth::DiagProfile> fetchDiagProfile(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> http, QString base) {
+  core::ApiClient api(std::move(http), std::move(base));
+  std::optional<call::SipSetupFailure> failure;
+  QJsonObject json;
+  try {
+    json = co_await api.group<core::MyDevicesApi>().getSipProfile();
+  } catch (const platform::HttpException& e) {
+    failure = call::toSipSetupFailure(e);
+  }
+  if (failure)
+    throw auth::DiagFailure(auth::phoneSetupErrorText(failure->kind), types::memberName(failure->kind));
+  const call::SipProfile profile = call::SipProfile::fromJson(json);
+  auth::DiagProfile out;
+  for (const call::SipProfileDevice& d : profile.devices)
+    out.devices.append({d.id, d.revokedAt.has_value(), d.hasCredentials, d.sipUsername});
+  out.wssUrl = profile.server.wssUrl;
+  co_return out;
+}
+
+}  // namespace
+
+QObject* AppShell::newDiagnostics() {
+  auth::DiagnosticsState::Deps deps;
+  deps.appVersion = options_.version;
+  QPointer<AppShell> self(this);
+  deps.serverHost = [self]() -> QString {
+    if (!self) return {};
+    return QUrl(self->services_->serverBaseUrl()).host();
+  };
+  deps.inputs = [self, core = core_]() {
+    auth::DiagnosisInputs in;
+    if (!self) return in;
+    core::AccountServices* services = self->services_;
+    in.serverAddress = core::normalizeServerUrl(services->serverBaseUrl());
+    in.auth = self->auth_->state();
+    in.fetchServerVersion = [core, client = services->mainClients().main, url = in.serverAddress.value_or(QString())] {
+      return fetchServerVersion(core, client, url);
+    };
+    in.loadDevice = [core, store = services->accountStore()] { return loadDiagDevice(core, store); };
+    core::ApiClient api = services->apiClient();
+    in.fetchSipProfile = [core, http = api.httpClient(), base = api.baseUrl()] { return fetchDiagProfile(core, http, base); };
+    // No phone line runs in this build yet: the line counts as not registered.
+    in.phone = [] { return auth::DiagPhone{}; };
+    return in;
+  };
+  // No parent: the page that asked owns it.
+  return new auth::DiagnosticsState(std::move(deps));
+}
+
+QObject* AppShell::newPermissions() {
+  PermissionsPanelState::Deps deps;
+  deps.probe = &desktopFacility;  // desktop_facilities.h
+  deps.onboardingDue = onboardingDue_;
+  QPointer<AppShell> self(this);
+  deps.endOnboarding = [self] {
+    if (self) self->endPermissionOnboarding();
+  };
+  return new PermissionsPanelState(std::move(deps));
+}
+
+void AppShell::setPermissionOnboardingDue(bool due) {
+  if (onboardingDue_ == due) return;
+  onboardingDue_ = due;
+  router_->refresh();
+}
+
+void AppShell::endPermissionOnboarding() {
+  onboardingDue_ = false;
+  platform::detach(keepWhile(core_, [](core::SecureStore* store) -> QCoro::Task<void> {
+                     try {
+                       co_await store->write(QStringLiteral("velk.onboarding.wizard_done"), QStringLiteral("1"));
+                     } catch (...) {
+                       // The flag only spares a later run the page; the user goes on regardless.
+                     }
+                   }(store_)),
+                   QStringLiteral("[shell] storing the onboarding flag"));
+  router_->go(QStringLiteral("/home"));
 }
 
 }  // namespace tarn::shell

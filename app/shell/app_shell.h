@@ -172,6 +172,16 @@ class AppShell : public QObject {
   // A new state object for the home shell page, released with releaseHomeShell.
   Q_INVOKABLE QObject* newHomeShell(const QString& tab, const QString& filter);
   Q_INVOKABLE void releaseHomeShell(QObject* state);
+  // A new state object for the diagnostics page (owned by the page that asked).
+  Q_INVOKABLE QObject* newDiagnostics();
+  // A new state object for the permissions page (owned by the page that asked).
+  Q_INVOKABLE QObject* newPermissions();
+  // The permission onboarding is over: it is no longer due, the done flag is stored, and the
+  // user goes home.
+  Q_INVOKABLE void endPermissionOnboarding();
+  bool permissionOnboardingDue() const { return onboardingDue_; }
+  // Never set by this desktop host's start; tests and a host that asks permissions set it.
+  void setPermissionOnboardingDue(bool due);
   Q_INVOKABLE void requestTab(const QString& tab, const QString& filter = {});
   // Posts a shell action by its member name ("newMessage"); an unknown name is ignored.
   Q_INVOKABLE void postShellAction(const QString& action);
@@ -252,6 +262,7 @@ class AppShell : public QObject {
   QStringList pendingNavigation_;
   int textRevision_ = 0;
   bool busy_ = false;
+  bool onboardingDue_ = false;
 };
 
 }  // namespace tarn::shell

@@ -16,7 +16,8 @@ std::vector<FeatureRoute> shellRoutes() {
           {QStringLiteral("/home"), page("HomeScreen"), false},
           {QStringLiteral("/about"), page("AboutPage"), true},
           {QStringLiteral("/settings/licences"), page("LegalPage"), true},
-          {QStringLiteral("/settings/app-lock"), page("AppLockSettingsPage"), false}};
+          {QStringLiteral("/settings/app-lock"), page("AppLockSettingsPage"), false},
+          {QStringLiteral("/onboarding/permissions"), page("PermissionsPage"), false}};
 }
 
 // Places whose owning folders are not built yet (the not-yet-built set), none reachable signed

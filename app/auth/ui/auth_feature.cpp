@@ -1,6 +1,5 @@
-// The sign-in family's places: the sign-in, password-reset, onboarding-code, QR-scan and recovery-code
-// screens, and the places of the sign-in ways still to come (reachable signed out, shown by the
-// placeholder page until then).
+// The sign-in family's places: the sign-in, password-reset, onboarding-code, QR-scan, recovery-code
+// and diagnostics screens (reachable signed out, but for the recovery codes).
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(auth) {
@@ -9,6 +8,5 @@ TARN_FEATURE(auth) {
   r.addRoute({QStringLiteral("/onboarding/code"), QStringLiteral("qrc:/Tarn/OnboardingCodeScreen.qml"), true});
   r.addRoute({QStringLiteral("/onboarding/scan"), QStringLiteral("qrc:/Tarn/QrScanScreen.qml"), true});
   r.addRoute({QStringLiteral("/recovery"), QStringLiteral("qrc:/Tarn/RecoveryCodesPage.qml"), false});
-  r.reserveRoute(QStringLiteral("/onboarding/diagnostics"), true);
-  r.reserveRoute(QStringLiteral("/onboarding/permissions"));
+  r.addRoute({QStringLiteral("/onboarding/diagnostics"), QStringLiteral("qrc:/Tarn/DiagnosticsPage.qml"), true});
 }

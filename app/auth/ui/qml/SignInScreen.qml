@@ -253,6 +253,14 @@ Item {
                 }
             }
             TarnButton {
+                objectName: "signin-diagnostics"
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "ghost"
+                size: "small"
+                label: screen.t("app.diagnostics.button")
+                onClicked: Shell.push("/onboarding/diagnostics")
+            }
+            TarnButton {
                 objectName: "signin-about"
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "ghost"

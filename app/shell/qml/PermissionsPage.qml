@@ -1,0 +1,59 @@
+import QtQuick
+import Tarn
+
+// Route "/onboarding/permissions": what this desktop answers for each permission the app
+// uses, and the way on. A signed-in user is kept here while the onboarding is due; Continue
+// ends it and goes home. The answers are asked again when the window comes back.
+SimplePage {
+    id: page
+    objectName: "permissions-page"
+    property var route
+    readonly property var panel: Shell.newPermissions()
+    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
+    title: t("app.onboarding.permissions.title")
+
+    Component.onCompleted: { page.panel.checkAll(); Qt.callLater(function() { done.forceActiveFocus() }) }
+    Component.onDestruction: page.panel.destroy()
+    Connections {
+        target: Qt.application
+        function onStateChanged() { if (Qt.application.state === Qt.ApplicationActive) page.panel.checkAll() }
+    }
+
+    TarnLabel {
+        width: parent.width
+        text: page.t("app.onboarding.permissions.intro")
+        color: TarnTokens.textSecondary
+        wrapMode: Text.Wrap
+    }
+    TarnSection {
+        width: parent.width
+        Repeater {
+            model: page.panel.rows
+            delegate: TarnListTile {
+                id: row
+                required property string permission
+                required property string titleKey
+                required property string status
+                required property string statusKey
+                required property string meaningKey
+                required property string tone
+                objectName: "permission-" + permission
+                width: parent ? parent.width : 0
+                title: page.t(titleKey)
+                subtitle: page.t(meaningKey)
+                subtitleMaxLines: 3
+                tappable: true
+                onTapped: page.panel.request(permission)
+                trailing: Component {
+                    TarnStatusPill { text: page.t(row.statusKey); tone: row.tone }
+                }
+            }
+        }
+    }
+    TarnButton {
+        id: done
+        objectName: "permissions-continue"
+        label: page.t("app.onboarding.permissions.continue")
+        onClicked: page.panel.finish()
+    }
+}
