@@ -19,14 +19,22 @@ namespace {
 
 QString methodName(QHttpServerRequest::Method m) {
   switch (m) {
-    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
-    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
-    default: return QStringLiteral("OTHER");
+    case QHttpServerRequest::Method::Get:
+      return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put:
+      return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete:
+      return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post:
+      return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head:
+      return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options:
+      return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch:
+      return QStringLiteral("PATCH");
+    default:
+      return QStringLiteral("OTHER");
   }
 }
 
@@ -58,24 +66,42 @@ Reply replyFromJson(const QJsonObject& o) {
 
 QByteArray reasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 412: return "Precondition Failed";
-    case 423: return "Locked";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 204:
+      return "No Content";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 409:
+      return "Conflict";
+    case 412:
+      return "Precondition Failed";
+    case 423:
+      return "Locked";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -177,7 +203,9 @@ void DevServer::addSocketHandler(const QString& path, SocketHandler handler) {
 
 DevServer::Route DevServer::routeFromJson(const QJsonObject& o) {
   return Route{o.value(QStringLiteral("method")).toString(QStringLiteral("GET")).toUpper(),
-               o.value(QStringLiteral("path")).toString(), replyFromJson(o), {}};
+               o.value(QStringLiteral("path")).toString(),
+               replyFromJson(o),
+               {}};
 }
 
 bool DevServer::matches(const QString& pattern, const QString& path, QHash<QString, QString>* params) {
@@ -222,8 +250,9 @@ bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
                                for (const auto& p : req.headers) {
                                  const QString key = QString::fromLatin1(p.first).toLower();
                                  const QString prev = h.value(key).toString();
-                                 h.insert(key, prev.isEmpty() ? QString::fromUtf8(p.second)
-                                                              : prev + QStringLiteral(", ") + QString::fromUtf8(p.second));
+                                 h.insert(key, prev.isEmpty()
+                                                   ? QString::fromUtf8(p.second)
+                                                   : prev + QStringLiteral(", ") + QString::fromUtf8(p.second));
                                }
                                return h;
                              }()},
@@ -281,9 +310,10 @@ Reply DevServer::control(const Request& req) {
   const QString what = req.path.mid(QStringLiteral("/_control/").size());
   if (what == u"routes" && req.method == u"POST") {
     Route route = routeFromJson(body);
-    controlRoutes_.erase(std::remove_if(controlRoutes_.begin(), controlRoutes_.end(),
-                                        [&](const Route& r) { return r.method == route.method && r.pattern == route.pattern; }),
-                         controlRoutes_.end());
+    controlRoutes_.erase(
+        std::remove_if(controlRoutes_.begin(), controlRoutes_.end(),
+                       [&](const Route& r) { return r.method == route.method && r.pattern == route.pattern; }),
+        controlRoutes_.end());
     controlRoutes_.prepend(route);
     return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
   }
@@ -372,8 +402,9 @@ void DevServer::onNewSocket() {
     const QString path = socket->requestUrl().path();
     sockets_.append({path, socket});
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-      sockets_.erase(std::remove_if(sockets_.begin(), sockets_.end(), [socket](const auto& p) { return p.second == socket; }),
-                     sockets_.end());
+      sockets_.erase(
+          std::remove_if(sockets_.begin(), sockets_.end(), [socket](const auto& p) { return p.second == socket; }),
+          sockets_.end());
       socket->deleteLater();
     });
     const auto handler = socketHandlers_.constFind(path);

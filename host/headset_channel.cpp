@@ -113,7 +113,8 @@ void HeadsetRemote::setCallActive(bool active) {
 
 QVariantMap HeadsetRemote::metadata() const {
   if (!callActive_) return {};
-  return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/com/quorvane/velk/call")))},
+  return {{QStringLiteral("mpris:trackid"),
+           QVariant::fromValue(QDBusObjectPath(QStringLiteral("/com/quorvane/velk/call")))},
           {QStringLiteral("xesam:title"), productName_()}};
 }
 

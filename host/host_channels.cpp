@@ -43,7 +43,8 @@ QString quoteExecArgument(const QString& arg) {
 
 LoginItem::LoginItem(QString executable, QString autostartDir)
     : executable_(std::move(executable)), dir_(std::move(autostartDir)) {
-  if (dir_.isEmpty()) dir_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+  if (dir_.isEmpty())
+    dir_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
 }
 
 QString LoginItem::entryPath() const { return dir_ + QStringLiteral("/tarnphone.desktop"); }
@@ -104,7 +105,8 @@ void registerHostChannels(platform::ChannelHub& hub, HostChannelOptions options)
                            if (value.typeId() != QMetaType::Bool)
                              throw ChannelError(QStringLiteral("bad_args"), QStringLiteral("setEnabledValue missing"));
                            if (!item->setEnabled(value.toBool()))
-                             throw ChannelError(QStringLiteral("failed"), QStringLiteral("the autostart entry could not be changed"));
+                             throw ChannelError(QStringLiteral("failed"),
+                                                QStringLiteral("the autostart entry could not be changed"));
                            co_return item->isEnabled();
                          }
                          throw ChannelNotImplemented(QString::fromLatin1(kLoginItemChannel), method);
@@ -127,10 +129,12 @@ void registerHostChannels(platform::ChannelHub& hub, HostChannelOptions options)
                          throw ChannelNotImplemented(QString::fromLatin1(kDockChannel), method);
                        });
 
-  hub.setMethodHandler(QString::fromLatin1(kPasskeyChannel), [](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
-    throw ChannelError(QStringLiteral("unavailable"), QStringLiteral("passkeys are not available on this computer"));
-    co_return QVariant();
-  });
+  hub.setMethodHandler(QString::fromLatin1(kPasskeyChannel),
+                       [](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
+                         throw ChannelError(QStringLiteral("unavailable"),
+                                            QStringLiteral("passkeys are not available on this computer"));
+                         co_return QVariant();
+                       });
 
   hub.setMethodHandler(QString::fromLatin1(kOnDeviceAiChannel),
                        [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
@@ -150,7 +154,8 @@ void registerHostChannels(platform::ChannelHub& hub, HostChannelOptions options)
                          throw ChannelNotImplemented(QString::fromLatin1(kDesktopPushChannel), method);
                        });
   // Subscribing only stores the listener; this build never gets a device token to send.
-  hub.setEventHandler(QString::fromLatin1(kDesktopPushTokensChannel), {[](const QVariant&, platform::EventSink) {}, {}});
+  hub.setEventHandler(QString::fromLatin1(kDesktopPushTokensChannel),
+                      {[](const QVariant&, platform::EventSink) {}, {}});
 }
 
 }  // namespace tarn::host

@@ -9,9 +9,9 @@
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "host/app_icon.h"
+#include "host/headset_channel.h"
 #include "host/host_channels.h"
 #include "host/plugins.h"
-#include "host/headset_channel.h"
 #include "host/ptt_channel.h"
 #include "host/tray.h"
 
@@ -63,9 +63,12 @@ int main(int argc, char* argv[]) {
   tarn::host::registerHeadsetChannel(tarn::platform::ChannelHub::instance(),
                                      [] { return QApplication::applicationDisplayName(); });
   switch (tarn::shell::runApp(engine, options)) {
-    case tarn::shell::AppStartResult::handedOver: return 0;
-    case tarn::shell::AppStartResult::failed: return 1;
-    case tarn::shell::AppStartResult::running: break;
+    case tarn::shell::AppStartResult::handedOver:
+      return 0;
+    case tarn::shell::AppStartResult::failed:
+      return 1;
+    case tarn::shell::AppStartResult::running:
+      break;
   }
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
   if (!window) return 1;

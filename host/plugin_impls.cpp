@@ -53,11 +53,16 @@ QCoro::Task<QDBusMessage> callSessionBus(QString service, QString path, QString 
 
 QString connectionKind(QNetworkInformation::TransportMedium medium) {
   switch (medium) {
-    case QNetworkInformation::TransportMedium::Ethernet: return QStringLiteral("ethernet");
-    case QNetworkInformation::TransportMedium::WiFi: return QStringLiteral("wifi");
-    case QNetworkInformation::TransportMedium::Cellular: return QStringLiteral("mobile");
-    case QNetworkInformation::TransportMedium::Bluetooth: return QStringLiteral("bluetooth");
-    default: return QStringLiteral("other");
+    case QNetworkInformation::TransportMedium::Ethernet:
+      return QStringLiteral("ethernet");
+    case QNetworkInformation::TransportMedium::WiFi:
+      return QStringLiteral("wifi");
+    case QNetworkInformation::TransportMedium::Cellular:
+      return QStringLiteral("mobile");
+    case QNetworkInformation::TransportMedium::Bluetooth:
+      return QStringLiteral("bluetooth");
+    default:
+      return QStringLiteral("other");
   }
 }
 
@@ -144,8 +149,14 @@ Handler localNotificationsPlugin() {
       const QString title = requireText(args, "title");
       const QString body = args.toMap().value(QStringLiteral("body")).toString();
       // Servers may read the body as markup; outside text must stay text.
-      const QVariantList arguments{QStringLiteral("TarnPhone"), ids->value(tag, 0u), QStringLiteral("call-start"),
-                                   title, body.toHtmlEscaped(), QStringList(), QVariantMap(), -1};
+      const QVariantList arguments{QStringLiteral("TarnPhone"),
+                                   ids->value(tag, 0u),
+                                   QStringLiteral("call-start"),
+                                   title,
+                                   body.toHtmlEscaped(),
+                                   QStringList(),
+                                   QVariantMap(),
+                                   -1};
       const QString notifyMethod = QStringLiteral("Notify");
       const QDBusMessage reply = co_await callSessionBus(service, path, service, notifyMethod, arguments);
       if (!reply.arguments().isEmpty()) ids->insert(tag, reply.arguments().constFirst().toUInt());
@@ -204,7 +215,8 @@ Handler trayPlugin(std::function<bool()> available) {
 Handler urlLauncherPlugin(std::function<bool(const QUrl&)> open) {
   if (!open) open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   return [open](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-    if (method != u"canLaunch" && method != u"launch") throw ChannelNotImplemented(pluginChannel("url_launcher"), method);
+    if (method != u"canLaunch" && method != u"launch")
+      throw ChannelNotImplemented(pluginChannel("url_launcher"), method);
     const QUrl url(requireText(args, "url"), QUrl::StrictMode);
     if (!isLaunchableUrl(url)) co_return false;
     if (method == u"canLaunch") co_return true;

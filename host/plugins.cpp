@@ -35,8 +35,7 @@ std::vector<HostPlugin> desktopPlugins(const PluginContext& c) {
 }
 
 void PluginRegistry::add(HostPlugin plugin) {
-  if (names_.contains(plugin.name))
-    throw std::logic_error("plugin registered twice: " + plugin.name.toStdString());
+  if (names_.contains(plugin.name)) throw std::logic_error("plugin registered twice: " + plugin.name.toStdString());
   const QString channel = plugin.channel();
   auto handler = std::move(plugin.handler);
   if (!handler) {

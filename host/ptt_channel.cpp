@@ -25,7 +25,8 @@ QAudioFormat pttFormat() {
 }
 
 QVariantMap deviceFailure() {
-  return {{QStringLiteral("type"), QStringLiteral("captureFailed")}, {QStringLiteral("reason"), QStringLiteral("device")}};
+  return {{QStringLiteral("type"), QStringLiteral("captureFailed")},
+          {QStringLiteral("reason"), QStringLiteral("device")}};
 }
 
 }  // namespace
@@ -150,7 +151,8 @@ void PttAudio::send(const QVariantMap& event) const {
 void registerPttChannel(platform::ChannelHub& hub, std::shared_ptr<PttAudio> audio) {
   hub.setMethodHandler(QString::fromLatin1(kPttChannel),
                        [audio](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-                         if (method == u"capabilities") co_return QVariantMap{{QStringLiteral("audio"), audio->audioAvailable()}};
+                         if (method == u"capabilities")
+                           co_return QVariantMap{{QStringLiteral("audio"), audio->audioAvailable()}};
                          if (method == u"startCapture") co_return audio->startCapture();
                          if (method == u"stopCapture") {
                            audio->stopCapture();
@@ -160,10 +162,10 @@ void registerPttChannel(platform::ChannelHub& hub, std::shared_ptr<PttAudio> aud
                            if (args.typeId() == QMetaType::QByteArray) audio->play(args.toByteArray());
                            co_return QVariant();
                          }
-                         static const QStringList accepted = {
-                             QStringLiteral("tone"),        QStringLiteral("endPlayback"), QStringLiteral("service"),
-                             QStringLiteral("stopService"), QStringLiteral("keys"),        QStringLiteral("join"),
-                             QStringLiteral("speaker"),     QStringLiteral("pushToken")};
+                         static const QStringList accepted = {QStringLiteral("tone"),    QStringLiteral("endPlayback"),
+                                                              QStringLiteral("service"), QStringLiteral("stopService"),
+                                                              QStringLiteral("keys"),    QStringLiteral("join"),
+                                                              QStringLiteral("speaker"), QStringLiteral("pushToken")};
                          if (accepted.contains(method)) co_return QVariant();
                          throw platform::ChannelNotImplemented(QString::fromLatin1(kPttChannel), method);
                        });

@@ -26,7 +26,8 @@ AuthException authExceptionOf(const platform::HttpException& f) {
   if (const auto it = kByCode.constFind(code); it != kByCode.cend()) return AuthException(*it, text, status, code);
   if (status == 429) return AuthException(AuthFailureKind::rateLimited, text, status, code);
   if (status >= 500) return AuthException(AuthFailureKind::server, text, status, code);
-  if (status == 400 || status == 401 || status == 403) return AuthException(AuthFailureKind::sessionEnded, text, status, code);
+  if (status == 400 || status == 401 || status == 403)
+    return AuthException(AuthFailureKind::sessionEnded, text, status, code);
   return AuthException(AuthFailureKind::server, text, status, code);
 }
 
@@ -101,7 +102,8 @@ QCoro::Task<OnboardingReply> AuthApi::exchangeOnboarding(QString token, QString 
   const QJsonObject body{{QStringLiteral("token"), token}, {QStringLiteral("client"), client}};
   const platform::Response reply = co_await post(path, body);
   const QString login = reply.data.toObject().value(QStringLiteral("login")).toString();
-  if (login.isEmpty()) throw AuthException(AuthFailureKind::server, QStringLiteral("onboarding reply without a login"), reply.statusCode);
+  if (login.isEmpty())
+    throw AuthException(AuthFailureKind::server, QStringLiteral("onboarding reply without a login"), reply.statusCode);
   co_return OnboardingReply{tokenReplyOf(reply, now_), login};
 }
 
@@ -115,7 +117,8 @@ QCoro::Task<BrowserStart> AuthApi::startSso(QString client, std::optional<QStrin
 
 QCoro::Task<BrowserStart> AuthApi::startDuo(QString login, QString password, QString client) const {
   const QString path = core::ApiPath(QStringLiteral("auth/duo/start")).str();
-  const QJsonObject body{{QStringLiteral("login"), login}, {QStringLiteral("password"), password}, {QStringLiteral("client"), client}};
+  const QJsonObject body{
+      {QStringLiteral("login"), login}, {QStringLiteral("password"), password}, {QStringLiteral("client"), client}};
   const platform::Response reply = co_await post(path, body);
   co_return browserStartOf(reply);
 }
@@ -132,7 +135,8 @@ QCoro::Task<TokenReply> AuthApi::completeSso(QString state, QString code, QStrin
 
 QCoro::Task<TokenReply> AuthApi::completeDuo(QString state, QString duoCode, QString binding, QString client) const {
   const QString path = core::ApiPath(QStringLiteral("auth/duo/complete")).str();
-  const QJsonObject body{{QStringLiteral("state"), state}, {QStringLiteral("duo_code"), duoCode}, {QStringLiteral("client"), client}};
+  const QJsonObject body{
+      {QStringLiteral("state"), state}, {QStringLiteral("duo_code"), duoCode}, {QStringLiteral("client"), client}};
   platform::Headers headers;
   headers.set(QStringLiteral("X-Velk-Duo-Binding"), binding);
   const platform::Response reply = co_await post(path, body, headers);

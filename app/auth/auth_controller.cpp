@@ -146,8 +146,8 @@ QCoro::Task<void> AuthController::bootstrap() {
       QString key = store.key(QStringLiteral("sip_device"));
       const auto record = co_await store.read(std::move(key));
       const QJsonObject o = record ? QJsonDocument::fromJson(record->toUtf8()).object() : QJsonObject();
-      deviceOnly = o.value(QStringLiteral("o")).toBool() &&
-                   o.value(QStringLiteral("s")).toString() == services_.serverBaseUrl();
+      deviceOnly =
+          o.value(QStringLiteral("o")).toBool() && o.value(QStringLiteral("s")).toString() == services_.serverBaseUrl();
     } catch (...) {
       skipped("reading the device-only record");
     }

@@ -19,7 +19,8 @@ QString toString(const AuthState& state) {
   if (std::holds_alternative<AuthUnknown>(state)) return QStringLiteral("AuthUnknown()");
   if (const auto* out = std::get_if<AuthSignedOut>(&state))
     return QStringLiteral("AuthSignedOut(%1, %2, %3)")
-        .arg(out->error ? types::toText(out->error->kind) : QStringLiteral("null"), b(out->switching), b(out->signingIn));
+        .arg(out->error ? types::toText(out->error->kind) : QStringLiteral("null"), b(out->switching),
+             b(out->signingIn));
   const auto& in = std::get<AuthSignedIn>(state);
   return QStringLiteral("AuthSignedIn(%1, %2, %3)").arg(in.loginName, b(in.deviceOnly), b(in.freshSignIn));
 }

@@ -45,8 +45,8 @@ std::optional<AuthTokens> AuthTokens::fromSessionText(const QString& text) {
   const QJsonObject o = doc.object();
   if (!o.value(QStringLiteral("a")).isString() || !o.value(QStringLiteral("r")).isString()) return std::nullopt;
   return AuthTokens{types::SecretText(o.value(QStringLiteral("a")).toString()),
-                    types::SecretText(o.value(QStringLiteral("r")).toString()), instantOf(o.value(QStringLiteral("ae"))),
-                    instantOf(o.value(QStringLiteral("re")))};
+                    types::SecretText(o.value(QStringLiteral("r")).toString()),
+                    instantOf(o.value(QStringLiteral("ae"))), instantOf(o.value(QStringLiteral("re")))};
 }
 
 QString AuthTokens::toSessionText() const {

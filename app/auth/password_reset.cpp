@@ -24,7 +24,8 @@ int intOr(const QJsonValue& v, int fallback, int lo, int hi) {
 
 PasswordResetReply PasswordResetReply::fromJson(const QJsonObject& o) {
   PasswordResetReply r;
-  r.mailConfigured = o.value(QStringLiteral("mail_configured")).isBool() && o.value(QStringLiteral("mail_configured")).toBool();
+  r.mailConfigured =
+      o.value(QStringLiteral("mail_configured")).isBool() && o.value(QStringLiteral("mail_configured")).toBool();
   r.ssoRequired = o.value(QStringLiteral("sso_required")).isBool() && o.value(QStringLiteral("sso_required")).toBool();
   r.codeLength = intOr(o.value(QStringLiteral("code_length")), kDefaultCodeLength, 0, 32);
   // A day at most: a longer validity only changes the text, never a timer.
@@ -44,7 +45,8 @@ PasswordResetApi::PasswordResetApi(std::shared_ptr<platform::HttpClient> plainCl
 QCoro::Task<PasswordResetReply> PasswordResetApi::requestPasswordReset(QString login) const {
   if (!client_) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("no server"));
   auto client = client_;
-  platform::RequestOptions o = client->newRequest(QStringLiteral("POST"), core::ApiPath(QStringLiteral("auth/password-reset/request")).str());
+  platform::RequestOptions o =
+      client->newRequest(QStringLiteral("POST"), core::ApiPath(QStringLiteral("auth/password-reset/request")).str());
   o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, baseUrl_);
   o.body = platform::RequestBody(QJsonObject{{QStringLiteral("login"), login}});
   std::optional<AuthException> failure;
@@ -60,10 +62,11 @@ QCoro::Task<PasswordResetReply> PasswordResetApi::requestPasswordReset(QString l
 QCoro::Task<void> PasswordResetApi::confirmPasswordReset(QString login, QString code, QString newPassword) const {
   if (!client_) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("no server"));
   auto client = client_;
-  platform::RequestOptions o = client->newRequest(QStringLiteral("POST"), core::ApiPath(QStringLiteral("auth/password-reset/confirm")).str());
+  platform::RequestOptions o =
+      client->newRequest(QStringLiteral("POST"), core::ApiPath(QStringLiteral("auth/password-reset/confirm")).str());
   o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, baseUrl_);
-  o.body = platform::RequestBody(
-      QJsonObject{{QStringLiteral("login"), login}, {QStringLiteral("code"), code}, {QStringLiteral("password"), newPassword}});
+  o.body = platform::RequestBody(QJsonObject{
+      {QStringLiteral("login"), login}, {QStringLiteral("code"), code}, {QStringLiteral("password"), newPassword}});
   std::optional<AuthException> failure;
   ResetConfirmFailure refused = ResetConfirmFailure::none;
   try {
@@ -71,9 +74,12 @@ QCoro::Task<void> PasswordResetApi::confirmPasswordReset(QString login, QString 
     co_return;
   } catch (const platform::HttpException& e) {
     const AuthException mapped = authExceptionOf(e);
-    if (mapped.code == u"VELK-RESET-CODE-INVALID") refused = ResetConfirmFailure::codeInvalid;
-    else if (mapped.code == u"VELK-PASSWORD-POLICY") refused = ResetConfirmFailure::passwordRejected;
-    else failure = mapped;
+    if (mapped.code == u"VELK-RESET-CODE-INVALID")
+      refused = ResetConfirmFailure::codeInvalid;
+    else if (mapped.code == u"VELK-PASSWORD-POLICY")
+      refused = ResetConfirmFailure::passwordRejected;
+    else
+      failure = mapped;
   }
   if (refused != ResetConfirmFailure::none) throw ResetConfirmException(refused);
   throw *failure;

@@ -2,7 +2,8 @@
 
 namespace tarn::auth {
 
-const platform::NotifierProvider<RecoveryCodesController> recoveryCodesProvider(QStringLiteral("recoveryCodesProvider"));
+const platform::NotifierProvider<RecoveryCodesController> recoveryCodesProvider(
+    QStringLiteral("recoveryCodesProvider"));
 
 const QStringList RecoveryCodesController::setCodes(const QStringList& codes) {
   QStringList copy(codes.cbegin(), codes.cend());  // a copy of its own, not a shared one

@@ -15,7 +15,8 @@ namespace tarn::auth {
 
 namespace {
 
-QCoro::Task<platform::Response> getUnauthenticated(std::shared_ptr<platform::HttpClient> client, QString serverUrl, QString route) {
+QCoro::Task<platform::Response> getUnauthenticated(std::shared_ptr<platform::HttpClient> client, QString serverUrl,
+                                                   QString route) {
   if (!client) throw AuthException(AuthFailureKind::unreachable, QStringLiteral("no server"));
   platform::RequestOptions o = client->newRequest(QStringLiteral("GET"), core::ApiPath(route).str());
   o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, serverUrl);
@@ -64,7 +65,8 @@ SsoProviders SsoProviders::fromJson(const QJsonObject& o) {
     const QJsonValue id = p.value(QStringLiteral("id"));
     const QJsonValue name = p.value(QStringLiteral("name"));
     const QJsonValue kind = p.value(QStringLiteral("kind"));
-    if (id.isString() && name.isString() && kind.isString()) r.providers.append(SsoProvider{id.toString(), name.toString()});
+    if (id.isString() && name.isString() && kind.isString())
+      r.providers.append(SsoProvider{id.toString(), name.toString()});
   }
   const QJsonValue required = o.value(QStringLiteral("sso_required"));
   r.ssoRequired = required.isBool() && required.toBool();
@@ -72,12 +74,14 @@ SsoProviders SsoProviders::fromJson(const QJsonObject& o) {
 }
 
 QCoro::Task<SsoProviders> fetchSsoProviders(std::shared_ptr<platform::HttpClient> plainClient, QString serverUrl) {
-  const platform::Response reply = co_await getUnauthenticated(std::move(plainClient), std::move(serverUrl), QStringLiteral("auth/oidc/providers"));
+  const platform::Response reply =
+      co_await getUnauthenticated(std::move(plainClient), std::move(serverUrl), QStringLiteral("auth/oidc/providers"));
   co_return SsoProviders::fromJson(reply.data.toObject());
 }
 
 QCoro::Task<bool> fetchPasskeyConfig(std::shared_ptr<platform::HttpClient> plainClient, QString serverUrl) {
-  const platform::Response reply = co_await getUnauthenticated(std::move(plainClient), std::move(serverUrl), QStringLiteral("auth/passkey/config"));
+  const platform::Response reply =
+      co_await getUnauthenticated(std::move(plainClient), std::move(serverUrl), QStringLiteral("auth/passkey/config"));
   const QJsonValue passwordless = reply.data.toObject().value(QStringLiteral("passwordless"));
   co_return passwordless.isBool() && passwordless.toBool();
 }
@@ -145,7 +149,8 @@ QCoro::Task<QStringList> platformKnownServers() { co_return QStringList{}; }
 
 ManagedConfig ManagedConfig::fromMap(const QVariantMap& values) {
   ManagedConfig c;
-  if (const auto server = usableText(values.value(QStringLiteral("server_url")))) c.serverUrl = core::normalizeServerUrl(*server);
+  if (const auto server = usableText(values.value(QStringLiteral("server_url"))))
+    c.serverUrl = core::normalizeServerUrl(*server);
   c.serverLocked = c.serverUrl.has_value() && flag(values.value(QStringLiteral("server_locked")), true);
   if (const auto login = usableText(values.value(QStringLiteral("login_email")))) {
     // An unexpanded placeholder of a management template is no address.
@@ -160,7 +165,8 @@ ManagedConfig ManagedConfig::fromMap(const QVariantMap& values) {
 
 QCoro::Task<ManagedConfig> readManagedConfig() {
   try {
-    const QVariant answer = co_await platform::MethodChannel(QString::fromLatin1(kManagedConfigChannel)).invoke(QStringLiteral("read"));
+    const QVariant answer =
+        co_await platform::MethodChannel(QString::fromLatin1(kManagedConfigChannel)).invoke(QStringLiteral("read"));
     co_return ManagedConfig::fromMap(answer.toMap());
   } catch (const std::exception&) {
     // No handler (this host) or a platform error: nothing is managed.

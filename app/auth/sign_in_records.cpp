@@ -22,7 +22,8 @@ QString checksumOf(const QString& head) {
 
 bool isAlphanumeric(QStringView text) {
   for (const QChar c : text)
-    if (!(c.isDigit() || (c.toLatin1() >= 'a' && c.toLatin1() <= 'z') || (c.toLatin1() >= 'A' && c.toLatin1() <= 'Z'))) return false;
+    if (!(c.isDigit() || (c.toLatin1() >= 'a' && c.toLatin1() <= 'z') || (c.toLatin1() >= 'A' && c.toLatin1() <= 'Z')))
+      return false;
   return true;
 }
 
@@ -73,7 +74,8 @@ EnrolmentCode EnrolmentCode::parse(const QString& input) {
   if (body.size() < kMinBody || !isAlphanumeric(body)) throw EnrolmentCodeException(EnrolmentCodeError::badToken);
   const QString canonical = QStringLiteral("velk") + version + u'_' + body;
   const QString head = canonical.chopped(kChecksumLength);
-  if (checksumOf(head) != canonical.right(kChecksumLength)) throw EnrolmentCodeException(EnrolmentCodeError::badChecksum);
+  if (checksumOf(head) != canonical.right(kChecksumLength))
+    throw EnrolmentCodeException(EnrolmentCodeError::badChecksum);
   return EnrolmentCode{version, types::SecretText(canonical)};
 }
 
@@ -87,14 +89,20 @@ QString EnrolmentCode::toString() const {
 }
 
 OnboardingLinkException::OnboardingLinkException(OnboardingLinkError e) : error(e) { setText(toString()); }
-QString OnboardingLinkException::toString() const { return types::TextForm(u"OnboardingLinkException").add(error).str(); }
+QString OnboardingLinkException::toString() const {
+  return types::TextForm(u"OnboardingLinkException").add(error).str();
+}
 
 OnboardingLinkError onboardingLinkErrorOf(EnrolmentCodeError e) {
   switch (e) {
-    case EnrolmentCodeError::notOnboarding: return OnboardingLinkError::notOnboarding;
-    case EnrolmentCodeError::badChecksum: return OnboardingLinkError::badChecksum;
-    case EnrolmentCodeError::unsupportedVersion: return OnboardingLinkError::unsupportedVersion;
-    case EnrolmentCodeError::badToken: return OnboardingLinkError::badToken;
+    case EnrolmentCodeError::notOnboarding:
+      return OnboardingLinkError::notOnboarding;
+    case EnrolmentCodeError::badChecksum:
+      return OnboardingLinkError::badChecksum;
+    case EnrolmentCodeError::unsupportedVersion:
+      return OnboardingLinkError::unsupportedVersion;
+    case EnrolmentCodeError::badToken:
+      return OnboardingLinkError::badToken;
   }
   return OnboardingLinkError::badToken;
 }
@@ -136,11 +144,16 @@ OnboardingFailure onboardingFailureOf(EnrolmentCodeError e) { return onboardingF
 
 OnboardingFailure onboardingFailureOf(OnboardingLinkError e) {
   switch (e) {
-    case OnboardingLinkError::notOnboarding: return {OnboardingFailureKind::notOnboarding, std::nullopt};
-    case OnboardingLinkError::unsupportedVersion: return {OnboardingFailureKind::unsupportedVersion, std::nullopt};
-    case OnboardingLinkError::badServer: return {OnboardingFailureKind::badServer, std::nullopt};
-    case OnboardingLinkError::badToken: return {OnboardingFailureKind::badToken, std::nullopt};
-    case OnboardingLinkError::badChecksum: return {OnboardingFailureKind::typo, std::nullopt};
+    case OnboardingLinkError::notOnboarding:
+      return {OnboardingFailureKind::notOnboarding, std::nullopt};
+    case OnboardingLinkError::unsupportedVersion:
+      return {OnboardingFailureKind::unsupportedVersion, std::nullopt};
+    case OnboardingLinkError::badServer:
+      return {OnboardingFailureKind::badServer, std::nullopt};
+    case OnboardingLinkError::badToken:
+      return {OnboardingFailureKind::badToken, std::nullopt};
+    case OnboardingLinkError::badChecksum:
+      return {OnboardingFailureKind::typo, std::nullopt};
   }
   return {OnboardingFailureKind::badToken, std::nullopt};
 }
@@ -152,7 +165,9 @@ PasskeyCancelled::PasskeyCancelled() { setText(toString()); }
 PasskeyUnavailable::PasskeyUnavailable(QString r) : reason(std::move(r)) { setText(toString()); }
 QString PasskeyUnavailable::toString() const { return types::TextForm(u"PasskeyUnavailable").add(reason).str(); }
 
-StepUpFailure::StepUpFailure(types::StepUpFailureKind k, QString d) : kind(k), detail(std::move(d)) { setText(toString()); }
+StepUpFailure::StepUpFailure(types::StepUpFailureKind k, QString d) : kind(k), detail(std::move(d)) {
+  setText(toString());
+}
 QString StepUpFailure::toString() const { return types::TextForm(u"StepUpFailure").add(kind).add(detail).str(); }
 
 }  // namespace tarn::auth

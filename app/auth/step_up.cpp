@@ -50,26 +50,32 @@ QCoro::Task<void> StepUpApi::verify(std::optional<QString> password, std::option
   QJsonObject body;
   if (password) body.insert(QStringLiteral("password"), *password);
   if (code) body.insert(QStringLiteral("code"), *code);
-  platform::RequestOptions o = compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("auth/step-up")), {},
-                                       platform::RequestBody(body));
+  platform::RequestOptions o =
+      compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("auth/step-up")), {}, platform::RequestBody(body));
   std::optional<types::StepUpFailureKind> refused;
   try {
     co_await send(std::move(o));
     co_return;
   } catch (const platform::HttpException& e) {
     const QString problem = authExceptionOf(e).code;
-    if (problem == u"VELK-STEPUP-WRONG-PASSWORD") refused = types::StepUpFailureKind::wrongPassword;
-    else if (problem == u"VELK-STEPUP-WRONG-CODE") refused = types::StepUpFailureKind::wrongCode;
-    else if (problem == u"VELK-STEPUP-CODE-REQUIRED") refused = types::StepUpFailureKind::codeRequired;
-    else throw;
+    if (problem == u"VELK-STEPUP-WRONG-PASSWORD")
+      refused = types::StepUpFailureKind::wrongPassword;
+    else if (problem == u"VELK-STEPUP-WRONG-CODE")
+      refused = types::StepUpFailureKind::wrongCode;
+    else if (problem == u"VELK-STEPUP-CODE-REQUIRED")
+      refused = types::StepUpFailureKind::codeRequired;
+    else
+      throw;
   }
   throw StepUpFailure(*refused);
 }
 
 const platform::NotifierProvider<StepUpNotifier> stepUpProvider(QStringLiteral("stepUpProvider"));
 
-const platform::Provider<const platform::Clock*> stepUpClockProvider(
-    QStringLiteral("stepUpClockProvider"), [](platform::Ref&) -> const platform::Clock* { return &platform::systemClock(); });
+const platform::Provider<const platform::Clock*> stepUpClockProvider(QStringLiteral("stepUpClockProvider"),
+                                                                     [](platform::Ref&) -> const platform::Clock* {
+                                                                       return &platform::systemClock();
+                                                                     });
 
 std::optional<QDateTime> StepUpNotifier::build(platform::Ref& ref) {
   // Another server or another active account: no earlier step-up counts.
@@ -92,7 +98,9 @@ bool StepUpNotifier::isValid(const platform::Clock& clock) const {
   return hasState() && state().has_value() && clock.now() < *state();
 }
 
-void StepUpNotifier::grant(int windowSecs, const platform::Clock& clock) { setState(clock.now().addSecs(std::max(0, windowSecs))); }
+void StepUpNotifier::grant(int windowSecs, const platform::Clock& clock) {
+  setState(clock.now().addSecs(std::max(0, windowSecs)));
+}
 
 void StepUpNotifier::reset() { setState(std::nullopt); }
 

@@ -12,7 +12,8 @@ QCoro::Task<QList<DirectoryEntry>> walkDirectory(UsersApi& api) {
   std::optional<QString> cursor;
   for (int request = 0; request < kDirectoryMaxPages; ++request) {
     const std::optional<int> limit = kDirectoryPageLimit;
-    QCoro::Task<DirectoryPage> fetching = api.directoryPeople(std::nullopt, std::nullopt, cursor, limit, std::nullopt, {});
+    QCoro::Task<DirectoryPage> fetching =
+        api.directoryPeople(std::nullopt, std::nullopt, cursor, limit, std::nullopt, {});
     const DirectoryPage page = co_await std::move(fetching);
     for (const DirectoryPerson& person : page.items)
       if (std::optional<DirectoryEntry> entry = DirectoryEntry::fromPerson(person)) entries.append(std::move(*entry));

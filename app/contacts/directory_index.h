@@ -22,10 +22,10 @@ namespace tarn::contacts {
 QString normaliseAddress(const QString& address);
 
 struct DirectoryIndex {
-  QHash<QString, bool> avatars;        // user id -> has avatar
-  QHash<QString, QString> byNumber;    // normalised extension -> user id (a later owner wins)
-  QHash<QString, QString> names;       // user id -> name
-  QHash<QString, QStringList> numbers; // user id -> normalised extension, then a non-empty mobile
+  QHash<QString, bool> avatars;         // user id -> has avatar
+  QHash<QString, QString> byNumber;     // normalised extension -> user id (a later owner wins)
+  QHash<QString, QString> names;        // user id -> name
+  QHash<QString, QStringList> numbers;  // user id -> normalised extension, then a non-empty mobile
 
   static DirectoryIndex fromEntries(const QList<DirectoryEntry>& entries);
   bool operator==(const DirectoryIndex&) const = default;

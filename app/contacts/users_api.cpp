@@ -11,7 +11,8 @@ QCoro::Task<DirectoryPage> UsersApi::directoryPeople(std::optional<QString> depa
                             {QStringLiteral("limit"), limit ? std::optional(QString::number(*limit)) : std::nullopt},
                             {QStringLiteral("sort"), sort}};
   for (const QString& f : filter) query.append({QStringLiteral("filter"), f});
-  platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("directory/people")), query);
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("directory/people")), query);
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return DirectoryPage::fromJson(reply.data);

@@ -13,9 +13,9 @@ namespace {
 
 const QRegularExpression& re(const char* pattern, bool caseInsensitive = false) {
   // Callers keep the returned reference in a function-local static: compiled once, shared.
-  auto* r = new QRegularExpression(QString::fromUtf8(pattern), caseInsensitive
-                                                                   ? QRegularExpression::CaseInsensitiveOption
-                                                                   : QRegularExpression::NoPatternOption);
+  auto* r =
+      new QRegularExpression(QString::fromUtf8(pattern), caseInsensitive ? QRegularExpression::CaseInsensitiveOption
+                                                                         : QRegularExpression::NoPatternOption);
   return *r;
 }
 
@@ -28,7 +28,8 @@ const QRegularExpression& typedNonDial() {
   return r;
 }
 const QRegularExpression& spaceLike() {
-  static const QRegularExpression& r = re("[\\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{202F}\\x{205F}\\x{3000}\\t\\r\\n]+");
+  static const QRegularExpression& r =
+      re("[\\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{202F}\\x{205F}\\x{3000}\\t\\r\\n]+");
   return r;
 }
 const QRegularExpression& invisible() {
@@ -42,7 +43,8 @@ const QRegularExpression& dashLike() {
   return r;
 }
 const QRegularExpression& uriScheme() {
-  static const QRegularExpression& r = re("^(?:tel|sip|sips|callto|facetime|facetime-audio|sms|whatsapp):(?://)?", true);
+  static const QRegularExpression& r =
+      re("^(?:tel|sip|sips|callto|facetime|facetime-audio|sms|whatsapp):(?://)?", true);
   return r;
 }
 const QRegularExpression& extensionSuffix() {
@@ -142,14 +144,22 @@ QString foldDialDigits(const QString& text) {
   QString out;
   out.reserve(text.size());
   for (char32_t cp : text.toUcs4()) {
-    if (cp >= 0xFF10 && cp <= 0xFF19) cp = U'0' + (cp - 0xFF10);
-    else if (cp >= 0x0660 && cp <= 0x0669) cp = U'0' + (cp - 0x0660);
-    else if (cp >= 0x06F0 && cp <= 0x06F9) cp = U'0' + (cp - 0x06F0);
-    else if (cp == 0xFF03) cp = U'#';
-    else if (cp == 0xFF08) cp = U'(';
-    else if (cp == 0xFF09) cp = U')';
-    else if (cp == 0xFF0A) cp = U'*';
-    else if (cp == 0xFF0B) cp = U'+';
+    if (cp >= 0xFF10 && cp <= 0xFF19)
+      cp = U'0' + (cp - 0xFF10);
+    else if (cp >= 0x0660 && cp <= 0x0669)
+      cp = U'0' + (cp - 0x0660);
+    else if (cp >= 0x06F0 && cp <= 0x06F9)
+      cp = U'0' + (cp - 0x06F0);
+    else if (cp == 0xFF03)
+      cp = U'#';
+    else if (cp == 0xFF08)
+      cp = U'(';
+    else if (cp == 0xFF09)
+      cp = U')';
+    else if (cp == 0xFF0A)
+      cp = U'*';
+    else if (cp == 0xFF0B)
+      cp = U'+';
     out += QString::fromUcs4(&cp, 1);
   }
   return out;

@@ -195,7 +195,8 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // 4. Desktop push, started and not awaited. No call engine runs on this build yet, so an
   // accepted token has no registration to renew; the engine reads it through the push
   // parameter source when it registers.
-  run->pushRegistrar = std::make_unique<notify::DesktopPushRegistrar>(run->pushWake, notify::DesktopPushRegistrar::Reregister{});
+  run->pushRegistrar =
+      std::make_unique<notify::DesktopPushRegistrar>(run->pushWake, notify::DesktopPushRegistrar::Reregister{});
   platform::detach(run->pushRegistrar->bootstrap(), QStringLiteral("[push] desktop push"));
 
   // 5. The launch link joins the queues; start-up waits for it at most 2 s.
@@ -214,7 +215,8 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
                           run->container.read(core::crashReporterConfigProvider), &engine);
 
   // 7. The services that run for the whole app: the crash opt-in, then the sign-in state.
-  platform::detach(loadCrashOptIn(runGuard, &shell->secureStore(), shell->keepAlive()), QStringLiteral("[crash] opt-in"));
+  platform::detach(loadCrashOptIn(runGuard, &shell->secureStore(), shell->keepAlive()),
+                   QStringLiteral("[crash] opt-in"));
   platform::detach(shell->start(), QStringLiteral("[shell] start-up"));
 
   // 8. The root view.

@@ -5,47 +5,47 @@
 #include "app/auth/recovery_codes.h"
 #include "app/auth/ui/account_actions.h"
 #include "app/auth/ui/diagnostics_state.h"
-#include "app/call/setup/sip_profile.h"
-#include "app/call/setup/sip_setup_failure.h"
-#include "app/call/setup/stored_sip_device.h"
-#include "app/core/http/api_path.h"
-#include "app/core/http/my_devices_api.h"
-#include "app/shell/desktop_facilities.h"
-#include "app/shell/permissions_panel.h"
-#include "app/call/setup/account_context.h"
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
+#include "app/call/setup/account_context.h"
+#include "app/call/setup/sip_profile.h"
+#include "app/call/setup/sip_setup_failure.h"
+#include "app/call/setup/stored_sip_device.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
+#include "app/core/http/api_path.h"
+#include "app/core/http/client_chain.h"
+#include "app/core/http/my_devices_api.h"
 #include "app/core/l10n/catalogues.h"
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/l10n/message_format.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/http/interceptor.h"
 #include "app/platform/router/router.h"
 #include "app/platform/state/provider.h"
+#include "app/shell/desktop_facilities.h"
 #include "app/shell/home_shell.h"
-#include "app/shell/page_transition.h"
-#include "app/shell/shell_actions.h"
 #include "app/shell/links.h"
 #include "app/shell/net_state.h"
+#include "app/shell/page_transition.h"
+#include "app/shell/permissions_panel.h"
 #include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
-#include "app/core/http/client_chain.h"
-#include "app/platform/http/interceptor.h"
+#include "app/shell/shell_actions.h"
 
 #include <utility>
 
 #include <QtCore/QDebug>
+#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
-#include <QtCore/QJsonObject>
 #include <QtGui/QDesktopServices>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -56,7 +56,9 @@ namespace {
 
 AppShell* gInstance = nullptr;
 
-QString describeLink(const QUrl& link) { return link.scheme().toLower() + QStringLiteral("://") + link.host().toLower(); }
+QString describeLink(const QUrl& link) {
+  return link.scheme().toLower() + QStringLiteral("://") + link.host().toLower();
+}
 
 }  // namespace
 
@@ -79,9 +81,7 @@ struct AppShell::Core {
 
 namespace {
 
-QCoro::Task<void> keepWhile(std::shared_ptr<void> keep, QCoro::Task<void> task) {
-  co_await std::move(task);
-}
+QCoro::Task<void> keepWhile(std::shared_ptr<void> keep, QCoro::Task<void> task) { co_await std::move(task); }
 
 QCoro::Task<std::optional<QString>> readValue(std::shared_ptr<void> keep, core::SecureStore* store, QString key) {
   co_return co_await store->read(key);
@@ -89,10 +89,14 @@ QCoro::Task<std::optional<QString>> readValue(std::shared_ptr<void> keep, core::
 
 QString storeNoticeKey(core::SecureStore::MemoryOnlyCause cause) {
   switch (cause) {
-    case core::SecureStore::MemoryOnlyCause::unreadable: return QStringLiteral("app.vault.unreadable");
-    case core::SecureStore::MemoryOnlyCause::writeFailed: return QStringLiteral("app.vault.not_saved");
-    case core::SecureStore::MemoryOnlyCause::damaged: return QStringLiteral("app.vault.damaged");
-    case core::SecureStore::MemoryOnlyCause::none: break;
+    case core::SecureStore::MemoryOnlyCause::unreadable:
+      return QStringLiteral("app.vault.unreadable");
+    case core::SecureStore::MemoryOnlyCause::writeFailed:
+      return QStringLiteral("app.vault.not_saved");
+    case core::SecureStore::MemoryOnlyCause::damaged:
+      return QStringLiteral("app.vault.damaged");
+    case core::SecureStore::MemoryOnlyCause::none:
+      break;
   }
   return {};
 }
@@ -116,7 +120,8 @@ class NetStateReporting : public core::OfflineLayer {
   }
   std::shared_ptr<platform::Interceptor> responseInterceptor() override {
     return std::make_shared<platform::FunctionInterceptor>(
-        platform::FunctionInterceptor::RequestFn{}, [net = net_](platform::Response r) -> QCoro::Task<platform::ResponseAction> {
+        platform::FunctionInterceptor::RequestFn{},
+        [net = net_](platform::Response r) -> QCoro::Task<platform::ResponseAction> {
           report(net, true);
           co_return platform::ResponseAction::next(std::move(r));
         });
@@ -144,9 +149,12 @@ class NetStateReporting : public core::OfflineLayer {
 
 QString flavourLabel(types::AppFlavor flavor) {
   switch (flavor) {
-    case types::AppFlavor::dev: return QStringLiteral("Dev");
-    case types::AppFlavor::staging: return QStringLiteral("Staging");
-    case types::AppFlavor::prod: break;
+    case types::AppFlavor::dev:
+      return QStringLiteral("Dev");
+    case types::AppFlavor::staging:
+      return QStringLiteral("Staging");
+    case types::AppFlavor::prod:
+      break;
   }
   return {};
 }
@@ -202,8 +210,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
   l10n_ = std::make_unique<core::RootL10nState>();
-  net_ = std::make_unique<NetStateController>(
-      [services = services_] { return probeServer(services->serverBaseUrl()); }, platform::systemTimers());
+  net_ = std::make_unique<NetStateController>([services = services_] { return probeServer(services->serverBaseUrl()); },
+                                              platform::systemTimers());
   connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
   accountActions_ = std::make_unique<auth::AccountActions>(
       *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
@@ -226,12 +234,11 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 
   connect(auth_, &auth::AuthController::stateChanged, this, &AppShell::onAuthChanged);
   connect(recovery_, &auth::RecoveryCodesHolder::codesChanged, this, [this] { router_->refresh(); });
-  accounts_ = new AccountListModel([](const AccountRow& a) { return a.accountId; },
-                                   {platform::listRole("accountId", &AccountRow::accountId),
-                                    platform::listRole("server", &AccountRow::server),
-                                    platform::listRole("login", &AccountRow::login),
-                                    platform::listRole("active", &AccountRow::active)},
-                                   this);
+  accounts_ = new AccountListModel(
+      [](const AccountRow& a) { return a.accountId; },
+      {platform::listRole("accountId", &AccountRow::accountId), platform::listRole("server", &AccountRow::server),
+       platform::listRole("login", &AccountRow::login), platform::listRole("active", &AccountRow::active)},
+      this);
   refreshAccounts();
   connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
@@ -484,10 +491,14 @@ QVariantMap AppShell::pageTransition(QQuickItem* view, bool reduceMotion) const 
     press = view->mapFromGlobal(origin.toPointF());
   const PageTransition t = pageGrowTransition(press, size, reduceMotion);
   const QPointF at = t.originIn(size);
-  return {{QStringLiteral("animate"), t.animate},       {QStringLiteral("fromPress"), t.fromPress},
-          {QStringLiteral("originX"), at.x()},          {QStringLiteral("originY"), at.y()},
-          {QStringLiteral("alignX"), t.alignment.x()},  {QStringLiteral("alignY"), t.alignment.y()},
-          {QStringLiteral("fromScale"), kPageGrowFromScale}, {QStringLiteral("duration"), kPageGrowMs}};
+  return {{QStringLiteral("animate"), t.animate},
+          {QStringLiteral("fromPress"), t.fromPress},
+          {QStringLiteral("originX"), at.x()},
+          {QStringLiteral("originY"), at.y()},
+          {QStringLiteral("alignX"), t.alignment.x()},
+          {QStringLiteral("alignY"), t.alignment.y()},
+          {QStringLiteral("fromScale"), kPageGrowFromScale},
+          {QStringLiteral("duration"), kPageGrowMs}};
 }
 
 void AppShell::runBusy(QCoro::Task<void> task, const char* what) {
@@ -521,11 +532,13 @@ void AppShell::switchAccount(const QString& accountId) {
 
 void AppShell::addAccount() {
   if (busy_) return;
-  runBusy([](AppShell* self) -> QCoro::Task<void> {
-    QPointer<AppShell> guard(self);
-    const bool started = co_await self->auth_->startAddAccount();
-    if (guard && started) self->router_->go(QStringLiteral("/login"));
-  }(this), "[auth] add account");
+  runBusy(
+      [](AppShell* self) -> QCoro::Task<void> {
+        QPointer<AppShell> guard(self);
+        const bool started = co_await self->auth_->startAddAccount();
+        if (guard && started) self->router_->go(QStringLiteral("/login"));
+      }(this),
+      "[auth] add account");
 }
 
 void AppShell::cancelAddAccount() {
@@ -586,7 +599,8 @@ void AppShell::handleAppLink(const QUrl& link) {
     case AppLinkKind::duo: {
       // A return link only counts while its sign-in is waiting for it.
       auto handle = [](std::shared_ptr<Core> core, QUrl link, bool sso) -> QCoro::Task<void> {
-        const bool taken = sso ? co_await core->external->handleSsoReturn(link) : co_await core->external->handleDuoReturn(link);
+        const bool taken =
+            sso ? co_await core->external->handleSsoReturn(link) : co_await core->external->handleDuoReturn(link);
         if (!taken) qInfo().noquote() << "[link] ignored: no sign-in waits for" << describeLink(link);
       };
       platform::detach(handle(core_, link, *kind == AppLinkKind::sso), QStringLiteral("[auth] sign-in return"));
@@ -618,11 +632,13 @@ namespace tarn::shell {
 
 namespace {
 
-QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> client, QString serverUrl) {
+QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> client,
+                                        QString serverUrl) {
   if (!client) throw auth::AuthException(types::AuthFailureKind::unreachable, QStringLiteral("no server"));
   std::optional<auth::AuthException> failure;
   try {
-    platform::RequestOptions o = client->newRequest(QStringLiteral("GET"), core::ApiPath(QStringLiteral("version")).str());
+    platform::RequestOptions o =
+        client->newRequest(QStringLiteral("GET"), core::ApiPath(QStringLiteral("version")).str());
     o.baseUrl = core::combineBaseUrls(client->options()->baseUrl, serverUrl);
     platform::Response reply = co_await client->fetch(std::move(o));
     co_return reply.data.toObject().value(QStringLiteral("server_version")).toString();
@@ -632,13 +648,15 @@ QCoro::Task<QString> fetchServerVersion(std::shared_ptr<void> keep, std::shared_
   throw *failure;
 }
 
-QCoro::Task<std::optional<auth::DiagStoredDevice>> loadDiagDevice(std::shared_ptr<void> keep, core::AccountStore store) {
+QCoro::Task<std::optional<auth::DiagStoredDevice>> loadDiagDevice(std::shared_ptr<void> keep,
+                                                                  core::AccountStore store) {
   const std::optional<call::StoredSipDevice> d = co_await call::loadSipDevice(store);
   if (!d) co_return std::nullopt;
   co_return auth::DiagStoredDevice{d->deviceId, d->owner, d->sipUsername, d->wssUrl.value_or(QString())};
 }
 
-QCoro::Task<auth::DiagProfile> fetchDiagProfile(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> http, QString base) {
+QCoro::Task<auth::DiagProfile> fetchDiagProfile(std::shared_ptr<void> keep, std::shared_ptr<platform::HttpClient> http,
+                                                QString base) {
   core::ApiClient api(std::move(http), std::move(base));
   std::optional<call::SipSetupFailure> failure;
   QJsonObject json;
@@ -647,8 +665,7 @@ QCoro::Task<auth::DiagProfile> fetchDiagProfile(std::shared_ptr<void> keep, std:
   } catch (const platform::HttpException& e) {
     failure = call::toSipSetupFailure(e);
   }
-  if (failure)
-    throw auth::DiagFailure(auth::phoneSetupErrorText(failure->kind), types::memberName(failure->kind));
+  if (failure) throw auth::DiagFailure(auth::phoneSetupErrorText(failure->kind), types::memberName(failure->kind));
   const call::SipProfile profile = call::SipProfile::fromJson(json);
   auth::DiagProfile out;
   for (const call::SipProfileDevice& d : profile.devices)
@@ -678,7 +695,9 @@ QObject* AppShell::newDiagnostics() {
     };
     in.loadDevice = [core, store = services->accountStore()] { return loadDiagDevice(core, store); };
     core::ApiClient api = services->apiClient();
-    in.fetchSipProfile = [core, http = api.httpClient(), base = api.baseUrl()] { return fetchDiagProfile(core, http, base); };
+    in.fetchSipProfile = [core, http = api.httpClient(), base = api.baseUrl()] {
+      return fetchDiagProfile(core, http, base);
+    };
     // No phone line runs in this build yet: the line counts as not registered.
     in.phone = [] { return auth::DiagPhone{}; };
     return in;
@@ -706,13 +725,15 @@ void AppShell::setPermissionOnboardingDue(bool due) {
 
 void AppShell::endPermissionOnboarding() {
   onboardingDue_ = false;
-  platform::detach(keepWhile(core_, [](core::SecureStore* store) -> QCoro::Task<void> {
-                     try {
-                       co_await store->write(QStringLiteral("velk.onboarding.wizard_done"), QStringLiteral("1"));
-                     } catch (...) {
-                       // The flag only spares a later run the page; the user goes on regardless.
-                     }
-                   }(store_)),
+  platform::detach(keepWhile(core_,
+                             [](core::SecureStore* store) -> QCoro::Task<void> {
+                               try {
+                                 co_await store->write(QStringLiteral("velk.onboarding.wizard_done"),
+                                                       QStringLiteral("1"));
+                               } catch (...) {
+                                 // The flag only spares a later run the page; the user goes on regardless.
+                               }
+                             }(store_)),
                    QStringLiteral("[shell] storing the onboarding flag"));
   router_->go(QStringLiteral("/home"));
 }

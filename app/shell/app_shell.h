@@ -11,12 +11,12 @@
 #include "app/shell/branding.h"
 #include "app/types/enums/platform_call_enums.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 

@@ -66,7 +66,8 @@ QCoro::Task<BrandingFetch> fetchServerBranding(std::shared_ptr<platform::HttpCli
   if (!client || serverAddress.trimmed().isEmpty() || !base) co_return BrandingFetch{};
   const QString server = withoutTrailingSlash(*base);
 
-  platform::RequestOptions request = brandingRequest(*client, server + QLatin1String(kBrandingPath), platform::ResponseType::bytes);
+  platform::RequestOptions request =
+      brandingRequest(*client, server + QLatin1String(kBrandingPath), platform::ResponseType::bytes);
   request.headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
   platform::Response reply;
   try {
@@ -121,7 +122,8 @@ QCoro::Task<std::optional<ServerBranding>> storedBranding(core::SecureStore& sto
   }
   if (!text) co_return std::nullopt;
   const QJsonObject kept = QJsonDocument::fromJson(text->toUtf8()).object();
-  if (kept.value(QStringLiteral("server")).toString() != serverAddress || !kept.value(QStringLiteral("branding")).isObject())
+  if (kept.value(QStringLiteral("server")).toString() != serverAddress ||
+      !kept.value(QStringLiteral("branding")).isObject())
     co_return std::nullopt;
   const QString base = withoutTrailingSlash(core::normalizeServerUrl(serverAddress.trimmed()).value_or(serverAddress));
   ServerBranding branding = ServerBranding::fromJson(kept.value(QStringLiteral("branding")).toObject(), base);

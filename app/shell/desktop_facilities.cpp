@@ -18,11 +18,13 @@ DesktopFacility desktopFacility(types::AppPermission permission) {
     case types::AppPermission::notifications: {
       QDBusConnection bus = QDBusConnection::sessionBus();
       if (!bus.isConnected() || !bus.interface()) return DesktopFacility::unknown;
-      const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
+      const QDBusReply<bool> reply =
+          bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
       if (!reply.isValid()) return DesktopFacility::unknown;
       return reply.value() ? DesktopFacility::present : DesktopFacility::absent;
     }
-    default: return DesktopFacility::unknown;
+    default:
+      return DesktopFacility::unknown;
   }
 }
 

@@ -10,9 +10,12 @@ using types::AppPermissionStatus;
 DesktopPermissionAnswer desktopPermissionAnswer(AppPermission permission, DesktopFacility facility) {
   const QString base = QStringLiteral("app.onboarding.permissions.") + types::memberName(permission) + u'.';
   switch (facility) {
-    case DesktopFacility::present: return {AppPermissionStatus::granted, base + QStringLiteral("present")};
-    case DesktopFacility::absent: return {AppPermissionStatus::denied, base + QStringLiteral("absent")};
-    case DesktopFacility::unknown: break;
+    case DesktopFacility::present:
+      return {AppPermissionStatus::granted, base + QStringLiteral("present")};
+    case DesktopFacility::absent:
+      return {AppPermissionStatus::denied, base + QStringLiteral("absent")};
+    case DesktopFacility::unknown:
+      break;
   }
   return {AppPermissionStatus::denied, base + QStringLiteral("unknown")};
 }
@@ -20,14 +23,12 @@ DesktopPermissionAnswer desktopPermissionAnswer(AppPermission permission, Deskto
 QList<AppPermission> desktopPermissions() { return {AppPermission::microphone, AppPermission::notifications}; }
 
 PermissionsPanelState::PermissionsPanelState(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
-  rows_ = new PermissionRowModel([](const PermissionRow& r) { return r.key; },
-                                 {platform::listRole("permission", &PermissionRow::key),
-                                  platform::listRole("titleKey", &PermissionRow::titleKey),
-                                  platform::listRole("status", &PermissionRow::status),
-                                  platform::listRole("statusKey", &PermissionRow::statusKey),
-                                  platform::listRole("meaningKey", &PermissionRow::meaningKey),
-                                  platform::listRole("tone", &PermissionRow::tone)},
-                                 this);
+  rows_ = new PermissionRowModel(
+      [](const PermissionRow& r) { return r.key; },
+      {platform::listRole("permission", &PermissionRow::key), platform::listRole("titleKey", &PermissionRow::titleKey),
+       platform::listRole("status", &PermissionRow::status), platform::listRole("statusKey", &PermissionRow::statusKey),
+       platform::listRole("meaningKey", &PermissionRow::meaningKey), platform::listRole("tone", &PermissionRow::tone)},
+      this);
 }
 
 AppPermissionStatus PermissionsPanelState::status(AppPermission permission) const {
@@ -42,9 +43,10 @@ void PermissionsPanelState::checkAll() {
     statuses_.insert(int(p), answer.status);
     const QString name = types::memberName(p);
     const QString status = types::memberName(answer.status);
-    rows.append({name, QStringLiteral("app.onboarding.permissions.") + name, status,
-                 QStringLiteral("app.onboarding.permissions.status.") + status, answer.meaningKey,
-                 answer.status == AppPermissionStatus::granted ? QStringLiteral("success") : QStringLiteral("warning")});
+    rows.append(
+        {name, QStringLiteral("app.onboarding.permissions.") + name, status,
+         QStringLiteral("app.onboarding.permissions.status.") + status, answer.meaningKey,
+         answer.status == AppPermissionStatus::granted ? QStringLiteral("success") : QStringLiteral("warning")});
   }
   rows_->setItems(rows);
   if (!checked_) {

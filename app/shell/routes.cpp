@@ -79,10 +79,11 @@ std::optional<QString> shellRedirect(const RedirectInputs& in, const platform::L
     if (reachableSignedOut(in.registry ? *in.registry : FeatureRegistry::instance(), path)) return std::nullopt;
     return QStringLiteral("/login");
   }
-  if (in.recoveryPending) return path == u"/recovery" ? std::nullopt : std::optional<QString>(QStringLiteral("/recovery"));
+  if (in.recoveryPending)
+    return path == u"/recovery" ? std::nullopt : std::optional<QString>(QStringLiteral("/recovery"));
   if (in.onboardingDue)
     return path == u"/onboarding/permissions" ? std::nullopt
-                                               : std::optional<QString>(QStringLiteral("/onboarding/permissions"));
+                                              : std::optional<QString>(QStringLiteral("/onboarding/permissions"));
   if (path == u"/" || path == u"/login" || path == u"/recovery") return QStringLiteral("/home");
   return std::nullopt;
 }

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
   for (const char* lang : {"En", "Ru"}) {
     const std::string ours = std::string("BM_TarnPlural") + lang, icu = std::string("BM_IcuPlural") + lang;
     if (reporter.times.count(ours) && reporter.times.count(icu)) {
-      std::printf("ratio %s: renderMessage / icu::MessageFormat = %.2f\n", lang, reporter.times[ours] / reporter.times[icu]);
+      std::printf("ratio %s: renderMessage / icu::MessageFormat = %.2f\n", lang,
+                  reporter.times[ours] / reporter.times[icu]);
     }
   }
   benchmark::Shutdown();

@@ -40,8 +40,7 @@ BarePair::~BarePair() {
 void BarePair::buildSide(Side& s, double hz) {
   s.pipeline = gst_pipeline_new(nullptr);
   // No UPnP port mappings, as in the engine.
-  g_signal_connect(s.pipeline, "deep-element-added",
-                   G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
+  g_signal_connect(s.pipeline, "deep-element-added", G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
                      GstElementFactory* f = gst_element_get_factory(element);
                      const gchar* name = f ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)) : nullptr;
                      if (g_strcmp0(name, "nicesrc") != 0 && g_strcmp0(name, "nicesink") != 0) return;

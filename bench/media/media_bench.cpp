@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <vector>
 #include <memory>
+#include <vector>
 
 using namespace tarn::call;
 namespace pm = tarn::platform::media;

@@ -10,8 +10,8 @@
 // Without DISPLAY, run it under xvfb-run; QT_QPA_PLATFORM=offscreen works too (both sides
 // then render in software the same way).
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>

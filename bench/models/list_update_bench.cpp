@@ -42,8 +42,9 @@ QList<Row> initialRows() {
 }
 
 std::unique_ptr<KeyedListModel<Row>> keyedModel() {
-  return std::make_unique<KeyedListModel<Row>>([](const Row& r) { return r.key; },
-                                               std::vector<ListRole<Row>>{listRole("key", &Row::key), listRole("value", &Row::value)});
+  return std::make_unique<KeyedListModel<Row>>(
+      [](const Row& r) { return r.key; },
+      std::vector<ListRole<Row>>{listRole("key", &Row::key), listRole("value", &Row::value)});
 }
 
 // The provider's next list: the previous one with one of the first rows (on screen) changed.
@@ -63,7 +64,9 @@ QVariantList variantList(const QList<Row>& rows) {
 // A model over a QVariantList that is replaced whole.
 class VariantListModel : public QAbstractListModel {
  public:
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const QVariantMap m = rows_[index.row()].toMap();
@@ -168,7 +171,8 @@ struct View {
     QQmlComponent component(&engine);
     component.setData(kViewQml, QUrl());
     root.reset(component.createWithInitialProperties(
-        {{QStringLiteral("keyed"), QVariant::fromValue(static_cast<QObject*>(keyed))}, {QStringLiteral("useKeyed"), keyed != nullptr}}));
+        {{QStringLiteral("keyed"), QVariant::fromValue(static_cast<QObject*>(keyed))},
+         {QStringLiteral("useKeyed"), keyed != nullptr}}));
     if (!root) qFatal("%s", qPrintable(component.errorString()));
     list = root->findChild<QObject*>(QStringLiteral("view"));
     layout();

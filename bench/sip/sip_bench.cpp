@@ -70,7 +70,8 @@ const char* kSdp =
     "a=ice-ufrag:Fh4k\r\n"
     "a=ice-pwd:u2Fq3l9b8c7d6e5f4g3h2i1j\r\n"
     "a=ice-options:trickle\r\n"
-    "a=fingerprint:sha-256 4A:AD:B9:B1:3F:82:18:3B:54:02:12:DF:3E:5D:49:6B:19:E5:7C:AB:4A:AD:B9:B1:3F:82:18:3B:54:02:12:DF\r\n"
+    "a=fingerprint:sha-256 "
+    "4A:AD:B9:B1:3F:82:18:3B:54:02:12:DF:3E:5D:49:6B:19:E5:7C:AB:4A:AD:B9:B1:3F:82:18:3B:54:02:12:DF\r\n"
     "a=setup:actpass\r\n"
     "a=mid:0\r\n"
     "a=sendrecv\r\n"
@@ -93,7 +94,9 @@ const char* kOk =
     "To: <sip:alice@example.test>;tag=b5e298d04561b0d17d665f32a6992ac3.ef08\r\n"
     "Call-ID: 3f2a9c1d0e8b7a6f5e4d@9a8b7c\r\n"
     "CSeq: 2 REGISTER\r\n"
-    "Contact: <sip:2b7e1f0a@5d1c0a7b3e.invalid;transport=ws>;expires=600;+sip.instance=\"<urn:uuid:8f0e6a32-6d2b-4c6e-9e0e-0123456789ab>\";reg-id=1\r\n"
+    "Contact: "
+    "<sip:2b7e1f0a@5d1c0a7b3e.invalid;transport=ws>;expires=600;+sip.instance=\"<urn:uuid:8f0e6a32-6d2b-4c6e-9e0e-"
+    "0123456789ab>\";reg-id=1\r\n"
     "Server: registrar\r\n"
     "Content-Length: 0\r\n\r\n";
 
@@ -107,8 +110,8 @@ std::string withBody(const std::string& head, const std::string& contentType, co
 std::string largeInvite() {
   std::string sdp = kSdp;
   for (int i = 0; sdp.size() < 24000; ++i)
-    sdp += "a=candidate:" + std::to_string(100 + i) + " 1 udp 2122260223 192.0.2." + std::to_string(i % 250) +
-           " " + std::to_string(50000 + i) + " typ host generation 0 network-id " + std::to_string(i) + "\r\n";
+    sdp += "a=candidate:" + std::to_string(100 + i) + " 1 udp 2122260223 192.0.2." + std::to_string(i % 250) + " " +
+           std::to_string(50000 + i) + " typ host generation 0 network-id " + std::to_string(i) + "\r\n";
   return withBody(kInviteHead, "application/sdp", sdp);
 }
 
@@ -263,8 +266,10 @@ class MedianReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       const std::string name = r.run_name.str();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians[name] = r.GetAdjustedCPUTime();
-      else if (r.run_type == Run::RT_Iteration && !medians.count(name)) single[name] = r.GetAdjustedCPUTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[name] = r.GetAdjustedCPUTime();
+      else if (r.run_type == Run::RT_Iteration && !medians.count(name))
+        single[name] = r.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -280,12 +285,12 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 void registerAll() {
   const int n = int(samples().size());
-  for (const auto& [name, fn] : {std::pair{"BM_TarnBytesParseRead", &BM_TarnBytesParseRead},
-                                 std::pair{"BM_TarnParseRead", &BM_TarnParseRead},
-                                 std::pair{"BM_SofiaParseRead", &BM_SofiaParseRead},
-                                 std::pair{"BM_TarnBytesParseSerialize", &BM_TarnBytesParseSerialize},
-                                 std::pair{"BM_TarnParseSerialize", &BM_TarnParseSerialize},
-                                 std::pair{"BM_SofiaParseSerialize", &BM_SofiaParseSerialize}})
+  for (const auto& [name, fn] :
+       {std::pair{"BM_TarnBytesParseRead", &BM_TarnBytesParseRead}, std::pair{"BM_TarnParseRead", &BM_TarnParseRead},
+        std::pair{"BM_SofiaParseRead", &BM_SofiaParseRead},
+        std::pair{"BM_TarnBytesParseSerialize", &BM_TarnBytesParseSerialize},
+        std::pair{"BM_TarnParseSerialize", &BM_TarnParseSerialize},
+        std::pair{"BM_SofiaParseSerialize", &BM_SofiaParseSerialize}})
     benchmark::RegisterBenchmark(name, fn)->DenseRange(0, n - 1)->Unit(benchmark::kMicrosecond);
 }
 
@@ -313,8 +318,9 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nratio tarn / sofia-sip of the medians (below 1: faster than sofia-sip); ours from UTF-8 bytes\n"
-              "(headline) and from the QString a frame arrives as\n");
+  std::printf(
+      "\nratio tarn / sofia-sip of the medians (below 1: faster than sofia-sip); ours from UTF-8 bytes\n"
+      "(headline) and from the QString a frame arrives as\n");
   std::printf("%-16s %9s   %-20s   %-20s\n", "", "", "parse + reads", "parse + serialise");
   std::printf("%-16s %9s   %9s %10s   %9s %10s\n", "message", "bytes", "UTF-8", "QString", "UTF-8", "QString");
   for (size_t i = 0; i < samples().size(); ++i) {
@@ -323,7 +329,8 @@ int main(int argc, char** argv) {
       const double a = reporter.time(ours + n), b = reporter.time(sofia + n);
       return a > 0 && b > 0 ? a / b : -1.0;
     };
-    const double r[] = {ratio("BM_TarnBytesParseRead", "BM_SofiaParseRead"), ratio("BM_TarnParseRead", "BM_SofiaParseRead"),
+    const double r[] = {ratio("BM_TarnBytesParseRead", "BM_SofiaParseRead"),
+                        ratio("BM_TarnParseRead", "BM_SofiaParseRead"),
                         ratio("BM_TarnBytesParseSerialize", "BM_SofiaParseSerialize"),
                         ratio("BM_TarnParseSerialize", "BM_SofiaParseSerialize")};
     if (r[0] < 0 && r[1] < 0 && r[2] < 0 && r[3] < 0) continue;  // not run (filtered out)

@@ -8,12 +8,16 @@
 int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
   QQmlApplicationEngine engine;
-  engine.loadData("import QtQuick\nimport QtQuick.Window\nWindow { width: 1100; height: 720; visible: true; color: \"white\" }");
+  engine.loadData(
+      "import QtQuick\nimport QtQuick.Window\nWindow { width: 1100; height: 720; visible: true; color: \"white\" }");
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
   if (!window) return 1;
-  QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-    QTextStream(stderr) << "[start] first frame" << Qt::endl;
-    QCoreApplication::quit();
-  }, Qt::QueuedConnection);
+  QObject::connect(
+      window, &QQuickWindow::frameSwapped, window,
+      [] {
+        QTextStream(stderr) << "[start] first frame" << Qt::endl;
+        QCoreApplication::quit();
+      },
+      Qt::QueuedConnection);
   return app.exec();
 }

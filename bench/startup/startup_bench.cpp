@@ -29,7 +29,8 @@ Times runOnce(const QString& program, const QStringList& arguments, bool waitFor
   QTemporaryDir dir;
   QDir().mkpath(dir.filePath("home"));
   QDir().mkpath(dir.filePath("runtime"));
-  QFile::setPermissions(dir.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(dir.filePath("runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("HOME", dir.filePath("home"));
   env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
@@ -95,7 +96,8 @@ int main(int argc, char* argv[]) {
     out << "bench_startup: some runs showed no frame (is there a display?)" << Qt::endl;
     return 1;
   }
-  out << QStringLiteral("median: bare first frame %1 ms; TarnPhone first frame %2 ms (%3x), sign-in form %4 ms (%5x; goal 1.5x)")
+  out << QStringLiteral(
+             "median: bare first frame %1 ms; TarnPhone first frame %2 ms (%3x), sign-in form %4 ms (%5x; goal 1.5x)")
              .arg(b)
              .arg(f)
              .arg(double(f) / double(b), 0, 'f', 2)

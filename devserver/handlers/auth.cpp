@@ -65,8 +65,8 @@ struct BrowserAttempt {
 };
 
 struct AuthData {
-  QHash<QString, Session> byRefresh;  // refresh token -> session
-  QHash<QString, QString> byAccess;   // access token -> refresh token
+  QHash<QString, Session> byRefresh;   // refresh token -> session
+  QHash<QString, QString> byAccess;    // access token -> refresh token
   QHash<QString, int> onboardingUses;  // onboarding token -> uses so far
   QHash<QString, BrowserAttempt> sso;  // state -> attempt
   QHash<QString, BrowserAttempt> duo;
@@ -127,7 +127,8 @@ const Session* bearerSession(DevServer& s, AuthData& d, const Request& r) {
 }
 
 QJsonObject findAccount(const DevServer& s, const QString& login) {
-  for (const QJsonValue& v : s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray()) {
+  for (const QJsonValue& v :
+       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray()) {
     const QJsonObject a = v.toObject();
     if (a.value(QStringLiteral("login")).toString().compare(login, Qt::CaseInsensitive) == 0) return a;
   }
@@ -136,7 +137,8 @@ QJsonObject findAccount(const DevServer& s, const QString& login) {
 
 // A password reset replaces the fixture's password for the rest of the run.
 QString passwordOf(DevServer& s, const QJsonObject& account) {
-  const QVariant reset = s.state().value(QStringLiteral("password_reset.password.") + account.value(QStringLiteral("login")).toString().toLower());
+  const QVariant reset = s.state().value(QStringLiteral("password_reset.password.") +
+                                         account.value(QStringLiteral("login")).toString().toLower());
   return reset.isValid() ? reset.toString() : account.value(QStringLiteral("password")).toString();
 }
 
@@ -154,13 +156,15 @@ Reply startAttempt(AuthData& d, QHash<QString, BrowserAttempt>& attempts, const 
                    const char* kind) {
   const QString state = newToken(d, "st");
   attempts.insert(state, BrowserAttempt{newToken(d, "bind"), newToken(d, "code"), login});
-  return Reply::json(QJsonObject{
-      {QStringLiteral("authorization_url"),
-       origin(r) + QStringLiteral("/api/v1/test/%1/authorize?state=%2").arg(QLatin1String(kind), state)},
-      {QStringLiteral("binding"), attempts.value(state).binding}});
+  return Reply::json(
+      QJsonObject{{QStringLiteral("authorization_url"),
+                   origin(r) + QStringLiteral("/api/v1/test/%1/authorize?state=%2").arg(QLatin1String(kind), state)},
+                  {QStringLiteral("binding"), attempts.value(state).binding}});
 }
 
-Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized")); }
+Reply unauthorized() {
+  return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
+}
 
 const ModuleRegistry::Add kAuth([](DevServer& server) {
   auto data = std::make_shared<AuthData>();
@@ -183,7 +187,8 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
       return Reply::problem(401, QStringLiteral("VELK-INVALID-CREDENTIALS"), QStringLiteral("Wrong login or password"));
     if (account.value(QStringLiteral("duo")).toBool())
       return Reply::problem(401, QStringLiteral("VELK-DUO-REQUIRED"), QStringLiteral("Duo verification required"));
-    return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), account.value(QStringLiteral("login")).toString()));
+    return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(),
+                             account.value(QStringLiteral("login")).toString()));
   });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/refresh"), [s, data](const Request& r) {
@@ -245,31 +250,39 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     return Reply::json(me);
   });
 
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/onboarding/exchange"), [s, data](const Request& r) {
-    bump(*s, "auth.onboarding_count");
-    const QString token = r.json().value(QStringLiteral("token")).toString();
-    const QJsonArray known = s->fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("onboarding")).toArray();
-    for (const QJsonValue& v : known) {
-      const QJsonObject entry = v.toObject();
-      if (token.isEmpty() || entry.value(QStringLiteral("token")).toString() != token) continue;
-      if (entry.value(QStringLiteral("expired")).toBool())
-        return Reply::problem(400, QStringLiteral("VELK-ONBOARDING-TOKEN-EXPIRED"), QStringLiteral("The onboarding link has expired"));
-      if (data->onboardingUses.value(token) >= entry.value(QStringLiteral("uses")).toInt(1))
-        return Reply::problem(410, QStringLiteral("VELK-ONBOARDING-TOKEN-USED"), QStringLiteral("The onboarding link was used up"));
-      const QJsonObject account = findAccount(*s, entry.value(QStringLiteral("login")).toString());
-      if (account.isEmpty()) break;
-      data->onboardingUses[token] += 1;
-      QJsonObject reply = issue(*s, *data, account.value(QStringLiteral("id")).toString(), account.value(QStringLiteral("login")).toString());
-      reply.insert(QStringLiteral("login"), account.value(QStringLiteral("login")));
-      return Reply::json(reply);
-    }
-    return Reply::problem(400, QStringLiteral("VELK-ONBOARDING-TOKEN-INVALID"), QStringLiteral("Unknown onboarding link"));
-  });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/auth/onboarding/exchange"), [s, data](const Request& r) {
+        bump(*s, "auth.onboarding_count");
+        const QString token = r.json().value(QStringLiteral("token")).toString();
+        const QJsonArray known =
+            s->fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("onboarding")).toArray();
+        for (const QJsonValue& v : known) {
+          const QJsonObject entry = v.toObject();
+          if (token.isEmpty() || entry.value(QStringLiteral("token")).toString() != token) continue;
+          if (entry.value(QStringLiteral("expired")).toBool())
+            return Reply::problem(400, QStringLiteral("VELK-ONBOARDING-TOKEN-EXPIRED"),
+                                  QStringLiteral("The onboarding link has expired"));
+          if (data->onboardingUses.value(token) >= entry.value(QStringLiteral("uses")).toInt(1))
+            return Reply::problem(410, QStringLiteral("VELK-ONBOARDING-TOKEN-USED"),
+                                  QStringLiteral("The onboarding link was used up"));
+          const QJsonObject account = findAccount(*s, entry.value(QStringLiteral("login")).toString());
+          if (account.isEmpty()) break;
+          data->onboardingUses[token] += 1;
+          QJsonObject reply = issue(*s, *data, account.value(QStringLiteral("id")).toString(),
+                                    account.value(QStringLiteral("login")).toString());
+          reply.insert(QStringLiteral("login"), account.value(QStringLiteral("login")));
+          return Reply::json(reply);
+        }
+        return Reply::problem(400, QStringLiteral("VELK-ONBOARDING-TOKEN-INVALID"),
+                              QStringLiteral("Unknown onboarding link"));
+      });
 
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/oidc/start"), [s, data](const Request& r) {
     const QJsonObject auth = s->fixtureData().value(QStringLiteral("auth")).toObject();
     QString login = auth.value(QStringLiteral("sso_login")).toString();
-    if (login.isEmpty()) login = auth.value(QStringLiteral("accounts")).toArray().at(0).toObject().value(QStringLiteral("login")).toString();
+    if (login.isEmpty())
+      login =
+          auth.value(QStringLiteral("accounts")).toArray().at(0).toObject().value(QStringLiteral("login")).toString();
     return startAttempt(*data, data->sso, r, login, "sso");
   });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/duo/start"), [s, data](const Request& r) {
@@ -287,30 +300,35 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     const char* codeName;
     const char* failureCode;
   };
-  for (const BrowserFlow flow : {BrowserFlow{"sso", &AuthData::sso, "/api/v1/auth/oidc/complete", "code", "VELK-SSO-INVALID"},
-                                 BrowserFlow{"duo", &AuthData::duo, "/api/v1/auth/duo/complete", "duo_code", "VELK-DUO-INVALID"}}) {
+  for (const BrowserFlow flow :
+       {BrowserFlow{"sso", &AuthData::sso, "/api/v1/auth/oidc/complete", "code", "VELK-SSO-INVALID"},
+        BrowserFlow{"duo", &AuthData::duo, "/api/v1/auth/duo/complete", "duo_code", "VELK-DUO-INVALID"}}) {
     server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/test/%1/authorize").arg(QLatin1String(flow.kind)),
                       [data, flow](const Request& r) {
                         const QString state = r.queryValue(QStringLiteral("state"));
                         const auto& attempts = (*data).*flow.attempts;
                         if (!attempts.contains(state)) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"));
                         return redirectTo(QStringLiteral("velk://%1?%2=%3&state=%4")
-                                              .arg(QLatin1String(flow.kind), QLatin1String(flow.codeName), attempts.value(state).code, state));
+                                              .arg(QLatin1String(flow.kind), QLatin1String(flow.codeName),
+                                                   attempts.value(state).code, state));
                       });
-    server.addHandler(QStringLiteral("POST"), QString::fromLatin1(flow.completePath), [s, data, flow](const Request& r) {
-      const QJsonObject body = r.json();
-      const QString state = body.value(QStringLiteral("state")).toString();
-      auto& attempts = (*data).*flow.attempts;
-      const BrowserAttempt attempt = attempts.value(state);
-      // Single sign-on sends its binding in the body, Duo in a header.
-      const QString binding = flow.attempts == &AuthData::sso ? body.value(QStringLiteral("binding")).toString()
-                                                             : QString::fromUtf8(r.header("x-velk-duo-binding"));
-      if (attempt.code.isEmpty() || attempt.code != body.value(QLatin1String(flow.codeName)).toString() || attempt.binding != binding)
-        return Reply::problem(401, QString::fromLatin1(flow.failureCode), QStringLiteral("The browser sign-in failed"));
-      attempts.remove(state);
-      const QJsonObject account = findAccount(*s, attempt.login);
-      return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), attempt.login));
-    });
+    server.addHandler(
+        QStringLiteral("POST"), QString::fromLatin1(flow.completePath), [s, data, flow](const Request& r) {
+          const QJsonObject body = r.json();
+          const QString state = body.value(QStringLiteral("state")).toString();
+          auto& attempts = (*data).*flow.attempts;
+          const BrowserAttempt attempt = attempts.value(state);
+          // Single sign-on sends its binding in the body, Duo in a header.
+          const QString binding = flow.attempts == &AuthData::sso ? body.value(QStringLiteral("binding")).toString()
+                                                                  : QString::fromUtf8(r.header("x-velk-duo-binding"));
+          if (attempt.code.isEmpty() || attempt.code != body.value(QLatin1String(flow.codeName)).toString() ||
+              attempt.binding != binding)
+            return Reply::problem(401, QString::fromLatin1(flow.failureCode),
+                                  QStringLiteral("The browser sign-in failed"));
+          attempts.remove(state);
+          const QJsonObject account = findAccount(*s, attempt.login);
+          return Reply::json(issue(*s, *data, account.value(QStringLiteral("id")).toString(), attempt.login));
+        });
   }
 
   const auto protectedRoute = [s, data](const Request& r) {
@@ -337,7 +355,8 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     QJsonObject o{{QStringLiteral("status"), status}};
     const QUrlQuery q(r.query);
     if (q.hasQueryItem(QStringLiteral("code"))) o.insert(QStringLiteral("code"), r.queryValue(QStringLiteral("code")));
-    if (q.hasQueryItem(QStringLiteral("detail"))) o.insert(QStringLiteral("detail"), r.queryValue(QStringLiteral("detail")));
+    if (q.hasQueryItem(QStringLiteral("detail")))
+      o.insert(QStringLiteral("detail"), r.queryValue(QStringLiteral("detail")));
     o.insert(QStringLiteral("title"), q.hasQueryItem(QStringLiteral("title")) ? r.queryValue(QStringLiteral("title"))
                                                                               : QStringLiteral("Problem"));
     Reply reply = Reply::json(o, status);

@@ -12,7 +12,9 @@
 namespace tarn::devserver {
 namespace {
 
-QJsonObject fixture(const DevServer& server) { return server.fixtureData().value(QStringLiteral("branding")).toObject(); }
+QJsonObject fixture(const DevServer& server) {
+  return server.fixtureData().value(QStringLiteral("branding")).toObject();
+}
 
 QString mode(DevServer& server) {
   const QString m = server.state().value(QStringLiteral("branding.mode")).toString();
@@ -50,9 +52,12 @@ const ModuleRegistry::Add kBranding([](DevServer& server) {
     const QString m = mode(server);
     if (const auto f = failure(m)) return *f;
     const QJsonObject f = fixture(server);
-    if (m == u"no_logo" || !f.contains(QStringLiteral("logo_base64"))) return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"));
+    if (m == u"no_logo" || !f.contains(QStringLiteral("logo_base64")))
+      return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"));
     Reply reply;
-    reply.headers.append({"Content-Type", f.value(QStringLiteral("logo_content_type")).toString(QStringLiteral("image/png")).toLatin1()});
+    reply.headers.append(
+        {"Content-Type",
+         f.value(QStringLiteral("logo_content_type")).toString(QStringLiteral("image/png")).toLatin1()});
     reply.body = QByteArray::fromBase64(f.value(QStringLiteral("logo_base64")).toString().toLatin1());
     return reply;
   });

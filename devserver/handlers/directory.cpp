@@ -67,8 +67,8 @@ const ModuleRegistry::Add kDirectory([](DevServer& server) {
       return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit or cursor"));
 
     if (st.value(QStringLiteral("directory.empty_request")).toInt() == request)
-      return Reply::json(QJsonObject{{QStringLiteral("items"), QJsonArray()},
-                                     {QStringLiteral("next_cursor"), cursorFor(*offset)}});
+      return Reply::json(
+          QJsonObject{{QStringLiteral("items"), QJsonArray()}, {QStringLiteral("next_cursor"), cursorFor(*offset)}});
 
     const bool endless = st.value(QStringLiteral("directory.endless")).toBool();
     const int generated = st.value(QStringLiteral("directory.generated")).toInt();
@@ -88,10 +88,11 @@ const ModuleRegistry::Add kDirectory([](DevServer& server) {
     if (st.value(QStringLiteral("directory.blank_cursor_request")).toInt() == request)
       return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QString()}});
     if (st.value(QStringLiteral("directory.stuck_cursor")).toBool() && *offset > 0)
-      return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), cursorFor(*offset)}});
-    return Reply::json(QJsonObject{
-        {QStringLiteral("items"), items},
-        {QStringLiteral("next_cursor"), next < total ? QJsonValue(cursorFor(int(next))) : QJsonValue(QJsonValue::Null)}});
+      return Reply::json(
+          QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), cursorFor(*offset)}});
+    return Reply::json(QJsonObject{{QStringLiteral("items"), items},
+                                   {QStringLiteral("next_cursor"),
+                                    next < total ? QJsonValue(cursorFor(int(next))) : QJsonValue(QJsonValue::Null)}});
   });
 });
 

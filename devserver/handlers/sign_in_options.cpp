@@ -9,9 +9,9 @@
 //           "mailed": the control state "password_reset.last_code" holds it. An unknown login
 //           gets the same reply and no code. 400 without a login.
 //   POST /api/v1/auth/password-reset/confirm {"login","code","password"} -> 204 and the
-//        account's password is the new one (control state "password_reset.password.<login>"); 400 VELK-RESET-CODE-INVALID for a wrong code,
-//        410 VELK-RESET-CODE-INVALID for an expired or used one, 422 VELK-PASSWORD-POLICY for
-//        a password shorter than 8 characters. Five wrong codes use the code up.
+//        account's password is the new one (control state "password_reset.password.<login>"); 400
+//        VELK-RESET-CODE-INVALID for a wrong code, 410 VELK-RESET-CODE-INVALID for an expired or used one, 422
+//        VELK-PASSWORD-POLICY for a password shorter than 8 characters. Five wrong codes use the code up.
 //
 // State (POST /_control/state):
 //   "sign_in.reply.<name>": replaces the fixture's object of that name ("sso_providers" takes
@@ -54,7 +54,8 @@ void bump(DevServer& s, const char* counter) {
 }
 
 bool knownLogin(const DevServer& s, const QString& login) {
-  for (const QJsonValue& v : s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
+  for (const QJsonValue& v :
+       s.fixtureData().value(QStringLiteral("auth")).toObject().value(QStringLiteral("accounts")).toArray())
     if (v.toObject().value(QStringLiteral("login")).toString().compare(login, Qt::CaseInsensitive) == 0) return true;
   return false;
 }
@@ -67,57 +68,64 @@ const ModuleRegistry::Add kSignInOptions([](DevServer& server) {
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/auth/oidc/providers"), [s](const Request&) {
     const QJsonValue replaced = replyPart(*s, QStringLiteral("sso_providers"));
     if (replaced.isObject()) return Reply::json(replaced);
-    return Reply::json(QJsonObject{{QStringLiteral("providers"), replaced.isArray() ? replaced : QJsonArray{}},
-                                   {QStringLiteral("sso_required"), signIn(*s).value(QStringLiteral("sso_required")).toBool()}});
+    return Reply::json(
+        QJsonObject{{QStringLiteral("providers"), replaced.isArray() ? replaced : QJsonArray{}},
+                    {QStringLiteral("sso_required"), signIn(*s).value(QStringLiteral("sso_required")).toBool()}});
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/auth/passkey/config"), [s](const Request&) {
     const QVariant forced = s->state().value(QStringLiteral("sign_in.passwordless"));
-    const bool passwordless = forced.isValid() ? forced.toBool() : signIn(*s).value(QStringLiteral("passwordless")).toBool();
+    const bool passwordless =
+        forced.isValid() ? forced.toBool() : signIn(*s).value(QStringLiteral("passwordless")).toBool();
     return Reply::json(QJsonObject{{QStringLiteral("passwordless"), passwordless}});
   });
 
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/password-reset/request"), [s, data](const Request& r) {
-    bump(*s, "password_reset.request_count");
-    const QJsonValue login = r.json().value(QStringLiteral("login"));
-    if (!login.isString() || login.toString().trimmed().isEmpty())
-      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("login is required"));
-    const QJsonObject reply = replyPart(*s, QStringLiteral("password_reset")).toObject();
-    const bool mails = reply.value(QStringLiteral("mail_configured")).toBool() && !reply.value(QStringLiteral("sso_required")).toBool();
-    const int length = reply.value(QStringLiteral("code_length")).toInt(8);
-    s->state().remove(QStringLiteral("password_reset.expired"));
-    if (mails && length > 0 && knownLogin(*s, login.toString())) {
-      QString code;
-      for (int i = 0; i < length; ++i) code.append(QChar(u'0' + QRandomGenerator::system()->bounded(10)));
-      data->byLogin.insert(login.toString().toLower(), ResetCode{code, 0});
-      s->state().insert(QStringLiteral("password_reset.last_code"), code);
-    }
-    return Reply::json(reply);
-  });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/auth/password-reset/request"), [s, data](const Request& r) {
+        bump(*s, "password_reset.request_count");
+        const QJsonValue login = r.json().value(QStringLiteral("login"));
+        if (!login.isString() || login.toString().trimmed().isEmpty())
+          return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("login is required"));
+        const QJsonObject reply = replyPart(*s, QStringLiteral("password_reset")).toObject();
+        const bool mails = reply.value(QStringLiteral("mail_configured")).toBool() &&
+                           !reply.value(QStringLiteral("sso_required")).toBool();
+        const int length = reply.value(QStringLiteral("code_length")).toInt(8);
+        s->state().remove(QStringLiteral("password_reset.expired"));
+        if (mails && length > 0 && knownLogin(*s, login.toString())) {
+          QString code;
+          for (int i = 0; i < length; ++i) code.append(QChar(u'0' + QRandomGenerator::system()->bounded(10)));
+          data->byLogin.insert(login.toString().toLower(), ResetCode{code, 0});
+          s->state().insert(QStringLiteral("password_reset.last_code"), code);
+        }
+        return Reply::json(reply);
+      });
 
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/password-reset/confirm"), [s, data](const Request& r) {
-    bump(*s, "password_reset.confirm_count");
-    const QJsonObject body = r.json();
-    const QString login = body.value(QStringLiteral("login")).toString().toLower();
-    const QString code = body.value(QStringLiteral("code")).toString();
-    const QJsonValue password = body.value(QStringLiteral("password"));
-    const auto it = data->byLogin.find(login);
-    if (it == data->byLogin.end() || s->state().value(QStringLiteral("password_reset.expired")).toBool()) {
-      if (it != data->byLogin.end()) data->byLogin.erase(it);
-      return Reply::problem(410, QStringLiteral("VELK-RESET-CODE-INVALID"), QStringLiteral("The code has expired"));
-    }
-    if (it->code != code) {
-      if (++it->wrongTries >= 5) data->byLogin.erase(it);
-      return Reply::problem(400, QStringLiteral("VELK-RESET-CODE-INVALID"), QStringLiteral("The code is not correct"));
-    }
-    if (!password.isString() || password.toString().size() < 8)
-      return Reply::problem(422, QStringLiteral("VELK-PASSWORD-POLICY"), QStringLiteral("The password is too short"));
-    data->byLogin.erase(it);
-    s->state().insert(QStringLiteral("password_reset.password.") + login, password.toString());
-    Reply reply;
-    reply.status = 204;
-    return reply;
-  });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/auth/password-reset/confirm"), [s, data](const Request& r) {
+        bump(*s, "password_reset.confirm_count");
+        const QJsonObject body = r.json();
+        const QString login = body.value(QStringLiteral("login")).toString().toLower();
+        const QString code = body.value(QStringLiteral("code")).toString();
+        const QJsonValue password = body.value(QStringLiteral("password"));
+        const auto it = data->byLogin.find(login);
+        if (it == data->byLogin.end() || s->state().value(QStringLiteral("password_reset.expired")).toBool()) {
+          if (it != data->byLogin.end()) data->byLogin.erase(it);
+          return Reply::problem(410, QStringLiteral("VELK-RESET-CODE-INVALID"), QStringLiteral("The code has expired"));
+        }
+        if (it->code != code) {
+          if (++it->wrongTries >= 5) data->byLogin.erase(it);
+          return Reply::problem(400, QStringLiteral("VELK-RESET-CODE-INVALID"),
+                                QStringLiteral("The code is not correct"));
+        }
+        if (!password.isString() || password.toString().size() < 8)
+          return Reply::problem(422, QStringLiteral("VELK-PASSWORD-POLICY"),
+                                QStringLiteral("The password is too short"));
+        data->byLogin.erase(it);
+        s->state().insert(QStringLiteral("password_reset.password.") + login, password.toString());
+        Reply reply;
+        reply.status = 204;
+        return reply;
+      });
 });
 
 }  // namespace

@@ -61,14 +61,16 @@ Message parse(const QString& text) {
 }
 
 QString param(const QString& header, const QString& name) {
-  const QRegularExpression re(QStringLiteral("(?:^|[\\s,])%1=(?:\"([^\"]*)\"|([^,\\s]+))").arg(QRegularExpression::escape(name)),
-                              QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression re(
+      QStringLiteral("(?:^|[\\s,])%1=(?:\"([^\"]*)\"|([^,\\s]+))").arg(QRegularExpression::escape(name)),
+      QRegularExpression::CaseInsensitiveOption);
   const auto m = re.match(header);
   return m.hasMatch() ? (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)) : QString();
 }
 
 QString hashHex(const QString& algorithm, const QString& text) {
-  const auto alg = algorithm.toUpper().startsWith(QStringLiteral("SHA-256")) ? QCryptographicHash::Sha256 : QCryptographicHash::Md5;
+  const auto alg =
+      algorithm.toUpper().startsWith(QStringLiteral("SHA-256")) ? QCryptographicHash::Sha256 : QCryptographicHash::Md5;
   return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), alg).toHex());
 }
 
@@ -79,7 +81,8 @@ bool verifies(const Message& request, const QString& password, const QString& wa
   const QString alg = param(auth, QStringLiteral("algorithm"));
   if (!wantAlgorithm.isEmpty() && alg != wantAlgorithm) return false;
   const QString qop = param(auth, QStringLiteral("qop"));
-  const QString ha1 = hashHex(alg, param(auth, QStringLiteral("username")) + u':' + param(auth, QStringLiteral("realm")) + u':' + password);
+  const QString ha1 = hashHex(
+      alg, param(auth, QStringLiteral("username")) + u':' + param(auth, QStringLiteral("realm")) + u':' + password);
   QString a2 = request.method() + u':' + param(auth, QStringLiteral("uri"));
   if (qop == u"auth-int") a2 += u':' + hashHex(alg, request.body);
   const QString ha2 = hashHex(alg, a2);
@@ -156,7 +159,8 @@ class SipPeer : public QObject {
       const int times = rule.value(QStringLiteral("times")).toInt();
       if (times == 0 || rule.value(QStringLiteral("method")).toString() != req.method()) continue;
       const QString password = rule.value(QStringLiteral("verify_password")).toString();
-      if (!password.isEmpty() && !verifies(req, password, rule.value(QStringLiteral("verify_algorithm")).toString())) continue;
+      if (!password.isEmpty() && !verifies(req, password, rule.value(QStringLiteral("verify_algorithm")).toString()))
+        continue;
       if (times > 0) rule.insert(QStringLiteral("times"), times - 1);
       rules_[i] = rule;
       QList<QPair<QString, QString>> headers;
@@ -166,13 +170,15 @@ class SipPeer : public QObject {
             .replace(QStringLiteral("{expires}"), req.header(QStringLiteral("expires")));
         headers.append({h.toArray().at(0).toString(), value});
       }
-      reply(socket, req, rule.value(QStringLiteral("status")).toInt(200), rule.value(QStringLiteral("reason")).toString(QStringLiteral("OK")),
-            headers, rule.value(QStringLiteral("body")).toString());
+      reply(socket, req, rule.value(QStringLiteral("status")).toInt(200),
+            rule.value(QStringLiteral("reason")).toString(QStringLiteral("OK")), headers,
+            rule.value(QStringLiteral("body")).toString());
       return;
     }
     if (req.method() == u"REGISTER")
       reply(socket, req, 200, QStringLiteral("OK"),
-            {{QStringLiteral("Contact"), req.header(QStringLiteral("contact")) + QStringLiteral(";expires=") + req.header(QStringLiteral("expires"))}},
+            {{QStringLiteral("Contact"), req.header(QStringLiteral("contact")) + QStringLiteral(";expires=") +
+                                             req.header(QStringLiteral("expires"))}},
             {});
     else if (req.method() == u"OPTIONS")
       reply(socket, req, 200, QStringLiteral("OK"), {}, {});
@@ -181,7 +187,8 @@ class SipPeer : public QObject {
   static void reply(QWebSocket* socket, const Message& req, int status, const QString& reason,
                     const QList<QPair<QString, QString>>& extra, const QString& body) {
     QString out = QStringLiteral("SIP/2.0 %1 %2\r\n").arg(status).arg(reason);
-    for (const QString& via : req.headerValues(QStringLiteral("via"))) out += QStringLiteral("Via: ") + via + QStringLiteral("\r\n");
+    for (const QString& via : req.headerValues(QStringLiteral("via")))
+      out += QStringLiteral("Via: ") + via + QStringLiteral("\r\n");
     out += QStringLiteral("From: ") + req.header(QStringLiteral("from")) + QStringLiteral("\r\n");
     QString to = req.header(QStringLiteral("to"));
     if (!to.contains(QStringLiteral(";tag="))) to += QStringLiteral(";tag=peer");

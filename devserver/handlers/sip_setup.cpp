@@ -73,7 +73,8 @@ QJsonArray iceServers(DevServer& s, const QString& userId, const QJsonObject& us
   const QJsonArray turn = user.value(QStringLiteral("turn_urls")).toArray();
   if (!turn.isEmpty()) {
     const QVariant ttlState = s.state().value(QStringLiteral("sip_setup.turn_ttl_secs"));
-    const int ttl = ttlState.isValid() ? ttlState.toInt() : fixture(s).value(QStringLiteral("turn_ttl_secs")).toInt(86400);
+    const int ttl =
+        ttlState.isValid() ? ttlState.toInt() : fixture(s).value(QStringLiteral("turn_ttl_secs")).toInt(86400);
     const qint64 expiry = QDateTime::currentSecsSinceEpoch() + ttl;
     out.append(QJsonObject{{QStringLiteral("urls"), turn},
                            {QStringLiteral("username"), QStringLiteral("%1:%2").arg(expiry).arg(userId)},
@@ -109,7 +110,8 @@ QJsonObject credentialsJson(DevServer& s, const Device& d, const QJsonObject& us
                              {QStringLiteral("server"), user.value(QStringLiteral("server"))},
                              {QStringLiteral("sip_username"), d.sipUsername},
                              {QStringLiteral("transport_policy"), d.transportPolicy}};
-  return QJsonObject{{QStringLiteral("issued_at"), now()}, {QStringLiteral("password"), d.password},
+  return QJsonObject{{QStringLiteral("issued_at"), now()},
+                     {QStringLiteral("password"), d.password},
                      {QStringLiteral("settings"), settings}};
 }
 
@@ -131,8 +133,9 @@ void applyCommands(DevServer& s, SipData& data) {
     }
     if (d.id == drop) d.hasCredentials = false;
   }
-  data.devices.erase(std::remove_if(data.devices.begin(), data.devices.end(), [&](const Device& d) { return d.id == forget; }),
-                     data.devices.end());
+  data.devices.erase(
+      std::remove_if(data.devices.begin(), data.devices.end(), [&](const Device& d) { return d.id == forget; }),
+      data.devices.end());
   QVariantList listed;
   for (const Device& d : data.devices) {
     QVariantMap entry = deviceJson(d).toVariantMap();
@@ -155,7 +158,9 @@ QString callerOf(DevServer& s, SipData& data, const Request& r, const char* coun
   return s.bearerUser(r);
 }
 
-Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized")); }
+Reply unauthorized() {
+  return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
+}
 Reply noExtension() {
   return Reply::problem(404, QStringLiteral("VELK-SIP-NO-EXTENSION"), QStringLiteral("The user has no extension"));
 }
@@ -193,7 +198,8 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
     const QJsonValue name = body.value(QStringLiteral("name"));
     const QJsonValue policy = body.value(QStringLiteral("transport_policy"));
     if (!name.isString() || name.toString().trimmed().isEmpty() || !policy.isString())
-      return Reply::problem(422, QStringLiteral("VELK-VALIDATION"), QStringLiteral("name and transport_policy are required"));
+      return Reply::problem(422, QStringLiteral("VELK-VALIDATION"),
+                            QStringLiteral("name and transport_policy are required"));
     const int limit = fixture(*s).value(QStringLiteral("device_limit")).toInt(5);
     const auto active = std::count_if(data->devices.cbegin(), data->devices.cend(),
                                       [&](const Device& d) { return d.userId == userId && d.revokedAt.isEmpty(); });
@@ -203,7 +209,8 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
     d.id = QStringLiteral("dev-%1").arg(++data->serial);
     d.userId = userId;
     d.name = name.toString();
-    d.sipUsername = QStringLiteral("%1-%2").arg(user.value(QStringLiteral("extension_number")).toString()).arg(data->serial);
+    d.sipUsername =
+        QStringLiteral("%1-%2").arg(user.value(QStringLiteral("extension_number")).toString()).arg(data->serial);
     d.password = secret();
     d.transportPolicy = policy.toString();
     d.createdAt = now();
@@ -212,31 +219,33 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
     return Reply::json(credentialsJson(*s, d, user), 201);
   });
 
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/me/devices/:id/credentials"), [s, data](const Request& r) {
-    const QString userId = callerOf(*s, *data, r, "sip_setup.renew_count");
-    if (userId.isEmpty()) return unauthorized();
-    Device* d = findDevice(*data, userId, r.params.value(QStringLiteral("id")));
-    if (!d) return notFound();
-    if (!d->revokedAt.isEmpty())
-      return Reply::problem(410, QStringLiteral("VELK-DEVICE-REVOKED"), QStringLiteral("The device was revoked"));
-    d->password = secret();
-    d->hasCredentials = true;
-    const Device renewed = *d;
-    applyCommands(*s, *data);
-    return Reply::json(credentialsJson(*s, renewed, profileFixture(*s, userId)));
-  });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/me/devices/:id/credentials"), [s, data](const Request& r) {
+        const QString userId = callerOf(*s, *data, r, "sip_setup.renew_count");
+        if (userId.isEmpty()) return unauthorized();
+        Device* d = findDevice(*data, userId, r.params.value(QStringLiteral("id")));
+        if (!d) return notFound();
+        if (!d->revokedAt.isEmpty())
+          return Reply::problem(410, QStringLiteral("VELK-DEVICE-REVOKED"), QStringLiteral("The device was revoked"));
+        d->password = secret();
+        d->hasCredentials = true;
+        const Device renewed = *d;
+        applyCommands(*s, *data);
+        return Reply::json(credentialsJson(*s, renewed, profileFixture(*s, userId)));
+      });
 
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/me/devices/:id/revoke"), [s, data](const Request& r) {
-    const QString userId = callerOf(*s, *data, r, "sip_setup.revoke_count");
-    if (userId.isEmpty()) return unauthorized();
-    Device* d = findDevice(*data, userId, r.params.value(QStringLiteral("id")));
-    if (!d) return notFound();
-    if (d->revokedAt.isEmpty()) d->revokedAt = now();
-    d->hasCredentials = false;
-    const QJsonObject revoked = deviceJson(*d);
-    applyCommands(*s, *data);
-    return Reply::json(revoked);
-  });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/me/devices/:id/revoke"),
+                    [s, data](const Request& r) {
+                      const QString userId = callerOf(*s, *data, r, "sip_setup.revoke_count");
+                      if (userId.isEmpty()) return unauthorized();
+                      Device* d = findDevice(*data, userId, r.params.value(QStringLiteral("id")));
+                      if (!d) return notFound();
+                      if (d->revokedAt.isEmpty()) d->revokedAt = now();
+                      d->hasCredentials = false;
+                      const QJsonObject revoked = deviceJson(*d);
+                      applyCommands(*s, *data);
+                      return Reply::json(revoked);
+                    });
 });
 
 }  // namespace

@@ -42,7 +42,8 @@ QJsonObject accountOf(const DevServer& s, const QString& userId) {
 
 // A password reset replaces the fixture's password for the rest of the run.
 QString passwordOf(DevServer& s, const QJsonObject& account) {
-  const QVariant reset = s.state().value(QStringLiteral("password_reset.password.") + account.value(QStringLiteral("login")).toString().toLower());
+  const QVariant reset = s.state().value(QStringLiteral("password_reset.password.") +
+                                         account.value(QStringLiteral("login")).toString().toLower());
   return reset.isValid() ? reset.toString() : account.value(QStringLiteral("password")).toString();
 }
 
@@ -51,9 +52,11 @@ const ModuleRegistry::Add kStepUp([](DevServer& server) {
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/auth/step-up"), [s](const Request& r) {
     bump(*s, "step_up.policy_count");
-    if (s->bearerUser(r).isEmpty()) return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
+    if (s->bearerUser(r).isEmpty())
+      return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
     const QVariant status = s->state().value(QStringLiteral("step_up.status"));
-    if (status.isValid()) return Reply::problem(status.toInt(), QStringLiteral("VELK-TEST"), QStringLiteral("Step-up policy failed"));
+    if (status.isValid())
+      return Reply::problem(status.toInt(), QStringLiteral("VELK-TEST"), QStringLiteral("Step-up policy failed"));
     const QJsonValue policy = policyOf(*s);
     if (!policy.isObject()) return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No step-up"));
     QJsonObject reply = policy.toObject();
@@ -64,12 +67,14 @@ const ModuleRegistry::Add kStepUp([](DevServer& server) {
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/auth/step-up"), [s](const Request& r) {
     bump(*s, "step_up.verify_count");
     const QString userId = s->bearerUser(r);
-    if (userId.isEmpty()) return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
+    if (userId.isEmpty())
+      return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
     const QJsonObject policy = policyOf(*s).toObject();
     const QJsonObject body = r.json();
     const QJsonValue password = body.value(QStringLiteral("password"));
     const QJsonValue code = body.value(QStringLiteral("code"));
-    const bool takesPassword = policy.value(QStringLiteral("password")).toBool() || !policy.value(QStringLiteral("totp")).toBool();
+    const bool takesPassword =
+        policy.value(QStringLiteral("password")).toBool() || !policy.value(QStringLiteral("totp")).toBool();
     if (code.isString() && !code.toString().isEmpty()) {
       if (code.toString() != policy.value(QStringLiteral("code")).toString())
         return Reply::problem(403, QStringLiteral("VELK-STEPUP-WRONG-CODE"), QStringLiteral("Wrong code"));

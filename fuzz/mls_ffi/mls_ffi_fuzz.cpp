@@ -67,26 +67,26 @@ std::vector<uint8_t> callSync(int32_t id, const std::vector<uint8_t>& req) {
 }
 
 Live makeLive() {
-    mls_register_reply_poster(&post);
-    // A number that request bytes rarely hold by chance.
-    HandlePool::global().setNextNumberForTesting(0x5A17C0DE);
-    Live made;
-    const std::vector<uint8_t> newReq = {4, 0, 0, 0, 'f', 'u', 'z', 'z'};
-    auto r = callSync(14, newReq);
-    if (r.size() != 13 || r[0] != 0) fail("no device");
-    std::memcpy(&made.device, &r[1], 8);
-    std::vector<uint8_t> req(8);
-    std::memcpy(req.data(), &made.device, 8);
-    mls_device_retain(made.device);
-    gReply.reset();
-    uint8_t* buf = mls_buffer_new(8);
-    std::memcpy(buf, req.data(), 8);
-    mls_call_async(4, 1, buf, 8, 8);
-    std::unique_lock lock(gMutex);
-    gCv.wait(lock, [] { return gReply.has_value(); });
-    if (gReply->size() != 21 || (*gReply)[0] != 0) fail("no group");
-    made.group.assign(gReply->begin() + 5, gReply->end());
-    return made;
+  mls_register_reply_poster(&post);
+  // A number that request bytes rarely hold by chance.
+  HandlePool::global().setNextNumberForTesting(0x5A17C0DE);
+  Live made;
+  const std::vector<uint8_t> newReq = {4, 0, 0, 0, 'f', 'u', 'z', 'z'};
+  auto r = callSync(14, newReq);
+  if (r.size() != 13 || r[0] != 0) fail("no device");
+  std::memcpy(&made.device, &r[1], 8);
+  std::vector<uint8_t> req(8);
+  std::memcpy(req.data(), &made.device, 8);
+  mls_device_retain(made.device);
+  gReply.reset();
+  uint8_t* buf = mls_buffer_new(8);
+  std::memcpy(buf, req.data(), 8);
+  mls_call_async(4, 1, buf, 8, 8);
+  std::unique_lock lock(gMutex);
+  gCv.wait(lock, [] { return gReply.has_value(); });
+  if (gReply->size() != 21 || (*gReply)[0] != 0) fail("no group");
+  made.group.assign(gReply->begin() + 5, gReply->end());
+  return made;
 }
 
 Live& live() {

@@ -15,15 +15,24 @@ using Kind = MlsCoreError::Kind;
 
 std::string MlsCoreError::display() const {
   switch (kind_) {
-    case Kind::KeyPackage: return "key package: " + text_;
-    case Kind::Group: return "group: " + text_;
-    case Kind::Welcome: return "welcome: " + text_;
-    case Kind::Commit: return "commit: " + text_;
-    case Kind::Message: return "message: " + text_;
-    case Kind::NotApplicationMessage: return "not an application message";
-    case Kind::NoSuchGroup: return "no such group";
-    case Kind::Malformed: return "malformed bytes: " + text_;
-    case Kind::DeviceState: return "device state: " + text_;
+    case Kind::KeyPackage:
+      return "key package: " + text_;
+    case Kind::Group:
+      return "group: " + text_;
+    case Kind::Welcome:
+      return "welcome: " + text_;
+    case Kind::Commit:
+      return "commit: " + text_;
+    case Kind::Message:
+      return "message: " + text_;
+    case Kind::NotApplicationMessage:
+      return "not an application message";
+    case Kind::NoSuchGroup:
+      return "no such group";
+    case Kind::Malformed:
+      return "malformed bytes: " + text_;
+    case Kind::DeviceState:
+      return "device state: " + text_;
   }
   return text_;
 }
@@ -278,7 +287,8 @@ Result<Bytes> Device::createGroup() {
   });
 }
 
-Result<PendingCommit> Device::Impl::commit(BytesView groupId, const std::vector<std::shared_ptr<const KeyPackage>>& adds,
+Result<PendingCommit> Device::Impl::commit(BytesView groupId,
+                                           const std::vector<std::shared_ptr<const KeyPackage>>& adds,
                                            const std::vector<uint32_t>& removes) {
   Group* g = find(groupId);
   if (!g) return MlsCoreError(Kind::NoSuchGroup);

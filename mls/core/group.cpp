@@ -15,17 +15,16 @@ namespace {
 [[noreturn]] void fail(const std::string& what) { throw ProtocolError(what); }
 
 void writeSecrets(Writer& w, const EpochSecrets& s) {
-  for (const Bytes* b : {&s.sender_data_secret, &s.encryption_secret, &s.exporter_secret, &s.external_secret,
-                         &s.confirmation_key, &s.membership_key, &s.resumption_psk, &s.epoch_authenticator,
-                         &s.init_secret})
+  for (const Bytes* b :
+       {&s.sender_data_secret, &s.encryption_secret, &s.exporter_secret, &s.external_secret, &s.confirmation_key,
+        &s.membership_key, &s.resumption_psk, &s.epoch_authenticator, &s.init_secret})
     w.vec(*b);
 }
 
 EpochSecrets readSecrets(Reader& r) {
   EpochSecrets s;
   for (Bytes* b : {&s.sender_data_secret, &s.encryption_secret, &s.exporter_secret, &s.external_secret,
-                   &s.confirmation_key, &s.membership_key, &s.resumption_psk, &s.epoch_authenticator,
-                   &s.init_secret})
+                   &s.confirmation_key, &s.membership_key, &s.resumption_psk, &s.epoch_authenticator, &s.init_secret})
     *b = r.vec();
   return s;
 }
@@ -80,7 +79,8 @@ bool validKeyPackage(const KeyPackage& kp) {
 
 std::optional<uint32_t> applyToTree(RatchetTree& tree, const Proposal& p, uint32_t sender) {
   switch (p.type) {
-    case kPropAdd: return tree.addLeaf(p.add.leaf_node);
+    case kPropAdd:
+      return tree.addLeaf(p.add.leaf_node);
     case kPropUpdate:
       if (!tree.leaf(sender)) fail("update from a blank leaf");
       tree.setLeaf(sender, p.update);
@@ -91,7 +91,8 @@ std::optional<uint32_t> applyToTree(RatchetTree& tree, const Proposal& p, uint32
       tree.blankLeafAndPath(p.remove);
       tree.truncate();
       return std::nullopt;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -119,8 +120,8 @@ MlsMessage protectPrivate(const FramedContent& content, BytesView sigPriv, const
   KeyAndNonce kn = st.next(content.sender.index, type);
   Bytes guard = randomBytes(4);
   for (int i = 0; i < 4; ++i) kn.nonce[size_t(i)] ^= guard[size_t(i)];
-  pm.ciphertext = aeadSeal(kn.key, kn.nonce, contentAad(pm.group_id, pm.epoch, pm.content_type, pm.authenticated_data),
-                           pt.bytes());
+  pm.ciphertext =
+      aeadSeal(kn.key, kn.nonce, contentAad(pm.group_id, pm.epoch, pm.content_type, pm.authenticated_data), pt.bytes());
   wipe(kn.key);
   wipe(pt.bytes());
   Writer sd;
@@ -130,15 +131,16 @@ MlsMessage protectPrivate(const FramedContent& content, BytesView sigPriv, const
   Bytes sample = ciphertextSample(pm.ciphertext);
   Bytes sdKey = expandWithLabel(senderDataSecret, "key", sample, kNk);
   Bytes sdNonce = expandWithLabel(senderDataSecret, "nonce", sample, kNn);
-  pm.encrypted_sender_data = aeadSeal(sdKey, sdNonce, senderDataAad(pm.group_id, pm.epoch, pm.content_type), sd.bytes());
+  pm.encrypted_sender_data =
+      aeadSeal(sdKey, sdNonce, senderDataAad(pm.group_id, pm.epoch, pm.content_type), sd.bytes());
   wipe(sdKey);
   msg.body = std::move(pm);
   return msg;
 }
 
 // Private framing of a commit whose signature and confirmation tag are already made.
-static MlsMessage protectPrivateCommit(const FramedContent& content, const FramedContentAuthData& auth,
-                                       SecretTree& st, BytesView senderDataSecret) {
+static MlsMessage protectPrivateCommit(const FramedContent& content, const FramedContentAuthData& auth, SecretTree& st,
+                                       BytesView senderDataSecret) {
   Writer pt;
   write(pt, content.commit);
   writeAuth(pt, auth, kContentCommit);
@@ -150,8 +152,8 @@ static MlsMessage protectPrivateCommit(const FramedContent& content, const Frame
   KeyAndNonce kn = st.next(content.sender.index, SecretTree::Type::Handshake);
   Bytes guard = randomBytes(4);
   for (int i = 0; i < 4; ++i) kn.nonce[size_t(i)] ^= guard[size_t(i)];
-  pm.ciphertext = aeadSeal(kn.key, kn.nonce, contentAad(pm.group_id, pm.epoch, pm.content_type, pm.authenticated_data),
-                           pt.bytes());
+  pm.ciphertext =
+      aeadSeal(kn.key, kn.nonce, contentAad(pm.group_id, pm.epoch, pm.content_type, pm.authenticated_data), pt.bytes());
   wipe(kn.key);
   Writer sd;
   sd.u32(content.sender.index);
@@ -160,7 +162,8 @@ static MlsMessage protectPrivateCommit(const FramedContent& content, const Frame
   Bytes sample = ciphertextSample(pm.ciphertext);
   Bytes sdKey = expandWithLabel(senderDataSecret, "key", sample, kNk);
   Bytes sdNonce = expandWithLabel(senderDataSecret, "nonce", sample, kNn);
-  pm.encrypted_sender_data = aeadSeal(sdKey, sdNonce, senderDataAad(pm.group_id, pm.epoch, pm.content_type), sd.bytes());
+  pm.encrypted_sender_data =
+      aeadSeal(sdKey, sdNonce, senderDataAad(pm.group_id, pm.epoch, pm.content_type), sd.bytes());
   wipe(sdKey);
   MlsMessage msg;
   msg.wire_format = kWirePrivate;
@@ -210,10 +213,17 @@ AuthenticatedContent unprotectPrivate(const PrivateMessage& pm, SecretTree& st, 
   ac.content.content_type = pm.content_type;
   Reader r(pt);
   switch (pm.content_type) {
-    case kContentApplication: ac.content.application_data = r.vec(); break;
-    case kContentProposal: read(r, ac.content.proposal); break;
-    case kContentCommit: read(r, ac.content.commit); break;
-    default: throw DecodeError("unknown content type");
+    case kContentApplication:
+      ac.content.application_data = r.vec();
+      break;
+    case kContentProposal:
+      read(r, ac.content.proposal);
+      break;
+    case kContentCommit:
+      read(r, ac.content.commit);
+      break;
+    default:
+      throw DecodeError("unknown content type");
   }
   readAuth(r, ac.auth, pm.content_type);
   while (!r.empty())
@@ -365,8 +375,7 @@ Bytes resolvePsks(const std::vector<PreSharedKeyID>& ids, const PskResolver& r) 
 std::vector<RatchetTree::PathStep> mergeUpdatePath(RatchetTree& tree, uint32_t sender, const UpdatePath& path,
                                                    BytesView groupId) {
   const LeafNode& leaf = path.leaf_node;
-  if (leaf.source != LeafNodeSource::Commit || !leaf.verifySignature(groupId, sender))
-    fail("invalid commit leaf node");
+  if (leaf.source != LeafNodeSource::Commit || !leaf.verifySignature(groupId, sender)) fail("invalid commit leaf node");
   for (uint32_t i = 0; i < tree.leafCount(); ++i) {
     auto* l = tree.leaf(i);
     if (i != sender && l && (l->encryption_key == leaf.encryption_key || l->signature_key == leaf.signature_key))
@@ -730,8 +739,8 @@ Group::Processed Group::process(const MlsMessage& msg, const FramingPolicy& poli
   if (pathRequired && !commit.path) fail("commit lacks a required path");
 
   uint32_t committer = c.sender.index;
-  bool removedSelf = !next.tree.leaf(cur_.ownLeaf) || (next.tree.leaf(cur_.ownLeaf)->signature_key !=
-                                                      cur_.tree.leaf(cur_.ownLeaf)->signature_key);
+  bool removedSelf = !next.tree.leaf(cur_.ownLeaf) ||
+                     (next.tree.leaf(cur_.ownLeaf)->signature_key != cur_.tree.leaf(cur_.ownLeaf)->signature_key);
   Bytes commitSecret;
   if (commit.path) {
     const UpdatePath& path = *commit.path;
@@ -742,8 +751,8 @@ Group::Processed Group::process(const MlsMessage& msg, const FramingPolicy& poli
     auto fdp = mergeUpdatePath(next.tree, committer, path, cur_.ctx.group_id);
     GroupContext prov = provisionalContext(cur_, next.tree, extensions);
     if (!removedSelf) {
-      auto res = decryptUpdatePath(next.tree, fdp, cur_.ownLeaf, path, cur_.nodeKeys, addedNodes, encode(prov),
-                                   next.nodeKeys);
+      auto res =
+          decryptUpdatePath(next.tree, fdp, cur_.ownLeaf, path, cur_.nodeKeys, addedNodes, encode(prov), next.nodeKeys);
       commitSecret = std::move(res.commitSecret);
       wipe(res.pathSecret);
     }
@@ -786,7 +795,8 @@ Group Group::join(const Welcome& welcome, const JoinKeys& keys, const RatchetTre
   for (auto& s : welcome.secrets)
     if (s.new_member == ref) mine = &s;
   if (!mine) fail("no secrets for this key package");
-  Bytes gsBytes = decryptWithLabel(keys.initPriv, "Welcome", welcome.encrypted_group_info, mine->encrypted_group_secrets);
+  Bytes gsBytes =
+      decryptWithLabel(keys.initPriv, "Welcome", welcome.encrypted_group_info, mine->encrypted_group_secrets);
   GroupSecrets gs = decode<GroupSecrets>(gsBytes);
   wipe(gsBytes);
   Bytes psk = resolvePsks(gs.psks, psks);
@@ -820,7 +830,7 @@ Group Group::join(const Welcome& welcome, const JoinKeys& keys, const RatchetTre
   if (!own) fail("own leaf not in the tree");
   s.ownLeaf = *own;
   s.nodeKeys[tree::leafNode(s.ownLeaf)] = {Bytes(keys.encryptionPriv.begin(), keys.encryptionPriv.end()),
-                                            keys.keyPackage->leaf_node.encryption_key};
+                                           keys.keyPackage->leaf_node.encryption_key};
   if (gs.path_secret) {
     uint32_t ancestor = tree::commonAncestor(tree::leafNode(s.ownLeaf), tree::leafNode(gi.signer));
     auto fdp = s.tree.filteredDirectPath(s.ownLeaf);

@@ -39,9 +39,9 @@ EpochSecrets EpochSecrets::derive(BytesView initSecret, BytesView commitSecret, 
 }
 
 void EpochSecrets::wipe() {
-  for (Bytes* b : {&joiner_secret, &welcome_secret, &epoch_secret, &sender_data_secret, &encryption_secret,
-                   &exporter_secret, &external_secret, &confirmation_key, &membership_key, &resumption_psk,
-                   &epoch_authenticator, &init_secret})
+  for (Bytes* b :
+       {&joiner_secret, &welcome_secret, &epoch_secret, &sender_data_secret, &encryption_secret, &exporter_secret,
+        &external_secret, &confirmation_key, &membership_key, &resumption_psk, &epoch_authenticator, &init_secret})
     crypto::wipe(*b);
 }
 

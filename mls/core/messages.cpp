@@ -42,19 +42,33 @@ void writeLeafCore(Writer& w, const LeafNode& v) {
 
 void writeContentBody(Writer& w, uint8_t type, const FramedContent& c) {
   switch (type) {
-    case kContentApplication: w.vec(c.application_data); break;
-    case kContentProposal: write(w, c.proposal); break;
-    case kContentCommit: write(w, c.commit); break;
-    default: throw ProtocolError("unknown content type");
+    case kContentApplication:
+      w.vec(c.application_data);
+      break;
+    case kContentProposal:
+      write(w, c.proposal);
+      break;
+    case kContentCommit:
+      write(w, c.commit);
+      break;
+    default:
+      throw ProtocolError("unknown content type");
   }
 }
 
 void readContentBody(Reader& r, uint8_t type, FramedContent& c) {
   switch (type) {
-    case kContentApplication: c.application_data = r.vec(); break;
-    case kContentProposal: read(r, c.proposal); break;
-    case kContentCommit: read(r, c.commit); break;
-    default: bad("unknown content type");
+    case kContentApplication:
+      c.application_data = r.vec();
+      break;
+    case kContentProposal:
+      read(r, c.proposal);
+      break;
+    case kContentCommit:
+      read(r, c.commit);
+      break;
+    default:
+      bad("unknown content type");
   }
 }
 
@@ -242,37 +256,63 @@ void read(Reader& r, PreSharedKeyID& v) {
 void write(Writer& w, const Proposal& v) {
   w.u16(v.type);
   switch (v.type) {
-    case kPropAdd: write(w, v.add); break;
-    case kPropUpdate: write(w, v.update); break;
-    case kPropRemove: w.u32(v.remove); break;
-    case kPropPsk: write(w, v.psk); break;
+    case kPropAdd:
+      write(w, v.add);
+      break;
+    case kPropUpdate:
+      write(w, v.update);
+      break;
+    case kPropRemove:
+      w.u32(v.remove);
+      break;
+    case kPropPsk:
+      write(w, v.psk);
+      break;
     case kPropReInit:
       w.vec(v.reinit.group_id);
       w.u16(v.reinit.version);
       w.u16(v.reinit.cipher_suite);
       writeExtensions(w, v.reinit.extensions);
       break;
-    case kPropExternalInit: w.vec(v.kem_output); break;
-    case kPropGce: writeExtensions(w, v.extensions); break;
-    default: throw ProtocolError("unknown proposal type");
+    case kPropExternalInit:
+      w.vec(v.kem_output);
+      break;
+    case kPropGce:
+      writeExtensions(w, v.extensions);
+      break;
+    default:
+      throw ProtocolError("unknown proposal type");
   }
 }
 void read(Reader& r, Proposal& v) {
   v.type = r.u16();
   switch (v.type) {
-    case kPropAdd: read(r, v.add); break;
-    case kPropUpdate: read(r, v.update); break;
-    case kPropRemove: v.remove = r.u32(); break;
-    case kPropPsk: read(r, v.psk); break;
+    case kPropAdd:
+      read(r, v.add);
+      break;
+    case kPropUpdate:
+      read(r, v.update);
+      break;
+    case kPropRemove:
+      v.remove = r.u32();
+      break;
+    case kPropPsk:
+      read(r, v.psk);
+      break;
     case kPropReInit:
       v.reinit.group_id = r.vec();
       v.reinit.version = r.u16();
       v.reinit.cipher_suite = r.u16();
       v.reinit.extensions = readExtensions(r);
       break;
-    case kPropExternalInit: v.kem_output = r.vec(); break;
-    case kPropGce: v.extensions = readExtensions(r); break;
-    default: bad("unknown proposal type");
+    case kPropExternalInit:
+      v.kem_output = r.vec();
+      break;
+    case kPropGce:
+      v.extensions = readExtensions(r);
+      break;
+    default:
+      bad("unknown proposal type");
   }
 }
 
@@ -509,12 +549,23 @@ void read(Reader& r, MlsMessage& v) {
   if (v.version != kMls10) bad("unsupported protocol version");
   v.wire_format = r.u16();
   switch (v.wire_format) {
-    case kWirePublic: v.body.emplace<PublicMessage>(); break;
-    case kWirePrivate: v.body.emplace<PrivateMessage>(); break;
-    case kWireWelcome: v.body.emplace<Welcome>(); break;
-    case kWireGroupInfo: v.body.emplace<GroupInfo>(); break;
-    case kWireKeyPackage: v.body.emplace<KeyPackage>(); break;
-    default: bad("unknown wire format");
+    case kWirePublic:
+      v.body.emplace<PublicMessage>();
+      break;
+    case kWirePrivate:
+      v.body.emplace<PrivateMessage>();
+      break;
+    case kWireWelcome:
+      v.body.emplace<Welcome>();
+      break;
+    case kWireGroupInfo:
+      v.body.emplace<GroupInfo>();
+      break;
+    case kWireKeyPackage:
+      v.body.emplace<KeyPackage>();
+      break;
+    default:
+      bad("unknown wire format");
   }
   std::visit([&](auto& b) { read(r, b); }, v.body);
 }

@@ -48,7 +48,7 @@ struct Extension {
 
 struct Credential {
   uint16_t type = kCredBasic;
-  Bytes identity;                  // basic
+  Bytes identity;                   // basic
   std::vector<Bytes> certificates;  // x509
   bool operator==(const Credential&) const = default;
 };
@@ -124,12 +124,12 @@ struct ReInit {
 
 struct Proposal {
   uint16_t type = 0;
-  KeyPackage add;           // kPropAdd
-  LeafNode update;          // kPropUpdate
-  uint32_t remove = 0;      // kPropRemove
-  PreSharedKeyID psk;       // kPropPsk
-  ReInit reinit;            // kPropReInit
-  Bytes kem_output;         // kPropExternalInit
+  KeyPackage add;                     // kPropAdd
+  LeafNode update;                    // kPropUpdate
+  uint32_t remove = 0;                // kPropRemove
+  PreSharedKeyID psk;                 // kPropPsk
+  ReInit reinit;                      // kPropReInit
+  Bytes kem_output;                   // kPropExternalInit
   std::vector<Extension> extensions;  // kPropGce
   bool operator==(const Proposal&) const = default;
 };
@@ -243,7 +243,7 @@ struct MlsMessage {
 };
 
 // Encoders and decoders, one pair per structure.
-#define TARN_MLS_CODEC(T)         \
+#define TARN_MLS_CODEC(T)            \
   void write(Writer& w, const T& v); \
   void read(Reader& r, T& v);
 TARN_MLS_CODEC(Extension)

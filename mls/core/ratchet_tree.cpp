@@ -164,8 +164,7 @@ void RatchetTree::blankLeafAndPath(uint32_t leafIndex) {
 void RatchetTree::truncate() {
   while (nLeaves_ > 1) {
     bool rightBlank = true;
-    for (uint32_t i = nLeaves_ / 2; i < nLeaves_ && rightBlank; ++i)
-      rightBlank = !nodes_[tree::leafNode(i)];
+    for (uint32_t i = nLeaves_ / 2; i < nLeaves_ && rightBlank; ++i) rightBlank = !nodes_[tree::leafNode(i)];
     if (!rightBlank) break;
     nLeaves_ /= 2;
     nodes_.resize(tree::nodeWidth(nLeaves_));

@@ -19,7 +19,9 @@ class RatchetTree {
   void write(Writer& w) const;
   static RatchetTree read(Reader& r);
   Bytes encode() const;
-  static RatchetTree decode(BytesView b) { return decodeExact(b, [](Reader& r) { return read(r); }); }
+  static RatchetTree decode(BytesView b) {
+    return decodeExact(b, [](Reader& r) { return read(r); });
+  }
 
   uint32_t leafCount() const { return nLeaves_; }
   uint32_t nodeCount() const { return uint32_t(nodes_.size()); }

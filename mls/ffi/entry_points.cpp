@@ -145,8 +145,8 @@ MlsSyncReply mls_call_sync(int32_t func_id, uint8_t* buf, int32_t capacity, int3
     std::optional<WireWriter> reply;
     if (!fn || !fn->run) {
       refuseRequest(fn, buf, capacity, data_len, HandlePool::global());
-      reply.emplace(panicReply("mls_call_sync", "function id " + std::to_string(func_id) +
-                                                    " is not a synchronous function"));
+      reply.emplace(
+          panicReply("mls_call_sync", "function id " + std::to_string(func_id) + " is not a synchronous function"));
     } else {
       try {
         Request request(buf, capacity, data_len, HandlePool::global());

@@ -82,9 +82,8 @@ std::unique_ptr<CallJob> changeMembers(Request& rq) {
   rq.finish();
   return job([lease = std::move(lease), groupId = std::move(groupId), removals = std::move(removals),
               additions = std::move(additions)]() mutable {
-    return outcome(lease.run([&](MlsDevice& d) {
-      return d.changeMembers(std::move(groupId), std::move(removals), std::move(additions));
-    }));
+    return outcome(lease.run(
+        [&](MlsDevice& d) { return d.changeMembers(std::move(groupId), std::move(removals), std::move(additions)); }));
   });
 }
 
@@ -102,9 +101,8 @@ template <FfiResult<Bytes> (MlsDevice::*Op)()>
 std::unique_ptr<CallJob> deviceBytes(Request& rq) {
   auto lease = rq.handle();
   rq.finish();
-  return job([lease = std::move(lease)]() mutable {
-    return outcome(lease.run([&](MlsDevice& d) { return (d.*Op)(); }));
-  });
+  return job(
+      [lease = std::move(lease)]() mutable { return outcome(lease.run([&](MlsDevice& d) { return (d.*Op)(); })); });
 }
 
 template <class R, R (MlsDevice::*Op)(Bytes, Bytes)>
@@ -235,7 +233,9 @@ void freeBlock(uint8_t* ptr, int32_t length) noexcept {
 }
 
 Request::Request(uint8_t* buffer, int32_t capacity, int32_t dataLength, HandlePool& pool)
-    : buffer_(buffer), capacity_(capacity), reader_(buffer, dataLength > 0 ? static_cast<size_t>(dataLength) : 0),
+    : buffer_(buffer),
+      capacity_(capacity),
+      reader_(buffer, dataLength > 0 ? static_cast<size_t>(dataLength) : 0),
       pool_(pool) {
   std::string bad;
   if (dataLength < 0) {
@@ -258,9 +258,7 @@ void Request::finish() {
   releaseBuffer();
 }
 
-void Request::releaseBuffer() noexcept {
-  freeBlock(std::exchange(buffer_, nullptr), capacity_);
-}
+void Request::releaseBuffer() noexcept { freeBlock(std::exchange(buffer_, nullptr), capacity_); }
 
 const FunctionEntry* findFunction(int32_t id) {
   if (id < 1 || id > static_cast<int32_t>(kFunctions.size())) return nullptr;

@@ -32,7 +32,7 @@ typedef struct MlsHostMessage {
 
 // Host functions, by the names under which they are published in the initialisation data.
 typedef bool (*MlsHostPostMessageFn)(int64_t port, MlsHostMessage* message);  // "post_message"
-typedef int64_t (*MlsHostNewPortFn)(void);                                   // "new_port"
+typedef int64_t (*MlsHostNewPortFn)(void);                                    // "new_port"
 typedef bool (*MlsHostClosePortFn)(int64_t port);                             // "close_port"
 
 typedef struct MlsHostFunction {

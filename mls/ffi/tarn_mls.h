@@ -38,11 +38,13 @@ typedef struct MlsSyncReply {
 
 TARN_MLS_EXPORT void mls_call_async(int32_t func_id, int64_t reply_port, uint8_t* buf, int32_t capacity,
                                     int32_t data_len) TARN_MLS_NOEXCEPT;
-TARN_MLS_EXPORT MlsSyncReply mls_call_sync(int32_t func_id, uint8_t* buf, int32_t capacity, int32_t data_len) TARN_MLS_NOEXCEPT;
+TARN_MLS_EXPORT MlsSyncReply mls_call_sync(int32_t func_id, uint8_t* buf, int32_t capacity,
+                                           int32_t data_len) TARN_MLS_NOEXCEPT;
 TARN_MLS_EXPORT int32_t mls_interface_hash(void) TARN_MLS_NOEXCEPT;
 TARN_MLS_EXPORT void mls_device_retain(uintptr_t handle) TARN_MLS_NOEXCEPT;
 TARN_MLS_EXPORT void mls_device_release(uintptr_t handle) TARN_MLS_NOEXCEPT;
-TARN_MLS_EXPORT void mls_deliver_callback_output(int32_t call_id, uint8_t* buf, int32_t capacity, int32_t data_len) TARN_MLS_NOEXCEPT;
+TARN_MLS_EXPORT void mls_deliver_callback_output(int32_t call_id, uint8_t* buf, int32_t capacity,
+                                                 int32_t data_len) TARN_MLS_NOEXCEPT;
 TARN_MLS_EXPORT uint8_t* mls_buffer_new(int32_t len) TARN_MLS_NOEXCEPT;
 TARN_MLS_EXPORT uint8_t* mls_buffer_resize(uint8_t* ptr, int32_t old_len, int32_t new_len) TARN_MLS_NOEXCEPT;
 TARN_MLS_EXPORT void mls_buffer_free(uint8_t* ptr, int32_t len) TARN_MLS_NOEXCEPT;

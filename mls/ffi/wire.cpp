@@ -47,7 +47,8 @@ uint64_t WireReader::handleNumber() {
 int32_t WireReader::count(const char* what) {
   need(4, what);
   const int32_t n = static_cast<int32_t>(readLe<uint32_t>(data_ + pos_));
-  if (n < 0) throw WireFault(std::string("negative ") + what + " " + std::to_string(n) + " at offset " + std::to_string(pos_));
+  if (n < 0)
+    throw WireFault(std::string("negative ") + what + " " + std::to_string(n) + " at offset " + std::to_string(pos_));
   pos_ += 4;
   return n;
 }
@@ -107,7 +108,8 @@ void WireWriter::append(const void* p, size_t n) {
 }
 
 void WireWriter::length(size_t n) {
-  if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw std::length_error("value too long for the wire");
+  if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    throw std::length_error("value too long for the wire");
   i32(static_cast<int32_t>(n));
 }
 

@@ -46,7 +46,8 @@ class AccountEndTest : public ::testing::Test {
   void put(const QString& key) { runTask(store.write(key, QStringLiteral("v"))); }
   int counter(const char* name) { return server.state().value(QLatin1String(name)).toInt(); }
   void signInTwo() {
-    runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     ASSERT_TRUE(runTask(controller->startAddAccount()));
     runTask(controller->completeSignIn(server.baseUrl(), QStringLiteral("user2"), replyFor("2")));
     ASSERT_EQ(services->activeAccountId(), QStringLiteral("a2"));
@@ -158,7 +159,8 @@ TEST_F(AccountEndTest, ARefreshRefusedForARevokedDeviceEndsTheAccount) {
   t.accessExpiresAt = now.addSecs(5);
   runTask(SessionStore::save(services->accountStore(), t));
   server.setState({{"auth.refresh_mode", "revoked"}});
-  EXPECT_ANY_THROW(runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")));
+  EXPECT_ANY_THROW(
+      runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !isSignedIn(controller->state()); }));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !QFileInfo::exists(folderOf(QStringLiteral("a1"))); }));
   EXPECT_EQ(controller->state(), AuthState(AuthSignedOut{AuthException(AuthFailureKind::deviceRevoked), false, false}));
@@ -185,9 +187,12 @@ TEST_F(AccountEndTest, WithoutAnOfflineFolderNoFileIsTouched) {
 }
 
 TEST_F(AccountEndTest, LeavingADeviceOnlySession) {
-  runTask(store.write(QStringLiteral("velk.accounts"),
-                      AccountList{{SavedAccount{"a1", server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")}.toJson()));
-  runTask(store.write(QStringLiteral("velk.acct.a1.sip_device"), QStringLiteral(R"({"o":true,"s":"%1"})").arg(server.baseUrl())));
+  runTask(store.write(
+      QStringLiteral("velk.accounts"),
+      AccountList{{SavedAccount{"a1", server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")}
+          .toJson()));
+  runTask(store.write(QStringLiteral("velk.acct.a1.sip_device"),
+                      QStringLiteral(R"({"o":true,"s":"%1"})").arg(server.baseUrl())));
   runTask(controller->start());
   ASSERT_EQ(controller->state(), AuthState(AuthSignedIn{QString(), true, false}));
   EXPECT_TRUE(isProvisionedOnly(controller->state()));

@@ -21,8 +21,8 @@ namespace {
 
 TokenReply replyFor(const QString& name, std::optional<QDateTime> accessExpiry = std::nullopt) {
   TokenReply r;
-  r.tokens = AuthTokens{tarn::types::SecretText(QStringLiteral("at-") + name), tarn::types::SecretText(QStringLiteral("rt-") + name),
-                        accessExpiry, std::nullopt};
+  r.tokens = AuthTokens{tarn::types::SecretText(QStringLiteral("at-") + name),
+                        tarn::types::SecretText(QStringLiteral("rt-") + name), accessExpiry, std::nullopt};
   return r;
 }
 
@@ -77,17 +77,20 @@ TEST_F(AuthControllerTest, PasswordSignInStoresTheAccountAndItsTokens) {
   EXPECT_TRUE(tokensOf(QStringLiteral("a1"))->accessExpiresAt);
   EXPECT_GT(services->accountEpoch(), epoch);
   // The stored token works against the server.
-  EXPECT_EQ(runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")).statusCode, 200);
+  EXPECT_EQ(
+      runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")).statusCode,
+      200);
 
   try {
-    runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("wrong")));
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("wrong")));
     FAIL();
   } catch (const AuthException& e) {
     EXPECT_EQ(e.kind, AuthFailureKind::invalidCredentials);
     EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QLatin1String("wrong")));
   }
-  EXPECT_THROW(runTask(controller->signInWithPassword(QStringLiteral("http://pbx.example"), QStringLiteral("demo@example.com"),
-                                                      QStringLiteral("demo"))),
+  EXPECT_THROW(runTask(controller->signInWithPassword(QStringLiteral("http://pbx.example"),
+                                                      QStringLiteral("demo@example.com"), QStringLiteral("demo"))),
                AuthException);
 }
 
@@ -114,7 +117,8 @@ TEST_F(AuthControllerTest, TheStoredSessionCheckRefreshesAndKeepsTheSessionOnTra
     SCOPED_TRACE(c.mode);
     restart();
     server.reset();
-    runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     AuthTokens t = *tokensOf(QStringLiteral("a1"));
     t.accessExpiresAt = now.addSecs(10);
     runTask(SessionStore::save(AccountStore::forAccount(&store, QStringLiteral("a1")), t));
@@ -172,8 +176,10 @@ TEST_F(AuthControllerTest, AnExpiredRefreshTokenEndsTheSessionWithoutARequest) {
 }
 
 TEST_F(AuthControllerTest, ADeviceOnlySessionComesFromTheSipDeviceRecord) {
-  runTask(store.write(QStringLiteral("velk.accounts"),
-                      AccountList{{SavedAccount{"a1", server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")}.toJson()));
+  runTask(store.write(
+      QStringLiteral("velk.accounts"),
+      AccountList{{SavedAccount{"a1", server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")}
+          .toJson()));
   runTask(store.write(QStringLiteral("velk.acct.a1.sip_device"),
                       QStringLiteral(R"({"o":true,"s":"%1"})").arg(server.baseUrl())));
   runTask(controller->start());
@@ -193,7 +199,8 @@ TEST_F(AuthControllerTest, TheFailureListenerSignsOutOnlyTheActiveUserSession) {
   t.accessExpiresAt = now.addSecs(5);
   runTask(SessionStore::save(services->accountStore(), t));
   server.setState({{"auth.refresh_mode", "refuse"}});
-  EXPECT_ANY_THROW(runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")));
+  EXPECT_ANY_THROW(
+      runTask(services->mainClients().main->request(QStringLiteral("GET"), server.baseUrl() + "/api/v1/me")));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !isSignedIn(controller->state()); }));
   ASSERT_TRUE(signedOut().error);
   EXPECT_EQ(signedOut().error->kind, AuthFailureKind::sessionEnded);
@@ -207,7 +214,8 @@ TEST_F(AuthControllerTest, UpToEightAccountsAndSwitchingBetweenThem) {
     ASSERT_TRUE(runTask(controller->startAddAccount())) << i;
     EXPECT_TRUE(std::holds_alternative<AuthSignedOut>(controller->state()));
     EXPECT_EQ(services->activeAccountId(), QStringLiteral("a%1").arg(i));
-    runTask(controller->completeSignIn(server.baseUrl(), QStringLiteral("user%1").arg(i), replyFor(QString::number(i))));
+    runTask(
+        controller->completeSignIn(server.baseUrl(), QStringLiteral("user%1").arg(i), replyFor(QString::number(i))));
   }
   EXPECT_EQ(services->accountList().accounts.size(), 8);
   EXPECT_FALSE(runTask(controller->startAddAccount()));
@@ -332,8 +340,8 @@ TEST(AuthTokensTest, SessionRecordAndRedaction) {
   EXPECT_EQ(AuthTokens::fromSessionText(t->toSessionText()), t);
   EXPECT_EQ(t->toString(), "SessionTokens(<redacted>)");
   // No token reaches the text form, however it is made.
-  const AuthTokens secret{tarn::types::SecretText(QStringLiteral("access-9f3c")), tarn::types::SecretText(QStringLiteral("refresh-77aa")),
-                          std::nullopt, std::nullopt};
+  const AuthTokens secret{tarn::types::SecretText(QStringLiteral("access-9f3c")),
+                          tarn::types::SecretText(QStringLiteral("refresh-77aa")), std::nullopt, std::nullopt};
   for (const QString& text : {secret.toString(), tarn::types::textOf(secret.accessToken),
                               tarn::types::TextForm(u"Probe").add(secret.refreshToken).str()}) {
     EXPECT_FALSE(text.contains(QLatin1String("9f3c")) || text.contains(QLatin1String("77aa"))) << text.toStdString();

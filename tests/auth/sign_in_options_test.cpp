@@ -1,7 +1,7 @@
 // The records read before sign-in: the password reset reply, the single sign-on providers, the
 // remembered servers and the managed configuration, each from good and bad values.
-#include "app/auth/password_reset.h"
 #include "app/auth/sign_in_options.h"
+#include "app/auth/password_reset.h"
 #include "app/platform/channels/channels.h"
 #include "tests/support/qt_test_support.h"
 
@@ -47,10 +47,13 @@ TEST(SsoProviders, OnlyWellFormedProvidersAndATrueRequirementCount) {
     QList<SsoProvider> providers;
     bool required;
   } cases[] = {
-      {R"({"providers": [{"id": "a", "name": "Alpha", "kind": "oidc"}], "sso_required": true})", {{"a", "Alpha"}}, true},
+      {R"({"providers": [{"id": "a", "name": "Alpha", "kind": "oidc"}], "sso_required": true})",
+       {{"a", "Alpha"}},
+       true},
       {R"({"providers": [{"id": "a", "name": "Alpha"}, {"id": 2, "name": "B", "kind": "x"},
                          {"id": "c", "name": "C", "kind": "saml"}, "junk"], "sso_required": "yes"})",
-       {{"c", "C"}}, false},
+       {{"c", "C"}},
+       false},
       {R"({"sso_required": true})", {}, true},
       {R"({"providers": {"id": "a"}})", {}, false},
   };
@@ -70,7 +73,10 @@ TEST(RememberServer, NewestFirstOneCopyAtMostEight) {
     QStringList after;
   } cases[] = {
       {"a bare host gets https", {}, "pbx.example.com/", {"https://pbx.example.com"}},
-      {"another case moves to the front once", two, "HTTPS://B.example.com", {"HTTPS://B.example.com", "https://a.example.com"}},
+      {"another case moves to the front once",
+       two,
+       "HTTPS://B.example.com",
+       {"HTTPS://B.example.com", "https://a.example.com"}},
       {"the same address keeps the list", two, "https://a.example.com", two},
       {"another scheme changes nothing", two, "ftp://c.example.com", two},
       {"an empty address changes nothing", two, "  ", two},
@@ -116,12 +122,15 @@ TEST(ManagedConfig, DecodedFromTheChannelsValues) {
     ManagedConfig expected;
   } cases[] = {
       {"empty", {}, {}},
-      {"a server is locked unless it says otherwise", {{"server_url", "pbx.example.com"}},
+      {"a server is locked unless it says otherwise",
+       {{"server_url", "pbx.example.com"}},
        {QStringLiteral("https://pbx.example.com"), true, {}, {}, false, false}},
-      {"unlocked server", {{"server_url", "pbx.example.com"}, {"server_locked", false}},
+      {"unlocked server",
+       {{"server_url", "pbx.example.com"}, {"server_locked", false}},
        {QStringLiteral("https://pbx.example.com"), false, {}, {}, false, false}},
       {"no lock without a server", {{"server_url", "ftp://x"}, {"server_locked", true}}, {}},
-      {"a login e-mail", {{"login_email", " a@example.com "}, {"email_domain", "example.com"}},
+      {"a login e-mail",
+       {{"login_email", " a@example.com "}, {"email_domain", "example.com"}},
        {{}, false, QStringLiteral("a@example.com"), QStringLiteral("example.com"), false, false}},
       {"placeholders are no address", {{"login_email", "{{user}}@example.com"}}, {}},
       {"a variable is no address", {{"login_email", "$USER@example.com"}}, {}},

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 using namespace tarn::auth;
+using tarn::types::AuthFailureKind;
 using tarn::types::EnrolmentCodeError;
 using tarn::types::OnboardingFailureKind;
 using tarn::types::OnboardingLinkError;
 using tarn::types::StepUpFailureKind;
-using tarn::types::AuthFailureKind;
 
 namespace {
 
@@ -85,7 +85,8 @@ TEST(OnboardingLink, CodeErrorsBecomeLinkErrorsOfTheSameNameAndABadServerComesLa
       {QUrl(QStringLiteral("https://onboard?token=") + good), OnboardingLinkError::notOnboarding},
       {onboardLink(QStringLiteral("pbx.example.com"), QString()), OnboardingLinkError::badToken},
       {onboardLink(QStringLiteral("pbx.example.com"), QStringLiteral("ABCD")), OnboardingLinkError::notOnboarding},
-      {onboardLink(QStringLiteral("pbx.example.com"), QStringLiteral("velkz_") + good.mid(6)), OnboardingLinkError::unsupportedVersion},
+      {onboardLink(QStringLiteral("pbx.example.com"), QStringLiteral("velkz_") + good.mid(6)),
+       OnboardingLinkError::unsupportedVersion},
       {onboardLink(QStringLiteral("pbx.example.com"), good.chopped(1) + u'0'), OnboardingLinkError::badChecksum},
       // The code parses but the server does not (or is missing): badServer.
       {onboardLink(QStringLiteral("pbx example.com"), good), OnboardingLinkError::badServer},
@@ -102,8 +103,8 @@ TEST(OnboardingLink, CodeErrorsBecomeLinkErrorsOfTheSameNameAndABadServerComesLa
     }
   }
   EXPECT_EQ(OnboardingLinkException(OnboardingLinkError::badServer).toString(), "OnboardingLinkException(badServer)");
-  for (auto e : {EnrolmentCodeError::notOnboarding, EnrolmentCodeError::badChecksum, EnrolmentCodeError::unsupportedVersion,
-                 EnrolmentCodeError::badToken})
+  for (auto e : {EnrolmentCodeError::notOnboarding, EnrolmentCodeError::badChecksum,
+                 EnrolmentCodeError::unsupportedVersion, EnrolmentCodeError::badToken})
     EXPECT_EQ(tarn::types::memberName(onboardingLinkErrorOf(e)), tarn::types::memberName(e));
 }
 
@@ -136,13 +137,15 @@ TEST(OnboardingFailure, MapsCodeErrorsAndPrintsKindAndCode) {
   EXPECT_EQ(onboardingFailureOf(EnrolmentCodeError::badChecksum).kind, OnboardingFailureKind::typo);
   EXPECT_EQ(onboardingFailureOf(EnrolmentCodeError::notOnboarding).kind, OnboardingFailureKind::notOnboarding);
   EXPECT_EQ(onboardingFailureOf(OnboardingLinkError::badServer).kind, OnboardingFailureKind::badServer);
-  EXPECT_EQ(onboardingFailureOf(EnrolmentCodeError::unsupportedVersion).kind, OnboardingFailureKind::unsupportedVersion);
+  EXPECT_EQ(onboardingFailureOf(EnrolmentCodeError::unsupportedVersion).kind,
+            OnboardingFailureKind::unsupportedVersion);
   EXPECT_EQ(onboardingFailureOf(EnrolmentCodeError::badToken).kind, OnboardingFailureKind::badToken);
   const OnboardingFailure used{OnboardingFailureKind::tokenUsedUp, QStringLiteral("VELK-ONBOARDING-TOKEN-USED")};
   EXPECT_EQ(used.toString(), "OnboardingFailure(tokenUsedUp, VELK-ONBOARDING-TOKEN-USED)");
   EXPECT_EQ((OnboardingFailure{OnboardingFailureKind::typo, std::nullopt}).toString(), "OnboardingFailure(typo, null)");
   EXPECT_EQ(used.textKey(), "app.onboarding.error.token_used_up");
-  EXPECT_EQ(used, (OnboardingFailure{OnboardingFailureKind::tokenUsedUp, QStringLiteral("VELK-ONBOARDING-TOKEN-USED")}));
+  EXPECT_EQ(used,
+            (OnboardingFailure{OnboardingFailureKind::tokenUsedUp, QStringLiteral("VELK-ONBOARDING-TOKEN-USED")}));
 }
 
 TEST(FailureRecords, TextForms) {

@@ -52,7 +52,8 @@ TEST_F(SignInRequests, AResetRequestSendsTheLoginAndReadsTheReply) {
   EXPECT_EQ(sent[0].toObject().value("method").toString(), "POST");
   EXPECT_EQ(QJsonDocument::fromJson(sent[0].toObject().value("body_text").toString().toUtf8()).object(),
             (QJsonObject{{"login", "demo@example.com"}}));
-  server.setState(QJsonObject{{"sign_in.reply.password_reset", QJsonObject{{"mail_configured", true}, {"code_length", 6}}}});
+  server.setState(
+      QJsonObject{{"sign_in.reply.password_reset", QJsonObject{{"mail_configured", true}, {"code_length", 6}}}});
   EXPECT_EQ(runTask(api().requestPasswordReset("demo@example.com")), (PasswordResetReply{true, false, 6, 1800}));
 }
 
@@ -68,7 +69,8 @@ TEST_F(SignInRequests, HttpFailuresBecomeSignInFailureKinds) {
       {{{"mode", "drop"}}, AuthFailureKind::unreachable},
   };
   for (const Case& c : cases) {
-    for (const char* path : {"/api/v1/auth/password-reset/request", "/api/v1/auth/oidc/providers", "/api/v1/auth/passkey/config"}) {
+    for (const char* path :
+         {"/api/v1/auth/password-reset/request", "/api/v1/auth/oidc/providers", "/api/v1/auth/passkey/config"}) {
       SCOPED_TRACE(path);
       QJsonObject fault = c.fault;
       fault.insert("path", QLatin1String(path));
@@ -78,16 +80,20 @@ TEST_F(SignInRequests, HttpFailuresBecomeSignInFailureKinds) {
       server.addFault(fault);
       const auto kind = authFailureOf([&] {
         const QString p = QLatin1String(path);
-        if (p.endsWith("request")) runTask(api().requestPasswordReset("demo@example.com"));
-        else if (p.endsWith("providers")) runTask(fetchSsoProviders(tarn::core::buildPlainClient(), server.baseUrl()));
-        else runTask(fetchPasskeyConfig(tarn::core::buildPlainClient(), server.baseUrl()));
+        if (p.endsWith("request"))
+          runTask(api().requestPasswordReset("demo@example.com"));
+        else if (p.endsWith("providers"))
+          runTask(fetchSsoProviders(tarn::core::buildPlainClient(), server.baseUrl()));
+        else
+          runTask(fetchPasskeyConfig(tarn::core::buildPlainClient(), server.baseUrl()));
       });
       EXPECT_EQ(kind, c.kind) << QJsonDocument(c.fault).toJson().toStdString();
     }
   }
   // Nothing listens: unreachable.
   const PasswordResetApi nowhere(tarn::core::buildPlainClient(), "http://127.0.0.1:1");
-  EXPECT_EQ(authFailureOf([&] { runTask(nowhere.requestPasswordReset("demo@example.com")); }), AuthFailureKind::unreachable);
+  EXPECT_EQ(authFailureOf([&] { runTask(nowhere.requestPasswordReset("demo@example.com")); }),
+            AuthFailureKind::unreachable);
 }
 
 TEST_F(SignInRequests, AConfirmationSetsTheNewPasswordOnlyWithTheMailedCode) {
@@ -106,7 +112,10 @@ TEST_F(SignInRequests, AConfirmationSetsTheNewPasswordOnlyWithTheMailedCode) {
   EXPECT_EQ(refusal(wrong, "a-good-password"), ResetConfirmFailure::codeInvalid);
   EXPECT_EQ(refusal(code, "short"), ResetConfirmFailure::passwordRejected);
   EXPECT_EQ(refusal(code, "a-good-password"), ResetConfirmFailure::none);
-  const QJsonObject body = QJsonDocument::fromJson(requestsTo("/api/v1/auth/password-reset/confirm").last().toObject().value("body_text").toString().toUtf8()).object();
+  const QJsonObject body =
+      QJsonDocument::fromJson(
+          requestsTo("/api/v1/auth/password-reset/confirm").last().toObject().value("body_text").toString().toUtf8())
+          .object();
   EXPECT_EQ(body, (QJsonObject{{"login", "demo@example.com"}, {"code", code}, {"password", "a-good-password"}}));
   // A code works once; an expired one is refused the same way.
   EXPECT_EQ(refusal(code, "a-good-password"), ResetConfirmFailure::codeInvalid);
@@ -114,7 +123,8 @@ TEST_F(SignInRequests, AConfirmationSetsTheNewPasswordOnlyWithTheMailedCode) {
   server.setState(QJsonObject{{"password_reset.expired", true}});
   EXPECT_EQ(refusal(mailedCode(), "a-good-password"), ResetConfirmFailure::codeInvalid);
   // Other failures keep their sign-in kinds.
-  server.addFault(QJsonObject{{"path", "/api/v1/auth/password-reset/confirm"}, {"mode", "fail"}, {"status", 429}, {"count", 1}});
+  server.addFault(
+      QJsonObject{{"path", "/api/v1/auth/password-reset/confirm"}, {"mode", "fail"}, {"status", 429}, {"count", 1}});
   EXPECT_EQ(authFailureOf([&] { runTask(api().confirmPasswordReset("demo@example.com", code, "a-good-password")); }),
             AuthFailureKind::rateLimited);
 }
@@ -128,27 +138,40 @@ TEST_F(SignInRequests, TheProbeAsksBothAndKeepsWhatEachAnswered) {
     SignInOptions expected;
   } cases[] = {
       {"the demo server", {}, {}, {true, {}, false}},
-      {"providers and a requirement", {{"sign_in.reply.sso_providers", QJsonObject{{"providers", QJsonArray{corp}}, {"sso_required", true}}}},
-       {}, {true, {{"corp", "Example Corp"}}, true}},
+      {"providers and a requirement",
+       {{"sign_in.reply.sso_providers", QJsonObject{{"providers", QJsonArray{corp}}, {"sso_required", true}}}},
+       {},
+       {true, {{"corp", "Example Corp"}}, true}},
       {"a requirement without providers counts for nothing",
-       {{"sign_in.reply.sso_providers", QJsonObject{{"providers", QJsonArray{}}, {"sso_required", true}}}}, {}, {true, {}, false}},
+       {{"sign_in.reply.sso_providers", QJsonObject{{"providers", QJsonArray{}}, {"sso_required", true}}}},
+       {},
+       {true, {}, false}},
       {"no passwordless sign-in", {{"sign_in.passwordless", false}}, {}, {false, {}, false}},
-      {"failing providers leave the passkey", {{"sign_in.reply.sso_providers", QJsonObject{{"providers", QJsonArray{corp}}}}}, 0, {true, {}, false}},
+      {"failing providers leave the passkey",
+       {{"sign_in.reply.sso_providers", QJsonObject{{"providers", QJsonArray{corp}}}}},
+       0,
+       {true, {}, false}},
       {"a failing passkey configuration leaves the providers",
-       {{"sign_in.reply.sso_providers", QJsonObject{{"providers", QJsonArray{corp}}}}}, 1, {false, {{"corp", "Example Corp"}}, false}},
+       {{"sign_in.reply.sso_providers", QJsonObject{{"providers", QJsonArray{corp}}}}},
+       1,
+       {false, {{"corp", "Example Corp"}}, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.reset();
     if (!c.state.isEmpty()) server.setState(c.state);
     if (c.failing)
-      server.addFault(QJsonObject{{"path", *c.failing == 0 ? "/api/v1/auth/oidc/providers" : "/api/v1/auth/passkey/config"},
-                                  {"mode", "fail"}, {"status", 500}, {"count", 1}});
+      server.addFault(
+          QJsonObject{{"path", *c.failing == 0 ? "/api/v1/auth/oidc/providers" : "/api/v1/auth/passkey/config"},
+                      {"mode", "fail"},
+                      {"status", 500},
+                      {"count", 1}});
     EXPECT_EQ(runTask(probeSignInOptions(tarn::core::buildPlainClient(), server.baseUrl())), c.expected);
   }
   // An address that does not normalise sends nothing.
   server.clearRequests();
   for (const char* address : {"", "ftp://127.0.0.1", "http://pbx.example.com"})
-    EXPECT_EQ(runTask(probeSignInOptions(tarn::core::buildPlainClient(), QLatin1String(address))), SignInOptions{}) << address;
+    EXPECT_EQ(runTask(probeSignInOptions(tarn::core::buildPlainClient(), QLatin1String(address))), SignInOptions{})
+        << address;
   EXPECT_TRUE(server.requests().isEmpty());
 }

@@ -2,9 +2,9 @@
 // asks (the window of the last step-up, the server's policy, the forced flag, a screen that is
 // gone), its outcomes through the real dialog state (passed, cancelled, wrong password, server
 // failure), and the window's end at sign-out.
+#include "app/auth/step_up.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
-#include "app/auth/step_up.h"
 #include "app/auth/ui/step_up_dialog_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
@@ -25,7 +25,8 @@ using StepUpKind = tarn::types::StepUpFailureKind;
 
 namespace {
 
-QCoro::Task<void> verifyWith(std::shared_ptr<ApiClient> api, std::optional<QString> password, std::optional<QString> code) {
+QCoro::Task<void> verifyWith(std::shared_ptr<ApiClient> api, std::optional<QString> password,
+                             std::optional<QString> code) {
   co_await api->group<StepUpApi>().verify(std::move(password), std::move(code));
 }
 
@@ -46,7 +47,8 @@ QCoro::Task<std::optional<int>> typePassword(std::shared_ptr<ApiClient> api, Ste
                                              QString* errorKey) {
   std::optional<int> result;
   StepUpDialogState dialog(
-      policy, [api](std::optional<QString> p, std::optional<QString> c) { return verifyWith(api, std::move(p), std::move(c)); },
+      policy,
+      [api](std::optional<QString> p, std::optional<QString> c) { return verifyWith(api, std::move(p), std::move(c)); },
       [&result](std::optional<int> v) { result = v; });
   dialog.setPassword(password);
   if (!co_await dialog.sendVerification()) {
@@ -60,7 +62,8 @@ QCoro::Task<std::optional<int>> typePassword(std::shared_ptr<ApiClient> api, Ste
 class StepUpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     ASSERT_TRUE(hasUserSession(controller->state()));
   }
   StepUpScreen screenOf(Prompt& p) {
@@ -101,14 +104,18 @@ TEST(StepUpPolicyTest, ReadsTheServersPolicyLeniently) {
   };
   const Case cases[] = {
       {"empty: required, default window", {}, {true, 600, false, false, false}},
-      {"every field", {{"required", true}, {"window_secs", 120}, {"passkey", true}, {"totp", true}, {"password", true}}, {true, 120, true, true, true}},
+      {"every field",
+       {{"required", true}, {"window_secs", 120}, {"passkey", true}, {"totp", true}, {"password", true}},
+       {true, 120, true, true, true}},
       {"required only when not exactly false", {{"required", 0}}, {true, 600, false, false, false}},
       {"not required", {{"required", false}}, {false, 600, false, false, false}},
       {"window below 1 is the default", {{"window_secs", 0.5}}, {true, 600, false, false, false}},
       {"negative window is the default", {{"window_secs", -30}}, {true, 600, false, false, false}},
       {"window as text is the default", {{"window_secs", "300"}}, {true, 600, false, false, false}},
       {"window at most a day", {{"window_secs", 1e12}}, {true, 86400, false, false, false}},
-      {"ways only when exactly true", {{"totp", "true"}, {"passkey", 1}, {"password", QJsonValue()}}, {true, 600, false, false, false}},
+      {"ways only when exactly true",
+       {{"totp", "true"}, {"passkey", 1}, {"password", QJsonValue()}},
+       {true, 600, false, false, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(StepUpPolicy::fromJson(c.reply), c.expected) << c.name;
   EXPECT_EQ(StepUpPolicy::none(), (StepUpPolicy{false, 600, false, false, false}));
@@ -124,7 +131,7 @@ TEST_F(StepUpTest, AsksOnlyWhenThePolicyTheFlagOrAnEndedWindowCallsForIt) {
   const QJsonObject notRequired{{"required", false}, {"window_secs", 600}, {"password", true}};
   struct Case {
     const char* name;
-    QJsonValue policy;          // null: the server has no step-up (404)
+    QJsonValue policy;           // null: the server has no step-up (404)
     std::optional<int> earlier;  // a step-up passed this many seconds ago (window 600)
     bool forced;
     bool shown;

@@ -28,14 +28,16 @@ class DirectoryFetch : public ::testing::Test {
   void SetUp() override {
     services.setServerBaseUrl(server.baseUrl());
     services.setActiveAccountId(QStringLiteral("a1"));
-    services.setAccountList(AccountList{{SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}},
-                                        QStringLiteral("a1"), QStringLiteral("a1")});
+    services.setAccountList(AccountList{
+        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
     auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
     server.clearRequests();
   }
 
-  QList<DirectoryEntry> fetch() { return runTask(container.read(appRepositoryProvider)->fetchDirectory(), std::chrono::seconds(60)); }
+  QList<DirectoryEntry> fetch() {
+    return runTask(container.read(appRepositoryProvider)->fetchDirectory(), std::chrono::seconds(60));
+  }
   // The query of each directory request, in order.
   QList<QUrlQuery> queries() {
     QList<QUrlQuery> out;
@@ -116,8 +118,10 @@ TEST_F(DirectoryFetch, ABlankOrRepeatedCursorEndsTheWalkWithoutReadingPeopleTwic
   EXPECT_EQ(idsOf(fetch()), generatedIdsWithExtension(400));
   EXPECT_EQ(queries().size(), 2);
 
-  server.setState({{"directory.generated", 450}, {"directory.blank_cursor_request", 0}, {"directory.stuck_cursor", true},
-                  {"directory.requests", 0}});
+  server.setState({{"directory.generated", 450},
+                   {"directory.blank_cursor_request", 0},
+                   {"directory.stuck_cursor", true},
+                   {"directory.requests", 0}});
   const QList<DirectoryEntry> entries = fetch();
   EXPECT_EQ(idsOf(entries), generatedIdsWithExtension(400));  // pages 1 and 2, each once
   EXPECT_EQ(server.state().value("directory.requests").toInt(), 2);

@@ -16,8 +16,8 @@ TEST(NormaliseAddress, KeepsTheUserPart) {
       {"SIP:201@pbx.example", "201"},
       {"sips:201;transport=ws", "201"},
       {"tel:+4930123;phone-context=x", "+4930123"},
-      {"sips:sip:tel:5", "5"},      // each scheme once, in that order
-      {"tel:sip:5", "sip:5"},       // sip: is not looked for again after tel:
+      {"sips:sip:tel:5", "5"},  // each scheme once, in that order
+      {"tel:sip:5", "sip:5"},   // sip: is not looked for again after tel:
       {"alice@example.com", "alice"},
       {"@x", ""},
       {"", ""},
@@ -35,7 +35,8 @@ TEST(DirectoryIndex, MapsEveryColleagueAndLetsALaterOwnerOfANumberWin) {
   EXPECT_EQ(index.avatars, (QHash<QString, bool>{{"u1", true}, {"u2", false}, {"u3", false}}));
   EXPECT_EQ(index.byNumber, (QHash<QString, QString>{{"230", "u3"}, {"212", "u2"}}));
   EXPECT_EQ(index.names, (QHash<QString, QString>{{"u1", "Anna Berg"}, {"u2", "Bram"}, {"u3", "Cleo"}}));
-  EXPECT_EQ(index.numbers, (QHash<QString, QStringList>{{"u1", {"230", "+4917012345"}}, {"u2", {"212"}}, {"u3", {"230"}}}));
+  EXPECT_EQ(index.numbers,
+            (QHash<QString, QStringList>{{"u1", {"230", "+4917012345"}}, {"u2", {"212"}}, {"u3", {"230"}}}));
 }
 
 TEST(DirectoryIndexProvider, StartsEmptyInEveryAccountEpoch) {
@@ -44,8 +45,7 @@ TEST(DirectoryIndexProvider, StartsEmptyInEveryAccountEpoch) {
   AccountServices services{store};
   tarn::platform::ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
   EXPECT_EQ(container.read(directoryIndexProvider), DirectoryIndex{});
-  const DirectoryIndex filled =
-      DirectoryIndex::fromEntries({{"", "u1", "Anna", "230", "", std::nullopt, true}});
+  const DirectoryIndex filled = DirectoryIndex::fromEntries({{"", "u1", "Anna", "230", "", std::nullopt, true}});
   container.readNotifier(directoryIndexProvider).replace(filled);
   EXPECT_EQ(container.read(directoryIndexProvider), filled);
   services.bumpAccountEpoch();

@@ -105,7 +105,8 @@ TEST(DirectoryEntry, IsMadeOnlyForPeopleWithAnExtension) {
          "has_avatar":false,"extension":"9"})"),
        DirectoryEntry{"", "u5", "", "9", "Desk", std::nullopt, false}},
   };
-  for (const Case& c : cases) EXPECT_EQ(DirectoryEntry::fromPerson(DirectoryPerson::fromJson(c.person)), c.entry) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(DirectoryEntry::fromPerson(DirectoryPerson::fromJson(c.person)), c.entry) << c.what;
 }
 
 TEST(DirectoryPage, OneBadPersonFailsThePageAndNamesThePerson) {

@@ -94,17 +94,21 @@ TEST_F(Channels, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
   const QString entry = dir.path() + QStringLiteral("/autostart/tarnphone.desktop");
   EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupIsEnabled"), QVariant(false));
   EXPECT_EQ(call(kLoginItemChannel, "launchedAtLogin"), QVariant(true));
-  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", true}}), QVariant(true));
+  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", true}}),
+            QVariant(true));
   QFile f(entry);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(f.readAll());
-  EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"/opt/Tarn Phone/bin/TarnPhone\" --autostart\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"/opt/Tarn Phone/bin/TarnPhone\" --autostart\n")))
+      << text.toStdString();
   EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
   EXPECT_FALSE(QFileInfo::exists(entry + ".tmp"));
   EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupIsEnabled"), QVariant(true));
-  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", false}}), QVariant(false));
+  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", false}}),
+            QVariant(false));
   EXPECT_FALSE(QFileInfo::exists(entry));
-  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", false}}), QVariant(false));
+  EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", false}}),
+            QVariant(false));
 }
 
 TEST_F(Channels, TheEntryIsSyncedBeforeItReplacesTheOldOneAndASyncFailureKeepsTheOld) {
@@ -142,7 +146,8 @@ TEST_F(Channels, TheEntryIsSyncedBeforeItReplacesTheOldOneAndASyncFailureKeepsTh
 }
 
 TEST_F(Channels, LaunchAtLoginRefusesAnythingButABool) {
-  EXPECT_EQ(errorCode(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", "yes"}}), "bad_args");
+  EXPECT_EQ(errorCode(kLoginItemChannel, "launchAtStartupSetEnabled", QVariantMap{{"setEnabledValue", "yes"}}),
+            "bad_args");
   EXPECT_EQ(errorCode(kLoginItemChannel, "launchAtStartupSetEnabled"), "bad_args");
   EXPECT_EQ(errorCode(kLoginItemChannel, "somethingElse"), "not_implemented");
   EXPECT_EQ(call(kLoginItemChannel, "launchAtStartupIsEnabled"), QVariant(false));
@@ -173,14 +178,16 @@ TEST_F(Channels, ServicesThisHostLacks) {
   EXPECT_EQ(caps.value("summaries"), false);
   EXPECT_EQ(caps.value("replies"), false);
   EXPECT_EQ(caps.value("translate"), false);
-  EXPECT_EQ(errorCode(kOnDeviceAiChannel, "generate", QVariantMap{{"instructions", "a"}, {"text", "b"}}), "unavailable");
+  EXPECT_EQ(errorCode(kOnDeviceAiChannel, "generate", QVariantMap{{"instructions", "a"}, {"text", "b"}}),
+            "unavailable");
   EXPECT_EQ(errorCode(kOnDeviceAiChannel, "translate", QVariantMap{{"text", "b"}}), "unavailable");
   EXPECT_EQ(errorCode(kOnDeviceAiChannel, "download"), "not_implemented");
   EXPECT_FALSE(call(kDesktopPushChannel, "token").isValid());
   // No handler at all: callers fall back to their defaults.
   EXPECT_EQ(errorCode("com.quorvane.velk/handoff", "advertise"), "not_implemented");
   EXPECT_EQ(errorCode("com.quorvane.velk/updater", "checkForUpdates"), "not_implemented");
-  for (const char* channel : {"com.quorvane.velk/voip", "velk/notifications", "com.quorvane.velk/handoff", "velk/headset"})
+  for (const char* channel :
+       {"com.quorvane.velk/voip", "velk/notifications", "com.quorvane.velk/handoff", "velk/headset"})
     EXPECT_EQ(errorCode(channel, "start"), "not_implemented") << channel;
   // The token stream takes a listener and sends nothing on this build.
   int tokenEvents = 0;
@@ -188,5 +195,6 @@ TEST_F(Channels, ServicesThisHostLacks) {
   tarn::test::spin();
   EXPECT_EQ(hub.listenerCount(kDesktopPushTokensChannel), 1);
   EXPECT_EQ(tokenEvents, 0);
-  EXPECT_EQ(runTask(MethodChannel("com.quorvane.velk/updater", hub).invokeOr("getAutomaticChecks", {}, true)), QVariant(true));
+  EXPECT_EQ(runTask(MethodChannel("com.quorvane.velk/updater", hub).invokeOr("getAutomaticChecks", {}, true)),
+            QVariant(true));
 }

@@ -24,7 +24,8 @@ struct Headset : ::testing::Test {
   static void SetUpTestSuite() {
     bus = new QProcess();
     bus->start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-    if (!bus->waitForStarted(5000) || !tarn::test::waitUntil([] { return bus->canReadLine(); }, std::chrono::seconds(5)))
+    if (!bus->waitForStarted(5000) ||
+        !tarn::test::waitUntil([] { return bus->canReadLine(); }, std::chrono::seconds(5)))
       return;
     address = QString::fromUtf8(bus->readLine().trimmed());
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
@@ -37,11 +38,11 @@ struct Headset : ::testing::Test {
   }
   void SetUp() override {
     registerHeadsetChannel(hub, [] { return QStringLiteral("Velk Demo"); });
-    hub.setAppMethodHandler(QString::fromLatin1(kHeadsetChannel), [this](const QString& method, const QVariant& args)
-                                                                       -> QCoro::Task<QVariant> {
-      received.append(method + u' ' + args.toString());
-      co_return QVariant();
-    });
+    hub.setAppMethodHandler(QString::fromLatin1(kHeadsetChannel),
+                            [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                              received.append(method + u' ' + args.toString());
+                              co_return QVariant();
+                            });
   }
   QVariant call(const char* method, const QVariant& args = {}) {
     return runTask(hub.invoke(QString::fromLatin1(kHeadsetChannel), QString::fromLatin1(method), args));

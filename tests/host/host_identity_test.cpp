@@ -89,12 +89,14 @@ TEST(HostIdentity, OnAnXDisplayTheWindowHasTheIconAndTheEntrysClass) {
   QProcess server;
   QString display;
   for (int attempt = 0; attempt < 20 && display.isEmpty(); ++attempt) {
-    const QString candidate = QStringLiteral(":%1").arg(200 + (QCoreApplication::applicationPid() + attempt * 37) % 700);
+    const QString candidate =
+        QStringLiteral(":%1").arg(200 + (QCoreApplication::applicationPid() + attempt * 37) % 700);
     server.start(xvfb, {candidate, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1280x800x24")});
     if (!server.waitForStarted(5000)) continue;
     const QString socket = QStringLiteral("/tmp/.X11-unix/X") + candidate.mid(1);
-    if (waitUntil([&] { return QFile::exists(socket) || server.state() != QProcess::Running; }, std::chrono::seconds(5)) &&
+    if (waitUntil([&] { return QFile::exists(socket) || server.state() != QProcess::Running; },
+                  std::chrono::seconds(5)) &&
         server.state() == QProcess::Running)
       display = candidate;
   }
@@ -132,14 +134,18 @@ TEST(HostIdentity, OnAnXDisplayTheWindowHasTheIconAndTheEntrysClass) {
   };
   // The window is found by its title (no server is known, so the product's name).
   QString wmClass;
-  ASSERT_TRUE(waitUntil([&] {
-    wmClass = ask({QStringLiteral("-name"), QStringLiteral("TarnPhone"), QStringLiteral("WM_CLASS")});
-    return wmClass.contains(QStringLiteral("WM_CLASS(STRING)"));
-  }, std::chrono::seconds(20))) << wmClass.toStdString() << host.readAll().toStdString();
-  EXPECT_EQ(wmClass.trimmed().toStdString(),
-            QStringLiteral("WM_CLASS(STRING) = \"TarnPhone\", \"%1\"").arg(desktopEntry("StartupWMClass")).toStdString());
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        wmClass = ask({QStringLiteral("-name"), QStringLiteral("TarnPhone"), QStringLiteral("WM_CLASS")});
+        return wmClass.contains(QStringLiteral("WM_CLASS(STRING)"));
+      },
+      std::chrono::seconds(20)))
+      << wmClass.toStdString() << host.readAll().toStdString();
+  EXPECT_EQ(
+      wmClass.trimmed().toStdString(),
+      QStringLiteral("WM_CLASS(STRING) = \"TarnPhone\", \"%1\"").arg(desktopEntry("StartupWMClass")).toStdString());
 
-  const QString icon = ask({QStringLiteral("-name"), QStringLiteral("TarnPhone"), QStringLiteral("-len"), QStringLiteral("64"),
-                            QStringLiteral("_NET_WM_ICON")});
+  const QString icon = ask({QStringLiteral("-name"), QStringLiteral("TarnPhone"), QStringLiteral("-len"),
+                            QStringLiteral("64"), QStringLiteral("_NET_WM_ICON")});
   EXPECT_TRUE(icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) ="))) << icon.toStdString();
 }

@@ -21,11 +21,12 @@ using tarn::test::runTask;
 
 namespace {
 
-const QStringList kOrder = {
-    "deep_links",   "audio_player",    "connectivity",        "drag_and_drop",   "file_picker",    "file_selector",
-    "contacts",     "secure_storage",  "webrtc_media",        "geolocation",     "global_hot_keys", "review_prompt",
-    "biometrics",   "local_notifications", "barcode_scanner", "package_info",    "audio_recorder", "screen_info",
-    "share_sheet",  "tray",            "url_launcher",        "video_player",    "wake_lock",      "window_manager"};
+const QStringList kOrder = {"deep_links",     "audio_player",        "connectivity",    "drag_and_drop",
+                            "file_picker",    "file_selector",       "contacts",        "secure_storage",
+                            "webrtc_media",   "geolocation",         "global_hot_keys", "review_prompt",
+                            "biometrics",     "local_notifications", "barcode_scanner", "package_info",
+                            "audio_recorder", "screen_info",         "share_sheet",     "tray",
+                            "url_launcher",   "video_player",        "wake_lock",       "window_manager"};
 
 class FakeNotifications : public QObject {
   Q_OBJECT
@@ -62,14 +63,17 @@ struct Plugins : ::testing::Test {
   static void SetUpTestSuite() {
     bus = new QProcess();
     bus->start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-    if (!bus->waitForStarted(5000) || !tarn::test::waitUntil([] { return bus->canReadLine(); }, std::chrono::seconds(5)))
+    if (!bus->waitForStarted(5000) ||
+        !tarn::test::waitUntil([] { return bus->canReadLine(); }, std::chrono::seconds(5)))
       return;
     const QByteArray address = bus->readLine().trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     QDBusConnection services = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("fakes"));
-    services.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications, QDBusConnection::ExportAllSlots);
+    services.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                            QDBusConnection::ExportAllSlots);
     services.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    services.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver, QDBusConnection::ExportAllSlots);
+    services.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver,
+                            QDBusConnection::ExportAllSlots);
     services.registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
   }
   static void TearDownTestSuite() {
@@ -129,9 +133,9 @@ TEST_F(Plugins, AllTwentyFourAreRegisteredOnceInOrder) {
 }
 
 TEST_F(Plugins, PluginsWithoutALinuxCounterpartAnswerNotImplemented) {
-  const QStringList inert = {"audio_player", "drag_and_drop", "file_picker", "file_selector", "contacts",
-                             "geolocation", "global_hot_keys", "review_prompt", "biometrics", "barcode_scanner",
-                             "audio_recorder", "share_sheet", "video_player"};
+  const QStringList inert = {"audio_player",   "drag_and_drop",   "file_picker",   "file_selector", "contacts",
+                             "geolocation",    "global_hot_keys", "review_prompt", "biometrics",    "barcode_scanner",
+                             "audio_recorder", "share_sheet",     "video_player"};
   for (const QString& name : inert) EXPECT_EQ(errorCode(name, "anything"), "not_implemented") << name.toStdString();
   // The others know their own methods only.
   for (const QString& name : kOrder) {
@@ -165,7 +169,8 @@ TEST_F(Plugins, ConnectivityAnswersOneConnectionKindOrUnavailable) {
   try {
     const QVariantList kinds = call("connectivity", "check").toList();
     ASSERT_EQ(kinds.size(), 1);
-    EXPECT_TRUE(QStringList({"none", "ethernet", "wifi", "mobile", "bluetooth", "other"}).contains(kinds[0].toString()));
+    EXPECT_TRUE(
+        QStringList({"none", "ethernet", "wifi", "mobile", "bluetooth", "other"}).contains(kinds[0].toString()));
   } catch (const ChannelError& e) {
     EXPECT_EQ(e.code(), "unavailable");
   }
@@ -193,11 +198,16 @@ TEST_F(Plugins, UrlLauncherOpensOnlyWebAndMailLinks) {
     const char* url;
     bool launchable;
   };
-  const Case cases[] = {{"https://example.com/a?b=1", true}, {"http://127.0.0.1:8080/", true},
-                        {"mailto:someone@example.com", true}, {"HTTPS://example.com", true},
-                        {"file:///etc/passwd", false},       {"javascript:alert(1)", false},
-                        {"https://", false},                  {"velk://chat", false},
-                        {"tel:+15550100", false},             {"not a url", false}};
+  const Case cases[] = {{"https://example.com/a?b=1", true},
+                        {"http://127.0.0.1:8080/", true},
+                        {"mailto:someone@example.com", true},
+                        {"HTTPS://example.com", true},
+                        {"file:///etc/passwd", false},
+                        {"javascript:alert(1)", false},
+                        {"https://", false},
+                        {"velk://chat", false},
+                        {"tel:+15550100", false},
+                        {"not a url", false}};
   for (const Case& c : cases) {
     const QVariantMap args{{"url", c.url}};
     EXPECT_EQ(call("url_launcher", "canLaunch", args), QVariant(c.launchable)) << c.url;

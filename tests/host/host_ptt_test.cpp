@@ -133,7 +133,8 @@ TEST(PttChunks, ASampleSplitBetweenTwoChunksKeepsLaterSamplesAligned) {
     auto audio = std::make_shared<FakeMicrophone>();
     registerPttChannel(hub, audio);
     QList<QByteArray> packets;
-    auto sub = hub.listen(kPttEventsChannel, {[&](const QVariant& e) { packets.append(e.toMap().value("opus").toByteArray()); }});
+    auto sub = hub.listen(kPttEventsChannel,
+                          {[&](const QVariant& e) { packets.append(e.toMap().value("opus").toByteArray()); }});
     EXPECT_TRUE(runTask(hub.invoke(kPttChannel, QStringLiteral("startCapture"))).toBool());
     qsizetype at = 0;
     for (qsizetype cut : cuts) {

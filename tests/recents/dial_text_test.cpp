@@ -31,12 +31,15 @@ TEST(CleanPastedNumber, Table) {
   } cases[] = {
       {"tel:+49%2030%20123456;ext=7", QStringLiteral("+4930123456")},
       {"+44 (0) 20 7946 0000", QStringLiteral("+442079460000")},
-      {"\xEF\xBC\x90\xEF\xBC\x91\xE3\x80\x80\xEF\xBC\x92", QStringLiteral("012")},  // full-width digits, ideographic space
+      {"\xEF\xBC\x90\xEF\xBC\x91\xE3\x80\x80\xEF\xBC\x92",
+       QStringLiteral("012")},  // full-width digits, ideographic space
       {"555 0100\n556 0100", std::nullopt},
       {"Call 555 0100", std::nullopt},
       {"555 0100 ext. 12", QStringLiteral("5550100")},
       {"**", std::nullopt},
-      {"555\xE2\x80\x91" "0100", QStringLiteral("5550100")},  // non-breaking hyphen
+      {"555\xE2\x80\x91"
+       "0100",
+       QStringLiteral("5550100")},  // non-breaking hyphen
       {"123456789012345678901234567890123", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(cleanPastedNumber(QString::fromUtf8(c.text)), c.want) << c.text;
@@ -64,5 +67,6 @@ TEST(OnboardingCodeFormat, UpperCasesCodesButNotLinks) {
   EXPECT_EQ(onboardingCodeFormat({}, FieldValue{QStringLiteral("ab12")}, QStringLiteral("velkx_")).text, "AB12");
   EXPECT_EQ(onboardingCodeFormat({}, FieldValue{QStringLiteral("velk://onboard?x")}, QStringLiteral("velkx_")).text,
             "velk://onboard?x");
-  EXPECT_EQ(onboardingCodeFormat({}, FieldValue{QStringLiteral("VelkX_abc")}, QStringLiteral("velkx_")).text, "VelkX_abc");
+  EXPECT_EQ(onboardingCodeFormat({}, FieldValue{QStringLiteral("VelkX_abc")}, QStringLiteral("velkx_")).text,
+            "VelkX_abc");
 }

@@ -91,10 +91,12 @@ TEST_F(RunScript, ASecondRunReusesTheServerAndLeavesItToTheFirst) {
   ASSERT_TRUE(printed(*second, secondOut, "run: reusing the stand-in server")) << secondOut.toStdString();
   // It hands its link to the first window and ends, or shows a window of its own: either way
   // it is ended here, and the first window's server must stay.
-  waitUntil([&] {
-    secondOut += second->readAll();
-    return second->state() == QProcess::NotRunning || secondOut.contains("[start] first frame");
-  }, 60s);
+  waitUntil(
+      [&] {
+        secondOut += second->readAll();
+        return second->state() == QProcess::NotRunning || secondOut.contains("[start] first frame");
+      },
+      60s);
   if (second->state() != QProcess::NotRunning) {
     second->terminate();
     ASSERT_TRUE(second->waitForFinished(20000));

@@ -182,7 +182,8 @@ TEST_F(AccountsEndToEnd, RemoveTheOtherAccountByKeyboardAndByPointerThenSignOutO
   // The menu offers the account not in use, never the active one.
   click("shell-overflow");
   // Named with the server: the same login may be saved for two servers.
-  EXPECT_EQ(textOf("shell-overflow-remove-" + first), QStringLiteral("Remove demo@example.com · 127.0.0.1:%1").arg(server.port()));
+  EXPECT_EQ(textOf("shell-overflow-remove-" + first),
+            QStringLiteral("Remove demo@example.com · 127.0.0.1:%1").arg(server.port()));
   EXPECT_TRUE(gone("shell-overflow-remove-" + second));
   EXPECT_EQ(textOf("shell-overflow-sign-out-all"), "Sign out of all accounts");
   key(Qt::Key_Escape);
@@ -308,8 +309,8 @@ TEST_F(AccountsEndToEnd, ADeviceTheServerRevokedEndsSignedOutWithItsNotice) {
 TEST_F(AccountsEndToEnd, ADeviceOnlySessionShowsItsNoteAndLeavesForASignIn) {
   {
     tarn::core::SecureStore pre(keys);
-    const tarn::core::AccountList list{{tarn::core::SavedAccount{"a1", server.baseUrl(), {}, {}}},
-                                       QStringLiteral("a1"), QStringLiteral("a1")};
+    const tarn::core::AccountList list{
+        {tarn::core::SavedAccount{"a1", server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")};
     tarn::test::runTask(pre.write(QStringLiteral("velk.accounts"), list.toJson()));
     tarn::test::runTask(pre.write(QStringLiteral("velk.server_url"), server.baseUrl()));
     tarn::test::runTask(pre.write(QStringLiteral("velk.acct.a1.sip_device"),
@@ -333,8 +334,8 @@ TEST_F(AccountsEndToEnd, ADeviceOnlySessionShowsItsNoteAndLeavesForASignIn) {
 TEST_F(AccountsEndToEnd, TheDeviceOnlyNoteIsDismissedByPointer) {
   {
     tarn::core::SecureStore pre(keys);
-    const tarn::core::AccountList list{{tarn::core::SavedAccount{"a1", server.baseUrl(), {}, {}}},
-                                       QStringLiteral("a1"), QStringLiteral("a1")};
+    const tarn::core::AccountList list{
+        {tarn::core::SavedAccount{"a1", server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")};
     tarn::test::runTask(pre.write(QStringLiteral("velk.accounts"), list.toJson()));
     tarn::test::runTask(pre.write(QStringLiteral("velk.server_url"), server.baseUrl()));
     tarn::test::runTask(pre.write(QStringLiteral("velk.acct.a1.sip_device"),

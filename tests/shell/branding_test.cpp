@@ -67,7 +67,8 @@ TEST(ServerBranding, TheLogoAddressOnlyWhenTheReplySaysItHasOne) {
     EXPECT_EQ(ServerBranding::fromJson(QJsonDocument::fromJson(c.json).object(), c.server).logoUrl, c.logo) << c.json;
 
   const auto b = ServerBranding::fromJson(
-      QJsonDocument::fromJson(R"({"product_name": "A", "primary_color": "#112233", "accent_color": 7})").object(), kServer);
+      QJsonDocument::fromJson(R"({"product_name": "A", "primary_color": "#112233", "accent_color": 7})").object(),
+      kServer);
   EXPECT_EQ(b.primaryColour, QStringLiteral("#112233"));
   EXPECT_FALSE(b.accentColour);
   EXPECT_EQ(b.toJson(), (QJsonObject{{"product_name", "A"}, {"has_logo", false}, {"primary_color", "#112233"}}));
@@ -176,7 +177,8 @@ TEST_F(BrandingProvider, NoUsableServerAddressAsksNothing) {
 }
 
 TEST_F(BrandingProvider, ALogoThatCannotBeReadKeepsItsAddress) {
-  server.setRoute({{"method", "GET"}, {"path", "/api/v1/public/branding/logo"}, {"status", 500}, {"body", QJsonObject{}}});
+  server.setRoute(
+      {{"method", "GET"}, {"path", "/api/v1/public/branding/logo"}, {"status", 500}, {"body", QJsonObject{}}});
   services.setServerBaseUrl(server.baseUrl());
   const auto branding = read();
   ASSERT_TRUE(branding);

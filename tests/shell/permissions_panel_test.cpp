@@ -16,12 +16,18 @@ TEST(DesktopPermissionAnswer, AFactThatCannotBeQueriedIsNeverGranted) {
     AppPermissionStatus status;
     const char* meaning;
   } cases[] = {
-      {AppPermission::microphone, DesktopFacility::present, AppPermissionStatus::granted, "app.onboarding.permissions.microphone.present"},
-      {AppPermission::microphone, DesktopFacility::absent, AppPermissionStatus::denied, "app.onboarding.permissions.microphone.absent"},
-      {AppPermission::microphone, DesktopFacility::unknown, AppPermissionStatus::denied, "app.onboarding.permissions.microphone.unknown"},
-      {AppPermission::notifications, DesktopFacility::present, AppPermissionStatus::granted, "app.onboarding.permissions.notifications.present"},
-      {AppPermission::notifications, DesktopFacility::absent, AppPermissionStatus::denied, "app.onboarding.permissions.notifications.absent"},
-      {AppPermission::notifications, DesktopFacility::unknown, AppPermissionStatus::denied, "app.onboarding.permissions.notifications.unknown"},
+      {AppPermission::microphone, DesktopFacility::present, AppPermissionStatus::granted,
+       "app.onboarding.permissions.microphone.present"},
+      {AppPermission::microphone, DesktopFacility::absent, AppPermissionStatus::denied,
+       "app.onboarding.permissions.microphone.absent"},
+      {AppPermission::microphone, DesktopFacility::unknown, AppPermissionStatus::denied,
+       "app.onboarding.permissions.microphone.unknown"},
+      {AppPermission::notifications, DesktopFacility::present, AppPermissionStatus::granted,
+       "app.onboarding.permissions.notifications.present"},
+      {AppPermission::notifications, DesktopFacility::absent, AppPermissionStatus::denied,
+       "app.onboarding.permissions.notifications.absent"},
+      {AppPermission::notifications, DesktopFacility::unknown, AppPermissionStatus::denied,
+       "app.onboarding.permissions.notifications.unknown"},
   };
   for (const Case& c : cases) {
     const DesktopPermissionAnswer a = desktopPermissionAnswer(c.permission, c.fact);
@@ -33,8 +39,9 @@ TEST(DesktopPermissionAnswer, AFactThatCannotBeQueriedIsNeverGranted) {
 TEST(PermissionsPanelState, RowsFollowTheFactsAndContinueEndsTheOnboardingOnce) {
   DesktopFacility mic = DesktopFacility::present;
   int ended = 0;
-  PermissionsPanelState panel({[&](AppPermission p) { return p == AppPermission::microphone ? mic : DesktopFacility::unknown; },
-                               true, [&] { ++ended; }});
+  PermissionsPanelState panel(
+      {[&](AppPermission p) { return p == AppPermission::microphone ? mic : DesktopFacility::unknown; }, true,
+       [&] { ++ended; }});
   EXPECT_FALSE(panel.checked());
   EXPECT_EQ(panel.status(AppPermission::microphone), AppPermissionStatus::denied);  // before any check
   panel.checkAll();

@@ -10,7 +10,8 @@ using namespace tarn::auth;
 namespace {
 
 std::optional<QString> redirect(const AuthState& s, const char* path, bool recovery = false, bool onboarding = false) {
-  return shellRedirect(RedirectInputs{s, recovery, onboarding}, *tarn::platform::Location::parse(QString::fromLatin1(path)));
+  return shellRedirect(RedirectInputs{s, recovery, onboarding},
+                       *tarn::platform::Location::parse(QString::fromLatin1(path)));
 }
 
 const AuthState kUnknown = AuthUnknown{};

@@ -4,9 +4,9 @@
 // Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QAccessible>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlListReference>
@@ -17,17 +17,17 @@
 #include <gtest/gtest.h>
 
 #include "app/auth/auth_controller.h"
+#include "app/auth/auth_providers.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/async/fake_clock.h"
-#include "app/auth/auth_providers.h"
-#include "app/core/accounts/account_providers.h"
-#include "app/platform/state/view_model.h"
-#include "app/core/accounts/key_store.h"
-#include "app/core/accounts/secure_store.h"
 #include "app/platform/router/router.h"
+#include "app/platform/state/view_model.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_lock_view.h"
 #include "app/shell/app_shell.h"
@@ -122,7 +122,9 @@ class ShellEndToEnd : public ::testing::Test {
     for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
-  QString focusedName() const { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
+  QString focusedName() const {
+    return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString();
+  }
   bool focused(const QString& name) {
     return waitUntil([&] { return focusedName() == name; }, std::chrono::seconds(2));
   }
@@ -204,7 +206,8 @@ TEST_F(ShellEndToEnd, SignInSwitchSectionsAndSignOut) {
   submitSignIn("demo@example.com", "wrong");
   QQuickItem* error = item("signin-error");
   ASSERT_NE(error, nullptr);
-  EXPECT_TRUE(waitUntil([&] { return error->property("message").toString() == "The e-mail or password is not correct."; }));
+  EXPECT_TRUE(
+      waitUntil([&] { return error->property("message").toString() == "The e-mail or password is not correct."; }));
   EXPECT_EQ(location(), "/login");
   EXPECT_FALSE(stored("velk.accounts"));
   EXPECT_FALSE(stored("velk.server_url"));
@@ -339,7 +342,8 @@ TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
     QList<QQuickItem*> errors;
     collect(window->contentItem(), QStringLiteral("tarn-text-field-error"), errors);
     for (QQuickItem* e : errors)
-      if (e->isVisible() && e->property("text").toString() == "The server address must not contain spaces.") return true;
+      if (e->isVisible() && e->property("text").toString() == "The server address must not contain spaces.")
+        return true;
     return false;
   }));
   screenshot("signin-bad-server");
@@ -349,7 +353,8 @@ TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
   QQuickItem* error = item("signin-error");
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(waitUntil([&] {
-    return error->property("message").toString() == "The server cannot be reached. Check the address and your connection.";
+    return error->property("message").toString() ==
+           "The server cannot be reached. Check the address and your connection.";
   }));
   EXPECT_EQ(server.state().value("auth.login_count").toInt(), 0);
   EXPECT_FALSE(stored("velk.accounts"));
@@ -429,7 +434,8 @@ TEST_F(ShellEndToEnd, AddingASecondAccountAndSwitchingBetweenThem) {
 
 TEST(LaunchArguments, TheFirstDialOrAppLinkAndTheAutostartFlag) {
   using tarn::shell::parseLaunchArguments;
-  const auto a = parseLaunchArguments({"--autostart", "not a link", "https://example.com", "tel:+15550100", "velk://home"});
+  const auto a =
+      parseLaunchArguments({"--autostart", "not a link", "https://example.com", "tel:+15550100", "velk://home"});
   EXPECT_TRUE(a.autostart);
   EXPECT_EQ(a.initialLink, QStringLiteral("tel:+15550100"));
   const auto b = parseLaunchArguments({"VELK://signin?server=pbx.example.com"});
@@ -448,8 +454,7 @@ TEST_F(ShellEndToEnd, TheRootChainWrapsEveryPageInItsTenLayers) {
     if (p->objectName().startsWith("root-") || p->objectName() == "app-root") chain.prepend(p->objectName());
   EXPECT_EQ(chain, (QStringList{"app-root", "root-mandatory-update-gate", "root-admin-quick-actions-host",
                                 "root-tap-origin-recorder", "root-tap-to-unfocus", "root-tray-host",
-                                "root-observer-scope", "root-call-host", "root-in-app-notice-host",
-                                "root-body-host"}));
+                                "root-observer-scope", "root-call-host", "root-in-app-notice-host", "root-body-host"}));
   // The outermost layer carries the overlay for toasts and notices.
   EXPECT_NE(visibleItem(item("app-root"), "tarn-overlay-layer"), nullptr);
 }
@@ -566,8 +571,9 @@ TEST_F(ShellEndToEnd, AServerGoneWhileSignedInShowsInTheStatusStrip) {
   auto request = shell->accountServices().mainClients().main->request(QStringLiteral("GET"), base + "/api/v1/version");
   EXPECT_ANY_THROW(tarn::test::runTask(std::move(request)));
   QQuickItem* strip = nullptr;
-  EXPECT_TRUE(waitUntil([&] { return (strip = visibleItem(window->contentItem(), "status-strip-reconnecting")) != nullptr; },
-                        std::chrono::seconds(15)));
+  EXPECT_TRUE(
+      waitUntil([&] { return (strip = visibleItem(window->contentItem(), "status-strip-reconnecting")) != nullptr; },
+                std::chrono::seconds(15)));
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(strip->property("message").toString(), "The server cannot be reached. Trying again…");
   EXPECT_EQ(location(), "/home");
@@ -751,7 +757,8 @@ TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
       EXPECT_NE(item("shell-section-" + tabs[open]), nullptr);  // moving opens nothing
       key(step % 2 ? Qt::Key_Space : Qt::Key_Return);
       ASSERT_NE(item("shell-section-" + tabs[to]), nullptr) << tabs[to].toStdString();
-      EXPECT_TRUE(waitUntil([&] { return textOf("shell-title") == labels[to]; })) << textOf("shell-title").toStdString();
+      EXPECT_TRUE(waitUntil([&] { return textOf("shell-title") == labels[to]; }))
+          << textOf("shell-title").toStdString();
       EXPECT_TRUE(focused("shell-tab-" + tabs[to]));  // the focus stays on the tab
       open = to;
       for (int i = 0; i < tabs.size(); ++i) {
@@ -814,7 +821,8 @@ TEST_F(ShellEndToEnd, FirstStartNarrowAndWideInLightAndDark) {
       EXPECT_TRUE(inside("shell-sign-out"));
       EXPECT_EQ(visibleItem(window->contentItem(), "shell-overflow") != nullptr, narrow);
       if (!narrow)
-        for (const char* name : {"shell-account", "shell-about", "shell-add-account"}) EXPECT_TRUE(inside(QLatin1String(name))) << name;
+        for (const char* name : {"shell-account", "shell-about", "shell-add-account"})
+          EXPECT_TRUE(inside(QLatin1String(name))) << name;
       else
         EXPECT_TRUE(inside("shell-overflow"));
       screenshot(QStringLiteral("first-home-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),

@@ -60,18 +60,27 @@ QJsonValue DevServerProcess::controlCall(const QByteArray& method, const QString
   return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
-QJsonObject DevServerProcess::setRoute(const QJsonObject& route) { return controlCall("POST", QStringLiteral("routes"), route).toObject(); }
-QJsonObject DevServerProcess::addFault(const QJsonObject& fault) { return controlCall("POST", QStringLiteral("faults"), fault).toObject(); }
+QJsonObject DevServerProcess::setRoute(const QJsonObject& route) {
+  return controlCall("POST", QStringLiteral("routes"), route).toObject();
+}
+QJsonObject DevServerProcess::addFault(const QJsonObject& fault) {
+  return controlCall("POST", QStringLiteral("faults"), fault).toObject();
+}
 QJsonArray DevServerProcess::requests() { return controlCall("GET", QStringLiteral("requests")).toArray(); }
 void DevServerProcess::clearRequests() { controlCall("DELETE", QStringLiteral("requests")); }
 void DevServerProcess::reset() { controlCall("POST", QStringLiteral("reset")); }
 QJsonObject DevServerProcess::state() { return controlCall("GET", QStringLiteral("state")).toObject(); }
-QJsonObject DevServerProcess::setState(const QJsonObject& values) { return controlCall("POST", QStringLiteral("state"), values).toObject(); }
+QJsonObject DevServerProcess::setState(const QJsonObject& values) {
+  return controlCall("POST", QStringLiteral("state"), values).toObject();
+}
 void DevServerProcess::sendFrame(const QString& path, const QString& text) {
-  controlCall("POST", QStringLiteral("ws/send"), QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("text"), text}});
+  controlCall("POST", QStringLiteral("ws/send"),
+              QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("text"), text}});
 }
 QJsonArray DevServerProcess::frames(const QString& path) {
-  return controlCall("GET", QStringLiteral("ws/frames") + (path.isEmpty() ? QString() : QStringLiteral("?path=") + path)).toArray();
+  return controlCall("GET",
+                     QStringLiteral("ws/frames") + (path.isEmpty() ? QString() : QStringLiteral("?path=") + path))
+      .toArray();
 }
 
 }  // namespace tarn::test

@@ -10,22 +10,32 @@ namespace tarn::auth {
 
 QString diagStepName(DiagStep step) {
   switch (step) {
-    case DiagStep::server: return QStringLiteral("server");
-    case DiagStep::reachable: return QStringLiteral("reachable");
-    case DiagStep::session: return QStringLiteral("session");
-    case DiagStep::device: return QStringLiteral("device");
-    case DiagStep::websocket: return QStringLiteral("websocket");
-    case DiagStep::registration: return QStringLiteral("registration");
+    case DiagStep::server:
+      return QStringLiteral("server");
+    case DiagStep::reachable:
+      return QStringLiteral("reachable");
+    case DiagStep::session:
+      return QStringLiteral("session");
+    case DiagStep::device:
+      return QStringLiteral("device");
+    case DiagStep::websocket:
+      return QStringLiteral("websocket");
+    case DiagStep::registration:
+      return QStringLiteral("registration");
   }
   return {};
 }
 
 QString diagStatusName(DiagStatus status) {
   switch (status) {
-    case DiagStatus::ok: return QStringLiteral("ok");
-    case DiagStatus::failed: return QStringLiteral("failed");
-    case DiagStatus::skipped: return QStringLiteral("skipped");
-    case DiagStatus::pending: return QStringLiteral("pending");
+    case DiagStatus::ok:
+      return QStringLiteral("ok");
+    case DiagStatus::failed:
+      return QStringLiteral("failed");
+    case DiagStatus::skipped:
+      return QStringLiteral("skipped");
+    case DiagStatus::pending:
+      return QStringLiteral("pending");
   }
   return {};
 }
@@ -33,20 +43,29 @@ QString diagStatusName(DiagStatus status) {
 QString phoneSetupErrorText(std::optional<types::SipSetupFailureKind> kind) {
   using K = types::SipSetupFailureKind;
   switch (kind.value_or(K::server)) {
-    case K::noExtension: return QStringLiteral("app.phone.setup_error.no_extension");
-    case K::deviceLimit: return QStringLiteral("app.phone.setup_error.device_limit");
-    case K::unreachable: return QStringLiteral("app.phone.setup_error.unreachable");
-    case K::sessionEnded: return QStringLiteral("app.auth.error.session_ended");
-    case K::noWebSocket: return QStringLiteral("app.phone.setup_error.no_websocket");
-    case K::deviceRevoked: return QStringLiteral("app.phone.setup_error.device_revoked");
-    case K::credentialsInvalid: return QStringLiteral("app.phone.setup_error.credentials_invalid");
-    case K::server: break;
+    case K::noExtension:
+      return QStringLiteral("app.phone.setup_error.no_extension");
+    case K::deviceLimit:
+      return QStringLiteral("app.phone.setup_error.device_limit");
+    case K::unreachable:
+      return QStringLiteral("app.phone.setup_error.unreachable");
+    case K::sessionEnded:
+      return QStringLiteral("app.auth.error.session_ended");
+    case K::noWebSocket:
+      return QStringLiteral("app.phone.setup_error.no_websocket");
+    case K::deviceRevoked:
+      return QStringLiteral("app.phone.setup_error.device_revoked");
+    case K::credentialsInvalid:
+      return QStringLiteral("app.phone.setup_error.credentials_invalid");
+    case K::server:
+      break;
   }
   return QStringLiteral("app.phone.setup_error.server");
 }
 
 void appendSkipped(QList<DiagResult>& results, DiagStep from) {
-  for (int i = int(from); i < kDiagStepCount; ++i) results.append({DiagStep(i), DiagStatus::skipped, std::nullopt, std::nullopt});
+  for (int i = int(from); i < kDiagStepCount; ++i)
+    results.append({DiagStep(i), DiagStatus::skipped, std::nullopt, std::nullopt});
 }
 
 QCoro::Task<void> connectionDiagnosis(DiagnosisInputs in, DiagReport report, DiagSkipFrom skipFrom) {
@@ -84,7 +103,8 @@ QCoro::Task<void> connectionDiagnosis(DiagnosisInputs in, DiagReport report, Dia
   std::optional<DiagProfile> profile;
   const auto* signedIn = std::get_if<AuthSignedIn>(&in.auth);
   if (signedIn && signedIn->deviceOnly) {
-    report(DiagStep::session, DiagStatus::skipped, QStringLiteral("app.diagnostics.msg.device_only"), QStringLiteral("device_only"));
+    report(DiagStep::session, DiagStatus::skipped, QStringLiteral("app.diagnostics.msg.device_only"),
+           QStringLiteral("device_only"));
   } else if (signedIn) {
     std::optional<DiagFailure> setup;
     try {
@@ -129,20 +149,26 @@ QCoro::Task<void> connectionDiagnosis(DiagnosisInputs in, DiagReport report, Dia
   report(DiagStep::websocket, DiagStatus::ok, std::nullopt, std::nullopt);
 
   if (phone.setupPhaseError) {
-    const DiagFailure f = phone.setupFailure.value_or(DiagFailure(QStringLiteral("app.phone.setup_error.server"), QStringLiteral("server")));
+    const DiagFailure f = phone.setupFailure.value_or(
+        DiagFailure(QStringLiteral("app.phone.setup_error.server"), QStringLiteral("server")));
     report(DiagStep::registration, DiagStatus::failed, f.messageKey, f.code);
     co_return;
   }
   switch (phone.registration) {
-    case DiagRegistration::registered: report(DiagStep::registration, DiagStatus::ok, std::nullopt, std::nullopt); break;
+    case DiagRegistration::registered:
+      report(DiagStep::registration, DiagStatus::ok, std::nullopt, std::nullopt);
+      break;
     case DiagRegistration::registering:
-      report(DiagStep::registration, DiagStatus::pending, QStringLiteral("app.diagnostics.msg.still_connecting"), QStringLiteral("registering"));
+      report(DiagStep::registration, DiagStatus::pending, QStringLiteral("app.diagnostics.msg.still_connecting"),
+             QStringLiteral("registering"));
       break;
     case DiagRegistration::unregistered:
-      report(DiagStep::registration, DiagStatus::failed, QStringLiteral("app.phone.status.failed"), QStringLiteral("unregistered"));
+      report(DiagStep::registration, DiagStatus::failed, QStringLiteral("app.phone.status.failed"),
+             QStringLiteral("unregistered"));
       break;
     case DiagRegistration::failed:
-      report(DiagStep::registration, DiagStatus::failed, phone.registrationErrorName ? phone.registrationErrorKey : QStringLiteral("app.phone.reg_error.server"),
+      report(DiagStep::registration, DiagStatus::failed,
+             phone.registrationErrorName ? phone.registrationErrorKey : QStringLiteral("app.phone.reg_error.server"),
              phone.registrationErrorName.value_or(QStringLiteral("failed")));
       break;
   }
@@ -161,14 +187,18 @@ QString connectionReportText(const DiagRunState& state, const QString& appVersio
 }
 
 std::optional<ClientPlatform> clientPlatformName(const QString& name) {
-  static const QRegularExpression re(QStringLiteral(R"(^TarnPhone(?:/(\S+))?\s*\((iOS|iPadOS|Android|macOS|Windows|Linux)\)$)"));
+  static const QRegularExpression re(
+      QStringLiteral(R"(^TarnPhone(?:/(\S+))?\s*\((iOS|iPadOS|Android|macOS|Windows|Linux)\)$)"));
   const QRegularExpressionMatch m = re.match(name.trimmed());
   if (!m.hasMatch()) return std::nullopt;
   const QString platform = m.captured(2);
   QString label = platform;
-  if (platform == u"iOS") label = QStringLiteral("iPhone");
-  else if (platform == u"iPadOS") label = QStringLiteral("iPad");
-  else if (platform == u"macOS") label = QStringLiteral("Mac");
+  if (platform == u"iOS")
+    label = QStringLiteral("iPhone");
+  else if (platform == u"iPadOS")
+    label = QStringLiteral("iPad");
+  else if (platform == u"macOS")
+    label = QStringLiteral("Mac");
   std::optional<QString> version;
   if (m.capturedLength(1) > 0) version = m.captured(1);
   return ClientPlatform{label, version};
@@ -177,7 +207,8 @@ std::optional<ClientPlatform> clientPlatformName(const QString& name) {
 DiagSummary diagSummary(const DiagRunState& state) {
   if (state.running) return {QStringLiteral("app.diagnostics.running"), false};
   for (const DiagResult& r : state.results)
-    if (r.status == DiagStatus::failed) return {r.message.value_or(QStringLiteral("app.phone.setup_error.server")), true};
+    if (r.status == DiagStatus::failed)
+      return {r.message.value_or(QStringLiteral("app.phone.setup_error.server")), true};
   return {QStringLiteral("app.diagnostics.all_ok"), false};
 }
 

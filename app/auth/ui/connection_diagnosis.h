@@ -93,7 +93,8 @@ struct DiagnosisInputs {
   std::function<DiagPhone()> phone;
 };
 
-using DiagReport = std::function<void(DiagStep, DiagStatus, std::optional<QString> message, std::optional<QString> code)>;
+using DiagReport =
+    std::function<void(DiagStep, DiagStatus, std::optional<QString> message, std::optional<QString> code)>;
 using DiagSkipFrom = std::function<void(DiagStep)>;
 
 // The text key of a phone set-up failure (none: the server's).

@@ -11,10 +11,14 @@ namespace {
 
 QString toneOf(DiagStatus status) {
   switch (status) {
-    case DiagStatus::ok: return QStringLiteral("success");
-    case DiagStatus::failed: return QStringLiteral("danger");
-    case DiagStatus::pending: return QStringLiteral("warning");
-    case DiagStatus::skipped: break;
+    case DiagStatus::ok:
+      return QStringLiteral("success");
+    case DiagStatus::failed:
+      return QStringLiteral("danger");
+    case DiagStatus::pending:
+      return QStringLiteral("warning");
+    case DiagStatus::skipped:
+      break;
   }
   return QStringLiteral("neutral");
 }
@@ -26,8 +30,12 @@ QList<DiagRow> diagRows(const DiagRunState& state) {
   for (const DiagResult& r : state.results) {
     const QString step = diagStepName(r.step);
     const QString status = diagStatusName(r.status);
-    DiagRow row{QStringLiteral("diag-") + step, QStringLiteral("app.diagnostics.step.") + step, status,
-                QStringLiteral("app.diagnostics.status.") + status, {}, toneOf(r.status)};
+    DiagRow row{QStringLiteral("diag-") + step,
+                QStringLiteral("app.diagnostics.step.") + step,
+                status,
+                QStringLiteral("app.diagnostics.status.") + status,
+                {},
+                toneOf(r.status)};
     if (r.status != DiagStatus::failed) row.messageKey = r.message.value_or(QString());
     // A repeated step (never from the check) keeps its first row.
     bool seen = false;
@@ -38,12 +46,12 @@ QList<DiagRow> diagRows(const DiagRunState& state) {
 }
 
 DiagnosticsState::DiagnosticsState(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
-  rows_ = new DiagRowModel([](const DiagRow& r) { return r.key; },
-                           {platform::listRole("rowKey", &DiagRow::key), platform::listRole("stepKey", &DiagRow::stepKey),
-                            platform::listRole("status", &DiagRow::status), platform::listRole("statusKey", &DiagRow::statusKey),
-                            platform::listRole("messageKey", &DiagRow::messageKey),
-                            platform::listRole("tone", &DiagRow::tone)},
-                           this);
+  rows_ = new DiagRowModel(
+      [](const DiagRow& r) { return r.key; },
+      {platform::listRole("rowKey", &DiagRow::key), platform::listRole("stepKey", &DiagRow::stepKey),
+       platform::listRole("status", &DiagRow::status), platform::listRole("statusKey", &DiagRow::statusKey),
+       platform::listRole("messageKey", &DiagRow::messageKey), platform::listRole("tone", &DiagRow::tone)},
+      this);
 }
 
 DiagnosticsState::~DiagnosticsState() { *alive_ = false; }
@@ -63,7 +71,8 @@ QCoro::Task<void> DiagnosticsState::runCheck() {
   publish({true, {}});
   auto alive = alive_;
   auto results = std::make_shared<QList<DiagResult>>();
-  DiagReport report = [this, alive, results](DiagStep step, DiagStatus status, std::optional<QString> message, std::optional<QString> code) {
+  DiagReport report = [this, alive, results](DiagStep step, DiagStatus status, std::optional<QString> message,
+                                             std::optional<QString> code) {
     results->append({step, status, std::move(message), std::move(code)});
     if (*alive) publish({true, *results});
   };

@@ -58,8 +58,10 @@ bool ExternalSignIn::startSso(const QString& serverUrl, const QString& binding, 
     ssoFailed_ = true;
   } else {
     sso_ = Attempt{*base, binding, {}};
-    if (open_ && open_(authorisationUrl)) ssoWaiting_ = true;
-    else ssoAddress_ = authorisationUrl.toString(QUrl::FullyEncoded);
+    if (open_ && open_(authorisationUrl))
+      ssoWaiting_ = true;
+    else
+      ssoAddress_ = authorisationUrl.toString(QUrl::FullyEncoded);
   }
   emit changed();
   return ssoWaiting_;
@@ -84,7 +86,8 @@ bool ExternalSignIn::copySsoAddress() {
   return true;
 }
 
-bool ExternalSignIn::startDuo(const QString& serverUrl, const QString& login, const QString& binding, const QUrl& authorisationUrl) {
+bool ExternalSignIn::startDuo(const QString& serverUrl, const QString& login, const QString& binding,
+                              const QUrl& authorisationUrl) {
   const auto base = core::normalizeServerUrl(serverUrl);
   duo_.reset();
   if (base && authorisationUrl.isValid() && open_ && open_(authorisationUrl)) duo_ = Attempt{*base, binding, login};

@@ -46,11 +46,16 @@ ForgotPasswordScreenState::~ForgotPasswordScreenState() { wipeSecrets(); }
 
 QString ForgotPasswordScreenState::step() const {
   switch (step_) {
-    case Step::ask: return QStringLiteral("ask");
-    case Step::code: return QStringLiteral("code");
-    case Step::sent: return QStringLiteral("sent");
-    case Step::admin: return QStringLiteral("admin");
-    case Step::done: return QStringLiteral("done");
+    case Step::ask:
+      return QStringLiteral("ask");
+    case Step::code:
+      return QStringLiteral("code");
+    case Step::sent:
+      return QStringLiteral("sent");
+    case Step::admin:
+      return QStringLiteral("admin");
+    case Step::done:
+      return QStringLiteral("done");
   }
   return {};
 }

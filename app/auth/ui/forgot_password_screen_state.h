@@ -44,10 +44,10 @@ class ForgotPasswordScreenState : public QObject {
   using Confirm = std::function<QCoro::Task<void>(QString serverUrl, QString login, QString code, QString password)>;
   struct Deps {
     std::function<std::optional<QString>()> serverUrl;  // none: the address does not validate
-    Request request;                                     // empty: through the server (plain client)
+    Request request;                                    // empty: through the server (plain client)
     Confirm confirm;
-    std::function<void()> startSso;                      // single sign-on on the sign-in screen
-    std::function<void(QString login)> finished;         // the password was changed
+    std::function<void()> startSso;               // single sign-on on the sign-in screen
+    std::function<void(QString login)> finished;  // the password was changed
   };
 
   // `email` seeds the e-mail field (trimmed).

@@ -14,18 +14,21 @@
 
 #include <QtCore/QDebug>
 
-#include <algorithm>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
+#include <algorithm>
 
 namespace tarn::auth {
 
 QString serverAddressErrorKey(std::optional<types::ServerAddressError> error) {
   if (!error) return {};
   switch (*error) {
-    case types::ServerAddressError::space: return QStringLiteral("app.auth.error.server_space");
-    case types::ServerAddressError::port: return QStringLiteral("app.auth.error.server_port");
-    default: return QStringLiteral("app.auth.error.server_invalid");
+    case types::ServerAddressError::space:
+      return QStringLiteral("app.auth.error.server_space");
+    case types::ServerAddressError::port:
+      return QStringLiteral("app.auth.error.server_port");
+    default:
+      return QStringLiteral("app.auth.error.server_invalid");
   }
 }
 
@@ -40,8 +43,9 @@ QCoro::Task<void> passkeysUnavailable() {
 
 QCoro::Task<bool> askHostForPasskeys() {
   try {
-    const QVariant answer = co_await platform::MethodChannel(QString::fromLatin1(kPasskeyChannel)).invoke(QStringLiteral("isAvailable"));
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+    const QVariant answer =
+        co_await platform::MethodChannel(QString::fromLatin1(kPasskeyChannel)).invoke(QStringLiteral("isAvailable"));
+    co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
   } catch (const platform::ChannelError& e) {
     qInfo().noquote() << "[auth] passkeys not offered:" << e.code();
   }
@@ -416,7 +420,9 @@ QCoro::Task<bool> SignInScreenState::beginSso(std::optional<QString> provider) {
   }
   ExternalSignIn* external = external_;
   const QString server = *url;
-  std::function<QCoro::Task<bool>()> start = [external, server, provider] { return external->beginSso(server, provider); };
+  std::function<QCoro::Task<bool>()> start = [external, server, provider] {
+    return external->beginSso(server, provider);
+  };
   const QString what = QStringLiteral("single sign-on");
   co_return co_await runBrowserStart(start, what);
 }
@@ -454,7 +460,8 @@ QCoro::Task<bool> SignInScreenState::beginDuo() {
   // The password stays only until the browser has the prompt.
   if (opened) password_.clear();
   // No browser took the prompt (a server refusal has set its own error already).
-  else if (errorKey_.isEmpty()) setError(authFailureKey(types::AuthFailureKind::duoUnavailable));
+  else if (errorKey_.isEmpty())
+    setError(authFailureKey(types::AuthFailureKind::duoUnavailable));
   emit formChanged();
   emit externalChanged();
   co_return opened;
@@ -462,9 +469,12 @@ QCoro::Task<bool> SignInScreenState::beginDuo() {
 
 QString SignInScreenState::passkeyTextKey() const {
   switch (passkeyState_) {
-    case types::PasskeySignInResult::disabled: return QStringLiteral("app.stepup.passkey_sign_in_unavailable");
-    case types::PasskeySignInResult::failed: return QStringLiteral("app.stepup.passkey_sign_in_failed");
-    case types::PasskeySignInResult::none: break;
+    case types::PasskeySignInResult::disabled:
+      return QStringLiteral("app.stepup.passkey_sign_in_unavailable");
+    case types::PasskeySignInResult::failed:
+      return QStringLiteral("app.stepup.passkey_sign_in_failed");
+    case types::PasskeySignInResult::none:
+      break;
   }
   return QStringLiteral("app.stepup.passkey_sign_in");
 }

@@ -18,10 +18,14 @@ void wipe(QString& s) {
 
 QString refusalKey(types::StepUpFailureKind kind) {
   switch (kind) {
-    case types::StepUpFailureKind::wrongPassword: return QStringLiteral("app.stepup.wrong_password");
-    case types::StepUpFailureKind::wrongCode: return QStringLiteral("app.stepup.wrong_code");
-    case types::StepUpFailureKind::codeRequired: return QStringLiteral("app.stepup.code_required");
-    default: return QStringLiteral("app.stepup.failed");
+    case types::StepUpFailureKind::wrongPassword:
+      return QStringLiteral("app.stepup.wrong_password");
+    case types::StepUpFailureKind::wrongCode:
+      return QStringLiteral("app.stepup.wrong_code");
+    case types::StepUpFailureKind::codeRequired:
+      return QStringLiteral("app.stepup.code_required");
+    default:
+      return QStringLiteral("app.stepup.failed");
   }
 }
 

@@ -64,7 +64,8 @@ QCoro::Task<bool> StepUpPrompter::ensure(std::function<bool()> shown, bool force
 
 void StepUpPrompter::ensureStepUp(QObject* screenObject, bool forced, const QJSValue& done) {
   QPointer<QObject> page(screenObject);
-  auto run = [](QPointer<StepUpPrompter> self, QPointer<QObject> page, bool forced, QJSValue done) -> QCoro::Task<void> {
+  auto run = [](QPointer<StepUpPrompter> self, QPointer<QObject> page, bool forced,
+                QJSValue done) -> QCoro::Task<void> {
     bool passed = false;
     if (self) {
       QCoro::Task<bool> check = self->ensure([page] { return page && page->property("visible").toBool(); }, forced);
@@ -81,7 +82,10 @@ QCoro::Task<std::optional<int>> StepUpPrompter::ask(StepUpPolicy policy) {
   if (!api) co_return std::nullopt;
   platform::Promise<std::optional<int>> result;
   auto* state = new StepUpDialogState(
-      policy, [api](std::optional<QString> password, std::optional<QString> code) { return verifyWith(api, std::move(password), std::move(code)); },
+      policy,
+      [api](std::optional<QString> password, std::optional<QString> code) {
+        return verifyWith(api, std::move(password), std::move(code));
+      },
       [self = QPointer<StepUpPrompter>(this), result](std::optional<int> validity) mutable {
         // The dialog closes from inside its own key or click handler: the caller goes on (and
         // the view drops the dialog) after that handler has returned.
@@ -89,7 +93,8 @@ QCoro::Task<std::optional<int>> StepUpPrompter::ask(StepUpPolicy policy) {
           result.resolve(validity);
           return;
         }
-        QMetaObject::invokeMethod(self, [result, validity]() mutable { result.resolve(validity); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [result, validity]() mutable { result.resolve(validity); }, Qt::QueuedConnection);
       },
       this);
   // The view only shows it; this object deletes it.

@@ -19,15 +19,16 @@ AudioSettings AudioSettings::copyWith(const Change& c) const {
 }
 
 QJsonObject AudioSettings::toJson() const {
-  return QJsonObject{{QStringLiteral("inputId"), inputId},
-                     {QStringLiteral("inputLabel"), inputLabel},
-                     {QStringLiteral("outputId"), outputId},
-                     {QStringLiteral("outputLabel"), outputLabel},
-                     {QStringLiteral("cameraId"), cameraId},
-                     {QStringLiteral("cameraLabel"), cameraLabel},
-                     {QStringLiteral("processing"), QJsonObject{{QStringLiteral("echoCancellation"), processing.echoCancellation},
-                                                                {QStringLiteral("noiseSuppression"), processing.noiseSuppression},
-                                                                {QStringLiteral("autoGainControl"), processing.autoGainControl}}}};
+  return QJsonObject{
+      {QStringLiteral("inputId"), inputId},
+      {QStringLiteral("inputLabel"), inputLabel},
+      {QStringLiteral("outputId"), outputId},
+      {QStringLiteral("outputLabel"), outputLabel},
+      {QStringLiteral("cameraId"), cameraId},
+      {QStringLiteral("cameraLabel"), cameraLabel},
+      {QStringLiteral("processing"), QJsonObject{{QStringLiteral("echoCancellation"), processing.echoCancellation},
+                                                 {QStringLiteral("noiseSuppression"), processing.noiseSuppression},
+                                                 {QStringLiteral("autoGainControl"), processing.autoGainControl}}}};
 }
 
 AudioSettings AudioSettings::fromJson(const std::optional<QString>& text) {
@@ -71,7 +72,8 @@ QCoro::Task<AudioSettings> AudioSettingsStore::load() const {
 }
 
 QCoro::Task<void> AudioSettingsStore::save(AudioSettings settings) const {
-  const std::optional<QString> text = QString::fromUtf8(QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact));
+  const std::optional<QString> text =
+      QString::fromUtf8(QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact));
   QString key = kAudioSettingsKey;
   co_await store_->write(std::move(key), text);
 }
@@ -85,9 +87,12 @@ MediaDeviceLists sortMediaDevices(const QList<platform::media::MediaDeviceInfo>&
     if (seen.contains(key)) continue;
     seen.insert(key);
     const MediaDevice m{d.deviceId, d.label.isEmpty() ? d.deviceId : d.label};
-    if (d.kind == u"audioinput") lists.inputs << m;
-    else if (d.kind == u"audiooutput") lists.outputs << m;
-    else if (d.kind == u"videoinput") lists.cameras << m;
+    if (d.kind == u"audioinput")
+      lists.inputs << m;
+    else if (d.kind == u"audiooutput")
+      lists.outputs << m;
+    else if (d.kind == u"videoinput")
+      lists.cameras << m;
   }
   return lists;
 }
@@ -130,7 +135,9 @@ QString AudioRoutingState::toString() const {
 
 BasicAudioRouteController::BasicAudioRouteController(std::function<bool(QString)> selectOutputDevice,
                                                      std::function<bool(bool)> setSpeakerphone, QObject* parent)
-    : QObject(parent), selectOutputDevice_(std::move(selectOutputDevice)), setSpeakerphone_(std::move(setSpeakerphone)) {}
+    : QObject(parent),
+      selectOutputDevice_(std::move(selectOutputDevice)),
+      setSpeakerphone_(std::move(setSpeakerphone)) {}
 
 void BasicAudioRouteController::selectRoute(AudioRoute route) {
   if (!state_.routes.contains(route))

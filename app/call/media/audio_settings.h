@@ -109,7 +109,7 @@ class BasicAudioRouteController : public QObject {
   explicit BasicAudioRouteController(std::function<bool(QString)> selectOutputDevice = {},
                                      std::function<bool(bool)> setSpeakerphone = {}, QObject* parent = nullptr);
   AudioRoutingState state() const { return state_; }
-  void selectRoute(AudioRoute route);     // throws AudioRouteError
+  void selectRoute(AudioRoute route);    // throws AudioRouteError
   void selectOutput(const QString& id);  // throws AudioRouteError
   void refresh();
   void dispose();

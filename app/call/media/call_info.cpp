@@ -75,9 +75,12 @@ std::optional<CallInfo> changeState(const CallInfo& info, CallState state, const
 
 QString remoteNumberOf(const QString& uri) {
   QString rest;
-  if (uri.startsWith(u"sip:", Qt::CaseInsensitive)) rest = uri.mid(4);
-  else if (uri.startsWith(u"sips:", Qt::CaseInsensitive)) rest = uri.mid(5);
-  else return uri;
+  if (uri.startsWith(u"sip:", Qt::CaseInsensitive))
+    rest = uri.mid(4);
+  else if (uri.startsWith(u"sips:", Qt::CaseInsensitive))
+    rest = uri.mid(5);
+  else
+    return uri;
   const int at = rest.indexOf(u'@');
   if (at < 0) return uri;
   QString user = rest.left(at);
@@ -129,13 +132,15 @@ std::optional<QString> cleanNote(const QString& encoded) {
 
 bool isAutoAnswer(const QStringList& alertInfo, const QStringList& callInfo, const QString& answerMode) {
   if (alertInfo.join(u',').contains(u"info=alert-autoanswer", Qt::CaseInsensitive)) return true;
-  static const QRegularExpression after(QStringLiteral("answer-after=0(?!\\d)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression after(QStringLiteral("answer-after=0(?!\\d)"),
+                                        QRegularExpression::CaseInsensitiveOption);
   if (after.match(callInfo.join(u',')).hasMatch()) return true;
   return answerMode.trimmed().compare(u"auto", Qt::CaseInsensitive) == 0;
 }
 
 std::optional<QString> verstatOf(const QString& uri) {
-  static const QRegularExpression re(QStringLiteral("sips?:[^@>]*;verstat=([A-Za-z0-9-]+)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression re(QStringLiteral("sips?:[^@>]*;verstat=([A-Za-z0-9-]+)"),
+                                     QRegularExpression::CaseInsensitiveOption);
   const auto m = re.match(uri);
   if (!m.hasMatch()) return std::nullopt;
   return m.captured(1);

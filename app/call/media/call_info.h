@@ -95,7 +95,7 @@ std::optional<CallInfo> changeState(const CallInfo& info, CallState state, const
                                     std::optional<CallEndReason> endReason = std::nullopt);
 
 // Pieces of the first snapshot.
-QString remoteNumberOf(const QString& uri);          // user part of a sip:/sips: URI, else the URI
+QString remoteNumberOf(const QString& uri);  // user part of a sip:/sips: URI, else the URI
 std::optional<QString> displayNameOf(const QString& nameAddr);
 std::optional<QString> uuidOrNone(const QString& value);  // 8-4-4-4-12 hexadecimal, either case
 std::optional<QString> cleanNote(const QString& percentEncoded);

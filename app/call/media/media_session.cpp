@@ -128,13 +128,15 @@ QCoro::Task<std::shared_ptr<WebRtcMediaSession>> MediaSessionFactory::create(QLi
   // Stored devices, every failure ignored.
   if (!settings.inputId.isEmpty() || !settings.outputId.isEmpty()) {
     const auto devices = pm::MediaEngine::enumerateDevices();
-    const QString input = pickDevice(settings.inputId, settings.inputLabel, devicesOfKind(devices, QStringLiteral("audioinput")));
+    const QString input =
+        pickDevice(settings.inputId, settings.inputLabel, devicesOfKind(devices, QStringLiteral("audioinput")));
     if (!input.isEmpty()) engine->selectAudioInput(input);
     const QString output =
         pickDevice(settings.outputId, settings.outputLabel, devicesOfKind(devices, QStringLiteral("audiooutput")));
     if (!output.isEmpty()) engine->selectAudioOutput(output);
   }
-  auto session = std::make_shared<WebRtcMediaSession>(this, peerConnectionConfiguration(iceServers), std::move(engine), mic);
+  auto session =
+      std::make_shared<WebRtcMediaSession>(this, peerConnectionConfiguration(iceServers), std::move(engine), mic);
   try {
     session->start();
   } catch (...) {
@@ -253,11 +255,21 @@ void WebRtcMediaSession::onConnectionState(pm::PeerConnection* pc, pm::PeerConne
   MediaConnectionState s = MediaConnectionState::connecting;
   switch (state) {
     case pm::PeerConnectionState::new_:
-    case pm::PeerConnectionState::connecting: s = MediaConnectionState::connecting; break;
-    case pm::PeerConnectionState::connected: s = MediaConnectionState::connected; break;
-    case pm::PeerConnectionState::disconnected: s = MediaConnectionState::disconnected; break;
-    case pm::PeerConnectionState::failed: s = MediaConnectionState::failed; break;
-    case pm::PeerConnectionState::closed: s = MediaConnectionState::closed; break;
+    case pm::PeerConnectionState::connecting:
+      s = MediaConnectionState::connecting;
+      break;
+    case pm::PeerConnectionState::connected:
+      s = MediaConnectionState::connected;
+      break;
+    case pm::PeerConnectionState::disconnected:
+      s = MediaConnectionState::disconnected;
+      break;
+    case pm::PeerConnectionState::failed:
+      s = MediaConnectionState::failed;
+      break;
+    case pm::PeerConnectionState::closed:
+      s = MediaConnectionState::closed;
+      break;
   }
   emit connectionStateChanged(s);
 }
@@ -446,7 +458,8 @@ QCoro::Task<void> WebRtcMediaSession::turnCameraOn() {
   }
   if (!attachVideo(stream)) {
     dispose();
-    throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("the camera track could not be sent"));
+    throw SipEngineException(SipEngineErrorKind::cameraUnavailable,
+                             QStringLiteral("the camera track could not be sent"));
   }
   camera_ = stream;
   frontCamera_ = true;
@@ -526,7 +539,8 @@ QCoro::Task<void> WebRtcMediaSession::setScreenShare(bool on, std::optional<QStr
   if (!attachVideo(stream)) {
     camera_ = std::move(asideCamera);
     for (const auto& t : stream.tracks) t->stop();
-    throw SipEngineException(SipEngineErrorKind::screenShareUnavailable, QStringLiteral("the screen track could not be sent"));
+    throw SipEngineException(SipEngineErrorKind::screenShareUnavailable,
+                             QStringLiteral("the screen track could not be sent"));
   }
   if (asideCamera)
     for (const auto& t : asideCamera->tracks) t->stop();
@@ -615,7 +629,8 @@ VideoRoster WebRtcMediaSession::videoRoster() const {
 }
 
 QCoro::Task<MediaStats> WebRtcMediaSession::stats() {
-  if (closed_ || !current_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
+  if (closed_ || !current_)
+    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
   pm::PeerConnection* pc = current_.get();
   const QString ice = pc->iceConnectionState();
   const pm::StatsReport report = co_await pc->getStats();
@@ -673,7 +688,8 @@ void WebRtcMediaSession::applyRemoteVideoLayout(const QString& remoteSdp) {
   const QSet<QString> slides = sip::slidesVideoMids(remoteSdp);
   presentingParticipants_.clear();
   for (auto it = participantsByMid_.constBegin(); it != participantsByMid_.constEnd(); ++it)
-    if (slides.contains(it.key()) && !presentingParticipants_.contains(it.value())) presentingParticipants_ << it.value();
+    if (slides.contains(it.key()) && !presentingParticipants_.contains(it.value()))
+      presentingParticipants_ << it.value();
   if (videoLayoutSignature() != before) notifyChanged();
 }
 
@@ -698,7 +714,8 @@ RemoteVideoTiles WebRtcMediaSession::remoteVideoTiles() const {
 QString WebRtcMediaSession::videoLayoutSignature() const {
   QStringList parts;
   for (const auto& [participant, stream] : remoteVideoTiles().tiles)
-    parts << participant + u':' + (presentingParticipants_.contains(participant) ? QStringLiteral("true") : QStringLiteral("false"));
+    parts << participant + u':' +
+                 (presentingParticipants_.contains(participant) ? QStringLiteral("true") : QStringLiteral("false"));
   return parts.join(u',');
 }
 

@@ -99,8 +99,8 @@ class MediaSessionFactory {
   // settings: the stored audio settings (none: defaults). engine: capture sources and the
   // options for every peer connection (tests use test sources and pin loopback).
   explicit MediaSessionFactory(std::shared_ptr<AudioSettingsStore> settings = {},
-                               platform::media::EngineOptions engine = {},
-                               platform::TimerService* timers = nullptr, platform::Clock* clock = nullptr);
+                               platform::media::EngineOptions engine = {}, platform::TimerService* timers = nullptr,
+                               platform::Clock* clock = nullptr);
 
   // Opens the microphone and builds the session with its first peer connection; throws
   // SipEngineException microphoneUnavailable.

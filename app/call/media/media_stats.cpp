@@ -26,7 +26,8 @@ std::optional<double> numberOf(const QVariant& v) {
       if (!ok || std::isnan(d)) return std::nullopt;
       return d;
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -36,7 +37,9 @@ std::optional<qint64> integerOf(const StatsEntry& e, const char* key) {
   if (!d) return std::nullopt;
   return qint64(std::llround(*d));
 }
-std::optional<double> realOf(const StatsEntry& e, const char* key) { return numberOf(e.values.value(QLatin1String(key))); }
+std::optional<double> realOf(const StatsEntry& e, const char* key) {
+  return numberOf(e.values.value(QLatin1String(key)));
+}
 std::optional<QString> textOf(const StatsEntry& e, const char* key) {
   const QVariant v = e.values.value(QLatin1String(key));
   if (!v.isValid() || v.isNull()) return std::nullopt;

@@ -47,7 +47,8 @@ SipSetupFailure toSipSetupFailure(const platform::HttpException& failure);
 
 template <typename T>
 QCoro::Task<T> runWithErrorTable(std::function<QCoro::Task<T>()> action) {
-  return core::detail::mapHttpFailures<T>(std::move(action), [](const platform::HttpException& e) { return toSipSetupFailure(e); });
+  return core::detail::mapHttpFailures<T>(std::move(action),
+                                          [](const platform::HttpException& e) { return toSipSetupFailure(e); });
 }
 
 // The server no longer knows the device: code "VELK-DEVICE-REVOKED" or "VELK-NOT-FOUND".

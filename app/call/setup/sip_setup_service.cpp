@@ -60,7 +60,8 @@ QCoro::Task<QString> instanceIdOf(PartsPtr p) {
 
 QCoro::Task<StoredSipDevice> saveIssued(PartsPtr p, DeviceCredentials reply) {
   const DeviceProvisioning& s = reply.settings;
-  const StoredSipDevice device{p->owner, s.deviceId, s.extensionNumber, s.domain, s.sipUsername, reply.password, {}, {}, false, {}};
+  const StoredSipDevice device{p->owner, s.deviceId, s.extensionNumber, s.domain, s.sipUsername, reply.password, {}, {},
+                               false,    {}};
   // The server has issued the device (or its new password): losing it to a store failure would
   // leave an orphan against the user's device limit, so it is kept in memory and saved again.
   QCoro::Task<void> saving =
@@ -235,7 +236,8 @@ QCoro::Task<void> SipSetupService::forgetThisDevice() const {
   }
 }
 
-SipAccountConfig SipSetupService::buildAccountConfig(const StoredSipDevice& device, const std::optional<QString>& wssUrl,
+SipAccountConfig SipSetupService::buildAccountConfig(const StoredSipDevice& device,
+                                                     const std::optional<QString>& wssUrl,
                                                      const QList<ProvisionedIceServer>& iceServers,
                                                      const QString& instanceId) const {
   const Parts& p = *parts_;

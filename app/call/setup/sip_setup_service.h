@@ -45,13 +45,13 @@ bool isStoredDeviceCurrent(const SipProfile& profile, const StoredSipDevice& dev
 class SipSetupService {
  public:
   struct Parts {
-    core::AccountStore store;                  // the account's slice of the secure store
+    core::AccountStore store;  // the account's slice of the secure store
     std::shared_ptr<core::MyDevicesApi> devices;
-    QString owner;                             // the account's server URL: whose stored device
+    QString owner;  // the account's server URL: whose stored device
     core::SipDevOverrides overrides;
-    std::function<QString()> newId;            // a new random UUID
-    QString appVersion;                        // device name and User-Agent
-    std::shared_ptr<void> keepAlive;           // what must live as long as the service
+    std::function<QString()> newId;   // a new random UUID
+    QString appVersion;               // device name and User-Agent
+    std::shared_ptr<void> keepAlive;  // what must live as long as the service
   };
 
   explicit SipSetupService(Parts parts);

@@ -17,7 +17,9 @@ std::optional<QString> nonEmptyText(const QJsonObject& o, const char* key) {
   return v.toString();
 }
 
-std::optional<QString> textOnly(const QJsonValue& v) { return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt; }
+std::optional<QString> textOnly(const QJsonValue& v) {
+  return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
 
 QList<ProvisionedIceServer> storedIceServers(const QJsonValue& value) {
   QList<ProvisionedIceServer> out;
@@ -50,15 +52,22 @@ std::optional<StoredSipDevice> StoredSipDevice::fromJsonText(const std::optional
   const auto s = nonEmptyText(o, "s"), d = nonEmptyText(o, "d"), e = nonEmptyText(o, "e"), h = nonEmptyText(o, "h"),
              u = nonEmptyText(o, "u"), p = nonEmptyText(o, "p");
   if (!s || !d || !e || !h || !u || !p) return std::nullopt;
-  StoredSipDevice device{*s, *d, *e, *h, *u, SecretText(*p), textOnly(o.value(QStringLiteral("w"))),
-                         storedIceServers(o.value(QStringLiteral("i"))), o.value(QStringLiteral("o")) == QJsonValue(true),
+  StoredSipDevice device{*s,
+                         *d,
+                         *e,
+                         *h,
+                         *u,
+                         SecretText(*p),
+                         textOnly(o.value(QStringLiteral("w"))),
+                         storedIceServers(o.value(QStringLiteral("i"))),
+                         o.value(QStringLiteral("o")) == QJsonValue(true),
                          nonEmptyText(o, "t")};
   return device;
 }
 
 QString StoredSipDevice::toJsonText() const {
-  QStringList parts{member("s", owner),          member("d", deviceId),    member("e", extensionNumber),
-                    member("h", domain),         member("u", sipUsername), member("p", password.reveal())};
+  QStringList parts{member("s", owner),  member("d", deviceId),    member("e", extensionNumber),
+                    member("h", domain), member("u", sipUsername), member("p", password.reveal())};
   if (wssUrl) parts.append(member("w", *wssUrl));
   if (!iceServers.isEmpty()) {
     QJsonArray list;

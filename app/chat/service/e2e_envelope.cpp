@@ -49,7 +49,8 @@ E2eText unwrapE2eText(const QString& wire) {
   const QString rest = wire.mid(marker().size());
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(rest.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value(QStringLiteral("text")).isString())
+  if (error.error != QJsonParseError::NoError || !doc.isObject() ||
+      !doc.object().value(QStringLiteral("text")).isString())
     return {rest, std::nullopt};
   const QJsonObject o = doc.object();
   E2eText out{o.value(QStringLiteral("text")).toString(), std::nullopt};

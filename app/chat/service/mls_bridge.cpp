@@ -357,12 +357,13 @@ class MlsCall {
   }
 
   MlsCall& append(const uint8_t* p, size_t n) {
-    if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max() - len_)) throw std::length_error("request too long");
+    if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max() - len_))
+      throw std::length_error("request too long");
     const auto need = static_cast<int32_t>(len_ + static_cast<int32_t>(n));
     if (need > cap_) {
       const int64_t doubled = int64_t(cap_) * 2;
-      const auto grown = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(doubled, need),
-                                                                 std::numeric_limits<int32_t>::max()));
+      const auto grown = static_cast<int32_t>(
+          std::min<int64_t>(std::max<int64_t>(doubled, need), std::numeric_limits<int32_t>::max()));
       uint8_t* p2 = resize_(buf_, cap_, grown);
       if (!p2) throw std::bad_alloc();  // the old block is still ours and freed by the destructor
       buf_ = p2;
@@ -429,7 +430,8 @@ MlsFfiError::MlsFfiError(Kind kind, QString text)
     : std::runtime_error(text.toStdString()), kind_(kind), text_(std::move(text)) {}
 
 QString MlsFfiError::toString() const {
-  return (kind_ == Kind::core ? QStringLiteral("MlsFfiError.rejected(field0: ") : QStringLiteral("MlsFfiError.internal(field0: ")) +
+  return (kind_ == Kind::core ? QStringLiteral("MlsFfiError.rejected(field0: ")
+                              : QStringLiteral("MlsFfiError.internal(field0: ")) +
          text_ + u')';
 }
 
@@ -458,9 +460,8 @@ MlsDevice MlsDevice::restore(const QByteArray& state) {
 
 QCoro::Task<FfiPendingCommit> MlsDevice::addMember(QByteArray groupId, QByteArray keyPackage) const {
   return asyncCall<FfiPendingCommit>(
-      kAddMember, kFallible, [self = *this, groupId, keyPackage](MlsCall& c) {
-        c.device(self).bytes(groupId).bytes(keyPackage);
-      },
+      kAddMember, kFallible,
+      [self = *this, groupId, keyPackage](MlsCall& c) { c.device(self).bytes(groupId).bytes(keyPackage); },
       &readPendingCommit);
 }
 
@@ -488,15 +489,13 @@ QCoro::Task<QByteArray> MlsDevice::createGroup() const {
 QCoro::Task<QByteArray> MlsDevice::decrypt(QByteArray groupId, QByteArray ciphertext) const {
   return asyncCall<QByteArray>(
       kDecrypt, kFallible,
-      [self = *this, groupId, ciphertext](MlsCall& c) { c.device(self).bytes(groupId).bytes(ciphertext); },
-      &readBytes);
+      [self = *this, groupId, ciphertext](MlsCall& c) { c.device(self).bytes(groupId).bytes(ciphertext); }, &readBytes);
 }
 
 QCoro::Task<QByteArray> MlsDevice::encrypt(QByteArray groupId, QByteArray plaintext) const {
   return asyncCall<QByteArray>(
       kEncrypt, kFallible,
-      [self = *this, groupId, plaintext](MlsCall& c) { c.device(self).bytes(groupId).bytes(plaintext); },
-      &readBytes);
+      [self = *this, groupId, plaintext](MlsCall& c) { c.device(self).bytes(groupId).bytes(plaintext); }, &readBytes);
 }
 
 QCoro::Task<QByteArray> MlsDevice::exportState() const {

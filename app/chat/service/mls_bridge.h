@@ -59,7 +59,9 @@ class MlsFfiError : public std::runtime_error {
   // Named as the library names its variants: "MlsFfiError.rejected(field0: no such group)",
   // "MlsFfiError.internal(field0: …)".
   QString toString() const;
-  friend bool operator==(const MlsFfiError& a, const MlsFfiError& b) { return a.kind_ == b.kind_ && a.text_ == b.text_; }
+  friend bool operator==(const MlsFfiError& a, const MlsFfiError& b) {
+    return a.kind_ == b.kind_ && a.text_ == b.text_;
+  }
   friend size_t qHash(const MlsFfiError& e, size_t seed = 0) { return qHashMulti(seed, int(e.kind_), e.text_); }
 
  private:

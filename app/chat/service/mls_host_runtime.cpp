@@ -70,7 +70,8 @@ bool mls_host::postMessage(int64_t port, MlsHostMessage* message) {
   }
   auto reply = std::make_shared<MlsReplyBytes>(message->data, message->length, message->peer, message->release);
   // Posted events that never run (the application ends first) drop the reply and release it.
-  QMetaObject::invokeMethod(app, [port, reply]() mutable { deliverTo(port, std::move(reply)); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [port, reply]() mutable { deliverTo(port, std::move(reply)); }, Qt::QueuedConnection);
   return true;
 }
 

@@ -9,16 +9,17 @@ using platform::NotifierProvider;
 using platform::Provider;
 using platform::Ref;
 
-const Provider<AccountServices*> accountServicesProvider(QStringLiteral("accountServicesProvider"), [](Ref&) -> AccountServices* {
-  throw platform::ProviderError("accountServicesProvider is not set: the start sequence overrides it");
-});
+const Provider<AccountServices*> accountServicesProvider(
+    QStringLiteral("accountServicesProvider"), [](Ref&) -> AccountServices* {
+      throw platform::ProviderError("accountServicesProvider is not set: the start sequence overrides it");
+    });
 
 const NotifierProvider<ServicesMirror<int>> accountEpochProvider(QStringLiteral("accountEpochProvider"), [] {
-  return std::make_unique<ServicesMirror<int>>(
-      [](const AccountServices& s) { return s.accountEpoch(); },
-      [](AccountServices& s, std::function<void()> f) {
-        return QObject::connect(&s, &AccountServices::accountEpochChanged, &s, [f](int) { f(); });
-      });
+  return std::make_unique<ServicesMirror<int>>([](const AccountServices& s) { return s.accountEpoch(); },
+                                               [](AccountServices& s, std::function<void()> f) {
+                                                 return QObject::connect(&s, &AccountServices::accountEpochChanged, &s,
+                                                                         [f](int) { f(); });
+                                               });
 });
 
 const NotifierProvider<ServicesMirror<std::optional<QString>>> activeAccountIdProvider(
@@ -31,19 +32,19 @@ const NotifierProvider<ServicesMirror<std::optional<QString>>> activeAccountIdPr
     });
 
 const NotifierProvider<ServicesMirror<QString>> serverBaseUrlProvider(QStringLiteral("serverBaseUrlProvider"), [] {
-  return std::make_unique<ServicesMirror<QString>>(
-      [](const AccountServices& s) { return s.serverBaseUrl(); },
-      [](AccountServices& s, std::function<void()> f) {
-        return QObject::connect(&s, &AccountServices::serverBaseUrlChanged, &s, [f](const QString&) { f(); });
-      });
+  return std::make_unique<ServicesMirror<QString>>([](const AccountServices& s) { return s.serverBaseUrl(); },
+                                                   [](AccountServices& s, std::function<void()> f) {
+                                                     return QObject::connect(&s, &AccountServices::serverBaseUrlChanged,
+                                                                             &s, [f](const QString&) { f(); });
+                                                   });
 });
 
 const NotifierProvider<ServicesMirror<AccountList>> accountListProvider(QStringLiteral("accountListProvider"), [] {
-  return std::make_unique<ServicesMirror<AccountList>>(
-      [](const AccountServices& s) { return s.accountList(); },
-      [](AccountServices& s, std::function<void()> f) {
-        return QObject::connect(&s, &AccountServices::accountListChanged, &s, f);
-      });
+  return std::make_unique<ServicesMirror<AccountList>>([](const AccountServices& s) { return s.accountList(); },
+                                                       [](AccountServices& s, std::function<void()> f) {
+                                                         return QObject::connect(
+                                                             &s, &AccountServices::accountListChanged, &s, f);
+                                                       });
 });
 
 const Provider<AccountStore> accountStoreProvider(QStringLiteral("accountStoreProvider"), [](Ref& ref) {
@@ -52,11 +53,13 @@ const Provider<AccountStore> accountStoreProvider(QStringLiteral("accountStorePr
   return AccountStore::forAccount(&s->secureStore(), id);
 });
 
-const Provider<std::shared_ptr<platform::HttpClient>> httpClientProvider(QStringLiteral("httpClientProvider"), [](Ref& ref) {
-  AccountServices* s = ref.watch(accountServicesProvider);
-  ref.watch(accountEpochProvider);
-  return s->mainClients().main;
-});
+const Provider<std::shared_ptr<platform::HttpClient>> httpClientProvider(QStringLiteral("httpClientProvider"),
+                                                                         [](Ref& ref) {
+                                                                           AccountServices* s =
+                                                                               ref.watch(accountServicesProvider);
+                                                                           ref.watch(accountEpochProvider);
+                                                                           return s->mainClients().main;
+                                                                         });
 
 const Provider<std::shared_ptr<ApiClient>> apiClientProvider(QStringLiteral("apiClientProvider"), [](Ref& ref) {
   auto client = ref.watch(httpClientProvider);
@@ -70,12 +73,15 @@ const Provider<auth::AuthApi> authApiProvider(QStringLiteral("authApiProvider"),
   return s->authApi();
 });
 
-const Provider<std::shared_ptr<MyDevicesApi>> myDevicesApiProvider(QStringLiteral("myDevicesApiProvider"), [](Ref& ref) {
-  std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
-  // The group lives in (and shares the life of) the ApiClient.
-  MyDevicesApi* group = &api->group<MyDevicesApi>();
-  return std::shared_ptr<MyDevicesApi>(api, group);
-});
+const Provider<std::shared_ptr<MyDevicesApi>> myDevicesApiProvider(QStringLiteral("myDevicesApiProvider"),
+                                                                   [](Ref& ref) {
+                                                                     std::shared_ptr<ApiClient> api =
+                                                                         ref.watch(apiClientProvider);
+                                                                     // The group lives in (and shares the life of) the
+                                                                     // ApiClient.
+                                                                     MyDevicesApi* group = &api->group<MyDevicesApi>();
+                                                                     return std::shared_ptr<MyDevicesApi>(api, group);
+                                                                   });
 
 const Family<QString, Provider<QString>> accountServerUrlProvider(
     QStringLiteral("accountServerUrlProvider"),

@@ -52,7 +52,8 @@ extern const platform::Provider<auth::AuthApi> authApiProvider;
 extern const platform::Provider<std::shared_ptr<MyDevicesApi>> myDevicesApiProvider;
 
 extern const platform::Family<QString, platform::Provider<QString>> accountServerUrlProvider;
-extern const platform::Family<QString, platform::Provider<std::shared_ptr<platform::HttpClient>>> accountHttpClientProvider;
+extern const platform::Family<QString, platform::Provider<std::shared_ptr<platform::HttpClient>>>
+    accountHttpClientProvider;
 extern const platform::Family<QString, platform::Provider<auth::AuthApi>> accountAuthApiProvider;
 extern const platform::Family<QString, platform::Provider<std::shared_ptr<MyDevicesApi>>> accountMyDevicesApiProvider;
 

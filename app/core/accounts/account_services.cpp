@@ -90,7 +90,8 @@ const AccountClients& AccountServices::mainClients() {
   };
   // The refresh group is read once, when the chain is built.
   const auth::AuthApi api = authApi();
-  main_ = buildMainClients(partsFor(accountStore(), [api] { return api; }, fail));
+  main_ = buildMainClients(partsFor(
+      accountStore(), [api] { return api; }, fail));
   return *main_;
 }
 
@@ -126,7 +127,9 @@ const AccountClients& AccountServices::accountClients(const QString& id) {
   };
   const auth::AuthApi api = accountAuthApi(id);
   Family f{accountServerUrl(id),
-           buildOtherAccountClients(partsFor(AccountStore::forAccount(&store_, id), [api] { return api; }, fail)), alive};
+           buildOtherAccountClients(partsFor(
+               AccountStore::forAccount(&store_, id), [api] { return api; }, fail)),
+           alive};
   return families_.insert(id, f)->clients;
 }
 

@@ -79,7 +79,8 @@ class AccountServices : public QObject {
   void authFailureSignal(const QString& accountId, const auth::AuthException& failure);
 
  private:
-  ChainParts partsFor(AccountStore store, std::function<auth::AuthApi()> api, std::function<void(const auth::AuthException&)> fail);
+  ChainParts partsFor(AccountStore store, std::function<auth::AuthApi()> api,
+                      std::function<void(const auth::AuthException&)> fail);
   void disposeMain();
 
   SecureStore& store_;

@@ -26,9 +26,9 @@ QCoro::Task<AccountList> migrateLegacy(AccountStore device) {
   if (!session && !sipDevice) co_return AccountList{};
   const std::optional<QString> sipInstance = co_await device.read(QStringLiteral("velk.sip_instance"));
   const QString prefix = accountKeyPrefix(QStringLiteral("a1"));
-  for (const auto& [name, value] : {std::pair{QStringLiteral("session"), session},
-                                    std::pair{QStringLiteral("sip_device"), sipDevice},
-                                    std::pair{QStringLiteral("sip_instance"), sipInstance}}) {
+  for (const auto& [name, value] :
+       {std::pair{QStringLiteral("session"), session}, std::pair{QStringLiteral("sip_device"), sipDevice},
+        std::pair{QStringLiteral("sip_instance"), sipInstance}}) {
     if (!value) continue;
     QString key = prefix + name;
     std::optional<QString> copy = value;
@@ -44,7 +44,8 @@ QCoro::Task<AccountList> migrateLegacy(AccountStore device) {
     server = stored.value_or(QString());
   }
   const QString extension = record.value(QStringLiteral("e")).toString();
-  list = AccountList{{SavedAccount{QStringLiteral("a1"), server, {}, extension}}, QStringLiteral("a1"), QStringLiteral("a1")};
+  list = AccountList{
+      {SavedAccount{QStringLiteral("a1"), server, {}, extension}}, QStringLiteral("a1"), QStringLiteral("a1")};
   co_await saveAccountList(device, list);
   co_await device.remove(QStringLiteral("velk.session"));
   co_await device.remove(QStringLiteral("velk.sip_device"));

@@ -2,9 +2,7 @@
 
 namespace tarn::core {
 
-MemoryKeyStore::~MemoryKeyStore() {
-  hung_.reject(std::make_exception_ptr(KeyStoreError("the key store was closed")));
-}
+MemoryKeyStore::~MemoryKeyStore() { hung_.reject(std::make_exception_ptr(KeyStoreError("the key store was closed"))); }
 
 VaultAttributes VaultAttributes::primary() {
   return VaultAttributes{QStringLiteral("velk_settings"), QStringLiteral("K4W8N2R6HD.com.quorvane.velk"), true, false,

@@ -29,10 +29,10 @@ struct VaultAttributes {
   bool synchronizable = false;
   QString accessibility = QStringLiteral("whenUnlocked");
 
-  static VaultAttributes primary();   // "velk_settings", access group, data-protection keychain
-  static VaultAttributes fallback();  // "velk_settings", no access group, legacy keychain
+  static VaultAttributes primary();                          // "velk_settings", access group, data-protection keychain
+  static VaultAttributes fallback();                         // "velk_settings", no access group, legacy keychain
   static VaultAttributes ofService(const QString& service);  // no access group, defaults otherwise
-  QString slot() const;               // identifies the keychain the attributes select
+  QString slot() const;                                      // identifies the keychain the attributes select
   bool operator==(const VaultAttributes&) const = default;
 };
 
@@ -57,7 +57,9 @@ class MemoryKeyStore : public KeyStoreBackend {
   // Faults per keychain slot (VaultAttributes::slot()).
   void setReadFault(const VaultAttributes& a, Fault f) { readFaults_[a.slot()] = f; }
   void setWriteFault(const VaultAttributes& a, Fault f) { writeFaults_[a.slot()] = f; }
-  void put(const VaultAttributes& a, const QString& key, const QString& value) { items_[a.slot() + u'|' + key] = value; }
+  void put(const VaultAttributes& a, const QString& key, const QString& value) {
+    items_[a.slot() + u'|' + key] = value;
+  }
   std::optional<QString> item(const VaultAttributes& a, const QString& key) const;
   int writes() const { return writes_; }
   int reads() const { return reads_; }

@@ -241,7 +241,8 @@ QCoro::Task<void> SecureStore::writeLocked(const QString& key, const std::option
     entries_.insert(key, *old);
   else
     entries_.remove(key);
-  qCWarning(lcVault).noquote() << "[vault] writing the vault item failed (" + describe(failure) + "); value not changed";
+  qCWarning(lcVault).noquote() << "[vault] writing the vault item failed (" + describe(failure) +
+                                      "); value not changed";
   std::rethrow_exception(failure);
 }
 

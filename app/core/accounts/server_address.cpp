@@ -138,12 +138,18 @@ QString serverAddressErrorText(const ServerAddress& a) {
   if (a.insecureScheme)
     return QStringLiteral("Plain http is allowed only for this computer (localhost, 127.0.0.1, ::1); use https");
   switch (*a.error) {
-    case ServerAddressError::empty: return QStringLiteral("Enter the server address");
-    case ServerAddressError::space: return QStringLiteral("The server address cannot contain spaces");
-    case ServerAddressError::scheme: return QStringLiteral("The server address must start with https:// or nothing");
-    case ServerAddressError::path: return QStringLiteral("The server address cannot contain a user name or \\");
-    case ServerAddressError::port: return QStringLiteral("The port must be a number from 1 to 65535");
-    case ServerAddressError::invalid: return QStringLiteral("This is not a valid host name or address");
+    case ServerAddressError::empty:
+      return QStringLiteral("Enter the server address");
+    case ServerAddressError::space:
+      return QStringLiteral("The server address cannot contain spaces");
+    case ServerAddressError::scheme:
+      return QStringLiteral("The server address must start with https:// or nothing");
+    case ServerAddressError::path:
+      return QStringLiteral("The server address cannot contain a user name or \\");
+    case ServerAddressError::port:
+      return QStringLiteral("The port must be a number from 1 to 65535");
+    case ServerAddressError::invalid:
+      return QStringLiteral("This is not a valid host name or address");
   }
   return {};
 }

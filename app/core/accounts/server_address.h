@@ -34,9 +34,9 @@ QString composeServerUrl(const QString& host, const std::optional<QString>& sche
 
 struct ServerFieldInputs {
   QString fieldText;
-  std::optional<QString> chosenScheme;   // set when the user picked one explicitly
-  QString currentBaseUrl;                // serverBaseUrl
-  std::optional<QString> lockedServer;   // managed configuration's locked server (none here)
+  std::optional<QString> chosenScheme;  // set when the user picked one explicitly
+  QString currentBaseUrl;               // serverBaseUrl
+  std::optional<QString> lockedServer;  // managed configuration's locked server (none here)
 };
 QString effectiveServerUrl(const ServerFieldInputs& in);
 std::optional<QString> validServerUrl(const ServerFieldInputs& in);

@@ -11,14 +11,16 @@ namespace tarn::core {
 const platform::StateProvider<bool> crashOptInProvider(QStringLiteral("crashOptInProvider"),
                                                        [](platform::Ref&) { return false; });
 
-const platform::Provider<CrashReporterConfig> crashReporterConfigProvider(
-    QStringLiteral("crashReporterConfigProvider"), [](platform::Ref&) { return CrashReporterConfig{}; });
+const platform::Provider<CrashReporterConfig> crashReporterConfigProvider(QStringLiteral("crashReporterConfigProvider"),
+                                                                          [](platform::Ref&) {
+                                                                            return CrashReporterConfig{};
+                                                                          });
 
 QCoro::Task<bool> readCrashOptIn(SecureStore& store) {
   const QString key = QString::fromLatin1(kCrashOptInKey);
   try {
     const std::optional<QString> value = co_await store.read(key);
-    co_return value && *value == u"1";
+    co_return value&&* value == u"1";
   } catch (const std::exception& e) {
     qInfo().noquote() << "[crash] the opt-in could not be read:" << e.what();
     co_return false;

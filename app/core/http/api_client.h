@@ -53,7 +53,8 @@ class ApiClient {
   template <typename G>
   G& group() {
     auto it = groups_.find(std::type_index(typeid(G)));
-    if (it == groups_.end()) it = groups_.emplace(std::type_index(typeid(G)), std::make_unique<G>(httpClient_, baseUrl_)).first;
+    if (it == groups_.end())
+      it = groups_.emplace(std::type_index(typeid(G)), std::make_unique<G>(httpClient_, baseUrl_)).first;
     return static_cast<G&>(*it->second);
   }
 

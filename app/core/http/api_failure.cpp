@@ -118,8 +118,9 @@ ApiFailure ApiFailure::from(const platform::HttpException& failure) {
 }
 
 QString ApiFailure::toString() const {
-  return QStringLiteral("ApiFailure(forbidden: %1, outdated: %2, conflict: %3, unauthorized: %4, unreachable: %5, "
-                        "routeMissing: %6)")
+  return QStringLiteral(
+             "ApiFailure(forbidden: %1, outdated: %2, conflict: %3, unauthorized: %4, unreachable: %5, "
+             "routeMissing: %6)")
       .arg(flag(forbidden), flag(outdated), flag(conflict), flag(unauthorized), flag(unreachable), flag(routeMissing));
 }
 

@@ -21,8 +21,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include <exception>
 #include <concepts>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,14 +82,15 @@ QCoro::Task<T> mapHttpFailures(std::function<QCoro::Task<T>()> action, Map map) 
 // Awaits the action; an HttpException becomes ApiFailure::from of it, anything else is rethrown.
 template <typename T>
 QCoro::Task<T> runApiCall(std::function<QCoro::Task<T>()> action) {
-  return detail::mapHttpFailures<T>(std::move(action), [](const platform::HttpException& e) { return ApiFailure::from(e); });
+  return detail::mapHttpFailures<T>(std::move(action),
+                                    [](const platform::HttpException& e) { return ApiFailure::from(e); });
 }
 
 // Runs a REST group's whole-list call (say, every page of the directory) inside runApiCall, so a
 // transport failure of any of its requests arrives as ApiFailure; a reply that does not decode
 // passes unchanged. The group is held until the call ends.
 template <typename Group, typename ListCall>
-  requires std::invocable<ListCall&, Group&>
+requires std::invocable<ListCall&, Group&>
 auto fetchListViaApi(std::shared_ptr<Group> group, ListCall listCall) {
   using Value = typename std::invoke_result_t<ListCall&, Group&>::value_type;
   return runApiCall<Value>(

@@ -86,7 +86,8 @@ QCoro::Task<RequestAction> AuthInterceptor::onRequest(RequestOptions options) {
 
 QCoro::Task<ErrorAction> AuthInterceptor::onError(HttpException error) {
   if (!error.response || error.response->statusCode != 401) co_return ErrorAction::next(std::move(error));
-  if (error.requestOptions.extra.value(QLatin1String(kRetriedFlag)).toBool()) co_return ErrorAction::next(std::move(error));
+  if (error.requestOptions.extra.value(QLatin1String(kRetriedFlag)).toBool())
+    co_return ErrorAction::next(std::move(error));
   // A 401 from elsewhere says nothing about the account's token.
   if (!carriesToken(error.requestOptions.uri())) co_return ErrorAction::next(std::move(error));
   const QString header = error.requestOptions.headers.value(kAuthorization);

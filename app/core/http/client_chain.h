@@ -46,8 +46,8 @@ struct ChainParts {
   AuthInterceptor::LoadTokens loadTokens;
   AuthInterceptor::Refresh refresh;
   AuthInterceptor::OnAuthFailure onAuthFailure;
-  NowFn now;                                          // empty: the system clock
-  AcceptLanguageInterceptor::TagSource localeTag;     // empty: the current locale tag
+  NowFn now;                                           // empty: the system clock
+  AcceptLanguageInterceptor::TagSource localeTag;      // empty: the current locale tag
   ChatSendRewriteInterceptor::RoomCheck roomReadable;  // empty: the built-in room check
   std::shared_ptr<OfflineLayer> offline;               // null until the offline layer exists
 };

@@ -44,8 +44,9 @@ struct CursorPage {
   QJsonObject toJson() const {
     QJsonArray list;
     for (const T& item : items) list.append(item.toJson());
-    return QJsonObject{{QStringLiteral("items"), list},
-                       {QStringLiteral("next_cursor"), nextCursor ? QJsonValue(*nextCursor) : QJsonValue(QJsonValue::Null)}};
+    return QJsonObject{
+        {QStringLiteral("items"), list},
+        {QStringLiteral("next_cursor"), nextCursor ? QJsonValue(*nextCursor) : QJsonValue(QJsonValue::Null)}};
   }
 };
 

@@ -52,7 +52,8 @@ QJsonValue dropNulls(const QJsonValue& value) {
   return value;
 }
 
-ChatSendRewriteInterceptor::ChatSendRewriteInterceptor(RoomCheck roomReadable) : roomReadable_(std::move(roomReadable)) {
+ChatSendRewriteInterceptor::ChatSendRewriteInterceptor(RoomCheck roomReadable)
+    : roomReadable_(std::move(roomReadable)) {
   // With no room record registered, any entry with an id counts as a room.
   if (!roomReadable_)
     roomReadable_ = [](const QJsonObject& room) {

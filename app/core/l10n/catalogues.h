@@ -5,8 +5,8 @@
 // overrides > pack (or flat messages) > shipped catalogue of the tag > shipped English.
 // Threading: UI event loop; a load is a task and publishes its Localizer when it completes.
 
-#include "app/core/l10n/localizer.h"
 #include "app/core/l10n/locales.h"
+#include "app/core/l10n/localizer.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>

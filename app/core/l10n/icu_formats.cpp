@@ -198,7 +198,11 @@ std::optional<QString> formatPercent(double value, const QString& tag) {
   return fromIcu(out);
 }
 
-std::optional<QString> formatDate(const QDateTime& value, const QString& tag) { return formatDateTime(value, tag, true); }
-std::optional<QString> formatTime(const QDateTime& value, const QString& tag) { return formatDateTime(value, tag, false); }
+std::optional<QString> formatDate(const QDateTime& value, const QString& tag) {
+  return formatDateTime(value, tag, true);
+}
+std::optional<QString> formatTime(const QDateTime& value, const QString& tag) {
+  return formatDateTime(value, tag, false);
+}
 
 }  // namespace tarn::core

@@ -207,8 +207,8 @@ std::optional<LocaleId> findMatch(const LocaleId& wanted, const std::vector<Loca
 }
 }  // namespace
 
-LocaleId resolveAppLocale(const std::optional<std::vector<LocaleId>>& preferred,
-                          const std::vector<LocaleId>& supported, const std::optional<QString>& fallbackTag) {
+LocaleId resolveAppLocale(const std::optional<std::vector<LocaleId>>& preferred, const std::vector<LocaleId>& supported,
+                          const std::optional<QString>& fallbackTag) {
   if (preferred) {
     for (const LocaleId& p : *preferred) {
       if (auto m = findMatch(p, supported)) return *m;

@@ -54,8 +54,8 @@ bool isLocaleSupported(const QStringList& serverTags, const LocaleId& locale);
 std::vector<LocaleId> supportedLocales(const QStringList& uploadedTags);
 
 // preferred: the operating system's list (none when unknown); fallbackTag: the profile language.
-LocaleId resolveAppLocale(const std::optional<std::vector<LocaleId>>& preferred,
-                          const std::vector<LocaleId>& supported, const std::optional<QString>& fallbackTag);
+LocaleId resolveAppLocale(const std::optional<std::vector<LocaleId>>& preferred, const std::vector<LocaleId>& supported,
+                          const std::optional<QString>& fallbackTag);
 
 // The system's preferred locales, most preferred first.
 std::vector<LocaleId> systemPreferredLocales();
@@ -90,7 +90,7 @@ void applyRegionalFormats(const std::optional<RegionalFormats>& formats);
 // The body of regionalFormatsProvider: without a user session clears the values and gives none;
 // otherwise loads the profile (GET /api/v1/me) through loadProfile and applies its `region`.
 // A failure gives none and leaves the values as they were.
-QCoro::Task<std::optional<RegionalFormats>> loadRegionalFormats(
-    bool hasUserSession, std::function<QCoro::Task<QJsonObject>()> loadProfile);
+QCoro::Task<std::optional<RegionalFormats>> loadRegionalFormats(bool hasUserSession,
+                                                                std::function<QCoro::Task<QJsonObject>()> loadProfile);
 
 }  // namespace tarn::core

@@ -229,9 +229,7 @@ MessageCache& messageCache() {
   return cache;
 }
 
-bool isNullValue(const QVariant& v) {
-  return !v.isValid() || v.metaType().id() == QMetaType::Nullptr;
-}
+bool isNullValue(const QVariant& v) { return !v.isValid() || v.metaType().id() == QMetaType::Nullptr; }
 
 bool isNumber(const QVariant& v) {
   switch (v.metaType().id()) {
@@ -253,7 +251,9 @@ bool isNumber(const QVariant& v) {
   }
 }
 
-bool isIntegerType(const QVariant& v) { return isNumber(v) && v.metaType().id() != QMetaType::Double && v.metaType().id() != QMetaType::Float; }
+bool isIntegerType(const QVariant& v) {
+  return isNumber(v) && v.metaType().id() != QMetaType::Double && v.metaType().id() != QMetaType::Float;
+}
 
 QString doubleText(double d) {
   if (std::isnan(d)) return QStringLiteral("NaN");

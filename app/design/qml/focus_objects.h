@@ -2,8 +2,8 @@
 // TarnFocus: keyboard helpers of the shared controls. The arrow keys of tab bars, rails, chip
 // rows, menus and lists move the focus among the Tab stops of their own group only.
 
-#include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QObject>
 #include <QtQuick/QQuickItem>
 
 class QQmlEngine;

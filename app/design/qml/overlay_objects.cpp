@@ -36,11 +36,16 @@ void ToastStateQml::setDuration(int ms) {
 
 QString ToastStateQml::phase() const {
   switch (life_->phase()) {
-    case ToastLifecycle::Phase::idle: return QStringLiteral("idle");
-    case ToastLifecycle::Phase::entering: return QStringLiteral("entering");
-    case ToastLifecycle::Phase::shown: return QStringLiteral("shown");
-    case ToastLifecycle::Phase::leaving: return QStringLiteral("leaving");
-    case ToastLifecycle::Phase::gone: return QStringLiteral("gone");
+    case ToastLifecycle::Phase::idle:
+      return QStringLiteral("idle");
+    case ToastLifecycle::Phase::entering:
+      return QStringLiteral("entering");
+    case ToastLifecycle::Phase::shown:
+      return QStringLiteral("shown");
+    case ToastLifecycle::Phase::leaving:
+      return QStringLiteral("leaving");
+    case ToastLifecycle::Phase::gone:
+      return QStringLiteral("gone");
   }
   return {};
 }

@@ -5,12 +5,12 @@
 
 #include "app/design/rules/toast_lifecycle.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <QtQml/QQmlComponent>
-#include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
 #include <memory>
@@ -22,7 +22,7 @@ class QJSEngine;
 namespace tarn::platform {
 class Clock;
 class TimerService;
-}
+}  // namespace tarn::platform
 
 namespace tarn::design {
 

@@ -2,8 +2,8 @@
 // QML items that paint the design system's vector shapes (and a soft shadow), through the
 // painter functions of app/design/rules/painters.h.
 
-#include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
+#include <QtGui/QColor>
 #include <QtQuick/QQuickPaintedItem>
 
 namespace tarn::design {

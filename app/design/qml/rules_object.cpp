@@ -40,9 +40,16 @@ QVariantMap TarnRulesQml::glass(const QString& edge, bool shadow, bool native, c
   in.native = native;
   in.hostNativeGlass = theme().nativeGlass();
   const GlassPaint p = resolveGlass(tokens(), in);
-  return {{"style", toString(in.style).section('.', 1)}, {"native", p.useNativeView}, {"fill", p.fill},
-          {"borderColour", p.borderColour}, {"borderWidth", p.borderWidth}, {"borderTop", p.borderTop},
-          {"borderSides", p.borderSides}, {"sheen", p.sheen}, {"blurSigma", p.blurSigma}, {"saturate", p.saturate},
+  return {{"style", toString(in.style).section('.', 1)},
+          {"native", p.useNativeView},
+          {"fill", p.fill},
+          {"borderColour", p.borderColour},
+          {"borderWidth", p.borderWidth},
+          {"borderTop", p.borderTop},
+          {"borderSides", p.borderSides},
+          {"sheen", p.sheen},
+          {"blurSigma", p.blurSigma},
+          {"saturate", p.saturate},
           {"shadows", shadowList(p.shadows)}};
 }
 
@@ -51,36 +58,38 @@ QVariantMap TarnRulesQml::button(const QString& variant, const QString& size, bo
   const ButtonLook b = buttonLook(tokens(), buttonVariantFromString(variant).value_or(TarnButtonVariant::primary),
                                   buttonSizeFromString(size).value_or(TarnButtonSize::regular), hasAction, loading,
                                   pressed, hovered, theme().textScale());
-  return {{"enabled", b.enabled}, {"background", b.background}, {"foreground", b.foreground}, {"border", b.border},
-          {"borderWidth", b.borderWidth}, {"overlay", b.overlay}, {"height", b.height}, {"minWidth", b.minWidth},
-          {"inset", b.horizontalInset}, {"labelStyle", b.labelStyle}, {"maxLines", b.maxLines},
-          {"centred", b.centred}};
+  return {{"enabled", b.enabled},       {"background", b.background},   {"foreground", b.foreground},
+          {"border", b.border},         {"borderWidth", b.borderWidth}, {"overlay", b.overlay},
+          {"height", b.height},         {"minWidth", b.minWidth},       {"inset", b.horizontalInset},
+          {"labelStyle", b.labelStyle}, {"maxLines", b.maxLines},       {"centred", b.centred}};
 }
 
-QVariantMap TarnRulesQml::iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph, const QVariant& colourArg,
-                                     bool inToolbarScope, bool compact, bool pressed, bool hovered) const {
+QVariantMap TarnRulesQml::iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph,
+                                     const QVariant& colourArg, bool inToolbarScope, bool compact, bool pressed,
+                                     bool hovered) const {
   const bool bar = inGlassToolbar(inToolbarScope, theme().glassStyle());
   const IconButtonLook l = iconButtonLook(
       tokens(), hasAction, filled, selected, hasGlyph,
       colourArg.isValid() && !colourArg.isNull() ? std::optional<QColor>(colourArg.value<QColor>()) : std::nullopt, bar,
       compact, pressed, hovered);
-  return {{"enabled", l.enabled}, {"inBar", l.inBar}, {"glassToolbar", bar}, {"foreground", l.foreground},
-          {"background", l.background}, {"overlay", l.overlay}, {"diameter", l.diameter}, {"boxSize", l.boxSize},
-          {"iconSize", l.iconSize}, {"glyphSize", l.glyphSize}};
+  return {{"enabled", l.enabled},       {"inBar", l.inBar},           {"glassToolbar", bar},
+          {"foreground", l.foreground}, {"background", l.background}, {"overlay", l.overlay},
+          {"diameter", l.diameter},     {"boxSize", l.boxSize},       {"iconSize", l.iconSize},
+          {"glyphSize", l.glyphSize}};
 }
 
 QVariantMap TarnRulesQml::dialKey(double diameter, bool pressed) const {
   const QSizeF box = dialKeyContentBox(diameter);
   const DialKeyLook l = dialKeyLook(tokens(), theme().glassStyle(), theme().highContrast(), pressed);
   return {{"boxWidth", box.width()}, {"boxHeight", box.height()}, {"background", l.background},
-          {"border", l.border}, {"onGlass", l.onGlass}, {"textScale", dialKeyTextScale(theme().textScale())}};
+          {"border", l.border},      {"onGlass", l.onGlass},      {"textScale", dialKeyTextScale(theme().textScale())}};
 }
 
 QVariantMap TarnRulesQml::chip(bool hasAction, bool selected, bool dense, bool hasIcon) const {
   const ChipLook c = chipLook(tokens(), hasAction, selected, dense, hasIcon);
-  return {{"enabled", c.enabled}, {"showCheck", c.showCheck}, {"foreground", c.foreground},
-          {"background", c.background}, {"border", c.border}, {"hInset", c.horizontalInset},
-          {"vInset", c.verticalInset}, {"minHeight", c.minHeight}};
+  return {{"enabled", c.enabled},       {"showCheck", c.showCheck}, {"foreground", c.foreground},
+          {"background", c.background}, {"border", c.border},       {"hInset", c.horizontalInset},
+          {"vInset", c.verticalInset},  {"minHeight", c.minHeight}};
 }
 
 QVariantMap TarnRulesQml::checkBox(bool selected) const {
@@ -92,8 +101,14 @@ QVariantMap TarnRulesQml::callAction(const QString& kind, bool hasAction, bool a
   const CallActionLook l =
       callActionLook(tokens(), theme().callColours(), callActionKindFromString(kind).value_or(CallActionKind::control),
                      hasAction, active, size > 0 ? std::optional<double>(size) : std::nullopt, theme().glassStyle());
-  return {{"enabled", l.enabled}, {"glass", l.glass}, {"fill", l.fill}, {"icon", l.icon}, {"caption", l.caption},
-          {"diameter", l.diameter}, {"captionMin", l.captionMinWidth}, {"captionMax", l.captionMaxWidth}};
+  return {{"enabled", l.enabled},
+          {"glass", l.glass},
+          {"fill", l.fill},
+          {"icon", l.icon},
+          {"caption", l.caption},
+          {"diameter", l.diameter},
+          {"captionMin", l.captionMinWidth},
+          {"captionMax", l.captionMaxWidth}};
 }
 
 double TarnRulesQml::ringingAlpha(bool active, double value) const { return tarn::design::ringingAlpha(active, value); }
@@ -103,10 +118,15 @@ QVariantMap TarnRulesQml::avatar(const QString& name, double size, const QString
   const AvatarLook a = avatarLook(size, p.has_value());
   const QString initials = avatarInitials(name);
   const bool icon = !hasImage && initials.isEmpty();
-  QVariantMap m{{"initials", initials}, {"personIcon", icon}, {"ringWidth", a.ringWidth}, {"inset", a.inset},
-                {"outerSize", a.outerSize}, {"fontSize", a.fontSize},
-                {"background", icon ? tokens().fillStrong : avatarPaletteColour(avatarPaletteIndex(name), theme().dark())},
-                {"accessibleName", avatarAccessibleName(name, p)}};
+  QVariantMap m{
+      {"initials", initials},
+      {"personIcon", icon},
+      {"ringWidth", a.ringWidth},
+      {"inset", a.inset},
+      {"outerSize", a.outerSize},
+      {"fontSize", a.fontSize},
+      {"background", icon ? tokens().fillStrong : avatarPaletteColour(avatarPaletteIndex(name), theme().dark())},
+      {"accessibleName", avatarAccessibleName(name, p)}};
   if (p) m["ringColour"] = presenceColour(tokens(), *p);
   return m;
 }
@@ -116,21 +136,30 @@ QVariantMap TarnRulesQml::badge(const QVariant& count, const QString& label, con
   const std::optional<int> c = hasCount ? std::optional<int>(count.toInt()) : std::nullopt;
   const auto [fg, bg] = badgeColours(tokens(), toneFromString(tone).value_or(TarnTone::neutral), hasCount);
   const QString text = badgeText(c, label);
-  return {{"text", text}, {"visible", !text.isEmpty()}, {"foreground", fg}, {"background", bg},
-          {"minSize", badgeMinSize(theme().textScale())}, {"style", hasCount ? "badgeNumber" : "overline"}};
+  return {{"text", text},
+          {"visible", !text.isEmpty()},
+          {"foreground", fg},
+          {"background", bg},
+          {"minSize", badgeMinSize(theme().textScale())},
+          {"style", hasCount ? "badgeNumber" : "overline"}};
 }
 
 QVariantMap TarnRulesQml::notice(const QString& tone) const {
   const TarnTone t = toneFromString(tone).value_or(TarnTone::neutral);
   const auto [fg, bg] = toneColours(tokens(), t);
-  return {{"foreground", fg}, {"background", bg}, {"icon", noticeIconCodePoint(t)}, {"live", noticeIsLiveRegion(t)},
+  return {{"foreground", fg},
+          {"background", bg},
+          {"icon", noticeIconCodePoint(t)},
+          {"live", noticeIsLiveRegion(t)},
           {"closeIcon", kCloseIcon}};
 }
 
 QVariantMap TarnRulesQml::statusStrip(const QString& severity, int icon) const {
   const StripSeverity s = stripSeverityFromString(severity).value_or(StripSeverity::info);
   const auto [fg, bg] = stripColours(tokens(), s);
-  return {{"foreground", fg}, {"background", bg}, {"icon", icon > 0 ? icon : stripIconCodePoint(s)},
+  return {{"foreground", fg},
+          {"background", bg},
+          {"icon", icon > 0 ? icon : stripIconCodePoint(s)},
           {"liquid", theme().liquid() && !theme().highContrast()}};
 }
 
@@ -164,13 +193,15 @@ QVariantMap TarnRulesQml::tabItem(bool selected) const {
 QVariantMap TarnRulesQml::tabBar() const {
   const TarnGlassStyle st = theme().glassStyle();
   static const char* edges[] = {"all", "top", "none"};
-  return {{"floating", st == TarnGlassStyle::liquid}, {"rowHeight", tabBarRowHeight(st)},
+  return {{"floating", st == TarnGlassStyle::liquid},
+          {"rowHeight", tabBarRowHeight(st)},
           {"edge", edges[int(tabBarEdge(st))]}};
 }
 
 QVariantMap TarnRulesQml::listTile(int titleMaxLines, const QVariant& subtitleMaxLines, bool hasSubtitle) const {
-  const std::optional<int> sub =
-      subtitleMaxLines.isValid() && !subtitleMaxLines.isNull() ? std::optional<int>(subtitleMaxLines.toInt()) : std::nullopt;
+  const std::optional<int> sub = subtitleMaxLines.isValid() && !subtitleMaxLines.isNull()
+                                     ? std::optional<int>(subtitleMaxLines.toInt())
+                                     : std::nullopt;
   const ListTileLines l = listTileLines(titleMaxLines, sub, hasSubtitle, theme().textScale());
   return {{"title", l.title}, {"subtitle", l.subtitle}, {"extra", l.extra}, {"minHeight", l.minHeight}};
 }

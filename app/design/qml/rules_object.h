@@ -3,10 +3,10 @@
 // breakpoints), reachable from QML. Every function is a pure read of its arguments and the
 // current theme; the QML views bind to the results.
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
 #include <QtGui/QColor>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;

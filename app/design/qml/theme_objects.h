@@ -6,10 +6,10 @@
 #include "app/design/rules/glass.h"
 #include "app/design/rules/tokens.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;

@@ -71,8 +71,7 @@ ButtonLook buttonLook(const TarnTokens& t, TarnButtonVariant v, TarnButtonSize s
 }
 
 IconButtonLook iconButtonLook(const TarnTokens& t, bool hasAction, bool filled, bool selected, bool hasGlyph,
-                              std::optional<QColor> colour, bool inToolbar, bool compact, bool pressed,
-                              bool hovered) {
+                              std::optional<QColor> colour, bool inToolbar, bool compact, bool pressed, bool hovered) {
   IconButtonLook l;
   l.enabled = hasAction;
   l.inBar = !filled && !hasGlyph && inToolbar;
@@ -223,27 +222,37 @@ double badgeMinSize(double textScale) { return std::clamp(20.0 * textScale, 20.0
 
 int noticeIconCodePoint(TarnTone tone) {
   switch (tone) {
-    case TarnTone::success: return 0xE226;
-    case TarnTone::warning: return 0xE193;
-    case TarnTone::danger: return 0xE077;
-    default: return 0xE0F9;
+    case TarnTone::success:
+      return 0xE226;
+    case TarnTone::warning:
+      return 0xE193;
+    case TarnTone::danger:
+      return 0xE077;
+    default:
+      return 0xE0F9;
   }
 }
 
 std::pair<QColor, QColor> stripColours(const TarnTokens& t, StripSeverity s) {
   switch (s) {
-    case StripSeverity::danger: return {t.dangerText, t.dangerSubtle};
-    case StripSeverity::warning: return {t.warningText, t.warningSubtle};
-    case StripSeverity::info: return {t.infoText, t.infoSubtle};
+    case StripSeverity::danger:
+      return {t.dangerText, t.dangerSubtle};
+    case StripSeverity::warning:
+      return {t.warningText, t.warningSubtle};
+    case StripSeverity::info:
+      return {t.infoText, t.infoSubtle};
   }
   return {t.infoText, t.infoSubtle};
 }
 
 int stripIconCodePoint(StripSeverity s) {
   switch (s) {
-    case StripSeverity::danger: return 0xE077;
-    case StripSeverity::warning: return 0xE193;
-    case StripSeverity::info: return 0xE0F9;
+    case StripSeverity::danger:
+      return 0xE077;
+    case StripSeverity::warning:
+      return 0xE193;
+    case StripSeverity::info:
+      return 0xE0F9;
   }
   return 0xE0F9;
 }

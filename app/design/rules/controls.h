@@ -156,8 +156,7 @@ struct ListTileLines {
   int title = 1, subtitle = 2, extra = 1;  // subtitle 0: unlimited
   double minHeight = 56;
 };
-ListTileLines listTileLines(int titleMaxLines, std::optional<int> subtitleMaxLines, bool hasSubtitle,
-                            double textScale);
+ListTileLines listTileLines(int titleMaxLines, std::optional<int> subtitleMaxLines, bool hasSubtitle, double textScale);
 double skeletonTitleFraction(int row);
 double skeletonSubtitleFraction(int row);
 // StatGrid: 4 columns from 840, 3 from 560, else 2.

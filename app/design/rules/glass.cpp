@@ -51,10 +51,14 @@ bool nativeGlassAllowed(bool hostNativeGlass, TarnGlassStyle style, bool highCon
 
 QColor glassFill(const TarnTokens& t, TarnGlassStyle style, bool highContrast) {
   switch (style) {
-    case TarnGlassStyle::liquid: return withAlpha(t.surface, highContrast ? 0.94 : 0.5);
-    case TarnGlassStyle::blur: return withAlpha(t.surface, highContrast ? 0.96 : 0.82);
-    case TarnGlassStyle::solid: return t.surface;
-    case TarnGlassStyle::tonal: return t.fill;
+    case TarnGlassStyle::liquid:
+      return withAlpha(t.surface, highContrast ? 0.94 : 0.5);
+    case TarnGlassStyle::blur:
+      return withAlpha(t.surface, highContrast ? 0.96 : 0.82);
+    case TarnGlassStyle::solid:
+      return t.surface;
+    case TarnGlassStyle::tonal:
+      return t.fill;
   }
   return t.fill;
 }
@@ -85,13 +89,14 @@ GlassPaint resolveGlass(const TarnTokens& t, const GlassInput& in) {
   } else if (in.style == TarnGlassStyle::blur) {
     p.blurSigma = 24;
   }
-  if (in.shadow && in.style != TarnGlassStyle::tonal) p.shadows = rim ? liquidGlassShadows(in.dark) : plainGlassShadows();
+  if (in.shadow && in.style != TarnGlassStyle::tonal)
+    p.shadows = rim ? liquidGlassShadows(in.dark) : plainGlassShadows();
   return p;
 }
 
 const std::array<double, 20>& liquidSaturationMatrix() {
-  static const std::array<double, 20> m = {1.394, -0.358, -0.036, 0, 0, -0.106, 1.142, -0.036, 0, 0,
-                                           -0.106, -0.358, 1.464, 0, 0, 0, 0, 0, 1, 0};
+  static const std::array<double, 20> m = {1.394,  -0.358, -0.036, 0, 0, -0.106, 1.142, -0.036, 0, 0,
+                                           -0.106, -0.358, 1.464,  0, 0, 0,      0,     0,      1, 0};
   return m;
 }
 

@@ -39,17 +39,19 @@ PipBounds pipBounds(QSizeF area, QSizeF tile, Insets in) {
 
 QPointF PipBounds::corner(TileCorner c) const {
   switch (c) {
-    case TileCorner::topLeft: return {minX, minY};
-    case TileCorner::topRight: return {maxX, minY};
-    case TileCorner::bottomLeft: return {minX, maxY};
-    case TileCorner::bottomRight: return {maxX, maxY};
+    case TileCorner::topLeft:
+      return {minX, minY};
+    case TileCorner::topRight:
+      return {maxX, minY};
+    case TileCorner::bottomLeft:
+      return {minX, maxY};
+    case TileCorner::bottomRight:
+      return {maxX, maxY};
   }
   return {minX, minY};
 }
 
-QPointF PipBounds::clamp(QPointF p) const {
-  return {std::clamp(p.x(), minX, maxX), std::clamp(p.y(), minY, maxY)};
-}
+QPointF PipBounds::clamp(QPointF p) const { return {std::clamp(p.x(), minX, maxX), std::clamp(p.y(), minY, maxY)}; }
 
 TileCorner PipBounds::snap(QPointF p) const {
   const bool left = p.x() <= (minX + maxX) / 2;

@@ -11,8 +11,8 @@
 namespace tarn::design {
 
 struct SplitLayout {
-  bool split = false;     // false: the list alone, no scope
-  double listWidth = 0;   // list pane width when split
+  bool split = false;    // false: the list alone, no scope
+  double listWidth = 0;  // list pane width when split
   double breakpoint = 0;
   bool largeWindow = false;
 };

@@ -23,9 +23,9 @@ class ToastLifecycle {
                  std::function<void(Phase)> onPhase = {});
 
   void start(platform::Millis duration = kDefaultDuration);
-  void dismiss();               // animates out, then onDismissed
-  void swipe();                 // onDismissed at once
-  void fling(double velocityY); // dismiss() when faster than 200 px/s downwards
+  void dismiss();                // animates out, then onDismissed
+  void swipe();                  // onDismissed at once
+  void fling(double velocityY);  // dismiss() when faster than 200 px/s downwards
   // The action: dismiss first, then the action's callback without waiting.
   void pressAction(const std::function<void()>& onPressed);
 

@@ -28,23 +28,24 @@ constexpr std::array<quint32, TarnTokens::kCount> kDark = {
     0xFFFFB58A, 0xFFFF8A4C, 0xFF140C07, 0xFFFF8A4C, 0xFF5CD394, 0xFF10251A, 0xFF22A35A, 0xFFF0C063,
     0xFF2A2110, 0xFFD99A1A, 0xFF171612, 0xFFFF8A80, 0xFF2C1311, 0xFFD63A30, 0xFFFFFFFF, 0xFF8CC2EE,
     0xFF0F1D29, 0xFF3D82BF, 0xFF3DD68C, 0xFFF0B429, 0xFFF0B429, 0xFFF0B429, 0xFF75736A};
-constexpr std::array<quint32, TarnCallColours::kCount> kCallLight = {
-    0xFF1E8E4E, 0xFFFFFFFF, 0xFFD92D20, 0xFFFFFFFF, 0xFFB07800, 0xFFEEEDE8,
-    0xFF171612, 0xFF171612, 0xFFF5F4F0, 0xFF171612, 0xFFF2F1EC};
-constexpr std::array<quint32, TarnCallColours::kCount> kCallDark = {
-    0xFF22A35A, 0xFFFFFFFF, 0xFFE5483D, 0xFFFFFFFF, 0xFFF0B429, 0xFF262621,
-    0xFFF2F1EC, 0xFFF2F1EC, 0xFF0E0E0C, 0xFF0E0E0C, 0xFFF2F1EC};
+constexpr std::array<quint32, TarnCallColours::kCount> kCallLight = {0xFF1E8E4E, 0xFFFFFFFF, 0xFFD92D20, 0xFFFFFFFF,
+                                                                     0xFFB07800, 0xFFEEEDE8, 0xFF171612, 0xFF171612,
+                                                                     0xFFF5F4F0, 0xFF171612, 0xFFF2F1EC};
+constexpr std::array<quint32, TarnCallColours::kCount> kCallDark = {0xFF22A35A, 0xFFFFFFFF, 0xFFE5483D, 0xFFFFFFFF,
+                                                                    0xFFF0B429, 0xFF262621, 0xFFF2F1EC, 0xFFF2F1EC,
+                                                                    0xFF0E0E0C, 0xFF0E0E0C, 0xFFF2F1EC};
 
 constexpr std::array<const char*, TarnTokens::kCount> kTokenNames = {
-    "background", "surface", "fill", "fillHover", "fillStrong", "surfaceElevated", "border", "borderStrong",
-    "textPrimary", "textSecondary", "textTertiary", "textDisabled", "accent", "accentHover", "accentPressed",
-    "accentSubtle", "accentOnSubtle", "accentText", "onAccent", "focusRing", "successText", "successSubtle",
-    "success", "warningText", "warningSubtle", "warning", "onWarning", "dangerText", "dangerSubtle", "danger",
-    "onDanger", "infoText", "infoSubtle", "info", "presenceAvailable", "presenceAway", "presenceBusy",
-    "presenceDnd", "presenceOffline"};
+    "background",    "surface",      "fill",           "fillHover",     "fillStrong",        "surfaceElevated",
+    "border",        "borderStrong", "textPrimary",    "textSecondary", "textTertiary",      "textDisabled",
+    "accent",        "accentHover",  "accentPressed",  "accentSubtle",  "accentOnSubtle",    "accentText",
+    "onAccent",      "focusRing",    "successText",    "successSubtle", "success",           "warningText",
+    "warningSubtle", "warning",      "onWarning",      "dangerText",    "dangerSubtle",      "danger",
+    "onDanger",      "infoText",     "infoSubtle",     "info",          "presenceAvailable", "presenceAway",
+    "presenceBusy",  "presenceDnd",  "presenceOffline"};
 constexpr std::array<const char*, TarnCallColours::kCount> kCallNames = {
-    "answerFill", "onAnswer", "hangupFill", "onHangup", "amber", "controlFill",
-    "onControl", "controlActiveFill", "onControlActive", "ink", "paper"};
+    "answerFill", "onAnswer",          "hangupFill",      "onHangup", "amber", "controlFill",
+    "onControl",  "controlActiveFill", "onControlActive", "ink",      "paper"};
 
 template <typename Set>
 std::optional<QColor> findByName(const Set& s, const QString& name) {
@@ -91,17 +92,18 @@ const std::array<const char*, TarnTokens::kCount>& TarnTokens::names() { return 
 namespace {
 using T = TarnTokens;
 constexpr std::array<QColor T::*, T::kCount> kTokenFields = {
-    &T::background, &T::surface, &T::fill, &T::fillHover, &T::fillStrong, &T::surfaceElevated, &T::border,
-    &T::borderStrong, &T::textPrimary, &T::textSecondary, &T::textTertiary, &T::textDisabled, &T::accent,
-    &T::accentHover, &T::accentPressed, &T::accentSubtle, &T::accentOnSubtle, &T::accentText, &T::onAccent,
-    &T::focusRing, &T::successText, &T::successSubtle, &T::success, &T::warningText, &T::warningSubtle,
-    &T::warning, &T::onWarning, &T::dangerText, &T::dangerSubtle, &T::danger, &T::onDanger, &T::infoText,
-    &T::infoSubtle, &T::info, &T::presenceAvailable, &T::presenceAway, &T::presenceBusy, &T::presenceDnd,
-    &T::presenceOffline};
+    &T::background,      &T::surface,        &T::fill,         &T::fillHover,      &T::fillStrong,
+    &T::surfaceElevated, &T::border,         &T::borderStrong, &T::textPrimary,    &T::textSecondary,
+    &T::textTertiary,    &T::textDisabled,   &T::accent,       &T::accentHover,    &T::accentPressed,
+    &T::accentSubtle,    &T::accentOnSubtle, &T::accentText,   &T::onAccent,       &T::focusRing,
+    &T::successText,     &T::successSubtle,  &T::success,      &T::warningText,    &T::warningSubtle,
+    &T::warning,         &T::onWarning,      &T::dangerText,   &T::dangerSubtle,   &T::danger,
+    &T::onDanger,        &T::infoText,       &T::infoSubtle,   &T::info,           &T::presenceAvailable,
+    &T::presenceAway,    &T::presenceBusy,   &T::presenceDnd,  &T::presenceOffline};
 using C = TarnCallColours;
 constexpr std::array<QColor C::*, C::kCount> kCallFields = {
-    &C::answerFill, &C::onAnswer, &C::hangupFill, &C::onHangup, &C::amber, &C::controlFill,
-    &C::onControl, &C::controlActiveFill, &C::onControlActive, &C::ink, &C::paper};
+    &C::answerFill, &C::onAnswer,          &C::hangupFill,      &C::onHangup, &C::amber, &C::controlFill,
+    &C::onControl,  &C::controlActiveFill, &C::onControlActive, &C::ink,      &C::paper};
 }  // namespace
 
 const QColor& TarnTokens::at(int i) const { return this->*kTokenFields[i]; }
@@ -157,23 +159,34 @@ std::optional<TarnStatusTone> statusToneFromString(const QString& s) { return pa
 
 std::pair<QColor, QColor> toneColours(const TarnTokens& t, TarnTone tone) {
   switch (tone) {
-    case TarnTone::neutral: return {t.textSecondary, t.fill};
-    case TarnTone::info: return {t.infoText, t.infoSubtle};
-    case TarnTone::success: return {t.successText, t.successSubtle};
-    case TarnTone::warning: return {t.warningText, t.warningSubtle};
-    case TarnTone::danger: return {t.dangerText, t.dangerSubtle};
-    case TarnTone::accent: return {t.accentOnSubtle, t.accentSubtle};
+    case TarnTone::neutral:
+      return {t.textSecondary, t.fill};
+    case TarnTone::info:
+      return {t.infoText, t.infoSubtle};
+    case TarnTone::success:
+      return {t.successText, t.successSubtle};
+    case TarnTone::warning:
+      return {t.warningText, t.warningSubtle};
+    case TarnTone::danger:
+      return {t.dangerText, t.dangerSubtle};
+    case TarnTone::accent:
+      return {t.accentOnSubtle, t.accentSubtle};
   }
   return {t.textSecondary, t.fill};
 }
 
 std::pair<QColor, QColor> statusToneColours(const TarnTokens& t, std::optional<TarnStatusTone> tone) {
   switch (tone.value_or(TarnStatusTone::neutral)) {
-    case TarnStatusTone::available: return {t.successText, t.successSubtle};
-    case TarnStatusTone::busy: return {t.warningText, t.warningSubtle};
-    case TarnStatusTone::missed: return {t.dangerText, t.dangerSubtle};
-    case TarnStatusTone::accent: return {t.accentOnSubtle, t.accentSubtle};
-    case TarnStatusTone::neutral: return {t.textSecondary, t.fill};
+    case TarnStatusTone::available:
+      return {t.successText, t.successSubtle};
+    case TarnStatusTone::busy:
+      return {t.warningText, t.warningSubtle};
+    case TarnStatusTone::missed:
+      return {t.dangerText, t.dangerSubtle};
+    case TarnStatusTone::accent:
+      return {t.accentOnSubtle, t.accentSubtle};
+    case TarnStatusTone::neutral:
+      return {t.textSecondary, t.fill};
   }
   return {t.textSecondary, t.fill};
 }

@@ -3,9 +3,9 @@
 namespace tarn::design {
 
 QStringList fontFallbacks() {
-  return {QStringLiteral("Hiragino Sans"),   QStringLiteral("PingFang SC"),      QStringLiteral("Noto Sans CJK JP"),
-          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"),  QStringLiteral("Yu Gothic UI"),
-          QStringLiteral(".SF NS"),           QStringLiteral("Segoe UI"),         QStringLiteral("Roboto")};
+  return {QStringLiteral("Hiragino Sans"),    QStringLiteral("PingFang SC"),     QStringLiteral("Noto Sans CJK JP"),
+          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Yu Gothic UI"),
+          QStringLiteral(".SF NS"),           QStringLiteral("Segoe UI"),        QStringLiteral("Roboto")};
 }
 
 TarnTextStyle tarnTextStyle(int weight, double size, double lineHeight, double letterSpacing, QStringList features) {
@@ -46,16 +46,16 @@ TARN_STYLE(numberDisplay, 300, 34, 40, 0.5, kTnum)
 #undef TARN_STYLE
 
 const QStringList& names() {
-  static const QStringList n = {"title", "headline", "bodyLarge", "body", "caption", "labelSmall", "display", "numeric",
-                                "numericSmall", "label", "overline", "largeTitle", "dialNumber", "badgeNumber",
-                                "numberDisplay"};
+  static const QStringList n = {"title",      "headline",   "bodyLarge",  "body",         "caption",
+                                "labelSmall", "display",    "numeric",    "numericSmall", "label",
+                                "overline",   "largeTitle", "dialNumber", "badgeNumber",  "numberDisplay"};
   return n;
 }
 
 std::optional<TarnTextStyle> byName(const QString& name) {
   using F = const TarnTextStyle& (*)();
-  static const F fns[] = {title, headline, bodyLarge, body, caption, labelSmall, display, numeric,
-                          numericSmall, label, overline, largeTitle, dialNumber, badgeNumber, numberDisplay};
+  static const F fns[] = {title,        headline, bodyLarge, body,       caption,    labelSmall,  display,      numeric,
+                          numericSmall, label,    overline,  largeTitle, dialNumber, badgeNumber, numberDisplay};
   const int i = names().indexOf(name);
   if (i < 0) return std::nullopt;
   return fns[i]();

@@ -21,9 +21,9 @@ struct TarnTextStyle {
   int weight = 400;
   double wghtVariation = 400.0;  // the "wght" axis value, kept equal to the weight
   double size = 15;
-  double lineHeight = 21;        // logical pixels
+  double lineHeight = 21;  // logical pixels
   double letterSpacing = 0;
-  QStringList features;          // "tnum" for tabular figures
+  QStringList features;  // "tnum" for tabular figures
   bool evenLeading = true;
 
   double height() const { return lineHeight / size; }

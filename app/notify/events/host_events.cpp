@@ -70,9 +70,7 @@ std::optional<NotificationReplied> NotificationReplied::fromMap(const QVariantMa
   return e;
 }
 
-QString NotificationReplied::toString() const {
-  return TextForm(u"NotificationReplied").add(kind).add(replyId).str();
-}
+QString NotificationReplied::toString() const { return TextForm(u"NotificationReplied").add(kind).add(replyId).str(); }
 
 std::optional<NotificationMarkRead> NotificationMarkRead::fromMap(const QVariantMap& map) {
   return notificationEvent<NotificationMarkRead>(map);

@@ -90,11 +90,15 @@ QCoro::Task<void> DesktopPushRegistrar::takeToken(DesktopPushToken token) {
   }
 }
 
-const platform::Provider<std::shared_ptr<PushService>> pushServiceProvider(
-    QStringLiteral("pushServiceProvider"), [](platform::Ref&) { return std::make_shared<PushService>(); });
+const platform::Provider<std::shared_ptr<PushService>> pushServiceProvider(QStringLiteral("pushServiceProvider"),
+                                                                           [](platform::Ref&) {
+                                                                             return std::make_shared<PushService>();
+                                                                           });
 
-const platform::Provider<PushParameterSource> pushParameterSourceProvider(
-    QStringLiteral("pushParameterSourceProvider"), [](platform::Ref&) -> PushParameterSource { return noPushParams; });
+const platform::Provider<PushParameterSource> pushParameterSourceProvider(QStringLiteral("pushParameterSourceProvider"),
+                                                                          [](platform::Ref&) -> PushParameterSource {
+                                                                            return noPushParams;
+                                                                          });
 
 PushParameterSource desktopPushParameterSource(std::shared_ptr<const MacosPushWake> service) {
   return [service] { return paramsOf(service); };

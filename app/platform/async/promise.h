@@ -34,8 +34,7 @@ class Promise {
   bool isSettled() const { return state_->settled(); }
 
   template <typename U = T>
-    requires(!std::is_void_v<U>)
-  bool resolve(U value) {
+  requires(!std::is_void_v<U>) bool resolve(U value) {
     if (state_->settled()) return false;
     state_->value.emplace(std::move(value));
     wake();
@@ -43,7 +42,7 @@ class Promise {
   }
 
   template <typename U = T>
-    requires std::is_void_v<U>
+  requires std::is_void_v<U>
   bool resolve() {
     if (state_->settled()) return false;
     state_->value.emplace();

@@ -16,9 +16,8 @@ namespace tarn::platform {
 template <typename T>
 QCoro::Task<T> withTimeout(QCoro::Task<T> task, Millis limit, TimerService& timers) {
   Promise<T> outcome;
-  Timer timer = timers.singleShot(limit, [outcome]() mutable {
-    outcome.reject(std::make_exception_ptr(TimeoutError()));
-  });
+  Timer timer =
+      timers.singleShot(limit, [outcome]() mutable { outcome.reject(std::make_exception_ptr(TimeoutError())); });
   [](QCoro::Task<T> t, Promise<T> p) -> QCoro::Task<void> {
     try {
       if constexpr (std::is_void_v<T>) {

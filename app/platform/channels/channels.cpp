@@ -141,7 +141,8 @@ QCoro::Task<QVariant> ChannelHub::invokeOn(std::map<QString, MethodHandler>& han
   } catch (const std::exception& e) {
     throw ChannelError(QStringLiteral("error"), QString::fromUtf8(e.what()));
   }
-  if (!isCodecValue(result)) throw ChannelError(QStringLiteral("bad_reply"), QStringLiteral("reply outside the standard codec"));
+  if (!isCodecValue(result))
+    throw ChannelError(QStringLiteral("bad_reply"), QStringLiteral("reply outside the standard codec"));
   co_return result;
 }
 

@@ -121,8 +121,7 @@ class ChannelHub {
 
 class MethodChannel {
  public:
-  explicit MethodChannel(QString name, ChannelHub& hub = ChannelHub::instance())
-      : name_(std::move(name)), hub_(&hub) {}
+  explicit MethodChannel(QString name, ChannelHub& hub = ChannelHub::instance()) : name_(std::move(name)), hub_(&hub) {}
   const QString& name() const { return name_; }
   QCoro::Task<QVariant> invoke(const QString& method, const QVariant& args = {}) const {
     return hub_->invoke(name_, method, args);

@@ -4,13 +4,13 @@
 // true only for the boolean true (the string "true" is not).
 
 #include <QtCore/QMetaType>
-#include <cmath>
-#include <limits>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
+#include <cmath>
+#include <limits>
 
 #include <optional>
 

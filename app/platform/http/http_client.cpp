@@ -158,7 +158,7 @@ class ReplyWatcher : public QObject {
     return HttpException(kind, options_, std::move(response), QString::fromLatin1(name ? name : "network error"));
   }
 
- // One waiting coroutine at a time. It resumes from the event loop, never inside a signal of
+  // One waiting coroutine at a time. It resumes from the event loop, never inside a signal of
   // the reply, and at most once per wait (a queued qCoro(signal) could resume it twice).
   struct Change {
     ReplyWatcher& w;
@@ -192,7 +192,8 @@ class ReplyWatcher : public QObject {
     probeSocket_ = new QTcpSocket(this);
     connect(probeSocket_, &QTcpSocket::connected, this, [this] { probeDone(true); });
     connect(probeSocket_, &QTcpSocket::errorOccurred, this, [this] { probeDone(false); });
-    const auto limit = options_.connectTimeout.count() > 0 ? std::min(options_.connectTimeout, kProbeLimit) : kProbeLimit;
+    const auto limit =
+        options_.connectTimeout.count() > 0 ? std::min(options_.connectTimeout, kProbeLimit) : kProbeLimit;
     probeTimer_.start(limit);
     probeSocket_->connectToHost(url.host(), static_cast<quint16>(url.port(url.scheme() == u"https" ? 443 : 80)));
   }
@@ -348,8 +349,7 @@ QNetworkRequest networkRequest(const RequestOptions& o) {
 }
 
 QCoro::Task<Response> transport(std::shared_ptr<HttpClientCore> core, RequestOptions o) {
-  if (o.cancelToken.isCancelled())
-    throw HttpException(HttpFailureKind::cancel, o, {}, QStringLiteral("cancelled"));
+  if (o.cancelToken.isCancelled()) throw HttpException(HttpFailureKind::cancel, o, {}, QStringLiteral("cancelled"));
   const QNetworkRequest request = networkRequest(o);
   const QByteArray verb = o.method.toUpper().toLatin1();
   QNetworkReply* reply = nullptr;
@@ -379,8 +379,8 @@ QCoro::Task<Response> transport(std::shared_ptr<HttpClientCore> core, RequestOpt
   if (watcher->failed()) throw watcher->failure();
   Response r = responseHead(*watcher);
   const ResponseType bodyType = o.responseType == ResponseType::json ? ResponseType::json : ResponseType::bytes;
-  const bool parsed = fillBody(r, o.responseType == ResponseType::stream ? watcher->takeChunks() : reply->readAll(),
-                               bodyType);
+  const bool parsed =
+      fillBody(r, o.responseType == ResponseType::stream ? watcher->takeChunks() : reply->readAll(), bodyType);
   if (!o.acceptsStatus(r.statusCode)) {
     const QString message = QStringLiteral("status %1").arg(r.statusCode);
     throw HttpException(HttpFailureKind::badResponse, o, std::move(r), message);

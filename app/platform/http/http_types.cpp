@@ -127,9 +127,12 @@ QByteArray RequestBody::encoded() const {
 
 QString toString(ResponseType type) {
   switch (type) {
-    case ResponseType::json: return QStringLiteral("ResponseType.json");
-    case ResponseType::bytes: return QStringLiteral("ResponseType.bytes");
-    case ResponseType::stream: return QStringLiteral("ResponseType.stream");
+    case ResponseType::json:
+      return QStringLiteral("ResponseType.json");
+    case ResponseType::bytes:
+      return QStringLiteral("ResponseType.bytes");
+    case ResponseType::stream:
+      return QStringLiteral("ResponseType.stream");
   }
   return {};
 }
@@ -164,13 +167,20 @@ bool RequestOptions::acceptsStatus(int status) const {
 
 QString toString(HttpFailureKind kind) {
   switch (kind) {
-    case HttpFailureKind::connectionTimeout: return QStringLiteral("HttpFailureKind.connectionTimeout");
-    case HttpFailureKind::sendTimeout: return QStringLiteral("HttpFailureKind.sendTimeout");
-    case HttpFailureKind::receiveTimeout: return QStringLiteral("HttpFailureKind.receiveTimeout");
-    case HttpFailureKind::cancel: return QStringLiteral("HttpFailureKind.cancel");
-    case HttpFailureKind::connectionError: return QStringLiteral("HttpFailureKind.connectionError");
-    case HttpFailureKind::badResponse: return QStringLiteral("HttpFailureKind.badResponse");
-    case HttpFailureKind::other: return QStringLiteral("HttpFailureKind.other");
+    case HttpFailureKind::connectionTimeout:
+      return QStringLiteral("HttpFailureKind.connectionTimeout");
+    case HttpFailureKind::sendTimeout:
+      return QStringLiteral("HttpFailureKind.sendTimeout");
+    case HttpFailureKind::receiveTimeout:
+      return QStringLiteral("HttpFailureKind.receiveTimeout");
+    case HttpFailureKind::cancel:
+      return QStringLiteral("HttpFailureKind.cancel");
+    case HttpFailureKind::connectionError:
+      return QStringLiteral("HttpFailureKind.connectionError");
+    case HttpFailureKind::badResponse:
+      return QStringLiteral("HttpFailureKind.badResponse");
+    case HttpFailureKind::other:
+      return QStringLiteral("HttpFailureKind.other");
   }
   return {};
 }

@@ -113,7 +113,7 @@ QString toString(ResponseType type);  // "ResponseType.json"
 
 using StatusValidator = std::function<bool(int status)>;
 using ProgressCallback = std::function<void(qint64 done, qint64 total)>;  // total -1 when unknown
-bool defaultValidateStatus(int status);  // 200..299
+bool defaultValidateStatus(int status);                                   // 200..299
 StatusValidator acceptEveryStatus();
 
 // The largest reply body a call takes unless its options say otherwise; a call that expects more
@@ -178,7 +178,15 @@ struct Response {
   const QVariantMap& extra() const { return requestOptions.extra; }
 };
 
-enum class HttpFailureKind { connectionTimeout, sendTimeout, receiveTimeout, cancel, connectionError, badResponse, other };
+enum class HttpFailureKind {
+  connectionTimeout,
+  sendTimeout,
+  receiveTimeout,
+  cancel,
+  connectionError,
+  badResponse,
+  other
+};
 QString toString(HttpFailureKind kind);  // "HttpFailureKind.receiveTimeout"
 
 // The cause of a transfer stopped because its reply body is over RequestOptions::maxResponseBytes.
@@ -220,6 +228,5 @@ class HttpException : public std::exception {
  private:
   QByteArray what_;
 };
-
 
 }  // namespace tarn::platform

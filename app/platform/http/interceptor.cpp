@@ -72,7 +72,8 @@ void FifoLock::release() {
   // Ownership passes straight to the first waiter, so no newcomer can overtake it.
   const auto next = waiters_.front();
   waiters_.pop_front();
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -118,7 +119,10 @@ QCoro::Task<ErrorAction> Interceptor::handleError(HttpException error) {
 }
 
 FunctionInterceptor::FunctionInterceptor(RequestFn onRequest, ResponseFn onResponse, ErrorFn onError, bool queued)
-    : Interceptor(queued), request_(std::move(onRequest)), response_(std::move(onResponse)), error_(std::move(onError)) {}
+    : Interceptor(queued),
+      request_(std::move(onRequest)),
+      response_(std::move(onResponse)),
+      error_(std::move(onError)) {}
 
 QCoro::Task<RequestAction> FunctionInterceptor::onRequest(RequestOptions options) {
   if (!request_) co_return RequestAction::next(std::move(options));

@@ -17,10 +17,10 @@ namespace tarn::platform::media {
 
 namespace {
 
-const char* const kRequiredElements[] = {
-    "webrtcbin", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay", "rtpdtmfsrc", "rtpdtmfmux",
-    "audiotestsrc", "audioconvert", "audioresample", "audiomixer", "volume", "tee", "queue",
-    "valve", "appsink", "fakesink", "decodebin", "capsfilter"};
+const char* const kRequiredElements[] = {"webrtcbin",  "opusenc",    "opusdec",      "rtpopuspay",   "rtpopusdepay",
+                                         "rtpdtmfsrc", "rtpdtmfmux", "audiotestsrc", "audioconvert", "audioresample",
+                                         "audiomixer", "volume",     "tee",          "queue",        "valve",
+                                         "appsink",    "fakesink",   "decodebin",    "capsfilter"};
 
 GstElement* make(const char* factory, const QString& name = {}) {
   GstElement* e = gst_element_factory_make(factory, name.isEmpty() ? nullptr : name.toUtf8().constData());
@@ -344,9 +344,9 @@ void MediaEngine::buildPlayback() {
     GstElement* tq = make("queue");
     GstElement* sink = make("appsink");
     g_object_set(sink, "emit-signals", TRUE, "sync", FALSE, "async", FALSE, nullptr);
-    g_signal_connect_data(sink, "new-sample", G_CALLBACK(onTapSample), new std::shared_ptr<Tap>(tap_),
-                          [](gpointer d, GClosure*) { delete static_cast<std::shared_ptr<Tap>*>(d); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        sink, "new-sample", G_CALLBACK(onTapSample), new std::shared_ptr<Tap>(tap_),
+        [](gpointer d, GClosure*) { delete static_cast<std::shared_ptr<Tap>*>(d); }, GConnectFlags(0));
     gst_bin_add_many(GST_BIN(pipeline_), tq, sink, nullptr);
     gst_element_link_many(tee, tq, sink, nullptr);
   }
@@ -384,7 +384,8 @@ TrackPtr MediaEngine::startTrack(MediaKind kind, QList<GstElement*> chain) {
   chain << gate << tee;
   for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
   for (int i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
-  auto track = std::make_shared<MediaStreamTrack>(kind, QUuid::createUuid().toString(QUuid::WithoutBraces), chain, tee, gate);
+  auto track =
+      std::make_shared<MediaStreamTrack>(kind, QUuid::createUuid().toString(QUuid::WithoutBraces), chain, tee, gate);
   // The probes are in place before anything flows: the level in front of the gate, frames after it.
   if (audio)
     addLevelProbe(chain[chain.size() - 3], "src", track->levelCell());
@@ -446,7 +447,10 @@ MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& aud
     const int w = options_.sources == EngineOptions::Sources::test ? 320 : video->width;
     const int h = options_.sources == EngineOptions::Sources::test ? 240 : video->height;
     const QByteArray caps = QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1")
-                                .arg(w).arg(h).arg(video->frameRate).toUtf8();
+                                .arg(w)
+                                .arg(h)
+                                .arg(video->frameRate)
+                                .toUtf8();
     const QList<GstElement*> chain{src, make("videoconvert"), make("videoscale"), make("videorate"),
                                    makeCaps(caps.constData())};
     stream.tracks << startTrack(MediaKind::video, chain);

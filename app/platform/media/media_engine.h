@@ -121,8 +121,7 @@ class MediaEngine : public QObject {
   const EngineOptions& options() const { return options_; }
 
   // Throws MediaError when the source cannot be opened.
-  MediaStream getUserMedia(const std::optional<AudioConstraints>& audio,
-                           const std::optional<VideoConstraints>& video);
+  MediaStream getUserMedia(const std::optional<AudioConstraints>& audio, const std::optional<VideoConstraints>& video);
   MediaStream getDisplayMedia(const DisplayConstraints& constraints);
   // The frames of a local video track for a self view (made once per track).
   std::shared_ptr<VideoFrameSource> preview(const TrackPtr& track);
@@ -169,6 +168,7 @@ class MediaEngine : public QObject {
   QString outputId_;
   int serial_ = 0;
   std::shared_ptr<std::atomic<double>> playbackLevel_ = std::make_shared<std::atomic<double>>(0.0);
+
  public:
   struct Tap;
 

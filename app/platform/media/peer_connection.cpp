@@ -22,32 +22,46 @@ namespace tarn::platform::media {
 
 QString sdpTypeName(SdpType type) {
   switch (type) {
-    case SdpType::offer: return QStringLiteral("offer");
-    case SdpType::pranswer: return QStringLiteral("pranswer");
-    case SdpType::answer: return QStringLiteral("answer");
-    case SdpType::rollback: return QStringLiteral("rollback");
+    case SdpType::offer:
+      return QStringLiteral("offer");
+    case SdpType::pranswer:
+      return QStringLiteral("pranswer");
+    case SdpType::answer:
+      return QStringLiteral("answer");
+    case SdpType::rollback:
+      return QStringLiteral("rollback");
   }
   return {};
 }
 
 QString directionName(Direction d) {
   switch (d) {
-    case Direction::sendrecv: return QStringLiteral("sendrecv");
-    case Direction::sendonly: return QStringLiteral("sendonly");
-    case Direction::recvonly: return QStringLiteral("recvonly");
-    case Direction::inactive: return QStringLiteral("inactive");
+    case Direction::sendrecv:
+      return QStringLiteral("sendrecv");
+    case Direction::sendonly:
+      return QStringLiteral("sendonly");
+    case Direction::recvonly:
+      return QStringLiteral("recvonly");
+    case Direction::inactive:
+      return QStringLiteral("inactive");
   }
   return {};
 }
 
 QString peerConnectionStateName(PeerConnectionState s) {
   switch (s) {
-    case PeerConnectionState::new_: return QStringLiteral("new");
-    case PeerConnectionState::connecting: return QStringLiteral("connecting");
-    case PeerConnectionState::connected: return QStringLiteral("connected");
-    case PeerConnectionState::disconnected: return QStringLiteral("disconnected");
-    case PeerConnectionState::failed: return QStringLiteral("failed");
-    case PeerConnectionState::closed: return QStringLiteral("closed");
+    case PeerConnectionState::new_:
+      return QStringLiteral("new");
+    case PeerConnectionState::connecting:
+      return QStringLiteral("connecting");
+    case PeerConnectionState::connected:
+      return QStringLiteral("connected");
+    case PeerConnectionState::disconnected:
+      return QStringLiteral("disconnected");
+    case PeerConnectionState::failed:
+      return QStringLiteral("failed");
+    case PeerConnectionState::closed:
+      return QStringLiteral("closed");
   }
   return {};
 }
@@ -75,30 +89,42 @@ GstElement* make(const char* factory) {
 
 GstWebRTCRTPTransceiverDirection toGst(Direction d) {
   switch (d) {
-    case Direction::sendrecv: return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
-    case Direction::sendonly: return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY;
-    case Direction::recvonly: return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY;
-    case Direction::inactive: return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE;
+    case Direction::sendrecv:
+      return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
+    case Direction::sendonly:
+      return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY;
+    case Direction::recvonly:
+      return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY;
+    case Direction::inactive:
+      return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE;
   }
   return GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
 }
 
 GstWebRTCSDPType toGst(SdpType t) {
   switch (t) {
-    case SdpType::offer: return GST_WEBRTC_SDP_TYPE_OFFER;
-    case SdpType::pranswer: return GST_WEBRTC_SDP_TYPE_PRANSWER;
-    case SdpType::answer: return GST_WEBRTC_SDP_TYPE_ANSWER;
-    case SdpType::rollback: return GST_WEBRTC_SDP_TYPE_ROLLBACK;
+    case SdpType::offer:
+      return GST_WEBRTC_SDP_TYPE_OFFER;
+    case SdpType::pranswer:
+      return GST_WEBRTC_SDP_TYPE_PRANSWER;
+    case SdpType::answer:
+      return GST_WEBRTC_SDP_TYPE_ANSWER;
+    case SdpType::rollback:
+      return GST_WEBRTC_SDP_TYPE_ROLLBACK;
   }
   return GST_WEBRTC_SDP_TYPE_OFFER;
 }
 
 SdpType fromGst(GstWebRTCSDPType t) {
   switch (t) {
-    case GST_WEBRTC_SDP_TYPE_PRANSWER: return SdpType::pranswer;
-    case GST_WEBRTC_SDP_TYPE_ANSWER: return SdpType::answer;
-    case GST_WEBRTC_SDP_TYPE_ROLLBACK: return SdpType::rollback;
-    default: return SdpType::offer;
+    case GST_WEBRTC_SDP_TYPE_PRANSWER:
+      return SdpType::pranswer;
+    case GST_WEBRTC_SDP_TYPE_ANSWER:
+      return SdpType::answer;
+    case GST_WEBRTC_SDP_TYPE_ROLLBACK:
+      return SdpType::rollback;
+    default:
+      return SdpType::offer;
   }
 }
 
@@ -125,10 +151,14 @@ std::optional<Direction> directionOfSection(const QString& section) {
   std::optional<Direction> d;
   for (QString line : section.split(u'\n')) {
     line = line.trimmed();
-    if (line == u"a=sendrecv") d = Direction::sendrecv;
-    else if (line == u"a=sendonly") d = Direction::sendonly;
-    else if (line == u"a=recvonly") d = Direction::recvonly;
-    else if (line == u"a=inactive") d = Direction::inactive;
+    if (line == u"a=sendrecv")
+      d = Direction::sendrecv;
+    else if (line == u"a=sendonly")
+      d = Direction::sendonly;
+    else if (line == u"a=recvonly")
+      d = Direction::recvonly;
+    else if (line == u"a=inactive")
+      d = Direction::inactive;
   }
   if (!d && !section.isEmpty()) d = Direction::sendrecv;
   static const QRegularExpression rejected(QStringLiteral("^m=\\S+ 0 "));
@@ -176,7 +206,8 @@ QString withTelephoneEvent(const QString& sdp, int pt) {
       section[0] += u' ' + QString::number(pt);
       int last = 0;
       for (int k = 0; k < section.size(); ++k)
-        if (section[k].startsWith(u"a=rtpmap:") || section[k].startsWith(u"a=fmtp:") || section[k].startsWith(u"a=rtcp-fb:"))
+        if (section[k].startsWith(u"a=rtpmap:") || section[k].startsWith(u"a=fmtp:") ||
+            section[k].startsWith(u"a=rtcp-fb:"))
           last = k;
       section.insert(last + 1, QStringLiteral("a=rtpmap:%1 telephone-event/48000").arg(pt));
       section.insert(last + 2, QStringLiteral("a=fmtp:%1 0-15").arg(pt));
@@ -228,16 +259,24 @@ QString withSectionDirection(const QString& sdp, int index, Direction d) {
 
 Direction reversed(Direction d) {
   switch (d) {
-    case Direction::sendonly: return Direction::recvonly;
-    case Direction::recvonly: return Direction::sendonly;
-    default: return d;
+    case Direction::sendonly:
+      return Direction::recvonly;
+    case Direction::recvonly:
+      return Direction::sendonly;
+    default:
+      return d;
   }
 }
 
 Direction intersect(Direction a, Direction b) {
-  const bool send = (a == Direction::sendrecv || a == Direction::sendonly) && (b == Direction::sendrecv || b == Direction::sendonly);
-  const bool recv = (a == Direction::sendrecv || a == Direction::recvonly) && (b == Direction::sendrecv || b == Direction::recvonly);
-  return send && recv ? Direction::sendrecv : send ? Direction::sendonly : recv ? Direction::recvonly : Direction::inactive;
+  const bool send =
+      (a == Direction::sendrecv || a == Direction::sendonly) && (b == Direction::sendrecv || b == Direction::sendonly);
+  const bool recv =
+      (a == Direction::sendrecv || a == Direction::recvonly) && (b == Direction::sendrecv || b == Direction::recvonly);
+  return send && recv ? Direction::sendrecv
+         : send       ? Direction::sendonly
+         : recv       ? Direction::recvonly
+                      : Direction::inactive;
 }
 
 QString camelCase(const char* hyphenated) {
@@ -300,7 +339,6 @@ StatsReport convertStats(const GstStructure* reply) {
   return report;
 }
 
-
 // ---- RFC 4733 receive tap ----
 
 struct EventTap {
@@ -360,7 +398,8 @@ GstElement* findChildByFactory(GstElement* bin, const char* factory) {
   while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
     auto* e = GST_ELEMENT(g_value_get_object(&item));
     GstElementFactory* f = gst_element_get_factory(e);
-    if (f && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)), factory) == 0) found = GST_ELEMENT(gst_object_ref(e));
+    if (f && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)), factory) == 0)
+      found = GST_ELEMENT(gst_object_ref(e));
     g_value_reset(&item);
   }
   g_value_unset(&item);
@@ -389,7 +428,7 @@ struct SenderBranch {
   GstElement* valve = nullptr;  // closed while the direction or parameters forbid sending
   GstElement* encoder = nullptr;
   GstElement* payloader = nullptr;
-  GstElement* dtmf = nullptr;   // rtpdtmfsrc (audio)
+  GstElement* dtmf = nullptr;  // rtpdtmfsrc (audio)
   GstPad* teePad = nullptr;
   GstElement* tee = nullptr;
   GstPad* webrtcPad = nullptr;
@@ -553,10 +592,17 @@ RtpTransceiver::RtpTransceiver(PeerConnection* pc, MediaKind kind, GstWebRTCRTPT
   GstWebRTCRTPTransceiverDirection d;
   g_object_get(t_, "direction", &d, nullptr);
   switch (d) {
-    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY: direction_ = Direction::sendonly; break;
-    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY: direction_ = Direction::recvonly; break;
-    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE: direction_ = Direction::inactive; break;
-    default: direction_ = Direction::sendrecv;
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY:
+      direction_ = Direction::sendonly;
+      break;
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY:
+      direction_ = Direction::recvonly;
+      break;
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE:
+      direction_ = Direction::inactive;
+      break;
+    default:
+      direction_ = Direction::sendrecv;
   }
 }
 
@@ -639,9 +685,9 @@ bool RtpTransceiver::replaceTrack(const TrackPtr& track) {
   branch_->linkInput(track ? track->tee() : nullptr);
   if (kind_ == MediaKind::video && track) {
     GstPad* pad = gst_element_get_static_pad(branch_->encoder, "sink");
-    gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM,
-                                                 gst_structure_new("GstForceKeyUnit", "all-headers", G_TYPE_BOOLEAN,
-                                                                   TRUE, nullptr)));
+    gst_pad_send_event(
+        pad, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM,
+                                  gst_structure_new("GstForceKeyUnit", "all-headers", G_TYPE_BOOLEAN, TRUE, nullptr)));
     gst_object_unref(pad);
   }
   return true;
@@ -658,9 +704,9 @@ void RtpTransceiver::setActive(bool active) {
   updateGate();
   if (active && branch_ && kind_ == MediaKind::video) {
     GstPad* pad = gst_element_get_static_pad(branch_->encoder, "sink");
-    gst_pad_send_event(pad, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM,
-                                                 gst_structure_new("GstForceKeyUnit", "all-headers", G_TYPE_BOOLEAN,
-                                                                   TRUE, nullptr)));
+    gst_pad_send_event(
+        pad, gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM,
+                                  gst_structure_new("GstForceKeyUnit", "all-headers", G_TYPE_BOOLEAN, TRUE, nullptr)));
     gst_object_unref(pad);
   }
 }
@@ -686,9 +732,9 @@ void PcSignals::connection(GstElement* webrtc, GParamSpec*, gpointer data) {
   auto& relay = static_cast<PcRelay&>(Relay::of(data));
   PeerConnection* pc = relay.pc;
   relay.post([pc, s] {
-    static const PeerConnectionState map[] = {PeerConnectionState::new_, PeerConnectionState::connecting,
+    static const PeerConnectionState map[] = {PeerConnectionState::new_,      PeerConnectionState::connecting,
                                               PeerConnectionState::connected, PeerConnectionState::disconnected,
-                                              PeerConnectionState::failed, PeerConnectionState::closed};
+                                              PeerConnectionState::failed,    PeerConnectionState::closed};
     if (pc->isClosed()) return;
     pc->setConnectionState((int(s) >= 0 && int(s) < 6) ? map[int(s)] : PeerConnectionState::failed);
   });
@@ -699,9 +745,9 @@ void PcSignals::gathering(GstElement* webrtc, GParamSpec*, gpointer data) {
   g_object_get(webrtc, "ice-gathering-state", &s, nullptr);
   auto& relay = static_cast<PcRelay&>(Relay::of(data));
   PeerConnection* pc = relay.pc;
-  const auto state = s == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE ? IceGatheringState::complete
+  const auto state = s == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE    ? IceGatheringState::complete
                      : s == GST_WEBRTC_ICE_GATHERING_STATE_GATHERING ? IceGatheringState::gathering
-                                                                      : IceGatheringState::new_;
+                                                                     : IceGatheringState::new_;
   relay.post([pc, state] {
     if (!pc->isClosed()) emit pc->iceGatheringStateChanged(state);
   });
@@ -777,8 +823,9 @@ PeerConnection::PeerConnection(MediaEngine* engine, const RtcConfiguration& conf
 
   if (GstElement* rtpbin = findChildByFactory(webrtc_, "rtpbin")) {
     auto* tap = new EventTap{relay_, eventPts_[0], eventPts_[1], this, {}, {}};
-    g_signal_connect_data(rtpbin, "pad-added", G_CALLBACK(onRtpBinPad), tap,
-                          [](gpointer d, GClosure*) { delete static_cast<EventTap*>(d); }, GConnectFlags(0));
+    g_signal_connect_data(
+        rtpbin, "pad-added", G_CALLBACK(onRtpBinPad), tap,
+        [](gpointer d, GClosure*) { delete static_cast<EventTap*>(d); }, GConnectFlags(0));
     gst_object_unref(rtpbin);
   }
   connect(this, &PeerConnection::telephoneEvent, this, [this](int e) { receivedEvents_ << e; });
@@ -914,8 +961,9 @@ QString replyError(const GstStructure* reply) {
 template <typename T>
 void PeerConnection::watch(Promise<T> p) {
   cancelPending_.removeIf([](const PendingOp& op) { return op.settled(); });
-  cancelPending_ << PendingOp{[p] { return p.isSettled(); },
-                              [p]() mutable { p.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); }};
+  cancelPending_ << PendingOp{
+      [p] { return p.isSettled(); },
+      [p]() mutable { p.reject(std::make_exception_ptr(MediaError("the peer connection is closed"))); }};
 }
 
 QCoro::Task<RtcSessionDescription> PeerConnection::createOffer(OfferOptions options) {
@@ -971,7 +1019,8 @@ RtcSessionDescription withFirstDirections(RtcSessionDescription d, const QMap<in
 }
 }  // namespace
 
-void PeerConnection::emitWithReply(const char* signal, void* argument, std::function<void(const GstStructure*)> onReply) {
+void PeerConnection::emitWithReply(const char* signal, void* argument,
+                                   std::function<void(const GstStructure*)> onReply) {
   auto* pending = new Pending{relay_, std::move(onReply)};
   GstPromise* promise = gst_promise_new_with_change_func(onPromiseChanged, pending, freePending);
   g_signal_emit_by_name(webrtc_, signal, argument, promise);
@@ -1085,9 +1134,8 @@ QCoro::Task<void> PeerConnection::setRemoteDescription(RtcSessionDescription des
       if (transceiverFor(gt)) continue;
       GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
       g_object_get(gt, "kind", &kind, nullptr);
-      transceivers_ << std::make_shared<RtpTransceiver>(this, kind == GST_WEBRTC_KIND_VIDEO ? MediaKind::video
-                                                                                            : MediaKind::audio,
-                                                        gt);
+      transceivers_ << std::make_shared<RtpTransceiver>(
+          this, kind == GST_WEBRTC_KIND_VIDEO ? MediaKind::video : MediaKind::audio, gt);
     }
     g_array_unref(all);
   }
@@ -1186,7 +1234,10 @@ void PeerConnection::updateCurrentDirections() {
       const bool weReceive = mine == Direction::sendrecv || mine == Direction::recvonly;
       const bool send = weSend && peerReceives;
       const bool recv = weReceive && peerSends;
-      mine = send && recv ? Direction::sendrecv : send ? Direction::sendonly : recv ? Direction::recvonly : Direction::inactive;
+      mine = send && recv ? Direction::sendrecv
+             : send       ? Direction::sendonly
+             : recv       ? Direction::recvonly
+                          : Direction::inactive;
     }
     t->setCurrentDirection(mine);
   }
@@ -1196,9 +1247,9 @@ IceGatheringState PeerConnection::iceGatheringState() const {
   if (closed_) return IceGatheringState::complete;
   GstWebRTCICEGatheringState s;
   g_object_get(webrtc_, "ice-gathering-state", &s, nullptr);
-  return s == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE ? IceGatheringState::complete
+  return s == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE    ? IceGatheringState::complete
          : s == GST_WEBRTC_ICE_GATHERING_STATE_GATHERING ? IceGatheringState::gathering
-                                                          : IceGatheringState::new_;
+                                                         : IceGatheringState::new_;
 }
 
 QString PeerConnection::iceConnectionState() const {
@@ -1250,7 +1301,8 @@ void PeerConnection::handlePad(GstPad* pad) {
   if (caps) gst_caps_unref(caps);
 
   GstWebRTCRTPTransceiver* gt = nullptr;
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "transceiver")) g_object_get(pad, "transceiver", &gt, nullptr);
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "transceiver"))
+    g_object_get(pad, "transceiver", &gt, nullptr);
   TransceiverPtr transceiver = gt ? transceiverFor(gt) : TransceiverPtr();
   if (gt && !transceiver) {
     transceiver = std::make_shared<RtpTransceiver>(this, media == u"video" ? MediaKind::video : MediaKind::audio, gt);
@@ -1405,8 +1457,11 @@ StatsReport PeerConnection::synthesiseStats(StatsReport report) const {
       }
     }
     if (!placed)
-      report << StatsEntry{QStringLiteral("outbound-rtp-video"), QStringLiteral("outbound-rtp"), now,
-                           {{QStringLiteral("kind"), QStringLiteral("video")}, {QStringLiteral("framesSent"), framesSent}}};
+      report << StatsEntry{
+          QStringLiteral("outbound-rtp-video"),
+          QStringLiteral("outbound-rtp"),
+          now,
+          {{QStringLiteral("kind"), QStringLiteral("video")}, {QStringLiteral("framesSent"), framesSent}}};
   }
   QList<StatsEntry*> videoIn;
   for (auto& e : report)

@@ -27,7 +27,7 @@ struct RefusedIceServer {
 
 struct RtcConfiguration {
   QList<IceServer> iceServers;
-  QString bundlePolicy = QStringLiteral("balanced");  // balanced, max-compat, max-bundle
+  QString bundlePolicy = QStringLiteral("balanced");   // balanced, max-compat, max-bundle
   QString iceTransportPolicy = QStringLiteral("all");  // all, relay
   // When not empty, only these local addresses are gathered (tests pin loopback).
   QStringList localAddresses;

@@ -31,7 +31,9 @@ GstFlowReturn onSample(GstElement* sink, gpointer data) {
       QImage copy = image.copy();
       gst_video_frame_unmap(&frame);
       VideoFrameSource* source = d->source;
-      d->relay->post([source, copy] { QMetaObject::invokeMethod(source, "deliverFrame", Qt::DirectConnection, Q_ARG(QImage, copy)); });
+      d->relay->post([source, copy] {
+        QMetaObject::invokeMethod(source, "deliverFrame", Qt::DirectConnection, Q_ARG(QImage, copy));
+      });
     }
   }
   gst_sample_unref(sample);
@@ -51,8 +53,9 @@ GstElement* VideoFrameSource::makeSink(const QString& name) {
   GstCaps* caps = gst_caps_from_string("video/x-raw,format=RGBx");
   g_object_set(sink, "caps", caps, "emit-signals", TRUE, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
   gst_caps_unref(caps);
-  g_signal_connect_data(sink, "new-sample", G_CALLBACK(onSample), new SinkData{relay_, this, frames_},
-                        [](gpointer p, GClosure*) { delete static_cast<SinkData*>(p); }, GConnectFlags(0));
+  g_signal_connect_data(
+      sink, "new-sample", G_CALLBACK(onSample), new SinkData{relay_, this, frames_},
+      [](gpointer p, GClosure*) { delete static_cast<SinkData*>(p); }, GConnectFlags(0));
   return sink;
 }
 

@@ -2,8 +2,8 @@
 // Shows the latest frame of a VideoFrameSource in QML: fitted inside (or covering) the item,
 // optionally mirrored (the front camera's self view). Reads only; the source owns the frames.
 
-#include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QPointer>
 #include <QtQuick/QQuickPaintedItem>
 
 namespace tarn::platform::media {

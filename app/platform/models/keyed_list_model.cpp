@@ -81,7 +81,8 @@ std::vector<KeyedListModelBase::Step> KeyedListModelBase::plan(int shownCount, c
     }
     const int from = at[rank];
     int count = 1;
-    while (rank + count < keptCount && !stays[rank + count] && from + count < keptCount && ranks[from + count] == rank + count)
+    while (rank + count < keptCount && !stays[rank + count] && from + count < keptCount &&
+           ranks[from + count] == rank + count)
       ++count;
     const int to = rank == 0 ? 0 : at[rank - 1] + 1;
     if (to != from) {

@@ -89,7 +89,7 @@ class KeyedListModelBase : public QAbstractListModel {
   // The rows side: each storage step is called between its begin and end signals.
   virtual void eraseStored(int first, int count) = 0;
   virtual void moveStored(int first, int count, int destination) = 0;
-  virtual void insertStored(int first, int count) = 0;  // copies new rows first.. of the incoming list
+  virtual void insertStored(int first, int count) = 0;             // copies new rows first.. of the incoming list
   virtual bool storedDiffers(int shownRow, int newRow) const = 0;  // before any step
   virtual void adoptIncoming() = 0;  // takes the incoming list whole (it equals the rows but for changed values)
   virtual void loadPage(const QString& cursor, Generation::Value generation) = 0;
@@ -139,7 +139,7 @@ struct ListPage {
 };
 
 template <typename T, typename K = QString>
-  requires std::equality_comparable<T> && std::equality_comparable<K>
+requires std::equality_comparable<T> && std::equality_comparable<K>
 class KeyedListModel : public KeyedListModelBase {
  public:
   using KeyOf = std::function<K(const T&)>;

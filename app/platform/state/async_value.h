@@ -49,9 +49,7 @@ class AsyncValue {
   const std::optional<T>& maybeValue() const { return value_; }
   std::exception_ptr error() const { return error_; }
 
-  friend bool operator==(const AsyncValue& a, const AsyncValue& b)
-    requires std::equality_comparable<T>
-  {
+  friend bool operator==(const AsyncValue& a, const AsyncValue& b) requires std::equality_comparable<T> {
     return a.loading_ == b.loading_ && a.error_ == b.error_ && a.value_ == b.value_;
   }
 

@@ -605,9 +605,7 @@ class Notifier {
     element_->setValue(std::move(s), false);
   }
   // Replaces and notifies only when the new state differs; true when it did.
-  bool setStateIfChanged(S s)
-    requires std::equality_comparable<S>
-  {
+  bool setStateIfChanged(S s) requires std::equality_comparable<S> {
     guardSet();
     if (element_->peek() && !element_->hasError() && *element_->peek() == s) return false;
     element_->setValue(std::move(s), false);
@@ -661,9 +659,9 @@ class NotifierProvider : public ProviderBase {
   using Value = typename N::State;
   using ElementType = NotifierElement<N>;
   using Build = std::function<std::unique_ptr<N>()>;  // the notifier factory
-  explicit NotifierProvider(QString name, Retention retention = Retention::kept)
-    requires std::default_initializable<N>
-      : NotifierProvider(std::move(name), [] { return std::make_unique<N>(); }, retention) {}
+  explicit NotifierProvider(QString name, Retention retention = Retention::kept) requires std::default_initializable<N>
+      : NotifierProvider(
+            std::move(name), [] { return std::make_unique<N>(); }, retention) {}
   NotifierProvider(QString name, Build factory, Retention retention = Retention::kept)
       : ProviderBase(std::move(name), retention), factory_(std::move(factory)) {}
 
@@ -674,7 +672,8 @@ class NotifierProvider : public ProviderBase {
     return makeElement(*this, owner, factory_);
   }
   Override overrideWith(Build factory) const {
-    return Override(this, [factory](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, factory); });
+    return Override(this,
+                    [factory](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, factory); });
   }
   Override fresh() const { return overrideWith(factory_); }
 
@@ -708,7 +707,8 @@ class StateProvider final : public NotifierProvider<StateHolder<T>> {
     return Base::makeElement(id, owner, factoryFor(std::move(initial)));
   }
   Override overrideWith(Build initial) const {
-    return Override(this, [initial](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, initial); });
+    return Override(this,
+                    [initial](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, initial); });
   }
   Override overrideWithValue(T v) const {
     return overrideWith([v](Ref&) { return v; });
@@ -917,9 +917,10 @@ class AsyncNotifierProvider final : public ProviderBase {
   using Value = AsyncValue<Data>;
   using ElementType = AsyncNotifierElement<N>;
   using Build = std::function<std::unique_ptr<N>()>;
-  explicit AsyncNotifierProvider(QString name, Retention retention = Retention::kept)
-    requires std::default_initializable<N>
-      : AsyncNotifierProvider(std::move(name), [] { return std::make_unique<N>(); }, retention) {}
+  explicit AsyncNotifierProvider(QString name,
+                                 Retention retention = Retention::kept) requires std::default_initializable<N>
+      : AsyncNotifierProvider(
+            std::move(name), [] { return std::make_unique<N>(); }, retention) {}
   AsyncNotifierProvider(QString name, Build factory, Retention retention = Retention::kept)
       : ProviderBase(std::move(name), retention), factory_(std::move(factory)) {}
   static std::unique_ptr<ElementBase> makeElement(const ProviderBase& id, ProviderContainer& owner, Build f) {
@@ -929,7 +930,8 @@ class AsyncNotifierProvider final : public ProviderBase {
     return makeElement(*this, owner, factory_);
   }
   Override overrideWith(Build factory) const {
-    return Override(this, [factory](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, factory); });
+    return Override(this,
+                    [factory](const ProviderBase& id, ProviderContainer& o) { return makeElement(id, o, factory); });
   }
   Override fresh() const { return overrideWith(factory_); }
 

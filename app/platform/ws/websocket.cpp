@@ -11,14 +11,17 @@ namespace tarn::platform {
 
 QString toString(WebSocketFailureKind kind) {
   switch (kind) {
-    case WebSocketFailureKind::connectionTimeout: return QStringLiteral("WebSocketFailureKind.connectionTimeout");
-    case WebSocketFailureKind::connectionError: return QStringLiteral("WebSocketFailureKind.connectionError");
+    case WebSocketFailureKind::connectionTimeout:
+      return QStringLiteral("WebSocketFailureKind.connectionTimeout");
+    case WebSocketFailureKind::connectionError:
+      return QStringLiteral("WebSocketFailureKind.connectionError");
   }
   return {};
 }
 
 WebSocketException::WebSocketException(WebSocketFailureKind kind, const QString& message)
-    : std::runtime_error((toString(kind) + (message.isEmpty() ? QString() : QStringLiteral(": ") + message)).toStdString()),
+    : std::runtime_error(
+          (toString(kind) + (message.isEmpty() ? QString() : QStringLiteral(": ") + message)).toStdString()),
       kind(kind) {}
 
 WebSocketConnection::WebSocketConnection(WebSocketOptions options)
@@ -43,12 +46,13 @@ WebSocketConnection::WebSocketConnection(WebSocketOptions options)
     notify();
   });
   connect(socket_, &QWebSocket::disconnected, this, &WebSocketConnection::onDisconnected);
-  connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError error) {
-    // The enum's name, not errorString(): Qt's texts may quote the URL.
-    const char* name = QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error);
-    if (error_.isEmpty()) error_ = QString::fromLatin1(name ? name : "socket error");
-    notify();
-  });
+  connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+          [this](QAbstractSocket::SocketError error) {
+            // The enum's name, not errorString(): Qt's texts may quote the URL.
+            const char* name = QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error);
+            if (error_.isEmpty()) error_ = QString::fromLatin1(name ? name : "socket error");
+            notify();
+          });
   connect(socket_, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
     frames_.enqueue(WebSocketFrame::ofText(text));
     emit frameQueued();
@@ -171,7 +175,8 @@ QCoro::Task<std::unique_ptr<WebSocketConnection>> connectWebSocket(QUrl url, Web
   const QString error = c->error_;
   c->socket_->disconnect(c.get());
   c->socket_->abort();
-  if (timedOut) throw WebSocketException(WebSocketFailureKind::connectionTimeout, QStringLiteral("no connection in time"));
+  if (timedOut)
+    throw WebSocketException(WebSocketFailureKind::connectionTimeout, QStringLiteral("no connection in time"));
   throw WebSocketException(WebSocketFailureKind::connectionError, error);
 }
 

@@ -52,7 +52,7 @@ struct WebSocketOptions {
   Headers headers;
   Millis connectTimeout{10000};
   Millis pingInterval{0};
-  Millis closeTimeout{5000};  // how long close() waits for the peer
+  Millis closeTimeout{5000};                                         // how long close() waits for the peer
   qint64 maxIncomingMessageBytes = kDefaultMaxIncomingMessageBytes;  // also the frame limit
   std::optional<QSslCertificate> extraTrustedCertificate;
   // The extra certificate is the only trust anchor: no system roots (none at all without one).

@@ -119,7 +119,9 @@ std::optional<QString> DigestChallenge::value(const QString& name) const {
   return *it;
 }
 
-QString DigestChallenge::algorithm() const { return value(QStringLiteral("algorithm")).value_or(QStringLiteral("MD5")); }
+QString DigestChallenge::algorithm() const {
+  return value(QStringLiteral("algorithm")).value_or(QStringLiteral("MD5"));
+}
 
 bool DigestChallenge::stale() const {
   return value(QStringLiteral("stale")).value_or(QString()).compare(u"true", Qt::CaseInsensitive) == 0;
@@ -194,7 +196,8 @@ QString DigestClient::authorize(const DigestChallenge& challenge, const QString&
 
   QString out = QStringLiteral("Digest username=\"") + quoteEscaped(user_) + QStringLiteral("\", realm=\"") +
                 requoted(realm) + QStringLiteral("\", nonce=\"") + requoted(nonce) + QStringLiteral("\", uri=\"") +
-                quoteEscaped(uri) + QStringLiteral("\", response=\"") + response + QStringLiteral("\", algorithm=") + alg;
+                quoteEscaped(uri) + QStringLiteral("\", response=\"") + response + QStringLiteral("\", algorithm=") +
+                alg;
   if (!qop.isEmpty())
     out += QStringLiteral(", qop=") + qop + QStringLiteral(", nc=") + nc + QStringLiteral(", cnonce=\"") +
            quoteEscaped(cnonce) + u'"';

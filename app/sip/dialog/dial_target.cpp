@@ -27,7 +27,8 @@ int hexValue(char c) {
 QString normalizeTarget(const QString& text, const QString& domain) {
   const QString t = text.trimmed();
   if (sipUriPattern().match(t).hasMatch()) return t;
-  if (t.contains(u'@') && sipUriPattern().match(QStringLiteral("sip:") + t).hasMatch()) return QStringLiteral("sip:") + t;
+  if (t.contains(u'@') && sipUriPattern().match(QStringLiteral("sip:") + t).hasMatch())
+    return QStringLiteral("sip:") + t;
   if (dialablePattern().match(t).hasMatch()) return QStringLiteral("sip:") + t + u'@' + domain;
   throw SipFormatError("not a dialable target");
 }

@@ -16,10 +16,14 @@ using Millis = std::chrono::milliseconds;
 
 QString toString(SessionState s) {
   switch (s) {
-    case SessionState::calling: return QStringLiteral("SessionState.calling");
-    case SessionState::early: return QStringLiteral("SessionState.early");
-    case SessionState::confirmed: return QStringLiteral("SessionState.confirmed");
-    case SessionState::terminated: return QStringLiteral("SessionState.terminated");
+    case SessionState::calling:
+      return QStringLiteral("SessionState.calling");
+    case SessionState::early:
+      return QStringLiteral("SessionState.early");
+    case SessionState::confirmed:
+      return QStringLiteral("SessionState.confirmed");
+    case SessionState::terminated:
+      return QStringLiteral("SessionState.terminated");
   }
   return {};
 }
@@ -85,7 +89,8 @@ bool isAutoAnswerRequested(const SipMessage& invite) {
 std::optional<QString> parseVerstat(const SipMessage& invite) {
   static const QRegularExpression re(QStringLiteral("sips?:[^@>]*;verstat=([A-Za-z0-9\\-]+)[^@>]*@"),
                                      QRegularExpression::CaseInsensitiveOption);
-  const auto source = invite.header(u"p-asserted-identity") ? invite.header(u"p-asserted-identity") : invite.header(u"from");
+  const auto source =
+      invite.header(u"p-asserted-identity") ? invite.header(u"p-asserted-identity") : invite.header(u"from");
   if (!source) return std::nullopt;
   const auto m = re.match(*source);
   if (!m.hasMatch()) return std::nullopt;
@@ -94,12 +99,13 @@ std::optional<QString> parseVerstat(const SipMessage& invite) {
 
 // --- creation
 
-InviteSession::InviteSession(SipUserAgent& ua, bool outgoing) : ua_(&ua), outgoing_(outgoing), localTag_(randomHex(5)) {}
+InviteSession::InviteSession(SipUserAgent& ua, bool outgoing)
+    : ua_(&ua), outgoing_(outgoing), localTag_(randomHex(5)) {}
 
 InviteSession::~InviteSession() = default;
 
-std::shared_ptr<InviteSession> InviteSession::outgoing(SipUserAgent& ua, const QString& target, ExtraHeaders extraHeaders,
-                                                       TargetNormalizer normalizer) {
+std::shared_ptr<InviteSession> InviteSession::outgoing(SipUserAgent& ua, const QString& target,
+                                                       ExtraHeaders extraHeaders, TargetNormalizer normalizer) {
   if (!normalizer) {
     const QString domain = ua.config().domain;
     normalizer = [domain](const QString& t) { return normalizeTarget(t, domain); };
@@ -146,11 +152,13 @@ void InviteSession::setCall(SipCallHandler* call) {
 }
 
 void installInviteSessions(SipUserAgent& ua) {
-  ua.setIncomingDialogFactory(
-      [](SipUserAgent& agent, const SipMessage& invite) -> std::shared_ptr<SipDialog> { return InviteSession::incoming(agent, invite); });
+  ua.setIncomingDialogFactory([](SipUserAgent& agent, const SipMessage& invite) -> std::shared_ptr<SipDialog> {
+    return InviteSession::incoming(agent, invite);
+  });
 }
 
-std::shared_ptr<InviteSession> newOutgoingSession(SipUserAgent& ua, const QString& target, InviteSession::ExtraHeaders extraHeaders) {
+std::shared_ptr<InviteSession> newOutgoingSession(SipUserAgent& ua, const QString& target,
+                                                  InviteSession::ExtraHeaders extraHeaders) {
   return InviteSession::outgoing(ua, target, std::move(extraHeaders));
 }
 
@@ -160,7 +168,8 @@ namespace {
 // The Authorization (401) or Proxy-Authorization (407) header answering the challenge of the
 // response, or none without a usable challenge.
 std::optional<std::pair<QString, QString>> answerChallenge(DigestClient& digest, const SipMessage& response,
-                                                           const QString& method, const QString& uri, const QString& body) {
+                                                           const QString& method, const QString& uri,
+                                                           const QString& body) {
   const int status = int(response.statusCode());
   if (status != 401 && status != 407) return std::nullopt;
   const bool www = status == 401;
@@ -175,7 +184,8 @@ std::optional<std::pair<QString, QString>> answerChallenge(DigestClient& digest,
 }
 }  // namespace
 
-QCoro::Task<SipMessage> InviteSession::sendInvite(QString offer, std::optional<std::pair<QString, QString>> authorization) {
+QCoro::Task<SipMessage> InviteSession::sendInvite(QString offer,
+                                                  std::optional<std::pair<QString, QString>> authorization) {
   auto self = shared_from_this();
   ++localCSeq_;
   SipMessage req = ua_->buildRequest(QStringLiteral("INVITE"), remoteUri_, callId_, localCSeq_,
@@ -207,7 +217,8 @@ QCoro::Task<void> InviteSession::invite(QString offer) {
   if (!uaAlive() || state_ == SessionState::terminated) co_return;
   // One retry with the answer to a digest challenge.
   const AuthHeader authorization =
-      cancelRequested_ ? std::nullopt : answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), remoteUri_, offer);
+      cancelRequested_ ? std::nullopt
+                       : answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), remoteUri_, offer);
   if (authorization) {
     SipMessage retried = co_await sendInvite(offer, authorization);
     response = retried;
@@ -235,8 +246,10 @@ QCoro::Task<void> InviteSession::invite(QString offer) {
   routeSet_ = routes;
   state_ = SessionState::confirmed;
   sendAck(response.cseqNumber());
-  if (cancelRequested_) co_await bye();
-  else if (call_) call_->onAnswered(response.body());
+  if (cancelRequested_)
+    co_await bye();
+  else if (call_)
+    call_->onAnswered(response.body());
 }
 
 void InviteSession::onProvisional(const SipMessage& response) {
@@ -340,8 +353,10 @@ void InviteSession::sendRinging() {
 
 void InviteSession::onInviteRetransmission(const SipMessage&) {
   if (!uaAlive()) return;
-  if (finalResponse_) ua_->send(*finalResponse_);
-  else if (lastProvisional_) ua_->send(*lastProvisional_);
+  if (finalResponse_)
+    ua_->send(*finalResponse_);
+  else if (lastProvisional_)
+    ua_->send(*lastProvisional_);
 }
 
 QCoro::Task<void> InviteSession::accept(QString answer) {
@@ -375,9 +390,8 @@ void InviteSession::startRetransmitting(const SipMessage& ok) {
     auto next = weakTick.lock();
     if (!s || !next || waiter.isSettled() || s->state_ == SessionState::terminated || !s->uaAlive()) return;
     s->ua_->send(ok);
-    s->retransmitTimer_ = s->ua_->timers().singleShot(interval, [next, interval] {
-      (*next)(std::min(interval * 2, kMaxRetransmit));
-    });
+    s->retransmitTimer_ =
+        s->ua_->timers().singleShot(interval, [next, interval] { (*next)(std::min(interval * 2, kMaxRetransmit)); });
   };
   (*tick)(kFirstRetransmit);
   // The timer callback holds the tick alive; the first call needed the local reference only.
@@ -449,8 +463,11 @@ QCoro::Task<void> InviteSession::hangUp() {
         terminate(false, QString::fromLatin1(end_reason::kRejected));
       }
       break;
-    case SessionState::confirmed: co_await bye(); break;
-    case SessionState::terminated: break;
+    case SessionState::confirmed:
+      co_await bye();
+      break;
+    case SessionState::terminated:
+      break;
   }
 }
 
@@ -481,7 +498,8 @@ void InviteSession::terminate(bool remote, const QString& reason) {
 void InviteSession::closeReferStatuses() {
   if (referClosed_) return;
   referClosed_ = true;
-  QMetaObject::invokeMethod(this, [this] { Q_EMIT referStatusesEnded(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Q_EMIT referStatusesEnded(); }, Qt::QueuedConnection);
 }
 
 // --- in-dialog requests
@@ -497,7 +515,8 @@ SipMessage InviteSession::buildRequest(const QString& method) {
 
 QCoro::Task<SipMessage> InviteSession::sendInfo(QString contentType, QString body) {
   auto self = shared_from_this();
-  SipMessage request = uaAlive() ? buildRequest(QStringLiteral("INFO")) : SipMessage::request(QStringLiteral("INFO"), remoteUri_);
+  SipMessage request =
+      uaAlive() ? buildRequest(QStringLiteral("INFO")) : SipMessage::request(QStringLiteral("INFO"), remoteUri_);
   if (state_ != SessionState::confirmed || !uaAlive())
     co_return SipUserAgent::localResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist"));
   request.addHeader(u"content-type", contentType);
@@ -506,7 +525,8 @@ QCoro::Task<SipMessage> InviteSession::sendInfo(QString contentType, QString bod
   co_return response;
 }
 
-QCoro::Task<SipMessage> InviteSession::sendReinvite(QString offer, std::optional<std::pair<QString, QString>> authorization) {
+QCoro::Task<SipMessage> InviteSession::sendReinvite(QString offer,
+                                                    std::optional<std::pair<QString, QString>> authorization) {
   auto self = shared_from_this();
   SipMessage req = buildRequest(QStringLiteral("INVITE"));
   req.addHeader(u"contact", ua_->contactHeader());
@@ -527,7 +547,8 @@ QCoro::Task<ReinviteResult> InviteSession::reinvite(QString offer, AnswerApplier
   try {
     SipMessage response = co_await sendReinvite(offer, std::nullopt);
     const AuthHeader authorization =
-        uaAlive() ? answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), requestTarget(), offer) : std::nullopt;
+        uaAlive() ? answerChallenge(ua_->digest(), response, QStringLiteral("INVITE"), requestTarget(), offer)
+                  : std::nullopt;
     if (authorization) {
       SipMessage retried = co_await sendReinvite(offer, authorization);
       response = retried;
@@ -537,8 +558,10 @@ QCoro::Task<ReinviteResult> InviteSession::reinvite(QString offer, AnswerApplier
       // the agent is gone: nothing more to do in this dialog
     } else if (result.status < 200 || result.status >= 300) {
       reinviteInProgress_ = false;
-      if (result.status == 481) terminate(true, QString::fromLatin1(end_reason::kDialogGone));
-      else if (result.status == 408) platform::detach(bye(), QStringLiteral("sip bye after 408"));
+      if (result.status == 481)
+        terminate(true, QString::fromLatin1(end_reason::kDialogGone));
+      else if (result.status == 408)
+        platform::detach(bye(), QStringLiteral("sip bye after 408"));
     } else {
       sendAck(response.cseqNumber());
       platform::Promise<void> guard;
@@ -570,9 +593,10 @@ QCoro::Task<int> InviteSession::sendRefer(QString uri, std::optional<std::pair<Q
   req.addHeader(u"refer-to", u'<' + uri + u'>');
   if (authorization) req.addHeader(authorization->first, authorization->second);
   const SipMessage response = co_await ua_->sendRequest(req);
-  const AuthHeader answer = uaAlive() && !authorization
-                                ? answerChallenge(ua_->digest(), response, QStringLiteral("REFER"), requestTarget(), QString())
-                                : std::nullopt;
+  const AuthHeader answer =
+      uaAlive() && !authorization
+          ? answerChallenge(ua_->digest(), response, QStringLiteral("REFER"), requestTarget(), QString())
+          : std::nullopt;
   if (!answer) co_return int(response.statusCode());
   const int status = co_await sendRefer(uri, answer);
   co_return status;
@@ -614,7 +638,8 @@ void InviteSession::handleInDialogRequest(const SipMessage& request) {
     const auto m = frag.match(request.body());
     if (m.hasMatch() && !referClosed_) {
       const int status = m.captured(1).toInt();
-      QMetaObject::invokeMethod(this, [this, status] { Q_EMIT referStatus(status); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, status] { Q_EMIT referStatus(status); }, Qt::QueuedConnection);
     }
   } else if (method == u"INFO") {
     respond(request, 200, QStringLiteral("OK"));
@@ -655,8 +680,10 @@ QCoro::Task<void> InviteSession::handleOffer(SipMessage request) {
   if (call_) {
     SipCallHandler* call = call_;
     try {
-      if (hasSdp) sdp = co_await call->answerReoffer(request.body());
-      else sdp = co_await call->offerForReinvite();
+      if (hasSdp)
+        sdp = co_await call->answerReoffer(request.body());
+      else
+        sdp = co_await call->offerForReinvite();
     } catch (const std::exception& e) {
       qCWarning(lcSip) << "offer handling failed:" << e.what();
       sdp.reset();

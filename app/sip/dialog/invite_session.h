@@ -95,8 +95,8 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
 
   // An outgoing dialog for the target (normalised at the agent's domain unless a normaliser is
   // given); throws SipFormatError("not a dialable target"). Enters the table on invite().
-  static std::shared_ptr<InviteSession> outgoing(SipUserAgent& ua, const QString& target, ExtraHeaders extraHeaders = {},
-                                                 TargetNormalizer normalizer = {});
+  static std::shared_ptr<InviteSession> outgoing(SipUserAgent& ua, const QString& target,
+                                                 ExtraHeaders extraHeaders = {}, TargetNormalizer normalizer = {});
   // The dialog of a received INVITE (the agent's incoming-dialog factory makes it).
   static std::shared_ptr<InviteSession> incoming(SipUserAgent& ua, const SipMessage& invite);
   ~InviteSession() override;

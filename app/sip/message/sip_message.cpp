@@ -26,7 +26,16 @@ constexpr char16_t lowerAscii(char16_t c) { return (c >= 'A' && c <= 'Z') ? char
 constexpr bool isTokenChar(char16_t c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '-': case '.': case '!': case '%': case '*': case '_': case '+': case '`': case '\'': case '~':
+    case '-':
+    case '.':
+    case '!':
+    case '%':
+    case '*':
+    case '_':
+    case '+':
+    case '`':
+    case '\'':
+    case '~':
       return true;
     default:
       return false;
@@ -54,7 +63,8 @@ bool isAscii(QStringView v) {
   }
   for (; i + 8 <= n; i += 8) acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
   // Any bit above the low seven in any unit.
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(acc, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128())) != 0xffff)
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(acc, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128())) !=
+      0xffff)
     return false;
 #endif
   char16_t rest = 0;
@@ -73,14 +83,16 @@ bool copyAscii(char16_t* dst, QStringView v) {
   for (; i + 32 <= n; i += 32) {
     const auto* q = reinterpret_cast<const __m128i*>(p + i);
     auto* d = reinterpret_cast<__m128i*>(dst + i);
-    const __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1), c = _mm_loadu_si128(q + 2), e = _mm_loadu_si128(q + 3);
+    const __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1), c = _mm_loadu_si128(q + 2),
+                  e = _mm_loadu_si128(q + 3);
     _mm_storeu_si128(d, a);
     _mm_storeu_si128(d + 1, b);
     _mm_storeu_si128(d + 2, c);
     _mm_storeu_si128(d + 3, e);
     acc = _mm_or_si128(acc, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e)));
   }
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(acc, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128())) != 0xffff)
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(acc, _mm_set1_epi16(short(0xff80))), _mm_setzero_si128())) !=
+      0xffff)
     rest = 0x80;
 #endif
   for (; i < n; ++i) rest |= (dst[i] = p[i]);
@@ -139,19 +151,44 @@ std::vector<KnownName> buildKnownNames() {
       unsigned flags;
     };
     const Row table[] = {
-        {"via", "Via", kList | kVia}, {"from", "From", kFrom}, {"to", "To", kTo}, {"call-id", "Call-ID", kCallId},
-        {"cseq", "CSeq", kCSeq}, {"contact", "Contact", kContact}, {"max-forwards", "Max-Forwards", 0},
-        {"content-length", "Content-Length", kContentLength}, {"content-type", "Content-Type", 0},
-        {"user-agent", "User-Agent", 0}, {"allow", "Allow", kList}, {"supported", "Supported", kList},
-        {"expires", "Expires", 0}, {"route", "Route", kList}, {"record-route", "Record-Route", kList},
-        {"require", "Require", kList}, {"authorization", "Authorization", 0},
-        {"www-authenticate", "WWW-Authenticate", 0}, {"proxy-authenticate", "Proxy-Authenticate", 0},
-        {"proxy-authorization", "Proxy-Authorization", 0}, {"server", "Server", 0}, {"accept", "Accept", 0},
-        {"min-expires", "Min-Expires", 0}, {"retry-after", "Retry-After", 0}, {"flow-timer", "Flow-Timer", 0},
-        {"date", "Date", 0}, {"subject", "Subject", 0}, {"event", "Event", 0}, {"allow-events", "Allow-Events", 0},
-        {"refer-to", "Refer-To", 0}, {"content-encoding", "Content-Encoding", 0}, {"sip-etag", "SIP-ETag", 0},
-        {"sip-if-match", "SIP-If-Match", 0}, {"path", "Path", 0}, {"p-asserted-identity", "P-Asserted-Identity", 0},
-        {"privacy", "Privacy", 0}, {"reason", "Reason", 0}, {"session-expires", "Session-Expires", 0},
+        {"via", "Via", kList | kVia},
+        {"from", "From", kFrom},
+        {"to", "To", kTo},
+        {"call-id", "Call-ID", kCallId},
+        {"cseq", "CSeq", kCSeq},
+        {"contact", "Contact", kContact},
+        {"max-forwards", "Max-Forwards", 0},
+        {"content-length", "Content-Length", kContentLength},
+        {"content-type", "Content-Type", 0},
+        {"user-agent", "User-Agent", 0},
+        {"allow", "Allow", kList},
+        {"supported", "Supported", kList},
+        {"expires", "Expires", 0},
+        {"route", "Route", kList},
+        {"record-route", "Record-Route", kList},
+        {"require", "Require", kList},
+        {"authorization", "Authorization", 0},
+        {"www-authenticate", "WWW-Authenticate", 0},
+        {"proxy-authenticate", "Proxy-Authenticate", 0},
+        {"proxy-authorization", "Proxy-Authorization", 0},
+        {"server", "Server", 0},
+        {"accept", "Accept", 0},
+        {"min-expires", "Min-Expires", 0},
+        {"retry-after", "Retry-After", 0},
+        {"flow-timer", "Flow-Timer", 0},
+        {"date", "Date", 0},
+        {"subject", "Subject", 0},
+        {"event", "Event", 0},
+        {"allow-events", "Allow-Events", 0},
+        {"refer-to", "Refer-To", 0},
+        {"content-encoding", "Content-Encoding", 0},
+        {"sip-etag", "SIP-ETag", 0},
+        {"sip-if-match", "SIP-If-Match", 0},
+        {"path", "Path", 0},
+        {"p-asserted-identity", "P-Asserted-Identity", 0},
+        {"privacy", "Privacy", 0},
+        {"reason", "Reason", 0},
+        {"session-expires", "Session-Expires", 0},
         {"content-disposition", "Content-Disposition", 0},
     };
     std::vector<KnownName> out;
@@ -176,7 +213,8 @@ const std::array<std::vector<int>, kLongestKnown + 1> kKnownByLength = [] {
 int knownIndex(QStringView lower) {
   if (lower.size() > kLongestKnown) return -1;
   for (int i : kKnownByLength[lower.size()])
-    if (std::memcmp(kKnownNames[i].lower.utf16(), lower.utf16(), size_t(lower.size()) * sizeof(char16_t)) == 0) return i;
+    if (std::memcmp(kKnownNames[i].lower.utf16(), lower.utf16(), size_t(lower.size()) * sizeof(char16_t)) == 0)
+      return i;
   return -1;
 }
 
@@ -192,20 +230,34 @@ int knownIndexAnyCase(QStringView name) {
 
 const char* compactFull(char16_t c) {
   switch (c) {
-    case 'v': return "via";
-    case 'f': return "from";
-    case 't': return "to";
-    case 'i': return "call-id";
-    case 'm': return "contact";
-    case 'l': return "content-length";
-    case 'c': return "content-type";
-    case 'k': return "supported";
-    case 's': return "subject";
-    case 'e': return "content-encoding";
-    case 'o': return "event";
-    case 'u': return "allow-events";
-    case 'r': return "refer-to";
-    default: return nullptr;
+    case 'v':
+      return "via";
+    case 'f':
+      return "from";
+    case 't':
+      return "to";
+    case 'i':
+      return "call-id";
+    case 'm':
+      return "contact";
+    case 'l':
+      return "content-length";
+    case 'c':
+      return "content-type";
+    case 'k':
+      return "supported";
+    case 's':
+      return "subject";
+    case 'e':
+      return "content-encoding";
+    case 'o':
+      return "event";
+    case 'u':
+      return "allow-events";
+    case 'r':
+      return "refer-to";
+    default:
+      return nullptr;
   }
 }
 
@@ -353,7 +405,6 @@ bool hasUnsafe(QStringView v) {
   for (qsizetype i = 0, n = v.size(); i < n; ++i) bad |= (p[i] == u'\r') | (p[i] == u'\n') | (p[i] == 0);
   return bad;
 }
-
 
 qsizetype utf8Length(QStringView v) {
   if (isAscii(v)) return v.size();
@@ -555,16 +606,27 @@ void SipMessage::refreshTyped(unsigned kinds) {
     }
     pending &= ~flag;
     switch (flag) {
-      case kCallId: callId_ = v; break;
+      case kCallId:
+        callId_ = v;
+        break;
       case kCSeq:
         cseqNumber_ = cseqNumberOf(v);
         cseqMethod_ = cseqMethodOf(v);
         break;
-      case kFrom: from_ = parseNameAddr(v); break;
-      case kTo: to_ = parseNameAddr(v); break;
-      case kVia: viaBranch_ = paramView(v, u"branch", false); break;
-      case kContentLength: contentLength_ = parseDecimal(trimmedView(v)); break;
-      default: break;
+      case kFrom:
+        from_ = parseNameAddr(v);
+        break;
+      case kTo:
+        to_ = parseNameAddr(v);
+        break;
+      case kVia:
+        viaBranch_ = paramView(v, u"branch", false);
+        break;
+      case kContentLength:
+        contentLength_ = parseDecimal(trimmedView(v));
+        break;
+      default:
+        break;
     }
   }
 }
@@ -590,7 +652,8 @@ QString SipMessage::wireText(qsizetype contentLength, QStringView bodyText) cons
   // Exact size first, then one allocation written in place.
   const QString status = isResponse() ? QString::number(statusCode_) : QString();
   if (!isResponse() && (hasUnsafe(*method_) || hasUnsafe(requestUri_))) throw SipFormatError("unsafe request line");
-  qsizetype total = isResponse() ? 8 + status.size() + 1 + reason_.size() + 2 : method_->size() + 1 + requestUri_.size() + 10;
+  qsizetype total =
+      isResponse() ? 8 + status.size() + 1 + reason_.size() + 2 : method_->size() + 1 + requestUri_.size() + 10;
   for (const auto& f : fields_) {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
     total += f.name.size() + 2 + f.value.size() + 2;
@@ -738,7 +801,8 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
     // read as a request's status 0.
     if (i + 3 < start.size() && !isWs(start[i + 3])) throw SipFormatError("bad start line");
     if (start[i] == u'0') throw SipFormatError("bad start line");
-    msg.statusCode_ = (start[i].unicode() - '0') * 100 + (start[i + 1].unicode() - '0') * 10 + (start[i + 2].unicode() - '0');
+    msg.statusCode_ =
+        (start[i].unicode() - '0') * 100 + (start[i + 1].unicode() - '0') * 10 + (start[i + 2].unicode() - '0');
     i += 3;
     while (i < start.size() && isWs(start[i])) ++i;
     msg.reason_ = start.sliced(i).toString();
@@ -773,8 +837,10 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
     const int index = int(fields.size());
     int group = index;
     if (known >= 0) {
-      if (knownFirst[known] >= 0) group = knownFirst[known];
-      else knownFirst[known] = index;
+      if (knownFirst[known] >= 0)
+        group = knownFirst[known];
+      else
+        knownFirst[known] = index;
     } else if (!unknownByName.isEmpty()) {
       if (const auto it = unknownByName.constFind(name); it != unknownByName.cend()) group = *it;
     } else {
@@ -818,8 +884,10 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
       for (qsizetype i = 0; i < rawName.size(); ++i) n0[i] = lowerAscii(n0[i]);
       const QStringView lower(n0, rawName.size());
       const char16_t c = lower[0].unicode();
-      if (lower.size() == 1 && c >= 'a' && c <= 'z' && kCompactKnown[c - 'a'] >= 0) known = kCompactKnown[c - 'a'];
-      else known = knownIndex(lower);
+      if (lower.size() == 1 && c >= 'a' && c <= 'z' && kCompactKnown[c - 'a'] >= 0)
+        known = kCompactKnown[c - 'a'];
+      else
+        known = knownIndex(lower);
       name = known >= 0 ? QStringView(knownNames()[known].lower) : lower;
     } else {
       name = msg.keep(rawName.toString().toLower());
@@ -857,8 +925,11 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
         case kTo:
           if (first) msg.to_ = parseNameAddr(value);
           break;
-        case kContact: addBindings(msg.contacts_, value); break;
-        default: break;
+        case kContact:
+          addBindings(msg.contacts_, value);
+          break;
+        default:
+          break;
       }
     }
     seen |= flags;
@@ -876,9 +947,9 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
   }
 
   if ((seen & kRequired) != kRequired) {
-    for (const auto& [flag, missing] : {std::pair{kTo, "missing to"}, std::pair{kFrom, "missing from"},
-                                        std::pair{kCSeq, "missing cseq"}, std::pair{kCallId, "missing call-id"},
-                                        std::pair{kVia, "missing via"}})
+    for (const auto& [flag, missing] :
+         {std::pair{kTo, "missing to"}, std::pair{kFrom, "missing from"}, std::pair{kCSeq, "missing cseq"},
+          std::pair{kCallId, "missing call-id"}, std::pair{kVia, "missing via"}})
       if (!(seen & flag)) throw SipFormatError(missing);
   }
 

@@ -173,9 +173,7 @@ SipMessage parseSipMessage(const QByteArray& frame);
 // Value of ";name=value" in a header value (name case-insensitive, quotes removed). With
 // afterAngle the search starts after the last ">" so that URI parameters are not seen.
 std::optional<QString> headerParam(const std::optional<QString>& value, QStringView name, bool afterAngle = false);
-inline std::optional<QString> tagParam(const std::optional<QString>& value) {
-  return headerParam(value, u"tag", true);
-}
+inline std::optional<QString> tagParam(const std::optional<QString>& value) { return headerParam(value, u"tag", true); }
 std::optional<QString> topViaBranch(const SipMessage& message);
 // URI of a name-addr: between "<" and ">", else the part before the first ";", trimmed.
 QString nameAddrUri(QStringView value);

@@ -44,9 +44,9 @@ double estimateMos(std::optional<double> jitter, std::optional<double> rtt, doub
 
 QString MediaHealth::toString() const {
   auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-  return QStringLiteral("MediaHealth(stalled=") + flag(stalled) + QStringLiteral(" weak=") +
-         types::memberName(weak) + QStringLiteral(" restart=") + flag(restart) + QStringLiteral(" refresh=") +
-         flag(refresh) + QStringLiteral(" path=") + flag(path) + u')';
+  return QStringLiteral("MediaHealth(stalled=") + flag(stalled) + QStringLiteral(" weak=") + types::memberName(weak) +
+         QStringLiteral(" restart=") + flag(restart) + QStringLiteral(" refresh=") + flag(refresh) +
+         QStringLiteral(" path=") + flag(path) + u')';
 }
 
 void MediaHealthMonitor::reset() {
@@ -80,9 +80,9 @@ MediaHealth MediaHealthMonitor::evaluate(qint64 now, const MediaStats& sample, b
     lastConsent_ = now;
     requestsAtConsent_ = sample.stunRequestsSent;
   }
-  const bool consentStalled = sample.stunRequestsSent.value_or(0) - requestsAtConsent_.value_or(0) >=
-                                  limits_.consentMinUnanswered &&
-                              now - lastConsent_ >= limits_.consentStallMs;
+  const bool consentStalled =
+      sample.stunRequestsSent.value_or(0) - requestsAtConsent_.value_or(0) >= limits_.consentMinUnanswered &&
+      now - lastConsent_ >= limits_.consentStallMs;
   const bool remoteStalled = now - lastRemote_ >= limits_.stallMs;
   const bool outboundStalled = now - lastOutbound_ >= limits_.stallMs;
   const bool opus = sample.inboundAudioCodec.value_or(QStringLiteral("audio/opus")).toLower().contains(u"opus");

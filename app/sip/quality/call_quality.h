@@ -31,7 +31,7 @@ struct MediaStats {
   std::optional<double> audioJitter;  // seconds
   qint64 remotePacketsLost = 0;
   std::optional<qint64> remotePacketsReceived;
-  std::optional<double> roundTripTime;  // seconds, selected candidate pair
+  std::optional<double> roundTripTime;       // seconds, selected candidate pair
   std::optional<QString> inboundAudioCodec;  // MIME type
   std::optional<QString> selectedPairId;
   std::optional<qint64> stunRequestsSent;

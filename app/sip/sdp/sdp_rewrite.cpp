@@ -354,8 +354,8 @@ QString dropBundleCollisions(const QString& sdp) {
     }
     s.bundled = bundle.contains(s.mid) && !rejectedMLine().match(model.lines[s.start]).hasMatch();
   }
-  static const QSet<QString> auxiliary{QStringLiteral("cn"),     QStringLiteral("telephone-event"),
-                                       QStringLiteral("red"),    QStringLiteral("ulpfec"),
+  static const QSet<QString> auxiliary{QStringLiteral("cn"),         QStringLiteral("telephone-event"),
+                                       QStringLiteral("red"),        QStringLiteral("ulpfec"),
                                        QStringLiteral("flexfec-03"), QStringLiteral("rtx")};
   bool any = false;
   for (qsizetype a = 0; a < sections.size(); ++a) {
@@ -399,14 +399,17 @@ bool hasSlidesVideo(const std::optional<QString>& sdp) {
   bool found = false;
   walkSections(
       *sdp, [](const Section&) {},
-      [&](const Section& s, const QString& line) { found = found || (s.kind == u"video" && line == u"a=content:slides"); });
+      [&](const Section& s, const QString& line) {
+        found = found || (s.kind == u"video" && line == u"a=content:slides");
+      });
   return found;
 }
 
 bool sendsVideo(const std::optional<QString>& sdp) {
   if (!sdp || sdp->isEmpty()) return false;
   bool sends = false;
-  walkSections(*sdp, [&](const Section& s) { sends = sends || s.sendingVideo(); }, [](const Section&, const QString&) {});
+  walkSections(
+      *sdp, [&](const Section& s) { sends = sends || s.sendingVideo(); }, [](const Section&, const QString&) {});
   return sends;
 }
 
@@ -430,7 +433,8 @@ QSet<QString> activeVideoMids(const QString& sdp) {
   QSet<QString> mids;
   if (sdp.isEmpty()) return mids;
   walkSections(
-      sdp, [&](const Section& s) {
+      sdp,
+      [&](const Section& s) {
         if (s.mid && s.sendingVideo()) mids.insert(*s.mid);
       },
       [](const Section&, const QString&) {});
@@ -441,7 +445,8 @@ QSet<QString> slidesVideoMids(const QString& sdp) {
   QSet<QString> mids;
   if (sdp.isEmpty()) return mids;
   walkSections(
-      sdp, [&](const Section& s) {
+      sdp,
+      [&](const Section& s) {
         if (s.kind == u"video" && s.mid && s.slides) mids.insert(*s.mid);
       },
       [](const Section&, const QString&) {});

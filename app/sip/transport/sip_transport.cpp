@@ -41,7 +41,8 @@ class SipWebSocket final : public SipConnection {
 
  private:
   void drain() {
-    while (auto frame = ws_->takeFrame()) Q_EMIT textReceived(frame->binary ? QString::fromUtf8(frame->data) : frame->text);
+    while (auto frame = ws_->takeFrame())
+      Q_EMIT textReceived(frame->binary ? QString::fromUtf8(frame->data) : frame->text);
   }
   void markLost() {
     if (lostSent_) return;
@@ -97,7 +98,9 @@ SipTransport::SipTransport(QUrl url, std::optional<QByteArray> extraCertificate,
       connector_(std::move(connector)),
       backoff_(platform::Backoff::doubling(Millis(500), Millis(30000)).jittered(0.2, std::move(random))) {
   if (!connector_) {
-    connector_ = [&timers](const QUrl& u, const std::optional<QByteArray>& c) { return openSipWebSocket(u, c, timers); };
+    connector_ = [&timers](const QUrl& u, const std::optional<QByteArray>& c) {
+      return openSipWebSocket(u, c, timers);
+    };
   }
 }
 

@@ -53,8 +53,8 @@ class SipConnection : public QObject {
   void lost();
 };
 
-using SipConnector =
-    std::function<QCoro::Task<std::shared_ptr<SipConnection>>(const QUrl& url, const std::optional<QByteArray>& certificate)>;
+using SipConnector = std::function<QCoro::Task<std::shared_ptr<SipConnection>>(
+    const QUrl& url, const std::optional<QByteArray>& certificate)>;
 
 inline constexpr std::chrono::milliseconds kDefaultPingInterval{25000};
 inline constexpr std::chrono::milliseconds kHandshakeTimeout{10000};

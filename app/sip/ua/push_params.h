@@ -11,7 +11,7 @@ namespace tarn::sip {
 
 // The desktop push token record as the notifications side keeps it.
 struct DesktopPushToken {
-  QString token;   // lower-case hex; secret, never logged
+  QString token;  // lower-case hex; secret, never logged
   QString topic;
   bool sandbox = false;
 };

@@ -4,21 +4,30 @@ namespace tarn::sip {
 
 QString toString(RegState s) {
   switch (s) {
-    case RegState::unregistered: return QStringLiteral("RegState.unregistered");
-    case RegState::registering: return QStringLiteral("RegState.registering");
-    case RegState::registered: return QStringLiteral("RegState.registered");
-    case RegState::failed: return QStringLiteral("RegState.failed");
+    case RegState::unregistered:
+      return QStringLiteral("RegState.unregistered");
+    case RegState::registering:
+      return QStringLiteral("RegState.registering");
+    case RegState::registered:
+      return QStringLiteral("RegState.registered");
+    case RegState::failed:
+      return QStringLiteral("RegState.failed");
   }
   return {};
 }
 
 QString toString(RegFailure f) {
   switch (f) {
-    case RegFailure::authRejected: return QStringLiteral("RegFailure.authRejected");
-    case RegFailure::forbidden: return QStringLiteral("RegFailure.forbidden");
-    case RegFailure::notFound: return QStringLiteral("RegFailure.notFound");
-    case RegFailure::timeout: return QStringLiteral("RegFailure.timeout");
-    case RegFailure::server: return QStringLiteral("RegFailure.server");
+    case RegFailure::authRejected:
+      return QStringLiteral("RegFailure.authRejected");
+    case RegFailure::forbidden:
+      return QStringLiteral("RegFailure.forbidden");
+    case RegFailure::notFound:
+      return QStringLiteral("RegFailure.notFound");
+    case RegFailure::timeout:
+      return QStringLiteral("RegFailure.timeout");
+    case RegFailure::server:
+      return QStringLiteral("RegFailure.server");
   }
   return {};
 }

@@ -14,8 +14,9 @@ QString toString(RegState s);    // "RegState.registered"
 QString toString(RegFailure f);  // "RegFailure.forbidden"
 
 struct RegStatus {
-  RegStatus(RegState s = RegState::unregistered, std::optional<RegFailure> f = std::nullopt, std::optional<int> c = std::nullopt,
-            std::optional<qint64> e = std::nullopt, std::optional<QDateTime> retry = std::nullopt)
+  RegStatus(RegState s = RegState::unregistered, std::optional<RegFailure> f = std::nullopt,
+            std::optional<int> c = std::nullopt, std::optional<qint64> e = std::nullopt,
+            std::optional<QDateTime> retry = std::nullopt)
       : state(s), failure(f), code(c), expires(e), retryAt(std::move(retry)) {}
 
   RegState state = RegState::unregistered;

@@ -28,8 +28,7 @@ std::optional<qint64> parseInteger(QStringView v) {
 
 QString SipUserAgent::registrationContact() const {
   QString c = QStringLiteral("<sip:") + contactUser_ + u'@' + contactHost_ + QStringLiteral(";transport=ws");
-  for (const auto& [key, value] : config_.contactParams)
-    c += u';' + escapeUriParam(key) + u'=' + escapeUriParam(value);
+  for (const auto& [key, value] : config_.contactParams) c += u';' + escapeUriParam(key) + u'=' + escapeUriParam(value);
   c += QStringLiteral(">;+sip.ice;reg-id=1;+sip.instance=\"<urn:uuid:") + escapeUriParam(config_.instanceId) +
        QStringLiteral(">\"");
   return c;
@@ -37,7 +36,8 @@ QString SipUserAgent::registrationContact() const {
 
 SipMessage SipUserAgent::buildRegister(int expires, const QString& authHeader, const QString& authValue) {
   const QString aor = config_.addressOfRecord();
-  SipMessage r = SipMessage::request(QStringLiteral("REGISTER"), QStringLiteral("sip:") + escapeUriHost(config_.domain));
+  SipMessage r =
+      SipMessage::request(QStringLiteral("REGISTER"), QStringLiteral("sip:") + escapeUriHost(config_.domain));
   r.addHeader(u"via", viaHeader());
   r.addHeader(u"max-forwards", QStringLiteral("70"));
   r.addHeader(u"from", u'<' + aor + QStringLiteral(">;tag=") + registerFromTag_);
@@ -56,7 +56,8 @@ SipMessage SipUserAgent::buildRegister(int expires, const QString& authHeader, c
 void SipUserAgent::setStatus(RegStatus status) {
   regStatus_ = status;
   qCDebug(lcSip).noquote() << "registration" << status.toString();
-  QMetaObject::invokeMethod(this, [this, status] { Q_EMIT regStatusChanged(status); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, status] { Q_EMIT regStatusChanged(status); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> SipUserAgent::registerContact() {
@@ -112,8 +113,8 @@ QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
       if (!challenge) break;
       if (j > 0 && !challenge->stale()) break;
       const QString value = digest_.authorize(*challenge, QStringLiteral("REGISTER"), requestUri);
-      QCoro::Task<SipMessage> answered = sendRequest(
-          buildRegister(expires, proxy ? QStringLiteral("proxy-authorization") : QStringLiteral("authorization"), value));
+      QCoro::Task<SipMessage> answered = sendRequest(buildRegister(
+          expires, proxy ? QStringLiteral("proxy-authorization") : QStringLiteral("authorization"), value));
       response = co_await std::move(answered);
       if (!self) co_return;
     }
@@ -149,10 +150,14 @@ QCoro::Task<void> SipUserAgent::sendRegister(int expires) {
 
     if (code == 503 && response.reason() == u"Flow Failed") co_return;  // the reconnection registers again
     RegFailure kind = RegFailure::server;
-    if (code == 401 || code == 407) kind = RegFailure::authRejected;
-    else if (code == 403) kind = RegFailure::forbidden;
-    else if (code == 404) kind = RegFailure::notFound;
-    else if (code == 408) kind = RegFailure::timeout;
+    if (code == 401 || code == 407)
+      kind = RegFailure::authRejected;
+    else if (code == 403)
+      kind = RegFailure::forbidden;
+    else if (code == 404)
+      kind = RegFailure::notFound;
+    else if (code == 408)
+      kind = RegFailure::timeout;
 
     if (kind == RegFailure::authRejected || kind == RegFailure::forbidden || kind == RegFailure::notFound) {
       registrationBlocked_ = true;

@@ -10,9 +10,7 @@ namespace {
 
 const QString kRedacted = QStringLiteral("<redacted>");
 
-bool isSecretHeader(QStringView name) {
-  return name == u"authorization" || name == u"proxy-authorization";
-}
+bool isSecretHeader(QStringView name) { return name == u"authorization" || name == u"proxy-authorization"; }
 
 // pn-prid / pn-param values (push token and topic) inside a header value.
 QString redactPushParams(const QString& value) {

@@ -15,14 +15,14 @@ namespace tarn::sip {
 using ContactParams = QList<QPair<QString, QString>>;
 
 struct SipUaConfig {
-  QUrl wsUri;           // its scheme decides the Via transport token (wss -> WSS, else WS)
-  QString domain;       // registrar "sip:" + domain, host of the address of record
-  QString user;         // user part of the address of record
-  QString authUser;     // digest user name
-  QString password;     // secret: never printed
-  QString instanceId;   // device UUID for +sip.instance
-  int expires = 600;    // requested registration lifetime, seconds
-  QString userAgent;    // User-Agent header
+  QUrl wsUri;          // its scheme decides the Via transport token (wss -> WSS, else WS)
+  QString domain;      // registrar "sip:" + domain, host of the address of record
+  QString user;        // user part of the address of record
+  QString authUser;    // digest user name
+  QString password;    // secret: never printed
+  QString instanceId;  // device UUID for +sip.instance
+  int expires = 600;   // requested registration lifetime, seconds
+  QString userAgent;   // User-Agent header
   std::optional<QByteArray> extraCertificate;
   ContactParams contactParams;
 

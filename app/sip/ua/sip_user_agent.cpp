@@ -10,7 +10,8 @@ namespace tarn::sip {
 
 using Millis = std::chrono::milliseconds;
 
-SipMessage buildResponse(const SipMessage& request, int status, const QString& reason, const std::optional<QString>& toTag) {
+SipMessage buildResponse(const SipMessage& request, int status, const QString& reason,
+                         const std::optional<QString>& toTag) {
   SipMessage r = SipMessage::response(status, reason);
   for (const QString& v : request.headerValues(u"via")) r.addHeader(u"via", v);
   if (status > 100 && status < 300)
@@ -29,7 +30,8 @@ SipUserAgent::SipUserAgent(SipUaConfig config, platform::Clock& clock, platform:
     : config_(std::move(config)),
       clock_(clock),
       timers_(timers),
-      transport_(std::make_unique<SipTransport>(config_.wsUri, config_.extraCertificate, timers, std::move(connector), random)),
+      transport_(std::make_unique<SipTransport>(config_.wsUri, config_.extraCertificate, timers, std::move(connector),
+                                                random)),
       digest_(config_.authUser, config_.password),
       regBackoff_(platform::Backoff::doubling(Millis(5000), Millis(300000)).jittered(0.2, random)),
       contactUser_(randomHex(4)),
@@ -126,8 +128,8 @@ QCoro::Task<void> SipUserAgent::dispose() {
 }
 
 QString SipUserAgent::viaHeader() const {
-  const QString token = config_.wsUri.scheme().compare(u"wss", Qt::CaseInsensitive) == 0 ? QStringLiteral("WSS")
-                                                                                         : QStringLiteral("WS");
+  const QString token =
+      config_.wsUri.scheme().compare(u"wss", Qt::CaseInsensitive) == 0 ? QStringLiteral("WSS") : QStringLiteral("WS");
   return QStringLiteral("SIP/2.0/") + token + u' ' + contactHost_ + QStringLiteral(";branch=z9hG4bK") + randomHex(8) +
          QStringLiteral(";rport");
 }
@@ -136,8 +138,8 @@ QString SipUserAgent::outboundContact() const {
   return QStringLiteral("sip:") + contactUser_ + u'@' + contactHost_ + QStringLiteral(";transport=ws;ob");
 }
 
-SipMessage SipUserAgent::buildRequest(const QString& method, const QString& requestUri, const QString& callId, qint64 cseq,
-                                      const QString& from, const QString& to) const {
+SipMessage SipUserAgent::buildRequest(const QString& method, const QString& requestUri, const QString& callId,
+                                      qint64 cseq, const QString& from, const QString& to) const {
   SipMessage r = SipMessage::request(method, requestUri);
   r.addHeader(u"via", viaHeader());
   r.addHeader(u"max-forwards", QStringLiteral("70"));
@@ -153,8 +155,10 @@ SipMessage SipUserAgent::localResponse(const SipMessage& request, int status, co
   SipMessage r = SipMessage::response(status, reason);
   for (const char16_t* name : {u"via", u"from", u"to", u"call-id", u"cseq"}) {
     const auto v = request.header(name);
-    if (v) r.addHeader(name, *v);
-    else if (QStringView(name) == u"call-id") r.addHeader(name, QString());
+    if (v)
+      r.addHeader(name, *v);
+    else if (QStringView(name) == u"call-id")
+      r.addHeader(name, QString());
   }
   return r;
 }
@@ -199,8 +203,10 @@ QCoro::Task<SipMessage> SipUserAgent::sendRequest(SipMessage request, Provisiona
 void SipUserAgent::completeTransaction(const std::shared_ptr<ClientTransaction>& tx, const SipMessage& response) {
   tx->timer.cancel();
   for (auto it = transactions_.begin(); it != transactions_.end();) {
-    if (it.value() == tx) it = transactions_.erase(it);
-    else ++it;
+    if (it.value() == tx)
+      it = transactions_.erase(it);
+    else
+      ++it;
   }
   auto result = tx->result;  // resolving may resume a waiter that drops the transaction
   result.resolve(response);
@@ -237,8 +243,10 @@ void SipUserAgent::onFrame(const QString& text) {
   }
   trace("recv", *message);
   try {
-    if (message->isResponse()) handleResponse(*message);
-    else handleRequest(*message);
+    if (message->isResponse())
+      handleResponse(*message);
+    else
+      handleRequest(*message);
   } catch (const std::exception& e) {
     qCWarning(lcSip) << "frame handling failed:" << e.what();
   }
@@ -272,7 +280,8 @@ void SipUserAgent::handleResponse(const SipMessage& response) {
   if (tx->request.method() == u"INVITE") {
     std::weak_ptr<ClientTransaction> weak = tx;
     tx->timer = timers_.singleShot(kInviteProvisionalTimeout, [this, weak] {
-      if (auto t = weak.lock()) completeTransaction(t, localResponse(t->request, 408, QStringLiteral("Request Timeout")));
+      if (auto t = weak.lock())
+        completeTransaction(t, localResponse(t->request, 408, QStringLiteral("Request Timeout")));
     });
   }
   if (tx->onProvisional) {
@@ -288,7 +297,8 @@ void SipUserAgent::handleRequest(const SipMessage& request) {
   const auto toTag = request.toTag();
 
   if (method == u"OPTIONS") {
-    SipMessage ok = buildResponse(request, 200, QStringLiteral("OK"), toTag ? std::nullopt : std::optional(randomHex(4)));
+    SipMessage ok =
+        buildResponse(request, 200, QStringLiteral("OK"), toTag ? std::nullopt : std::optional(randomHex(4)));
     ok.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
     ok.addHeader(u"accept", QStringLiteral("application/sdp"));
     send(ok);
@@ -308,7 +318,8 @@ void SipUserAgent::handleRequest(const SipMessage& request) {
     if (!created) return;
     addSession(created);
     created->sendRinging();
-    QMetaObject::invokeMethod(this, [this, created] { Q_EMIT incomingSession(created); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, created] { Q_EMIT incomingSession(created); }, Qt::QueuedConnection);
     return;
   }
   if (method == u"ACK") {
@@ -316,8 +327,10 @@ void SipUserAgent::handleRequest(const SipMessage& request) {
     return;
   }
   if (method == u"CANCEL") {
-    if (dialog) dialog->onCancel(request);
-    else send(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+    if (dialog)
+      dialog->onCancel(request);
+    else
+      send(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
     return;
   }
   if (dialog && toTag && *toTag == dialog->localTag()) {
@@ -342,7 +355,8 @@ void SipUserAgent::onTransportState(TransportState state) {
   if (wantRegistered_ && !registrationBlocked_ && regStatus_.state != RegState::registering)
     setStatus(RegStatus{RegState::registering});
   const auto pending = transactions_.values();
-  for (const auto& tx : pending) completeTransaction(tx, localResponse(tx->request, 503, QStringLiteral("Flow Failed")));
+  for (const auto& tx : pending)
+    completeTransaction(tx, localResponse(tx->request, 503, QStringLiteral("Flow Failed")));
 }
 
 }  // namespace tarn::sip

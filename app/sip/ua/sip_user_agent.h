@@ -86,7 +86,7 @@ class SipUserAgent : public QObject {
   bool send(const SipMessage& message);
   SipMessage buildRequest(const QString& method, const QString& requestUri, const QString& callId, qint64 cseq,
                           const QString& from, const QString& to) const;
-  QString viaHeader() const;  // new branch on every call
+  QString viaHeader() const;        // new branch on every call
   QString outboundContact() const;  // sip:<user>@<host>.invalid;transport=ws;ob
   QString contactHeader() const { return u'<' + outboundContact() + u'>'; }
   static SipMessage localResponse(const SipMessage& request, int status, const QString& reason);

@@ -41,8 +41,10 @@ QString escapeUriHost(const QString& host) {
     const char16_t u = c.unicode();
     const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
                     u == '-' || u == ':' || u == '[' || u == ']';
-    if (ok) out += c;
-    else out += escapeWith(QString(c), "");
+    if (ok)
+      out += c;
+    else
+      out += escapeWith(QString(c), "");
   }
   return out;
 }

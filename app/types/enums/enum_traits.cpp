@@ -20,8 +20,7 @@ const QString kUnknownMember = QStringLiteral("$unknown");
 // "registrationFailed" -> "registration_failed"; "valueExtension" -> "extension", "value30m" -> "30m".
 QString wireValueOf(const QString& member) {
   QString base = member;
-  if (base.size() > 5 && base.startsWith(QLatin1String("value")) &&
-      (base.at(5).isUpper() || base.at(5).isDigit())) {
+  if (base.size() > 5 && base.startsWith(QLatin1String("value")) && (base.at(5).isUpper() || base.at(5).isDigit())) {
     base = base.mid(5);
     base[0] = base.at(0).toLower();
   }

@@ -24,9 +24,9 @@
 //
 // Thread safety: the tables are immutable after their thread-safe first construction.
 
+#include <QtCore/qhashfunctions.h>
 #include <QString>
 #include <QStringView>
-#include <QtCore/qhashfunctions.h>
 
 #include <array>
 #include <cstddef>
@@ -48,7 +48,9 @@ template <class E>
 struct EnumTraits;  // specialised by TARN_DECLARE_ENUM_ for every enumeration
 
 template <class E>
-concept Enumeration = requires { EnumTraits<E>::info(); };
+concept Enumeration = requires {
+  EnumTraits<E>::info();
+};
 
 template <class E>
 concept ServerEnumeration = Enumeration<E> && EnumTraits<E>::isWire;
@@ -58,7 +60,7 @@ QString enumName(const EnumInfo& info);
 int memberCount(const EnumInfo& info);
 QString memberName(const EnumInfo& info, int index);
 QString text(const EnumInfo& info, int index);
-QString wire(const EnumInfo& info, int index);  // throws WireValueError when the member has none
+QString wire(const EnumInfo& info, int index);              // throws WireValueError when the member has none
 int indexOfMember(const EnumInfo& info, QStringView name);  // -1 when absent
 int indexOfWire(const EnumInfo& info, QStringView wire);    // -1 when absent
 }  // namespace detail
@@ -77,9 +79,8 @@ constexpr int memberCount() {
 // Every member in declaration order (the unknown member last for server-model enumerations).
 template <Enumeration E>
 constexpr std::array<E, EnumTraits<E>::count> allMembers() {
-  return []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<E, sizeof...(I)>{static_cast<E>(I)...};
-  }(std::make_index_sequence<EnumTraits<E>::count>{});
+  return []<std::size_t... I>(std::index_sequence<I...>) { return std::array<E, sizeof...(I)>{static_cast<E>(I)...}; }
+  (std::make_index_sequence<EnumTraits<E>::count>{});
 }
 
 template <Enumeration E>
@@ -121,16 +122,16 @@ constexpr size_t qHash(E member, size_t seed) noexcept {
 
 // ---- expansion of the .def lists (enum_declare.inc, enum_define.inc) ----
 
-#define TARN_DECLARE_ENUM_(Cpp, Wire, ...)                   \
-  enum class Cpp : int { __VA_ARGS__ };                      \
-  template <>                                                \
-  struct EnumTraits<Cpp> {                                   \
-    struct Counter {                                         \
-      enum : int { __VA_ARGS__ __VA_OPT__(, ) tarnCount_ };  \
-    };                                                       \
-    static constexpr bool isWire = Wire;                     \
-    static constexpr int count = Counter::tarnCount_;        \
-    static const EnumInfo& info();                           \
+#define TARN_DECLARE_ENUM_(Cpp, Wire, ...)                  \
+  enum class Cpp : int { __VA_ARGS__ };                     \
+  template <>                                               \
+  struct EnumTraits<Cpp> {                                  \
+    struct Counter {                                        \
+      enum : int { __VA_ARGS__ __VA_OPT__(, ) tarnCount_ }; \
+    };                                                      \
+    static constexpr bool isWire = Wire;                    \
+    static constexpr int count = Counter::tarnCount_;       \
+    static const EnumInfo& info();                          \
   };
 
 namespace tarn::types::detail {

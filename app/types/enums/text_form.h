@@ -4,7 +4,8 @@
 //
 // A record prints as its name, "(", its parts and ")":
 //   QString SipAccountConfig::toString() const {
-//     return TextForm(u"SipAccountConfig").add(user + u'@' + domain + QLatin1String(" via ") + wsUri).add(password).str();
+//     return TextForm(u"SipAccountConfig").add(user + u'@' + domain + QLatin1String(" via ") +
+//     wsUri).add(password).str();
 //   }
 // Parts are separated by the form's separator (", " unless given); an optional part that is none
 // is left out together with its separator. Inside a text form an enumeration member prints as its
@@ -51,10 +52,7 @@ inline QString textOf(bool b) { return b ? QStringLiteral("true") : QStringLiter
 QString textOf(double d);  // shortest form that reads back the same: 1.5, 2, 0.1
 
 template <class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-QString textOf(T n) {
-  return QString::number(n);
-}
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) QString textOf(T n) { return QString::number(n); }
 
 template <Enumeration E>
 QString textOf(E member) {
@@ -73,7 +71,7 @@ QString textOf(const std::optional<T>& v) {
 
 // Lists print as "[a, b]".
 template <class List>
-  requires requires(const List& l) { textOf(*l.begin()); }
+requires requires(const List& l) { textOf(*l.begin()); }
 QString textOf(const List& list) {
   QString out = QStringLiteral("[");
   bool first = true;

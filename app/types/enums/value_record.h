@@ -56,6 +56,6 @@ size_t hashTuple(const std::tuple<Fields...>& fields, size_t seed) {
 
 }  // namespace tarn::types
 
-#define TARN_VALUE_RECORD(Type)                                                           \
+#define TARN_VALUE_RECORD(Type)                                                             \
   friend bool operator==(const Type& a, const Type& b) { return a.fields() == b.fields(); } \
   friend size_t qHash(const Type& r, size_t seed = 0) { return ::tarn::types::hashTuple(r.fields(), seed); }

@@ -50,9 +50,7 @@ class WireEnum {
   // Text form: the wire value, or "Name.$unknown".
   QString toText() const { return tarn::types::toText(member_); }
 
-  friend bool operator==(const WireEnum& a, const WireEnum& b) {
-    return a.member_ == b.member_ && a.read_ == b.read_;
-  }
+  friend bool operator==(const WireEnum& a, const WireEnum& b) { return a.member_ == b.member_ && a.read_ == b.read_; }
   friend bool operator==(const WireEnum& a, E b) { return a.member_ == b; }
 
   friend size_t qHash(const WireEnum& v, size_t seed = 0) {

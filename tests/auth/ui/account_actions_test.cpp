@@ -108,7 +108,8 @@ TEST_F(AccountActionsTest, TheDeviceOnlyNoteFollowsTheSession) {
   EXPECT_FALSE(actions.deviceOnlyNoteShown());
   runTask(store.write(QStringLiteral("velk.acct.a2.session"), QString()));
   runTask(store.remove(QStringLiteral("velk.acct.a2.session")));
-  runTask(store.write(QStringLiteral("velk.acct.a2.sip_device"), QStringLiteral(R"({"o":true,"s":"%1"})").arg(server.baseUrl())));
+  runTask(store.write(QStringLiteral("velk.acct.a2.sip_device"),
+                      QStringLiteral(R"({"o":true,"s":"%1"})").arg(server.baseUrl())));
   runTask(controller.bootstrap());
   EXPECT_TRUE(actions.provisionedOnly());
   EXPECT_TRUE(actions.deviceOnlyNoteShown());

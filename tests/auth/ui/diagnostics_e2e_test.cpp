@@ -64,7 +64,8 @@ class DiagnosticsEndToEnd : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     shell = tarn::shell::AppShell::instance();
     ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
-    ASSERT_TRUE(waitUntil([&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
     tarn::test::spin(std::chrono::milliseconds(450));
   }
   QQuickItem* item(const QString& name) {
@@ -109,7 +110,8 @@ class DiagnosticsEndToEnd : public ::testing::Test {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
   }
   void clickAndType(const QString& name, const QString& text) {
     click(name);
@@ -204,7 +206,8 @@ TEST_F(DiagnosticsEndToEnd, PointerOpensDiagnosticsThenTheOnboardingEndsOnContin
 
   shell->setPermissionOnboardingDue(true);
   signIn();
-  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/onboarding/permissions"; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(
+      waitUntil([&] { return shell->router().location() == "/onboarding/permissions"; }, std::chrono::seconds(15)));
   ASSERT_TRUE(shown("permission-microphone"));
   ASSERT_TRUE(shown("permission-notifications"));
   // No notification service runs in the test session: never shown as granted.
@@ -215,13 +218,15 @@ TEST_F(DiagnosticsEndToEnd, PointerOpensDiagnosticsThenTheOnboardingEndsOnContin
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }));
   EXPECT_FALSE(shell->permissionOnboardingDue());
   EXPECT_TRUE(waitUntil([&] {
-    return tarn::test::runTask(shell->secureStore().read(QStringLiteral("velk.onboarding.wizard_done"))) == QStringLiteral("1");
+    return tarn::test::runTask(shell->secureStore().read(QStringLiteral("velk.onboarding.wizard_done"))) ==
+           QStringLiteral("1");
   }));
 
   // Signed in, the check reaches the SIP profile.
   shell->push(QStringLiteral("/onboarding/diagnostics"));
   ASSERT_TRUE(waitUntil([&] { return rowStatus("diag-session") == "ok"; }, std::chrono::seconds(15)));
-  ASSERT_TRUE(waitUntil([&] { return !item("diagnostics-rerun") || item("diagnostics-rerun")->property("enabled").toBool(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return !item("diagnostics-rerun") || item("diagnostics-rerun")->property("enabled").toBool(); }));
   screenshots(QStringLiteral("signed-in"));
 }
 
@@ -229,7 +234,8 @@ TEST_F(DiagnosticsEndToEnd, ThePermissionOnboardingPassesByKeyboard) {
   start();
   shell->setPermissionOnboardingDue(true);
   signIn();
-  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/onboarding/permissions"; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(
+      waitUntil([&] { return shell->router().location() == "/onboarding/permissions"; }, std::chrono::seconds(15)));
   ASSERT_TRUE(focused("permissions-continue"));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }));

@@ -15,10 +15,16 @@ using tarn::types::AuthFailureKind;
 const QString kServer = QStringLiteral("https://pbx.example.com");
 
 QCoro::Task<QString> versionOk() { co_return QStringLiteral("1.0"); }
-QCoro::Task<QString> versionFails(AuthFailureKind kind) { throw AuthException(kind); co_return {}; }
+QCoro::Task<QString> versionFails(AuthFailureKind kind) {
+  throw AuthException(kind);
+  co_return {};
+}
 QCoro::Task<std::optional<DiagStoredDevice>> deviceOf(std::optional<DiagStoredDevice> d) { co_return d; }
 QCoro::Task<DiagProfile> profileOf(DiagProfile p) { co_return p; }
-QCoro::Task<DiagProfile> profileFails() { throw DiagFailure(QStringLiteral("app.phone.setup_error.no_extension"), QStringLiteral("noExtension")); co_return {}; }
+QCoro::Task<DiagProfile> profileFails() {
+  throw DiagFailure(QStringLiteral("app.phone.setup_error.no_extension"), QStringLiteral("noExtension"));
+  co_return {};
+}
 
 DiagStoredDevice storedDevice(QString wss = QStringLiteral("wss://pbx.example.com/ws")) {
   return {QStringLiteral("dev-1"), kServer, QStringLiteral("u100"), std::move(wss)};
@@ -45,7 +51,8 @@ struct Line {
 };
 
 std::vector<Line> runOf(DiagnosisInputs in) {
-  DiagnosticsState state({[in] { return in; }, QStringLiteral("1.2.3"), [] { return QStringLiteral("pbx.example.com"); }, {}});
+  DiagnosticsState state(
+      {[in] { return in; }, QStringLiteral("1.2.3"), [] { return QStringLiteral("pbx.example.com"); }, {}});
   runTask(state.runCheck());
   EXPECT_FALSE(state.running());
   std::vector<Line> out;
@@ -57,8 +64,14 @@ std::vector<Line> runOf(DiagnosisInputs in) {
     const char* status = keep.back().constData();
     const char* message = nullptr;
     const char* code = nullptr;
-    if (r.message) { keep.push_back(r.message->toUtf8()); message = keep.back().constData(); }
-    if (r.code) { keep.push_back(r.code->toUtf8()); code = keep.back().constData(); }
+    if (r.message) {
+      keep.push_back(r.message->toUtf8());
+      message = keep.back().constData();
+    }
+    if (r.code) {
+      keep.push_back(r.code->toUtf8());
+      code = keep.back().constData();
+    }
     out.push_back({step, status, message, code});
   }
   return out;
@@ -67,7 +80,8 @@ std::vector<Line> runOf(DiagnosisInputs in) {
 std::string describe(const std::vector<Line>& lines) {
   std::string s;
   for (const Line& l : lines)
-    s += std::string(l.step) + ":" + l.status + ":" + (l.message ? l.message : "-") + ":" + (l.code ? l.code : "-") + " ";
+    s += std::string(l.step) + ":" + l.status + ":" + (l.message ? l.message : "-") + ":" + (l.code ? l.code : "-") +
+         " ";
   return s;
 }
 
@@ -80,21 +94,29 @@ TEST(ConnectionDiagnosis, StepsStopAtTheFirstFailureAndSkipTheRest) {
       {"healthy", [](DiagnosisInputs&) {},
        "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- websocket:ok:-:- registration:ok:-:- "},
       {"no server", [](DiagnosisInputs& in) { in.serverAddress.reset(); },
-       "server:failed:app.diagnostics.msg.no_server:no_server reachable:skipped:-:- session:skipped:-:- device:skipped:-:- "
+       "server:failed:app.diagnostics.msg.no_server:no_server reachable:skipped:-:- session:skipped:-:- "
+       "device:skipped:-:- "
        "websocket:skipped:-:- registration:skipped:-:- "},
-      {"unreachable", [](DiagnosisInputs& in) { in.fetchServerVersion = [] { return versionFails(AuthFailureKind::unreachable); }; },
+      {"unreachable",
+       [](DiagnosisInputs& in) { in.fetchServerVersion = [] { return versionFails(AuthFailureKind::unreachable); }; },
        "server:ok:-:- reachable:failed:app.auth.error.unreachable:unreachable session:skipped:-:- device:skipped:-:- "
        "websocket:skipped:-:- registration:skipped:-:- "},
-      {"server error", [](DiagnosisInputs& in) { in.fetchServerVersion = [] { return versionFails(AuthFailureKind::server); }; },
+      {"server error",
+       [](DiagnosisInputs& in) { in.fetchServerVersion = [] { return versionFails(AuthFailureKind::server); }; },
        "server:ok:-:- reachable:failed:app.onboarding.error.server:server session:skipped:-:- device:skipped:-:- "
        "websocket:skipped:-:- registration:skipped:-:- "},
       {"signed out", [](DiagnosisInputs& in) { in.auth = AuthSignedOut{}; },
-       "server:ok:-:- reachable:ok:-:- session:failed:app.diagnostics.msg.not_signed_in:not_signed_in device:skipped:-:- "
+       "server:ok:-:- reachable:ok:-:- session:failed:app.diagnostics.msg.not_signed_in:not_signed_in "
+       "device:skipped:-:- "
        "websocket:skipped:-:- registration:skipped:-:- "},
       {"profile refused", [](DiagnosisInputs& in) { in.fetchSipProfile = profileFails; },
-       "server:ok:-:- reachable:ok:-:- session:failed:app.phone.setup_error.no_extension:noExtension device:skipped:-:- "
+       "server:ok:-:- reachable:ok:-:- session:failed:app.phone.setup_error.no_extension:noExtension "
+       "device:skipped:-:- "
        "websocket:skipped:-:- registration:skipped:-:- "},
-      {"device only", [](DiagnosisInputs& in) { in.auth = AuthSignedIn{QString(), true, false}; },
+      {"device only",
+       [](DiagnosisInputs& in) {
+         in.auth = AuthSignedIn{QString(), true, false};
+       },
        "server:ok:-:- reachable:ok:-:- session:skipped:app.diagnostics.msg.device_only:device_only device:ok:-:- "
        "websocket:ok:-:- registration:ok:-:- "},
       {"device for another server",
@@ -112,7 +134,8 @@ TEST(ConnectionDiagnosis, StepsStopAtTheFirstFailureAndSkipTheRest) {
          in.loadDevice = [] { return deviceOf(std::nullopt); };
          in.phone = [] {
            DiagPhone p;
-           p.setupFailure = DiagFailure(QStringLiteral("app.phone.setup_error.device_limit"), QStringLiteral("deviceLimit"));
+           p.setupFailure =
+               DiagFailure(QStringLiteral("app.phone.setup_error.device_limit"), QStringLiteral("deviceLimit"));
            return p;
          };
        },
@@ -138,16 +161,29 @@ TEST(ConnectionDiagnosis, StepsStopAtTheFirstFailureAndSkipTheRest) {
        },
        "server:ok:-:- reachable:ok:-:- session:ok:-:- device:failed:app.phone.setup_error.device_revoked:device_gone "
        "websocket:skipped:-:- registration:skipped:-:- "},
-      {"plain ws address", [](DiagnosisInputs& in) { in.loadDevice = [] { return deviceOf(storedDevice(QStringLiteral("ws://pbx.example.com/ws"))); }; },
-       "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- websocket:failed:app.phone.setup_error.no_websocket:no_websocket "
+      {"plain ws address",
+       [](DiagnosisInputs& in) {
+         in.loadDevice = [] { return deviceOf(storedDevice(QStringLiteral("ws://pbx.example.com/ws"))); };
+       },
+       "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- "
+       "websocket:failed:app.phone.setup_error.no_websocket:no_websocket "
        "registration:skipped:-:- "},
       {"the profile's wss address wins",
        [](DiagnosisInputs& in) {
          in.loadDevice = [] { return deviceOf(storedDevice(QStringLiteral("ws://pbx.example.com/ws"))); };
-         in.fetchSipProfile = [] { return profileOf(profileWith(liveEntry(), QStringLiteral("wss://sip.example.com/ws"))); };
+         in.fetchSipProfile = [] {
+           return profileOf(profileWith(liveEntry(), QStringLiteral("wss://sip.example.com/ws")));
+         };
        },
        "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- websocket:ok:-:- registration:ok:-:- "},
-      {"registering", [](DiagnosisInputs& in) { in.phone = [] { DiagPhone p; p.registration = DiagRegistration::registering; return p; }; },
+      {"registering",
+       [](DiagnosisInputs& in) {
+         in.phone = [] {
+           DiagPhone p;
+           p.registration = DiagRegistration::registering;
+           return p;
+         };
+       },
        "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- websocket:ok:-:- "
        "registration:pending:app.diagnostics.msg.still_connecting:registering "},
       {"not registered", [](DiagnosisInputs& in) { in.phone = [] { return DiagPhone{}; }; },
@@ -166,7 +202,13 @@ TEST(ConnectionDiagnosis, StepsStopAtTheFirstFailureAndSkipTheRest) {
        "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- websocket:ok:-:- "
        "registration:failed:app.phone.reg_error.forbidden:forbidden "},
       {"registration failed without an error",
-       [](DiagnosisInputs& in) { in.phone = [] { DiagPhone p; p.registration = DiagRegistration::failed; return p; }; },
+       [](DiagnosisInputs& in) {
+         in.phone = [] {
+           DiagPhone p;
+           p.registration = DiagRegistration::failed;
+           return p;
+         };
+       },
        "server:ok:-:- reachable:ok:-:- session:ok:-:- device:ok:-:- websocket:ok:-:- "
        "registration:failed:app.phone.reg_error.server:failed "},
   };
@@ -179,7 +221,10 @@ TEST(ConnectionDiagnosis, StepsStopAtTheFirstFailureAndSkipTheRest) {
 
 TEST(ConnectionDiagnosis, AnUnexplainedFailureEndsTheRunWithWhatWasReported) {
   DiagnosisInputs in = healthy();
-  in.loadDevice = []() -> QCoro::Task<std::optional<DiagStoredDevice>> { throw std::runtime_error("store gone"); co_return std::nullopt; };
+  in.loadDevice = []() -> QCoro::Task<std::optional<DiagStoredDevice>> {
+    throw std::runtime_error("store gone");
+    co_return std::nullopt;
+  };
   EXPECT_EQ(describe(runOf(in)), "server:ok:-:- reachable:ok:-:- ");
 }
 
@@ -212,7 +257,8 @@ TEST(DiagnosticsState, TheReportHoldsNoSecretAndARunningStateSaysSo) {
   s.results.append({DiagStep::reachable, DiagStatus::failed, std::nullopt, QStringLiteral("server")});
   EXPECT_EQ(diagSummary(s).key, "app.phone.setup_error.server");
   const QString report = connectionReportText(s, QStringLiteral("2.0"), QStringLiteral("pbx.example.com"));
-  EXPECT_EQ(report, "TarnPhone connection report\napp: 2.0\nserver: pbx.example.com\nserver: ok\nreachable: failed (server)\n");
+  EXPECT_EQ(report,
+            "TarnPhone connection report\napp: 2.0\nserver: pbx.example.com\nserver: ok\nreachable: failed (server)\n");
 }
 
 TEST(DiagnosticsState, SkipFromAppendsEveryLaterStep) {

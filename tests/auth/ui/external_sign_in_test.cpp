@@ -64,7 +64,8 @@ TEST_F(ExternalSignInTest, AReturnLinkWithoutAPendingAttemptIsNotTaken) {
 }
 
 TEST_F(ExternalSignInTest, SingleSignOnCompletesAndSignsIn) {
-  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/complete"}, {"status", 200}, {"body", demoTokens()}});
+  server.setRoute(
+      QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/complete"}, {"status", 200}, {"body", demoTokens()}});
   ASSERT_TRUE(external.startSso(server.baseUrl(), "bind-1", QUrl(server.baseUrl() + "/sso/authorize?x=1")));
   EXPECT_TRUE(external.ssoWaiting());
   ASSERT_EQ(opened.size(), 1);
@@ -73,8 +74,13 @@ TEST_F(ExternalSignInTest, SingleSignOnCompletesAndSignsIn) {
   EXPECT_EQ(auth.state(), AuthState(AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
   EXPECT_FALSE(external.ssoWaiting());
   EXPECT_FALSE(external.ssoFailed());
-  const QJsonObject body = QJsonDocument::fromJson(lastRequest("/api/v1/auth/oidc/complete").value("body_text").toString().toUtf8()).object();
-  EXPECT_EQ(body, (QJsonObject{{"state", "the-state"}, {"code", "the-code"}, {"binding", "bind-1"}, {"client", "TarnPhone/1.2.3 (Linux)"}}));
+  const QJsonObject body =
+      QJsonDocument::fromJson(lastRequest("/api/v1/auth/oidc/complete").value("body_text").toString().toUtf8())
+          .object();
+  EXPECT_EQ(
+      body,
+      (QJsonObject{
+          {"state", "the-state"}, {"code", "the-code"}, {"binding", "bind-1"}, {"client", "TarnPhone/1.2.3 (Linux)"}}));
   EXPECT_EQ(runTask(store.read("velk.signin_method")), QStringLiteral("sso"));
   // The link was used up.
   EXPECT_FALSE(runTask(external.handleSsoReturn(link("velk://sso?code=the-code&state=the-state"))));
@@ -89,7 +95,8 @@ TEST_F(ExternalSignInTest, SingleSignOnWithoutItsCodeFailsAndStoresNothing) {
 }
 
 TEST_F(ExternalSignInTest, WithoutABrowserTheAddressCanBeCopiedAndTheReturnLinkStillCounts) {
-  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/complete"}, {"status", 200}, {"body", demoTokens()}});
+  server.setRoute(
+      QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/complete"}, {"status", 200}, {"body", demoTokens()}});
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   ExternalSignIn noBrowser(auth, "1.0", [](const QUrl&) { return false; });
   EXPECT_FALSE(noBrowser.copySsoAddress());  // nothing waits yet
@@ -124,15 +131,18 @@ TEST_F(ExternalSignInTest, WithoutABrowserTheAddressCanBeCopiedAndTheReturnLinkS
 }
 
 TEST_F(ExternalSignInTest, DuoCompletesWithItsBindingAndSignsIn) {
-  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/duo/complete"}, {"status", 200}, {"body", demoTokens()}});
-  ASSERT_TRUE(external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
+  server.setRoute(
+      QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/duo/complete"}, {"status", 200}, {"body", demoTokens()}});
+  ASSERT_TRUE(
+      external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
   EXPECT_TRUE(external.duoWaiting());
   EXPECT_TRUE(runTask(external.handleDuoReturn(link("velk://duo?duo_code=dc&state=st"))));
   EXPECT_EQ(auth.state(), AuthState(AuthSignedIn{QStringLiteral("demo@example.com"), false, true}));
   const QJsonObject request = lastRequest("/api/v1/auth/duo/complete");
   bool bound = false;
   for (const QJsonValue& h : request.value("headers").toArray())
-    bound |= h.toArray().at(0).toString().toLower() == "x-velk-duo-binding" && h.toArray().at(1).toString() == "duo-bind";
+    bound |=
+        h.toArray().at(0).toString().toLower() == "x-velk-duo-binding" && h.toArray().at(1).toString() == "duo-bind";
   if (request.value("headers").isObject())
     bound = request.value("headers").toObject().value("x-velk-duo-binding").toString() == "duo-bind";
   EXPECT_TRUE(bound) << QJsonDocument(request).toJson().toStdString();
@@ -140,14 +150,18 @@ TEST_F(ExternalSignInTest, DuoCompletesWithItsBindingAndSignsIn) {
 }
 
 TEST_F(ExternalSignInTest, DuoRefusedOrWithoutItsCodeSignsOutWithTheFailure) {
-  ASSERT_TRUE(external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
+  ASSERT_TRUE(
+      external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
   EXPECT_TRUE(runTask(external.handleDuoReturn(link("velk://duo?state=st"))));
   ASSERT_TRUE(std::holds_alternative<AuthSignedOut>(auth.state()));
   EXPECT_EQ(std::get<AuthSignedOut>(auth.state()).error->kind, tarn::types::AuthFailureKind::duoInvalid);
 
-  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/duo/complete"}, {"status", 401},
+  server.setRoute(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/auth/duo/complete"},
+                              {"status", 401},
                               {"body", QJsonObject{{"code", "VELK-SESSION-ENDED"}, {"status", 401}}}});
-  ASSERT_TRUE(external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
+  ASSERT_TRUE(
+      external.startDuo(server.baseUrl(), "demo@example.com", "duo-bind", QUrl(server.baseUrl() + "/duo/frame")));
   EXPECT_TRUE(runTask(external.handleDuoReturn(link("velk://duo?duo_code=dc&state=st"))));
   EXPECT_EQ(std::get<AuthSignedOut>(auth.state()).error->kind, tarn::types::AuthFailureKind::sessionEnded);
   EXPECT_EQ(keys->writes(), 0);

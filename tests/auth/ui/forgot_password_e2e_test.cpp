@@ -66,7 +66,8 @@ class ForgotPasswordEndToEnd : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     shell = tarn::shell::AppShell::instance();
     ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
-    ASSERT_TRUE(waitUntil([&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
     tarn::test::spin(std::chrono::milliseconds(450));
   }
   QQuickItem* item(const QString& name) {
@@ -111,7 +112,8 @@ class ForgotPasswordEndToEnd : public ::testing::Test {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
   }
   void clickAndType(const QString& name, const QString& text) {
     click(name);
@@ -208,7 +210,9 @@ TEST_F(ForgotPasswordEndToEnd, ResetsThePasswordByKeyboardAlone) {
   EXPECT_TRUE(gone("forgot-error"));
   ASSERT_TRUE(tabTo("forgot-set-password"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return noticeText("forgot-step-message") == "Your password was changed. Sign in with the new password."; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return noticeText("forgot-step-message") == "Your password was changed. Sign in with the new password.";
+  }));
   ASSERT_TRUE(focused("forgot-back"));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
@@ -227,14 +231,19 @@ TEST_F(ForgotPasswordEndToEnd, ResetsThePasswordByPointerWithScreenshotsOfEveryS
   clickAndType("forgot-code", mailedCode());
   clickAndType("forgot-new-password", QStringLiteral("short"));
   clickAndType("forgot-repeat-password", QStringLiteral("shorx"));
-  EXPECT_EQ(item("forgot-repeat-password")->parentItem()->findChild<QQuickItem*>("tarn-text-field-error")->property("text").toString(),
+  EXPECT_EQ(item("forgot-repeat-password")
+                ->parentItem()
+                ->findChild<QQuickItem*>("tarn-text-field-error")
+                ->property("text")
+                .toString(),
             "The passwords do not match.");
   key(Qt::Key_Backspace);
   typeKeys(QStringLiteral("t"));
   screenshots(QStringLiteral("code"));
   // The server's rules refuse a short password; the code stays for the next try.
   click("forgot-set-password");
-  EXPECT_TRUE(waitUntil([&] { return noticeText("forgot-error") == "The new password does not meet the server's rules."; }));
+  EXPECT_TRUE(
+      waitUntil([&] { return noticeText("forgot-error") == "The new password does not meet the server's rules."; }));
   screenshot(QStringLiteral("code-refused"));
   click("forgot-new-password");
   for (int i = 0; i < 5; ++i) key(Qt::Key_Backspace);
@@ -258,7 +267,8 @@ TEST_F(ForgotPasswordEndToEnd, AServerThatCannotMailOrMailsALinkSaysSoAndEscGoes
   };
   const std::vector<Case> cases = {
       {"admin", QJsonObject{{"mail_configured", false}}, "Ask your administrator to reset your password."},
-      {"sent", QJsonObject{{"mail_configured", true}, {"code_length", 0}}, "Check your e-mail for a link to reset your password."},
+      {"sent", QJsonObject{{"mail_configured", true}, {"code_length", 0}},
+       "Check your e-mail for a link to reset your password."},
   };
   start();
   for (const Case& c : cases) {
@@ -303,10 +313,11 @@ TEST_F(ForgotPasswordEndToEnd, SingleSignOnRequiredSaysSoAndOffersIt) {
 }
 
 TEST_F(ForgotPasswordEndToEnd, TheSingleSignOnPanelShowsTheServersProviders) {
-  server.setState(QJsonObject{{"sign_in.reply.sso_providers",
-                               QJsonObject{{"providers", QJsonArray{QJsonObject{{"id", "corp"}, {"name", "Example Corp"}, {"kind", "oidc"}},
-                                                                    QJsonObject{{"id", 7}, {"name", "broken"}, {"kind", "oidc"}}}},
-                                           {"sso_required", true}}}});
+  server.setState(QJsonObject{
+      {"sign_in.reply.sso_providers",
+       QJsonObject{{"providers", QJsonArray{QJsonObject{{"id", "corp"}, {"name", "Example Corp"}, {"kind", "oidc"}},
+                                            QJsonObject{{"id", 7}, {"name", "broken"}, {"kind", "oidc"}}}},
+                   {"sso_required", true}}}});
   start();
   QList<QQuickItem*> buttons;
   ASSERT_TRUE(waitUntil([&] {
@@ -326,7 +337,8 @@ TEST_F(ForgotPasswordEndToEnd, TheSingleSignOnPanelShowsTheServersProviders) {
   QJsonObject start;
   for (const QJsonValue& v : server.requests())
     if (v.toObject().value("path").toString() == "/api/v1/auth/oidc/start") start = v.toObject();
-  EXPECT_EQ(QJsonDocument::fromJson(start.value("body_text").toString().toUtf8()).object().value("provider").toString(), "corp");
+  EXPECT_EQ(QJsonDocument::fromJson(start.value("body_text").toString().toUtf8()).object().value("provider").toString(),
+            "corp");
 }
 
 TEST_F(ForgotPasswordEndToEnd, ARememberedServerIsPickedByPointerAndByKeyboard) {

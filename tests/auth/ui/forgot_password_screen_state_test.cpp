@@ -22,7 +22,7 @@ struct Server {
   AuthFailureKind failure = AuthFailureKind::server;
   std::optional<ResetConfirmFailure> refusal;  // the confirmation's refusal
   std::optional<AuthFailureKind> confirmFailure;
-  QStringList sent;                            // what reached it: "request <login>" / "confirm <login> <code>"
+  QStringList sent;  // what reached it: "request <login>" / "confirm <login> <code>"
   std::optional<QString> url = QStringLiteral("https://pbx.example.com");
   int ssoStarts = 0;
   QStringList finished;
@@ -94,8 +94,10 @@ TEST(ForgotPasswordState, TheRepliesStepsAndFailures) {
     EXPECT_EQ(state.errorKey(), QLatin1String(c.errorKey));
     EXPECT_EQ(server.sent, QStringList{"request https://pbx.example.com a@example.com"});
     EXPECT_FALSE(state.busy());
-    if (c.reply) EXPECT_EQ(state.reply(), *c.reply);
-    else EXPECT_EQ(state.reply(), PasswordResetReply{});  // a failure leaves the assumed reply
+    if (c.reply)
+      EXPECT_EQ(state.reply(), *c.reply);
+    else
+      EXPECT_EQ(state.reply(), PasswordResetReply{});  // a failure leaves the assumed reply
   }
 }
 

@@ -89,13 +89,15 @@ class SignInFormEndToEnd : public ::testing::Test {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
   }
   // Where the form's controls are in the window.
   QList<QRectF> controlPlaces() {
     tarn::test::spin(std::chrono::milliseconds(40));  // positioners place items in the next polish
     QList<QRectF> places;
-    for (const char* name : {"signin-server", "signin-email", "signin-password", "signin-submit", "signin-sso", "signin-about"}) {
+    for (const char* name :
+         {"signin-server", "signin-email", "signin-password", "signin-submit", "signin-sso", "signin-about"}) {
       QQuickItem* i = item(QLatin1String(name));
       places.append(i ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) : QRectF());
     }
@@ -197,18 +199,23 @@ TEST_F(SignInFormEndToEnd, PasskeysAreOfferedOnlyWhereTheHostHasThem) {
     bool offered;
   };
   const std::vector<Case> cases = {
-      {"the host's answer here", [](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
+      {"the host's answer here",
+       [](const QString&, const QVariant&) -> QCoro::Task<QVariant> {
          throw tarn::platform::ChannelError(QStringLiteral("unavailable"), QStringLiteral("no passkeys"));
          co_return QVariant();
-       }, false},
+       },
+       false},
       {"no host at all", {}, false},
-      {"a host with passkeys", [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+      {"a host with passkeys",
+       [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
          co_return QVariant(method == u"isAvailable");
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(tarn::auth::kPasskeyChannel), c.handler);
+    tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(tarn::auth::kPasskeyChannel),
+                                                            c.handler);
     engine = std::make_unique<QQmlApplicationEngine>();
     start();
     if (c.offered) {

@@ -56,7 +56,8 @@ class SignInLinksEndToEnd : public ::testing::Test {
     tarn::test::spin();
   }
   QString onboardLink(const QString& token) {
-    return QStringLiteral("velk://onboard?server=%1&token=%2").arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), token);
+    return QStringLiteral("velk://onboard?server=%1&token=%2")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), token);
   }
   QQuickItem* item(const QString& name) {
     QQuickItem* found = nullptr;
@@ -133,7 +134,8 @@ TEST_F(SignInLinksEndToEnd, ARefusedLinkShowsItsFailureUntilDismissed) {
 }
 
 TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 1500}});
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 1500}});
   start(onboardLink(QStringLiteral("velka_DemoOnboardGood0000001f627")));
   QQuickItem* progress = item("link-signin-progress");
   ASSERT_NE(progress, nullptr);
@@ -146,13 +148,15 @@ TEST_F(SignInLinksEndToEnd, AGoodLinkShowsItsProgressThenHome) {
   EXPECT_EQ(textOf(item("link-signin-server")), QStringLiteral("Connecting to 127.0.0.1…"));
   EXPECT_EQ(visibleItem(window->contentItem(), "signin-submit"), nullptr);  // instead of the form
   screenshot("link-progress");
-  EXPECT_TRUE(waitUntil([&] { return shell->router().location().startsWith(QStringLiteral("/home")); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(waitUntil([&] { return shell->router().location().startsWith(QStringLiteral("/home")); },
+                        std::chrono::seconds(15)));
   EXPECT_TRUE(shell->signedIn());
   EXPECT_EQ(shell->loginName(), "demo@example.com");
 }
 
 TEST_F(SignInLinksEndToEnd, AFormSignInAfterARefusedLinkShowsNoLinkProgress) {
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 600}});
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 600}});
   start(onboardLink(QStringLiteral("velka_DemoOnboardUsed00000002cdbb")));
   tarn::admin::LinkSignInViewModel links;
   links.start();

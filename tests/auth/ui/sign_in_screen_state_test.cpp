@@ -57,7 +57,8 @@ class SignInStateTest : public ::testing::Test {
 TEST(SignInKeys, ServerAddressErrorsAndFailureKinds) {
   EXPECT_EQ(serverAddressErrorKey(ServerAddressError::space), "app.auth.error.server_space");
   EXPECT_EQ(serverAddressErrorKey(ServerAddressError::port), "app.auth.error.server_port");
-  for (auto e : {ServerAddressError::empty, ServerAddressError::scheme, ServerAddressError::path, ServerAddressError::invalid})
+  for (auto e :
+       {ServerAddressError::empty, ServerAddressError::scheme, ServerAddressError::path, ServerAddressError::invalid})
     EXPECT_EQ(serverAddressErrorKey(e), "app.auth.error.server_invalid");
   EXPECT_EQ(serverAddressErrorKey(std::nullopt), "");
   EXPECT_EQ(authFailureKey(AuthFailureKind::invalidCredentials), "app.auth.error.invalid_credentials");
@@ -137,12 +138,13 @@ TEST_F(SignInStateTest, TheDemoAccountSignsIn) {
 }
 
 TEST_F(SignInStateTest, AServerThatAsksForACodeShowsTheCodeField) {
-  server.addFault(QJsonObject{{"method", "POST"},
-                              {"path", "/api/v1/auth/login"},
-                              {"mode", "fail"},
-                              {"count", 1},
-                              {"status", 401},
-                              {"body", QJsonObject{{"code", "VELK-TOTP-REQUIRED"}, {"status", 401}, {"title", "Code"}}}});
+  server.addFault(
+      QJsonObject{{"method", "POST"},
+                  {"path", "/api/v1/auth/login"},
+                  {"mode", "fail"},
+                  {"count", 1},
+                  {"status", 401},
+                  {"body", QJsonObject{{"code", "VELK-TOTP-REQUIRED"}, {"status", 401}, {"title", "Code"}}}});
   fill(server.baseUrl(), "demo@example.com", "demo");
   EXPECT_FALSE(runTask(screen.signIn()));
   EXPECT_TRUE(screen.codeFieldShown());

@@ -24,12 +24,13 @@ QCoro::Task<void> answer(std::optional<Kind> refusal, bool serverDown) {
 
 struct Harness {
   explicit Harness(StepUpPolicy policy)
-      : state(policy,
-              [this](std::optional<QString> p, std::optional<QString> c) {
-                sent.append(Sent{p, c});
-                return answer(refusal, serverDown);
-              },
-              [this](std::optional<int> v) { results.append(v); }) {}
+      : state(
+            policy,
+            [this](std::optional<QString> p, std::optional<QString> c) {
+              sent.append(Sent{p, c});
+              return answer(refusal, serverDown);
+            },
+            [this](std::optional<int> v) { results.append(v); }) {}
   QList<Sent> sent;
   QList<std::optional<int>> results;
   std::optional<Kind> refusal;
@@ -131,8 +132,10 @@ TEST(StepUpDialogState, ClosingEndsOnceWithoutAResultAndWipesTheFields) {
     h->state.setCode(QStringLiteral("123456"));
     int changes = 0;
     QObject::connect(&h->state, &StepUpDialogState::endedChanged, [&] { ++changes; });
-    if (byCancel) h->state.cancel();
-    else h->state.end();
+    if (byCancel)
+      h->state.cancel();
+    else
+      h->state.end();
     h->state.end();
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(h->state.password().isEmpty());

@@ -75,7 +75,8 @@ class StepUpEndToEnd : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     shell = tarn::shell::AppShell::instance();
     ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
-    ASSERT_TRUE(waitUntil([&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
     tarn::auth::SignInScreenState& form = shell->signInState();
     form.setEmail(QStringLiteral("demo@example.com"));
     form.setPassword(QStringLiteral("demo"));
@@ -87,7 +88,8 @@ class StepUpEndToEnd : public ::testing::Test {
   // A protected action of the home screen asks for a step-up.
   std::shared_ptr<Outcome> protectedAction(bool forced = false) {
     auto out = std::make_shared<Outcome>();
-    tarn::platform::detach(askFor(&shell->stepUp(), item("home-screen"), forced, out), QStringLiteral("[test] step-up"));
+    tarn::platform::detach(askFor(&shell->stepUp(), item("home-screen"), forced, out),
+                           QStringLiteral("[test] step-up"));
     return out;
   }
   bool answered(const std::shared_ptr<Outcome>& out) {
@@ -180,7 +182,8 @@ TEST_F(StepUpEndToEnd, DISABLED_PassesThePromptByKeyboardAlone) {
   typeKeys(QStringLiteral("wrong-pw"));
   key(Qt::Key_Return);
   ASSERT_TRUE(shown("stepup-error"));
-  EXPECT_TRUE(waitUntil([&] { return item("stepup-error")->property("message").toString() == "The password is not correct."; }));
+  EXPECT_TRUE(waitUntil(
+      [&] { return item("stepup-error")->property("message").toString() == "The password is not correct."; }));
   EXPECT_FALSE(out->done);
   screenshots("wrong-password");
   ASSERT_TRUE(focused("stepup-password"));
@@ -203,7 +206,8 @@ TEST_F(StepUpEndToEnd, DISABLED_PassesThePromptByKeyboardAlone) {
 
 TEST_F(StepUpEndToEnd, DISABLED_PassesThePromptByPointerWithTheCode) {
   start();
-  server.setState(QJsonObject{{"step_up.policy", QJsonObject{{"required", false}, {"totp", true}, {"password", true}, {"code", "246810"}}}});
+  server.setState(QJsonObject{
+      {"step_up.policy", QJsonObject{{"required", false}, {"totp", true}, {"password", true}, {"code", "246810"}}}});
   // Not required by the server, but forced by the action.
   auto out = protectedAction(true);
   ASSERT_TRUE(shown("stepup-dialog"));
@@ -214,7 +218,10 @@ TEST_F(StepUpEndToEnd, DISABLED_PassesThePromptByPointerWithTheCode) {
   ASSERT_TRUE(focused("stepup-code"));
   typeKeys(QStringLiteral("135790"));
   click("stepup-confirm");
-  EXPECT_TRUE(waitUntil([&] { return shown("stepup-error") && item("stepup-error")->property("message").toString() == "The authentication code is not correct."; }));
+  EXPECT_TRUE(waitUntil([&] {
+    return shown("stepup-error") &&
+           item("stepup-error")->property("message").toString() == "The authentication code is not correct.";
+  }));
   click("stepup-code");
   for (int i = 0; i < 6; ++i) key(Qt::Key_Backspace);
   typeKeys(QStringLiteral("246810"));
@@ -237,8 +244,10 @@ TEST_F(StepUpEndToEnd, DISABLED_CancellingByEscOrButtonStopsTheActionAndClearsTh
     clickAt(QPointF(8, 8));
     EXPECT_TRUE(shown("stepup-dialog"));
     EXPECT_FALSE(out->done);
-    if (byButton) click("stepup-cancel");
-    else key(Qt::Key_Escape);
+    if (byButton)
+      click("stepup-cancel");
+    else
+      key(Qt::Key_Escape);
     ASSERT_TRUE(answered(out));
     EXPECT_FALSE(out->passed);
     EXPECT_TRUE(gone("stepup-dialog"));

@@ -1,5 +1,5 @@
-#include "app/call/engine/call_errors.h"
 #include "app/call/engine/call_records.h"
+#include "app/call/engine/call_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ TEST(CallRecords, TextForms) {
 }
 
 TEST(CallRecords, ExceptionsCarryTheirTextFormAsWhat) {
-  EXPECT_STREQ(CallFeatureException(CallFeature::conference, true).what(), "CallFeatureException(conference unsupported)");
+  EXPECT_STREQ(CallFeatureException(CallFeature::conference, true).what(),
+               "CallFeatureException(conference unsupported)");
   EXPECT_STREQ(PlaybackException(PlaybackProblem::notAudio).what(), "PlaybackException(notAudio)");
   EXPECT_STREQ(SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed")).what(),
                "SipEngineException(invalidState): session closed");
@@ -71,10 +72,11 @@ TEST(CallRecords, EqualityAndHashTakeEveryField) {
   expectValueRecord(SipEngineException(SipEngineErrorKind::holdFailed),
                     {SipEngineException(SipEngineErrorKind::videoFailed)});
   const auto m = QStringLiteral("m"), c = QStringLiteral("c");
-  expectValueRecord(CallFeatureException(CallFeature::park, true, m, c),
-                    {CallFeatureException(CallFeature::record, true, m, c), CallFeatureException(CallFeature::park, false, m, c),
-                     CallFeatureException(CallFeature::park, true, std::nullopt, c),
-                     CallFeatureException(CallFeature::park, true, m, QStringLiteral("d"))});
+  expectValueRecord(
+      CallFeatureException(CallFeature::park, true, m, c),
+      {CallFeatureException(CallFeature::record, true, m, c), CallFeatureException(CallFeature::park, false, m, c),
+       CallFeatureException(CallFeature::park, true, std::nullopt, c),
+       CallFeatureException(CallFeature::park, true, m, QStringLiteral("d"))});
   expectValueRecord(HandoverException(c), {HandoverException(), HandoverException(m)});
   expectValueRecord(PlaybackException(PlaybackProblem::codec, m),
                     {PlaybackException(PlaybackProblem::player, m), PlaybackException(PlaybackProblem::codec)});

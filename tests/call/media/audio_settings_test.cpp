@@ -11,10 +11,10 @@
 #include <QtCore/QJsonDocument>
 
 using namespace tarn::call;
-using tarn::platform::media::MediaDeviceInfo;
 using tarn::core::MemoryKeyStore;
 using tarn::core::SecureStore;
 using tarn::core::VaultAttributes;
+using tarn::platform::media::MediaDeviceInfo;
 using tarn::test::runTask;
 
 namespace {
@@ -32,7 +32,8 @@ std::optional<QString> storedText(const MemoryKeyStore& keys) {
 TEST(AudioSettings, UnreadableTextGivesDefaults) {
   const std::optional<QString> inputs[] = {std::nullopt, QString(), QStringLiteral("[1,2]"), QStringLiteral("{nope"),
                                            QStringLiteral("\"text\"")};
-  for (const auto& in : inputs) EXPECT_EQ(AudioSettings::fromJson(in), AudioSettings{}) << in.value_or("none").toStdString();
+  for (const auto& in : inputs)
+    EXPECT_EQ(AudioSettings::fromJson(in), AudioSettings{}) << in.value_or("none").toStdString();
 }
 
 TEST(AudioSettings, LenientKeysAndProcessing) {
@@ -46,7 +47,12 @@ TEST(AudioSettings, LenientKeysAndProcessing) {
 
 TEST(AudioSettings, WritesAllSevenKeysAndReadsThemBack) {
   AudioSettings s;
-  s = s.copyWith({.inputId = QStringLiteral("a"), .inputLabel = {}, .outputId = {}, .outputLabel = QStringLiteral("Desk speaker"), .cameraId = QStringLiteral("/dev/video0"), .cameraLabel = {}});
+  s = s.copyWith({.inputId = QStringLiteral("a"),
+                  .inputLabel = {},
+                  .outputId = {},
+                  .outputLabel = QStringLiteral("Desk speaker"),
+                  .cameraId = QStringLiteral("/dev/video0"),
+                  .cameraLabel = {}});
   s.processing.autoGainControl = false;
   const QJsonObject o = s.toJson();
   EXPECT_EQ(o.keys().size(), 7);
@@ -111,7 +117,8 @@ TEST(AudioDevices, ListingDropsRepeatsAndKeepsOrder) {
 }
 
 TEST(AudioDevices, DeviceChoiceTable) {
-  const QList<MediaDevice> now{{QStringLiteral("new-id"), QStringLiteral("USB Mic")}, {QStringLiteral("b"), QStringLiteral("Built-in")}};
+  const QList<MediaDevice> now{{QStringLiteral("new-id"), QStringLiteral("USB Mic")},
+                               {QStringLiteral("b"), QStringLiteral("Built-in")}};
   struct Case {
     const char* id;
     const char* label;
@@ -119,12 +126,13 @@ TEST(AudioDevices, DeviceChoiceTable) {
   } cases[] = {
       {"old-id", "USB Mic", "new-id"},  // the device came back under another id
       {"b", "whatever", "b"},
-      {"", "USB Mic", ""},               // no stored id: the system default
+      {"", "USB Mic", ""},  // no stored id: the system default
       {"gone", "", ""},
       {"gone", "Unknown", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(pickDevice(QString::fromUtf8(c.id), QString::fromUtf8(c.label), now), QString::fromUtf8(c.expect)) << c.id;
+    EXPECT_EQ(pickDevice(QString::fromUtf8(c.id), QString::fromUtf8(c.label), now), QString::fromUtf8(c.expect))
+        << c.id;
 }
 
 TEST(AudioDevices, MeterLevelFromDbfs) {
@@ -150,7 +158,8 @@ TEST(AudioRoutes, TheDesktopControllerHasNoRoutes) {
   } catch (const AudioRouteError& e) {
     EXPECT_STREQ(e.what(), "output hdmi-1 is not available");
   }
-  EXPECT_EQ(c.state().toString(), QStringLiteral("AudioRoutingState([], active=null, devices=[], activeId=null, btMissing=false)"));
+  EXPECT_EQ(c.state().toString(),
+            QStringLiteral("AudioRoutingState([], active=null, devices=[], activeId=null, btMissing=false)"));
   EXPECT_EQ((AudioOutputDevice{QStringLiteral("d1"), AudioRoute::wired, QStringLiteral("Jack")}).toString(),
             QStringLiteral("AudioOutputDevice(d1, wired, Jack)"));
 }

@@ -8,7 +8,8 @@ namespace {
 const QDateTime kStart = QDateTime::fromMSecsSinceEpoch(1700000000000);
 
 CallInfo sample() {
-  CallInfo c = outgoingCall(QStringLiteral("abc@host"), QStringLiteral("sip:1001@pbx.test"), QStringLiteral("Ann"), kStart);
+  CallInfo c =
+      outgoingCall(QStringLiteral("abc@host"), QStringLiteral("sip:1001@pbx.test"), QStringLiteral("Ann"), kStart);
   return c.copyWith({.quality = CallQuality::fair, .mos = 3.9, .videoPending = true, .holdPending = false});
 }
 }  // namespace
@@ -93,7 +94,8 @@ TEST(CallInfo, RemoteNumberAndNameTable) {
       {"sip:pbx.test", "sip:pbx.test"},
       {"tel:+15550100", "tel:+15550100"},
   };
-  for (const auto& [uri, number] : numbers) EXPECT_EQ(remoteNumberOf(QString::fromUtf8(uri)), QString::fromUtf8(number)) << uri;
+  for (const auto& [uri, number] : numbers)
+    EXPECT_EQ(remoteNumberOf(QString::fromUtf8(uri)), QString::fromUtf8(number)) << uri;
   EXPECT_EQ(displayNameOf(QStringLiteral("\"Ann \\\"A\\\" B\" <sip:1@h>")), QStringLiteral("Ann \\\"A\\\" B"));
   EXPECT_EQ(displayNameOf(QStringLiteral("  Bob Smith <sip:1@h>")), QStringLiteral("Bob Smith"));
   EXPECT_FALSE(displayNameOf(QStringLiteral("<sip:1@h>")).has_value());

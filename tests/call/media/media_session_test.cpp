@@ -145,10 +145,13 @@ TEST_F(MediaSessionPair, StatisticsFillTheSampleFields) {
   spin(3000ms);
   if (qEnvironmentVariableIsSet("TARN_DUMP_STATS"))
     for (const auto& e : runTask(a->peerConnection()->getStats())) qDebug().noquote() << e.type << e.id << e.values;
-  ASSERT_TRUE(waitUntil([&] {
-    const MediaStats s = runTask(a->stats());
-    return s.packetsReceived > 50 && s.roundTripTime.has_value() && s.remotePacketsReceived.has_value();
-  }, 8s)) << runTask(a->stats()).toString().toStdString();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const MediaStats s = runTask(a->stats());
+        return s.packetsReceived > 50 && s.roundTripTime.has_value() && s.remotePacketsReceived.has_value();
+      },
+      8s))
+      << runTask(a->stats()).toString().toStdString();
   const MediaStats s = runTask(a->stats());
   qDebug().noquote() << s.toString();
   if (qEnvironmentVariableIsSet("TARN_DUMP_STATS"))

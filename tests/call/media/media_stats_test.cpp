@@ -17,12 +17,18 @@ StatsEntry entry(const char* type, const char* id, QVariantMap values) {
 TEST(MediaStats, AudioEntriesTransportAndSelectedPair) {
   const StatsReport report{
       entry("outbound-rtp", "o1", {{"kind", "audio"}, {"packetsSent", 120}}),
-      entry("inbound-rtp", "i1", {{"kind", "audio"}, {"packetsReceived", 100}, {"packetsLost", 3}, {"jitter", 0.004}, {"codecId", "c1"}}),
+      entry("inbound-rtp", "i1",
+            {{"kind", "audio"}, {"packetsReceived", 100}, {"packetsLost", 3}, {"jitter", 0.004}, {"codecId", "c1"}}),
       entry("codec", "c1", {{"mimeType", "audio/opus"}}),
       entry("remote-inbound-rtp", "r1", {{"mediaType", "audio"}, {"packetsLost", 2}, {"packetsReceived", 118}}),
-      entry("candidate-pair", "p1", {{"nominated", true}, {"state", "succeeded"}, {"currentRoundTripTime", 0.012},
-                                     {"requestsSent", 7}, {"responsesReceived", 6}}),
-      entry("transport", "t1", {{"iceState", "connected"}, {"dtlsState", "connected"}, {"selectedCandidatePairId", "p1"}}),
+      entry("candidate-pair", "p1",
+            {{"nominated", true},
+             {"state", "succeeded"},
+             {"currentRoundTripTime", 0.012},
+             {"requestsSent", 7},
+             {"responsesReceived", 6}}),
+      entry("transport", "t1",
+            {{"iceState", "connected"}, {"dtlsState", "connected"}, {"selectedCandidatePairId", "p1"}}),
       entry("media-source", "m1", {{"kind", "audio"}, {"audioLevel", 0.25}}),
   };
   const MediaStats s = MediaStats::fromReport(report);
@@ -40,7 +46,8 @@ TEST(MediaStats, AudioEntriesTransportAndSelectedPair) {
   EXPECT_EQ(s.audioLevel, 0.25);
   EXPECT_EQ(s.iceState, QStringLiteral("connected"));
   EXPECT_FALSE(s.framesDecoded.has_value());
-  EXPECT_EQ(s.toString(), QStringLiteral("MediaStats(sent=120 recv=100 lost=3 codec=audio/opus ice=connected dtls=connected)"));
+  EXPECT_EQ(s.toString(),
+            QStringLiteral("MediaStats(sent=120 recv=100 lost=3 codec=audio/opus ice=connected dtls=connected)"));
   const auto q = s.toQualitySample();
   EXPECT_EQ(q.audioPacketsSent, 120);
   EXPECT_EQ(q.stunRequestsSent, 7);
@@ -57,10 +64,24 @@ TEST(MediaStats, WithoutTransportTheConnectionStateIsUsed) {
 
 TEST(MediaStats, ConferenceVideoSumsFramesAndKeepsTheLastSize) {
   const StatsReport report{
-      entry("inbound-rtp", "v1", {{"kind", "video"}, {"framesReceived", 10}, {"framesDecoded", 9}, {"packetsReceived", 50},
-                                  {"frameWidth", 640}, {"frameHeight", 360}, {"framesPerSecond", 15.0}, {"pliCount", 1}}),
-      entry("inbound-rtp", "v2", {{"kind", "video"}, {"framesReceived", 20}, {"framesDecoded", 19}, {"packetsReceived", 70},
-                                  {"frameWidth", 1280}, {"frameHeight", 720}, {"framesPerSecond", 30.0}, {"nackCount", 4}}),
+      entry("inbound-rtp", "v1",
+            {{"kind", "video"},
+             {"framesReceived", 10},
+             {"framesDecoded", 9},
+             {"packetsReceived", 50},
+             {"frameWidth", 640},
+             {"frameHeight", 360},
+             {"framesPerSecond", 15.0},
+             {"pliCount", 1}}),
+      entry("inbound-rtp", "v2",
+            {{"kind", "video"},
+             {"framesReceived", 20},
+             {"framesDecoded", 19},
+             {"packetsReceived", 70},
+             {"frameWidth", 1280},
+             {"frameHeight", 720},
+             {"framesPerSecond", 30.0},
+             {"nackCount", 4}}),
       entry("outbound-rtp", "vo", {{"kind", "video"}, {"framesEncoded", 33}}),
   };
   const MediaStats s = MediaStats::fromReport(report);
@@ -73,7 +94,8 @@ TEST(MediaStats, ConferenceVideoSumsFramesAndKeepsTheLastSize) {
   EXPECT_EQ(s.pliCount, 1);
   EXPECT_EQ(s.nackCount, 4);
   EXPECT_EQ(s.framesSent, 33);
-  EXPECT_TRUE(s.toString().contains(QStringLiteral(" video: pkts=120 recv=30 decoded=28 sent=33 1280x720 fps=30 pli=1 nack=4")));
+  EXPECT_TRUE(s.toString().contains(
+      QStringLiteral(" video: pkts=120 recv=30 decoded=28 sent=33 1280x720 fps=30 pli=1 nack=4")));
 }
 
 TEST(MediaStats, NumbersAsTextAreParsedAndOthersMissing) {
@@ -98,4 +120,3 @@ TEST(MediaStats, SelectedPairMustExistInTheReport) {
   EXPECT_FALSE(s.selectedPairId.has_value());
   EXPECT_FALSE(s.roundTripTime.has_value());  // not succeeded
 }
-

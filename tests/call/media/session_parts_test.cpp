@@ -28,7 +28,8 @@ TEST(SessionValues, IceServersToMaps) {
 
 TEST(SessionValues, CredentialsNeverPrint) {
   // Only the URLs print: the TURN user name carries the user and the credential is a secret.
-  const IceServerConfig s{{QStringLiteral("turn:t:3478")}, QStringLiteral("1766400000:alice"), QStringLiteral("hunter2")};
+  const IceServerConfig s{
+      {QStringLiteral("turn:t:3478")}, QStringLiteral("1766400000:alice"), QStringLiteral("hunter2")};
   EXPECT_EQ(s.toString(), QStringLiteral("IceServerConfig(turn:t:3478)"));
 }
 
@@ -81,7 +82,9 @@ class SessionParts : public ::testing::Test {
   MediaSessionFactory factory{nullptr, opts(), &clock, &clock};
   std::shared_ptr<WebRtcMediaSession> s = runTask(factory.create({}));
   int changes = 0;
-  void SetUp() override { QObject::connect(s.get(), &WebRtcMediaSession::changed, [this] { ++changes; }); }
+  void SetUp() override {
+    QObject::connect(s.get(), &WebRtcMediaSession::changed, [this] { ++changes; });
+  }
   void addRemote(const char* mid) {
     pm::RemoteTrack t;
     t.kind = pm::MediaKind::video;
@@ -95,14 +98,18 @@ TEST_F(SessionParts, OnlyTheFirstServerReflexiveOrRelayCandidateCompletesTheWait
   auto w = s->beginGathering(pc);
   s->onIceCandidate(pc, QStringLiteral("candidate:1 1 UDP 2015364095 127.0.0.1 40000 typ host"));
   EXPECT_FALSE(w->isCompleted());
-  s->onIceCandidate(pc, QStringLiteral("candidate:2 1 UDP 1677721855 198.51.100.7 40001 typ srflx raddr 0.0.0.0 rport 0"));
+  s->onIceCandidate(pc,
+                    QStringLiteral("candidate:2 1 UDP 1677721855 198.51.100.7 40001 typ srflx raddr 0.0.0.0 rport 0"));
   EXPECT_TRUE(w->isCompleted());
   auto w2 = s->beginGathering(pc);
-  s->onIceCandidate(pc, QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
+  s->onIceCandidate(pc,
+                    QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
   EXPECT_TRUE(w2->isCompleted());  // a new gathering starts the rule again
   auto w3 = s->beginGathering(pc);
-  s->onIceCandidate(pc, QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
-  s->onIceCandidate(pc, QStringLiteral("candidate:4 1 UDP 16777215 198.51.100.9 40003 typ relay raddr 0.0.0.0 rport 0"));
+  s->onIceCandidate(pc,
+                    QStringLiteral("candidate:3 1 UDP 16777215 198.51.100.9 40002 typ relay raddr 0.0.0.0 rport 0"));
+  s->onIceCandidate(pc,
+                    QStringLiteral("candidate:4 1 UDP 16777215 198.51.100.9 40003 typ relay raddr 0.0.0.0 rport 0"));
   EXPECT_TRUE(w3->isCompleted());
 }
 
@@ -120,7 +127,9 @@ QString videoSdp(const QString& sections) {
   return QStringLiteral("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n") + sections;
 }
 QString section(const char* mid, const char* participant, const char* direction, bool slides = false, int port = 9) {
-  QString s = QStringLiteral("m=video %1 UDP/TLS/RTP/SAVPF 96\r\na=mid:%2\r\na=%3\r\n").arg(port).arg(QLatin1String(mid), QLatin1String(direction));
+  QString s = QStringLiteral("m=video %1 UDP/TLS/RTP/SAVPF 96\r\na=mid:%2\r\na=%3\r\n")
+                  .arg(port)
+                  .arg(QLatin1String(mid), QLatin1String(direction));
   if (participant) s += QStringLiteral("a=x-velk-participant:%1\r\n").arg(QLatin1String(participant));
   if (slides) s += QStringLiteral("a=content:slides\r\n");
   return s;
@@ -128,8 +137,8 @@ QString section(const char* mid, const char* participant, const char* direction,
 }  // namespace
 
 TEST_F(SessionParts, OneTilePerParticipantAndTheFirstStreamWins) {
-  s->applyRemoteVideoLayout(videoSdp(section("v1", "p1", "sendonly") + section("v2", "p1", "sendrecv") +
-                                     section("v3", nullptr, "sendrecv")));
+  s->applyRemoteVideoLayout(
+      videoSdp(section("v1", "p1", "sendonly") + section("v2", "p1", "sendrecv") + section("v3", nullptr, "sendrecv")));
   addRemote("v1");
   addRemote("v2");
   addRemote("v3");
@@ -149,7 +158,8 @@ TEST_F(SessionParts, ATileAppearsWhenItsSectionStartsSendingAndSameTilesSendNoCh
   addRemote("v2");
   EXPECT_TRUE(s->remoteVideoTiles().tiles.isEmpty());
   const int before = changes;
-  s->applyRemoteVideoLayout(videoSdp(section("v1", "p1", "sendonly", true) + section("v2", "p2", "sendrecv", false, 0)));
+  s->applyRemoteVideoLayout(
+      videoSdp(section("v1", "p1", "sendonly", true) + section("v2", "p2", "sendrecv", false, 0)));
   EXPECT_EQ(s->videoLayoutSignature(), QStringLiteral("p1:true"));
   EXPECT_EQ(changes, before + 1);
   // Same tiles and sharing flags under other mids: no change event.

@@ -57,8 +57,8 @@ QJsonObject profileJson() {
 }
 
 StoredSipDevice storedDevice() {
-  return StoredSipDevice{"https://velk.example", "dev-1", "201", "pbx.example", "201-1", SecretText(kSecret),
-                         std::nullopt, {}, false, std::nullopt};
+  return StoredSipDevice{"https://velk.example", "dev-1",      "201", "pbx.example", "201-1",
+                         SecretText(kSecret),    std::nullopt, {},    false,         std::nullopt};
 }
 
 IceServerConfig iceWithUser(const std::optional<QString>& user) {
@@ -107,7 +107,8 @@ TEST(SipSetupErrorTable, EveryRowOfTheTable) {
       {"sign-in revoked", withAuthCause(AuthFailureKind::deviceRevoked), Kind::sessionEnded, std::nullopt},
       {"no response", HttpException(HttpFailureKind::connectionError, {}), Kind::unreachable, std::nullopt},
       {"time-out", HttpException(HttpFailureKind::receiveTimeout, {}), Kind::unreachable, std::nullopt},
-      {"no extension", replyFailure(404, codeBody("VELK-SIP-NO-EXTENSION")), Kind::noExtension, "VELK-SIP-NO-EXTENSION"},
+      {"no extension", replyFailure(404, codeBody("VELK-SIP-NO-EXTENSION")), Kind::noExtension,
+       "VELK-SIP-NO-EXTENSION"},
       {"the code before the status", replyFailure(401, codeBody("VELK-SIP-NO-EXTENSION")), Kind::noExtension,
        "VELK-SIP-NO-EXTENSION"},
       {"device limit", replyFailure(409, codeBody("VELK-DEVICE-LIMIT")), Kind::deviceLimit, "VELK-DEVICE-LIMIT"},
@@ -154,10 +155,12 @@ TEST(SipSetupErrorTable, DeviceGoneCodes) {
 TEST(TurnExpiry, EarliestOfTheDigitPrefixes) {
   EXPECT_EQ(earliestTurnExpiry({iceWithUser(QStringLiteral("1700000000:alice"))}),
             QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC));
-  EXPECT_EQ(earliestTurnExpiry({iceWithUser(QStringLiteral("1700000000:a")), iceWithUser(std::nullopt),
-                                iceWithUser(QStringLiteral("123456789:b")), iceWithUser(QStringLiteral("999999999999:c"))}),
-            QDateTime::fromMSecsSinceEpoch(123'456'789'000, Qt::UTC));
-  for (const char* name : {"12345678:eight", "1234567890123:thirteen", "x1700000000:late", "1700000000", "", "1700000000-a"})
+  EXPECT_EQ(
+      earliestTurnExpiry({iceWithUser(QStringLiteral("1700000000:a")), iceWithUser(std::nullopt),
+                          iceWithUser(QStringLiteral("123456789:b")), iceWithUser(QStringLiteral("999999999999:c"))}),
+      QDateTime::fromMSecsSinceEpoch(123'456'789'000, Qt::UTC));
+  for (const char* name :
+       {"12345678:eight", "1234567890123:thirteen", "x1700000000:late", "1700000000", "", "1700000000-a"})
     EXPECT_FALSE(earliestTurnExpiry({iceWithUser(QString::fromLatin1(name))})) << name;
   EXPECT_FALSE(earliestTurnExpiry({iceWithUser(std::nullopt)}));
   EXPECT_FALSE(earliestTurnExpiry({}));
@@ -212,9 +215,15 @@ TEST(ProvisioningRecords, DecodingFailures) {
   badDate["devices"] = QJsonArray{d};
   QJsonObject badPort = profileJson();
   badPort["server"] = QJsonObject{{"host", "h"}, {"tcp_port", "5060"}};
-  const QJsonObject bad[] = {without("devices"), without("server"), without("aor"), with("devices", QJsonArray{1}),
-                             with("ice_servers", QJsonArray{QJsonObject{{"urls", "stun:x"}}}), with("realm", 3),
-                             badDevice, badDate, badPort};
+  const QJsonObject bad[] = {without("devices"),
+                             without("server"),
+                             without("aor"),
+                             with("devices", QJsonArray{1}),
+                             with("ice_servers", QJsonArray{QJsonObject{{"urls", "stun:x"}}}),
+                             with("realm", 3),
+                             badDevice,
+                             badDate,
+                             badPort};
   for (const QJsonObject& o : bad) EXPECT_THROW(SipProfile::fromJson(o), tarn::core::DecodeError);
 }
 
@@ -272,9 +281,10 @@ TEST(ProvisioningRecords, ValueEquality) {
 
 TEST(StoredDeviceFormat, WritesTheKeysInTheirOrder) {
   StoredSipDevice d = storedDevice();
-  EXPECT_EQ(d.toJsonText(), QStringLiteral("{\"s\":\"https://velk.example\",\"d\":\"dev-1\",\"e\":\"201\",\"h\":\"pbx.example\","
-                                           "\"u\":\"201-1\",\"p\":\"%1\"}")
-                                .arg(QLatin1String(kSecret)));
+  EXPECT_EQ(d.toJsonText(),
+            QStringLiteral("{\"s\":\"https://velk.example\",\"d\":\"dev-1\",\"e\":\"201\",\"h\":\"pbx.example\","
+                           "\"u\":\"201-1\",\"p\":\"%1\"}")
+                .arg(QLatin1String(kSecret)));
   d.wssUrl = QStringLiteral("wss://w.example/ws");
   ProvisionedIceServer ice;
   ice.urls = QStringList{QStringLiteral("turn:t")};
@@ -283,8 +293,9 @@ TEST(StoredDeviceFormat, WritesTheKeysInTheirOrder) {
   d.deviceOnly = true;
   d.testCallCode = QStringLiteral("*43");
   const QString text = d.toJsonText();
-  EXPECT_TRUE(text.endsWith(QStringLiteral(",\"w\":\"wss://w.example/ws\",\"i\":[{\"c\":\"c1\",\"u\":[\"turn:t\"]}],"
-                                           "\"o\":true,\"t\":\"*43\"}")))
+  EXPECT_TRUE(
+      text.endsWith(QStringLiteral(",\"w\":\"wss://w.example/ws\",\"i\":[{\"c\":\"c1\",\"u\":[\"turn:t\"]}],"
+                                   "\"o\":true,\"t\":\"*43\"}")))
       << text.toStdString();
   EXPECT_EQ(StoredSipDevice::fromJsonText(text), d);
 }
@@ -318,7 +329,8 @@ TEST(StoredDeviceFormat, ReadingRules) {
   EXPECT_FALSE(odd->deviceOnly);
 
   const auto mixed = StoredSipDevice::fromJsonText(edited([](QJsonObject& o) {
-    o["i"] = QJsonArray{3, QJsonObject{{"u", "stun:x"}}, QJsonObject{{"u", QJsonArray{"stun:a", 4, "turn:b"}}, {"n", 1}, {"c", "k"}}};
+    o["i"] = QJsonArray{3, QJsonObject{{"u", "stun:x"}},
+                        QJsonObject{{"u", QJsonArray{"stun:a", 4, "turn:b"}}, {"n", 1}, {"c", "k"}}};
   }));
   ASSERT_TRUE(mixed);
   ASSERT_EQ(mixed->iceServers.size(), 1);
@@ -356,7 +368,8 @@ TEST(StoredDeviceCurrent, EachConditionCounts) {
 
 TEST_F(ServiceFixture, BuildAccountConfigWantsAWssUrlUnlessOverridden) {
   const QList<ProvisionedIceServer> ice = SipProfile::fromJson(profileJson()).iceServers;
-  const SipAccountConfig config = service().buildAccountConfig(storedDevice(), QStringLiteral("wss://pbx.example/ws"), ice, "id-1");
+  const SipAccountConfig config =
+      service().buildAccountConfig(storedDevice(), QStringLiteral("wss://pbx.example/ws"), ice, "id-1");
   EXPECT_EQ(config.wsUri, QUrl("wss://pbx.example/ws"));
   EXPECT_EQ(config.domain, "pbx.example");
   EXPECT_EQ(config.user, "201");
@@ -370,9 +383,10 @@ TEST_F(ServiceFixture, BuildAccountConfigWantsAWssUrlUnlessOverridden) {
   EXPECT_EQ(config.iceServers[1].username, "1900000000:u1");
   EXPECT_EQ(config.iceServers[1].credential, QString::fromLatin1(kTurnSecret));
 
-  for (const std::optional<QString>& url : {std::optional<QString>(), std::optional<QString>("ws://pbx.example/ws"),
-                                            std::optional<QString>("https://pbx.example/ws"), std::optional<QString>(""),
-                                            std::optional<QString>("wss://"), std::optional<QString>("not a url at all")}) {
+  for (const std::optional<QString>& url :
+       {std::optional<QString>(), std::optional<QString>("ws://pbx.example/ws"),
+        std::optional<QString>("https://pbx.example/ws"), std::optional<QString>(""), std::optional<QString>("wss://"),
+        std::optional<QString>("not a url at all")}) {
     try {
       service().buildAccountConfig(storedDevice(), url, ice, "id-1");
       ADD_FAILURE() << "built with " << url.value_or("none").toStdString();
@@ -383,13 +397,17 @@ TEST_F(ServiceFixture, BuildAccountConfigWantsAWssUrlUnlessOverridden) {
   // The override is taken with any scheme, also without a provisioned URL.
   const QUrl local(QStringLiteral("ws://127.0.0.1:8088/ws"));
   EXPECT_EQ(service(local).buildAccountConfig(storedDevice(), std::nullopt, ice, "id-1").wsUri, local);
-  EXPECT_EQ(service(local).buildAccountConfig(storedDevice(), QStringLiteral("wss://pbx.example/ws"), ice, "id-1").wsUri, local);
+  EXPECT_EQ(
+      service(local).buildAccountConfig(storedDevice(), QStringLiteral("wss://pbx.example/ws"), ice, "id-1").wsUri,
+      local);
   EXPECT_EQ(sipUserAgentText(QString()), "RadaRor velk-desktop/0.0.0");
 }
 
 TEST_F(ServiceFixture, InstanceIdIsAUuidStoredOnce) {
   const QString first = runTask(service().instanceId());
-  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$").match(first).hasMatch())
+  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                  .match(first)
+                  .hasMatch())
       << first.toStdString();
   EXPECT_EQ(runTask(store.read(QStringLiteral("velk.acct.a1.sip_instance"))), first);
   EXPECT_EQ(runTask(service().instanceId()), first);

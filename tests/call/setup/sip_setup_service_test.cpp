@@ -38,7 +38,8 @@ class SipSetupServerTest : public ::testing::Test {
   }
 
   void signIn(const char* login, const char* password) {
-    runTask(controller->signInWithPassword(server.baseUrl(), QString::fromLatin1(login), QString::fromLatin1(password)));
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QString::fromLatin1(login), QString::fromLatin1(password)));
   }
   void addAccount(const char* login, const char* password) {
     ASSERT_TRUE(runTask(controller->startAddAccount()));
@@ -251,7 +252,8 @@ TEST_F(SipSetupServerTest, ARevokedOrForgottenDeviceIsDeviceRevoked) {
     command(how, device.deviceId);
     const SipSetupFailure f = failureOf(active().provision());
     EXPECT_EQ(f.kind, Kind::deviceRevoked) << how;
-    EXPECT_EQ(f.code, QString::fromLatin1(std::strcmp(how, "sip_setup.revoke_device") == 0 ? "VELK-DEVICE-REVOKED" : "VELK-NOT-FOUND"))
+    EXPECT_EQ(f.code, QString::fromLatin1(std::strcmp(how, "sip_setup.revoke_device") == 0 ? "VELK-DEVICE-REVOKED"
+                                                                                           : "VELK-NOT-FOUND"))
         << how;
     EXPECT_EQ(failureOf(active().fetchCredentials()).kind, Kind::deviceRevoked) << how;
     EXPECT_EQ(deviceOf(QStringLiteral("a1")), device) << how;  // nothing stored over it
@@ -267,13 +269,19 @@ TEST_F(SipSetupServerTest, ServerFailuresArriveAsTheirKinds) {
   };
   const Row rows[] = {
       {"503", {{"path", "/api/v1/me/sip-profile"}, {"status", 503}}, Kind::unreachable, std::nullopt},
-      {"500 with a code", {{"path", "/api/v1/me/sip-profile"}, {"status", 500}, {"body", QJsonObject{{"code", "VELK-DB"}}}},
-       Kind::unreachable, "VELK-DB"},
-      {"403", {{"path", "/api/v1/me/sip-profile"}, {"status", 403}, {"body", QJsonObject{{"code", "VELK-FORBIDDEN"}}}},
-       Kind::server, "VELK-FORBIDDEN"},
+      {"500 with a code",
+       {{"path", "/api/v1/me/sip-profile"}, {"status", 500}, {"body", QJsonObject{{"code", "VELK-DB"}}}},
+       Kind::unreachable,
+       "VELK-DB"},
+      {"403",
+       {{"path", "/api/v1/me/sip-profile"}, {"status", 403}, {"body", QJsonObject{{"code", "VELK-FORBIDDEN"}}}},
+       Kind::server,
+       "VELK-FORBIDDEN"},
       {"401", {{"path", "/api/v1/me/sip-profile"}, {"status", 401}, {"count", 2}}, Kind::sessionEnded, std::nullopt},
       // Qt sends a request again once when a kept-alive connection closes under it.
-      {"dropped connection", {{"path", "/api/v1/me/sip-profile"}, {"mode", "drop"}, {"count", 2}}, Kind::unreachable,
+      {"dropped connection",
+       {{"path", "/api/v1/me/sip-profile"}, {"mode", "drop"}, {"count", 2}},
+       Kind::unreachable,
        std::nullopt},
   };
   runTask(active().provision());
@@ -311,7 +319,8 @@ TEST_F(SipSetupServerTest, ATimeOutIsUnreachable) {
 
 TEST_F(SipSetupServerTest, RegistrationRefusalsOfTheServer) {
   signIn("noext@example.com", "noext");
-  EXPECT_EQ(failureOf(active().provision()), SipSetupFailure(Kind::noExtension, QStringLiteral("VELK-SIP-NO-EXTENSION")));
+  EXPECT_EQ(failureOf(active().provision()),
+            SipSetupFailure(Kind::noExtension, QStringLiteral("VELK-SIP-NO-EXTENSION")));
   EXPECT_FALSE(deviceOf(QStringLiteral("a2")));
 
   // The fixture allows two devices per user.
@@ -321,12 +330,14 @@ TEST_F(SipSetupServerTest, RegistrationRefusalsOfTheServer) {
   runTask(active().provision(true));
   EXPECT_EQ(counter("sip_setup.register_count"), 3);  // the refused one counts
   command("sip_setup.drop_credentials", deviceOf(QStringLiteral("a1"))->deviceId);
-  EXPECT_EQ(failureOf(active().provision(true)), SipSetupFailure(Kind::deviceLimit, QStringLiteral("VELK-DEVICE-LIMIT")));
+  EXPECT_EQ(failureOf(active().provision(true)),
+            SipSetupFailure(Kind::deviceLimit, QStringLiteral("VELK-DEVICE-LIMIT")));
 }
 
 TEST_F(SipSetupServerTest, ADeviceOfAnotherOwnerIsReplaced) {
-  StoredSipDevice foreign{QStringLiteral("https://elsewhere.example"), "dev-x", "999", "other.test", "999-1",
-                          tarn::types::SecretText(QStringLiteral("pw")), std::nullopt, {}, false, std::nullopt};
+  StoredSipDevice foreign{
+      QStringLiteral("https://elsewhere.example"),   "dev-x",      "999", "other.test", "999-1",
+      tarn::types::SecretText(QStringLiteral("pw")), std::nullopt, {},    false,        std::nullopt};
   runTask(saveSipDevice(storeOf(QStringLiteral("a1")), foreign));
   runTask(active().provision());
   EXPECT_EQ(counter("sip_setup.profile_count"), 0);  // the foreign record is not asked about

@@ -27,9 +27,10 @@ TEST(ChatTextPieces, TextForms) {
 TEST(ChatTextPieces, EqualityAndHashTakeEveryField) {
   expectValueRecord(MentionPiece{"@Ann", true}, {{"@Anna", true}, {"@Ann", false}});
   const QUrl mail("mailto:ann@example.org");
-  expectValueRecord(LinkPiece{"ann@example.org", mail},
-                    {{"ann@example.com", mail}, {"ann@example.org", std::nullopt},
-                     {"ann@example.org", QUrl("mailto:bob@example.org")}});
-  expectValueRecord(MdSpan{"t", true, false, false},
-                    {{"u", true, false, false}, {"t", false, false, false}, {"t", true, true, false}, {"t", true, false, true}});
+  expectValueRecord(LinkPiece{"ann@example.org", mail}, {{"ann@example.com", mail},
+                                                         {"ann@example.org", std::nullopt},
+                                                         {"ann@example.org", QUrl("mailto:bob@example.org")}});
+  expectValueRecord(
+      MdSpan{"t", true, false, false},
+      {{"u", true, false, false}, {"t", false, false, false}, {"t", true, true, false}, {"t", true, false, true}});
 }

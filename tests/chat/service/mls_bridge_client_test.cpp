@@ -17,8 +17,8 @@
 #include "mls/ffi/handle_pool.h"
 #include "mls/ffi/mls_device.h"
 #include "mls/ffi/tarn_mls.h"
-#include "tests/support/qt_test_support.h"
 #include "tests/mls/ffi/core_gate.h"
+#include "tests/support/qt_test_support.h"
 
 namespace tarn::chat {
 namespace {

@@ -26,8 +26,7 @@ struct Seen {
   QString unknownGroupError;
 };
 
-QCoro::Task<QByteArray> add(MlsDevice owner, QByteArray gid, MlsDevice joiner, QList<MlsDevice> others,
-                            bool* welcome) {
+QCoro::Task<QByteArray> add(MlsDevice owner, QByteArray gid, MlsDevice joiner, QList<MlsDevice> others, bool* welcome) {
   const QByteArray kp = co_await joiner.keyPackage();
   FfiPendingCommit pc = co_await owner.addMember(gid, kp);
   *welcome = pc.welcome.has_value() && pc.group_id == gid;

@@ -18,9 +18,10 @@ namespace {
 class AccountProvidersTest : public ::testing::Test {
  protected:
   void setAccounts(const QString& url1, const QString& url2, const QString& login1 = {}) {
-    services.setAccountList(AccountList{{SavedAccount{QStringLiteral("a1"), url1, login1, {}},
-                                         SavedAccount{QStringLiteral("a2"), url2, {}, {}}},
-                                        QStringLiteral("a1"), QStringLiteral("a1")});
+    services.setAccountList(AccountList{
+        {SavedAccount{QStringLiteral("a1"), url1, login1, {}}, SavedAccount{QStringLiteral("a2"), url2, {}, {}}},
+        QStringLiteral("a1"),
+        QStringLiteral("a1")});
   }
   QJsonArray requestsTo(const QString& path) {
     QJsonArray out;
@@ -89,9 +90,13 @@ TEST_F(AccountProvidersTest, MyDevicesApiOfTheActiveAccountAndOfAnother) {
   services.setServerBaseUrl(server.baseUrl());
   services.setActiveAccountId(QStringLiteral("a1"));
   setAccounts(server.baseUrl(), server.baseUrl());
-  server.setRoute({{"method", "GET"}, {"path", "/api/v1/me/sip-profile"}, {"status", 200},
+  server.setRoute({{"method", "GET"},
+                   {"path", "/api/v1/me/sip-profile"},
+                   {"status", 200},
                    {"body", QJsonObject{{"extension_id", "e-1"}, {"domain", "pbx.example"}}}});
-  server.setRoute({{"method", "POST"}, {"path", "/api/v1/me/devices/d 1/revoke"}, {"status", 200},
+  server.setRoute({{"method", "POST"},
+                   {"path", "/api/v1/me/devices/d 1/revoke"},
+                   {"status", 200},
                    {"body", QJsonObject{{"id", "d 1"}, {"revoked_at", "2026-01-01T00:00:00Z"}}}});
 
   auto keep = container.listen(myDevicesApiProvider, [](const std::shared_ptr<MyDevicesApi>&) {});
@@ -100,8 +105,8 @@ TEST_F(AccountProvidersTest, MyDevicesApiOfTheActiveAccountAndOfAnother) {
   EXPECT_EQ(active->httpClient(), container.read(httpClientProvider));
   EXPECT_EQ(runTask(active->getSipProfile()).value(QStringLiteral("extension_id")).toString(), "e-1");
 
-  auto keepOther = container.listen(accountMyDevicesApiProvider(QStringLiteral("a2")),
-                                    [](const std::shared_ptr<MyDevicesApi>&) {});
+  auto keepOther =
+      container.listen(accountMyDevicesApiProvider(QStringLiteral("a2")), [](const std::shared_ptr<MyDevicesApi>&) {});
   const auto other = container.read(accountMyDevicesApiProvider(QStringLiteral("a2")));
   EXPECT_EQ(other->httpClient(), container.read(accountHttpClientProvider(QStringLiteral("a2"))));
   EXPECT_EQ(runTask(other->revokeDevice(QStringLiteral("d 1"))).value(QStringLiteral("id")).toString(), "d 1");

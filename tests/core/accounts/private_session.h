@@ -1,8 +1,8 @@
 #pragma once
 // A private D-Bus session for one test process: a dbus-daemon of our own with HOME and
 // XDG_RUNTIME_DIR in a temporary folder, and either a gnome-keyring-daemon serving the Secret
-// Service on it, or no services at all (a bus that starts nothing on demand). The process's DBUS_SESSION_BUS_ADDRESS points at it; set it up before
-// anything in the process talks to D-Bus.
+// Service on it, or no services at all (a bus that starts nothing on demand). The process's DBUS_SESSION_BUS_ADDRESS
+// points at it; set it up before anything in the process talks to D-Bus.
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -38,11 +38,14 @@ class PrivateSession {
       // No service folders: nothing is activated when a name is asked for.
       QFile config(dir_.filePath("bare-bus.conf"));
       if (!config.open(QIODevice::WriteOnly)) return "cannot write the bus configuration";
-      config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                   "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=" + runtime.toUtf8() + "</listen>"
-                   "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/></policy>"
-                   "</busconfig>\n");
+      config.write(
+          "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+          "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+          "<busconfig><type>session</type><listen>unix:tmpdir=" +
+          runtime.toUtf8() +
+          "</listen>"
+          "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/></policy>"
+          "</busconfig>\n");
       config.close();
       args << ("--config-file=" + config.fileName());
     }

@@ -34,8 +34,9 @@ TEST(AccountList, TextThatIsNotAnObjectIsTheEmptyList) {
 
 TEST(AccountList, WritesMembersInTheFixedOrderAndOmitsEmptyFields) {
   AccountList list = listOf({"a1"}).upsert(SavedAccount{"a2", "https://b", "bob@example.com", "201"}).withActive("a2");
-  EXPECT_EQ(list.toJson(),
-            R"({"accounts":[{"id":"a1","s":"https://pbx.example"},{"id":"a2","s":"https://b","l":"bob@example.com","e":"201"}],"active":"a2","default":"a2"})");
+  EXPECT_EQ(
+      list.toJson(),
+      R"({"accounts":[{"id":"a1","s":"https://pbx.example"},{"id":"a2","s":"https://b","l":"bob@example.com","e":"201"}],"active":"a2","default":"a2"})");
   EXPECT_EQ(AccountList::fromJson(list.toJson()), list);
 }
 

@@ -1,9 +1,9 @@
 // The secure store over an in-process key store: one vault item written whole, operations in
 // call order, old values back after a failed write, the fallback chain, and no overwrite of a
 // stored item that could not be read.
+#include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/core/accounts/platform_vault.h"
-#include "app/core/accounts/secure_store.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/timeout_error.h"
 #include "tests/support/qt_test_support.h"
@@ -72,8 +72,7 @@ TEST_F(SecureStoreTest, BackToBackWritesBothReachTheVaultInOrder) {
   runTask(std::move(w1));
   runTask(std::move(w2));
   EXPECT_EQ(runTask(std::move(r)), QStringLiteral("2"));
-  EXPECT_EQ(QJsonDocument::fromJson(gated->item->toUtf8()).object(),
-            (QJsonObject{{"velk.a", "1"}, {"velk.b", "2"}}));
+  EXPECT_EQ(QJsonDocument::fromJson(gated->item->toUtf8()).object(), (QJsonObject{{"velk.a", "1"}, {"velk.b", "2"}}));
 }
 
 TEST_F(SecureStoreTest, UnchangedAndAbsentWritesDoNotTouchTheKeyStore) {
@@ -205,7 +204,8 @@ TEST_F(SecureStoreTest, WhenNoKeychainCanBeReadStoredItemsAreNeverReplaced) {
 
 TEST_F(SecureStoreTest, AccountStoreKeys) {
   EXPECT_EQ(AccountStore::forAccount(&store, std::nullopt).key(QStringLiteral("session")), "velk.session");
-  EXPECT_EQ(AccountStore::forAccount(&store, QStringLiteral("a2")).key(QStringLiteral("session")), "velk.acct.a2.session");
+  EXPECT_EQ(AccountStore::forAccount(&store, QStringLiteral("a2")).key(QStringLiteral("session")),
+            "velk.acct.a2.session");
 }
 
 TEST_F(SecureStoreTest, LegacyLayoutBecomesAccountA1) {
@@ -229,7 +229,8 @@ TEST_F(SecureStoreTest, LegacyLayoutBecomesAccountA1) {
 
 TEST_F(SecureStoreTest, LegacySipDeviceRecordGivesServerAndExtension) {
   const AccountStore device(&store, std::nullopt);
-  runTask(store.write(QStringLiteral("velk.sip_device"), QStringLiteral(R"({"s":"https://sip.example","e":"204","o":true})")));
+  runTask(store.write(QStringLiteral("velk.sip_device"),
+                      QStringLiteral(R"({"s":"https://sip.example","e":"204","o":true})")));
   const AccountList list = runTask(migrateLegacy(device));
   ASSERT_EQ(list.accounts.size(), 1);
   EXPECT_EQ(list.accounts[0], (SavedAccount{"a1", "https://sip.example", {}, "204"}));

@@ -73,7 +73,8 @@ TEST(ServerAddress, HostPortDisplay) {
 }
 
 TEST(ServerAddress, EffectiveUrl) {
-  ServerFieldInputs in{QStringLiteral("pbx.example:8443"), std::nullopt, QStringLiteral("https://pbx.example:8443"), {}};
+  ServerFieldInputs in{
+      QStringLiteral("pbx.example:8443"), std::nullopt, QStringLiteral("https://pbx.example:8443"), {}};
   EXPECT_EQ(effectiveServerUrl(in), "https://pbx.example:8443");
   in.fieldText = QStringLiteral("localhost:8080");
   in.currentBaseUrl = QStringLiteral("https://localhost:8080");

@@ -95,8 +95,8 @@ TEST(CrashOptIn, ReadFromTheSecureStore) {
     std::optional<QString> stored;
     bool optedIn;
   };
-  const Case cases[] = {{QStringLiteral("1"), true}, {QStringLiteral("0"), false}, {QStringLiteral("true"), false},
-                        {QStringLiteral(" 1"), false}, {QStringLiteral(""), false}, {std::nullopt, false}};
+  const Case cases[] = {{QStringLiteral("1"), true},   {QStringLiteral("0"), false}, {QStringLiteral("true"), false},
+                        {QStringLiteral(" 1"), false}, {QStringLiteral(""), false},  {std::nullopt, false}};
   for (const Case& c : cases) {
     auto keys = std::make_shared<MemoryKeyStore>();
     SecureStore store(keys);

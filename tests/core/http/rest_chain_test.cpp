@@ -33,8 +33,9 @@ class ProbeGroup : public RestGroup {
     co_return co_await send(std::move(o));
   }
   QCoro::Task<Response> sendMessage(QString room, QJsonObject body) {
-    auto o = compose(QStringLiteral("POST"), ApiPath(QStringLiteral("chat/rooms")).id(room).seg(QStringLiteral("messages")),
-                     {}, tarn::platform::RequestBody(body));
+    auto o =
+        compose(QStringLiteral("POST"), ApiPath(QStringLiteral("chat/rooms")).id(room).seg(QStringLiteral("messages")),
+                {}, tarn::platform::RequestBody(body));
     co_return co_await send(std::move(o));
   }
 };
@@ -68,7 +69,8 @@ class RestChain : public ::testing::Test {
     services.setActiveAccountId(QStringLiteral("a1"));
     services.setAccountList(AccountList{{SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}},
                                          SavedAccount{QStringLiteral("a2"), server.baseUrl(), {}, {}}},
-                                        QStringLiteral("a1"), QStringLiteral("a1")});
+                                        QStringLiteral("a1"),
+                                        QStringLiteral("a1")});
     signIn(services.accountStore());
     server.clearRequests();
   }
@@ -108,8 +110,9 @@ TEST_F(RestChain, RequestsCarryTheStoredBearerToken) {
   EXPECT_EQ(r.statusCode, 200);
   const QJsonArray log = requestsTo(QStringLiteral("/api/v1/test/protected"));
   ASSERT_EQ(log.size(), 1);
-  EXPECT_EQ(log[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
-            QStringLiteral("Bearer ") + tokens.accessToken.reveal());
+  EXPECT_EQ(
+      log[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
+      QStringLiteral("Bearer ") + tokens.accessToken.reveal());
   EXPECT_EQ(log[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("accept")).toString(),
             "application/json, application/problem+json");
 }
@@ -129,8 +132,9 @@ TEST_F(RestChain, TwoSimultaneous401sCauseOneRefreshAndTwoRetries) {
   EXPECT_NE(after, before);
   int withNew = 0;
   for (const QJsonValue& v : log)
-    withNew += v.toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString() ==
-               QStringLiteral("Bearer ") + after;
+    withNew +=
+        v.toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString() ==
+        QStringLiteral("Bearer ") + after;
   EXPECT_EQ(withNew, 2);
 }
 
@@ -199,13 +203,19 @@ TEST_F(RestChain, TheRetryClientHasLanguageAndChatRewriteButNoAuthOrOffline) {
   EXPECT_EQ(clients.retry->options(), clients.main->options());
 
   const QString path = QStringLiteral("/api/v1/chat/rooms/r%201/messages");
-  server.setRoute({{"method", "POST"}, {"path", "/api/v1/chat/rooms/r 1/messages"}, {"status", 200},
+  server.setRoute({{"method", "POST"},
+                   {"path", "/api/v1/chat/rooms/r 1/messages"},
+                   {"status", 200},
                    {"body", QJsonObject{{"id", "m1"}}}});
-  server.addFault({{"method", "POST"}, {"path", "/api/v1/chat/rooms/r 1/messages"}, {"mode", "fail"}, {"status", 401}, {"count", 1}});
+  server.addFault({{"method", "POST"},
+                   {"path", "/api/v1/chat/rooms/r 1/messages"},
+                   {"mode", "fail"},
+                   {"status", 401},
+                   {"count", 1}});
   const QString before = stored().accessToken.reveal();
   server.setState({{"auth.expire_access", true}});  // the refresh is needed for real
-  const Response r = runTask(probe().sendMessage(QStringLiteral("r 1"),
-                                                 QJsonObject{{"body", "hi"}, {"parent_id", QJsonValue::Null}}));
+  const Response r =
+      runTask(probe().sendMessage(QStringLiteral("r 1"), QJsonObject{{"body", "hi"}, {"parent_id", QJsonValue::Null}}));
   EXPECT_EQ(r.statusCode, 200);
   EXPECT_TRUE(r.extra().value(QStringLiteral("velk.retried")).toBool());
   const QJsonArray log = requestsTo(QStringLiteral("/api/v1/chat/rooms/r 1/messages"));
@@ -215,8 +225,9 @@ TEST_F(RestChain, TheRetryClientHasLanguageAndChatRewriteButNoAuthOrOffline) {
     EXPECT_EQ(h.value(QStringLiteral("accept-language")).toString(), "de-DE");
     EXPECT_EQ(v.toObject().value(QStringLiteral("body_text")).toString(), R"({"body":"hi"})");
   }
-  EXPECT_EQ(log[1].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
-            QStringLiteral("Bearer ") + stored().accessToken.reveal());
+  EXPECT_EQ(
+      log[1].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
+      QStringLiteral("Bearer ") + stored().accessToken.reveal());
   EXPECT_NE(stored().accessToken.reveal(), before);
   // The offline layer saw the first try only: the retry went around it.
   EXPECT_EQ(offline->first->requests, 1);
@@ -380,8 +391,9 @@ TEST_F(RestChain, AnotherAccountsFamilyUsesItsOwnTokensAndHasNoOfflineLayer) {
   EXPECT_EQ(offline->first->requests, 0);
   const QJsonArray log = requestsTo(QStringLiteral("/api/v1/test/protected"));
   ASSERT_EQ(log.size(), 1);
-  EXPECT_EQ(log[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
-            QStringLiteral("Bearer ") + a2.accessToken.reveal());
+  EXPECT_EQ(
+      log[0].toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
+      QStringLiteral("Bearer ") + a2.accessToken.reveal());
   EXPECT_EQ(&services.accountClients(QStringLiteral("a2")), &family);
 }
 
@@ -461,11 +473,14 @@ TEST_F(RestChain, ProblemVariantsOfTheServerBecomeTheRightFailures) {
   } cases[] = {
       {QStringLiteral("404"), true, true, false, QStringLiteral("VELK-ROUTE-NOT-FOUND")},
       {QStringLiteral("404?code=VELK-ROUTE-NOT-FOUND"), true, true, false, QStringLiteral("VELK-ROUTE-NOT-FOUND")},
-      {QStringLiteral("404?code=VELK-CONTACT-NOT-FOUND"), false, false, false, QStringLiteral("VELK-CONTACT-NOT-FOUND")},
-      {QStringLiteral("405?code=VELK-METHOD-NOT-ALLOWED"), true, true, false, QStringLiteral("VELK-METHOD-NOT-ALLOWED")},
+      {QStringLiteral("404?code=VELK-CONTACT-NOT-FOUND"), false, false, false,
+       QStringLiteral("VELK-CONTACT-NOT-FOUND")},
+      {QStringLiteral("405?code=VELK-METHOD-NOT-ALLOWED"), true, true, false,
+       QStringLiteral("VELK-METHOD-NOT-ALLOWED")},
       {QStringLiteral("405"), true, true, false, QStringLiteral("VELK-ROUTE-NOT-FOUND")},
       {QStringLiteral("409?code=VELK-USER-EMAIL-TAKEN"), false, false, true, QStringLiteral("VELK-USER-EMAIL-TAKEN")},
-      {QStringLiteral("412?code=VELK-PRECONDITION-FAILED"), false, false, false, QStringLiteral("VELK-PRECONDITION-FAILED")},
+      {QStringLiteral("412?code=VELK-PRECONDITION-FAILED"), false, false, false,
+       QStringLiteral("VELK-PRECONDITION-FAILED")},
       {QStringLiteral("429"), false, false, false, QString()},
       {QStringLiteral("500"), false, false, false, QString()},
       {QStringLiteral("503?body=text"), false, false, false, QString()},
@@ -479,8 +494,8 @@ TEST_F(RestChain, ProblemVariantsOfTheServerBecomeTheRightFailures) {
       tarn::platform::QueryParameters query;
       if (parts.size() > 1)
         for (const auto& [k, v] : QUrlQuery(parts[1]).queryItems()) query.add(k, v);
-      runTask(client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/test/problem/") + parts[0],
-                              {}, query));
+      runTask(client->request(QStringLiteral("GET"),
+                              server.baseUrl() + QStringLiteral("/api/v1/test/problem/") + parts[0], {}, query));
     } catch (...) {
       thrown = std::current_exception();
     }

@@ -69,7 +69,8 @@ TEST(ApiPath, IdsAreEncodedAsOneSegment) {
       {QStringLiteral("ü %"), QStringLiteral("/api/v1/chat/rooms/%C3%BC%20%25/messages")},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ApiPath(QStringLiteral("chat/rooms")).id(c.id).seg(QStringLiteral("messages")).str(), c.path) << c.id.toStdString();
+    EXPECT_EQ(ApiPath(QStringLiteral("chat/rooms")).id(c.id).seg(QStringLiteral("messages")).str(), c.path)
+        << c.id.toStdString();
   EXPECT_EQ(ApiPath(QStringLiteral("me/assistant/activity-token")).trailingSlash().str(),
             "/api/v1/me/assistant/activity-token/");
   EXPECT_EQ(ApiPath(QStringLiteral("calls")).id(42).str(), "/api/v1/calls/42");
@@ -160,7 +161,8 @@ TEST(ApiPath, CombineBaseUrls) {
   EXPECT_EQ(combineBaseUrls(QString(), QStringLiteral("https://a.example")), "https://a.example");
   EXPECT_EQ(combineBaseUrls(QString(), QStringLiteral("  ")), "");
   EXPECT_EQ(combineBaseUrls(QStringLiteral("https://c.example"), QString()), "https://c.example");
-  EXPECT_EQ(combineBaseUrls(QStringLiteral("https://c.example/base/"), QStringLiteral("sub")), "https://c.example/base/sub");
+  EXPECT_EQ(combineBaseUrls(QStringLiteral("https://c.example/base/"), QStringLiteral("sub")),
+            "https://c.example/base/sub");
 }
 
 TEST(ApiPath, ApiPathOf) {
@@ -179,14 +181,19 @@ TEST(ApiFailure, FlagsByStatusCodeAndCause) {
       {"403", failureWith(403), true, false, false, false, false, false},
       {"409", failureWith(409, json(R"({"code":"VELK-X"})")), false, false, true, false, false, false},
       {"401", failureWith(401), false, false, false, true, false, false},
-      {"404 route code", failureWith(404, json(R"({"code":"VELK-ROUTE-NOT-FOUND"})")), false, true, false, false, false, true},
+      {"404 route code", failureWith(404, json(R"({"code":"VELK-ROUTE-NOT-FOUND"})")), false, true, false, false, false,
+       true},
       {"404 no code", failureWith(404, json(R"({"title":"x"})")), false, true, false, false, false, true},
-      {"404 other code", failureWith(404, json(R"({"code":"VELK-USER-NOT-FOUND"})")), false, false, false, false, false, false},
+      {"404 other code", failureWith(404, json(R"({"code":"VELK-USER-NOT-FOUND"})")), false, false, false, false, false,
+       false},
       {"404 empty code", failureWith(404, json(R"({"code":""})")), false, false, false, false, false, true},
-      {"405 method code", failureWith(405, json(R"({"code":"VELK-METHOD-NOT-ALLOWED"})")), false, true, false, false, false, true},
+      {"405 method code", failureWith(405, json(R"({"code":"VELK-METHOD-NOT-ALLOWED"})")), false, true, false, false,
+       false, true},
       {"405 other code", failureWith(405, json(R"({"code":"VELK-OTHER"})")), false, true, false, false, false, false},
-      {"422 unknown field", failureWith(422, json(R"({"detail":"Unknown Field `x`"})")), false, true, false, false, false, false},
-      {"422 title variant", failureWith(422, json(R"({"title":"unknown variant y"})")), false, true, false, false, false, false},
+      {"422 unknown field", failureWith(422, json(R"({"detail":"Unknown Field `x`"})")), false, true, false, false,
+       false, false},
+      {"422 title variant", failureWith(422, json(R"({"title":"unknown variant y"})")), false, true, false, false,
+       false, false},
       {"400 other", failureWith(400, json(R"({"detail":"bad"})")), false, false, false, false, false, false},
       {"501", failureWith(501), false, true, false, false, false, false},
       {"500", failureWith(500), false, false, false, false, false, false},
@@ -214,8 +221,10 @@ TEST(ApiFailure, RefusedRefreshIsOnlyUnauthorizedWhateverTheFirstStatus) {
 }
 
 TEST(ProblemText, JoinsDetailTitleAndMessages) {
-  EXPECT_EQ(problemText(json(R"({"detail":"d","title":"t","errors":[{"field":"a","message":"m1"},{"message":2},"x",{"message":"m2"}]})")),
-            "d t m1 m2");
+  EXPECT_EQ(
+      problemText(json(
+          R"({"detail":"d","title":"t","errors":[{"field":"a","message":"m1"},{"message":2},"x",{"message":"m2"}]})")),
+      "d t m1 m2");
   EXPECT_EQ(problemText(json("[1,2]")), "");
   EXPECT_EQ(problemText(QJsonValue(QStringLiteral("plain"))), "plain");
   EXPECT_EQ(problemText(QJsonValue()), "");
@@ -232,8 +241,8 @@ TEST(RunApiCall, ConvertsOnlyHttpFailures) {
   };
   EXPECT_EQ(tarn::test::runTask(runApiCall<int>([]() -> QCoro::Task<int> { co_return 7; })), 7);
   try {
-    tarn::test::runTask(runApiCall<int>(throwing(std::make_exception_ptr(
-        failureWith(404, json(R"({"code":"VELK-ROUTE-NOT-FOUND"})"))))));
+    tarn::test::runTask(runApiCall<int>(
+        throwing(std::make_exception_ptr(failureWith(404, json(R"({"code":"VELK-ROUTE-NOT-FOUND"})"))))));
     FAIL();
   } catch (const ApiFailure& f) {
     EXPECT_TRUE(f.routeMissing && f.outdated);
@@ -260,7 +269,8 @@ TEST(GoogleIntegration, ProblemOfEachCode) {
       {QString(), GoogleProblem::generic},
       {std::nullopt, GoogleProblem::generic},
   };
-  for (const auto& [code, problem] : cases) EXPECT_EQ(googleIntegrationErrorKind(code), problem) << code.value_or("none").toStdString();
+  for (const auto& [code, problem] : cases)
+    EXPECT_EQ(googleIntegrationErrorKind(code), problem) << code.value_or("none").toStdString();
 }
 
 TEST(GoogleIntegration, RunGoogleApiCallConvertsEveryTransportFailure) {
@@ -289,8 +299,9 @@ TEST(GoogleIntegration, RunGoogleApiCallConvertsEveryTransportFailure) {
   EXPECT_EQ(problemOf(noReply()), GoogleProblem::generic);
   EXPECT_EQ(problemOf(causedBy(AuthFailureKind::sessionEnded)), GoogleProblem::generic);
 
-  EXPECT_EQ(tarn::test::runTask(runGoogleApiCall<QString>([]() -> QCoro::Task<QString> { co_return QStringLiteral("ok"); })),
-            "ok");
+  EXPECT_EQ(
+      tarn::test::runTask(runGoogleApiCall<QString>([]() -> QCoro::Task<QString> { co_return QStringLiteral("ok"); })),
+      "ok");
   EXPECT_THROW(tarn::test::runTask(runGoogleApiCall<QString>(throwing(std::make_exception_ptr(DecodeError("x"))))),
                DecodeError);
   int ran = 0;
@@ -304,11 +315,13 @@ TEST(GoogleIntegration, RunGoogleApiCallConvertsEveryTransportFailure) {
 
 TEST(ToApiError, NormalisesEveryThrownValue) {
   auto of = [](auto e) { return toApiError(std::make_exception_ptr(e)); };
-  EXPECT_EQ(of(failureWith(409, json(R"({"code":"VELK-USER-EMAIL-TAKEN"})"))), ApiError("VELK-USER-EMAIL-TAKEN", 409, false));
+  EXPECT_EQ(of(failureWith(409, json(R"({"code":"VELK-USER-EMAIL-TAKEN"})"))),
+            ApiError("VELK-USER-EMAIL-TAKEN", 409, false));
   EXPECT_EQ(of(failureWith(404, QJsonValue(QStringLiteral("text")))), ApiError("VELK-ROUTE-NOT-FOUND", 404, false));
   EXPECT_EQ(of(failureWith(404, json(R"({"title":"x"})"))), ApiError("VELK-ROUTE-NOT-FOUND", 404, false));
   EXPECT_EQ(of(failureWith(405)), ApiError("VELK-ROUTE-NOT-FOUND", 405, false));
-  EXPECT_EQ(of(failureWith(405, json(R"({"code":"VELK-METHOD-NOT-ALLOWED"})"))), ApiError("VELK-METHOD-NOT-ALLOWED", 405, false));
+  EXPECT_EQ(of(failureWith(405, json(R"({"code":"VELK-METHOD-NOT-ALLOWED"})"))),
+            ApiError("VELK-METHOD-NOT-ALLOWED", 405, false));
   EXPECT_EQ(of(failureWith(404, json(R"({"code":"VELK-X"})"))), ApiError("VELK-X", 404, false));
   EXPECT_EQ(of(failureWith(404, json(R"({"code":""})"))), ApiError("", 404, false));
   EXPECT_EQ(of(failureWith(500)), ApiError("", 500, false));
@@ -335,7 +348,8 @@ TEST(CursorPage, ReadsAndWritesTheTwoKeys) {
   const auto page = CursorPage<Item>::fromJson(json(R"({"items":[{"id":"a"}],"next_cursor":"c2"})"));
   EXPECT_EQ(page.items.size(), 1);
   EXPECT_EQ(page.nextCursor, QStringLiteral("c2"));
-  for (const char* bad : {R"({"next_cursor":null})", R"({"items":{}})", R"({"items":[],"next_cursor":3})", R"({"items":[{"x":1}]})", "[]"})
+  for (const char* bad : {R"({"next_cursor":null})", R"({"items":{}})", R"({"items":[],"next_cursor":3})",
+                          R"({"items":[{"x":1}]})", "[]"})
     EXPECT_ANY_THROW(CursorPage<Item>::fromJson(json(bad))) << bad;
 }
 
@@ -343,8 +357,10 @@ TEST(ChatSendRewrite, PathPatternAndNullDropping) {
   EXPECT_TRUE(isChatSendPath(QStringLiteral("/api/v1/chat/rooms/r1/messages")));
   EXPECT_TRUE(isChatSendPath(QStringLiteral("/api/v1/chat/rooms/r1/messages/")));
   EXPECT_FALSE(isChatSendPath(QStringLiteral("/api/v1/chat/rooms/r1/messages/abc/reactions")));
-  const QJsonValue out = dropNulls(json(R"({"body":"hi","parent_id":null,"mentions":[1,null],"meta":{"a":null,"b":2}})"));
-  EXPECT_EQ(QJsonDocument(out.toObject()).toJson(QJsonDocument::Compact), QByteArray(R"({"body":"hi","mentions":[1,null],"meta":{"b":2}})"));
+  const QJsonValue out =
+      dropNulls(json(R"({"body":"hi","parent_id":null,"mentions":[1,null],"meta":{"a":null,"b":2}})"));
+  EXPECT_EQ(QJsonDocument(out.toObject()).toJson(QJsonDocument::Compact),
+            QByteArray(R"({"body":"hi","mentions":[1,null],"meta":{"b":2}})"));
 }
 
 TEST(ChatSendRewrite, WithNoRecordsRegisteredRepliesKeepTheirKeys) {

@@ -83,8 +83,10 @@ TEST_F(CataloguesTest, FlatServerMessagesWin) {
 TEST_F(CataloguesTest, OverridesThenPackAndFlatMessagesUnused) {
   QStringList asked;
   CatalogueL10nDelegate d(
-      store, answering(R"({"overrides":{"app.a.b":"O"},"pack":{"app.a.b":"P","app.c":"C"},"messages":{"app.c":"X","app.only_en":"X"}})",
-                       &asked));
+      store,
+      answering(
+          R"({"overrides":{"app.a.b":"O"},"pack":{"app.a.b":"P","app.c":"C"},"messages":{"app.c":"X","app.only_en":"X"}})",
+          &asked));
   auto l = load(d, "de");
   EXPECT_EQ(asked, QStringList{"de"});
   EXPECT_EQ(l->text("app.a.b"), "O");
@@ -123,7 +125,8 @@ TEST_F(CataloguesTest, FailingOrSlowServerGivesShippedTexts) {
   };
   CatalogueL10nDelegate a(store, failing);
   EXPECT_EQ(load(a, "de")->text("app.a.b"), "german aB");
-  CatalogueL10nDelegate none(store, [](const QString&) -> QCoro::Task<std::optional<ServerTexts>> { co_return std::nullopt; });
+  CatalogueL10nDelegate none(store,
+                             [](const QString&) -> QCoro::Task<std::optional<ServerTexts>> { co_return std::nullopt; });
   EXPECT_EQ(load(none, "de")->text("app.a.b"), "german aB");
   // A fetch that has not answered when the cap passes is left behind.
   auto never = [](const QString&) -> QCoro::Task<std::optional<ServerTexts>> {
@@ -143,7 +146,8 @@ TEST_F(CataloguesTest, FailingOrSlowServerGivesShippedTexts) {
 }
 
 TEST_F(CataloguesTest, MalformedShippedFilesGiveEmptyLayers) {
-  for (const QByteArray& bad : {QByteArray("{}"), QByteArray("   \n "), QByteArray("[1,2]"), QByteArray("{broken"), QByteArray()}) {
+  for (const QByteArray& bad :
+       {QByteArray("{}"), QByteArray("   \n "), QByteArray("[1,2]"), QByteArray("{broken"), QByteArray()}) {
     auto s = std::make_shared<MapStore>();
     s->put("en", bad);
     EXPECT_TRUE(runTask(loadAssetTexts(s, "en")).isEmpty()) << bad.constData();
@@ -209,7 +213,8 @@ TEST_F(ShippedCatalogues, EveryBuiltInLanguageIsShippedAndRenders) {
     const TextMap texts = read(b.tag);
     EXPECT_FALSE(texts.isEmpty()) << b.tag.toStdString();
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
-      EXPECT_TRUE(en.contains(it.key())) << b.tag.toStdString() << " has a key English lacks: " << it.key().toStdString();
+      EXPECT_TRUE(en.contains(it.key())) << b.tag.toStdString()
+                                         << " has a key English lacks: " << it.key().toStdString();
       const QString& m = it.value();
       if (m.contains(u'{') || m.contains(u'\'')) {
         EXPECT_NO_THROW(parseMessage(m)) << b.tag.toStdString() << " " << it.key().toStdString();

@@ -31,10 +31,12 @@ TEST(Locales, BuiltInListAndDeprecatedTables) {
 
 TEST(Locales, ResolveSupportedLocale) {
   const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
-      {"ZH-hans", "zh", "Hans", ""},     {"pt_br", "pt", "", "BR"},       {"nl", "nl", "", ""},
-      {"sr-latn-RS", "sr", "Latn", "RS"}, {"es-419", "es", "", "419"},     {"en-US-POSIX", "en", "", "US"},
-      {"de-CH-1996", "de", "", "CH"},    {"en-abc", "en", "", ""},        {"x-US-Latn", "x", "", "US"},
-      {"", "", "", ""},                  {"EN", "en", "", ""},            {"fr--CA", "fr", "", "CA"},
+      {"ZH-hans", "zh", "Hans", ""},  {"pt_br", "pt", "", "BR"},
+      {"nl", "nl", "", ""},           {"sr-latn-RS", "sr", "Latn", "RS"},
+      {"es-419", "es", "", "419"},    {"en-US-POSIX", "en", "", "US"},
+      {"de-CH-1996", "de", "", "CH"}, {"en-abc", "en", "", ""},
+      {"x-US-Latn", "x", "", "US"},   {"", "", "", ""},
+      {"EN", "en", "", ""},           {"fr--CA", "fr", "", "CA"},
   };
   for (const auto& [tag, language, script, region] : cases) {
     const LocaleId l = L(tag);
@@ -143,9 +145,7 @@ TEST(Locales, RegionalFormats) {
 
 TEST(Locales, RegionalFormatsLoad) {
   using tarn::test::runTask;
-  auto profile = [](QJsonObject o) {
-    return [o]() -> QCoro::Task<QJsonObject> { co_return o; };
-  };
+  auto profile = [](QJsonObject o) { return [o]() -> QCoro::Task<QJsonObject> { co_return o; }; };
   const QJsonObject de{{"region", QJsonObject{{"language", "de-AT"}, {"currency", "eur"}}}};
   auto r = runTask(loadRegionalFormats(true, profile(de)));
   ASSERT_TRUE(r);

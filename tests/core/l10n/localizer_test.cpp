@@ -37,12 +37,15 @@ TEST(NormalizeTextKey, Table) {
       {"app._.x", "x"},
       {"app.a.éclair", "aÉclair"},
   };
-  for (const auto& [key, expected] : cases) EXPECT_EQ(normalizeTextKey(QString::fromUtf8(key)), QString::fromUtf8(expected)) << key;
+  for (const auto& [key, expected] : cases)
+    EXPECT_EQ(normalizeTextKey(QString::fromUtf8(key)), QString::fromUtf8(expected)) << key;
 }
 
 TEST_F(LocalizerTest, LookupNeverFails) {
-  auto l = make("en", {{"vm.title", "Voicemail"}, {"chatCount", "{n, plural, one{# chat} other{# chats}}"},
-                       {"broken", "{n, plural, one{x}}"}, {"greet", "Hi {name}"}});
+  auto l = make("en", {{"vm.title", "Voicemail"},
+                       {"chatCount", "{n, plural, one{# chat} other{# chats}}"},
+                       {"broken", "{n, plural, one{x}}"},
+                       {"greet", "Hi {name}"}});
   EXPECT_EQ(l->text("app.missing.key"), "app.missing.key");
   EXPECT_EQ(l->text("vm.title"), "Voicemail");
   EXPECT_EQ(l->text("app.chat_count", {{"n", 3}}), "3 chats");

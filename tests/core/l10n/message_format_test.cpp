@@ -1,8 +1,8 @@
 // Message format and plural rules. ICU 72's PluralRules and MessageFormat are the oracle for
 // the cases where our rules agree with CLDR; the cases where we differ on purpose are checked
 // against their own expected texts.
-#include "app/core/l10n/icu_formats.h"
 #include "app/core/l10n/message_format.h"
+#include "app/core/l10n/icu_formats.h"
 #include "app/core/l10n/plural_rules.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,9 @@ const QStringList kLanguages = {"en", "es-MX", "pt-BR", "fr", "de", "it", "ru", 
 icu::UnicodeString toIcu(const QString& s) {
   return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), static_cast<int32_t>(s.size()));
 }
-QString fromIcu(const icu::UnicodeString& s) { return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length()); }
+QString fromIcu(const icu::UnicodeString& s) {
+  return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+}
 
 icu::Locale icuLocale(const QString& tag) { return icu::Locale(numberFormatLocaleOf(tag).toLatin1().constData()); }
 
@@ -64,13 +66,12 @@ QString icuFormat(const QString& pattern, const QVariantMap& args, const QString
 }
 
 TEST(PluralRules, CardinalAgreesWithIcuForEveryBuiltInLanguage) {
-  const double numbers[] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 19, 20, 21, 22, 24, 25, 100, 101, 102,
-                            104, 111, 112, 114, 121, 1000, 1001, 1000000, 2000000, 3000001, 0.5, 1.5, 2.5, 21.5,
-                            -1, -2, -5, -21};
+  const double numbers[] = {0,    1,       2,       3,       4,   5,   6,   10,   11,  12,  13,  14,  15,  19,
+                            20,   21,      22,      24,      25,  100, 101, 102,  104, 111, 112, 114, 121, 1000,
+                            1001, 1000000, 2000000, 3000001, 0.5, 1.5, 2.5, 21.5, -1,  -2,  -5,  -21};
   for (const QString& tag : kLanguages) {
     for (double n : numbers) {
-      EXPECT_EQ(cardinalCategory(tag, n), icuCategory(tag, n, UPLURAL_TYPE_CARDINAL))
-          << tag.toStdString() << " " << n;
+      EXPECT_EQ(cardinalCategory(tag, n), icuCategory(tag, n, UPLURAL_TYPE_CARDINAL)) << tag.toStdString() << " " << n;
     }
   }
 }
@@ -93,17 +94,46 @@ struct CategoryCase {
 // Our own rules, including where they decide on the integer part unlike CLDR.
 TEST(PluralRules, OwnExamples) {
   const CategoryCase cases[] = {
-      {"ru", 1, false, "one"},    {"ru", 2, false, "few"},    {"ru", 5, false, "many"},  {"ru", 11, false, "many"},
-      {"ru", 21, false, "one"},   {"ru", 22, false, "few"},   {"ru", 112, false, "many"}, {"ru", 1.5, false, "other"},
-      {"fr", 0, false, "one"},    {"fr", 1.5, false, "one"},  {"fr", 2, false, "other"}, {"fr", 1000000, false, "many"},
-      {"es", 1, false, "one"},    {"es", 1.0, false, "one"},  {"es", 1.5, false, "other"}, {"es", 2000000, false, "many"},
-      {"ja", 1, false, "other"},  {"pt-BR", 1.5, false, "one"}, {"zh_Hans", 1, false, "other"}, {"de", 1, false, "one"},
-      {"en", 1, true, "one"},     {"en", 2, true, "two"},     {"en", 3, true, "few"},    {"en", 11, true, "other"},
-      {"en", 12, true, "other"},  {"en", 13, true, "other"},  {"en", 21, true, "one"},   {"en", 112, true, "other"},
-      {"it", 8, true, "many"},    {"it", 800, true, "many"},  {"fr", 1, true, "one"},    {"ru", 1, true, "other"},
+      {"ru", 1, false, "one"},
+      {"ru", 2, false, "few"},
+      {"ru", 5, false, "many"},
+      {"ru", 11, false, "many"},
+      {"ru", 21, false, "one"},
+      {"ru", 22, false, "few"},
+      {"ru", 112, false, "many"},
+      {"ru", 1.5, false, "other"},
+      {"fr", 0, false, "one"},
+      {"fr", 1.5, false, "one"},
+      {"fr", 2, false, "other"},
+      {"fr", 1000000, false, "many"},
+      {"es", 1, false, "one"},
+      {"es", 1.0, false, "one"},
+      {"es", 1.5, false, "other"},
+      {"es", 2000000, false, "many"},
+      {"ja", 1, false, "other"},
+      {"pt-BR", 1.5, false, "one"},
+      {"zh_Hans", 1, false, "other"},
+      {"de", 1, false, "one"},
+      {"en", 1, true, "one"},
+      {"en", 2, true, "two"},
+      {"en", 3, true, "few"},
+      {"en", 11, true, "other"},
+      {"en", 12, true, "other"},
+      {"en", 13, true, "other"},
+      {"en", 21, true, "one"},
+      {"en", 112, true, "other"},
+      {"it", 8, true, "many"},
+      {"it", 800, true, "many"},
+      {"fr", 1, true, "one"},
+      {"ru", 1, true, "other"},
       // The integer part decides ordinals: CLDR gives "other" for these fractions.
-      {"en", 1.5, true, "one"},   {"en", 22.25, true, "two"}, {"fr", 1.5, true, "one"},  {"it", 11.5, true, "many"},
-      {"EN-gb", 2, true, "two"},  {"", 1, false, "one"},      {"xx", 2, false, "other"},
+      {"en", 1.5, true, "one"},
+      {"en", 22.25, true, "two"},
+      {"fr", 1.5, true, "one"},
+      {"it", 11.5, true, "many"},
+      {"EN-gb", 2, true, "two"},
+      {"", 1, false, "one"},
+      {"xx", 2, false, "other"},
   };
   for (const CategoryCase& c : cases) {
     const QString got = c.ordinal ? ordinalCategory(c.tag, c.n) : cardinalCategory(c.tag, c.n);
@@ -128,7 +158,8 @@ TEST(MessageFormat, AgreesWithIcuMessageFormat) {
       "other{{n, plural, one{they have # cat} other{they have # cats}}}}";
   std::vector<OracleCase> cases;
   for (int n : {0, 1, 2, 5, 1234, 1000000}) {
-    for (const char* tag : {"en", "de", "fr", "es-MX", "pt-BR", "it", "ja", "zh-Hans"}) cases.push_back({items, {{"count", n}}, tag});
+    for (const char* tag : {"en", "de", "fr", "es-MX", "pt-BR", "it", "ja", "zh-Hans"})
+      cases.push_back({items, {{"count", n}}, tag});
   }
   for (double n : {1.0, 2.0, 5.0, 11.0, 21.0, 22.0, 112.0, 1.5}) cases.push_back({ruFiles, {{"n", n}}, "ru"});
   for (int n : {1, 2, 3, 4, 11, 12, 13, 21, 22, 23, 101, 111, 112}) cases.push_back({ordinal, {{"n", n}}, "en"});
@@ -200,7 +231,10 @@ TEST(MessageFormat, OwnExamples) {
       {"{count, plural, =0{none} one{# item} other{# items}}", {{"count", 0}}, "en", "none"},
       {"{count, plural, =0{none} one{# item} other{# items}}", {{"count", 1}}, "en", "1 item"},
       {"{count, plural, =0{none} one{# item} other{# items}}", {{"count", 1234}}, "en", "1,234 items"},
-      {"{n, plural, offset:1 =1{only you} one{you and # other} other{you and # others}}", {{"n", 2}}, "en", "you and 1 other"},
+      {"{n, plural, offset:1 =1{only you} one{you and # other} other{you and # others}}",
+       {{"n", 2}},
+       "en",
+       "you and 1 other"},
       {"{n, plural, offset:1 =1{only you} one{you and # other} other{you and # others}}", {{"n", 1}}, "en", "only you"},
       {"{n, plural, offset:x one{a} other{b #}}", {{"n", 1}}, "en", "a"},
       {"{n, selectordinal, one{#st} two{#nd} few{#rd} other{#th}}", {{"n", 1}}, "en", "1st"},
@@ -281,7 +315,8 @@ TEST(MessageFormat, IcuRejectsWhatWeShowRaw) {
 }
 
 TEST(MessageFormat, ParserBuildsTheNodeTree) {
-  const MessageNodes nodes = parseMessage("Hi {name}, {n, plural, offset:2 =0{no #} other{# and {x, number, percent}}}!");
+  const MessageNodes nodes =
+      parseMessage("Hi {name}, {n, plural, offset:2 =0{no #} other{# and {x, number, percent}}}!");
   ASSERT_EQ(nodes.size(), 5u);
   EXPECT_EQ(std::get<LiteralNode>(nodes[0].value).text, "Hi ");
   EXPECT_EQ(std::get<ArgumentNode>(nodes[1].value).name, "name");

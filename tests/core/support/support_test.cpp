@@ -16,7 +16,8 @@ struct FixedSource : tarn::platform::RandomSource {
 }  // namespace
 
 TEST(RandomUuid, VersionAndVariantBits) {
-  static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+  static const QRegularExpression shape(
+      QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
   for (int i = 0; i < 200; ++i) {
     const QString u = randomUuid();
     ASSERT_EQ(u.size(), 36);
@@ -76,9 +77,19 @@ TEST(TransportRules, LoopbackHostsAreLiteralAddressesOrLocalhostItself) {
   struct Case {
     const char* host;
     bool loopback;
-  } cases[] = {{"127.0.0.1", true},   {"127.255.255.254", true}, {"::1", true},           {"[::1]", true},
-               {"localhost", true},   {" LOCALHOST ", true},     {"evil.localhost", false}, {".localhost", false},
-               {"localhost.", false}, {"xlocalhost", false},     {"[127.0.0.1", false},    {"::", false},
-               {"", false},           {"10.0.0.1", false}};
+  } cases[] = {{"127.0.0.1", true},
+               {"127.255.255.254", true},
+               {"::1", true},
+               {"[::1]", true},
+               {"localhost", true},
+               {" LOCALHOST ", true},
+               {"evil.localhost", false},
+               {".localhost", false},
+               {"localhost.", false},
+               {"xlocalhost", false},
+               {"[127.0.0.1", false},
+               {"::", false},
+               {"", false},
+               {"10.0.0.1", false}};
   for (const auto& c : cases) EXPECT_EQ(isLoopbackHost(QString::fromUtf8(c.host)), c.loopback) << c.host;
 }

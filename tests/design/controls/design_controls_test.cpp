@@ -280,7 +280,8 @@ TEST_F(Controls, ToastTakesTheSlotWidthAndCentresItsRow) {
 }
 
 TEST_F(Controls, NoticeCloseButtonLinesUpWithTheIcon) {
-  QQuickItem* n = make(R"(TarnNotice { width: 320; message: "Calls go to voicemail."; tone: "danger"; dismissible: true })");
+  QQuickItem* n =
+      make(R"(TarnNotice { width: 320; message: "Calls go to voicemail."; tone: "danger"; dismissible: true })");
   ASSERT_TRUE(n);
   auto* close = child<QQuickItem>(n, "tarn-notice-dismiss-button");
   EXPECT_EQ(close->width(), 40);  // compact density
@@ -309,7 +310,8 @@ TEST_F(Controls, CompactScaffoldCollapsesOnDownwardDrags) {
 }
 
 TEST_F(Controls, FormFieldsStretchAndDisabledFieldsGreyOut) {
-  QQuickItem* f = make(R"(TarnFormSection { width: 250; TarnTextField { label: "Server"; enabled: false } TarnField { label: "Mode"; Item { height: 36 } } })");
+  QQuickItem* f = make(
+      R"(TarnFormSection { width: 250; TarnTextField { label: "Server"; enabled: false } TarnField { label: "Mode"; Item { height: 36 } } })");
   ASSERT_TRUE(f);
   auto* input = child<QQuickItem>(f, "tarn-text-field-input");
   ASSERT_TRUE(input);
@@ -335,7 +337,7 @@ TEST_F(Controls, TextFieldsPassTheFocusOnAndEchoBullets) {
   auto* b = child<QQuickItem>(form, "b");
   auto* c = child<QQuickItem>(form, "c");
   ASSERT_TRUE(a && b && c);
-  EXPECT_TRUE(b->inherits("QQuickTextEdit"));  // several lines
+  EXPECT_TRUE(b->inherits("QQuickTextEdit"));   // several lines
   EXPECT_TRUE(c->inherits("QQuickTextInput"));  // obscured: one line
   a->forceActiveFocus();
   QTest::keyClick(window.get(), Qt::Key_Return);
@@ -427,13 +429,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShotCase{"button-primary-light", R"(TarnButton { label: "Call back" })", false},
         ShotCase{"button-secondary-dark", R"(TarnButton { label: "Not now"; variant: "secondary" })", true},
-        ShotCase{"notice-danger-light",
-                 R"(TarnNotice { width: 320; title: "Offline"; message: "Calls go to voicemail."; tone: "danger"; dismissible: true })",
-                 false},
+        ShotCase{
+            "notice-danger-light",
+            R"(TarnNotice { width: 320; title: "Offline"; message: "Calls go to voicemail."; tone: "danger"; dismissible: true })",
+            false},
         ShotCase{"dial-key-light", R"(TarnDialKey { label: "5"; letters: "JKL" })", false},
         ShotCase{"chip-selected-dark", R"(TarnChip { label: "Missed"; selected: true })", true},
         ShotCase{"avatar-presence-light", R"(TarnAvatar { name: "Ann Lee"; size: 48; presence: "busy" })", false},
-        ShotCase{"button-large-text-light", R"(TarnButton { label: "A long label that wraps"; width: 200 })", false, 1.5},
+        ShotCase{"button-large-text-light", R"(TarnButton { label: "A long label that wraps"; width: 200 })", false,
+                 1.5},
         ShotCase{"toast-action-dark",
                  R"(ToastView { width: 360; height: 100; message: "Message deleted"; actionLabel: "Undo" })", true},
         ShotCase{"tab-bar-tonal-light",

@@ -46,10 +46,11 @@ class Keyboard : public ::testing::Test {
   QQuickItem* make(const QByteArray& qml) {
     root.reset();
     QQmlComponent c(&engine);
-    c.setData("import QtQuick\nimport Tarn\nItem {\n id: top; width: 480; height: 400\n property int hits: 0\n"
-              " property var value\n property color ring: TarnTokens.focusRing\n" +
-                  qml + "\n}",
-              QUrl("test:/T.qml"));
+    c.setData(
+        "import QtQuick\nimport Tarn\nItem {\n id: top; width: 480; height: 400\n property int hits: 0\n"
+        " property var value\n property color ring: TarnTokens.focusRing\n" +
+            qml + "\n}",
+        QUrl("test:/T.qml"));
     tarn::test::waitUntil([&] { return !c.isLoading(); });
     EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
     root.reset(qobject_cast<QQuickItem*>(c.create()));
@@ -109,8 +110,8 @@ TEST_F(Keyboard, EveryControlTakesTabShowsFocusHasARoleAndANameAndActivates) {
        true},
       {R"(TarnChip { objectName: "c"; label: "Work"; selected: true; onTapped: top.hits++ })", QAccessible::Button,
        "Work", true, true, true},
-      {R"(TarnFilterChip { objectName: "c"; label: "Missed"; onChanged: top.hits++ })", QAccessible::Button,
-       "Missed", true, true, false},
+      {R"(TarnFilterChip { objectName: "c"; label: "Missed"; onChanged: top.hits++ })", QAccessible::Button, "Missed",
+       true, true, false},
       {R"(TarnTabBarItem { objectName: "c"; label: "Calls"; selected: true; width: 90; height: 64; onTapped: top.hits++ })",
        QAccessible::PageTab, "Calls", true, true, true},
       {R"(TarnTabBarItem { objectName: "c"; label: "Messages"; badgeCount: 3; width: 90; height: 64; onTapped: top.hits++ })",
@@ -123,10 +124,10 @@ TEST_F(Keyboard, EveryControlTakesTabShowsFocusHasARoleAndANameAndActivates) {
        "Ann Lee", true, true, false},
       {R"(CallActionButton { objectName: "c"; label: "Mute"; active: true; onClicked: top.hits++ })",
        QAccessible::Button, "Mute", true, true, true},
-      {R"(TarnDialKey { objectName: "c"; label: "5"; letters: "JKL"; onTapped: top.hits++ })", QAccessible::Button,
-       "5", true},
-      {R"(TarnExpandableCard { headerKey: "c"; title: "Details"; onExpandedChanged: top.hits++ })",
-       QAccessible::Button, "Details", true, true, false},
+      {R"(TarnDialKey { objectName: "c"; label: "5"; letters: "JKL"; onTapped: top.hits++ })", QAccessible::Button, "5",
+       true},
+      {R"(TarnExpandableCard { headerKey: "c"; title: "Details"; onExpandedChanged: top.hits++ })", QAccessible::Button,
+       "Details", true, true, false},
       {R"(TarnStatusStrip { objectName: "c"; message: "No connection"; tappable: true; onTapped: top.hits++ })",
        QAccessible::Button, "No connection", true},
       {R"(AudioScrubber { duration: 60000; onTogglePlay: top.hits++ })", QAccessible::Button, "Play", true},
@@ -136,7 +137,8 @@ TEST_F(Keyboard, EveryControlTakesTabShowsFocusHasARoleAndANameAndActivates) {
            onExpand: top.hits++ })",
        QAccessible::Button, "Calls", true, false, true},
       {R"(TarnTextField { inputKey: "c"; label: "Server" })", QAccessible::EditableText, "Server", false},
-      {R"(TarnSearchInput { fieldKey: "c"; hint: "Search people" })", QAccessible::EditableText, "Search people", false},
+      {R"(TarnSearchInput { fieldKey: "c"; hint: "Search people" })", QAccessible::EditableText, "Search people",
+       false},
   };
   for (const ControlCase& c : cases) {
     SCOPED_TRACE(c.qml);
@@ -202,7 +204,8 @@ TEST_F(Keyboard, DisabledControlsAreSkipped) {
 // without opening anything; Space opens the focused tab. The floating bar of the liquid style
 // does the same, and the rail up and down.
 TEST_F(Keyboard, TabBarAndRailMoveWithTheArrows) {
-  const char* const tabBar = R"(TarnTabBar { width: 480; selectedIndex: 0; onSelect: (i) => { top.value = i; selectedIndex = i }
+  const char* const tabBar =
+      R"(TarnTabBar { width: 480; selectedIndex: 0; onSelect: (i) => { top.value = i; selectedIndex = i }
            items: [{ key: "t0", label: "Calls", icon: 0 }, { key: "t1", label: "Messages", icon: 0 },
                    { key: "t2", label: "People", icon: 0 }] })";
   const struct {
@@ -350,7 +353,8 @@ TEST_F(Keyboard, MenuByKeyboard) {
   QQuickItem* button = window->activeFocusItem();
   ASSERT_NE(button, nullptr);
   key(Qt::Key_Space);
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return focused() == "m-name"; }, std::chrono::seconds(2))) << focused().toStdString();
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return focused() == "m-name"; }, std::chrono::seconds(2)))
+      << focused().toStdString();
   QAccessibleInterface* a = QAccessible::queryAccessibleInterface(find("m-name"));
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->role(), QAccessible::MenuItem);
@@ -417,7 +421,8 @@ TEST_F(Keyboard, SwipeActionsAreButtonsOfTheirOwn) {
 
 // The playback slider steps five seconds with the arrows and through the slider actions.
 TEST_F(Keyboard, ScrubberSeeksByStepsFromTheKeyboard) {
-  ASSERT_TRUE(make(R"(AudioScrubber { duration: 60000; position: 58000; onSeek: (ms) => { top.value = ms; position = ms } })"));
+  ASSERT_TRUE(
+      make(R"(AudioScrubber { duration: 60000; position: 58000; onSeek: (ms) => { top.value = ms; position = ms } })"));
   key(Qt::Key_Tab);
   key(Qt::Key_Tab);
   ASSERT_EQ(focused(), "tarn-audio-slider");

@@ -61,9 +61,10 @@ TEST(Tokens, ToneTable) {
   struct Case {
     TarnTone tone;
     QColor fg, bg;
-  } cases[] = {{TarnTone::neutral, t.textSecondary, t.fill},      {TarnTone::info, t.infoText, t.infoSubtle},
-               {TarnTone::success, t.successText, t.successSubtle}, {TarnTone::warning, t.warningText, t.warningSubtle},
-               {TarnTone::danger, t.dangerText, t.dangerSubtle},   {TarnTone::accent, t.accentOnSubtle, t.accentSubtle}};
+  } cases[] = {
+      {TarnTone::neutral, t.textSecondary, t.fill},        {TarnTone::info, t.infoText, t.infoSubtle},
+      {TarnTone::success, t.successText, t.successSubtle}, {TarnTone::warning, t.warningText, t.warningSubtle},
+      {TarnTone::danger, t.dangerText, t.dangerSubtle},    {TarnTone::accent, t.accentOnSubtle, t.accentSubtle}};
   for (const auto& c : cases) {
     EXPECT_EQ(toneColours(t, c.tone).first, c.fg) << toString(c.tone).toStdString();
     EXPECT_EQ(toneColours(t, c.tone).second, c.bg);
@@ -176,9 +177,12 @@ TEST(Button, ColoursByState) {
     bool action, loading;
     QColor bg, fg;
   } cases[] = {
-      {V::primary, true, false, t.accent, t.onAccent},   {V::primary, false, false, t.fill, t.textDisabled},
-      {V::primary, true, true, t.accent, t.onAccent},    {V::secondary, true, false, t.surface, t.textPrimary},
-      {V::ghost, false, false, QColor(0, 0, 0, 0), t.textDisabled}, {V::danger, true, false, t.danger, t.onDanger},
+      {V::primary, true, false, t.accent, t.onAccent},
+      {V::primary, false, false, t.fill, t.textDisabled},
+      {V::primary, true, true, t.accent, t.onAccent},
+      {V::secondary, true, false, t.surface, t.textPrimary},
+      {V::ghost, false, false, QColor(0, 0, 0, 0), t.textDisabled},
+      {V::danger, true, false, t.danger, t.onDanger},
       {V::danger, false, false, t.fill, t.textDisabled},
   };
   for (const auto& c : cases) {
@@ -233,12 +237,13 @@ TEST(IconButton, CompactDensityAndInk) {
     double diameter, box;
     int overlayAlpha;
   } cases[] = {
-      {true, false, false, false, 40, 48, 0},  {true, true, false, false, 32, 40, 0},
-      {true, false, true, false, 40, 48, 31},  {true, true, false, true, 32, 40, 15},
+      {true, false, false, false, 40, 48, 0}, {true, true, false, false, 32, 40, 0},
+      {true, false, true, false, 40, 48, 31}, {true, true, false, true, 32, 40, 15},
       {false, false, true, true, 40, 48, 0},
   };
   for (const auto& c : cases) {
-    const auto l = iconButtonLook(t, c.enabled, false, false, false, std::nullopt, false, c.compact, c.pressed, c.hovered);
+    const auto l =
+        iconButtonLook(t, c.enabled, false, false, false, std::nullopt, false, c.compact, c.pressed, c.hovered);
     EXPECT_EQ(l.diameter, c.diameter);
     EXPECT_EQ(l.boxSize, c.box);
     EXPECT_EQ(l.overlay.alpha(), c.overlayAlpha) << c.pressed << c.hovered;

@@ -48,10 +48,10 @@ TEST(MlsDevice, DisplayForms) {
     MlsCoreError e;
     const char* want;
   } cases[] = {
-      {{K::KeyPackage, "x"}, "key package: x"}, {{K::Group, "x"}, "group: x"},
-      {{K::Welcome, "x"}, "welcome: x"},        {{K::Commit, "x"}, "commit: x"},
-      {{K::Message, "x"}, "message: x"},        {{K::NotApplicationMessage}, "not an application message"},
-      {{K::NoSuchGroup}, "no such group"},      {{K::Malformed, "x"}, "malformed bytes: x"},
+      {{K::KeyPackage, "x"}, "key package: x"},   {{K::Group, "x"}, "group: x"},
+      {{K::Welcome, "x"}, "welcome: x"},          {{K::Commit, "x"}, "commit: x"},
+      {{K::Message, "x"}, "message: x"},          {{K::NotApplicationMessage}, "not an application message"},
+      {{K::NoSuchGroup}, "no such group"},        {{K::Malformed, "x"}, "malformed bytes: x"},
       {{K::DeviceState, "x"}, "device state: x"},
   };
   for (auto& c : cases) EXPECT_EQ(c.e.display(), c.want);

@@ -42,9 +42,9 @@ TEST(MlsVectors, CryptoBasics) {
     auto& ds = c["derive_secret"];
     EXPECT_EQ(crypto::deriveSecret(hex(ds["secret"]), ds["label"].get<std::string>()), hex(ds["out"]));
     auto& dts = c["derive_tree_secret"];
-    EXPECT_EQ(crypto::deriveTreeSecret(hex(dts["secret"]), dts["label"].get<std::string>(), dts["generation"],
-                                       dts["length"]),
-              hex(dts["out"]));
+    EXPECT_EQ(
+        crypto::deriveTreeSecret(hex(dts["secret"]), dts["label"].get<std::string>(), dts["generation"], dts["length"]),
+        hex(dts["out"]));
     auto& swl = c["sign_with_label"];
     std::string label = swl["label"];
     EXPECT_EQ(crypto::signaturePublicFromPrivate(hex(swl["priv"])), hex(swl["pub"]));
@@ -130,9 +130,9 @@ TEST(MlsVectors, KeySchedule) {
       EXPECT_EQ(crypto::hpkeDeriveKeyPair(s.external_secret).pub, hex(e["external_pub"]));
       auto& ex = e["exporter"];
       // The exporter label is used as the text of its hex form.
-      EXPECT_EQ(exporterSecretOutput(s.exporter_secret, ex["label"].get<std::string>(), hex(ex["context"]),
-                                     ex["length"]),
-                hex(ex["secret"]));
+      EXPECT_EQ(
+          exporterSecretOutput(s.exporter_secret, ex["label"].get<std::string>(), hex(ex["context"]), ex["length"]),
+          hex(ex["secret"]));
       init = s.init_secret;
     }
   }
@@ -162,8 +162,8 @@ TEST(MlsVectors, TranscriptHashes) {
   ASSERT_FALSE(cases.empty());
   for (auto& c : cases) {
     auto ac = decode<AuthenticatedContent>(hex(c["authenticated_content"]));
-    Bytes confirmed =
-        confirmedTranscriptHash(hex(c["interim_transcript_hash_before"]), ac.wire_format, ac.content, ac.auth.signature);
+    Bytes confirmed = confirmedTranscriptHash(hex(c["interim_transcript_hash_before"]), ac.wire_format, ac.content,
+                                              ac.auth.signature);
     EXPECT_EQ(confirmed, hex(c["confirmed_transcript_hash_after"]));
     EXPECT_EQ(crypto::hmac(hex(c["confirmation_key"]), confirmed), ac.auth.confirmation_tag);
     EXPECT_EQ(interimTranscriptHash(confirmed, ac.auth.confirmation_tag), hex(c["interim_transcript_hash_after"]));

@@ -64,7 +64,8 @@ inline uint8_t* libraryBuffer(const Bytes& req) {
 }
 
 inline Bytes callSync(int32_t id, const Bytes& req) {
-  MlsSyncReply r = mls_call_sync(id, libraryBuffer(req), static_cast<int32_t>(req.size()), static_cast<int32_t>(req.size()));
+  MlsSyncReply r =
+      mls_call_sync(id, libraryBuffer(req), static_cast<int32_t>(req.size()), static_cast<int32_t>(req.size()));
   Bytes out(r.ptr, r.ptr + r.len);
   mls_reply_free(r.ptr, r.len);
   return out;

@@ -78,7 +78,6 @@ class Bridge : public ::testing::Test {
   std::vector<uint64_t> devices_;
 };
 
-
 bool isPanic(const Bytes& r) { return !r.empty() && r[0] == 3; }
 std::string panicText(const Bytes& r) {
   Rd rd{r};
@@ -160,7 +159,8 @@ TEST_F(Bridge, MalformedLaterArgumentsReleaseTheReference) {
       {"own_leaf_index negative length (sync)", 15, {0x00, 0x00, 0x00, 0x80}},
   };
   for (const auto& c : cases) {
-    Bytes r = c.id == 8 || c.id == 15 ? syncOnDevice(c.id, dev, Req().raw(c.rest)) : onDevice(c.id, dev, Req().raw(c.rest));
+    Bytes r =
+        c.id == 8 || c.id == 15 ? syncOnDevice(c.id, dev, Req().raw(c.rest)) : onDevice(c.id, dev, Req().raw(c.rest));
     EXPECT_TRUE(isPanic(r)) << c.name;
     EXPECT_EQ(HandlePool::global().count(dev), 1) << c.name;
   }

@@ -36,10 +36,13 @@ TEST(WireWriter, DocumentedLayouts) {
       {"merge succeeded", [](WireWriter& w) { w.code(ReplyCode::success); }, {0}},
       {"own leaf 2", [](WireWriter& w) { w.code(ReplyCode::success).u32(2); }, {0, 2, 0, 0, 0}},
       {"no groups", [](WireWriter& w) { w.code(ReplyCode::success).bytesList({}); }, {0, 0, 0, 0, 0}},
-      {"handle 1", [](WireWriter& w) { w.code(ReplyCode::success).handle(1, 688); },
+      {"handle 1",
+       [](WireWriter& w) { w.code(ReplyCode::success).handle(1, 688); },
        {0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0xB0, 0x02, 0, 0}},
       {"no such group",
-       [](WireWriter& w) { w.code(ReplyCode::error).error({MlsFfiError::Kind::rejected, "no such group"}); },
+       [](WireWriter& w) {
+         w.code(ReplyCode::error).error({MlsFfiError::Kind::rejected, "no such group"});
+       },
        concat({{0x01, 0, 0, 0, 0, 0x0D, 0, 0, 0}, b("no such group")})},
       {"internal",
        [](WireWriter& w) {
@@ -47,10 +50,14 @@ TEST(WireWriter, DocumentedLayouts) {
        },
        concat({{0x01, 0x01, 0, 0, 0, 0x24, 0, 0, 0}, b("internal error (processing panicked)")})},
       {"pending commit without welcome",
-       [&](WireWriter& w) { w.code(ReplyCode::success).pendingCommit({gid, {7, 8}, std::nullopt}); },
+       [&](WireWriter& w) {
+         w.code(ReplyCode::success).pendingCommit({gid, {7, 8}, std::nullopt});
+       },
        concat({{0x00, 0x10, 0, 0, 0}, gid, {2, 0, 0, 0, 7, 8}, {0}})},
       {"two members",
-       [](WireWriter& w) { w.members({{1, {0x41}, {0x51, 0x52}}, {3, {}, {0x53}}}); },
+       [](WireWriter& w) {
+         w.members({{1, {0x41}, {0x51, 0x52}}, {3, {}, {0x53}}});
+       },
        {2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x41, 2, 0, 0, 0, 0x51, 0x52, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x53}},
       {"panic text", [](WireWriter& w) { w.code(ReplyCode::panic).text("x"); }, {3, 1, 0, 0, 0, 'x'}},
   };
@@ -88,8 +95,18 @@ TEST(WireReader, FaultsOnMalformedInput) {
       {"count beyond the rest", {3, 0, 0, 0, 0, 0, 0, 0}, [](WireReader& r) { r.bytesList(); }},
       {"huge u32 count", {0xFF, 0xFF, 0xFF, 0x7F}, [](WireReader& r) { r.u32List(); }},
       {"element fault stops the list", {2, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}, [](WireReader& r) { r.bytesList(); }},
-      {"trailing byte", {0, 0, 0, 0, 0}, [](WireReader& r) { r.bytes(); r.finish(); }},
-      {"9-byte create_group", {1, 0, 0, 0, 0, 0, 0, 0, 0}, [](WireReader& r) { r.handleNumber(); r.finish(); }},
+      {"trailing byte",
+       {0, 0, 0, 0, 0},
+       [](WireReader& r) {
+         r.bytes();
+         r.finish();
+       }},
+      {"9-byte create_group",
+       {1, 0, 0, 0, 0, 0, 0, 0, 0},
+       [](WireReader& r) {
+         r.handleNumber();
+         r.finish();
+       }},
   };
   for (const auto& c : cases) {
     WireReader r(c.input.data(), c.input.size());

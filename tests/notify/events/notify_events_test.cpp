@@ -22,8 +22,8 @@ SharedFile file(const QString& name = kFile) { return {kPath, name, QStringLiter
 ShareReceived share() { return {kText, {file()}, QStringLiteral("room-7"), 1}; }
 
 IncomingCallPush push() {
-  return {QStringLiteral("host-call-1"), kNumber, QStringLiteral("p-9"), SecretText(kToken), QStringLiteral("dev-3"),
-          std::nullopt};
+  return {QStringLiteral("host-call-1"), kNumber,     QStringLiteral("p-9"), SecretText(kToken),
+          QStringLiteral("dev-3"),       std::nullopt};
 }
 }  // namespace
 
@@ -47,7 +47,8 @@ TEST(NotifyEvents, TextFormsHidePersonalData) {
       {WatchCallControl{"hangup", "ref-1", "2001", "12"}.toString(), "WatchCallControl(hangup)", {"ref-1", "2001"}},
       {MessageNumberRequested{kNumber}.toString(), "MessageNumberRequested(<number>)", {kNumber}},
       {SmsReplyRequested{"conv-2", kText, "r-1"}.toString(), "SmsReplyRequested(conv-2, <text>)", {kText}},
-      {ScreeningActionRequested{"s-1", "reply", kText, "r-2"}.toString(), "ScreeningActionRequested(reply)",
+      {ScreeningActionRequested{"s-1", "reply", kText, "r-2"}.toString(),
+       "ScreeningActionRequested(reply)",
        {kText, "s-1"}},
       {ChatReplyRequested{"room-3", kText, "r-3"}.toString(), "ChatReplyRequested(room-3, <text>)", {kText}},
       {ChatShareArrived{share()}.toString(), "ChatShareArrived(ShareReceived(1 files))", {kText, kFile, kPath}},
@@ -72,7 +73,8 @@ TEST(NotifyEvents, EqualityAndHashTakeEveryField) {
   expectValueRecord(NotificationMarkRead{"sms", "c"}, {{"chat", "c"}, {"sms", "d"}});
   expectValueRecord(NotificationReplied{"sms", "c", "t", "r"},
                     {{"chat", "c", "t", "r"}, {"sms", "d", "t", "r"}, {"sms", "c", "u", "r"}, {"sms", "c", "t", "s"}});
-  expectValueRecord(file(), {{"/other", kFile, "application/pdf"}, {kPath, "b", "application/pdf"}, {kPath, kFile, ""}});
+  expectValueRecord(file(),
+                    {{"/other", kFile, "application/pdf"}, {kPath, "b", "application/pdf"}, {kPath, kFile, ""}});
   // Files take part element by element, in order.
   const ShareReceived two{kText, {file("a"), file("b")}, "room", 0};
   expectValueRecord(two, {{std::nullopt, {file("a"), file("b")}, "room", 0},
@@ -82,10 +84,9 @@ TEST(NotifyEvents, EqualityAndHashTakeEveryField) {
                           {kText, {file("a"), file("b")}, "room", 2}});
   expectValueRecord(NativeDialRequest{"1"}, {{"2"}});
   expectValueRecord(NativeMessageRequest{"1"}, {{"2"}});
-  expectValueRecord(WatchCallControl{"a", "r", "t", "d"}, {{"b", "r", "t", "d"},
-                                                           {"a", "s", "t", "d"},
-                                                           {"a", "r", std::nullopt, "d"},
-                                                           {"a", "r", "t", std::nullopt}});
+  expectValueRecord(
+      WatchCallControl{"a", "r", "t", "d"},
+      {{"b", "r", "t", "d"}, {"a", "s", "t", "d"}, {"a", "r", std::nullopt, "d"}, {"a", "r", "t", std::nullopt}});
   expectValueRecord(MessageNumberRequested{"1"}, {{"2"}});
   expectValueRecord(SmsReplyRequested{"c", "t", "r"}, {{"d", "t", "r"}, {"c", "u", "r"}, {"c", "t", "s"}});
   expectValueRecord(ChatReplyRequested{"c", "t", "r"}, {{"d", "t", "r"}, {"c", "u", "r"}, {"c", "t", "s"}});
@@ -110,7 +111,8 @@ TEST(NotifyEvents, RequiredKeysAndWrongTypes) {
     EXPECT_FALSE(NotificationReplied::fromMap(wrong).has_value()) << key;
   }
   EXPECT_FALSE(NotificationOpened::fromMap({{"kind", "sms"}}).has_value());
-  EXPECT_EQ(NotificationMarkRead::fromMap({{"kind", "chat"}, {"conversationId", "c"}}), (NotificationMarkRead{"chat", "c"}));
+  EXPECT_EQ(NotificationMarkRead::fromMap({{"kind", "chat"}, {"conversationId", "c"}}),
+            (NotificationMarkRead{"chat", "c"}));
   EXPECT_FALSE(PushTokenRefreshed::fromMap({{"token", QVariantList{}}}).has_value());
   EXPECT_EQ(PushTokenRefreshed::fromMap({{"token", kToken}})->token.reveal(), kToken);
   EXPECT_FALSE(NativeDialRequest::fromMap({}).has_value());
@@ -125,8 +127,8 @@ TEST(NotifyEvents, IncomingCallPushDefaults) {
   ASSERT_TRUE(minimal.has_value());
   EXPECT_EQ(minimal->pushId, QString(""));
   EXPECT_FALSE(minimal->number || minimal->receipt || minimal->deviceId || minimal->dropped);
-  const auto full = IncomingCallPush::fromMap({{"callId", "host-call-1"}, {"number", kNumber}, {"pushId", "p-9"},
-                                               {"receipt", kToken}, {"deviceId", "dev-3"}});
+  const auto full = IncomingCallPush::fromMap(
+      {{"callId", "host-call-1"}, {"number", kNumber}, {"pushId", "p-9"}, {"receipt", kToken}, {"deviceId", "dev-3"}});
   EXPECT_EQ(full, push());
   EXPECT_FALSE(IncomingCallPush::fromMap({{"number", kNumber}}).has_value());
 }

@@ -98,9 +98,9 @@ TEST(MacosPushWake, AcceptsUsableTokensOnce) {
   EXPECT_TRUE(wake.accept(token("  " + kHex16 + "\n", " " + kTopic)));
   EXPECT_EQ(wake.heldToken()->token, kHex16);  // held without the blanks
   EXPECT_EQ(wake.heldToken()->topic, kTopic);
-  EXPECT_FALSE(wake.accept(token(kHex16)));                 // the same again
-  EXPECT_TRUE(wake.accept(token(kHex16, kTopic, true)));    // only the sandbox flag changed
-  EXPECT_FALSE(wake.accept(token("nothex")));               // refused: the held token stays
+  EXPECT_FALSE(wake.accept(token(kHex16)));               // the same again
+  EXPECT_TRUE(wake.accept(token(kHex16, kTopic, true)));  // only the sandbox flag changed
+  EXPECT_FALSE(wake.accept(token("nothex")));             // refused: the held token stays
   EXPECT_EQ(wake.heldToken()->token, kHex16);
   EXPECT_TRUE(wake.heldToken()->sandbox);
 }
@@ -109,8 +109,8 @@ TEST(MacosPushWake, ContactPushParametersInTheirOrder) {
   MacosPushWake wake;
   EXPECT_TRUE(desktopPushContactParams(wake).isEmpty());
   ASSERT_TRUE(wake.accept(token(kHex16)));
-  const ContactParams expected{{"pn-provider", "apns"}, {"pn-param", kTopic}, {"pn-prid", kHex16},
-                               {"velk-apns-env", "production"}};
+  const ContactParams expected{
+      {"pn-provider", "apns"}, {"pn-param", kTopic}, {"pn-prid", kHex16}, {"velk-apns-env", "production"}};
   EXPECT_EQ(desktopPushContactParams(wake), expected);
   ASSERT_TRUE(wake.accept(token(kHex16, kTopic, true)));
   EXPECT_EQ(param(desktopPushContactParams(wake), "velk-apns-env"), "sandbox");
@@ -124,9 +124,12 @@ TEST(PushTextForms, NeverShowATokenOrTheTopic) {
     const char* text;
   };
   const Case cases[] = {
-      {{voip, alert, ApnsEnvironment::sandbox, QStringLiteral("topic.voip")}, "PushTokens(<redacted>, alert <redacted>, sandbox)"},
-      {{voip, std::nullopt, ApnsEnvironment::production, QStringLiteral("topic.voip")}, "PushTokens(<redacted>, no alert, production)"},
-      {{std::nullopt, std::nullopt, ApnsEnvironment::production, std::nullopt}, "PushTokens(none, no alert, production)"},
+      {{voip, alert, ApnsEnvironment::sandbox, QStringLiteral("topic.voip")},
+       "PushTokens(<redacted>, alert <redacted>, sandbox)"},
+      {{voip, std::nullopt, ApnsEnvironment::production, QStringLiteral("topic.voip")},
+       "PushTokens(<redacted>, no alert, production)"},
+      {{std::nullopt, std::nullopt, ApnsEnvironment::production, std::nullopt},
+       "PushTokens(none, no alert, production)"},
   };
   for (const Case& c : cases) {
     const QString text = c.tokens.toString();
@@ -147,11 +150,13 @@ namespace {
 // A host side of the two channels: "token" answers `answer`; events go to whoever listens.
 struct Host {
   explicit Host(ChannelHub& hub, QVariant answer = {}) {
-    hub.setMethodHandler(kDesktopPushChannel, [answer, this](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
-      ++tokenCalls;
-      if (method != u"token") throw tarn::platform::ChannelNotImplemented(kDesktopPushChannel, method);
-      co_return answer;
-    });
+    hub.setMethodHandler(kDesktopPushChannel,
+                         [answer, this](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+                           ++tokenCalls;
+                           if (method != u"token")
+                             throw tarn::platform::ChannelNotImplemented(kDesktopPushChannel, method);
+                           co_return answer;
+                         });
     hub.setEventHandler(kDesktopPushTokensChannel, {[this](const QVariant&, EventSink s) { sink = s; }});
   }
   EventSink sink;
@@ -160,11 +165,14 @@ struct Host {
 
 struct Registrar : ::testing::Test {
   std::unique_ptr<DesktopPushRegistrar> make() {
-    return std::make_unique<DesktopPushRegistrar>(wake, [this]() -> QCoro::Task<void> {
-      ++reregistrations;
-      if (failRegistration) throw std::runtime_error("registrar refused");
-      co_return;
-    }, hub);
+    return std::make_unique<DesktopPushRegistrar>(
+        wake,
+        [this]() -> QCoro::Task<void> {
+          ++reregistrations;
+          if (failRegistration) throw std::runtime_error("registrar refused");
+          co_return;
+        },
+        hub);
   }
   ChannelHub hub;
   std::shared_ptr<MacosPushWake> wake = std::make_shared<MacosPushWake>();

@@ -48,10 +48,11 @@ KamailioRunner::KamailioRunner(const QString& templatePath, const Placeholders& 
   process_->setWorkingDirectory(dir_.path());
   // If the test dies without its destructors, Kamailio goes with it.
   process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-  process_->start(QStringLiteral("kamailio"),
-                  {QStringLiteral("-f"), cfgPath, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-Y"), dir_.path(),
-                   QStringLiteral("-P"), dir_.filePath(QStringLiteral("kamailio.pid")), QStringLiteral("-m"),
-                   QStringLiteral("64"), QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-w"), dir_.path()});
+  process_->start(
+      QStringLiteral("kamailio"),
+      {QStringLiteral("-f"), cfgPath, QStringLiteral("-DD"), QStringLiteral("-E"), QStringLiteral("-Y"), dir_.path(),
+       QStringLiteral("-P"), dir_.filePath(QStringLiteral("kamailio.pid")), QStringLiteral("-m"), QStringLiteral("64"),
+       QStringLiteral("-M"), QStringLiteral("8"), QStringLiteral("-w"), dir_.path()});
   if (!process_->waitForStarted(5000)) {
     error_ = QStringLiteral("kamailio did not start");
     return;
@@ -88,10 +89,11 @@ KamailioProcess::KamailioProcess(Options options) : password_(platform::randomHe
     port_ = freeTcpPort();
     runner_ = std::make_unique<KamailioRunner>(
         QStringLiteral(TARN_SOURCE_DIR "/tests/peers/kamailio/kamailio.cfg.in"),
-        KamailioRunner::Placeholders{{QStringLiteral("@PORT@"), QString::number(port_)},
-                                     {QStringLiteral("@PASSWORD@"), password_},
-                                     {QStringLiteral("@ALGORITHM@"), options.algorithm},
-                                     {QStringLiteral("@STALE_ONCE@"), options.staleOnce ? QStringLiteral("1") : QStringLiteral("0")}},
+        KamailioRunner::Placeholders{
+            {QStringLiteral("@PORT@"), QString::number(port_)},
+            {QStringLiteral("@PASSWORD@"), password_},
+            {QStringLiteral("@ALGORITHM@"), options.algorithm},
+            {QStringLiteral("@STALE_ONCE@"), options.staleOnce ? QStringLiteral("1") : QStringLiteral("0")}},
         port_);
   }
 }

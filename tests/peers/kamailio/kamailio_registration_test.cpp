@@ -45,9 +45,12 @@ struct Line {
     return c;
   }
   bool waitFor(RegState s, int count = 1) {
-    return waitUntil([&] {
-      return std::count_if(statuses.begin(), statuses.end(), [&](const RegStatus& r) { return r.state == s; }) >= count;
-    }, 15s);
+    return waitUntil(
+        [&] {
+          return std::count_if(statuses.begin(), statuses.end(), [&](const RegStatus& r) { return r.state == s; }) >=
+                 count;
+        },
+        15s);
   }
   std::vector<SipMessage> responses(int status) const {
     std::vector<SipMessage> out;
@@ -85,13 +88,17 @@ TEST(KamailioRegistration, Md5WithStaleNonceRefreshKeepAliveAndRemoval) {
   EXPECT_EQ(line.ua.grantedExpires(ok[0]), 600);
 
   // The server's keep-alive OPTIONS is answered; our own OPTIONS is answered by the server.
-  ASSERT_TRUE(waitUntil([&] {
-    return std::any_of(line.received.begin(), line.received.end(), [](const SipMessage& m) { return m.method() == u"OPTIONS"; });
-  }, 10s));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return std::any_of(line.received.begin(), line.received.end(),
+                           [](const SipMessage& m) { return m.method() == u"OPTIONS"; });
+      },
+      10s));
   ASSERT_TRUE(waitUntil([&] { return kamailio.log().contains(QStringLiteral("KEEPALIVE-REPLY 200")); }, 10s));
-  SipMessage options = line.ua.buildRequest(QStringLiteral("OPTIONS"), QStringLiteral("sip:127.0.0.1:%1;transport=ws").arg(kamailio.port()),
-                                            SipUserAgent::newCallId(), 1, QStringLiteral("<sip:alice@example.test>;tag=k1"),
-                                            QStringLiteral("<sip:127.0.0.1>"));
+  SipMessage options = line.ua.buildRequest(
+      QStringLiteral("OPTIONS"), QStringLiteral("sip:127.0.0.1:%1;transport=ws").arg(kamailio.port()),
+      SipUserAgent::newCallId(), 1, QStringLiteral("<sip:alice@example.test>;tag=k1"),
+      QStringLiteral("<sip:127.0.0.1>"));
   EXPECT_EQ(runTask(line.ua.sendRequest(options)).statusCode(), 200);
 
   // Refresh at 60 % of the grant, on the agent's clock.

@@ -28,13 +28,13 @@ ProxyProcess::ProxyProcess() {
     udpPort_ = freeUdpPort();
     do sippPort_ = freeUdpPort();
     while (sippPort_ == udpPort_);
-    runner_ = std::make_unique<KamailioRunner>(kDir + QStringLiteral("kamailio_proxy.cfg.in"),
-                                               KamailioRunner::Placeholders{
-                                                   {QStringLiteral("@WS_PORT@"), QString::number(wsPort_)},
-                                                   {QStringLiteral("@UDP_PORT@"), QString::number(udpPort_)},
-                                                   {QStringLiteral("@SIPP_PORT@"), QString::number(sippPort_)},
-                                                   {QStringLiteral("@PASSWORD@"), password_}},
-                                               wsPort_);
+    runner_ = std::make_unique<KamailioRunner>(
+        kDir + QStringLiteral("kamailio_proxy.cfg.in"),
+        KamailioRunner::Placeholders{{QStringLiteral("@WS_PORT@"), QString::number(wsPort_)},
+                                     {QStringLiteral("@UDP_PORT@"), QString::number(udpPort_)},
+                                     {QStringLiteral("@SIPP_PORT@"), QString::number(sippPort_)},
+                                     {QStringLiteral("@PASSWORD@"), password_}},
+        wsPort_);
   }
 }
 
@@ -45,11 +45,12 @@ SippProcess::SippProcess(const QString& scenario, quint16 port, const QString& r
   process_.setWorkingDirectory(dir_.path());
   QStringList args;
   if (!remote.isEmpty()) args << remote;
-  args << QStringLiteral("-sf") << kDir + QStringLiteral("scenarios/") + scenario << QStringLiteral("-i") << QStringLiteral("127.0.0.1")
-       << QStringLiteral("-p") << QString::number(port) << QStringLiteral("-m") << QStringLiteral("1") << QStringLiteral("-nostdin")
-       << QStringLiteral("-timeout") << QStringLiteral("40") << QStringLiteral("-timeout_error") << QStringLiteral("-trace_err")
-       << QStringLiteral("-error_file") << dir_.filePath(QStringLiteral("errors.log")) << QStringLiteral("-trace_msg")
-       << QStringLiteral("-message_file") << dir_.filePath(QStringLiteral("messages.log"));
+  args << QStringLiteral("-sf") << kDir + QStringLiteral("scenarios/") + scenario << QStringLiteral("-i")
+       << QStringLiteral("127.0.0.1") << QStringLiteral("-p") << QString::number(port) << QStringLiteral("-m")
+       << QStringLiteral("1") << QStringLiteral("-nostdin") << QStringLiteral("-timeout") << QStringLiteral("40")
+       << QStringLiteral("-timeout_error") << QStringLiteral("-trace_err") << QStringLiteral("-error_file")
+       << dir_.filePath(QStringLiteral("errors.log")) << QStringLiteral("-trace_msg") << QStringLiteral("-message_file")
+       << dir_.filePath(QStringLiteral("messages.log"));
   if (!service.isEmpty()) args << QStringLiteral("-s") << service;
   process_.start(QStringLiteral("sipp"), args);
   started_ = process_.waitForStarted(5000);
@@ -67,7 +68,8 @@ QString SippProcess::log() {
   QString text = QString::fromUtf8(process_.readAll()).right(2000);
   for (const char* name : {"errors.log", "messages.log"}) {
     QFile f(dir_.filePath(QString::fromLatin1(name)));
-    if (f.open(QIODevice::ReadOnly)) text += QStringLiteral("\n--- %1\n").arg(QLatin1String(name)) + QString::fromUtf8(f.readAll()).right(6000);
+    if (f.open(QIODevice::ReadOnly))
+      text += QStringLiteral("\n--- %1\n").arg(QLatin1String(name)) + QString::fromUtf8(f.readAll()).right(6000);
   }
   return text;
 }

@@ -12,8 +12,10 @@ using tarn::test::SippProcess;
 
 namespace {
 
-const QString kOfferA = QStringLiteral("v=0\r\no=alice 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=sendrecv\r\n");
-const QString kAnswerB = QStringLiteral("v=0\r\no=bob 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=sendrecv\r\n");
+const QString kOfferA = QStringLiteral(
+    "v=0\r\no=alice 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=sendrecv\r\n");
+const QString kAnswerB = QStringLiteral(
+    "v=0\r\no=bob 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=sendrecv\r\n");
 
 struct Agent {
   Agent(const ProxyProcess& proxy, const QString& user, tarn::platform::FakeClock& clock) {
@@ -84,7 +86,8 @@ TEST_F(SipCalls, TwoAgentsCallHoldResumeInfoAndHangUpEitherSide) {
   Agent bob(proxy, QStringLiteral("bob"), clock);
   ASSERT_TRUE(bob.registerNow());
   RecordingCall aliceCall, bobCall;
-  bobCall.answer = QStringLiteral("v=0\r\no=bob 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=recvonly\r\n");
+  bobCall.answer = QStringLiteral(
+      "v=0\r\no=bob 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=recvonly\r\n");
 
   // alice -> bob: the proxy's 407 is answered once, bob rings and answers.
   auto out = dial(QStringLiteral("bob"), aliceCall);
@@ -124,14 +127,16 @@ TEST_F(SipCalls, TwoAgentsCallHoldResumeInfoAndHangUpEitherSide) {
   tarn::test::spin(200ms);
   EXPECT_EQ(in->state(), SessionState::confirmed);
 
-  const SipMessage infoOk =
-      runTask(out->sendInfo(QStringLiteral("application/media_control+xml"), QStringLiteral("<picture_fast_update/>")), 10s);
+  const SipMessage infoOk = runTask(
+      out->sendInfo(QStringLiteral("application/media_control+xml"), QStringLiteral("<picture_fast_update/>")), 10s);
   EXPECT_EQ(infoOk.statusCode(), 200);
-  EXPECT_TRUE(waitUntil([&] { return bobCall.log.contains("info application/media_control+xml <picture_fast_update/>"); }, 5s));
+  EXPECT_TRUE(
+      waitUntil([&] { return bobCall.log.contains("info application/media_control+xml <picture_fast_update/>"); }, 5s));
 
   // bob hangs up.
   runTask(in->hangUp(), 10s);
-  ASSERT_TRUE(waitUntil([&] { return aliceCall.log.last() == "ended remote remote hangup"; }, 10s)) << aliceCall.log.join(u'|').toStdString();
+  ASSERT_TRUE(waitUntil([&] { return aliceCall.log.last() == "ended remote remote hangup"; }, 10s))
+      << aliceCall.log.join(u'|').toStdString();
   EXPECT_EQ(bobCall.log.last(), "ended local local hangup");
 
   // bob -> alice, answered, alice hangs up.
@@ -145,7 +150,8 @@ TEST_F(SipCalls, TwoAgentsCallHoldResumeInfoAndHangUpEitherSide) {
   auto accepted2 = launch(ringing->accept(kOfferA));
   ASSERT_TRUE(waitUntil([&] { return *accepted2 && *calling; }, 10s));
   runTask(ringing->hangUp(), 10s);
-  ASSERT_TRUE(waitUntil([&] { return !bobOut.log.isEmpty() && bobOut.log.last() == "ended remote remote hangup"; }, 10s))
+  ASSERT_TRUE(
+      waitUntil([&] { return !bobOut.log.isEmpty() && bobOut.log.last() == "ended remote remote hangup"; }, 10s))
       << bobOut.log.join(u'|').toStdString();
 
   // alice -> bob again, cancelled while it rings.
@@ -198,7 +204,8 @@ TEST_F(SipCalls, GlareIsRefusedAndOurRetrySucceeds) {
   const auto first = runTask(s->reinvite(QStringLiteral("v=0\r\na=sendonly\r\n"), {}), 15s);
   EXPECT_EQ(first.status, 491) << sippLog(sipp);
   EXPECT_EQ(s->state(), SessionState::confirmed);
-  EXPECT_EQ(call.log.size(), 1) << call.log.join(u'|').toStdString();  // their INVITE was refused before the call saw it
+  EXPECT_EQ(call.log.size(), 1)
+      << call.log.join(u'|').toStdString();  // their INVITE was refused before the call saw it
   const auto retry = runTask(s->reinvite(QStringLiteral("v=0\r\na=sendonly\r\n"), {}), 15s);
   EXPECT_EQ(retry.status, 200) << sippLog(sipp);
   runTask(s->hangUp(), 10s);
@@ -220,8 +227,8 @@ TEST_F(SipCalls, SecondForkAnswerIsAcknowledgedAndEnded) {
 }
 
 TEST_F(SipCalls, LostAckEndsTheAnsweredCallWithBye) {
-  SippProcess sipp(QStringLiteral("uac_lost_ack.xml"), proxy.sippPort(), QStringLiteral("127.0.0.1:%1").arg(proxy.udpPort()),
-                   QStringLiteral("alice"));
+  SippProcess sipp(QStringLiteral("uac_lost_ack.xml"), proxy.sippPort(),
+                   QStringLiteral("127.0.0.1:%1").arg(proxy.udpPort()), QStringLiteral("alice"));
   ASSERT_TRUE(sipp.started());
   auto in = alice->waitForIncoming();
   ASSERT_TRUE(in) << sippLog(sipp);

@@ -47,11 +47,13 @@ class TurnServer {
     QFile conf(dir_.filePath(QStringLiteral("turnserver.conf")));
     conf.open(QIODevice::WriteOnly);
     conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    conf.write("listening-ip=127.0.0.1\nrelay-ip=127.0.0.1\nallow-loopback-peers\n"
-               "use-auth-secret\nrealm=tarn.test\nno-tls\nno-dtls\nno-cli\nno-tcp-relay\nfingerprint\n");
+    conf.write(
+        "listening-ip=127.0.0.1\nrelay-ip=127.0.0.1\nallow-loopback-peers\n"
+        "use-auth-secret\nrealm=tarn.test\nno-tls\nno-dtls\nno-cli\nno-tcp-relay\nfingerprint\n");
     conf.write("static-auth-secret=" + secret_ + "\n");
     conf.write("listening-port=" + QByteArray::number(port_) + "\n");
-    conf.write("min-port=" + QByteArray::number(relayBase) + "\nmax-port=" + QByteArray::number(relayBase + 200) + "\n");
+    conf.write("min-port=" + QByteArray::number(relayBase) + "\nmax-port=" + QByteArray::number(relayBase + 200) +
+               "\n");
     conf.write("userdb=" + dir_.filePath(QStringLiteral("turndb")).toUtf8() + "\n");
     conf.write("pidfile=" + dir_.filePath(QStringLiteral("turn.pid")).toUtf8() + "\n");
     conf.write("log-file=" + dir_.filePath(QStringLiteral("turn.log")).toUtf8() + "\nsimple-log\n");
@@ -78,8 +80,8 @@ class TurnServer {
   IceServerConfig iceServer(const QString& user) const {
     const QString name = QString::number(QDateTime::currentSecsSinceEpoch() + 600) + u':' + user;
     const QByteArray mac = QMessageAuthenticationCode::hash(name.toUtf8(), secret_, QCryptographicHash::Sha1);
-    return IceServerConfig{{QStringLiteral("turn:127.0.0.1:%1?transport=udp").arg(port_)}, name,
-                           QString::fromLatin1(mac.toBase64())};
+    return IceServerConfig{
+        {QStringLiteral("turn:127.0.0.1:%1?transport=udp").arg(port_)}, name, QString::fromLatin1(mac.toBase64())};
   }
 
  private:
@@ -96,8 +98,8 @@ TEST(TurnRelay, SessionsConnectThroughCoturnWithRelayCandidatesOnly) {
   TurnServer turn;
   if (!turn.running()) GTEST_SKIP() << "turnserver (coturn) is not installed";
   const QString relay = QStringLiteral("relay");
-  tarn::test::SessionPair pair(toneSource(440, relay), toneSource(1000, relay), {turn.iceServer(QStringLiteral("alice"))},
-                               {turn.iceServer(QStringLiteral("bob"))});
+  tarn::test::SessionPair pair(toneSource(440, relay), toneSource(1000, relay),
+                               {turn.iceServer(QStringLiteral("alice"))}, {turn.iceServer(QStringLiteral("bob"))});
   auto& a = pair.a;
   auto& b = pair.b;
 

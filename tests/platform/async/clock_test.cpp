@@ -46,7 +46,9 @@ TEST(FakeClock, PeriodicFiresEveryIntervalUntilCancelled) {
 TEST(FakeClock, DroppingTheHandleStopsTheTimer) {
   FakeClock clock;
   int fired = 0;
-  { Timer t = clock.singleShot(1s, [&] { ++fired; }); }
+  {
+    Timer t = clock.singleShot(1s, [&] { ++fired; });
+  }
   clock.advance(2s);
   EXPECT_EQ(fired, 0);
 }

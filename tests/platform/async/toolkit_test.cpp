@@ -19,14 +19,15 @@ using tarn::test::spin;
 
 TEST(Detach, EscapedErrorGoesToTheHookWithItsContext) {
   QStringList seen;
-  auto previous = setUnhandledErrorHook([&](std::exception_ptr e, const QString& ctx) {
-    seen << ctx + ": " + describeError(e);
-  });
+  auto previous =
+      setUnhandledErrorHook([&](std::exception_ptr e, const QString& ctx) { seen << ctx + ": " + describeError(e); });
   Promise<void> gate;
-  detach([](Promise<void> g) -> QCoro::Task<void> {
-    co_await g;
-    throw std::runtime_error("refresh failed");
-  }(gate), "token refresh");
+  detach(
+      [](Promise<void> g) -> QCoro::Task<void> {
+        co_await g;
+        throw std::runtime_error("refresh failed");
+      }(gate),
+      "token refresh");
   detach([]() -> QCoro::Task<int> { co_return 1; }(), "fine");
   EXPECT_TRUE(seen.isEmpty());
   gate.resolve();

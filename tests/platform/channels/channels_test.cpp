@@ -116,9 +116,10 @@ TEST(EventChannels, ErrorsAndEndOfStreamReachListeners) {
   EventSink sink;
   hub.setEventHandler(kDock, {.onListen = [&](const QVariant&, EventSink s) { sink = s; }});
   QStringList log;
-  auto sub = EventChannel(kDock, hub).listen({.onEvent = [&](const QVariant& v) { log << v.toString(); },
-                                              .onError = [&](const ChannelError& e) { log << "error " + e.code(); },
-                                              .onDone = [&] { log << "done"; }});
+  auto sub = EventChannel(kDock, hub)
+                 .listen({.onEvent = [&](const QVariant& v) { log << v.toString(); },
+                          .onError = [&](const ChannelError& e) { log << "error " + e.code(); },
+                          .onDone = [&] { log << "done"; }});
   sink.error("denied", "no permission");
   sink.endOfStream();
   sink.success("after end");
@@ -128,8 +129,9 @@ TEST(EventChannels, ErrorsAndEndOfStreamReachListeners) {
 TEST(EventChannels, UnservedChannelReportsNotImplementedAndStartsWhenTheHostArrives) {
   ChannelHub hub;
   QStringList log;
-  auto sub = EventChannel(kDock, hub).listen({.onEvent = [&](const QVariant& v) { log << v.toString(); },
-                                              .onError = [&](const ChannelError& e) { log << e.code(); }});
+  auto sub = EventChannel(kDock, hub)
+                 .listen({.onEvent = [&](const QVariant& v) { log << v.toString(); },
+                          .onError = [&](const ChannelError& e) { log << e.code(); }});
   EXPECT_EQ(log, QStringList{"not_implemented"});
   EXPECT_EQ(hub.listenerCount(kDock), 1);
   hub.setEventHandler(kDock, {.onListen = [&](const QVariant&, EventSink s) { s.success("hello"); }});
@@ -151,8 +153,10 @@ TEST(ChannelHubTest, RemovingAllHandlersReleasesWhatTheyHoldAndEndsSessions) {
   ChannelHub hub;
   auto held = std::make_shared<int>(1);
   bool cancelled = false;
-  hub.setMethodHandler(kDock, [held](const QString&, const QVariant&) -> QCoro::Task<QVariant> { co_return QVariant(); });
-  hub.setEventHandler(kDock, {.onListen = [held](const QVariant&, EventSink) {}, .onCancel = [&] { cancelled = true; }});
+  hub.setMethodHandler(kDock,
+                       [held](const QString&, const QVariant&) -> QCoro::Task<QVariant> { co_return QVariant(); });
+  hub.setEventHandler(kDock,
+                      {.onListen = [held](const QVariant&, EventSink) {}, .onCancel = [&] { cancelled = true; }});
   Subscription sub = EventChannel(kDock, hub).listen({.onEvent = [](const QVariant&) {}});
   hub.removeAllHandlers();
   EXPECT_EQ(held.use_count(), 1);

@@ -157,8 +157,12 @@ TEST(Crypto, RandomHexUsesTheGivenSource) {
 }
 
 TEST(Crypto, Base64MatchesRfc4648) {
-  const std::pair<QByteArray, QByteArray> cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                     {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},   {"fooba", "Zm9vYmE="},
+  const std::pair<QByteArray, QByteArray> cases[] = {{"", ""},
+                                                     {"f", "Zg=="},
+                                                     {"fo", "Zm8="},
+                                                     {"foo", "Zm9v"},
+                                                     {"foob", "Zm9vYg=="},
+                                                     {"fooba", "Zm9vYmE="},
                                                      {"foobar", "Zm9vYmFy"}};
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(base64Encode(plain), encoded);

@@ -64,7 +64,8 @@ TEST_F(HttpClientTest, JsonBodiesGetTheJsonContentTypeUnlessOneIsSet) {
       {RequestBody(QJsonObject{{"a", 1}}), {}, "application/json", R"({"a":1})"},
       {RequestBody(QJsonArray{QJsonObject{{"a", 1}}}), {}, "application/json", R"([{"a":1}])"},
       {RequestBody::json(QStringLiteral("hello")), {}, "application/json", "hello"},
-      {RequestBody(QJsonObject{{"a", 1}}), "application/merge-patch+json", "application/merge-patch+json", R"({"a":1})"},
+      {RequestBody(QJsonObject{{"a", 1}}), "application/merge-patch+json", "application/merge-patch+json",
+       R"({"a":1})"},
       {RequestBody::bytes("raw"), {}, "application/octet-stream", "raw"},
       {RequestBody::bytes("raw"), "image/png", "image/png", "raw"},
   };
@@ -116,9 +117,13 @@ TEST_F(HttpClientTest, RefusedStatusIsABadResponseCarryingResponseAndExtra) {
 }
 
 TEST_F(HttpClientTest, ResponseTypesShapeTheBody) {
-  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/blob"}, {"body_base64", "AAEC/w=="},
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/blob"},
+                              {"body_base64", "AAEC/w=="},
                               {"headers", QJsonObject{{"content-type", "application/octet-stream"}}}});
-  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/text"}, {"body_text", "plain words"},
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/text"},
+                              {"body_text", "plain words"},
                               {"headers", QJsonObject{{"content-type", "text/plain"}}}});
   server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/empty"}, {"status", 204}});
 
@@ -255,7 +260,9 @@ TEST_F(HttpClientTest, ServerThatStopsReadingFailsAnUploadWithSendTimeout) {
 }
 
 TEST_F(HttpClientTest, ReceiveProgressIsReported) {
-  server.setRoute(QJsonObject{{"method", "GET"}, {"path", "/api/v1/blob"}, {"body_text", QString(5000, u'z')},
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/blob"},
+                              {"body_text", QString(5000, u'z')},
                               {"headers", QJsonObject{{"content-type", "application/octet-stream"}}}});
   RequestOptions o = client->newRequest("GET", "/api/v1/blob");
   o.responseType = ResponseType::bytes;
@@ -328,7 +335,8 @@ TEST_F(HttpClientTest, SharedOptionsAreSeenByBothClients) {
 }
 
 TEST(HttpClientWire, HeaderNamesKeepTheirSpelling) {
-  test::RawHttpServer raw(new QTcpServer, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: application/json\r\n\r\n{}");
+  test::RawHttpServer raw(new QTcpServer,
+                          "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: application/json\r\n\r\n{}");
   HttpClient client;
   RequestOptions o = client.newRequest("GET", QStringLiteral("http://127.0.0.1:%1/x").arg(raw.port()));
   o.headers.set("accept-language", "de-CH");
@@ -342,8 +350,10 @@ TEST(HttpClientWire, HeaderNamesKeepTheirSpelling) {
 TEST(HttpClientWire, BodiesWithoutALengthStopAtTheLimit) {
   // No Content-Length: only the bytes that arrive tell; the peer would send 4 MiB.
   constexpr qint64 kLimit = 1024 * 1024;
-  test::RawHttpServer raw(new QTcpServer, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                          "Connection: close\r\n\r\n" + QByteArray(4 * kLimit, 'x'));
+  test::RawHttpServer raw(new QTcpServer,
+                          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                          "Connection: close\r\n\r\n" +
+                              QByteArray(4 * kLimit, 'x'));
   HttpClient client;
   for (const ResponseType type : {ResponseType::bytes, ResponseType::json, ResponseType::stream}) {
     RequestOptions o = client.newRequest("GET", QStringLiteral("http://127.0.0.1:%1/x").arg(raw.port()));
@@ -369,8 +379,9 @@ TEST(HttpClientWire, BodiesWithoutALengthStopAtTheLimit) {
 
 TEST(HttpClientTls, VerifiesPeersAndTrustsTheOneExtraCertificate) {
   const auto cert = test::TestCertificate::make();
-  test::RawHttpServer tls(cert.newServer(),
-                          "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Type: application/json\r\n\r\n{\"tls\":true}");
+  test::RawHttpServer tls(
+      cert.newServer(),
+      "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Type: application/json\r\n\r\n{\"tls\":true}");
   const QString url = QStringLiteral("https://127.0.0.1:%1/x").arg(tls.port());
   {
     HttpClient untrusting;

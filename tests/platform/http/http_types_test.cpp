@@ -91,8 +91,7 @@ TEST(HttpException, CauseIsReadableByType) {
   struct Marker : std::runtime_error {
     using std::runtime_error::runtime_error;
   };
-  const HttpException e(HttpFailureKind::other, RequestOptions{}, {}, {},
-                        std::make_exception_ptr(Marker("queued")));
+  const HttpException e(HttpFailureKind::other, RequestOptions{}, {}, {}, std::make_exception_ptr(Marker("queued")));
   ASSERT_NE(e.causeAs<Marker>(), nullptr);
   EXPECT_STREQ(e.causeAs<Marker>()->what(), "queued");
   EXPECT_EQ(e.causeAs<std::logic_error>(), nullptr);

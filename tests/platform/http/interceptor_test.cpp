@@ -41,12 +41,16 @@ std::shared_ptr<Interceptor> recording(Recorder& rec, const QString& name, Step 
         rec.log << name + ".request";
         o.extra.insert(name, true);
         switch (onRequest) {
-          case Step::answer: co_return RequestAction::resolve(madeUpResponse(o));
-          case Step::fail: co_return RequestAction::reject(HttpException(HttpFailureKind::other, o, {}, name));
+          case Step::answer:
+            co_return RequestAction::resolve(madeUpResponse(o));
+          case Step::fail:
+            co_return RequestAction::reject(HttpException(HttpFailureKind::other, o, {}, name));
           case Step::failToHandlers:
             co_return RequestAction::reject(HttpException(HttpFailureKind::other, o, {}, name), true);
-          case Step::raise: throw std::runtime_error("boom in " + name.toStdString());
-          default: co_return RequestAction::next(o);
+          case Step::raise:
+            throw std::runtime_error("boom in " + name.toStdString());
+          default:
+            co_return RequestAction::next(o);
         }
       },
       [&rec, name, onResponse](Response r) -> QCoro::Task<ResponseAction> {
@@ -56,16 +60,19 @@ std::shared_ptr<Interceptor> recording(Recorder& rec, const QString& name, Step 
             co_return ResponseAction::reject(HttpException(HttpFailureKind::other, r.requestOptions, r, name));
           case Step::failToHandlers:
             co_return ResponseAction::reject(HttpException(HttpFailureKind::other, r.requestOptions, r, name), true);
-          default: co_return ResponseAction::next(r);
+          default:
+            co_return ResponseAction::next(r);
         }
       },
       [&rec, name, onError](HttpException e) -> QCoro::Task<ErrorAction> {
         rec.log << name + ".error";
         switch (onError) {
-          case Step::answer: co_return ErrorAction::resolve(madeUpResponse(e.requestOptions));
+          case Step::answer:
+            co_return ErrorAction::resolve(madeUpResponse(e.requestOptions));
           case Step::replace:
             co_return ErrorAction::next(HttpException(HttpFailureKind::connectionError, e.requestOptions, {}, name));
-          default: co_return ErrorAction::next(e);
+          default:
+            co_return ErrorAction::next(e);
         }
       });
 }
@@ -129,22 +136,94 @@ struct OutcomeCase {
 
 TEST_F(InterceptorTest, OutcomesDecideWhichHandlersRun) {
   const OutcomeCase cases[] = {
-      {"request answered", Step::answer, Step::pass, Step::pass, Step::pass, Step::pass, Step::pass, "/api/v1/version",
-       {"a.request"}, true, false},
-      {"request failed, no error handlers", Step::pass, Step::pass, Step::pass, Step::fail, Step::pass, Step::pass,
-       "/api/v1/version", {"a.request", "b.request"}, false, false},
-      {"request failed to the error handlers", Step::pass, Step::pass, Step::pass, Step::failToHandlers, Step::pass,
-       Step::pass, "/api/v1/version", {"a.request", "b.request", "a.error", "b.error"}, false, false},
-      {"error answered", Step::pass, Step::pass, Step::answer, Step::pass, Step::pass, Step::pass,
-       "/api/v1/nothing-here", {"a.request", "b.request", "a.error"}, true, true},
-      {"error replaced", Step::pass, Step::pass, Step::replace, Step::pass, Step::pass, Step::pass,
-       "/api/v1/nothing-here", {"a.request", "b.request", "a.error", "b.error"}, false, true},
-      {"response failed, no error handlers", Step::pass, Step::fail, Step::pass, Step::pass, Step::pass, Step::pass,
-       "/api/v1/version", {"a.request", "b.request", "a.response"}, false, true},
-      {"response failed to the error handlers", Step::pass, Step::failToHandlers, Step::pass, Step::pass, Step::pass,
-       Step::answer, "/api/v1/version", {"a.request", "b.request", "a.response", "a.error", "b.error"}, true, true},
-      {"request handler throws", Step::raise, Step::pass, Step::pass, Step::pass, Step::pass, Step::pass,
-       "/api/v1/version", {"a.request"}, false, false},
+      {"request answered",
+       Step::answer,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       "/api/v1/version",
+       {"a.request"},
+       true,
+       false},
+      {"request failed, no error handlers",
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       Step::fail,
+       Step::pass,
+       Step::pass,
+       "/api/v1/version",
+       {"a.request", "b.request"},
+       false,
+       false},
+      {"request failed to the error handlers",
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       Step::failToHandlers,
+       Step::pass,
+       Step::pass,
+       "/api/v1/version",
+       {"a.request", "b.request", "a.error", "b.error"},
+       false,
+       false},
+      {"error answered",
+       Step::pass,
+       Step::pass,
+       Step::answer,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       "/api/v1/nothing-here",
+       {"a.request", "b.request", "a.error"},
+       true,
+       true},
+      {"error replaced",
+       Step::pass,
+       Step::pass,
+       Step::replace,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       "/api/v1/nothing-here",
+       {"a.request", "b.request", "a.error", "b.error"},
+       false,
+       true},
+      {"response failed, no error handlers",
+       Step::pass,
+       Step::fail,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       "/api/v1/version",
+       {"a.request", "b.request", "a.response"},
+       false,
+       true},
+      {"response failed to the error handlers",
+       Step::pass,
+       Step::failToHandlers,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       Step::answer,
+       "/api/v1/version",
+       {"a.request", "b.request", "a.response", "a.error", "b.error"},
+       true,
+       true},
+      {"request handler throws",
+       Step::raise,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       Step::pass,
+       "/api/v1/version",
+       {"a.request"},
+       false,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,9 +302,9 @@ TEST_F(InterceptorTest, QueuedInterceptorTakesTwoSimultaneousRequestsOneAtATime)
   queued->requestGate.open();
   EXPECT_EQ(runTask(std::move(first)).statusCode, 200);
   EXPECT_THROW(runTask(std::move(second)), HttpException);  // /two is not a route
-  EXPECT_EQ(queued->log, (QStringList{"request start /api/v1/one", "request end /api/v1/one",
-                                      "request start /api/v1/two", "request end /api/v1/two",
-                                      "error start /api/v1/two", "error end /api/v1/two"}));
+  EXPECT_EQ(queued->log,
+            (QStringList{"request start /api/v1/one", "request end /api/v1/one", "request start /api/v1/two",
+                         "request end /api/v1/two", "error start /api/v1/two", "error end /api/v1/two"}));
 }
 
 TEST_F(InterceptorTest, QueuedErrorsRunOneAtATimeAndIndependentlyOfRequests) {
@@ -234,8 +313,10 @@ TEST_F(InterceptorTest, QueuedErrorsRunOneAtATimeAndIndependentlyOfRequests) {
   client->addInterceptor(queued);
   auto a = client->request("GET", "/api/v1/missing-a");
   auto b = client->request("GET", "/api/v1/missing-b");
-  ASSERT_TRUE(waitUntil([&] { return queued->log.contains("error start /api/v1/missing-a") ||
-                                     queued->log.contains("error start /api/v1/missing-b"); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return queued->log.contains("error start /api/v1/missing-a") ||
+           queued->log.contains("error start /api/v1/missing-b");
+  }));
   tarn::test::spin(100ms);
   EXPECT_EQ(queued->log.filter("error start").size(), 1);
   // While a failure is held in onError, a new request still passes onRequest.

@@ -1,8 +1,8 @@
 // Two engines in one process, connected over loopback with test sources: offer / answer,
 // audio flowing, directions, DTMF, statistics and rollback at the engine level.
 
-#include "app/platform/async/clock.h"
 #include "app/platform/media/media_engine.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/media/peer_connection.h"
 
 #include "tests/support/qt_test_support.h"
@@ -83,9 +83,12 @@ qint64 inboundPackets(PeerConnection& pc) {
 TEST(MediaEngine, AudioFlowsBetweenTwoConnectionsOverLoopback) {
   Pair p;
   runTask(negotiate(*p.a, *p.b), std::chrono::seconds(10));
-  ASSERT_TRUE(waitUntil([&] { return p.a->connectionState() == PeerConnectionState::connected &&
-                                     p.b->connectionState() == PeerConnectionState::connected; },
-                        std::chrono::seconds(5)));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return p.a->connectionState() == PeerConnectionState::connected &&
+               p.b->connectionState() == PeerConnectionState::connected;
+      },
+      std::chrono::seconds(5)));
   ASSERT_TRUE(waitUntil([&] { return inboundPackets(*p.b) > 30; }, std::chrono::seconds(5)));
   p.eb.takePlaybackSamples();
   tarn::test::spin(std::chrono::milliseconds(500));
@@ -187,8 +190,8 @@ TEST(MediaEngine, TurnOverTlsIsRefusedAndNeverContacted) {
     EXPECT_EQ(pc->refusedIceServers().first().url, url);
     EXPECT_TRUE(pc->refusedIceServers().first().reason.contains("TLS"));
     // Gathering ends without the server; it was never connected to.
-    ASSERT_TRUE(waitUntil([&] { return pc->iceGatheringState() == IceGatheringState::complete; },
-                          std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        waitUntil([&] { return pc->iceGatheringState() == IceGatheringState::complete; }, std::chrono::seconds(10)));
     EXPECT_EQ(listener.connections, 0) << url.toStdString() << " sent: " << listener.firstBytes.toHex().toStdString();
   }
 }

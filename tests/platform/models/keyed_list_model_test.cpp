@@ -1,6 +1,6 @@
 #include "app/platform/models/keyed_list_model.h"
-#include "app/platform/models/list_binding.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/models/list_binding.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QStringList>
@@ -33,8 +33,9 @@ const int kKeyRole = Qt::UserRole + 1;
 const int kValueRole = Qt::UserRole + 2;
 
 std::unique_ptr<Model> makeModel() {
-  return std::make_unique<Model>([](const Row& r) { return r.key; },
-                                 std::vector<ListRole<Row>>{listRole("key", &Row::key), listRole("value", &Row::value)});
+  return std::make_unique<Model>(
+      [](const Row& r) { return r.key; },
+      std::vector<ListRole<Row>>{listRole("key", &Row::key), listRole("value", &Row::value)});
 }
 
 // "a b:2 c" -> rows a, b and c; a row's value is "1" unless given after the colon.
@@ -100,7 +101,9 @@ class Recorder {
   }
 
  private:
-  Row read(int i) const { return {model_.index(i, 0).data(kKeyRole).toString(), model_.index(i, 0).data(kValueRole).toString()}; }
+  Row read(int i) const {
+    return {model_.index(i, 0).data(kKeyRole).toString(), model_.index(i, 0).data(kValueRole).toString()};
+  }
   void log(const char* kind, int first, int last) {
     events_ << QStringLiteral("%1 %2+%3").arg(QLatin1String(kind)).arg(first).arg(last - first + 1);
   }
@@ -424,9 +427,8 @@ TEST(ListBinding, TheModelFollowsTheProviderAndAProjectionOfIt) {
 
   // A repeated key is refused: the rows stay and the refusal is reported.
   QStringList reported;
-  auto previous = setUnhandledErrorHook([&](std::exception_ptr e, const QString& context) {
-    reported << context + ": " + describeError(e);
-  });
+  auto previous = setUnhandledErrorHook(
+      [&](std::exception_ptr e, const QString& context) { reported << context + ": " + describeError(e); });
   c.readNotifier(entriesProvider).setState({{4, "four"}, {4, "four"}});
   setUnhandledErrorHook(previous);
   EXPECT_EQ(model.size(), 3);

@@ -46,8 +46,8 @@ struct Host {
 }  // namespace
 
 TEST(RouterView, ShowsThePageForTheLocationAndFollowsTheStack) {
-  Router router({.routes = {{"/home", page("HomePage.qml")}, {"/chat/:id", page("ChatPage.qml")}},
-                 .initialLocation = "/home"});
+  Router router(
+      {.routes = {{"/home", page("HomePage.qml")}, {"/chat/:id", page("ChatPage.qml")}}, .initialLocation = "/home"});
   Host host(&router);
   ASSERT_TRUE(host.view);
   EXPECT_EQ(host.depth(), 1);

@@ -1,5 +1,5 @@
-#include "app/platform/async/promise.h"
 #include "app/platform/state/provider.h"
+#include "app/platform/async/promise.h"
 #include "tests/platform/async/launch.h"
 #include "tests/support/qt_test_support.h"
 
@@ -264,8 +264,10 @@ TEST_F(StateProviders, AutoDisposeCascadesAndKeptProvidersStay) {
     ++builds;
     return 1;
   });
-  Provider<int> inner("inner", [&](Ref& ref) { return ref.watch(kept) + 1; }, Retention::autoDispose);
-  Provider<int> outer("outer", [&](Ref& ref) { return ref.watch(inner) + 1; }, Retention::autoDispose);
+  Provider<int> inner(
+      "inner", [&](Ref& ref) { return ref.watch(kept) + 1; }, Retention::autoDispose);
+  Provider<int> outer(
+      "outer", [&](Ref& ref) { return ref.watch(inner) + 1; }, Retention::autoDispose);
   ProviderContainer c;
   {
     auto sub = c.listen(outer, [](const int&) {});
@@ -336,9 +338,8 @@ TEST_F(StateProviders, BuildErrorIsStoredRethrownAndRecoverable) {
 
 TEST_F(StateProviders, ThrowingListenerIsReportedAndOthersStillRun) {
   QStringList reported;
-  auto previous = setUnhandledErrorHook([&](std::exception_ptr e, const QString& ctx) {
-    reported << ctx + ": " + describeError(e);
-  });
+  auto previous = setUnhandledErrorHook(
+      [&](std::exception_ptr e, const QString& ctx) { reported << ctx + ": " + describeError(e); });
   NotifierProvider<Counter> a("a");
   ProviderContainer c;
   int second = 0;
@@ -367,13 +368,14 @@ const Provider<int>& cycleAFor() {
 
 TEST_F(StateProviders, RootOverrides) {
   Provider<bool> isDesktop("isDesktop", [](Ref&) { return false; });
-  Provider<QString> label("label", [&](Ref& ref) { return ref.watch(isDesktop) ? QString("desk") : QString("mobile"); });
+  Provider<QString> label("label",
+                          [&](Ref& ref) { return ref.watch(isDesktop) ? QString("desk") : QString("mobile"); });
   struct FakeCounter : Counter {
     int build(Ref&) override { return 40; }
   };
   NotifierProvider<Counter> counter("counter");
-  ProviderContainer c({isDesktop.overrideWithValue(true),
-                       counter.overrideWith([] { return std::make_unique<FakeCounter>(); })});
+  ProviderContainer c(
+      {isDesktop.overrideWithValue(true), counter.overrideWith([] { return std::make_unique<FakeCounter>(); })});
   EXPECT_EQ(c.read(label), "desk");
   EXPECT_EQ(c.read(counter), 40);
   c.readNotifier(counter).increment();
@@ -388,9 +390,8 @@ TEST_F(StateProviders, ScopedChildContainerOverridesASubtree) {
     ++clientBuilds;
     return "client@" + ref.watch(serverUrl);
   });
-  Family<QString, Provider<QString>> preview("preview", [&](const QString& id) {
-    return [&, id](Ref& ref) { return ref.watch(client) + "/" + id; };
-  });
+  Family<QString, Provider<QString>> preview(
+      "preview", [&](const QString& id) { return [&, id](Ref& ref) { return ref.watch(client) + "/" + id; }; });
   Provider<int> global("global", [](Ref&) { return 1; });
 
   ProviderContainer root;
@@ -702,13 +703,11 @@ TEST_F(StateProviders, AsyncBuildOutlivingItsHolderKeepsItsClosureAndADeadRef) {
 }
 
 TEST_F(StateProviders, FamilyOverrideReplacesEveryMembersBuild) {
-  Family<int, Provider<QString>> serverUrl("serverUrl", [](const int& id) {
-    return [id](Ref&) { return QString("https://real/%1").arg(id); };
-  });
+  Family<int, Provider<QString>> serverUrl(
+      "serverUrl", [](const int& id) { return [id](Ref&) { return QString("https://real/%1").arg(id); }; });
   ProviderContainer real;
-  ProviderContainer fake({serverUrl.overrideWith([](const int& id) {
-    return [id](Ref&) { return QString("http://127.0.0.1/%1").arg(id); };
-  })});
+  ProviderContainer fake({serverUrl.overrideWith(
+      [](const int& id) { return [id](Ref&) { return QString("http://127.0.0.1/%1").arg(id); }; })});
   EXPECT_EQ(real.read(serverUrl(1)), "https://real/1");
   EXPECT_EQ(fake.read(serverUrl(1)), "http://127.0.0.1/1");
   EXPECT_EQ(fake.read(serverUrl(2)), "http://127.0.0.1/2");

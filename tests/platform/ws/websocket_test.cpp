@@ -72,9 +72,12 @@ struct SilentAfterUpgrade {
           for (const QByteArray& line : bytes.split('\n'))
             if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
           const QByteArray accept =
-              QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
-          s->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                   "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+              QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                  .toBase64();
+          s->write(
+              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Accept: " +
+              accept + "\r\n\r\n");
           s->setProperty("upgraded", true);
           s->setReadBufferSize(1024);
         });
@@ -99,9 +102,12 @@ struct AnnouncesHugeFrame {
           for (const QByteArray& line : bytes.split('\n'))
             if (line.toLower().startsWith("sec-websocket-key:")) key = line.mid(18).trimmed();
           const QByteArray accept =
-              QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
-          s->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                   "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+              QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                  .toBase64();
+          s->write(
+              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Accept: " +
+              accept + "\r\n\r\n");
           s->setProperty("upgraded", true);
           QByteArray head("\x81\x7f", 2);
           const quint64 length = 300'000'000;

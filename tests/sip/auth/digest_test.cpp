@@ -55,7 +55,8 @@ TEST(Digest, Rfc7616Sha256AndMd5) {
   ASSERT_EQ(md5Response.size(), 32);
 
   // The server's two challenges in its order: SHA-256 first, then MD5.
-  const QString tail = QStringLiteral("realm=\"%1\", qop=\"auth, auth-int\", nonce=\"%2\", opaque=\"%3\"").arg(realm, nonce, opaque);
+  const QString tail =
+      QStringLiteral("realm=\"%1\", qop=\"auth, auth-int\", nonce=\"%2\", opaque=\"%3\"").arg(realm, nonce, opaque);
   const QString shaChallenge = QStringLiteral("Digest algorithm=SHA-256, ") + tail;
   const QString md5Challenge = QStringLiteral("Digest algorithm=MD5, ") + tail;
 
@@ -79,16 +80,18 @@ TEST(Digest, Rfc7616Sha512_256) {
   ASSERT_EQ(expected.size(), 64);
   DigestClient client(QString::fromUtf8("J\xC3\xA4s\xC3\xB8n Doe"), QStringLiteral("Secret, or not?"),
                       [&] { return Rfc7616::field(s392, QStringLiteral("cnonce=\"([^\"]+)\"")); });
-  const auto c = DigestChallenge::parse(QStringLiteral("Digest realm=\"%1\", qop=\"auth\", algorithm=SHA-512-256, nonce=\"%2\", opaque=\"%3\"")
-                                            .arg(Rfc7616::field(s392, QStringLiteral("realm=\"([^\"]+)\"")),
-                                                 Rfc7616::field(s392, QStringLiteral("nonce=\"([^\"]+)\"")),
-                                                 Rfc7616::field(s392, QStringLiteral("opaque=\"([^\"]+)\""))));
+  const auto c = DigestChallenge::parse(
+      QStringLiteral("Digest realm=\"%1\", qop=\"auth\", algorithm=SHA-512-256, nonce=\"%2\", opaque=\"%3\"")
+          .arg(Rfc7616::field(s392, QStringLiteral("realm=\"([^\"]+)\"")),
+               Rfc7616::field(s392, QStringLiteral("nonce=\"([^\"]+)\"")),
+               Rfc7616::field(s392, QStringLiteral("opaque=\"([^\"]+)\""))));
   ASSERT_TRUE(c);
   EXPECT_EQ(param(client.authorize(*c, QStringLiteral("GET"), QStringLiteral("/doe.json")), "response"), expected);
 }
 
 TEST(Digest, Rfc2617LegacyMd5) {
-  DigestClient client(QStringLiteral("Mufasa"), QStringLiteral("Circle Of Life"), [] { return QStringLiteral("0a4f113b"); });
+  DigestClient client(QStringLiteral("Mufasa"), QStringLiteral("Circle Of Life"),
+                      [] { return QStringLiteral("0a4f113b"); });
   const auto c = DigestChallenge::parse(QStringLiteral(
       "Digest realm=\"testrealm@host.com\", qop=\"auth,auth-int\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
       "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\""));
@@ -138,7 +141,8 @@ QString md5Hex(const QString& s) { return hex(tarn::platform::md5(s.toUtf8())); 
 
 TEST(Digest, SessAlgorithmIsEchoedAsReceived) {
   DigestClient client(QStringLiteral("u"), QStringLiteral("p"), [] { return QStringLiteral("c"); });
-  const auto ch = pickDigestChallenge({QStringLiteral("Digest realm=\"r\", nonce=\"n\", qop=\"auth\", algorithm=SHA-256-sess")});
+  const auto ch =
+      pickDigestChallenge({QStringLiteral("Digest realm=\"r\", nonce=\"n\", qop=\"auth\", algorithm=SHA-256-sess")});
   ASSERT_TRUE(ch);
   const QString h = client.authorize(*ch, QStringLiteral("REGISTER"), QStringLiteral("sip:x"));
   EXPECT_EQ(param(h, "algorithm"), "SHA-256-sess");
@@ -152,8 +156,10 @@ TEST(Digest, NoQopUsesTheOldForm) {
   DigestClient client(QStringLiteral("u"), QStringLiteral("p"));
   const QString h = client.authorize(*DigestChallenge::parse(QStringLiteral("Digest realm=\"r\", nonce=\"n\"")),
                                      QStringLiteral("REGISTER"), QStringLiteral("sip:x"));
-  EXPECT_EQ(h, QStringLiteral("Digest username=\"u\", realm=\"r\", nonce=\"n\", uri=\"sip:x\", response=\"%1\", algorithm=MD5")
-                   .arg(md5Hex(md5Hex(QStringLiteral("u:r:p")) + QStringLiteral(":n:") + md5Hex(QStringLiteral("REGISTER:sip:x")))));
+  EXPECT_EQ(h, QStringLiteral(
+                   "Digest username=\"u\", realm=\"r\", nonce=\"n\", uri=\"sip:x\", response=\"%1\", algorithm=MD5")
+                   .arg(md5Hex(md5Hex(QStringLiteral("u:r:p")) + QStringLiteral(":n:") +
+                               md5Hex(QStringLiteral("REGISTER:sip:x")))));
 }
 
 TEST(Digest, QopChoiceIsCaseInsensitive) {
@@ -164,8 +170,10 @@ TEST(Digest, QopChoiceIsCaseInsensitive) {
   for (const Case& c : {Case{"auth-int,auth", "auth"}, Case{"auth-int", "auth-int"}, Case{"AUTH", "auth"},
                         Case{"Auth-Int", "auth-int"}, Case{"other", "<none>"}}) {
     DigestClient client(QStringLiteral("u"), QStringLiteral("p"));
-    const auto ch = DigestChallenge::parse(QStringLiteral("Digest realm=\"r\", nonce=\"n\", qop=\"%1\"").arg(QLatin1String(c.qop)));
-    EXPECT_EQ(param(client.authorize(*ch, QStringLiteral("INVITE"), QStringLiteral("sip:b@x")), "qop"), c.chosen) << c.qop;
+    const auto ch =
+        DigestChallenge::parse(QStringLiteral("Digest realm=\"r\", nonce=\"n\", qop=\"%1\"").arg(QLatin1String(c.qop)));
+    EXPECT_EQ(param(client.authorize(*ch, QStringLiteral("INVITE"), QStringLiteral("sip:b@x")), "qop"), c.chosen)
+        << c.qop;
   }
 }
 
@@ -175,13 +183,15 @@ TEST(Digest, AuthIntHashesTheRealBody) {
   const auto ch = DigestChallenge::parse(QStringLiteral("Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\""));
   const QString h = client.authorize(*ch, QStringLiteral("INVITE"), QStringLiteral("sip:b@x"), body);
   const QString ha2 = md5Hex(QStringLiteral("INVITE:sip:b@x:") + md5Hex(body));
-  EXPECT_EQ(param(h, "response"), md5Hex(md5Hex(QStringLiteral("u:r:p")) + QStringLiteral(":n:00000001:c:auth-int:") + ha2));
+  EXPECT_EQ(param(h, "response"),
+            md5Hex(md5Hex(QStringLiteral("u:r:p")) + QStringLiteral(":n:00000001:c:auth-int:") + ha2));
 }
 
 TEST(Digest, NonceCountsAndTheirBound) {
   DigestClient client(QStringLiteral("u"), QStringLiteral("p"));
   auto nc = [&](const char* nonce) {
-    const auto ch = DigestChallenge::parse(QStringLiteral("Digest realm=\"r\", nonce=\"%1\", qop=auth").arg(QLatin1String(nonce)));
+    const auto ch =
+        DigestChallenge::parse(QStringLiteral("Digest realm=\"r\", nonce=\"%1\", qop=auth").arg(QLatin1String(nonce)));
     return param(client.authorize(*ch, QStringLiteral("REGISTER"), QStringLiteral("sip:x")), "nc");
   };
   EXPECT_EQ(nc("a"), "00000001");
@@ -199,7 +209,8 @@ TEST(Digest, ValuesCannotBreakTheHeader) {
   const auto ch = DigestChallenge::parse(QStringLiteral("Digest realm=\"r\\\"\", nonce=bare\"quote, opaque=\"o\""));
   ASSERT_TRUE(ch);
   const QString h = client.authorize(*ch, QStringLiteral("REGISTER"), QStringLiteral("sip:x"));
-  EXPECT_TRUE(h.startsWith(QStringLiteral("Digest username=\"evil\\\", response=\\\"x\", realm=\"r\\\"\", nonce=\"bare\\\"quote\"")))
+  EXPECT_TRUE(h.startsWith(
+      QStringLiteral("Digest username=\"evil\\\", response=\\\"x\", realm=\"r\\\"\", nonce=\"bare\\\"quote\"")))
       << h.toStdString();
   // Re-parsed by a server, the header still has exactly one response and the intended user.
   const auto back = DigestChallenge::parse(h);

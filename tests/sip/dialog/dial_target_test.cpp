@@ -12,12 +12,14 @@ TEST(DialTarget, Normalised) {
     const char* in;
     const char* out;  // null: refused
   };
-  for (const Case& c : {Case{"sip:bob@example.test", "sip:bob@example.test"}, Case{" sips:bob@[::1]:5061 ", "sips:bob@[::1]:5061"},
-                        Case{"bob@other.test", "sip:bob@other.test"}, Case{"+49 30", nullptr}, Case{"+4930*1#", "sip:+4930*1#@d.test"},
-                        Case{"tel:+4930", nullptr}, Case{"bob@", nullptr}, Case{"sip:bob@host;transport=ws", nullptr},
-                        Case{"", nullptr}}) {
+  for (const Case& c :
+       {Case{"sip:bob@example.test", "sip:bob@example.test"}, Case{" sips:bob@[::1]:5061 ", "sips:bob@[::1]:5061"},
+        Case{"bob@other.test", "sip:bob@other.test"}, Case{"+49 30", nullptr}, Case{"+4930*1#", "sip:+4930*1#@d.test"},
+        Case{"tel:+4930", nullptr}, Case{"bob@", nullptr}, Case{"sip:bob@host;transport=ws", nullptr},
+        Case{"", nullptr}}) {
     if (c.out) {
-      EXPECT_EQ(normalizeTarget(QString::fromLatin1(c.in), QStringLiteral("d.test")), QString::fromLatin1(c.out)) << c.in;
+      EXPECT_EQ(normalizeTarget(QString::fromLatin1(c.in), QStringLiteral("d.test")), QString::fromLatin1(c.out))
+          << c.in;
     } else {
       EXPECT_THROW(normalizeTarget(QString::fromLatin1(c.in), QStringLiteral("d.test")), SipFormatError) << c.in;
     }
@@ -43,7 +45,8 @@ TEST(DialTarget, CallNote) {
       {QStringLiteral("line%0A%09%7Fnext%00"), QStringLiteral("line next")},
       {QString(310, u'x'), QString(300, u'x')},
   };
-  for (const Case& c : cases) EXPECT_EQ(decodeCallNote(c.in), c.out) << c.in.value_or(QStringLiteral("<none>")).toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(decodeCallNote(c.in), c.out) << c.in.value_or(QStringLiteral("<none>")).toStdString();
   // Counted in code points: a character outside the BMP counts once.
   QString emoji;
   for (int i = 0; i < 301; ++i) emoji += QString::fromUcs4(U"\U0001F600", 1);

@@ -22,7 +22,9 @@ class RecordingCall : public SipCallHandler {
     log << QStringLiteral("ended %1 %2").arg(remote ? QStringLiteral("remote") : QStringLiteral("local"), reason);
   }
   void onAckSdp(const QString& sdp) override { log << QStringLiteral("ackSdp ") + sdp; }
-  void onInfo(const QString& type, const QString& body) override { log << QStringLiteral("info %1 %2").arg(type, body); }
+  void onInfo(const QString& type, const QString& body) override {
+    log << QStringLiteral("info %1 %2").arg(type, body);
+  }
   QCoro::Task<std::optional<QString>> answerReoffer(const QString& offer) override {
     log << QStringLiteral("reoffer ") + offer;
     const std::optional<QString> copy = answer;  // g++ 12 moves from a member named in co_return
@@ -102,7 +104,8 @@ struct DialogFixture : UaFixture {
 
   // A request of the other side inside the session's dialog.
   static SipMessage inDialog(const InviteSession& s, const char* method, qint64 cseq, const QString& body = {}) {
-    SipMessage m = SipMessage::request(QString::fromLatin1(method), QStringLiteral("sip:alice@alice.invalid;transport=ws"));
+    SipMessage m =
+        SipMessage::request(QString::fromLatin1(method), QStringLiteral("sip:alice@alice.invalid;transport=ws"));
     m.addHeader(u"via", QStringLiteral("SIP/2.0/WS proxy.invalid;branch=z9hG4bK") + randomHex(6));
     m.addHeader(u"from", s.remoteNameAddr() + QStringLiteral(";tag=") + s.remoteTag().value_or(QString()));
     m.addHeader(u"to", s.localNameAddr() + QStringLiteral(";tag=") + s.localTag());
@@ -129,8 +132,8 @@ struct DialogFixture : UaFixture {
 };
 
 // A 2xx/4xx/... of the far end to a request the agent sent, with a To tag, Contact and routes.
-inline SipMessage reply(const SipMessage& request, int status, const QString& reason, const QString& tag = QStringLiteral("srv"),
-                        const QString& body = {}) {
+inline SipMessage reply(const SipMessage& request, int status, const QString& reason,
+                        const QString& tag = QStringLiteral("srv"), const QString& body = {}) {
   SipMessage r = SipMessage::response(status, reason);
   for (const QString& v : request.headerValues(u"via")) r.addHeader(u"via", v);
   r.addHeader(u"from", *request.header(u"from"));

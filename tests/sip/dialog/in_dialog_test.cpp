@@ -14,7 +14,8 @@ struct Confirmed : DialogFixture {
     session->setCall(&call);
     inviting = launch(session->invite(QStringLiteral("offer-1")));
     if (!waitForRequest("INVITE")) return;
-    SipMessage ok = reply(lastRequest("INVITE"), 200, QStringLiteral("OK"), QStringLiteral("srv"), QStringLiteral("answer-1"));
+    SipMessage ok =
+        reply(lastRequest("INVITE"), 200, QStringLiteral("OK"), QStringLiteral("srv"), QStringLiteral("answer-1"));
     ok.addHeader(u"record-route", QStringLiteral("<sip:p2.invalid;lr>"));
     ok.addHeader(u"record-route", QStringLiteral("<sip:p1.invalid;lr>"));
     peer.reply(ok);
@@ -32,7 +33,8 @@ struct Confirmed : DialogFixture {
       return false;
     });
     for (size_t i = before; i < peer.received.size(); ++i)
-      if (peer.received[i].isResponse() && peer.received[i].header(u"cseq") == request.header(u"cseq")) return peer.received[i];
+      if (peer.received[i].isResponse() && peer.received[i].header(u"cseq") == request.header(u"cseq"))
+        return peer.received[i];
     return SipMessage::response(0, {});
   }
   std::shared_ptr<InviteSession> session;
@@ -136,9 +138,10 @@ TEST(InDialog, ReinviteOutcomes) {
     const char* ended;  // what the call heard, or null
     bool bye;
   };
-  for (const Case& c : {Case{491, SessionState::confirmed, nullptr, false}, Case{488, SessionState::confirmed, nullptr, false},
-                        Case{481, SessionState::terminated, "ended remote dialog gone", false},
-                        Case{408, SessionState::terminated, "ended local local hangup", true}}) {
+  for (const Case& c :
+       {Case{491, SessionState::confirmed, nullptr, false}, Case{488, SessionState::confirmed, nullptr, false},
+        Case{481, SessionState::terminated, "ended remote dialog gone", false},
+        Case{408, SessionState::terminated, "ended local local hangup", true}}) {
     Confirmed f;
     auto result = std::make_shared<ReinviteResult>();
     [](std::shared_ptr<InviteSession> s, std::shared_ptr<ReinviteResult> out) -> QCoro::Task<void> {
@@ -157,8 +160,10 @@ TEST(InDialog, ReinviteOutcomes) {
     EXPECT_FALSE(f.session->reinviteInProgress());
     EXPECT_EQ(f.session->state(), c.after) << c.status;
     EXPECT_EQ(f.call.log, c.ended ? QStringList{QString::fromLatin1(c.ended)} : QStringList{}) << c.status;
-    if (c.bye) EXPECT_TRUE(f.waitForRequest("BYE"));
-    else EXPECT_EQ(f.countRequests("BYE"), 0u);
+    if (c.bye)
+      EXPECT_TRUE(f.waitForRequest("BYE"));
+    else
+      EXPECT_EQ(f.countRequests("BYE"), 0u);
   }
 }
 
@@ -166,12 +171,14 @@ TEST(InDialog, ReinviteWithChallengeIsAnsweredAndAcknowledged) {
   Confirmed f;
   HeldAnswer held;
   auto result = std::make_shared<ReinviteResult>();
-  [](std::shared_ptr<InviteSession> s, std::shared_ptr<ReinviteResult> out, InviteSession::AnswerApplier a) -> QCoro::Task<void> {
+  [](std::shared_ptr<InviteSession> s, std::shared_ptr<ReinviteResult> out,
+     InviteSession::AnswerApplier a) -> QCoro::Task<void> {
     *out = co_await s->reinvite(QStringLiteral("offer-2"), a);
   }(f.session, result, held.applier());
   ASSERT_TRUE(f.waitForRequest("INVITE", 2));
   SipMessage challenge = reply(f.lastRequest("INVITE"), 401, QStringLiteral("Unauthorized"));
-  challenge.addHeader(u"www-authenticate", QStringLiteral("Digest realm=\"example.test\", nonce=\"n2\", algorithm=MD5"));
+  challenge.addHeader(u"www-authenticate",
+                      QStringLiteral("Digest realm=\"example.test\", nonce=\"n2\", algorithm=MD5"));
   f.peer.reply(challenge);
   ASSERT_TRUE(f.waitForRequest("INVITE", 3));
   const SipMessage retry = f.lastRequest("INVITE");
@@ -297,7 +304,8 @@ TEST(InDialog, ReferForBlindAndAttendedTransfer) {
   EXPECT_EQ(refer.header(u"contact"), f.ua.contactHeader());
   EXPECT_TRUE(refer.body().isEmpty());
   SipMessage challenge = reply(refer, 407, QStringLiteral("Proxy Authentication Required"));
-  challenge.addHeader(u"proxy-authenticate", QStringLiteral("Digest realm=\"example.test\", nonce=\"n3\", qop=\"auth\""));
+  challenge.addHeader(u"proxy-authenticate",
+                      QStringLiteral("Digest realm=\"example.test\", nonce=\"n3\", qop=\"auth\""));
   f.peer.reply(challenge);
   ASSERT_TRUE(f.waitForRequest("REFER", 2));
   refer = f.lastRequest("REFER");
@@ -308,7 +316,8 @@ TEST(InDialog, ReferForBlindAndAttendedTransfer) {
 
   // Attended: the other call's dialog goes into Replaces, percent-encoded.
   auto other = InviteSession::incoming(f.ua, DialogFixture::inviteFromBob(QStringLiteral("abc@host")));
-  [](std::shared_ptr<InviteSession> s, std::shared_ptr<InviteSession> r, std::shared_ptr<int> out) -> QCoro::Task<void> {
+  [](std::shared_ptr<InviteSession> s, std::shared_ptr<InviteSession> r,
+     std::shared_ptr<int> out) -> QCoro::Task<void> {
     *out = co_await s->refer(QStringLiteral("sip:dave@example.test"), r);
   }(f.session, other, status);
   ASSERT_TRUE(f.waitForRequest("REFER", 3));

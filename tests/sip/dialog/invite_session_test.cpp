@@ -10,7 +10,8 @@ namespace {
 
 struct Outgoing : DialogFixture {
   Outgoing() {
-    session = InviteSession::outgoing(ua, QStringLiteral("bob"), {{QStringLiteral("X-Velk-Cli"), QStringLiteral("+4930123")}});
+    session = InviteSession::outgoing(ua, QStringLiteral("bob"),
+                                      {{QStringLiteral("X-Velk-Cli"), QStringLiteral("+4930123")}});
     session->setCall(&call);
   }
   // Starts the INVITE and waits for it at the peer.
@@ -24,7 +25,8 @@ struct Outgoing : DialogFixture {
 };
 
 SipMessage challenge(const SipMessage& r, int status) {
-  SipMessage m = reply(r, status, status == 401 ? QStringLiteral("Unauthorized") : QStringLiteral("Proxy Authentication Required"));
+  SipMessage m = reply(
+      r, status, status == 401 ? QStringLiteral("Unauthorized") : QStringLiteral("Proxy Authentication Required"));
   m.addHeader(status == 401 ? u"www-authenticate" : u"proxy-authenticate",
               QStringLiteral("Digest realm=\"example.test\", nonce=\"n1\", qop=\"auth\", algorithm=MD5"));
   return m;
@@ -70,7 +72,8 @@ TEST(InviteSession, OutgoingCallRingsIsAnsweredAndAcknowledged) {
 
   const SipMessage ack = f.lastRequest("ACK");
   EXPECT_EQ(ack.requestUri(), "sip:bob@srv.invalid;transport=ws");
-  EXPECT_EQ(ack.headerNames().mid(0, 7), (QStringList{"via", "route", "max-forwards", "from", "to", "call-id", "cseq"}));
+  EXPECT_EQ(ack.headerNames().mid(0, 7),
+            (QStringList{"via", "route", "max-forwards", "from", "to", "call-id", "cseq"}));
   EXPECT_EQ(ack.headerValues(u"route"), (QStringList{"<sip:p1.invalid;lr>", "<sip:p2.invalid;lr>"}));
   EXPECT_EQ(ack.header(u"to"), "<sip:bob@example.test>;tag=srv");
   EXPECT_EQ(ack.header(u"cseq"), "1 ACK");
@@ -93,7 +96,8 @@ TEST(InviteSession, TargetsAreNormalisedOrRefused) {
   DialogFixture f;
   EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral(" 0301234 "))->remoteUri(), "sip:0301234@example.test");
   EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral("carol@other.test"))->remoteUri(), "sip:carol@other.test");
-  EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral("sips:carol@other.test"))->remoteNameAddr(), "<sips:carol@other.test>");
+  EXPECT_EQ(InviteSession::outgoing(f.ua, QStringLiteral("sips:carol@other.test"))->remoteNameAddr(),
+            "<sips:carol@other.test>");
   for (const char* bad : {"", "two words", "sip:@x", "<script>"}) {
     try {
       InviteSession::outgoing(f.ua, QString::fromLatin1(bad));
@@ -322,7 +326,8 @@ TEST(InviteSession, IncomingCallRingsAndIsAccepted) {
   EXPECT_EQ(bye.header(u"from"), "<sip:alice@example.test>;tag=" + s->localTag());
   EXPECT_EQ(bye.header(u"to"), "\"Bob\" <sip:bob@example.test>;tag=bobtag");
   EXPECT_EQ(bye.header(u"cseq"), "1 BYE");
-  EXPECT_EQ(bye.headerNames().mid(0, 8), (QStringList{"via", "max-forwards", "from", "to", "call-id", "cseq", "user-agent", "route"}));
+  EXPECT_EQ(bye.headerNames().mid(0, 8),
+            (QStringList{"via", "max-forwards", "from", "to", "call-id", "cseq", "user-agent", "route"}));
   EXPECT_EQ(call.log, (QStringList{"ended local local hangup"}));
   f.peer.reply(reply(bye, 200, QStringLiteral("OK")));
   ASSERT_TRUE(waitUntil([&] { return *hanging; }));
@@ -336,7 +341,7 @@ TEST(InviteSession, MissingAckRetransmitsElevenTimesThenByes) {
   s->setCall(&call);
   auto accepted = launch(s->accept(QStringLiteral("our-answer")));
   ASSERT_TRUE(f.waitForResponse(200));
-  const QList<std::pair<int, size_t>> schedule = {{499, 1}, {1, 2}, {999, 2}, {1, 3}, {2000, 4}, {4000, 5},
+  const QList<std::pair<int, size_t>> schedule = {{499, 1},  {1, 2},    {999, 2},  {1, 3},    {2000, 4},  {4000, 5},
                                                   {4000, 6}, {4000, 7}, {4000, 8}, {4000, 9}, {4000, 10}, {4000, 11}};
   for (const auto& [step, expected] : schedule) {
     f.advance(std::chrono::milliseconds(step));
@@ -378,9 +383,11 @@ TEST(InviteSession, CancelEndsTheRingingCall) {
     const char* reason;  // Reason header, or null
     const char* expected;
   };
-  for (const Case& c : {Case{nullptr, "ended remote cancelled"}, Case{"SIP;cause=200;text=\"Call completed elsewhere\"", "ended remote answered elsewhere"},
-                        Case{"SIP ;cause = 200", "ended remote answered elsewhere"}, Case{"SIP;cause=2000", "ended remote cancelled"},
-                        Case{"Q.850;cause=16", "ended remote cancelled"}}) {
+  for (const Case& c :
+       {Case{nullptr, "ended remote cancelled"},
+        Case{"SIP;cause=200;text=\"Call completed elsewhere\"", "ended remote answered elsewhere"},
+        Case{"SIP ;cause = 200", "ended remote answered elsewhere"}, Case{"SIP;cause=2000", "ended remote cancelled"},
+        Case{"Q.850;cause=16", "ended remote cancelled"}}) {
     DialogFixture f;
     const SipMessage inv = DialogFixture::inviteFromBob(QStringLiteral("in-c@x"));
     auto s = f.receive(inv);
@@ -388,7 +395,8 @@ TEST(InviteSession, CancelEndsTheRingingCall) {
     RecordingCall call;
     s->setCall(&call);
     SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), inv.requestUri());
-    for (const char* h : {"via", "from", "to", "call-id"}) cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
+    for (const char* h : {"via", "from", "to", "call-id"})
+      cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
     cancel.addHeader(u"cseq", QStringLiteral("1 CANCEL"));
     if (c.reason) cancel.addHeader(u"reason", QString::fromLatin1(c.reason));
     f.peer.reply(cancel);
@@ -444,7 +452,8 @@ TEST(InviteSession, VendorDataOfAnIncomingInvite) {
   for (const Case& c : autoCases) {
     SipMessage inv = DialogFixture::inviteFromBob(QStringLiteral("v@x"));
     for (const auto& [n, v] : c.headers) inv.addHeader(n.toLower(), v);
-    EXPECT_EQ(isAutoAnswerRequested(inv), c.autoAnswer) << (c.headers.isEmpty() ? "" : c.headers[0].second.toStdString());
+    EXPECT_EQ(isAutoAnswerRequested(inv), c.autoAnswer)
+        << (c.headers.isEmpty() ? "" : c.headers[0].second.toStdString());
   }
 
   DialogFixture f;
@@ -452,7 +461,8 @@ TEST(InviteSession, VendorDataOfAnIncomingInvite) {
   inv.addHeader(u"x-velk-call-uuid", QStringLiteral(" 0F8FAD5B-D9CB-469F-A165-70867728950E "));
   inv.addHeader(u"x-velk-screened", QStringLiteral("not-a-uuid"));
   inv.addHeader(u"x-velk-note", QStringLiteral("Re%3A%20invoice%0A%0D42+"));
-  inv.addHeader(u"p-asserted-identity", QStringLiteral("<sip:+4930123;verstat=TN-Validation-Passed@example.test;user=phone>"));
+  inv.addHeader(u"p-asserted-identity",
+                QStringLiteral("<sip:+4930123;verstat=TN-Validation-Passed@example.test;user=phone>"));
   inv.addHeader(u"answer-mode", QStringLiteral("auto"));
   auto s = f.receive(inv);
   ASSERT_TRUE(s);

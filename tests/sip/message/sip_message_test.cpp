@@ -31,8 +31,8 @@ const char* kHead =
 struct ParseCase {
   const char* name;
   QString text;
-  const char* header;           // header to read
-  QStringList expectedValues;   // its values
+  const char* header;          // header to read
+  QStringList expectedValues;  // its values
 };
 
 class ParseTable : public ::testing::TestWithParam<ParseCase> {};
@@ -50,34 +50,52 @@ QString withHead(const char* extra, const char* startLine = "OPTIONS sip:x SIP/2
 INSTANTIATE_TEST_SUITE_P(
     Messages, ParseTable,
     ::testing::Values(
-        ParseCase{"compact v", withHead("v: SIP/2.0/WS b.invalid;branch=z9hG4bK2\n"), "via",
+        ParseCase{"compact v",
+                  withHead("v: SIP/2.0/WS b.invalid;branch=z9hG4bK2\n"),
+                  "via",
                   {"SIP/2.0/WSS a.invalid;branch=z9hG4bK1", "SIP/2.0/WS b.invalid;branch=z9hG4bK2"}},
-        ParseCase{"upper-case compact I", crlf("OPTIONS sip:x SIP/2.0\nv: SIP/2.0/WS h;branch=z9hG4bKa\nt: <sip:b@x>\n"
-                                               "f: <sip:a@x>;tag=1\nI: upper\nCSeq: 1 OPTIONS\n\n"),
-                  "call-id", {"upper"}},
+        ParseCase{"upper-case compact I",
+                  crlf("OPTIONS sip:x SIP/2.0\nv: SIP/2.0/WS h;branch=z9hG4bKa\nt: <sip:b@x>\n"
+                       "f: <sip:a@x>;tag=1\nI: upper\nCSeq: 1 OPTIONS\n\n"),
+                  "call-id",
+                  {"upper"}},
         ParseCase{"compact m, l, c, k, s, e, o, u, r",
                   withHead("m: <sip:m@x>\nc: text/plain\nk: timer\ns: hi\ne: gzip\no: talk\nu: refer\nr: <sip:r@x>\n"),
-                  "refer-to", {"<sip:r@x>"}},
-        ParseCase{"two vias in one line", withHead("").replace(QStringLiteral("z9hG4bK1"), QStringLiteral("z9hG4bK1, SIP/2.0/WS c.invalid;branch=z9hG4bK3")),
-                  "via", {"SIP/2.0/WSS a.invalid;branch=z9hG4bK1", "SIP/2.0/WS c.invalid;branch=z9hG4bK3"}},
+                  "refer-to",
+                  {"<sip:r@x>"}},
+        ParseCase{"two vias in one line",
+                  withHead("").replace(QStringLiteral("z9hG4bK1"),
+                                       QStringLiteral("z9hG4bK1, SIP/2.0/WS c.invalid;branch=z9hG4bK3")),
+                  "via",
+                  {"SIP/2.0/WSS a.invalid;branch=z9hG4bK1", "SIP/2.0/WS c.invalid;branch=z9hG4bK3"}},
         ParseCase{"contact with two name-addrs stays one value",
-                  withHead("Contact: <sip:a@x>;expires=30, <sip:b@y>;expires=60\n"), "contact",
+                  withHead("Contact: <sip:a@x>;expires=30, <sip:b@y>;expires=60\n"),
+                  "contact",
                   {"<sip:a@x>;expires=30, <sip:b@y>;expires=60"}},
-        ParseCase{"quoted comma does not split", withHead("Route: \"a, b\" <sip:p1@x;lr>, <sip:p2@x,y;lr>\n"), "route",
+        ParseCase{"quoted comma does not split",
+                  withHead("Route: \"a, b\" <sip:p1@x;lr>, <sip:p2@x,y;lr>\n"),
+                  "route",
                   {"\"a, b\" <sip:p1@x;lr>", "<sip:p2@x,y;lr>"}},
-        ParseCase{"escaped quote inside quotes", withHead("Route: \"a\\\", b\" <sip:p1@x>, <sip:p2@x>\n"), "route",
+        ParseCase{"escaped quote inside quotes",
+                  withHead("Route: \"a\\\", b\" <sip:p1@x>, <sip:p2@x>\n"),
+                  "route",
                   {"\"a\\\", b\" <sip:p1@x>", "<sip:p2@x>"}},
         ParseCase{"allow, supported and require are lists",
-                  withHead("Allow: INVITE, ACK,, BYE\nSupported: path, outbound\nRequire: a,b\n"), "allow",
+                  withHead("Allow: INVITE, ACK,, BYE\nSupported: path, outbound\nRequire: a,b\n"),
+                  "allow",
                   {"INVITE", "ACK", "BYE"}},
         ParseCase{"folding with two spaces", withHead("Subject: first\n  second   \n"), "subject", {"first second"}},
         ParseCase{"folding with a tab", withHead("Subject: first\n\tsecond\n"), "subject", {"first second"}},
         ParseCase{"header starting with colon and line without colon are skipped",
-                  withHead(": nothing\nnot a header\n\v: blank name\nX-A: 1\n"), "x-a", {"1"}},
+                  withHead(": nothing\nnot a header\n\v: blank name\nX-A: 1\n"),
+                  "x-a",
+                  {"1"}},
         ParseCase{"mixed case name", withHead("mAx-FoRwArDs: 70\n"), "max-forwards", {"70"}},
         ParseCase{"space before colon", withHead("X-Spaced   : v\n"), "x-spaced", {"v"}},
-        ParseCase{"repeated header lines keep order", withHead("Contact: <sip:1@x>\nX: a\nContact: <sip:2@x>\n"),
-                  "contact", {"<sip:1@x>", "<sip:2@x>"}}),
+        ParseCase{"repeated header lines keep order",
+                  withHead("Contact: <sip:1@x>\nX: a\nContact: <sip:2@x>\n"),
+                  "contact",
+                  {"<sip:1@x>", "<sip:2@x>"}}),
     [](const auto& info) {
       std::string s = info.param.name;
       for (char& ch : s)
@@ -86,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(SipParse, BareLineFeedsParseLikeCrlf) {
-  const QString lf = QString::fromUtf8("INVITE sip:b@x SIP/2.0\n") + QString::fromUtf8(kHead) + "Content-Length: 4\n\nv=0\n";
+  const QString lf =
+      QString::fromUtf8("INVITE sip:b@x SIP/2.0\n") + QString::fromUtf8(kHead) + "Content-Length: 4\n\nv=0\n";
   const QString crlfText = crlf("INVITE sip:b@x SIP/2.0\n") + crlf(kHead) + "Content-Length: 4\r\n\r\nv=0\n";
   const SipMessage a = parseSipMessage(lf);
   const SipMessage b = parseSipMessage(crlfText);
@@ -110,7 +129,8 @@ TEST(SipParse, StartLines) {
   EXPECT_EQ(parseSipMessage(withHead("", "SIP/2.0 486 Busy Here\n")).reason(), "Busy Here");
 
   for (const char* bad : {"OPTIONS sip:x SIP/3.0\n", "OPTIONS sip:x SIP/2.0 \n", "OPTIONS sip:x\n", "SIP/2.0 20 OK\n",
-                          "SIP/2.0 4294967301 big\n", "SIP/2.0 006 Low\n", "SIP/1.0 200 OK\n", "OPTIONS sip:a b SIP/2.0\n", "<> sip:x SIP/2.0\n"})
+                          "SIP/2.0 4294967301 big\n", "SIP/2.0 006 Low\n", "SIP/1.0 200 OK\n",
+                          "OPTIONS sip:a b SIP/2.0\n", "<> sip:x SIP/2.0\n"})
     EXPECT_EQ(parseError(withHead("", bad)), "bad start line") << bad;
 }
 
@@ -130,7 +150,8 @@ TEST(SipParse, Errors) {
 
 TEST(SipParse, ContentLengthCutsTheBody) {
   auto body = [](const char* length, const QString& b) {
-    return parseSipMessage(withHead(("Content-Length: " + std::string(length) + "\n").c_str(), "MESSAGE sip:x SIP/2.0\n") + b)
+    return parseSipMessage(
+               withHead(("Content-Length: " + std::string(length) + "\n").c_str(), "MESSAGE sip:x SIP/2.0\n") + b)
         .body();
   };
   EXPECT_EQ(body("3", "abcdef"), "abc");
@@ -268,9 +289,10 @@ TEST(SipSerialize, UnsafeCharacters) {
 }
 
 TEST(SipSerialize, RoundTrip) {
-  const QString text = crlf("SIP/2.0 200 OK\nVia: SIP/2.0/WSS h.invalid;branch=z9hG4bKa;rport=1\n"
-                            "From: <sip:a@x>;tag=1\nTo: <sip:b@x>;tag=2\nCall-ID: c\nCSeq: 2 REGISTER\n"
-                            "Contact: <sip:a@h.invalid;transport=ws>;expires=600\nContent-Length: 0\n\n");
+  const QString text = crlf(
+      "SIP/2.0 200 OK\nVia: SIP/2.0/WSS h.invalid;branch=z9hG4bKa;rport=1\n"
+      "From: <sip:a@x>;tag=1\nTo: <sip:b@x>;tag=2\nCall-ID: c\nCSeq: 2 REGISTER\n"
+      "Contact: <sip:a@h.invalid;transport=ws>;expires=600\nContent-Length: 0\n\n");
   const SipMessage m = parseSipMessage(text);
   EXPECT_EQ(m.serialize(), text);
   EXPECT_EQ(parseSipMessage(m.serialize()).serialize(), text);
@@ -290,7 +312,8 @@ TEST(SipHelpers, HeaderParam) {
   EXPECT_FALSE(headerParam(std::nullopt, u"tag"));
   // The name is literal text, not a pattern.
   EXPECT_FALSE(headerParam(QString("a;tXg=1"), u"t.g"));
-  SipMessage m = parseSipMessage(withHead("").replace(QStringLiteral("<sip:b@x>"), QStringLiteral("<sip:b@x>;tag=remote")));
+  SipMessage m =
+      parseSipMessage(withHead("").replace(QStringLiteral("<sip:b@x>"), QStringLiteral("<sip:b@x>;tag=remote")));
   EXPECT_EQ(m.toTag(), "remote");
   EXPECT_EQ(topViaBranch(m), "z9hG4bK1");
 }
@@ -333,8 +356,9 @@ TEST(SipParse, ValuesOfOneNameStayTogetherInTheOrderNamesFirstCame) {
   for (const auto& c : cases) {
     const SipMessage m = parseSipMessage(withHead(c.extra));
     const QString all = fieldList(m);
-    const QString head = QStringLiteral("via=SIP/2.0/WSS a.invalid;branch=z9hG4bK1 | to=<sip:b@x> | from=<sip:a@x>;tag=1 | "
-                                        "call-id=c1 | cseq=1 OPTIONS | ");
+    const QString head = QStringLiteral(
+        "via=SIP/2.0/WSS a.invalid;branch=z9hG4bK1 | to=<sip:b@x> | from=<sip:a@x>;tag=1 | "
+        "call-id=c1 | cseq=1 OPTIONS | ");
     EXPECT_EQ(all, head + QString::fromLatin1(c.expected)) << c.name;
   }
   // A Via coming back after other names joins the first Via.
@@ -471,19 +495,23 @@ TEST_P(SipBodyTable, BytesAreKeptAndLengthCountsThem) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SipBodies, SipBodyTable,
-    ::testing::Values(BodyCase{"ascii", "v=0\r\ns=-\r\n", true},
-                      BodyCase{"two, three and four byte characters", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n", true},
-                      BodyCase{"invalid bytes", "a\xFF\xFE" "b\xC3", false},
-                      BodyCase{"overlong and lone continuation", "\xC0\xAF-\x80-\xED\xA0\x80", false},
-                      BodyCase{"NUL and CR inside", QByteArray("a\0b\rc", 5), true}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(SipBodies, SipBodyTable,
+                         ::testing::Values(BodyCase{"ascii", "v=0\r\ns=-\r\n", true},
+                                           BodyCase{"two, three and four byte characters",
+                                                    "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n", true},
+                                           BodyCase{"invalid bytes",
+                                                    "a\xFF\xFE"
+                                                    "b\xC3",
+                                                    false},
+                                           BodyCase{"overlong and lone continuation", "\xC0\xAF-\x80-\xED\xA0\x80",
+                                                    false},
+                                           BodyCase{"NUL and CR inside", QByteArray("a\0b\rc", 5), true}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 TEST(SipBody, ContentLengthCutsBytesAlike) {
   // The same cut from a UTF-8 frame and from the text it decodes to.
@@ -495,7 +523,8 @@ TEST(SipBody, ContentLengthCutsBytesAlike) {
   for (const Cut& c : {Cut{"3", "abcdef", "abc"}, Cut{"10", "abc", "abc"}, Cut{"x", "abc", "abc"}, Cut{"0", "abc", ""},
                        Cut{"2", "a\xC3\xA9", "a\xC3"}, Cut{"3", "a\xC3\xA9z", "a\xC3\xA9"}}) {
     const QByteArray frame =
-        crlf((std::string("MESSAGE sip:x SIP/2.0\n") + kHead + "Content-Length: " + c.length + "\n\n").c_str()).toUtf8() +
+        crlf((std::string("MESSAGE sip:x SIP/2.0\n") + kHead + "Content-Length: " + c.length + "\n\n").c_str())
+            .toUtf8() +
         c.body;
     const SipMessage fromBytes = parseSipMessage(frame);
     const SipMessage fromText = parseSipMessage(QString::fromUtf8(frame));

@@ -51,8 +51,9 @@ TEST(SipTortureValid, Intmeth) {
   EXPECT_EQ(m.method(), "!INTERESTING-METHOD0123456789_*+`.%INDEED'~");
   EXPECT_EQ(m.cseqMethod(), m.method());
   EXPECT_EQ(m.cseqNumber(), 139122385);
-  EXPECT_EQ(m.requestUri(),
-            "sip:1_unusual.URI~(to-be!sure)&isn't+it$/crazy?,/;;*:&it+has=1,weird!*pas$wo~d_too.(doesn't-it)@example.com");
+  EXPECT_EQ(
+      m.requestUri(),
+      "sip:1_unusual.URI~(to-be!sure)&isn't+it$/crazy?,/;;*:&it+has=1,weird!*pas$wo~d_too.(doesn't-it)@example.com");
   EXPECT_EQ(topViaBranch(m), "z9hG4bK-.!%66*_+`'~");
   EXPECT_EQ(tagParam(m.header(u"from")), "_token~1'+`*%!-.");
   EXPECT_EQ(m.header(u"call-id"), "intmeth.word%ZK-!.*_+'@word`~)(><:\\/\"][?}{");
@@ -75,8 +76,7 @@ TEST(SipTortureValid, Escnull) {
   const SipMessage m = parsed("escnull");
   EXPECT_EQ(m.method(), "REGISTER");
   EXPECT_EQ(m.header(u"to"), "sip:null-%00-null@example.com");
-  EXPECT_EQ(m.headerValues(u"contact"),
-            (QStringList{"<sip:%00@host5.example.com>", "<sip:%00%00@host5.example.com>"}));
+  EXPECT_EQ(m.headerValues(u"contact"), (QStringList{"<sip:%00@host5.example.com>", "<sip:%00%00@host5.example.com>"}));
   EXPECT_EQ(m.header(u"content-length"), "0");
 }
 
@@ -101,10 +101,12 @@ TEST(SipTortureValid, Lwsdisp) {
 TEST(SipTortureValid, Longreq) {
   const SipMessage m = parsed("longreq");
   EXPECT_EQ(m.headerValues(u"via").size(), 34);
-  EXPECT_TRUE(m.headerValues(u"via").last().startsWith("SIP/2.0/TCP host.example.com;received=192.0.2.5;branch=verylong"));
+  EXPECT_TRUE(
+      m.headerValues(u"via").last().startsWith("SIP/2.0/TCP host.example.com;received=192.0.2.5;branch=verylong"));
   EXPECT_FALSE(topViaBranch(m));  // the top Via of this message has no branch
   EXPECT_EQ(m.header(u"call-id"),
-            "longreq.onereallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreally"
+            "longreq."
+            "onereallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreallyreally"
             "reallyreallyreallylongcallid");
   EXPECT_TRUE(tagParam(m.header(u"from"))->startsWith("1298298298"));
   EXPECT_EQ(m.cseqNumber(), 3882340);
@@ -185,25 +187,23 @@ INSTANTIATE_TEST_SUITE_P(
     Rfc4475, SipTortureOutcome,
     ::testing::Values(
         // 3.1.2 invalid messages
-        Outcome{"badinv01", nullptr},   // stray ";" and "," in Via and Contact: values kept as written
-        Outcome{"clerr", nullptr},      // Content-Length beyond the body: body kept as received
+        Outcome{"badinv01", nullptr},  // stray ";" and "," in Via and Contact: values kept as written
+        Outcome{"clerr", nullptr},     // Content-Length beyond the body: body kept as received
         Outcome{"ncl", "bad content-length"},
-        Outcome{"scalar02", nullptr},   // oversized numbers read as "no number"; durations are clamped by their readers
-        Outcome{"scalarlg", nullptr},
-        Outcome{"quotbal", nullptr},    // unbalanced quote in To: value kept as written
-        Outcome{"ltgtruri", nullptr},   // "<...>" Request-URI kept exactly as written
+        Outcome{"scalar02", nullptr},  // oversized numbers read as "no number"; durations are clamped by their readers
+        Outcome{"scalarlg", nullptr}, Outcome{"quotbal", nullptr},  // unbalanced quote in To: value kept as written
+        Outcome{"ltgtruri", nullptr},                               // "<...>" Request-URI kept exactly as written
         Outcome{"lwsruri", "bad start line"},
-        Outcome{"lwsstart", nullptr},   // runs of spaces between start-line elements are allowed
+        Outcome{"lwsstart", nullptr},  // runs of spaces between start-line elements are allowed
         Outcome{"trws", "bad start line"},
-        Outcome{"escruri", nullptr},    // escaped headers in the Request-URI: URI kept as written
-        Outcome{"baddate", nullptr},    // Date is not read
-        Outcome{"regbadct", nullptr},   // Contact grammar is not checked
-        Outcome{"badaspec", nullptr},   // spaces inside <>: nameAddrUri keeps them
-        Outcome{"baddn", nullptr},      // unquoted display name with a comma: To/From are never split
+        Outcome{"escruri", nullptr},   // escaped headers in the Request-URI: URI kept as written
+        Outcome{"baddate", nullptr},   // Date is not read
+        Outcome{"regbadct", nullptr},  // Contact grammar is not checked
+        Outcome{"badaspec", nullptr},  // spaces inside <>: nameAddrUri keeps them
+        Outcome{"baddn", nullptr},     // unquoted display name with a comma: To/From are never split
         Outcome{"badvers", "bad start line"},
-        Outcome{"mismatch01", nullptr}, // CSeq method differs from the request's: answered by the user agent
-        Outcome{"mismatch02", nullptr},
-        Outcome{"bigcode", "bad start line"},
+        Outcome{"mismatch01", nullptr},  // CSeq method differs from the request's: answered by the user agent
+        Outcome{"mismatch02", nullptr}, Outcome{"bigcode", "bad start line"},
         // 3.2 to 3.4
         Outcome{"badbranch", nullptr}, Outcome{"insuf", "missing to"}, Outcome{"unkscm", nullptr},
         Outcome{"novelsc", nullptr}, Outcome{"unksm2", nullptr}, Outcome{"bext01", nullptr}, Outcome{"invut", nullptr},

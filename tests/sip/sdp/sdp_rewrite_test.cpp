@@ -47,9 +47,10 @@ const QString kWebrtcOffer = crlf({
 TEST(SdpRewrite, AudioCodecsRankOpusFirstAndOpusGetsItsParameters) {
   const QString out = preferAudioCodecs(kWebrtcOffer);
   EXPECT_TRUE(out.contains("m=audio 9 UDP/TLS/RTP/SAVPF 111 9 0 8 126\r\n"));
-  EXPECT_TRUE(out.contains("a=rtpmap:111 OPUS/48000/2\r\n"
-                           "a=fmtp:111 minptime=10;useinbandfec=1;stereo=0;sprop-stereo=0;usedtx=1;maxaveragebitrate=32000\r\n"
-                           "a=rtcp-fb:111 nack\r\n"));
+  EXPECT_TRUE(
+      out.contains("a=rtpmap:111 OPUS/48000/2\r\n"
+                   "a=fmtp:111 minptime=10;useinbandfec=1;stereo=0;sprop-stereo=0;usedtx=1;maxaveragebitrate=32000\r\n"
+                   "a=rtcp-fb:111 nack\r\n"));
   EXPECT_TRUE(out.endsWith("a=rtpmap:100 H264/90000\r\n"));
   EXPECT_FALSE(out.contains("\r\n\r\n"));
 }
@@ -81,9 +82,8 @@ TEST(SdpRewrite, SlidesMarkOneLinePerVideoSectionOnlyWhileSharing) {
                             "a=content:slides", "m=video 9 RTP/AVP 96", "a=mid:2"});
   EXPECT_EQ(markSlides(two, true), crlf({"v=0", "m=audio 9 RTP/AVP 0", "a=mid:0", "m=video 9 RTP/AVP 96", "a=mid:1",
                                          "a=content:slides", "m=video 9 RTP/AVP 96", "a=mid:2", "a=content:slides"}));
-  EXPECT_EQ(markSlides(two, false),
-            crlf({"v=0", "m=audio 9 RTP/AVP 0", "a=mid:0", "m=video 9 RTP/AVP 96", "a=mid:1", "m=video 9 RTP/AVP 96",
-                  "a=mid:2"}));
+  EXPECT_EQ(markSlides(two, false), crlf({"v=0", "m=audio 9 RTP/AVP 0", "a=mid:0", "m=video 9 RTP/AVP 96", "a=mid:1",
+                                          "m=video 9 RTP/AVP 96", "a=mid:2"}));
   const QString audioSlides = crlf({"m=audio 9 RTP/AVP 0", "a=content:slides"});
   EXPECT_EQ(markSlides(audioSlides, false), audioSlides);
 }
@@ -99,10 +99,10 @@ TEST(SdpRewrite, OrphanRtxIsDroppedWithItsAttributes) {
 }
 
 TEST(SdpRewrite, BundleCollisionsOfAuxiliaryPayloadsAreDroppedFromBothSections) {
-  const QString sdp = crlf({"v=0", "a=group:BUNDLE a b", "m=audio 9 RTP/AVP 111 126", "a=mid:a",
-                            "a=rtpmap:111 opus/48000/2", "a=rtpmap:126 telephone-event/8000",
-                            "m=audio 9 RTP/AVP 111 126", "a=mid:b", "a=rtpmap:111 opus/48000/2",
-                            "a=rtpmap:126 telephone-event/48000", "a=fmtp:126 0-15"});
+  const QString sdp =
+      crlf({"v=0", "a=group:BUNDLE a b", "m=audio 9 RTP/AVP 111 126", "a=mid:a", "a=rtpmap:111 opus/48000/2",
+            "a=rtpmap:126 telephone-event/8000", "m=audio 9 RTP/AVP 111 126", "a=mid:b", "a=rtpmap:111 opus/48000/2",
+            "a=rtpmap:126 telephone-event/48000", "a=fmtp:126 0-15"});
   EXPECT_EQ(dropBundleCollisions(sdp),
             crlf({"v=0", "a=group:BUNDLE a b", "m=audio 9 RTP/AVP 111", "a=mid:a", "a=rtpmap:111 opus/48000/2",
                   "m=audio 9 RTP/AVP 111", "a=mid:b", "a=rtpmap:111 opus/48000/2"}));
@@ -118,9 +118,9 @@ TEST(SdpRewrite, RejectedSectionsAreReadyButNeverBundledOrActive) {
   EXPECT_TRUE(isSectionReady("m=audio 9 RTP/AVP 0\r\na=candidate:1 1 UDP 2 127.0.0.1 5000 typ host\r\n"));
   EXPECT_TRUE(isSectionReady("m=audio 9 RTP/AVP 0\r\na=bundle-only\r\n"));
   EXPECT_FALSE(isSectionReady("m=audio 9 RTP/AVP 0\r\na=mid:0\r\n"));
-  const QString rejected = crlf({"a=group:BUNDLE 0 1", "m=audio 9 RTP/AVP 126", "a=mid:0",
-                                 "a=rtpmap:126 telephone-event/8000", "m=video 0 RTP/AVP 126", "a=mid:1",
-                                 "a=rtpmap:126 telephone-event/90000"});
+  const QString rejected =
+      crlf({"a=group:BUNDLE 0 1", "m=audio 9 RTP/AVP 126", "a=mid:0", "a=rtpmap:126 telephone-event/8000",
+            "m=video 0 RTP/AVP 126", "a=mid:1", "a=rtpmap:126 telephone-event/90000"});
   EXPECT_EQ(dropBundleCollisions(rejected), rejected);
   EXPECT_FALSE(sendsVideo(QStringLiteral("m=video 0 RTP/AVP 96\na=mid:1\na=sendrecv\n")));
   EXPECT_TRUE(activeVideoMids(QStringLiteral("m=video 0 RTP/AVP 96\na=mid:1\n")).isEmpty());
@@ -141,11 +141,11 @@ TEST(SdpInspect, HoldVideoAndSlides) {
 }
 
 TEST(SdpInspect, ConferenceVideoFacts) {
-  const QString sdp = crlf({"v=0", "m=audio 9 RTP/AVP 0", "a=mid:0", "a=x-velk-participant:ignored",
-                            "m=video 9 RTP/AVP 96", "a=x-velk-participant:early", "a=mid:1",
-                            "a=x-velk-participant:alice", "a=x-velk-participant:alice2", "m=video 9 RTP/AVP 96",
-                            "a=mid:2", "a=sendonly", "a=content:slides", "a=x-velk-participant:bob",
-                            "m=video 9 RTP/AVP 96", "a=mid:3", "a=recvonly"});
+  const QString sdp =
+      crlf({"v=0", "m=audio 9 RTP/AVP 0", "a=mid:0", "a=x-velk-participant:ignored", "m=video 9 RTP/AVP 96",
+            "a=x-velk-participant:early", "a=mid:1", "a=x-velk-participant:alice", "a=x-velk-participant:alice2",
+            "m=video 9 RTP/AVP 96", "a=mid:2", "a=sendonly", "a=content:slides", "a=x-velk-participant:bob",
+            "m=video 9 RTP/AVP 96", "a=mid:3", "a=recvonly"});
   EXPECT_EQ(activeVideoMids(sdp), (QSet<QString>{"1", "2"}));
   EXPECT_EQ(slidesVideoMids(sdp), (QSet<QString>{"2"}));
   const QMap<QString, QString> want{{"1", "alice2"}, {"2", "bob"}};

@@ -136,12 +136,12 @@ TEST(SipTransport, BackoffAfterRepeatedFailures) {
 TEST(SipTransport, BackoffFormulaWithJitterAndCap) {
   double r = 0.0;
   auto b = tarn::platform::Backoff::doubling(500ms, 30000ms).jittered(0.2, [&] { return r; });
-  EXPECT_EQ(b.next(), 400ms);   // 500 x 0.8
+  EXPECT_EQ(b.next(), 400ms);  // 500 x 0.8
   r = 0.999999;
   EXPECT_EQ(b.next(), 1200ms);  // 1000 x 1.2
   r = 0.5;
   for (int i = 0; i < 5; ++i) b.next();
-  EXPECT_EQ(b.next(), 30000ms);  // capped
+  EXPECT_EQ(b.next(), 30000ms);           // capped
   for (int i = 0; i < 40; ++i) b.next();  // 2^k stays bounded
   EXPECT_EQ(b.next(), 30000ms);
   b.reset();
@@ -187,14 +187,15 @@ struct GatedConnector {
   QList<tarn::platform::Promise<void>> gates;
   int opened = 0;
   SipConnector make() {
-    return [this](const QUrl& url, const std::optional<QByteArray>& cert) -> QCoro::Task<std::shared_ptr<SipConnection>> {
-      tarn::platform::Promise<void> gate;
-      gates.append(gate);
-      co_await gate;
-      auto c = co_await openSipWebSocket(url, cert, *timers);
-      ++opened;
-      co_return c;
-    };
+    return
+        [this](const QUrl& url, const std::optional<QByteArray>& cert) -> QCoro::Task<std::shared_ptr<SipConnection>> {
+          tarn::platform::Promise<void> gate;
+          gates.append(gate);
+          co_await gate;
+          auto c = co_await openSipWebSocket(url, cert, *timers);
+          ++opened;
+          co_return c;
+        };
   }
 };
 
@@ -228,7 +229,8 @@ TEST(SipTransport, StopDuringAnAttemptClosesTheLateConnection) {
   EXPECT_EQ(f.transport.state(), TransportState::disconnected);
   gated.gates[0].resolve();
   ASSERT_TRUE(waitUntil([&] { return gated.opened == 1; }));
-  ASSERT_TRUE(waitUntil([&] { return !peer.sockets.isEmpty() && peer.sockets[0]->state() == QAbstractSocket::UnconnectedState; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return !peer.sockets.isEmpty() && peer.sockets[0]->state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_EQ(f.transport.state(), TransportState::disconnected);
   EXPECT_EQ(f.clock.pendingTimers(), 0);
 }
@@ -258,9 +260,9 @@ TEST(SipTransport, SecureSocketTrustsExactlyTheExtraCertificate) {
   openssl.start(QStringLiteral("openssl"),
                 {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                  QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
-                 QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                 QStringLiteral("subjectAltName=IP:127.0.0.1")});
+                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
+                 QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                 QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
   ASSERT_TRUE(openssl.waitForFinished(20000));
   ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
   QFile certFile(cert), keyFile(key);

@@ -48,7 +48,8 @@ SipMessage ok(const SipMessage& r, int expires) {
 SipMessage noReply() { return SipMessage::response(0, {}); }
 
 SipMessage challenge(const SipMessage& r, const char* nonce, bool stale = false, int status = 401) {
-  SipMessage m = answer(r, status, status == 401 ? QStringLiteral("Unauthorized") : QStringLiteral("Proxy Authentication Required"));
+  SipMessage m = answer(
+      r, status, status == 401 ? QStringLiteral("Unauthorized") : QStringLiteral("Proxy Authentication Required"));
   m.addHeader(status == 401 ? u"www-authenticate" : u"proxy-authenticate",
               QStringLiteral("Digest realm=\"example.test\", nonce=\"%1\", qop=\"auth\", algorithm=MD5%2")
                   .arg(QLatin1String(nonce), stale ? QStringLiteral(", stale=true") : QString()));
@@ -57,7 +58,8 @@ SipMessage challenge(const SipMessage& r, const char* nonce, bool stale = false,
 
 QString md5(const QString& s) { return tarn::platform::toHex(tarn::platform::md5(s.toUtf8())); }
 QString authParam(const QString& header, const char* name) {
-  return headerParam(QString(header).replace(QStringLiteral(", "), QStringLiteral(";")), QString::fromLatin1(name)).value_or(QString());
+  return headerParam(QString(header).replace(QStringLiteral(", "), QStringLiteral(";")), QString::fromLatin1(name))
+      .value_or(QString());
 }
 
 TEST(Registration, RegistersWithDigestRefreshesAndUnregisters) {
@@ -78,17 +80,20 @@ TEST(Registration, RegistersWithDigestRefreshesAndUnregisters) {
   ASSERT_EQ(sent.size(), 2u);
   const SipMessage& first = sent[0];
   EXPECT_EQ(first.requestUri(), "sip:example.test");
-  EXPECT_EQ(first.headerNames(), (QStringList{"via", "max-forwards", "from", "to", "call-id", "cseq", "contact", "expires",
-                                              "allow", "supported", "user-agent", "content-length"}));
+  EXPECT_EQ(first.headerNames(), (QStringList{"via", "max-forwards", "from", "to", "call-id", "cseq", "contact",
+                                              "expires", "allow", "supported", "user-agent", "content-length"}));
   EXPECT_TRUE(first.header(u"from")->startsWith("<sip:alice@example.test>;tag="));
   EXPECT_EQ(first.header(u"to"), "<sip:alice@example.test>");
   EXPECT_EQ(first.header(u"cseq"), "1 REGISTER");
   EXPECT_EQ(first.header(u"expires"), "600");
   EXPECT_EQ(first.headerValues(u"supported"), (QStringList{"path", "outbound", "gruu"}));
   EXPECT_EQ(first.header(u"user-agent"), "RadaRor velk-desktop/1.0");
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^<sip:[0-9a-f]{8}@[0-9a-f]{10}\\.invalid;transport=ws>;\\+sip\\.ice;reg-id=1;"
-                                                "\\+sip\\.instance=\"<urn:uuid:8f0e6a32-6d2b-4c6e-9e0e-0123456789ab>\"$"))
-                  .match(*first.header(u"contact")).hasMatch()) << first.header(u"contact")->toStdString();
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^<sip:[0-9a-f]{8}@[0-9a-f]{10}\\.invalid;transport=ws>;\\+sip\\.ice;reg-id=1;"
+                                        "\\+sip\\.instance=\"<urn:uuid:8f0e6a32-6d2b-4c6e-9e0e-0123456789ab>\"$"))
+          .match(*first.header(u"contact"))
+          .hasMatch())
+      << first.header(u"contact")->toStdString();
   EXPECT_FALSE(first.hasHeader(u"authorization"));
 
   const SipMessage& second = sent[1];
@@ -331,13 +336,16 @@ TEST(Registration, StopWaitsAtMostThreeSecondsForTheUnregister) {
 TEST(Registration, PushParametersInTheContact) {
   Registrar f([](const SipMessage& r, int) { return ok(r, 600); });
   EXPECT_TRUE(desktopPushContactParams(std::nullopt).isEmpty());
-  const auto params = desktopPushContactParams(DesktopPushToken{QStringLiteral("0a1b2c3d"), QStringLiteral("com.quorvane.velk.voip"), true});
+  const auto params = desktopPushContactParams(
+      DesktopPushToken{QStringLiteral("0a1b2c3d"), QStringLiteral("com.quorvane.velk.voip"), true});
   EXPECT_TRUE(f.ua.setContactParams(params));
   EXPECT_FALSE(f.ua.setContactParams(params));
   f.registerAndWait();
   ASSERT_TRUE(f.waitForRegisters(1));
-  EXPECT_TRUE(f.sent()[0].header(u"contact")->contains(
-      QStringLiteral(";transport=ws;pn-provider=apns;pn-param=com.quorvane.velk.voip;pn-prid=0a1b2c3d;velk-apns-env=sandbox>;+sip.ice")));
+  EXPECT_TRUE(f.sent()[0]
+                  .header(u"contact")
+                  ->contains(QStringLiteral(";transport=ws;pn-provider=apns;pn-param=com.quorvane.velk.voip;pn-prid="
+                                            "0a1b2c3d;velk-apns-env=sandbox>;+sip.ice")));
   EXPECT_EQ(desktopPushContactParams(DesktopPushToken{QStringLiteral("ab"), QStringLiteral("t"), false}).last().second,
             "production");
 }
@@ -377,14 +385,21 @@ TEST(Registration, GrantedExpiresReadsOurBindingOnly) {
     return m;
   };
   // A registrar echoes +sip.instance="<urn:uuid:...>" after the expires parameter.
-  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:u@%1;transport=ws>;expires=600;received=\"sip:127.0.0.1:5;transport=ws\";"
-                                                         "+sip.instance=\"<urn:uuid:x>\";reg-id=1").arg(host))),
+  EXPECT_EQ(ua.grantedExpires(withContact(
+                QStringLiteral("<sip:u@%1;transport=ws>;expires=600;received=\"sip:127.0.0.1:5;transport=ws\";"
+                               "+sip.instance=\"<urn:uuid:x>\";reg-id=1")
+                    .arg(host))),
             600);
-  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:o@other.invalid>;expires=100, <sip:u@%1>;expires=300").arg(host))), 300);
-  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:o@other.invalid>;expires=100"), QStringLiteral("120"))), 120);
+  EXPECT_EQ(ua.grantedExpires(
+                withContact(QStringLiteral("<sip:o@other.invalid>;expires=100, <sip:u@%1>;expires=300").arg(host))),
+            300);
+  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("<sip:o@other.invalid>;expires=100"), QStringLiteral("120"))),
+            120);
   EXPECT_FALSE(ua.grantedExpires(withContact({})));
   // Bindings without brackets, a quoted comma, and ours in a second Contact value.
-  EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("sip:o@other.invalid;expires=100, sip:u@%1;expires=300").arg(host))), 300);
+  EXPECT_EQ(
+      ua.grantedExpires(withContact(QStringLiteral("sip:o@other.invalid;expires=100, sip:u@%1;expires=300").arg(host))),
+      300);
   EXPECT_EQ(ua.grantedExpires(withContact(QStringLiteral("\"Desk, 2\" <sip:u@%1>;expires=250").arg(host))), 250);
   SipMessage two = withContact(QStringLiteral("<sip:o@other.invalid>;expires=100"));
   two.addHeader(u"contact", QStringLiteral("<sip:u@%1>;expires=45").arg(host));

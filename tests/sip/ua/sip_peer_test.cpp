@@ -59,7 +59,9 @@ class SipPeerTest : public ::testing::Test {
   bool registered(SipUserAgent& ua) {
     runTask(ua.start());
     tasks.push_back(ua.registerContact());
-    return waitUntil([&] { return ua.regStatus().state == RegState::registered || ua.regStatus().state == RegState::failed; }, 10s) &&
+    return waitUntil(
+               [&] { return ua.regStatus().state == RegState::registered || ua.regStatus().state == RegState::failed; },
+               10s) &&
            ua.regStatus().state == RegState::registered;
   }
   void TearDown() override {
@@ -82,11 +84,14 @@ TEST_F(SipPeerTest, HandshakeWithoutSipIsRetriedWithBackoff) {
   EXPECT_EQ(ua->transport().state(), TransportState::disconnected);
   EXPECT_EQ(clock.nextDue(), 500ms);
   clock.advance(500ms);
-  ASSERT_TRUE(waitUntil([&] { return ua->transport().state() == TransportState::disconnected && clock.nextDue() == 1000ms; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return ua->transport().state() == TransportState::disconnected && clock.nextDue() == 1000ms; }));
 }
 
 TEST_F(SipPeerTest, IntervalTooBriefWithMinExpires) {
-  script({QJsonObject{{"method", "REGISTER"}, {"status", 423}, {"reason", "Interval Too Brief"},
+  script({QJsonObject{{"method", "REGISTER"},
+                      {"status", 423},
+                      {"reason", "Interval Too Brief"},
                       {"headers", QJsonArray{header("Min-Expires", QStringLiteral("1800"))}}}});
   auto ua = makeAgent(peerUrl());
   ASSERT_TRUE(registered(*ua));
@@ -102,7 +107,9 @@ TEST_F(SipPeerTest, RetryAfterForms) {
   for (const Case c : {Case{"120 (maintenance)", 120000}, Case{"45;duration=300", 45000}, Case{"7200", 3600000},
                        Case{"0", 5000}, Case{"later", 5000}}) {
     server.reset();
-    script({QJsonObject{{"method", "REGISTER"}, {"status", 503}, {"reason", "Service Unavailable"},
+    script({QJsonObject{{"method", "REGISTER"},
+                        {"status", 503},
+                        {"reason", "Service Unavailable"},
                         {"headers", QJsonArray{header("Retry-After", QString::fromLatin1(c.value))}}}});
     auto ua = makeAgent(peerUrl());
     runTask(ua->start());
@@ -117,8 +124,10 @@ TEST_F(SipPeerTest, RetryAfterForms) {
 }
 
 TEST_F(SipPeerTest, FlowTimerSetsThePing) {
-  script({QJsonObject{{"method", "REGISTER"}, {"status", 200},
-                      {"headers", QJsonArray{header("Contact", QStringLiteral("{contact};expires=600")), header("Flow-Timer", QStringLiteral("12"))}}}});
+  script({QJsonObject{{"method", "REGISTER"},
+                      {"status", 200},
+                      {"headers", QJsonArray{header("Contact", QStringLiteral("{contact};expires=600")),
+                                             header("Flow-Timer", QStringLiteral("12"))}}}});
   auto ua = makeAgent(peerUrl());
   ASSERT_TRUE(registered(*ua));
   EXPECT_EQ(ua->transport().connection()->pingInterval(), 12s);
@@ -127,11 +136,15 @@ TEST_F(SipPeerTest, FlowTimerSetsThePing) {
 QJsonObject challengeRule(const QStringList& challenges) {
   QJsonArray headers;
   for (const QString& c : challenges) headers.append(header("WWW-Authenticate", c));
-  return QJsonObject{{"method", "REGISTER"}, {"status", 401}, {"reason", "Unauthorized"}, {"headers", headers}, {"times", -1}};
+  return QJsonObject{
+      {"method", "REGISTER"}, {"status", 401}, {"reason", "Unauthorized"}, {"headers", headers}, {"times", -1}};
 }
 
 QJsonObject acceptRule(const char* algorithm) {
-  return QJsonObject{{"method", "REGISTER"}, {"status", 200}, {"times", -1}, {"verify_password", "peer-secret"},
+  return QJsonObject{{"method", "REGISTER"},
+                     {"status", 200},
+                     {"times", -1},
+                     {"verify_password", "peer-secret"},
                      {"verify_algorithm", algorithm},
                      {"headers", QJsonArray{header("Contact", QStringLiteral("{contact};expires={expires}"))}}};
 }
@@ -139,25 +152,30 @@ QJsonObject acceptRule(const char* algorithm) {
 TEST_F(SipPeerTest, Md5AndSha256TogetherAnswersSha256) {
   // Verified answers first; every other REGISTER is challenged with both.
   script({acceptRule("SHA-256"),
-          challengeRule({QStringLiteral("Digest realm=\"example.test\", nonce=\"m5\", qop=\"auth\", algorithm=MD5"),
-                         QStringLiteral("Digest realm=\"example.test\", nonce=\"s2\", qop=\"auth\", algorithm=SHA-256")})});
+          challengeRule(
+              {QStringLiteral("Digest realm=\"example.test\", nonce=\"m5\", qop=\"auth\", algorithm=MD5"),
+               QStringLiteral("Digest realm=\"example.test\", nonce=\"s2\", qop=\"auth\", algorithm=SHA-256")})});
   auto ua = makeAgent(peerUrl());
   ASSERT_TRUE(registered(*ua));
 }
 
 TEST_F(SipPeerTest, AuthIntOnlyHashesTheBody) {
-  script({acceptRule("MD5"), challengeRule({QStringLiteral("Digest realm=\"example.test\", nonce=\"ai\", qop=\"auth-int\"")})});
+  script({acceptRule("MD5"),
+          challengeRule({QStringLiteral("Digest realm=\"example.test\", nonce=\"ai\", qop=\"auth-int\"")})});
   auto ua = makeAgent(peerUrl());
   ASSERT_TRUE(registered(*ua));
 
   // A request with a body: the peer checks the auth-int hash over it.
-  script({QJsonObject{{"method", "MESSAGE"}, {"status", 202}, {"reason", "Accepted"}, {"verify_password", "peer-secret"}},
-          QJsonObject{{"method", "MESSAGE"}, {"status", 403}, {"reason", "Bad Digest"}}});
+  script(
+      {QJsonObject{{"method", "MESSAGE"}, {"status", 202}, {"reason", "Accepted"}, {"verify_password", "peer-secret"}},
+       QJsonObject{{"method", "MESSAGE"}, {"status", 403}, {"reason", "Bad Digest"}}});
   DigestClient digest(QStringLiteral("alice"), QStringLiteral("peer-secret"));
-  SipMessage msg = ua->buildRequest(QStringLiteral("MESSAGE"), QStringLiteral("sip:bob@example.test"), SipUserAgent::newCallId(), 1,
-                                    QStringLiteral("<sip:alice@example.test>;tag=m1"), QStringLiteral("<sip:bob@example.test>"));
+  SipMessage msg =
+      ua->buildRequest(QStringLiteral("MESSAGE"), QStringLiteral("sip:bob@example.test"), SipUserAgent::newCallId(), 1,
+                       QStringLiteral("<sip:alice@example.test>;tag=m1"), QStringLiteral("<sip:bob@example.test>"));
   msg.setBody(QStringLiteral("hello, body"));
-  const auto challenge = DigestChallenge::parse(QStringLiteral("Digest realm=\"example.test\", nonce=\"ai\", qop=\"auth-int\""));
+  const auto challenge =
+      DigestChallenge::parse(QStringLiteral("Digest realm=\"example.test\", nonce=\"ai\", qop=\"auth-int\""));
   msg.addHeader(u"authorization", digest.authorize(*challenge, msg.method(), msg.requestUri(), msg.body()));
   EXPECT_EQ(runTask(ua->sendRequest(msg)).statusCode(), 202);
 }
@@ -167,9 +185,10 @@ TEST_F(SipPeerTest, FramesAtTheSizeLimitAndBadUtf8) {
   runTask(ua->start());
   ASSERT_TRUE(waitUntil([&] { return ua->transport().state() == TransportState::connected; }));
   auto options = [](int cseq, const QString& extra) {
-    return QStringLiteral("OPTIONS sip:alice@example.test SIP/2.0\r\nVia: SIP/2.0/WS 127.0.0.1;branch=z9hG4bKp%1\r\n"
-                          "From: <sip:peer@example.test>;tag=p\r\nTo: <sip:alice@example.test>\r\nCall-ID: big\r\n"
-                          "CSeq: %1 OPTIONS\r\n%2\r\n")
+    return QStringLiteral(
+               "OPTIONS sip:alice@example.test SIP/2.0\r\nVia: SIP/2.0/WS 127.0.0.1;branch=z9hG4bKp%1\r\n"
+               "From: <sip:peer@example.test>;tag=p\r\nTo: <sip:alice@example.test>\r\nCall-ID: big\r\n"
+               "CSeq: %1 OPTIONS\r\n%2\r\n")
         .arg(cseq)
         .arg(extra);
   };
@@ -180,7 +199,9 @@ TEST_F(SipPeerTest, FramesAtTheSizeLimitAndBadUtf8) {
   ASSERT_EQ(padded(1, 65535).size(), 65535);
   post("/_sip/send", QJsonObject{{"text", padded(1, 65535)}});
   post("/_sip/send", QJsonObject{{"text", padded(2, 65536)}});
-  post("/_sip/send", QJsonObject{{"base64", QString::fromLatin1(options(3, QStringLiteral("X-Junk: \xff\xfe end\r\n")).toLatin1().toBase64())}});
+  post("/_sip/send",
+       QJsonObject{{"base64", QString::fromLatin1(
+                                  options(3, QStringLiteral("X-Junk: \xff\xfe end\r\n")).toLatin1().toBase64())}});
   post("/_sip/send", QJsonObject{{"text", options(4, {})}});
   QList<qint64> answered;
   ASSERT_TRUE(waitUntil([&] {

@@ -20,7 +20,8 @@ struct Pending {
 std::unique_ptr<Pending> launch(SipUserAgent& ua, SipMessage request, SipUserAgent::ProvisionalCallback cb = {}) {
   auto p = std::make_unique<Pending>();
   auto* raw = p.get();
-  p->task = [](SipUserAgent& ua, SipMessage r, SipUserAgent::ProvisionalCallback cb, Pending* out) -> QCoro::Task<void> {
+  p->task = [](SipUserAgent& ua, SipMessage r, SipUserAgent::ProvisionalCallback cb,
+               Pending* out) -> QCoro::Task<void> {
     auto sending = ua.sendRequest(std::move(r), std::move(cb));
     out->response = co_await std::move(sending);
   }(ua, std::move(request), std::move(cb), raw);
@@ -28,23 +29,28 @@ std::unique_ptr<Pending> launch(SipUserAgent& ua, SipMessage request, SipUserAge
 }
 
 SipMessage request(SipUserAgent& ua, const char* method) {
-  return ua.buildRequest(QString::fromLatin1(method), QStringLiteral("sip:bob@example.test"), SipUserAgent::newCallId(), 1,
-                         QStringLiteral("<sip:alice@example.test>;tag=a1"), QStringLiteral("<sip:bob@example.test>"));
+  return ua.buildRequest(QString::fromLatin1(method), QStringLiteral("sip:bob@example.test"), SipUserAgent::newCallId(),
+                         1, QStringLiteral("<sip:alice@example.test>;tag=a1"),
+                         QStringLiteral("<sip:bob@example.test>"));
 }
 
 TEST(SipUserAgent, RequestShapeAndIdentity) {
   UaFixture f;
   const SipMessage r = request(f.ua, "INVITE");
-  EXPECT_EQ(r.headerNames(),
-            (QStringList{"via", "max-forwards", "from", "to", "call-id", "cseq", "user-agent"}));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^SIP/2\\.0/WS [0-9a-f]{10}\\.invalid;branch=z9hG4bK[0-9a-f]{16};rport$"))
-                  .match(*r.header(u"via")).hasMatch()) << r.header(u"via")->toStdString();
+  EXPECT_EQ(r.headerNames(), (QStringList{"via", "max-forwards", "from", "to", "call-id", "cseq", "user-agent"}));
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^SIP/2\\.0/WS [0-9a-f]{10}\\.invalid;branch=z9hG4bK[0-9a-f]{16};rport$"))
+          .match(*r.header(u"via"))
+          .hasMatch())
+      << r.header(u"via")->toStdString();
   EXPECT_NE(topViaBranch(r), topViaBranch(request(f.ua, "INVITE")));
   EXPECT_EQ(r.header(u"cseq"), "1 INVITE");
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{20}@[0-9a-f]{6}$")).match(SipUserAgent::newCallId()).hasMatch());
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^[0-9a-f]{20}@[0-9a-f]{6}$")).match(SipUserAgent::newCallId()).hasMatch());
   EXPECT_TRUE(SipUserAgent::newCallId().endsWith(u'@' + SipUserAgent::processSuffix()));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^sip:[0-9a-f]{8}@[0-9a-f]{10}\\.invalid;transport=ws;ob$"))
-                  .match(f.ua.outboundContact()).hasMatch());
+                  .match(f.ua.outboundContact())
+                  .hasMatch());
   EXPECT_EQ(f.ua.contactHeader(), u'<' + f.ua.outboundContact() + u'>');
   SipUaConfig secure = testConfig(QUrl(QStringLiteral("wss://sip.example.test/ws")));
   tarn::platform::FakeClock clock;
@@ -149,7 +155,8 @@ TEST(SipUserAgent, FinalErrorToInviteIsAcknowledged) {
   EXPECT_EQ(ack.header(u"cseq"), "1 ACK");
   EXPECT_EQ(ack.header(u"route"), "<sip:proxy.example.test;lr>");
   EXPECT_EQ(ack.requestUri(), invite.requestUri());
-  EXPECT_EQ(ack.headerNames(), (QStringList{"via", "route", "max-forwards", "from", "to", "call-id", "cseq", "content-length"}));
+  EXPECT_EQ(ack.headerNames(),
+            (QStringList{"via", "route", "max-forwards", "from", "to", "call-id", "cseq", "content-length"}));
 }
 
 TEST(SipUserAgent, UnserialisableRequestThrows) {
@@ -181,7 +188,8 @@ TEST(SipUserAgent, AnswersOptionsAndStrayRequests) {
   ASSERT_TRUE(waitUntil([&] { return lastResponse(f.peer).has_value(); }));
   SipMessage ok = *lastResponse(f.peer);
   EXPECT_EQ(ok.statusCode(), 200);
-  EXPECT_EQ(ok.headerValues(u"allow").join(QStringLiteral(", ")), "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, UPDATE, NOTIFY");
+  EXPECT_EQ(ok.headerValues(u"allow").join(QStringLiteral(", ")),
+            "INVITE, ACK, CANCEL, BYE, OPTIONS, INFO, UPDATE, NOTIFY");
   EXPECT_EQ(ok.header(u"accept"), "application/sdp");
   EXPECT_EQ(ok.toTag()->size(), 8);
   EXPECT_EQ(ok.header(u"cseq"), "5 OPTIONS");
@@ -204,8 +212,10 @@ TEST(SipUserAgent, AnswersOptionsAndStrayRequests) {
     f.peer.sendText(QString::fromLatin1(c.frame).replace(QStringLiteral("%HEAD"), QLatin1String(kServerHead)));
     // An OPTIONS after each frame shows that the frame was handled (or ignored) in order.
     f.peer.sendText(serverRequest("OPTIONS", "<sip:alice@example.test>", "9 OPTIONS"));
-    ASSERT_TRUE(waitUntil([&] { return lastResponse(f.peer) && lastResponse(f.peer)->header(u"cseq") == u"9 OPTIONS" &&
-                                       f.peer.received.size() > before; }));
+    ASSERT_TRUE(waitUntil([&] {
+      return lastResponse(f.peer) && lastResponse(f.peer)->header(u"cseq") == u"9 OPTIONS" &&
+             f.peer.received.size() > before;
+    }));
     std::vector<int> statuses;
     for (size_t i = before; i < f.peer.received.size(); ++i)
       if (f.peer.received[i].isResponse() && f.peer.received[i].cseqMethod() != u"OPTIONS")
@@ -266,8 +276,9 @@ TEST(SipUserAgent, IncomingInviteGoesToItsDialog) {
   f.peer.sendText(serverRequest("INFO", "<sip:alice@example.test>;tag=local1", "2 INFO"));
   f.peer.sendText(serverRequest("INFO", "<sip:alice@example.test>;tag=other", "3 INFO"));
   f.peer.sendText(serverRequest("CANCEL", "<sip:alice@example.test>", "1 CANCEL"));
-  f.peer.sendText(QStringLiteral("SIP/2.0 200 OK\r\nVia: SIP/2.0/WS x.invalid;branch=z9hG4bKgone\r\nFrom: <sip:a@x>;tag=1\r\n"
-                                 "To: <sip:b@x>;tag=2\r\nCall-ID: srv-call\r\nCSeq: 1 INVITE\r\n\r\n"));
+  f.peer.sendText(
+      QStringLiteral("SIP/2.0 200 OK\r\nVia: SIP/2.0/WS x.invalid;branch=z9hG4bKgone\r\nFrom: <sip:a@x>;tag=1\r\n"
+                     "To: <sip:b@x>;tag=2\r\nCall-ID: srv-call\r\nCSeq: 1 INVITE\r\n\r\n"));
   ASSERT_TRUE(waitUntil([&] { return dialog->log.size() == 6; }));
   EXPECT_EQ(dialog->log, (QStringList{"ringing", "retransmission", "ack", "INFO", "cancel", "resendAck 200"}));
   EXPECT_EQ(f.ua.sessionCount(), 1);
@@ -311,7 +322,8 @@ TEST(SipTrace, NoSecretsInTraceLines) {
     EXPECT_FALSE(t.contains(QLatin1String(secret))) << secret << "\n" << t.toStdString();
   EXPECT_TRUE(t.contains(QStringLiteral("pn-provider=apns")));
   EXPECT_TRUE(t.contains(QStringLiteral("<redacted>")));
-  EXPECT_FALSE(traceUnparsed(QStringLiteral("X sip:a;pn-prid=deadbeefcafe\r\nAuthorization: Digest response=\"1\"")).contains(u"dead"));
+  EXPECT_FALSE(traceUnparsed(QStringLiteral("X sip:a;pn-prid=deadbeefcafe\r\nAuthorization: Digest response=\"1\""))
+                   .contains(u"dead"));
   EXPECT_FALSE(traceUnparsed(QStringLiteral("X\r\nAuthorization: Digest response=\"1\"")).contains(u"Authorization"));
 }
 

@@ -79,8 +79,8 @@ void checkEnumeration(const QString& printed, const char* listed) {
   EXPECT_EQ(fromName<E>(QString()), std::nullopt);
 
   if constexpr (wire) {
-    for (const QString& odd : {QStringLiteral("value_from_a_newer_server"), QString(), QStringLiteral("$unknown"),
-                               QStringLiteral(" ")}) {
+    for (const QString& odd :
+         {QStringLiteral("value_from_a_newer_server"), QString(), QStringLiteral("$unknown"), QStringLiteral(" ")}) {
       EXPECT_EQ(fromWire<E>(odd), E::unknownValue) << odd.toStdString();
     }
     // An unknown value read from JSON writes back exactly as it came.

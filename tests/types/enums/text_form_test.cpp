@@ -1,7 +1,7 @@
+#include "app/types/enums/text_form.h"
 #include "app/types/enums/platform_call_enums.h"
 #include "app/types/enums/server_model_enums.h"
 #include "app/types/enums/service_admin_enums.h"
-#include "app/types/enums/text_form.h"
 #include "app/types/enums/value_record.h"
 #include "app/types/enums/version_number.h"
 
@@ -42,7 +42,12 @@ struct RegStatus {
   std::optional<RegFailure> failure;
   std::optional<int> sipStatus, expires;
   QString toString() const {
-    return TextForm(u"RegStatus", u" ").add(state).addOptional(failure).addOptional(sipStatus).addOptional(u"expires=", expires).str();
+    return TextForm(u"RegStatus", u" ")
+        .add(state)
+        .addOptional(failure)
+        .addOptional(sipStatus)
+        .addOptional(u"expires=", expires)
+        .str();
   }
 };
 
@@ -58,14 +63,15 @@ struct CaptionLine {
 
 TEST(TextForm, SecretFieldsNeverPrint) {
   const QString secret = QStringLiteral("hunter2-s3cret");
-  const SipAccountConfig config{QStringLiteral("201"), QStringLiteral("pbx.example"), QStringLiteral("wss://pbx.example/ws"),
-                                SecretText(secret)};
+  const SipAccountConfig config{QStringLiteral("201"), QStringLiteral("pbx.example"),
+                                QStringLiteral("wss://pbx.example/ws"), SecretText(secret)};
   const QString text = config.toString();
   EXPECT_EQ(text, QStringLiteral("SipAccountConfig(201@pbx.example via wss://pbx.example/ws, <redacted>)"));
   EXPECT_FALSE(text.contains(secret));
   EXPECT_EQ(textOf(SecretText(secret)), QStringLiteral("<redacted>"));
   EXPECT_EQ(textOf(std::optional<SecretText>(SecretText(secret))), QStringLiteral("<redacted>"));
-  EXPECT_EQ(textOf(QList<SecretText>{SecretText(secret), SecretText(secret)}), QStringLiteral("[<redacted>, <redacted>]"));
+  EXPECT_EQ(textOf(QList<SecretText>{SecretText(secret), SecretText(secret)}),
+            QStringLiteral("[<redacted>, <redacted>]"));
   EXPECT_EQ(SecretText(secret).toString(), QStringLiteral("<redacted>"));
   EXPECT_EQ(SecretText(secret).reveal(), secret);
 }
@@ -73,7 +79,8 @@ TEST(TextForm, SecretFieldsNeverPrint) {
 TEST(TextForm, OptionalPartsAreLeftOutWithTheirSeparator) {
   const PushTokens none;
   EXPECT_EQ(none.toString(), QStringLiteral("PushTokens(none, no alert, production)"));
-  const PushTokens both{SecretText(QStringLiteral("aa11")), SecretText(QStringLiteral("bb22")), ApnsEnvironment::sandbox};
+  const PushTokens both{SecretText(QStringLiteral("aa11")), SecretText(QStringLiteral("bb22")),
+                        ApnsEnvironment::sandbox};
   EXPECT_EQ(both.toString(), QStringLiteral("PushTokens(<redacted>, alert <redacted>, sandbox)"));
 
   EXPECT_EQ(RegStatus{}.toString(), QStringLiteral("RegStatus(unregistered)"));
@@ -92,7 +99,8 @@ TEST(TextForm, PartsPrintPlainly) {
   EXPECT_EQ(textOf(CallState::held), QStringLiteral("held"));  // bare member name inside a record
   EXPECT_EQ(textOf(WireEnum<TrunkState>(TrunkState::registrationFailed)), QStringLiteral("registrationFailed"));
   EXPECT_EQ(textOf(std::optional<int>()), QStringLiteral("null"));
-  EXPECT_EQ(textOf(QList<AudioRoute>{AudioRoute::earpiece, AudioRoute::speaker}), QStringLiteral("[earpiece, speaker]"));
+  EXPECT_EQ(textOf(QList<AudioRoute>{AudioRoute::earpiece, AudioRoute::speaker}),
+            QStringLiteral("[earpiece, speaker]"));
   EXPECT_EQ(TextForm(u"MediaState").add(u"muted: ", true).add(u"videoOff: ", false).str(),
             QStringLiteral("MediaState(muted: true, videoOff: false)"));
 }
@@ -102,12 +110,15 @@ TEST(TextForm, StyledRunsAndSipMessages) {
   EXPECT_EQ(styledRunText(true, true, true, QStringLiteral("x")), QStringLiteral("bic(x)"));
   EXPECT_EQ(styledRunText(true, false, true, QStringLiteral("a b")), QStringLiteral("bc(a b)"));
 
-  EXPECT_EQ(sipRequestText(QStringLiteral("INVITE"), QStringLiteral("314 INVITE")), QStringLiteral("INVITE (cseq 314)"));
+  EXPECT_EQ(sipRequestText(QStringLiteral("INVITE"), QStringLiteral("314 INVITE")),
+            QStringLiteral("INVITE (cseq 314)"));
   EXPECT_EQ(sipRequestText(QStringLiteral("OPTIONS"), std::nullopt), QStringLiteral("OPTIONS (cseq 0)"));
   EXPECT_EQ(sipRequestText(QStringLiteral("BYE"), QStringLiteral("junk BYE")), QStringLiteral("BYE (cseq 0)"));
-  EXPECT_EQ(sipResponseText(180, QStringLiteral("Ringing"), QStringLiteral("1 invite")), QStringLiteral("180 Ringing (INVITE)"));
+  EXPECT_EQ(sipResponseText(180, QStringLiteral("Ringing"), QStringLiteral("1 invite")),
+            QStringLiteral("180 Ringing (INVITE)"));
   EXPECT_EQ(sipResponseText(200, QStringLiteral("OK"), QStringLiteral("7")), QStringLiteral("200 OK ()"));
-  EXPECT_EQ(sipResponseText(408, QStringLiteral("Request Timeout"), std::nullopt), QStringLiteral("408 Request Timeout ()"));
+  EXPECT_EQ(sipResponseText(408, QStringLiteral("Request Timeout"), std::nullopt),
+            QStringLiteral("408 Request Timeout ()"));
 }
 
 TEST(ValueRecord, EqualityAndHashFollowEveryField) {
@@ -126,7 +137,8 @@ TEST(ValueRecord, EqualityAndHashFollowEveryField) {
   QSet<CaptionLine> set{a, b, a};
   EXPECT_EQ(set.size(), 2);
 
-  const SipAccountConfig c1{QStringLiteral("u"), QStringLiteral("d"), QStringLiteral("w"), SecretText(QStringLiteral("p1"))};
+  const SipAccountConfig c1{QStringLiteral("u"), QStringLiteral("d"), QStringLiteral("w"),
+                            SecretText(QStringLiteral("p1"))};
   SipAccountConfig c2 = c1;
   EXPECT_EQ(c1, c2);
   c2.password = SecretText(QStringLiteral("p2"));

@@ -14,9 +14,9 @@ namespace tarn::admin {
 class AdminFailure : public std::runtime_error {
  public:
   AdminFailure(QString code, std::optional<int> status);
-  const QString& code() const { return code_; }             // the server's code, "" when none
+  const QString& code() const { return code_; }                 // the server's code, "" when none
   const std::optional<int>& status() const { return status_; }  // none when no reply arrived
-  QString toString() const;  // "AdminFailure(VELK-USER-EMAIL-TAKEN, 409)"
+  QString toString() const;                                     // "AdminFailure(VELK-USER-EMAIL-TAKEN, 409)"
   auto fields() const { return std::tie(code_, status_); }
   TARN_VALUE_RECORD(AdminFailure)
 

@@ -59,7 +59,8 @@ void LinkSignInViewModel::apply(const LinkSignInView& view) {
   if (busy_) shownBusy_ = true;
   // A link that ended without signing in (failed or turned away) leaves no progress view behind
   // for a later form sign-in.
-  else if (!signedIn_) shownBusy_ = false;
+  else if (!signedIn_)
+    shownBusy_ = false;
   // The last server shown stays while none is known.
   if (view.server) server_ = *view.server;
   failure_ = view.failure;

@@ -10,8 +10,8 @@
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/platform/state/view_model.h"
 
-#include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QString>
 
 namespace tarn::admin {
 

@@ -38,7 +38,8 @@ OnboardingFailure failureOfExchange(const auth::AuthException& e) {
   if (e.code == u"VELK-ONBOARDING-TOKEN-EXPIRED" || e.code == u"VELK-ONBOARDING-TOKEN-INVALID")
     return {OnboardingFailureKind::tokenInvalid, code};
   if (e.code == u"VELK-NO-EXTENSION") return {OnboardingFailureKind::noExtension, code};
-  if (e.code == u"VELK-ROUTE-NOT-FOUND" || e.status == 404 || e.status == 405) return {OnboardingFailureKind::notTarnServer, code};
+  if (e.code == u"VELK-ROUTE-NOT-FOUND" || e.status == 404 || e.status == 405)
+    return {OnboardingFailureKind::notTarnServer, code};
   if (e.kind == auth::AuthFailureKind::rateLimited) return {OnboardingFailureKind::rateLimited, code};
   return {OnboardingFailureKind::server, code};
 }
@@ -51,20 +52,28 @@ const platform::Provider<LinkSource> incomingLinksProvider(QStringLiteral("incom
   return LinkSource([](LinkListener) { return std::function<void()>([] {}); });
 });
 
-const platform::Provider<LaunchLinkGetter> initialLinkGetterProvider(QStringLiteral("initialLinkGetterProvider"), [](platform::Ref&) {
-  return LaunchLinkGetter([]() -> QCoro::Task<std::optional<QUrl>> { co_return std::nullopt; });
-});
+const platform::Provider<LaunchLinkGetter> initialLinkGetterProvider(
+    QStringLiteral("initialLinkGetterProvider"), [](platform::Ref&) {
+      return LaunchLinkGetter([]() -> QCoro::Task<std::optional<QUrl>> { co_return std::nullopt; });
+    });
 
 const platform::Provider<platform::Router*> linkRouterProvider(QStringLiteral("linkRouterProvider"),
-                                                               [](platform::Ref&) { return platform::Router::of(nullptr); });
+                                                               [](platform::Ref&) {
+                                                                 return platform::Router::of(nullptr);
+                                                               });
 
-const platform::Provider<LinkClock> linkQueueClockProvider(QStringLiteral("linkQueueClockProvider"), [](platform::Ref&) {
-  return LinkClock([] { return platform::systemClock().now().toMSecsSinceEpoch(); });
-});
+const platform::Provider<LinkClock> linkQueueClockProvider(QStringLiteral("linkQueueClockProvider"),
+                                                           [](platform::Ref&) {
+                                                             return LinkClock([] {
+                                                               return platform::systemClock().now().toMSecsSinceEpoch();
+                                                             });
+                                                           });
 
-const platform::Provider<QString> onboardingClientProvider(QStringLiteral("onboardingClientProvider"), [](platform::Ref&) {
-  return auth::clientString(QCoreApplication::applicationVersion());
-});
+const platform::Provider<QString> onboardingClientProvider(QStringLiteral("onboardingClientProvider"),
+                                                           [](platform::Ref&) {
+                                                             return auth::clientString(
+                                                                 QCoreApplication::applicationVersion());
+                                                           });
 
 // ---- small routines ----
 
@@ -79,7 +88,8 @@ QString linkServerHost(const QUrl& link) {
   const QString server = QUrlQuery(link).queryItemValue(QStringLiteral("server"), QUrl::FullyDecoded);
   if (server.isEmpty()) return {};
   // A bare host ("pbx.example.com") is a server address too.
-  const QUrl url = QUrl(server.contains(QLatin1String("://")) ? server : QStringLiteral("https://") + server, QUrl::StrictMode);
+  const QUrl url =
+      QUrl(server.contains(QLatin1String("://")) ? server : QStringLiteral("https://") + server, QUrl::StrictMode);
   return url.isValid() ? url.host() : QString();
 }
 
@@ -260,24 +270,26 @@ QCoro::Task<OnboardingOutcome> OnboardingExchange::onboard(QUrl link, bool confi
   co_return OnboardingOutcome::deviceReady;
 }
 
-const platform::NotifierProvider<OnboardingExchange> onboardingExchangeProvider(QStringLiteral("onboardingExchangeProvider"));
+const platform::NotifierProvider<OnboardingExchange> onboardingExchangeProvider(
+    QStringLiteral("onboardingExchangeProvider"));
 
 // ---- the view ----
 
-const platform::Provider<LinkSignInView> linkSignInViewProvider(QStringLiteral("linkSignInViewProvider"), [](platform::Ref& ref) {
-  const std::optional<QString> held = ref.watch(linkSignInServerProvider);
-  const QList<QUrl> queued = ref.watch(pendingOnboardingLinksProvider);
-  const std::optional<OnboardingFailure> failure = ref.watch(linkSignInFailureProvider);
-  const QUrl* firstOnboard = nullptr;
-  for (const QUrl& link : queued)
-    if (isOnboardLink(link)) {
-      firstOnboard = &link;
-      break;
-    }
-  if (!held && !firstOnboard) return LinkSignInView{false, std::nullopt, failure};
-  const QString server = held ? *held : linkServerHost(*firstOnboard);
-  return LinkSignInView{true, server.isEmpty() ? std::nullopt : std::optional<QString>(server), std::nullopt};
-});
+const platform::Provider<LinkSignInView> linkSignInViewProvider(
+    QStringLiteral("linkSignInViewProvider"), [](platform::Ref& ref) {
+      const std::optional<QString> held = ref.watch(linkSignInServerProvider);
+      const QList<QUrl> queued = ref.watch(pendingOnboardingLinksProvider);
+      const std::optional<OnboardingFailure> failure = ref.watch(linkSignInFailureProvider);
+      const QUrl* firstOnboard = nullptr;
+      for (const QUrl& link : queued)
+        if (isOnboardLink(link)) {
+          firstOnboard = &link;
+          break;
+        }
+      if (!held && !firstOnboard) return LinkSignInView{false, std::nullopt, failure};
+      const QString server = held ? *held : linkServerHost(*firstOnboard);
+      return LinkSignInView{true, server.isEmpty() ? std::nullopt : std::optional<QString>(server), std::nullopt};
+    });
 
 // ---- the handler ----
 
@@ -357,8 +369,11 @@ QCoro::Task<void> OnboardingLinkHandler::handleLink(QUrl link) {
       if (router) router->go(QStringLiteral("/login"));
       break;
     case OnboardingOutcome::declined:
-    case OnboardingOutcome::ignored: handledAt_.remove(key); break;
-    default: break;
+    case OnboardingOutcome::ignored:
+      handledAt_.remove(key);
+      break;
+    default:
+      break;
   }
 }
 

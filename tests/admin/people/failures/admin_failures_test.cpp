@@ -18,7 +18,7 @@ TEST(AdminFailures, TextForms) {
 }
 
 TEST(AdminFailures, EqualityAndHashTakeEveryField) {
-  expectValueRecord(AdminFailure("VELK-X", 409), {AdminFailure("VELK-Y", 409), AdminFailure("VELK-X", 412),
-                                                 AdminFailure("VELK-X", std::nullopt)});
+  expectValueRecord(AdminFailure("VELK-X", 409),
+                    {AdminFailure("VELK-Y", 409), AdminFailure("VELK-X", 412), AdminFailure("VELK-X", std::nullopt)});
   expectValueRecord(UpgradeUnavailable(), {});
 }

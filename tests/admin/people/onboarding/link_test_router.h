@@ -4,7 +4,8 @@
 
 inline tarn::platform::Router::Options linkTestRouterOptions() {
   tarn::platform::Router::Options o;
-  o.routes = {{QStringLiteral("/"), QStringLiteral("root")}, {QStringLiteral("/login"), QStringLiteral("login")},
+  o.routes = {{QStringLiteral("/"), QStringLiteral("root")},
+              {QStringLiteral("/login"), QStringLiteral("login")},
               {QStringLiteral("/home"), QStringLiteral("home")}};
   return o;
 }

@@ -165,34 +165,42 @@ TEST_F(OnboardingExchangeTest, RefusedLinksShowTheirFailureAndStoreNothing) {
 }
 
 TEST_F(OnboardingExchangeTest, AServerThatIsNotVelkAndOneThatFailsGiveTheirKinds) {
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"status", 404},
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/auth/onboarding/exchange"},
+                              {"status", 404},
                               {"body", QJsonObject{{"code", "VELK-ROUTE-NOT-FOUND"}}}});
   open(onboardLink(kGood));
   ASSERT_TRUE(waitUntil([&] { return c.read(linkSignInFailureProvider).has_value(); }));
   EXPECT_EQ(c.read(linkSignInFailureProvider)->kind, OnboardingFailureKind::notTarnServer);
   server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"status", 503}});
   open(onboardLink(kUsed));
-  ASSERT_TRUE(waitUntil([&] { return c.read(linkSignInFailureProvider) &&
-                                     c.read(linkSignInFailureProvider)->kind == OnboardingFailureKind::server; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return c.read(linkSignInFailureProvider) &&
+           c.read(linkSignInFailureProvider)->kind == OnboardingFailureKind::server;
+  }));
   EXPECT_TRUE(storedNothing());
 }
 
 TEST_F(OnboardingExchangeTest, TwoOnboardLinksTogetherTheSecondIsIgnoredWhileTheFirstRuns) {
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 300}});
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 300}});
   const QString second = onboardLink(kUsed);
   c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
   c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(second));
   ASSERT_TRUE(waitUntil([&] { return auth::isSignedIn(auth.state()); }));
   EXPECT_EQ(c.read(linkSignInFailureProvider), std::nullopt);  // the used link never reached the server
   int exchanges = 0;
-  for (const QJsonValue& v : server.requests()) exchanges += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
+  for (const QJsonValue& v : server.requests())
+    exchanges += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
   EXPECT_EQ(exchanges, 1);
 }
 
 TEST_F(OnboardingExchangeTest, ALinkTurnedAwayWhileAnotherRunsLeavesThatLinksProgressView) {
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 400}});
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 400}});
   c.readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
-  c.readNotifier(pendingOnboardingLinksProvider).add(QUrl("velk://onboard?server=https%3A%2F%2Fother.example.com&token=" + kUsed));
+  c.readNotifier(pendingOnboardingLinksProvider)
+      .add(QUrl("velk://onboard?server=https%3A%2F%2Fother.example.com&token=" + kUsed));
   ASSERT_TRUE(waitUntil([&] { return c.read(pendingOnboardingLinksProvider).isEmpty(); }));
   test::spin();
   ASSERT_TRUE(c.read(onboardingExchangeProvider).busy);
@@ -202,7 +210,8 @@ TEST_F(OnboardingExchangeTest, ALinkTurnedAwayWhileAnotherRunsLeavesThatLinksPro
 }
 
 TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNothingAfterwards) {
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 400}});
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/auth/onboarding/exchange"}, {"mode", "delay"}, {"delay_ms", 400}});
   auto other = std::make_unique<platform::ProviderContainer>(overrides());
   (void)other->read(onboardingLinkHandlerProvider);
   platform::Subscription yes = other->listen(onboardingExchangeProvider, [&](const OnboardingExchangeState& state) {
@@ -211,7 +220,8 @@ TEST_F(OnboardingExchangeTest, DisposingTheContainerWhileAnExchangeRunsTouchesNo
   });
   test::spin();
   other->readNotifier(pendingOnboardingLinksProvider).add(QUrl(onboardLink(kGood)));
-  ASSERT_TRUE(waitUntil([&] { return other->read(linkSignInViewProvider).busy && other->read(onboardingExchangeProvider).busy; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return other->read(linkSignInViewProvider).busy && other->read(onboardingExchangeProvider).busy; }));
   yes = {};
   other.reset();
   test::spin(std::chrono::milliseconds(800));
@@ -235,7 +245,9 @@ TEST_F(OnboardingExchangeTest, SingleSignOnOpensTheServersAddressAndTheReturnLin
 }
 
 TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSignsIn) {
-  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 401},
+  server.setRoute(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/auth/login"},
+                              {"status", 401},
                               {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
   screen.setServer(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
@@ -256,9 +268,12 @@ TEST_F(OnboardingExchangeTest, DuoIsOfferedWhenTheServerAsksAndItsReturnLinkSign
 }
 
 TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtAnythingButTheWebIsRefused) {
-  for (const char* address : {"http://idp.example.com/authorize", "wss://idp.example.com/authorize", "ws://localhost/authorize",
-                              "ws://127.0.0.1/authorize", "ftp://idp.example.com/authorize", "file:///etc/passwd"}) {
-    server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/oidc/start"}, {"status", 200},
+  for (const char* address :
+       {"http://idp.example.com/authorize", "wss://idp.example.com/authorize", "ws://localhost/authorize",
+        "ws://127.0.0.1/authorize", "ftp://idp.example.com/authorize", "file:///etc/passwd"}) {
+    server.setRoute(QJsonObject{{"method", "POST"},
+                                {"path", "/api/v1/auth/oidc/start"},
+                                {"status", 200},
                                 {"body", QJsonObject{{"authorization_url", address}, {"binding", "b"}}}});
     screen.setServer(server.baseUrl());
     EXPECT_FALSE(runTask(screen.beginSso())) << address;
@@ -269,12 +284,13 @@ TEST_F(OnboardingExchangeTest, AStartReplyThatPointsTheBrowserAtAnythingButTheWe
 }
 
 TEST_F(OnboardingExchangeTest, ABrowserThatDoesNotOpenOrFailsOddlyLeavesTheFormUsableWithAnError) {
-  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 401},
+  server.setRoute(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/auth/login"},
+                              {"status", 401},
                               {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
   auth::ExternalSignIn noBrowser{auth, QStringLiteral("1.2.3"), [](const QUrl&) { return false; }};
-  auth::ExternalSignIn brokenBrowser{auth, QStringLiteral("1.2.3"), [](const QUrl&) -> bool {
-                                       throw std::runtime_error("the launcher broke");
-                                     }};
+  auth::ExternalSignIn brokenBrowser{auth, QStringLiteral("1.2.3"),
+                                     [](const QUrl&) -> bool { throw std::runtime_error("the launcher broke"); }};
   screen.setServer(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
   screen.setPassword(QStringLiteral("demo"));
@@ -295,7 +311,9 @@ TEST_F(OnboardingExchangeTest, ABrowserThatDoesNotOpenOrFailsOddlyLeavesTheFormU
 }
 
 TEST_F(OnboardingExchangeTest, AWaitingBrowserSignInCanBeGivenUpOrStartedAgainAndAClearedFormDropsIt) {
-  server.setRoute(QJsonObject{{"method", "POST"}, {"path", "/api/v1/auth/login"}, {"status", 401},
+  server.setRoute(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/auth/login"},
+                              {"status", 401},
                               {"body", QJsonObject{{"code", "VELK-DUO-REQUIRED"}, {"status", 401}}}});
   screen.setServer(server.baseUrl());
   screen.setEmail(QStringLiteral("demo@example.com"));
@@ -449,7 +467,8 @@ TEST_F(OnboardingExchangeTest, AnOnboardLinkNeverTakesTheSignedInAccountOrASlotO
   // Signed out with eight saved accounts: none of them gives up its place.
   core::AccountList full;
   for (int i = 0; i < core::kMaxAccounts; ++i)
-    full = full.upsert(core::SavedAccount{full.nextId(), QStringLiteral("https://pbx%1.example.com").arg(i), QStringLiteral("u%1").arg(i), {}});
+    full = full.upsert(core::SavedAccount{
+        full.nextId(), QStringLiteral("https://pbx%1.example.com").arg(i), QStringLiteral("u%1").arg(i), {}});
   full = full.withActive(full.accounts.first().id, true);
   auth.signOutWith(auth::AuthException(auth::AuthFailureKind::sessionEnded));
   services.setAccountList(full);

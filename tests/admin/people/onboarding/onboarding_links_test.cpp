@@ -64,7 +64,8 @@ TEST_F(OnboardingLinksTest, TheQueueKeepsArrivalOrderAndDropsRepeatsAndOtherLink
   open("velk://sso?code=c&state=s");
   open("https://onboard.example.com/?server=x");
   open("tel:+15551234");
-  EXPECT_EQ(queued(), (QList<QUrl>{QUrl("velk://signin?server=a.example.com"), QUrl("velk://onboard?server=b.example.com")}));
+  EXPECT_EQ(queued(),
+            (QList<QUrl>{QUrl("velk://signin?server=a.example.com"), QUrl("velk://onboard?server=b.example.com")}));
   nowMs += 15'000;
   open("velk://signin?server=a.example.com");
   EXPECT_EQ(queued().size(), 3);
@@ -81,7 +82,8 @@ TEST_F(OnboardingLinksTest, TheViewIsBusyOnlyForQueuedOnboardLinks) {
   EXPECT_EQ(c.read(linkSignInViewProvider).server, std::nullopt);  // the first onboard link counts
   c.readNotifier(linkSignInServerProvider).setState(QStringLiteral("held.example.com"));
   EXPECT_EQ(c.read(linkSignInViewProvider).server, QStringLiteral("held.example.com"));
-  EXPECT_EQ(linkServerHost(QUrl("velk://onboard?server=https%3A%2F%2Fpbx.example.com%3A8443&token=y")), "pbx.example.com");
+  EXPECT_EQ(linkServerHost(QUrl("velk://onboard?server=https%3A%2F%2Fpbx.example.com%3A8443&token=y")),
+            "pbx.example.com");
   EXPECT_EQ(linkServerHost(QUrl("velk://onboard?server=pbx.example.com")), "pbx.example.com");
   EXPECT_EQ(linkServerHost(QUrl("velk://onboard?token=y")), "");
 }
@@ -110,10 +112,13 @@ TEST_F(OnboardingLinksTest, AMalformedLinkFailsWithItsTextUntilTheNextLinkStarts
     OnboardingFailureKind kind;
   } cases[] = {
       {QStringLiteral("velk://onboard?server=pbx.example.com&token=ABCD"), OnboardingFailureKind::notOnboarding},
-      {QStringLiteral("velk://onboard?server=pbx.example.com&token=velka_K7dQ2mZp9LxWv4Rt8sYb0000"), OnboardingFailureKind::typo},
-      {QStringLiteral("velk://onboard?server=pbx.example.com&token=velkq_K7dQ2mZp9LxWv4Rt8sYb0000"), OnboardingFailureKind::unsupportedVersion},
+      {QStringLiteral("velk://onboard?server=pbx.example.com&token=velka_K7dQ2mZp9LxWv4Rt8sYb0000"),
+       OnboardingFailureKind::typo},
+      {QStringLiteral("velk://onboard?server=pbx.example.com&token=velkq_K7dQ2mZp9LxWv4Rt8sYb0000"),
+       OnboardingFailureKind::unsupportedVersion},
       {QStringLiteral("velk://onboard?server=pbx.example.com"), OnboardingFailureKind::badToken},
-      {QStringLiteral("velk://onboard?server=bad%20host&token=") + auth::EnrolmentCode::compose(QStringLiteral("K7dQ2mZp9LxWv4Rt8sYb")),
+      {QStringLiteral("velk://onboard?server=bad%20host&token=") +
+           auth::EnrolmentCode::compose(QStringLiteral("K7dQ2mZp9LxWv4Rt8sYb")),
        OnboardingFailureKind::badServer},
       {QStringLiteral("velk://signin?server=bad%20host"), OnboardingFailureKind::badServer},
   };
@@ -140,13 +145,15 @@ TEST_F(OnboardingLinksTest, AMalformedLinkFailsWithItsTextUntilTheNextLinkStarts
 TEST_F(OnboardingLinksTest, ANewLinkClearsTheFailureLeftByAnEarlierOne) {
   (void)c.read(onboardingLinkHandlerProvider);
   startAuth();
-  c.readNotifier(linkSignInFailureProvider).setState(OnboardingFailure{OnboardingFailureKind::tokenInvalid, std::nullopt});
+  c.readNotifier(linkSignInFailureProvider)
+      .setState(OnboardingFailure{OnboardingFailureKind::tokenInvalid, std::nullopt});
   std::vector<bool> failureWhenServerSet;
   auto sub = c.listen(linkSignInServerProvider, [&](const std::optional<QString>& s) {
     if (s) failureWhenServerSet.push_back(c.read(linkSignInFailureProvider).has_value());
   });
   open("velk://onboard?server=pbx.example.com&token=nonsense");
-  ASSERT_TRUE(test::waitUntil([&] { return c.read(linkSignInFailureProvider)->kind == OnboardingFailureKind::notOnboarding; }));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return c.read(linkSignInFailureProvider)->kind == OnboardingFailureKind::notOnboarding; }));
   EXPECT_EQ(failureWhenServerSet, std::vector<bool>{false});
 }
 
