@@ -23,124 +23,19 @@
 #include "app/platform/router/router.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
+#include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
+using tarn::test::allVisible;
+using tarn::test::visibleItem;
 using tarn::test::waitUntil;
 
 namespace {
 
-QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
-  if (!root || !root->isVisible()) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = visibleItem(child, name)) return found;
-  return nullptr;
-}
-
-void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
-  if (!root || !root->isVisible()) return;
-  if (root->objectName() == name) out.append(root);
-  for (QQuickItem* child : root->childItems()) allVisible(child, name, out);
-}
-
-class ForgotPasswordEndToEnd : public ::testing::Test {
+class ForgotPasswordEndToEnd : public tarn::test::SignInWindowTest {
  protected:
-  void TearDown() override {
-    engine.reset();
-    tarn::design::TarnThemeQml::instance().setDark(false);
-    tarn::test::spin();
-  }
-  void start() {
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("server"), server.baseUrl());
-    tarn::shell::AppStartOptions options;
-    options.singleInstance = false;
-    options.keyStore = keyStore;
-    options.arguments = {QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)};
-    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
-    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-    ASSERT_NE(window, nullptr);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    shell = tarn::shell::AppShell::instance();
-    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
-    ASSERT_TRUE(waitUntil(
-        [&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
-    tarn::test::spin(std::chrono::milliseconds(450));
-  }
-  QQuickItem* item(const QString& name) {
-    QQuickItem* found = nullptr;
-    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
-    return found;
-  }
-  bool shown(const QString& name) { return item(name) != nullptr; }
-  bool gone(const QString& name) {
-    return waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; });
-  }
-  QString textOf(const QString& name) {
-    QQuickItem* i = item(name);
-    return i ? i->property("text").toString() : QString();
-  }
-  QString noticeText(const QString& name) {
-    QQuickItem* i = item(name);
-    return i ? i->property("message").toString() : QString();
-  }
-  bool focused(const QString& name) {
-    return waitUntil([&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() == name; },
-                     std::chrono::seconds(3));
-  }
-  QString focusName() { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
-  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(window, k, m);
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
-  void typeKeys(const QString& text) {
-    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
-  // Tab until the named control has the keyboard (at most 12 presses).
-  bool tabTo(const QString& name) {
-    for (int i = 0; i < 12; ++i) {
-      if (focusName() == name) return true;
-      key(Qt::Key_Tab);
-    }
-    return focusName() == name;
-  }
-  void click(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-  }
-  void clickAndType(const QString& name, const QString& text) {
-    click(name);
-    ASSERT_TRUE(focused(name)) << name.toStdString();
-    typeKeys(text);
-  }
-  void screenshot(const QString& name) {
-    tarn::test::spin(std::chrono::milliseconds(350));
-    const QImage image = window->grabWindow();
-    ASSERT_FALSE(image.isNull());
-    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
-    ASSERT_TRUE(image.save(QStringLiteral("%1/tarn-forgot-%2.png").arg(dir, name)));
-  }
-  // The step in every look: light and dark, narrow and wide.
-  void screenshots(const QString& step) {
-    const QSize before = window->size();
-    for (const bool dark : {false, true}) {
-      tarn::design::TarnThemeQml::instance().setDark(dark);
-      for (const int width : {420, 1440}) {
-        window->resize(width, 860);
-        screenshot(QStringLiteral("%1-%2-%3").arg(step, dark ? "dark" : "light").arg(width));
-      }
-    }
-    tarn::design::TarnThemeQml::instance().setDark(false);
-    window->resize(before);
-    tarn::test::spin(std::chrono::milliseconds(100));
-  }
+  ForgotPasswordEndToEnd() { shotPrefix = QStringLiteral("forgot"); }
   QString mailedCode() { return server.state().value(QStringLiteral("password_reset.last_code")).toString(); }
   int countOf(const QString& path) {
     int n = 0;
@@ -158,12 +53,6 @@ class ForgotPasswordEndToEnd : public ::testing::Test {
     ASSERT_TRUE(tarn::test::runTask(form.signIn()));
     EXPECT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
   }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<tarn::core::MemoryKeyStore> keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
-  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
-  QQuickWindow* window = nullptr;
-  tarn::shell::AppShell* shell = nullptr;
 };
 
 }  // namespace
