@@ -82,8 +82,9 @@ class SignInWindowTest : public ::testing::Test {
     return i ? i->property("message").toString() : QString();
   }
   bool focused(const QString& name) {
-    return tarn::test::waitUntil([&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() == name; },
-                     std::chrono::seconds(3));
+    return tarn::test::waitUntil(
+        [&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() == name; },
+        std::chrono::seconds(3));
   }
   QString focusName() { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
   void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
