@@ -1,7 +1,7 @@
 #pragma once
 // A private D-Bus session for one test process: a dbus-daemon of our own with HOME and
 // XDG_RUNTIME_DIR in a temporary folder, and either a gnome-keyring-daemon serving the Secret
-// Service on it, or no services at all (a bus that starts nothing on demand). The process's DBUS_SESSION_BUS_ADDRESS
+// Service on it, or no services at all. The bus starts nothing on demand. The process's DBUS_SESSION_BUS_ADDRESS
 // points at it; set it up before anything in the process talks to D-Bus.
 
 #include <QtCore/QDir>
@@ -32,10 +32,10 @@ class PrivateSession {
     if (dbus.isEmpty()) return "dbus-daemon is not installed";
     bus_ = std::make_unique<QProcess>();
     QStringList args{"--nofork", "--print-address=1"};
-    if (withKeyring) {
-      args << "--session";
-    } else {
-      // No service folders: nothing is activated when a name is asked for.
+    {
+      // The session bus's rules without its service folders: nothing is activated when a name is
+      // asked for. With activation, a client call made before our unlocked keyring owns the name
+      // would start a second, locked daemon that takes it.
       QFile config(dir_.filePath("bare-bus.conf"));
       if (!config.open(QIODevice::WriteOnly)) return "cannot write the bus configuration";
       config.write(
@@ -43,8 +43,9 @@ class PrivateSession {
           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
           "<busconfig><type>session</type><listen>unix:tmpdir=" +
           runtime.toUtf8() +
-          "</listen>"
-          "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/></policy>"
+          "</listen><auth>EXTERNAL</auth>"
+          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
           "</busconfig>\n");
       config.close();
       args << ("--config-file=" + config.fileName());
@@ -65,6 +66,7 @@ class PrivateSession {
     keyring_->start(keyring, {"--foreground", "--unlock", "--components=secrets"});
     if (!keyring_->waitForStarted(5000)) return "gnome-keyring-daemon did not start";
     keyring_->write("pw");
+    keyring_->waitForBytesWritten(5000);
     keyring_->closeWriteChannel();
     return {};
   }

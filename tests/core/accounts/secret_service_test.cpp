@@ -38,22 +38,34 @@ TEST(SecretServiceKeyStore, StoresReadsAndRemovesItemsInARealSecretService) {
 
   SecretServiceKeyStore store;
   const VaultAttributes settings = VaultAttributes::ofService(QStringLiteral("velk_settings"));
-  // The daemon needs a moment to take its bus name; until then calls fail.
+  // The daemon takes its bus name first and makes the unlocked login collection a moment later;
+  // until both are there, reads or writes fail. Wait for a write to go through. (The bus starts
+  // nothing on demand, so no second, locked daemon can take the name first.)
+  const QString firstValue = QStringLiteral(R"({"velk.theme":"dark"})");
   Read first;
+  QString writeError;
   QElapsedTimer since;
   since.start();
   do {
     first = tryRead(store, settings.service);
-    if (!first.failed) break;
+    if (!first.failed) {
+      ASSERT_EQ(first.value, std::nullopt);
+      try {
+        runTask(store.writeItem(settings, kKey, firstValue));
+        writeError.clear();
+        break;
+      } catch (const std::exception& e) {
+        writeError = QString::fromUtf8(e.what());
+      }
+    }
     tarn::test::spin(100ms);
-  } while (since.elapsed() < 10000 && session.keyringRunning());
-  if (first.failed && !session.keyringRunning())
+  } while (since.elapsed() < 20000 && session.keyringRunning());
+  if (!session.keyringRunning())
     GTEST_SKIP() << "gnome-keyring-daemon exited: " << session.keyringOutput().toStdString();
-  ASSERT_FALSE(first.failed) << first.error.toStdString();
-  ASSERT_EQ(first.value, std::nullopt);
+  ASSERT_FALSE(first.failed) << first.error.toStdString() << "; " << session.keyringOutput().toStdString();
+  ASSERT_TRUE(writeError.isEmpty()) << writeError.toStdString() << "; " << session.keyringOutput().toStdString();
 
-  runTask(store.writeItem(settings, kKey, QStringLiteral(R"({"velk.theme":"dark"})")));
-  EXPECT_EQ(runTask(store.readItem(settings, kKey)), QStringLiteral(R"({"velk.theme":"dark"})"));
+  EXPECT_EQ(runTask(store.readItem(settings, kKey)), firstValue);
   EXPECT_EQ(runTask(store.readItem(VaultAttributes::ofService(QStringLiteral("other_service")), kKey)), std::nullopt);
 
   runTask(store.writeItem(settings, kKey, QStringLiteral("ünïcode ✓")));
