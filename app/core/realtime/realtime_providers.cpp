@@ -1,0 +1,40 @@
+#include "app/core/realtime/realtime_providers.h"
+
+#include "app/auth/session_store.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/me_profile.h"
+#include "app/core/realtime/events_api.h"
+#include "app/core/support/clock_providers.h"
+
+namespace tarn::core {
+
+QCoro::Task<std::optional<QString>> realtimeAccessToken(std::shared_ptr<ApiClient> api, AccountStore store) {
+  if (api) {
+    try {
+      QCoro::Task<void> touching = api->group<MeApi>().touchMe();
+      co_await std::move(touching);
+    } catch (...) {
+      // Only there to refresh an expired token; the stored session answers below.
+    }
+  }
+  QCoro::Task<std::optional<auth::AuthTokens>> loading = auth::SessionStore::load(store);
+  const std::optional<auth::AuthTokens> tokens = co_await std::move(loading);
+  if (!tokens || tokens->accessToken.isEmpty()) co_return std::nullopt;
+  co_return tokens->accessToken.reveal();
+}
+
+const platform::Provider<std::shared_ptr<EventHub>> eventHubProvider(
+    QStringLiteral("eventHubProvider"), [](platform::Ref& ref) {
+      std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
+      AccountStore store = ref.watch(accountStoreProvider);
+      platform::TimerService* timers = ref.watch(timersProvider);
+      EventHubSettings settings;
+      const QString baseUrl = api->baseUrl();
+      settings.baseUrl = [baseUrl] { return baseUrl; };
+      settings.token = [api, store]() { return realtimeAccessToken(api, store); };
+      settings.ticket = [api]() { return fetchEventsTicket(api); };
+      settings.timers = timers;
+      return std::make_shared<EventHub>(std::move(settings));
+    });
+
+}  // namespace tarn::core
