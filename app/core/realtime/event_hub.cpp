@@ -6,6 +6,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/ws/websocket.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QUrlQuery>
 
 #include <map>
@@ -16,6 +17,9 @@ using platform::WebSocketConnection;
 using platform::WebSocketFrame;
 
 namespace {
+
+// The longest stretch of frame handling before the loop gets a turn.
+constexpr qint64 kSliceMs = 4;
 
 struct SinkEntry {
   EventSink sink;
@@ -195,11 +199,24 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
       if (!ticket) r->socket->sendText(authFrame(*token));
       r->sentTopics = self->topicUnion();
       r->socket->sendText(subscribeFrame(r->sentTopics));
+      // Frames that already arrived are taken without a wait; a long burst gives the loop back
+      // to other work every few milliseconds, so that it is never held up for the whole burst.
+      QElapsedTimer slice;
+      slice.start();
       while (!r->cancel.isCancelled()) {
-        auto next = r->socket->next();
-        std::optional<WebSocketFrame> frame = co_await std::move(next);
+        std::optional<WebSocketFrame> frame = r->socket->takeFrame();
+        if (!frame) {
+          auto next = r->socket->next();
+          frame = co_await std::move(next);
+          slice.restart();
+        }
         if (!frame || r->cancel.isCancelled()) break;
         self->handle(*r, backoff, *frame);
+        if (slice.elapsed() >= kSliceMs) {
+          auto yielding = platform::nextTurn();
+          co_await std::move(yielding);
+          slice.restart();
+        }
       }
     } catch (...) {
       // Refused, TLS, handshake or socket failures end the attempt; only the marker tells.

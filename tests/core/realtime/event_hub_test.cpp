@@ -275,3 +275,28 @@ TEST_F(EventHubTest, NoSecretReachesTheLog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventHubTest, ABurstOfTenThousandEventsArrivesWholeAndInOrder) {
+  const QString token = signIn(server);
+  EventHub hub(settings(std::nullopt, token));
+  QList<int> seqs;
+  int connected = 0;
+  Subscription sub = openTopicEventStream(hub, QStringLiteral("chat"), QStringLiteral("chat."),
+                                          [&](const StreamItem<TopicEvent>& item) {
+                                            if (std::holds_alternative<StreamConnected>(item)) ++connected;
+                                            if (const auto* e = std::get_if<TopicEvent>(&item))
+                                              seqs.append(e->data.value(QStringLiteral("seq")).toInt(-1));
+                                          });
+  ASSERT_TRUE(waitUntil([&] { return connected == 1; }));
+  constexpr int kCount = 10000;
+  publish(QStringLiteral("chat.message_created"), QJsonObject{{QStringLiteral("room"), QStringLiteral("r1")}}, kCount);
+  ASSERT_TRUE(waitUntil([&] { return seqs.size() == kCount; }, std::chrono::seconds(60))) << seqs.size();
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(seqs[i], i);
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(seqs.size(), kCount);
+  EXPECT_EQ(connected, 1);
+}
+
+}  // namespace
