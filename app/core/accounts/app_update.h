@@ -3,6 +3,8 @@
 // for store builds, the store's current release, against the installed version.
 // A minimum newer than the installed version makes the offer mandatory (no snooze hides it).
 
+#include "app/types/enums/platform_call_enums.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -21,7 +23,7 @@ int compareVersions(const VersionParts& a, const VersionParts& b);
 // false when either does not parse.
 bool isNewerVersion(const QString& a, const QString& b);
 
-enum class InstallSource { store, testFlight, other };
+using types::InstallSource;
 
 struct StoreRelease {
   QString version;

@@ -20,7 +20,7 @@
 
 namespace tarn::core {
 
-enum class UpdateCheckOutcome { upToDate, available, failed, notStoreBuild };
+using types::UpdateCheckOutcome;
 
 struct UpdateCheckState {
   std::optional<AppUpdate> offer;
