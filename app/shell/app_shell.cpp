@@ -39,9 +39,9 @@
 #include "app/shell/permissions_panel.h"
 #include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
+#include "app/shell/shell_actions.h"
 #include "app/types/state/call_presence.h"
 #include "app/types/state/permission_state.h"
-#include "app/shell/shell_actions.h"
 
 #include <utility>
 
@@ -771,4 +771,3 @@ void AppShell::openUpdateLink() const {
 }
 
 }  // namespace tarn::shell
-

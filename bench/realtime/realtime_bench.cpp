@@ -41,8 +41,10 @@ class BurstServer : public QObject {
           if (!text.contains(QLatin1String("\"subscribe\""))) return;
           s->sendTextMessage(QStringLiteral(R"({"op":"subscribed","topics":["chat"]})"));
           for (int i = 0; i < kEvents; ++i)
-            s->sendTextMessage(QStringLiteral(R"({"op":"event","event":{"type":"chat.message_created","data":{"room":"r1","seq":%1}}})")
-                                   .arg(i));
+            s->sendTextMessage(
+                QStringLiteral(
+                    R"({"op":"event","event":{"type":"chat.message_created","data":{"room":"r1","seq":%1}}})")
+                    .arg(i));
         });
         connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
       }
@@ -67,7 +69,8 @@ struct ServerThread {
         Qt::BlockingQueuedConnection);
   }
   ~ServerThread() {
-    QMetaObject::invokeMethod(&anchor, [this] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &anchor, [this] { delete server; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
   }
@@ -126,20 +129,21 @@ void BM_EventHub(benchmark::State& state) {
     QEventLoop loop;
     QElapsedTimer clock;
     std::optional<StallMeter> meter;
-    tarn::platform::Subscription sub = tarn::core::openTopicEventStream(
-        hub, QStringLiteral("chat"), QStringLiteral("chat."), [&](const tarn::core::StreamItem<tarn::core::TopicEvent>& item) {
-          if (std::holds_alternative<tarn::core::StreamConnected>(item)) {
-            clock.start();
-            meter.emplace();
-            return;
-          }
-          if (const auto* e = std::get_if<tarn::core::TopicEvent>(&item)) {
-            const int seq = e->data.value(QLatin1String("seq")).toInt();
-            ordered = ordered && seq == lastSeq + 1;
-            lastSeq = seq;
-            if (++events == kEvents) loop.quit();
-          }
-        });
+    tarn::platform::Subscription sub =
+        tarn::core::openTopicEventStream(hub, QStringLiteral("chat"), QStringLiteral("chat."),
+                                         [&](const tarn::core::StreamItem<tarn::core::TopicEvent>& item) {
+                                           if (std::holds_alternative<tarn::core::StreamConnected>(item)) {
+                                             clock.start();
+                                             meter.emplace();
+                                             return;
+                                           }
+                                           if (const auto* e = std::get_if<tarn::core::TopicEvent>(&item)) {
+                                             const int seq = e->data.value(QLatin1String("seq")).toInt();
+                                             ordered = ordered && seq == lastSeq + 1;
+                                             lastSeq = seq;
+                                             if (++events == kEvents) loop.quit();
+                                           }
+                                         });
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (!ordered) state.SkipWithError("events out of order");
@@ -157,9 +161,8 @@ void BM_BareQWebSocket(benchmark::State& state) {
     QEventLoop loop;
     QElapsedTimer clock;
     std::optional<StallMeter> meter;
-    QObject::connect(&socket, &QWebSocket::connected, [&] {
-      socket.sendTextMessage(QStringLiteral(R"({"op":"subscribe","topics":["chat"]})"));
-    });
+    QObject::connect(&socket, &QWebSocket::connected,
+                     [&] { socket.sendTextMessage(QStringLiteral(R"({"op":"subscribe","topics":["chat"]})")); });
     QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& text) {
       if (!meter) {  // the "subscribed" frame
         clock.start();
@@ -168,7 +171,12 @@ void BM_BareQWebSocket(benchmark::State& state) {
       }
       // The least any reader does: parse the frame and read the event.
       const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-      const int seq = frame.value(QLatin1String("event")).toObject().value(QLatin1String("data")).toObject().value(QLatin1String("seq")).toInt();
+      const int seq = frame.value(QLatin1String("event"))
+                          .toObject()
+                          .value(QLatin1String("data"))
+                          .toObject()
+                          .value(QLatin1String("seq"))
+                          .toInt();
       ordered = ordered && seq == lastSeq + 1;
       lastSeq = seq;
       if (++events == kEvents) loop.quit();

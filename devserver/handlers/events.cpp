@@ -105,9 +105,8 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
     const QString user = s->bearerUser(r);
     if (user.isEmpty()) return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Unauthorized"));
     bump(*s, "events.tickets");
-    const QString ticket =
-        QStringLiteral("tk_") + QString::number(QRandomGenerator::global()->generate64(), 36) +
-        QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString ticket = QStringLiteral("tk_") + QString::number(QRandomGenerator::global()->generate64(), 36) +
+                           QString::number(QRandomGenerator::global()->generate64(), 36);
     data->tickets.insert(ticket, user);
     return Reply::json(QJsonObject{{QStringLiteral("ticket"), ticket}, {QStringLiteral("expires_in"), 30}});
   });
@@ -133,31 +132,32 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
     QObject::connect(socket, &QWebSocket::disconnected, socket, [data, es] { data->sockets.removeAll(es); });
   });
 
-  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/events/publish"), [data](const Request& r) {
-    const QJsonObject body = r.json();
-    const QString type = body.value(QStringLiteral("type")).toString();
-    const QString topic = type.section(u'.', 0, 0);
-    const QString user = body.value(QStringLiteral("user")).toString();
-    const int count = std::max(1, body.value(QStringLiteral("count")).toInt(1));
-    const QJsonObject payload = body.value(QStringLiteral("data")).toObject();
-    int sent = 0;
-    if (!data->silent) {
-      for (const auto& es : data->sockets) {
-        if (!es->socket || es->user.isEmpty() || !es->topics.contains(topic)) continue;
-        if (!user.isEmpty() && es->user != user) continue;
-        for (int i = 0; i < count; ++i) {
-          QJsonObject d = payload;
-          if (count > 1) d.insert(QStringLiteral("seq"), i);
-          QJsonObject event{{QStringLiteral("type"), type}};
-          if (body.contains(QStringLiteral("data")) || count > 1) event.insert(QStringLiteral("data"), d);
-          es->socket->sendTextMessage(
-              compact(QJsonObject{{QStringLiteral("op"), QStringLiteral("event")}, {QStringLiteral("event"), event}}));
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/events/publish"), [data](const Request& r) {
+        const QJsonObject body = r.json();
+        const QString type = body.value(QStringLiteral("type")).toString();
+        const QString topic = type.section(u'.', 0, 0);
+        const QString user = body.value(QStringLiteral("user")).toString();
+        const int count = std::max(1, body.value(QStringLiteral("count")).toInt(1));
+        const QJsonObject payload = body.value(QStringLiteral("data")).toObject();
+        int sent = 0;
+        if (!data->silent) {
+          for (const auto& es : data->sockets) {
+            if (!es->socket || es->user.isEmpty() || !es->topics.contains(topic)) continue;
+            if (!user.isEmpty() && es->user != user) continue;
+            for (int i = 0; i < count; ++i) {
+              QJsonObject d = payload;
+              if (count > 1) d.insert(QStringLiteral("seq"), i);
+              QJsonObject event{{QStringLiteral("type"), type}};
+              if (body.contains(QStringLiteral("data")) || count > 1) event.insert(QStringLiteral("data"), d);
+              es->socket->sendTextMessage(compact(
+                  QJsonObject{{QStringLiteral("op"), QStringLiteral("event")}, {QStringLiteral("event"), event}}));
+            }
+            ++sent;
+          }
         }
-        ++sent;
-      }
-    }
-    return Reply::json(QJsonObject{{QStringLiteral("sockets"), sent}});
-  });
+        return Reply::json(QJsonObject{{QStringLiteral("sockets"), sent}});
+      });
 
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/events/fault"), [data](const Request& r) {
     const QString mode = r.json().value(QStringLiteral("mode")).toString();

@@ -38,19 +38,20 @@ void loadStored(N* notifier, SecureStore* store, QString key, const bool* chosen
   const platform::AliveGuard alive = notifier->alive();
   // Started after the build: a store that answers at once must not set the state inside it.
   platform::deferred(alive, [notifier, store, key = std::move(key), chosen, parse = std::move(parse), alive]() mutable {
-  platform::detach(
-      [](N* n, SecureStore* s, QString k, const bool* chosenFlag, Parse p, platform::AliveGuard a) -> QCoro::Task<void> {
-        std::optional<QString> text;
-        try {
-          QCoro::Task<std::optional<QString>> reading = s->read(std::move(k));
-          text = co_await std::move(reading);
-        } catch (...) {
-          co_return;
-        }
-        if (!a || *chosenFlag || !text) co_return;
-        if (auto v = p(*text)) n->setStateIfChanged(*v);
-      }(notifier, store, std::move(key), chosen, std::move(parse), alive),
-      QStringLiteral("device preference load"));
+    platform::detach(
+        [](N* n, SecureStore* s, QString k, const bool* chosenFlag, Parse p,
+           platform::AliveGuard a) -> QCoro::Task<void> {
+          std::optional<QString> text;
+          try {
+            QCoro::Task<std::optional<QString>> reading = s->read(std::move(k));
+            text = co_await std::move(reading);
+          } catch (...) {
+            co_return;
+          }
+          if (!a || *chosenFlag || !text) co_return;
+          if (auto v = p(*text)) n->setStateIfChanged(*v);
+        }(notifier, store, std::move(key), chosen, std::move(parse), alive),
+        QStringLiteral("device preference load"));
   });
 }
 
@@ -166,7 +167,8 @@ QCoro::Task<QHash<QString, QString>> PrefsSync::readAll() {
     const QVariant answer = co_await std::move(asking);
     const QVariantMap map = answer.toMap();
     for (auto it = map.begin(); it != map.end(); ++it)
-      if (kSynced.contains(it.key()) && it.value().typeId() == QMetaType::QString) out.insert(it.key(), it.value().toString());
+      if (kSynced.contains(it.key()) && it.value().typeId() == QMetaType::QString)
+        out.insert(it.key(), it.value().toString());
   } catch (...) {
     // No handler (this desktop host) or a host failure: nothing synced.
   }

@@ -29,10 +29,10 @@ struct PermissionGrant {
   TARN_RECORD_JSON(PermissionGrant)
 };
 
-#define TARN_REGION(F)                          \
-  F(std::optional<QString>, country, "country") \
+#define TARN_REGION(F)                            \
+  F(std::optional<QString>, country, "country")   \
   F(std::optional<QString>, currency, "currency") \
-  F(QString, language, "language")              \
+  F(QString, language, "language")                \
   F(std::optional<QString>, numberFormat, "number_format")
 
 struct Region {
@@ -40,23 +40,23 @@ struct Region {
   TARN_RECORD_JSON(Region)
 };
 
-#define TARN_ME_PROFILE(F)                                                      \
-  F(std::optional<QString>, apiKeyId, "api_key_id")                             \
-  F(std::optional<QString>, appMinVersion, "app_min_version")                   \
-  F(std::optional<QString>, appRecommendedVersion, "app_recommended_version")   \
-  F(std::optional<bool>, copilotAvailable, "copilot_available")                 \
-  F(std::optional<QString>, displayName, "display_name")                        \
-  F(std::optional<QString>, email, "email")                                     \
-  F(std::optional<bool>, mspPartner, "msp_partner")                             \
-  F(std::optional<bool>, ownRecordings, "own_recordings")                       \
-  F(QList<PermissionGrant>, permissions, "permissions")                         \
-  F(std::optional<Region>, region, "region")                                    \
-  F(QString, scope, "scope")                                                    \
-  F(std::optional<bool>, secondFactor, "second_factor")                         \
-  F(QString, subject, "subject")                                                \
-  F(std::optional<QList<QString>>, systemRoles, "system_roles")                 \
-  F(std::optional<QString>, tenantId, "tenant_id")                              \
-  F(QString, userId, "user_id")                                                 \
+#define TARN_ME_PROFILE(F)                                                    \
+  F(std::optional<QString>, apiKeyId, "api_key_id")                           \
+  F(std::optional<QString>, appMinVersion, "app_min_version")                 \
+  F(std::optional<QString>, appRecommendedVersion, "app_recommended_version") \
+  F(std::optional<bool>, copilotAvailable, "copilot_available")               \
+  F(std::optional<QString>, displayName, "display_name")                      \
+  F(std::optional<QString>, email, "email")                                   \
+  F(std::optional<bool>, mspPartner, "msp_partner")                           \
+  F(std::optional<bool>, ownRecordings, "own_recordings")                     \
+  F(QList<PermissionGrant>, permissions, "permissions")                       \
+  F(std::optional<Region>, region, "region")                                  \
+  F(QString, scope, "scope")                                                  \
+  F(std::optional<bool>, secondFactor, "second_factor")                       \
+  F(QString, subject, "subject")                                              \
+  F(std::optional<QList<QString>>, systemRoles, "system_roles")               \
+  F(std::optional<QString>, tenantId, "tenant_id")                            \
+  F(QString, userId, "user_id")                                               \
   F(std::optional<bool>, voiceNoteTranscripts, "voice_note_transcripts")
 
 struct MeProfile {

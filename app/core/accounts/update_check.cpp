@@ -20,7 +20,8 @@ const platform::Provider<ServerVersionsFetch> serverVersionsProvider(
     QStringLiteral("serverVersionsProvider"), [](platform::Ref& ref) -> ServerVersionsFetch {
       const bool session = ref.watch(
           platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); }));
-      if (!session) return [] { return []() -> QCoro::Task<std::optional<ServerVersions>> { co_return std::nullopt; }(); };
+      if (!session)
+        return [] { return []() -> QCoro::Task<std::optional<ServerVersions>> { co_return std::nullopt; }(); };
       std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
       return [api]() -> QCoro::Task<std::optional<ServerVersions>> {
         try {
@@ -80,9 +81,9 @@ QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::once() {
     QCoro::Task<std::optional<ServerVersions>> fetching = fetch();
     const std::optional<ServerVersions> server = co_await std::move(fetching);
     if (!alive) co_return UpdateCheckOutcome::failed;
-    const std::optional<AppUpdate> offer = decideUpdate(installed, std::nullopt, clock->now(), std::nullopt,
-                                                        server.value_or(ServerVersions{}), std::nullopt,
-                                                        InstallSource::other, std::nullopt);
+    const std::optional<AppUpdate> offer =
+        decideUpdate(installed, std::nullopt, clock->now(), std::nullopt, server.value_or(ServerVersions{}),
+                     std::nullopt, InstallSource::other, std::nullopt);
     UpdateCheckState done = state();
     done.offer = offer;
     done.checking = false;

@@ -43,12 +43,12 @@ class CrmApi : public RestGroup {
   using RestGroup::RestGroup;
 };
 
-#define TARN_OFFICE_SITE(F)                                        \
-  F(qint64, liveDevices, "live_devices")                           \
-  F(QString, name, "name")                                         \
-  F(qint64, peakDevices, "peak_devices")                           \
-  F(std::optional<records::ServerTime>, since, "since")            \
-  F(std::optional<QString>, siteId, "site_id")                     \
+#define TARN_OFFICE_SITE(F)                             \
+  F(qint64, liveDevices, "live_devices")                \
+  F(QString, name, "name")                              \
+  F(qint64, peakDevices, "peak_devices")                \
+  F(std::optional<records::ServerTime>, since, "since") \
+  F(std::optional<QString>, siteId, "site_id")          \
   F(types::WireEnum<types::OfficeState>, state, "state")
 
 struct OfficeSite {
@@ -56,9 +56,9 @@ struct OfficeSite {
   TARN_RECORD_JSON(OfficeSite)
 };
 
-#define TARN_OFFICE_STATUS(F)              \
-  F(bool, offline, "offline")              \
-  F(bool, ringMobile, "ring_mobile")       \
+#define TARN_OFFICE_STATUS(F)        \
+  F(bool, offline, "offline")        \
+  F(bool, ringMobile, "ring_mobile") \
   F(QList<OfficeSite>, sites, "sites")
 
 struct OfficeStatus {

@@ -62,9 +62,7 @@ bool isSubscribedFrame(const QString& frame) {
 
 namespace {
 // A JSON array's text without its brackets: the one way to get QJson's string escaping.
-QString jsonText(const QJsonArray& a) {
-  return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
-}
+QString jsonText(const QJsonArray& a) { return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)); }
 }  // namespace
 
 QString authFrame(const QString& token) {

@@ -45,7 +45,7 @@ struct EventHubSettings {
   TextSource ticket;                 // optional
   platform::Millis initialBackoff{1000};
   platform::Millis maximumBackoff{30000};
-  EventSocketFactory socketFactory;  // empty: connectWebSocket with `timers`
+  EventSocketFactory socketFactory;          // empty: connectWebSocket with `timers`
   platform::TimerService* timers = nullptr;  // nullptr: systemTimers()
 };
 

@@ -12,8 +12,8 @@
 
 namespace tarn::core {
 
-#define TARN_EVENTS_TICKET(F)                 \
-  F(types::SecretText, ticket, "ticket")      \
+#define TARN_EVENTS_TICKET(F)            \
+  F(types::SecretText, ticket, "ticket") \
   F(std::optional<int>, expiresIn, "expires_in")
 
 struct EventsTicket {

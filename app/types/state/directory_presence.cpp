@@ -21,7 +21,8 @@ struct DirectoryRefresh {};
 using PresenceEvent = std::variant<PresenceChanged, StatusRefresh, DirectoryRefresh>;
 
 std::optional<PresenceEvent> decodeConfigChanged(const QJsonObject& frame) {
-  if (const auto e = core::topicEventOf(frame, QStringLiteral("presence.changed")); e && e->type == u"presence.changed") {
+  if (const auto e = core::topicEventOf(frame, QStringLiteral("presence.changed"));
+      e && e->type == u"presence.changed") {
     const QString user = e->data.value(QLatin1String("user_id")).toString();
     if (user.isEmpty()) return std::nullopt;
     return PresenceChanged{user, e->data};
@@ -43,9 +44,9 @@ std::optional<QString> optionalText(const QJsonObject& o, const char* key) {
 
 std::optional<PresenceStatus> presenceStatusByWireName(const QString& text) {
   static const std::pair<const char*, PresenceStatus> kWire[] = {
-      {"available", PresenceStatus::available}, {"away", PresenceStatus::away},
+      {"available", PresenceStatus::available},         {"away", PresenceStatus::away},
       {"do_not_disturb", PresenceStatus::doNotDisturb}, {"lunch", PresenceStatus::lunch},
-      {"business_trip", PresenceStatus::businessTrip}, {"offline", PresenceStatus::offline}};
+      {"business_trip", PresenceStatus::businessTrip},  {"offline", PresenceStatus::offline}};
   for (const auto& [wire, member] : kWire)
     if (text == QLatin1String(wire)) return member;
   return std::nullopt;
@@ -60,52 +61,53 @@ std::optional<DirectoryPresence> presenceOf(const QJsonObject& fields) {
 }
 
 const platform::Provider<PresenceListLoad> presenceListProvider(QStringLiteral("presenceListProvider"),
-                                                               [](platform::Ref&) -> PresenceListLoad {
-                                                                 return []() -> QCoro::Task<QList<PresenceEntry>> {
-                                                                   co_return QList<PresenceEntry>{};
-                                                                 };
-                                                               });
+                                                                [](platform::Ref&) -> PresenceListLoad {
+                                                                  return []() -> QCoro::Task<QList<PresenceEntry>> {
+                                                                    co_return QList<PresenceEntry>{};
+                                                                  };
+                                                                });
 
 DirectoryPresenceState DirectoryPresenceNotifier::build(platform::Ref& ref) {
   disposed_ = false;
   changedByEvent_.clear();
-  if (!ref.watch(platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); })))
+  if (!ref.watch(
+          platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); })))
     return {};
   ref.watch(core::accountEpochProvider);
   std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
   const platform::AliveGuard build = ref.alive();
-  ref.keep(core::openEventStream<PresenceEvent>(
-      *hub, QStringList{QStringLiteral("presence"), QStringLiteral("config")}, decodeConfigChanged,
-      [this, build](const core::StreamItem<PresenceEvent>& item) {
-        if (!build) return;
-        if (std::holds_alternative<core::StreamConnected>(item)) {
-          changedByEvent_.clear();
-          DirectoryPresenceState s = state();
-          s.live = true;
-          setStateIfChanged(std::move(s));
-          platform::detach(refresh(), QStringLiteral("presence refresh"));
-          return;
-        }
-        if (std::holds_alternative<core::StreamDisconnected>(item)) {
-          DirectoryPresenceState s = state();
-          s.live = false;
-          setStateIfChanged(std::move(s));
-          return;
-        }
-        const PresenceEvent& e = std::get<PresenceEvent>(item);
-        if (const auto* changed = std::get_if<PresenceChanged>(&e)) {
-          const auto presence = presenceOf(changed->fields);
-          if (!presence) return;
-          changedByEvent_.insert(changed->userId);
-          DirectoryPresenceState s = state();
-          s.byUser[changed->userId] = *presence;
-          setState(std::move(s));
-        } else if (std::holds_alternative<StatusRefresh>(e)) {
-          this->ref().readNotifier(statusRefreshTickProvider).bump();
-        } else {
-          this->ref().readNotifier(directoryRefreshTickProvider).bump();
-        }
-      }));
+  ref.keep(core::openEventStream<PresenceEvent>(*hub, QStringList{QStringLiteral("presence"), QStringLiteral("config")},
+                                                decodeConfigChanged,
+                                                [this, build](const core::StreamItem<PresenceEvent>& item) {
+                                                  if (!build) return;
+                                                  if (std::holds_alternative<core::StreamConnected>(item)) {
+                                                    changedByEvent_.clear();
+                                                    DirectoryPresenceState s = state();
+                                                    s.live = true;
+                                                    setStateIfChanged(std::move(s));
+                                                    platform::detach(refresh(), QStringLiteral("presence refresh"));
+                                                    return;
+                                                  }
+                                                  if (std::holds_alternative<core::StreamDisconnected>(item)) {
+                                                    DirectoryPresenceState s = state();
+                                                    s.live = false;
+                                                    setStateIfChanged(std::move(s));
+                                                    return;
+                                                  }
+                                                  const PresenceEvent& e = std::get<PresenceEvent>(item);
+                                                  if (const auto* changed = std::get_if<PresenceChanged>(&e)) {
+                                                    const auto presence = presenceOf(changed->fields);
+                                                    if (!presence) return;
+                                                    changedByEvent_.insert(changed->userId);
+                                                    DirectoryPresenceState s = state();
+                                                    s.byUser[changed->userId] = *presence;
+                                                    setState(std::move(s));
+                                                  } else if (std::holds_alternative<StatusRefresh>(e)) {
+                                                    this->ref().readNotifier(statusRefreshTickProvider).bump();
+                                                  } else {
+                                                    this->ref().readNotifier(directoryRefreshTickProvider).bump();
+                                                  }
+                                                }));
   ref.onDispose([this] { disposed_ = true; });
   platform::deferred(build, [this] { platform::detach(refresh(), QStringLiteral("presence refresh")); });
   return {};

@@ -10,19 +10,19 @@ namespace tarn::types {
 
 std::optional<core::MeProfile> MeProfileNotifier::build(platform::Ref& ref) {
   ref.watch(core::accountEpochProvider);
-  if (!ref.watch(platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); })))
+  if (!ref.watch(
+          platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); })))
     return std::nullopt;
   std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
   const platform::AliveGuard build = ref.alive();
-  ref.keep(core::openTopicEventStream(
-      *hub, QStringLiteral("config"), QStringLiteral("config."),
-      [this, build](const core::StreamItem<core::TopicEvent>& item) {
-        if (!build) return;
-        const auto* e = std::get_if<core::TopicEvent>(&item);
-        if (std::holds_alternative<core::StreamConnected>(item) ||
-            (e && e->data.value(QLatin1String("entity")).toString() == u"user"))
-          platform::detach(refresh(), QStringLiteral("profile refresh"));
-      }));
+  ref.keep(core::openTopicEventStream(*hub, QStringLiteral("config"), QStringLiteral("config."),
+                                      [this, build](const core::StreamItem<core::TopicEvent>& item) {
+                                        if (!build) return;
+                                        const auto* e = std::get_if<core::TopicEvent>(&item);
+                                        if (std::holds_alternative<core::StreamConnected>(item) ||
+                                            (e && e->data.value(QLatin1String("entity")).toString() == u"user"))
+                                          platform::detach(refresh(), QStringLiteral("profile refresh"));
+                                      }));
   platform::deferred(build, [this] { platform::detach(refresh(), QStringLiteral("profile refresh")); });
   return std::nullopt;
 }

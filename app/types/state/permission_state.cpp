@@ -25,8 +25,8 @@ QString PermissionState::toString() const {
   }
   QStringList system(systemScopes.begin(), systemScopes.end());
   system.sort();
-  return QStringLiteral("PermissionState(scopes: ") + parts.join(QStringLiteral(", ")) +
-         QStringLiteral("; system: ") + system.join(QStringLiteral(", ")) + u')';
+  return QStringLiteral("PermissionState(scopes: ") + parts.join(QStringLiteral(", ")) + QStringLiteral("; system: ") +
+         system.join(QStringLiteral(", ")) + u')';
 }
 
 PermissionState buildPermissionState(const core::MeProfile& profile) {
@@ -52,21 +52,21 @@ QCoro::Task<PermissionState> PermissionsApi::load() {
 
 PermissionState PermissionsNotifier::build(platform::Ref& ref) {
   ref.watch(core::accountEpochProvider);
-  if (!ref.watch(platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); })))
+  if (!ref.watch(
+          platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); })))
     return {};
   std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
   const platform::AliveGuard build = ref.alive();
-  ref.keep(core::openTopicEventStream(
-      *hub, QStringLiteral("config"), QStringLiteral("config."),
-      [this, build](const core::StreamItem<core::TopicEvent>& item) {
-        if (!build) return;
-        if (std::holds_alternative<core::StreamConnected>(item)) {
-          platform::detach(refresh(), QStringLiteral("permissions refresh"));
-        } else if (const auto* e = std::get_if<core::TopicEvent>(&item)) {
-          if (e->data.value(QLatin1String("entity")).toString() == u"user_permissions")
-            platform::detach(refresh(), QStringLiteral("permissions refresh"));
-        }
-      }));
+  ref.keep(core::openTopicEventStream(*hub, QStringLiteral("config"), QStringLiteral("config."),
+                                      [this, build](const core::StreamItem<core::TopicEvent>& item) {
+                                        if (!build) return;
+                                        if (std::holds_alternative<core::StreamConnected>(item)) {
+                                          platform::detach(refresh(), QStringLiteral("permissions refresh"));
+                                        } else if (const auto* e = std::get_if<core::TopicEvent>(&item)) {
+                                          if (e->data.value(QLatin1String("entity")).toString() == u"user_permissions")
+                                            platform::detach(refresh(), QStringLiteral("permissions refresh"));
+                                        }
+                                      }));
   // Started after the build returned: the state must exist before a load can replace it.
   platform::deferred(build, [this] { platform::detach(refresh(), QStringLiteral("permissions refresh")); });
   return {};
@@ -88,9 +88,8 @@ QCoro::Task<void> PermissionsNotifier::refresh() {
 }
 
 const platform::Provider<std::shared_ptr<PermissionsApi>> permissionsApiProvider(
-    QStringLiteral("permissionsApiProvider"), [](platform::Ref& ref) {
-      return std::make_shared<PermissionsApi>(ref.watch(core::apiClientProvider));
-    });
+    QStringLiteral("permissionsApiProvider"),
+    [](platform::Ref& ref) { return std::make_shared<PermissionsApi>(ref.watch(core::apiClientProvider)); });
 
 const platform::NotifierProvider<PermissionsNotifier> permissionsProvider(QStringLiteral("permissionsProvider"));
 

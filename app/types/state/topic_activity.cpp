@@ -7,23 +7,25 @@ namespace tarn::types {
 namespace {
 
 template <class S, class OnEvent>
-void follow(platform::Ref& ref, platform::Notifier<S>& n, const QString& topic, const QString& prefix, OnEvent onEvent) {
+void follow(platform::Ref& ref, platform::Notifier<S>& n, const QString& topic, const QString& prefix,
+            OnEvent onEvent) {
   std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
   const platform::AliveGuard build = ref.alive();
-  ref.keep(core::openTopicEventStream(*hub, topic, prefix, [&n, build, onEvent](const core::StreamItem<core::TopicEvent>& item) {
-    if (!build) return;
-    S s = n.state();
-    if (std::holds_alternative<core::StreamConnected>(item)) {
-      s.live = true;
-      ++s.eventCount;
-    } else if (std::holds_alternative<core::StreamDisconnected>(item)) {
-      s.live = false;
-    } else {
-      ++s.eventCount;
-    }
-    onEvent(s, item);
-    n.setStateIfChanged(std::move(s));
-  }));
+  ref.keep(core::openTopicEventStream(*hub, topic, prefix,
+                                      [&n, build, onEvent](const core::StreamItem<core::TopicEvent>& item) {
+                                        if (!build) return;
+                                        S s = n.state();
+                                        if (std::holds_alternative<core::StreamConnected>(item)) {
+                                          s.live = true;
+                                          ++s.eventCount;
+                                        } else if (std::holds_alternative<core::StreamDisconnected>(item)) {
+                                          s.live = false;
+                                        } else {
+                                          ++s.eventCount;
+                                        }
+                                        onEvent(s, item);
+                                        n.setStateIfChanged(std::move(s));
+                                      }));
 }
 
 }  // namespace
@@ -54,8 +56,12 @@ const platform::NotifierProvider<TopicActivityNotifier> queueEventsProvider(
     platform::Retention::autoDispose);
 
 const platform::Provider<platform::Millis> inboxPollIntervalProvider(QStringLiteral("inboxPollIntervalProvider"),
-                                                                    [](platform::Ref&) { return platform::Millis(5000); });
+                                                                     [](platform::Ref&) {
+                                                                       return platform::Millis(5000);
+                                                                     });
 const platform::Provider<platform::Millis> smsPollIntervalProvider(QStringLiteral("smsPollIntervalProvider"),
-                                                                  [](platform::Ref&) { return platform::Millis(5000); });
+                                                                   [](platform::Ref&) {
+                                                                     return platform::Millis(5000);
+                                                                   });
 
 }  // namespace tarn::types

@@ -1,7 +1,7 @@
 // Device preferences: defaults, the background load that a user's choice wins over, what is
 // stored; and the preference sync with and without a host that serves its channel.
-#include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/device_prefs.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "tests/support/qt_test_support.h"
@@ -67,7 +67,8 @@ TEST_F(DevicePrefsTest, StoredValuesLoadUnlessTheUserChoseMeanwhile) {
 }
 
 TEST_F(DevicePrefsTest, CrashOptInOnlyForOne) {
-  for (const auto& [value, expected] : std::vector<std::pair<QString, bool>>{{"1", true}, {"0", false}, {"yes", false}}) {
+  for (const auto& [value, expected] :
+       std::vector<std::pair<QString, bool>>{{"1", true}, {"0", false}, {"yes", false}}) {
     stored(QStringLiteral("velk.crash_opt_in"), value);
     EXPECT_EQ(runTask(readCrashOptIn(store)), expected) << value.toStdString();
   }
@@ -97,7 +98,8 @@ struct Host {
 TEST(PrefsSync, WithoutAHostEveryCallFailsQuietly) {
   tarn::platform::ChannelHub hub;
   QList<ThemeMode> applied;
-  PrefsSync sync({[&](ThemeMode m) { applied.append(m); }, {}, {}, [] { return QDateTime::currentDateTimeUtc(); }}, hub);
+  PrefsSync sync({[&](ThemeMode m) { applied.append(m); }, {}, {}, [] { return QDateTime::currentDateTimeUtc(); }},
+                 hub);
   runTask(sync.start(ThemeMode::dark, true));
   EXPECT_TRUE(sync.isReady());
   EXPECT_TRUE(applied.isEmpty());

@@ -1,7 +1,7 @@
 // The profile record (strict reader, writer with every key) and the version rules with the
 // update decision.
-#include "app/core/accounts/app_update.h"
 #include "app/core/accounts/me_profile.h"
+#include "app/core/accounts/app_update.h"
 #include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
@@ -37,10 +37,10 @@ TEST(MeProfile, ReadsEveryKey) {
 
 TEST(MeProfile, RejectsMissingOrMistypedKeys) {
   const char* bad[] = {
-      R"({"permissions":[],"subject":"s","user_id":"u"})",                          // no scope
-      R"({"scope":"user","subject":"s","user_id":"u"})",                            // no permissions
-      R"({"permissions":[],"scope":"user","subject":"s"})",                         // no user id
-      R"({"permissions":{},"scope":"user","subject":"s","user_id":"u"})",           // not a list
+      R"({"permissions":[],"subject":"s","user_id":"u"})",                            // no scope
+      R"({"scope":"user","subject":"s","user_id":"u"})",                              // no permissions
+      R"({"permissions":[],"scope":"user","subject":"s"})",                           // no user id
+      R"({"permissions":{},"scope":"user","subject":"s","user_id":"u"})",             // not a list
       R"({"permissions":[{"key":"a"}],"scope":"user","subject":"s","user_id":"u"})",  // grant without reach
       R"({"permissions":[],"scope":"user","subject":"s","user_id":"u","copilot_available":"yes"})",
       R"({"permissions":[],"scope":"user","subject":"s","user_id":"u","region":{"country":"GB"}})",
@@ -52,7 +52,8 @@ TEST(MeProfile, RejectsMissingOrMistypedKeys) {
 }
 
 TEST(MeProfile, WritesAllKeysAbsentOnesAsNull) {
-  const MeProfile p = MeProfile::fromJson(json(R"({"permissions":[{"key":"a","reach":"company"}],"scope":"user","subject":"s","user_id":"u"})"));
+  const MeProfile p = MeProfile::fromJson(
+      json(R"({"permissions":[{"key":"a","reach":"company"}],"scope":"user","subject":"s","user_id":"u"})"));
   const QJsonObject o = p.toJson();
   EXPECT_EQ(o.keys(), (QStringList{"api_key_id", "app_min_version", "app_recommended_version", "copilot_available",
                                    "display_name", "email", "msp_partner", "own_recordings", "permissions", "region",
@@ -68,9 +69,18 @@ TEST(Versions, ParseAndCompare) {
     const char* text;
     QList<int> parts;  // empty: none
   } cases[] = {
-      {"v1.2.3-beta", {1, 2, 3}}, {"V2.4.0+build7", {2, 4, 0}}, {" 3.1 ", {3, 1}}, {"7", {7}},
-      {"1.2 rc", {1, 2}},         {"1..2", {}},                 {"2.x", {}},        {"", {}},
-      {"v", {}},                  {"-1.2", {}},                 {"1.-2", {}},       {"vv1", {}},
+      {"v1.2.3-beta", {1, 2, 3}},
+      {"V2.4.0+build7", {2, 4, 0}},
+      {" 3.1 ", {3, 1}},
+      {"7", {7}},
+      {"1.2 rc", {1, 2}},
+      {"1..2", {}},
+      {"2.x", {}},
+      {"", {}},
+      {"v", {}},
+      {"-1.2", {}},
+      {"1.-2", {}},
+      {"vv1", {}},
   };
   for (const Case& c : cases) {
     const auto parsed = parseVersion(QString::fromUtf8(c.text));
@@ -105,19 +115,49 @@ TEST(DecideUpdate, OffersAndTheirMandate) {
     std::optional<AppUpdate> expected;
   } cases[] = {
       {"minimum equal to installed", {QStringLiteral("2.3"), {}}, {}, InstallSource::other, {}, now, std::nullopt},
-      {"recommended newer", {{}, QStringLiteral("2.4.0")}, {}, InstallSource::other, {}, now,
+      {"recommended newer",
+       {{}, QStringLiteral("2.4.0")},
+       {},
+       InstallSource::other,
+       {},
+       now,
        AppUpdate{false, QStringLiteral("2.4.0"), {}, {}, false}},
-      {"store tie: the store release wins", {{}, QStringLiteral("2.4.0")}, {}, InstallSource::store, release, now,
+      {"store tie: the store release wins",
+       {{}, QStringLiteral("2.4.0")},
+       {},
+       InstallSource::store,
+       release,
+       now,
        AppUpdate{false, QStringLiteral("2.4"), QStringLiteral("Fixes"), storeUrl, false}},
       {"not a store build: store release ignored", {}, {}, InstallSource::other, release, now, std::nullopt},
-      {"mandatory despite a snooze", {QStringLiteral("2.5.0"), {}}, snooze25, InstallSource::other, {}, now,
+      {"mandatory despite a snooze",
+       {QStringLiteral("2.5.0"), {}},
+       snooze25,
+       InstallSource::other,
+       {},
+       now,
        AppUpdate{true, QStringLiteral("2.5.0"), {}, {}, false}},
       {"snoozed optional offer", {{}, QStringLiteral("2.4.0")}, snooze24, InstallSource::other, {}, now, std::nullopt},
-      {"snooze over", {{}, QStringLiteral("2.4.0")}, snooze24, InstallSource::other, {}, now.addDays(2),
+      {"snooze over",
+       {{}, QStringLiteral("2.4.0")},
+       snooze24,
+       InstallSource::other,
+       {},
+       now.addDays(2),
        AppUpdate{false, QStringLiteral("2.4.0"), {}, {}, false}},
-      {"highest of the three", {QStringLiteral("2.5"), QStringLiteral("2.6")}, {}, InstallSource::store, release, now,
+      {"highest of the three",
+       {QStringLiteral("2.5"), QStringLiteral("2.6")},
+       {},
+       InstallSource::store,
+       release,
+       now,
        AppUpdate{true, QStringLiteral("2.6"), {}, storeUrl, false}},
-      {"unparsable server versions", {QStringLiteral("x"), QStringLiteral("2.y")}, {}, InstallSource::other, {}, now,
+      {"unparsable server versions",
+       {QStringLiteral("x"), QStringLiteral("2.y")},
+       {},
+       InstallSource::other,
+       {},
+       now,
        std::nullopt},
   };
   for (const Case& c : cases) {

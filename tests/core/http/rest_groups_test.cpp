@@ -1,6 +1,6 @@
 // The platform's REST groups: one per ApiClient, kept; the office status record.
-#include "app/core/http/cursor_page.h"
 #include "app/core/http/rest_groups.h"
+#include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonDocument>
 
@@ -28,7 +28,8 @@ TEST(RestGroups, OfficeStatusIsReadStrictly) {
   EXPECT_EQ(status.sites[0].state.value(), tarn::types::OfficeState::online);
   EXPECT_EQ(status.sites[1].state.value(), tarn::types::OfficeState::unknownValue);
   // An unknown state is written back as it came.
-  EXPECT_EQ(status.toJson().value("sites").toArray()[1].toObject().value("state").toString(), QStringLiteral("flooded"));
+  EXPECT_EQ(status.toJson().value("sites").toArray()[1].toObject().value("state").toString(),
+            QStringLiteral("flooded"));
   const char* bad[] = {
       R"({"ring_mobile":false,"sites":[]})",
       R"({"offline":true,"ring_mobile":false})",

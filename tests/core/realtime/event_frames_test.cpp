@@ -43,14 +43,10 @@ TEST(EventsSocketUrl, ConnectsOnlyOverTlsOrToThisComputer) {
     const char* url;
     bool permitted;
   } cases[] = {
-      {"wss://velk.example.com/api/v1/events", true},
-      {"ws://127.0.0.1:8080/api/v1/events", true},
-      {"ws://[::1]:8080/api/v1/events", true},
-      {"ws://velk.example.com/api/v1/events", false},
-      {"ws://10.0.0.5/api/v1/events", false},
-      {"ws://localhost.example.com/api/v1/events", false},
-      {"http://127.0.0.1/api/v1/events", false},
-      {"wss:///api/v1/events", false},
+      {"wss://velk.example.com/api/v1/events", true}, {"ws://127.0.0.1:8080/api/v1/events", true},
+      {"ws://[::1]:8080/api/v1/events", true},        {"ws://velk.example.com/api/v1/events", false},
+      {"ws://10.0.0.5/api/v1/events", false},         {"ws://localhost.example.com/api/v1/events", false},
+      {"http://127.0.0.1/api/v1/events", false},      {"wss:///api/v1/events", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isPermittedEventsUrl(QUrl(QString::fromUtf8(c.url))), c.permitted) << c.url;
 }
@@ -102,8 +98,8 @@ TEST(EventFrames, TopicEventsAndConfirmations) {
 }
 
 TEST(EventsTicket, ReadsTheReplyAndNeverPrintsTheTicket) {
-  const auto t = EventsTicket::fromJson(
-      QJsonDocument::fromJson(R"({"ticket":"tk_secret_1","expires_in":30})").object());
+  const auto t =
+      EventsTicket::fromJson(QJsonDocument::fromJson(R"({"ticket":"tk_secret_1","expires_in":30})").object());
   EXPECT_EQ(t.ticket.reveal(), QStringLiteral("tk_secret_1"));
   EXPECT_EQ(t.expiresIn, 30);
   EXPECT_FALSE(t.toString().contains(QStringLiteral("tk_secret_1")));

@@ -21,8 +21,8 @@ using tarn::test::waitUntil;
 namespace {
 
 QString signIn(DevServerProcess& server) {
-  const auto r = server.plain("POST", QStringLiteral("/api/v1/auth/login"),
-                              R"({"login":"demo@example.com","password":"demo"})");
+  const auto r =
+      server.plain("POST", QStringLiteral("/api/v1/auth/login"), R"({"login":"demo@example.com","password":"demo"})");
   return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("access_token")).toString();
 }
 
@@ -65,8 +65,9 @@ class EventHubTest : public ::testing::Test {
     return s;
   }
   void publish(const QString& type, const QJsonObject& data = {}, int count = 1) {
-    server.control("POST", QStringLiteral("events/publish"),
-                   QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("data"), data}, {QStringLiteral("count"), count}});
+    server.control(
+        "POST", QStringLiteral("events/publish"),
+        QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("data"), data}, {QStringLiteral("count"), count}});
   }
   void fault(const QString& mode) {
     server.control("POST", QStringLiteral("events/fault"), QJsonObject{{QStringLiteral("mode"), mode}});
@@ -253,8 +254,8 @@ TEST_F(EventHubTest, ARefusedTokenEndsTheAttemptQuietly) {
 TEST_F(EventHubTest, NoSecretReachesTheLog) {
   static QStringList logged;
   logged.clear();
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext&, const QString& m) { logged.append(m); });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { logged.append(m); });
   const QString token = signIn(server);
   const QString ticket = ticketFor(server, token);
   {

@@ -1,7 +1,7 @@
 // The polling rule on a fake clock: every 5 s tick while the stream is down, only every 6th
 // (or 12th) tick while it is up, back to every tick after a disconnection.
-#include "app/platform/async/fake_clock.h"
 #include "app/types/state/live_poll.h"
+#include "app/platform/async/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,8 @@ TEST(LivePoll, RefreshesOnEveryTickOnlyWhileTheStreamIsDown) {
     int ticks;
     std::vector<int> refreshedAt;  // tick numbers
   } cases[] = {
-      {6, 1000, 1000, 7, {1, 2, 3, 4, 5, 6, 7}},
-      {6, 0, 1000, 25, {6, 12, 18, 24}},
-      {6, 2, 13, 15, {1, 2, 6, 12, 14, 15}},
-      {12, 0, 1000, 36, {12, 24, 36}},
+      {6, 1000, 1000, 7, {1, 2, 3, 4, 5, 6, 7}}, {6, 0, 1000, 25, {6, 12, 18, 24}},
+      {6, 2, 13, 15, {1, 2, 6, 12, 14, 15}},     {12, 0, 1000, 36, {12, 24, 36}},
       {12, 3, 1000, 24, {1, 2, 3, 12, 24}},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // The permission state: how grants become scopes, and its holder following the sign-in, the
 // "config" stream and the order in which loads answer.
+#include "app/types/state/permission_state.h"
 #include "app/core/realtime/event_hub.h"
 #include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/promise.h"
-#include "app/types/state/permission_state.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtCore/QJsonDocument>
@@ -37,8 +37,8 @@ TEST(PermissionState, GrantsBecomeScopes) {
       {R"([{"key":"team:status","reach":"departments"}])", "team:status", true, false, false},
       {R"([{"key":"system.settings:read","reach":"system"}])", "system.settings:read", false, false, true},
       {R"([{"key":"audit:read","reach":"galaxy"}])", "audit:read", false, false, false},
-      {R"([{"key":"calls:control","reach":"system"},{"key":"calls:control","reach":"company"}])", "calls:control",
-       true, true, true},
+      {R"([{"key":"calls:control","reach":"system"},{"key":"calls:control","reach":"company"}])", "calls:control", true,
+       true, true},
   };
   for (const Case& c : cases) {
     const PermissionState s = buildPermissionState(profileWith(c.grants));
@@ -48,7 +48,8 @@ TEST(PermissionState, GrantsBecomeScopes) {
     EXPECT_EQ(s.systemScopes.contains(key), c.system) << c.grants;
   }
   EXPECT_TRUE(buildPermissionState(profileWith(R"([{"key":"x","reach":"galaxy"}])")).isEmpty());
-  const PermissionState narrowed = buildPermissionState(profileWith(R"([{"key":"team:status","reach":"departments"}])"));
+  const PermissionState narrowed =
+      buildPermissionState(profileWith(R"([{"key":"team:status","reach":"departments"}])"));
   EXPECT_EQ(narrowed.scopes.at(QStringLiteral("team:status")), QSet<QString>());
 }
 
@@ -106,7 +107,8 @@ TEST_F(PermissionsHolderTest, FollowsTheSignInTheStreamAndPermissionEvents) {
   EXPECT_EQ(session.sockets()[0].toObject().value(QStringLiteral("topics")).toArray(), QJsonArray{"config"});
 
   // The server changes the grants and says so.
-  session.setProfile(QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "audit:read"}, {"reach", "company"}}}}});
+  session.setProfile(
+      QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "audit:read"}, {"reach", "company"}}}}});
   ASSERT_TRUE(waitUntil([&] { return session.sockets()[0].toObject().value("topics").toArray().size() == 1; }));
   const int meBefore = session.server.state().value(QStringLiteral("auth.me_count")).toInt();
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_status_state"}});
@@ -117,7 +119,8 @@ TEST_F(PermissionsHolderTest, FollowsTheSignInTheStreamAndPermissionEvents) {
   EXPECT_EQ(session.server.state().value(QStringLiteral("auth.me_count")).toInt(), meBefore + 1);
 
   // A reconnection loads again: the grants changed while the stream was down.
-  session.setProfile(QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "trunks:read"}, {"reach", "company"}}}}});
+  session.setProfile(
+      QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "trunks:read"}, {"reach", "company"}}}}});
   session.fault(QStringLiteral("drop"));
   ASSERT_TRUE(waitUntil([&] { return session.clock.nextDue() == Millis(1000); }));
   session.clock.advance(Millis(1000));
@@ -133,10 +136,10 @@ class ScriptedPermissionsTest : public ::testing::Test {
  protected:
   std::shared_ptr<ScriptedApi> api = std::make_shared<ScriptedApi>();
   // A hub that never connects: the loads come only from build and refresh().
-  std::shared_ptr<core::EventHub> quietHub = std::make_shared<core::EventHub>(core::EventHubSettings{
-      [] { return QString(); }, {}, {}, Millis(1000), Millis(30000), {}, nullptr});
-  test::SignedInSession session{{permissionsApiProvider.overrideWithValue(api),
-                                 core::eventHubProvider.overrideWithValue(quietHub)}};
+  std::shared_ptr<core::EventHub> quietHub = std::make_shared<core::EventHub>(
+      core::EventHubSettings{[] { return QString(); }, {}, {}, Millis(1000), Millis(30000), {}, nullptr});
+  test::SignedInSession session{
+      {permissionsApiProvider.overrideWithValue(api), core::eventHubProvider.overrideWithValue(quietHub)}};
   platform::Subscription watching = session.container->listen(permissionsProvider, [](const PermissionState&) {});
   PermissionState current() { return session.container->read(permissionsProvider); }
 };
@@ -178,7 +181,8 @@ TEST_F(ScriptedPermissionsTest, ALoadAnsweringAfterSignOutIsDropped) {
 
 TEST_F(ScriptedPermissionsTest, AnEqualReplyWakesNobody) {
   QList<PermissionState> seen;
-  platform::Subscription s = session.container->listen(permissionsProvider, [&](const PermissionState& v) { seen.append(v); });
+  platform::Subscription s =
+      session.container->listen(permissionsProvider, [&](const PermissionState& v) { seen.append(v); });
   session.signIn();
   ASSERT_TRUE(waitUntil([&] { return api->pending.size() == 1; }));
   api->pending[0].resolve(only(QStringLiteral("x")));

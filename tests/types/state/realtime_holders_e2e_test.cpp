@@ -56,8 +56,9 @@ TEST(RealtimeHolders, FollowTheServerAcrossADroppedSocket) {
   EXPECT_EQ(c.read(directoryPresenceProvider).byUser.at("u-2").status, PresenceStatus::away);
   EXPECT_EQ(c.read(directoryPresenceProvider).byUser.at("u-3").status, PresenceStatus::doNotDisturb);
 
-  session.setProfile(QJsonObject{{"display_name", "Renamed"},
-                                 {"permissions", QJsonArray{QJsonObject{{"key", "audit:read"}, {"reach", "company"}}}}});
+  session.setProfile(
+      QJsonObject{{"display_name", "Renamed"},
+                  {"permissions", QJsonArray{QJsonObject{{"key", "audit:read"}, {"reach", "company"}}}}});
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_permissions"}});
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user"}});
   ASSERT_TRUE(waitUntil([&] { return c.read(permissionsProvider).has(QStringLiteral("audit:read")); }));
@@ -66,8 +67,9 @@ TEST(RealtimeHolders, FollowTheServerAcrossADroppedSocket) {
   // The socket drops; what the server changes meanwhile arrives with the reconnection.
   session.fault(QStringLiteral("drop"));
   ASSERT_TRUE(waitUntil([&] { return !c.read(directoryPresenceProvider).live; }));
-  session.setProfile(QJsonObject{{"display_name", "Offline rename"},
-                                 {"permissions", QJsonArray{QJsonObject{{"key", "trunks:read"}, {"reach", "company"}}}}});
+  session.setProfile(
+      QJsonObject{{"display_name", "Offline rename"},
+                  {"permissions", QJsonArray{QJsonObject{{"key", "trunks:read"}, {"reach", "company"}}}}});
   ASSERT_TRUE(waitUntil([&] { return session.clock.nextDue() == Millis(1000); }));
   session.clock.advance(Millis(1000));
   ASSERT_TRUE(waitUntil([&] { return c.read(directoryPresenceProvider).live; }));

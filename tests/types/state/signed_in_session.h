@@ -31,15 +31,15 @@ struct SignedInSession {
   ~SignedInSession() { container.reset(); }
 
   void signIn() {
-    runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"),
-                                           QStringLiteral("demo")));
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
   }
   void signOut() { runTask(controller->signOutLocally(std::nullopt)); }
 
   void publish(const QString& type, const QJsonObject& data = {}, int count = 1) {
-    server.control("POST", QStringLiteral("events/publish"),
-                   QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("data"), data},
-                               {QStringLiteral("count"), count}});
+    server.control(
+        "POST", QStringLiteral("events/publish"),
+        QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("data"), data}, {QStringLiteral("count"), count}});
   }
   void fault(const QString& mode) {
     server.control("POST", QStringLiteral("events/fault"), QJsonObject{{QStringLiteral("mode"), mode}});

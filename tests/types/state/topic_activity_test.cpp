@@ -1,7 +1,7 @@
 // The topic activity holders against the stand-in server, and a list that polls by their live
 // flag on the fake clock: every 5 s while the chat stream is down, every 30 s while it is up.
-#include "app/types/state/live_poll.h"
 #include "app/types/state/topic_activity.h"
+#include "app/types/state/live_poll.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,8 @@ TEST(TopicActivity, CountsMarkersAndEventsAndDrivesThePolling) {
 
   session.publish(QStringLiteral("chat.message_created"), QJsonObject{{"id", "m1"}});
   session.publish(QStringLiteral("sms.received"));
-  ASSERT_TRUE(waitUntil([&] { return c.read(chatEventsProvider).eventCount == 2 && c.read(smsEventsProvider).eventCount == 2; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return c.read(chatEventsProvider).eventCount == 2 && c.read(smsEventsProvider).eventCount == 2; }));
   ASSERT_TRUE(c.read(chatEventsProvider).lastEvent);
   EXPECT_EQ(c.read(chatEventsProvider).lastEvent->data.value("id").toString(), QStringLiteral("m1"));
 
