@@ -104,16 +104,6 @@ void KeypadTonesNotifier::setKeypadTones(bool on) {
   persist(store_, kKeypadKey, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QCoro::Task<bool> readCrashOptIn(SecureStore& store) {
-  try {
-    QCoro::Task<std::optional<QString>> reading = store.read(QStringLiteral("velk.crash_opt_in"));
-    const std::optional<QString> v = co_await std::move(reading);
-    co_return v == QStringLiteral("1");
-  } catch (...) {
-    co_return false;
-  }
-}
-
 const platform::NotifierProvider<ThemeModeNotifier> themeModeProvider(QStringLiteral("themeModeProvider"));
 const platform::NotifierProvider<KeypadTonesNotifier> keypadTonesProvider(QStringLiteral("keypadTonesProvider"));
 

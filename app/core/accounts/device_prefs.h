@@ -2,7 +2,7 @@
 // Preferences of the device (secure store keys without an account prefix):
 //   "velk.theme_mode"   "light" | "dark" | "system"  (default system)  themeModeProvider
 //   "velk.keypad_tones" "1" | "0"                      (default on)      keypadTonesProvider
-//   "velk.crash_opt_in" "1" opts in, anything else not                   readCrashOptIn
+// (The crash-report opt-in, "velk.crash_opt_in", is read by app/core/crash.)
 // The holders start from the default and load the stored value in the background; a choice the
 // user made meanwhile wins over the load. Setters persist (a failing write is ignored).
 //
@@ -51,8 +51,6 @@ class KeypadTonesNotifier final : public platform::Notifier<bool> {
   bool chosen_ = false;
   SecureStore* store_ = nullptr;
 };
-
-QCoro::Task<bool> readCrashOptIn(SecureStore& store);
 
 extern const platform::NotifierProvider<ThemeModeNotifier> themeModeProvider;
 extern const platform::NotifierProvider<KeypadTonesNotifier> keypadTonesProvider;

@@ -38,8 +38,9 @@ const platform::Provider<ServerVersionsFetch> serverVersionsProvider(
 UpdateCheckState AppUpdateCheck::build(platform::Ref& ref) {
   const platform::AliveGuard alive = this->alive();
   ref.listen(auth::authStateProvider, [this, alive](const auth::AuthState* previous, const auth::AuthState& next) {
+    // On the next turn: the holders that depend on the sign-in state have followed it by then.
     if (alive && previous && auth::isSignInTransition(*previous, next))
-      platform::detach(run(true, false), QStringLiteral("update check"));
+      platform::deferred(alive, [this] { platform::detach(run(true, false), QStringLiteral("update check")); });
   });
   platform::deferred(alive, [this] { platform::detach(run(), QStringLiteral("update check")); });
   return {};

@@ -66,14 +66,6 @@ TEST_F(DevicePrefsTest, StoredValuesLoadUnlessTheUserChoseMeanwhile) {
   EXPECT_TRUE(waitUntil([&] { return read(QStringLiteral("velk.keypad_tones")) == QStringLiteral("0"); }));
 }
 
-TEST_F(DevicePrefsTest, CrashOptInOnlyForOne) {
-  for (const auto& [value, expected] :
-       std::vector<std::pair<QString, bool>>{{"1", true}, {"0", false}, {"yes", false}}) {
-    stored(QStringLiteral("velk.crash_opt_in"), value);
-    EXPECT_EQ(runTask(readCrashOptIn(store)), expected) << value.toStdString();
-  }
-}
-
 QString record(const QJsonValue& v, double t = 1700000000000) {
   return QString::fromUtf8(QJsonDocument(QJsonObject{{"v", v}, {"t", t}}).toJson(QJsonDocument::Compact));
 }
