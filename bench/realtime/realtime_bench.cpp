@@ -121,7 +121,9 @@ void BM_EventHub(benchmark::State& state) {
   for (auto _ : state) {
     tarn::core::EventHubSettings settings;
     settings.baseUrl = [base] { return base; };
-    settings.token = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("bench"); };
+    settings.token = [](tarn::platform::CancelToken) -> QCoro::Task<std::optional<QString>> {
+      co_return QStringLiteral("bench");
+    };
     tarn::core::EventHub hub(std::move(settings));
     int events = 0;
     int lastSeq = -1;

@@ -31,15 +31,17 @@ MeProfile MeProfile::fromJson(const QJsonObject& o) { return records::read<MePro
 QJsonObject MeProfile::toJson() const { return withNulls(*this); }
 TARN_RECORD_DEFINE_TEXT(MeProfile)
 
-QCoro::Task<MeProfile> MeApi::fetchMe() const {
+QCoro::Task<MeProfile> MeApi::fetchMe(platform::CancelToken cancel) const {
   platform::RequestOptions request = compose(QStringLiteral("GET"), ApiPath(QStringLiteral("me")));
+  request.cancelToken = std::move(cancel);
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return MeProfile::fromJson(objectOf(reply));
 }
 
-QCoro::Task<void> MeApi::touchMe() const {
+QCoro::Task<void> MeApi::touchMe(platform::CancelToken cancel) const {
   platform::RequestOptions request = compose(QStringLiteral("GET"), ApiPath(QStringLiteral("me")));
+  request.cancelToken = std::move(cancel);
   QCoro::Task<platform::Response> sending = send(std::move(request));
   co_await std::move(sending);
 }

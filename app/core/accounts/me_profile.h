@@ -67,9 +67,9 @@ struct MeProfile {
 class MeApi : public RestGroup {
  public:
   using RestGroup::RestGroup;
-  QCoro::Task<MeProfile> fetchMe() const;
+  QCoro::Task<MeProfile> fetchMe(platform::CancelToken cancel = {}) const;
   // The same request, its reply not read (wakes a token refresh when the access token expired).
-  QCoro::Task<void> touchMe() const;
+  QCoro::Task<void> touchMe(platform::CancelToken cancel = {}) const;
 };
 
 }  // namespace tarn::core

@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/me_profile.h"
 #include "app/core/support/clock_providers.h"
+#include "app/platform/async/cancel.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 
@@ -23,9 +24,11 @@ const platform::Provider<ServerVersionsFetch> serverVersionsProvider(
       if (!session)
         return [] { return []() -> QCoro::Task<std::optional<ServerVersions>> { co_return std::nullopt; }(); };
       std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
-      return [api]() -> QCoro::Task<std::optional<ServerVersions>> {
+      auto cancel = std::make_shared<platform::CancelSource>();
+      ref.onDispose([cancel] { cancel->cancel(); });
+      return [api, token = cancel->token()]() -> QCoro::Task<std::optional<ServerVersions>> {
         try {
-          QCoro::Task<MeProfile> fetching = api->group<MeApi>().fetchMe();
+          QCoro::Task<MeProfile> fetching = api->group<MeApi>().fetchMe(token);
           const MeProfile me = co_await std::move(fetching);
           if (!me.appMinVersion && !me.appRecommendedVersion) co_return std::nullopt;
           co_return ServerVersions{me.appMinVersion, me.appRecommendedVersion};

@@ -44,10 +44,10 @@ void guarded(F&& f, const char* what) {
   }
 }
 
-QCoro::Task<std::optional<QString>> ask(const TextSource& source) {
+QCoro::Task<std::optional<QString>> ask(const TextSource& source, platform::CancelToken cancel) {
   if (!source) co_return std::nullopt;
   try {
-    auto task = source();
+    auto task = source(cancel);
     std::optional<QString> v = co_await std::move(task);
     if (v && v->isEmpty()) v.reset();
     co_return v;
@@ -172,11 +172,11 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
     std::optional<QString> ticket;
     std::optional<QString> token;
     if (url) {
-      auto t = ask(self->settings.ticket);
+      auto t = ask(self->settings.ticket, r->cancel.token());
       ticket = co_await std::move(t);
       if (r->cancel.isCancelled()) co_return;
       if (!ticket) {
-        auto k = ask(self->settings.token);
+        auto k = ask(self->settings.token, r->cancel.token());
         token = co_await std::move(k);
       }
     }

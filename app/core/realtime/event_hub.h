@@ -16,6 +16,7 @@
 // Threading: event loop only. The hub may be destroyed at any time (it cancels its loop).
 
 #include "app/core/realtime/event_frames.h"
+#include "app/platform/async/cancel.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 
@@ -36,7 +37,8 @@ class WebSocketConnection;
 
 namespace tarn::core {
 
-using TextSource = std::function<QCoro::Task<std::optional<QString>>()>;
+// Sources get the attempt's cancel token: a stream that stops ends their requests with it.
+using TextSource = std::function<QCoro::Task<std::optional<QString>>(platform::CancelToken)>;
 using EventSocketFactory = std::function<QCoro::Task<std::unique_ptr<platform::WebSocketConnection>>(QUrl)>;
 
 struct EventHubSettings {

@@ -24,10 +24,10 @@ struct EventsTicket {
 class EventsApi : public RestGroup {
  public:
   using RestGroup::RestGroup;
-  QCoro::Task<EventsTicket> requestEventsTicket() const;
+  QCoro::Task<EventsTicket> requestEventsTicket(platform::CancelToken cancel = {}) const;
 };
 
 // The ticket, or none when the request fails or answers an empty ticket.
-QCoro::Task<std::optional<QString>> fetchEventsTicket(std::shared_ptr<ApiClient> api);
+QCoro::Task<std::optional<QString>> fetchEventsTicket(std::shared_ptr<ApiClient> api, platform::CancelToken cancel = {});
 
 }  // namespace tarn::core

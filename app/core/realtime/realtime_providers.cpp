@@ -8,15 +8,17 @@
 
 namespace tarn::core {
 
-QCoro::Task<std::optional<QString>> realtimeAccessToken(std::shared_ptr<ApiClient> api, AccountStore store) {
+QCoro::Task<std::optional<QString>> realtimeAccessToken(std::shared_ptr<ApiClient> api, AccountStore store,
+                                                       platform::CancelToken cancel) {
   if (api) {
     try {
-      QCoro::Task<void> touching = api->group<MeApi>().touchMe();
+      QCoro::Task<void> touching = api->group<MeApi>().touchMe(cancel);
       co_await std::move(touching);
     } catch (...) {
       // Only there to refresh an expired token; the stored session answers below.
     }
   }
+  if (cancel.isCancelled()) co_return std::nullopt;
   QCoro::Task<std::optional<auth::AuthTokens>> loading = auth::SessionStore::load(store);
   const std::optional<auth::AuthTokens> tokens = co_await std::move(loading);
   if (!tokens || tokens->accessToken.isEmpty()) co_return std::nullopt;
@@ -31,8 +33,8 @@ const platform::Provider<std::shared_ptr<EventHub>> eventHubProvider(
       EventHubSettings settings;
       const QString baseUrl = api->baseUrl();
       settings.baseUrl = [baseUrl] { return baseUrl; };
-      settings.token = [api, store]() { return realtimeAccessToken(api, store); };
-      settings.ticket = [api]() { return fetchEventsTicket(api); };
+      settings.token = [api, store](platform::CancelToken c) { return realtimeAccessToken(api, store, std::move(c)); };
+      settings.ticket = [api](platform::CancelToken c) { return fetchEventsTicket(api, std::move(c)); };
       settings.timers = timers;
       return std::make_shared<EventHub>(std::move(settings));
     });

@@ -16,7 +16,9 @@
 
 namespace tarn::core {
 
-QCoro::Task<std::optional<QString>> realtimeAccessToken(std::shared_ptr<ApiClient> api, AccountStore store);
+// Cancelled: none, without reading the store.
+QCoro::Task<std::optional<QString>> realtimeAccessToken(std::shared_ptr<ApiClient> api, AccountStore store,
+                                                       platform::CancelToken cancel = {});
 
 extern const platform::Provider<std::shared_ptr<EventHub>> eventHubProvider;
 

@@ -15,6 +15,9 @@ std::optional<core::MeProfile> MeProfileNotifier::build(platform::Ref& ref) {
     return std::nullopt;
   std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
   const platform::AliveGuard build = ref.alive();
+  auto cancel = std::make_shared<platform::CancelSource>();
+  buildCancel_ = cancel->token();
+  ref.onDispose([cancel] { cancel->cancel(); });
   ref.keep(core::openTopicEventStream(*hub, QStringLiteral("config"), QStringLiteral("config."),
                                       [this, build](const core::StreamItem<core::TopicEvent>& item) {
                                         if (!build) return;
@@ -33,7 +36,7 @@ QCoro::Task<void> MeProfileNotifier::refresh() {
   const platform::AliveGuard build = ref().alive();
   try {
     std::shared_ptr<core::ApiClient> api = ref().read(core::apiClientProvider);
-    QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe();
+    QCoro::Task<core::MeProfile> fetching = api->group<core::MeApi>().fetchMe(buildCancel_);
     core::MeProfile profile = co_await std::move(fetching);
     if (!notifier || !build || !generation_.isCurrent(g)) co_return;
     setStateIfChanged(std::move(profile));

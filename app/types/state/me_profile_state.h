@@ -6,6 +6,7 @@
 
 #include "app/core/accounts/me_profile.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/cancel.h"
 #include "app/platform/state/provider.h"
 
 #include <QCoro/QCoroTask>
@@ -21,6 +22,7 @@ class MeProfileNotifier final : public platform::Notifier<std::optional<core::Me
 
  private:
   platform::Generation generation_;
+  platform::CancelToken buildCancel_;
 };
 
 extern const platform::NotifierProvider<MeProfileNotifier> meProfileProvider;

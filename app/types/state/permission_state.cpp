@@ -44,8 +44,8 @@ PermissionState buildPermissionState(const core::MeProfile& profile) {
   return state;
 }
 
-QCoro::Task<PermissionState> PermissionsApi::load() {
-  QCoro::Task<core::MeProfile> fetching = api_->group<core::MeApi>().fetchMe();
+QCoro::Task<PermissionState> PermissionsApi::load(platform::CancelToken cancel) {
+  QCoro::Task<core::MeProfile> fetching = api_->group<core::MeApi>().fetchMe(std::move(cancel));
   const core::MeProfile profile = co_await std::move(fetching);
   co_return buildPermissionState(profile);
 }
@@ -57,6 +57,10 @@ PermissionState PermissionsNotifier::build(platform::Ref& ref) {
     return {};
   std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
   const platform::AliveGuard build = ref.alive();
+  // Loads of this build end with it (a sign-out, an account switch, the container going).
+  auto cancel = std::make_shared<platform::CancelSource>();
+  buildCancel_ = cancel->token();
+  ref.onDispose([cancel] { cancel->cancel(); });
   ref.keep(core::openTopicEventStream(*hub, QStringLiteral("config"), QStringLiteral("config."),
                                       [this, build](const core::StreamItem<core::TopicEvent>& item) {
                                         if (!build) return;
@@ -78,7 +82,7 @@ QCoro::Task<void> PermissionsNotifier::refresh() {
   const platform::AliveGuard build = ref().alive();
   try {
     std::shared_ptr<PermissionsApi> api = ref().read(permissionsApiProvider);
-    QCoro::Task<PermissionState> loading = api->load();
+    QCoro::Task<PermissionState> loading = api->load(buildCancel_);
     PermissionState next = co_await std::move(loading);
     if (!notifier || !build || !generation_.isCurrent(g)) co_return;
     setStateIfChanged(std::move(next));

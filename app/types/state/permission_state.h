@@ -9,6 +9,7 @@
 
 #include "app/core/accounts/me_profile.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/async/cancel.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QSet>
@@ -44,7 +45,8 @@ class PermissionsApi {
  public:
   explicit PermissionsApi(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
   virtual ~PermissionsApi() = default;
-  virtual QCoro::Task<PermissionState> load();
+  // The cancel token ends the request when the holder's build is released.
+  virtual QCoro::Task<PermissionState> load(platform::CancelToken cancel = {});
 
  private:
   std::shared_ptr<core::ApiClient> api_;
@@ -58,6 +60,7 @@ class PermissionsNotifier final : public platform::Notifier<PermissionState> {
 
  private:
   platform::Generation generation_;
+  platform::CancelToken buildCancel_;
 };
 
 extern const platform::Provider<std::shared_ptr<PermissionsApi>> permissionsApiProvider;

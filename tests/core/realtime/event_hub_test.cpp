@@ -32,7 +32,7 @@ QString ticketFor(DevServerProcess& server, const QString& token) {
 }
 
 TextSource fixed(std::optional<QString> v, int* asked = nullptr) {
-  return [v, asked]() -> QCoro::Task<std::optional<QString>> {
+  return [v, asked](tarn::platform::CancelToken) -> QCoro::Task<std::optional<QString>> {
     if (asked) ++*asked;
     co_return v;
   };

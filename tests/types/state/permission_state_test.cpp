@@ -72,7 +72,7 @@ TEST(PermissionState, EqualityIgnoresOrder) {
 struct ScriptedApi : PermissionsApi {
   ScriptedApi() : PermissionsApi(nullptr) {}
   QList<platform::Promise<PermissionState>> pending;
-  QCoro::Task<PermissionState> load() override {
+  QCoro::Task<PermissionState> load(platform::CancelToken) override {
     platform::Promise<PermissionState> p;
     pending.append(p);
     co_return co_await p;
