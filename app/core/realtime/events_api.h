@@ -28,6 +28,7 @@ class EventsApi : public RestGroup {
 };
 
 // The ticket, or none when the request fails or answers an empty ticket.
-QCoro::Task<std::optional<QString>> fetchEventsTicket(std::shared_ptr<ApiClient> api, platform::CancelToken cancel = {});
+QCoro::Task<std::optional<QString>> fetchEventsTicket(std::shared_ptr<ApiClient> api,
+                                                      platform::CancelToken cancel = {});
 
 }  // namespace tarn::core

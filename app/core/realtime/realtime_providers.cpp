@@ -9,7 +9,7 @@
 namespace tarn::core {
 
 QCoro::Task<std::optional<QString>> realtimeAccessToken(std::shared_ptr<ApiClient> api, AccountStore store,
-                                                       platform::CancelToken cancel) {
+                                                        platform::CancelToken cancel) {
   if (api) {
     try {
       QCoro::Task<void> touching = api->group<MeApi>().touchMe(cancel);
@@ -38,5 +38,26 @@ const platform::Provider<std::shared_ptr<EventHub>> eventHubProvider(
       settings.timers = timers;
       return std::make_shared<EventHub>(std::move(settings));
     });
+
+const platform::Family<QString, platform::Provider<std::shared_ptr<EventHub>>> otherAccountEventHubProvider(
+    QStringLiteral("otherAccountEventHubProvider"),
+    [](const QString& id) {
+      return [id](platform::Ref& ref) {
+        AccountServices* services = ref.watch(accountServicesProvider);
+        const QString baseUrl = ref.watch(accountServerUrlProvider(id));
+        auto api = std::make_shared<ApiClient>(ref.watch(accountHttpClientProvider(id)), baseUrl);
+        const AccountStore store = AccountStore::forAccount(&services->secureStore(), id);
+        EventHubSettings settings;
+        settings.baseUrl = [baseUrl] { return baseUrl; };
+        settings.token = [api, store](platform::CancelToken c) {
+          return realtimeAccessToken(api, store, std::move(c));
+        };
+        settings.ticket = [api](platform::CancelToken c) { return fetchEventsTicket(api, std::move(c)); };
+        settings.maximumBackoff = platform::Millis(60000);
+        settings.timers = ref.watch(timersProvider);
+        return std::make_shared<EventHub>(std::move(settings));
+      };
+    },
+    platform::Retention::autoDispose);
 
 }  // namespace tarn::core
