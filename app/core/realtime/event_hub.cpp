@@ -27,10 +27,19 @@ struct SinkEntry {
   bool confirmed = false;  // on the current connection
 };
 
+// A socket may be let go from inside one of its own callbacks (the read loop resumes from
+// them): it is deleted on a later turn.
+struct LaterDeleter {
+  void operator()(WebSocketConnection* c) const {
+    if (c) c->deleteLater();
+  }
+};
+using SocketPtr = std::unique_ptr<WebSocketConnection, LaterDeleter>;
+
 // One run of the connection loop; a new one starts when a sink arrives after the last left.
 struct Run {
   platform::CancelSource cancel;
-  std::unique_ptr<WebSocketConnection> socket;
+  SocketPtr socket;
   QStringList sentTopics;  // the union last subscribed on the open socket
   bool confirmed = false;
 };
@@ -56,13 +65,28 @@ QCoro::Task<std::optional<QString>> ask(const TextSource& source, platform::Canc
   }
 }
 
-void closeSocket(const std::shared_ptr<Run>& run) {
-  if (!run->socket || !run->socket->isOpen()) return;
+// Closes the sending side. While the read loop may still wait on the socket (a stop), it stays
+// in the run (which outlives the loop); after the loop let go of it, the closing task takes it,
+// so that the next attempt's socket never replaces one that is still closing.
+void closeSocket(const std::shared_ptr<Run>& run, bool loopDone) {
+  if (!run->socket || !run->socket->isOpen()) {
+    if (loopDone) run->socket.reset();
+    return;
+  }
+  if (!loopDone) {
+    platform::detach(
+        [](std::shared_ptr<Run> r) -> QCoro::Task<void> {
+          auto closing = r->socket->close();
+          co_await std::move(closing);
+        }(run),
+        QStringLiteral("closing the events socket"));
+    return;
+  }
   platform::detach(
-      [](std::shared_ptr<Run> r) -> QCoro::Task<void> {
-        auto closing = r->socket->close();
+      [](SocketPtr socket) -> QCoro::Task<void> {
+        auto closing = socket->close();
         co_await std::move(closing);
-      }(run),
+      }(std::move(run->socket)),
       QStringLiteral("closing the events socket"));
 }
 
@@ -105,7 +129,7 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
   void stop() {
     if (!run) return;
     run->cancel.cancel();
-    closeSocket(run);
+    closeSocket(run, false);
     run.reset();
     stats.connected = false;
   }
@@ -190,9 +214,9 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
     try {
       auto opening = self->settings.socketFactory(*url);
       std::unique_ptr<WebSocketConnection> socket = co_await std::move(opening);
-      r->socket = std::move(socket);
+      r->socket = SocketPtr(socket.release());
       if (r->cancel.isCancelled()) {
-        closeSocket(r);
+        closeSocket(r, true);
         co_return;
       }
       ++self->stats.connections;
@@ -221,7 +245,8 @@ struct EventHub::Core : std::enable_shared_from_this<Core> {
     } catch (...) {
       // Refused, TLS, handshake or socket failures end the attempt; only the marker tells.
     }
-    closeSocket(r);
+    // After a stop, the stop's own close has the socket.
+    closeSocket(r, !r->cancel.isCancelled());
   }
 
   static QCoro::Task<void> loop(std::shared_ptr<Core> self, std::shared_ptr<Run> r) {
