@@ -7,8 +7,9 @@ namespace tarn::core {
 TARN_RECORD_DEFINE(OfficeSite)
 TARN_RECORD_DEFINE(OfficeStatus)
 
-QCoro::Task<OfficeStatus> VipApi::officeStatus() const {
+QCoro::Task<OfficeStatus> VipApi::officeStatus(platform::CancelToken cancel) const {
   platform::RequestOptions request = compose(QStringLiteral("GET"), ApiPath(QStringLiteral("me/office-status")));
+  request.cancelToken = std::move(cancel);
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return OfficeStatus::fromJson(objectOf(reply));

@@ -69,7 +69,7 @@ struct OfficeStatus {
 class VipApi : public RestGroup {
  public:
   using RestGroup::RestGroup;
-  QCoro::Task<OfficeStatus> officeStatus() const;
+  QCoro::Task<OfficeStatus> officeStatus(platform::CancelToken cancel = {}) const;
 };
 
 inline ChatApi& chatApi(ApiClient& api) { return api.group<ChatApi>(); }
