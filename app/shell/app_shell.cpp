@@ -33,7 +33,7 @@
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
-#include "app/shell/net_state.h"
+#include "app/core/offline/net_state.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
 #include "app/shell/registry/feature_registry.h"
@@ -210,7 +210,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
   l10n_ = std::make_unique<core::RootL10nState>();
-  net_ = std::make_unique<NetStateController>([services = services_] { return probeServer(services->serverBaseUrl()); },
+  net_ = std::make_unique<NetStateController>([services = services_] { return core::probeServer(services->serverBaseUrl()); },
                                               platform::systemTimers());
   connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
   accountActions_ = std::make_unique<auth::AccountActions>(

@@ -32,6 +32,8 @@ namespace tarn::core {
 class AccountServices;
 class KeyStoreBackend;
 class Localizer;
+class NetStateController;
+class OfflineServices;
 class RootL10nState;
 struct LocaleId;
 struct RootTextsInputs;
@@ -55,7 +57,7 @@ namespace tarn::shell {
 class HomeShellState;
 class HomeTabRequestNotifier;
 class LinkHub;
-class NetStateController;
+using core::NetStateController;
 class PendingOnboardingLinks;
 class ShellActionRequests;
 
