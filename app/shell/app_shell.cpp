@@ -15,6 +15,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/offline_folder.h"
+#include "app/platform/async/clock.h"
 #include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
@@ -34,6 +35,7 @@
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/core/offline/net_state.h"
+#include "app/core/offline/offline_services.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
 #include "app/shell/registry/feature_registry.h"
@@ -100,50 +102,6 @@ QString storeNoticeKey(core::SecureStore::MemoryOnlyCause cause) {
   }
   return {};
 }
-
-// Tells the network state what the active account's requests met: a response (any status)
-// means the server is there; a failure without one makes it check.
-class NetStateReporting : public core::OfflineLayer {
- public:
-  explicit NetStateReporting(NetStateController* net) : net_(net) {}
-  std::shared_ptr<platform::Interceptor> requestAndErrorInterceptor() override {
-    return std::make_shared<platform::FunctionInterceptor>(
-        platform::FunctionInterceptor::RequestFn{}, platform::FunctionInterceptor::ResponseFn{},
-        [net = net_](platform::HttpException e) -> QCoro::Task<platform::ErrorAction> {
-          if (e.response)
-            report(net, true);
-          else if (e.kind == platform::HttpFailureKind::connectionError ||
-                   e.kind == platform::HttpFailureKind::connectionTimeout)
-            report(net, false);
-          co_return platform::ErrorAction::next(std::move(e));
-        });
-  }
-  std::shared_ptr<platform::Interceptor> responseInterceptor() override {
-    return std::make_shared<platform::FunctionInterceptor>(
-        platform::FunctionInterceptor::RequestFn{},
-        [net = net_](platform::Response r) -> QCoro::Task<platform::ResponseAction> {
-          report(net, true);
-          co_return platform::ResponseAction::next(std::move(r));
-        });
-  }
-
- private:
-  // In a step of its own: the request's own handling comes first.
-  static void report(const QPointer<NetStateController>& net, bool reached) {
-    if (!net) return;
-    QMetaObject::invokeMethod(
-        net.data(),
-        [net, reached] {
-          if (!net) return;
-          if (reached)
-            net->markReachable();
-          else
-            net->noteNetworkFailure();
-        },
-        Qt::QueuedConnection);
-  }
-  QPointer<NetStateController> net_;
-};
 
 }  // namespace
 
@@ -220,7 +178,10 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
         return true;
       });
   QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
-  services_->setOfflineLayer(std::make_shared<NetStateReporting>(net_.get()));
+  connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
+  offline_ = std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(),
+                                                     platform::systemClock());
+  services_->setOfflineLayer(offline_);
 
   platform::Router::Options ro;
   ro.routes = appRoutes();

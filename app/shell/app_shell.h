@@ -32,6 +32,7 @@ namespace tarn::core {
 class AccountServices;
 class KeyStoreBackend;
 class Localizer;
+class ConnectivityWatcher;
 class NetStateController;
 class OfflineServices;
 class RootL10nState;
@@ -245,6 +246,8 @@ class AppShell : public QObject {
   std::unique_ptr<ShellActionRequests> actions_;
   AccountListModel* accounts_ = nullptr;  // a child
   std::unique_ptr<NetStateController> net_;
+  std::unique_ptr<core::ConnectivityWatcher> connectivity_;
+  std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
   std::unique_ptr<auth::AccountActions> accountActions_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;

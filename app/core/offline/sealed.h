@@ -20,6 +20,7 @@ namespace tarn::core {
 
 inline constexpr qsizetype kSealInlineLimit = 262'144;
 inline constexpr qsizetype kSealedOverhead = 4 + 12 + 16;
+inline constexpr qsizetype kMaxUploadBytes = 12'582'912;
 
 struct BlobEntry {
   QDateTime savedAt;
