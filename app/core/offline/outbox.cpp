@@ -10,6 +10,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QVariant>
 
+#include <algorithm>
+
 namespace tarn::core {
 
 namespace {
@@ -277,8 +279,14 @@ QCoro::Task<std::optional<EnqueueResult>> Outbox::enqueue(platform::RequestOptio
   const QRegularExpressionMatch& m = matched->match;
   ReactionCache& cache = *deps_.reactions;
   const QDateTime at = now();
-  const qint64 n = ++counter_;
-  const QString id = QString::number(at.toMSecsSinceEpoch() * 1000) + u'-' + QString::number(n);
+  const QString stamp = QString::number(at.toMSecsSinceEpoch() * 1000) + u'-';
+  // A stored entry of an earlier run may carry the same time; ids must stay unique.
+  auto taken = [&](const QString& candidate) {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const OutboxEntry& e) { return e.id == candidate; });
+  };
+  qint64 n = ++counter_;
+  while (taken(stamp + QString::number(n))) n = ++counter_;
+  const QString id = stamp + QString::number(n);
   const qint64 seq = kOptimisticSeqBase + n;
   std::optional<QJsonValue> body = requestJsonBody(request);
   const QJsonObject b = body && body->isObject() ? body->toObject() : QJsonObject();
