@@ -2,6 +2,7 @@
 
 #include "app/core/accounts/account_services.h"
 #include "app/core/offline/blob_store.h"
+#include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_cache.h"
 #include "app/core/offline/outbox.h"
@@ -68,7 +69,16 @@ std::shared_ptr<platform::Interceptor> OfflineServices::responseInterceptor() {
   return interceptor_->responseInterceptor();
 }
 
+std::shared_ptr<MediaCache> OfflineServices::mediaCache() {
+  if (!media_) {
+    const std::optional<QString> id = services_ ? services_->activeAccountId() : std::nullopt;
+    media_ = std::make_shared<MediaCache>(id ? defaultMediaCacheRoot() : QString(), id.value_or(QString()));
+  }
+  return media_;
+}
+
 void OfflineServices::rebuild() {
+  media_.reset();
   if (outbox_) {
     outbox_->dispose();
     disconnect(outbox_.get(), nullptr, this, nullptr);

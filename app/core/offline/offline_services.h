@@ -25,6 +25,7 @@ class AccountServices;
 class BlobKeyring;
 class BlobStore;
 class NetStateController;
+class MediaCache;
 class OfflineInterceptor;
 class Outbox;
 struct ReactionCache;
@@ -43,6 +44,8 @@ class OfflineServices : public QObject, public OfflineLayer {
   std::shared_ptr<BlobStore> blobStore() const { return store_; }
   std::shared_ptr<Outbox> outbox() const { return outbox_; }
   std::shared_ptr<ReactionCache> reactionCache() const { return reactions_; }
+  // The active account's media cache (in the platform's cache folder), made on first use.
+  std::shared_ptr<MediaCache> mediaCache();
 
  signals:
   void outboxChanged();  // the entries of the current outbox, or the outbox itself
@@ -58,6 +61,7 @@ class OfflineServices : public QObject, public OfflineLayer {
   std::shared_ptr<BlobStore> store_;
   std::shared_ptr<ReactionCache> reactions_;
   std::shared_ptr<Outbox> outbox_;
+  std::shared_ptr<MediaCache> media_;
   std::shared_ptr<OfflineInterceptor> interceptor_;
 };
 
