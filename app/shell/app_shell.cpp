@@ -36,6 +36,7 @@
 #include "app/shell/links.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox_status.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
 #include "app/shell/registry/feature_registry.h"
@@ -182,6 +183,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   offline_ = std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(),
                                                      platform::systemClock());
   services_->setOfflineLayer(offline_);
+  outboxStatus_ = new core::OutboxStatus(*offline_, this);
 
   platform::Router::Options ro;
   ro.routes = appRoutes();
@@ -240,6 +242,8 @@ std::shared_ptr<void> AppShell::keepAlive() const { return core_; }
 QObject* AppShell::routerObject() const { return router_.get(); }
 QObject* AppShell::signInObject() const { return signIn_; }
 QObject* AppShell::recoveryObject() const { return recovery_; }
+
+QObject* AppShell::outboxObject() const { return outboxStatus_; }
 QObject* AppShell::stepUpObject() const { return stepUp_; }
 QObject* AppShell::accountActionsObject() const { return accountActions_.get(); }
 

@@ -35,6 +35,7 @@ class Localizer;
 class ConnectivityWatcher;
 class NetStateController;
 class OfflineServices;
+class OutboxStatus;
 class RootL10nState;
 struct LocaleId;
 struct RootTextsInputs;
@@ -83,6 +84,8 @@ class AppShell : public QObject {
   Q_PROPERTY(QObject* router READ routerObject CONSTANT)
   Q_PROPERTY(QObject* signIn READ signInObject CONSTANT)
   Q_PROPERTY(QObject* recovery READ recoveryObject CONSTANT)
+  // The outbox's counts and retry (OutboxStatus: waiting, failed, retry(id), retryFailed()).
+  Q_PROPERTY(QObject* outbox READ outboxObject CONSTANT)
   // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
   Q_PROPERTY(QObject* stepUp READ stepUpObject CONSTANT)
   // Account removal, sign-out of all accounts and the device-only note (AccountActions).
@@ -150,6 +153,8 @@ class AppShell : public QObject {
   QObject* routerObject() const;
   QObject* signInObject() const;
   QObject* recoveryObject() const;
+  QObject* outboxObject() const;
+  core::OfflineServices& offline() const { return *offline_; }
   QObject* stepUpObject() const;
   QObject* accountActionsObject() const;
   int textRevision() const { return textRevision_; }
@@ -248,6 +253,7 @@ class AppShell : public QObject {
   std::unique_ptr<NetStateController> net_;
   std::unique_ptr<core::ConnectivityWatcher> connectivity_;
   std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
+  core::OutboxStatus* outboxStatus_ = nullptr;       // a child
   std::unique_ptr<auth::AccountActions> accountActions_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;

@@ -8,6 +8,7 @@
 #include "app/core/offline/offline_cache.h"
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox.h"
+#include "app/core/offline/outbox_status.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -153,4 +154,33 @@ TEST_F(OfflineSession, QueuedWritesSurviveARestartWhileAway) {
   comeBack();
   ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
   EXPECT_EQ(sentBodies(), (QStringList{"first", "second", "third"}));
+}
+
+TEST_F(OfflineSession, TheStatusCountsWhatWaitsAndFailedAndRetries) {
+  (void)runTask(calls().me());
+  server.setAvailable(false);
+  (void)runTask(calls().me());
+  goneAway();
+  OutboxStatus status(*offline);
+  int changes = 0;
+  QObject::connect(&status, &OutboxStatus::changed, [&] { ++changes; });
+  (void)runTask(calls().say(QStringLiteral("r1"), QStringLiteral("c-a"), QStringLiteral("a")));
+  (void)runTask(calls().say(QStringLiteral("r1"), QStringLiteral("c-b"), QStringLiteral("b")));
+  EXPECT_EQ(status.waiting(), 2);
+  EXPECT_EQ(status.failed(), 0);
+  EXPECT_EQ(status.statusOf("pending:c-a"), OutboxLineState{false});
+  EXPECT_FALSE(status.statusOf("pending:nobody"));
+
+  // The server refuses the first one for good.
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/r1/messages"}, {"mode", "fail"},
+                              {"status", 422}, {"count", 1}});
+  comeBack();
+  ASSERT_TRUE(waitUntil([&] { return status.waiting() == 0; }));
+  EXPECT_EQ(status.failed(), 1);
+  EXPECT_TRUE(status.isFailed("pending:c-a"));
+  EXPECT_GE(changes, 3);
+
+  status.retryFailed();
+  ASSERT_TRUE(waitUntil([&] { return status.failed() == 0 && status.waiting() == 0; }));
+  EXPECT_EQ(sentBodies(), (QStringList{"a", "b", "a"}));
 }

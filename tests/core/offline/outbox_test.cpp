@@ -391,3 +391,4 @@ TEST_F(OutboxTest, UploadsKeepTheirBytesAndSendTheThumbnailAfter) {
   EXPECT_EQ(server->seen[1].body.byteValue(), QByteArray("THUMB"));
   EXPECT_TRUE(o->entries().isEmpty());
 }
+
