@@ -15,7 +15,6 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/offline_folder.h"
-#include "app/platform/async/clock.h"
 #include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
@@ -26,7 +25,11 @@
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/l10n/message_format.h"
+#include "app/core/offline/net_state.h"
+#include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox_status.h"
 #include "app/design/qml/overlay_objects.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/interceptor.h"
 #include "app/platform/router/router.h"
@@ -34,9 +37,6 @@
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
-#include "app/core/offline/net_state.h"
-#include "app/core/offline/offline_services.h"
-#include "app/core/offline/outbox_status.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
 #include "app/shell/registry/feature_registry.h"
@@ -169,8 +169,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
   l10n_ = std::make_unique<core::RootL10nState>();
-  net_ = std::make_unique<NetStateController>([services = services_] { return core::probeServer(services->serverBaseUrl()); },
-                                              platform::systemTimers());
+  net_ = std::make_unique<NetStateController>(
+      [services = services_] { return core::probeServer(services->serverBaseUrl()); }, platform::systemTimers());
   connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
   accountActions_ = std::make_unique<auth::AccountActions>(
       *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
@@ -180,8 +180,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
       });
   QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
   connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
-  offline_ = std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(),
-                                                     platform::systemClock());
+  offline_ =
+      std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(), platform::systemClock());
   services_->setOfflineLayer(offline_);
   outboxStatus_ = new core::OutboxStatus(*offline_, this);
 

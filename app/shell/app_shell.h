@@ -253,7 +253,7 @@ class AppShell : public QObject {
   std::unique_ptr<NetStateController> net_;
   std::unique_ptr<core::ConnectivityWatcher> connectivity_;
   std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
-  core::OutboxStatus* outboxStatus_ = nullptr;       // a child
+  core::OutboxStatus* outboxStatus_ = nullptr;      // a child
   std::unique_ptr<auth::AccountActions> accountActions_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;

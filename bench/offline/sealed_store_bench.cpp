@@ -16,11 +16,11 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStandardPaths>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace tarn::core {

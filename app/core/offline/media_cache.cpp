@@ -9,8 +9,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
-#include <algorithm>
 #include <sys/time.h>
+#include <algorithm>
 #include <vector>
 
 namespace tarn::core {

@@ -29,11 +29,11 @@ const QRegularExpression& roomMessages() {
   return re;
 }
 
-const char* const kNeverCache[] = {"token",   "credential", "password",  "secret",    "sip-profile",    "provisioning",
-                                   "ticket",  "hmac",       "key",       "oauth",     "sso",            "totp",
-                                   "passkey", "recovery",   "export",    "download",  "install",        "reauthenticate",
-                                   "signals", "onboarding", "push",      "events",    "search",         "sessions",
-                                   "live",    "presence",   ".csv",      "version"};
+const char* const kNeverCache[] = {"token",   "credential", "password", "secret",   "sip-profile", "provisioning",
+                                   "ticket",  "hmac",       "key",      "oauth",    "sso",         "totp",
+                                   "passkey", "recovery",   "export",   "download", "install",     "reauthenticate",
+                                   "signals", "onboarding", "push",     "events",   "search",      "sessions",
+                                   "live",    "presence",   ".csv",     "version"};
 
 struct Group {
   types::OfflineSection section;
@@ -47,17 +47,64 @@ const QList<Group>& groups() {
       {types::OfflineSection::calls, {"me/calls", "voicemail", "me/recordings"}},
       {types::OfflineSection::people, {"directory", "me/contacts", "phonebook", "me/favourites", "customers"}},
       {types::OfflineSection::me,
-       {"me", "me/profile", "me/status", "me/statuses", "me/dial-codes", "me/caller-ids", "me/office-status",
-        "me/language", "me/vip-callers", "me/call-blocks", "me/executive", "me/executives", "me/meetings",
-        "me/shortcuts", "me/door-phones", "me/intercom", "me/supervisor-summary", "me/esims", "me/devices",
-        "me/shifts", "me/quality", "me/assistant", "me/admin-alerts", "me/admin-app", "app-features", "permissions",
+       {"me",
+        "me/profile",
+        "me/status",
+        "me/statuses",
+        "me/dial-codes",
+        "me/caller-ids",
+        "me/office-status",
+        "me/language",
+        "me/vip-callers",
+        "me/call-blocks",
+        "me/executive",
+        "me/executives",
+        "me/meetings",
+        "me/shortcuts",
+        "me/door-phones",
+        "me/intercom",
+        "me/supervisor-summary",
+        "me/esims",
+        "me/devices",
+        "me/shifts",
+        "me/quality",
+        "me/assistant",
+        "me/admin-alerts",
+        "me/admin-app",
+        "app-features",
+        "permissions",
         "company-region"}},
       {types::OfflineSection::admin,
-       {"users",        "extensions",   "departments",  "queues",          "queue-settings",  "ring-groups",
-        "call-groups",  "ivrs",         "devices",      "trunks",          "dial-plan",       "schedules",
-        "holiday-sets", "park-slots",   "roles",        "supervisor",      "dashboard",       "agent-skills",
-        "conference-rooms", "cdr",      "reports",      "recordings",      "wallboard-kiosks", "hot-desk",
-        "switchboard",  "emergency-numbers", "inbound-routes", "outbound-rules", "alerts",     "app-alerts"}},
+       {"users",
+        "extensions",
+        "departments",
+        "queues",
+        "queue-settings",
+        "ring-groups",
+        "call-groups",
+        "ivrs",
+        "devices",
+        "trunks",
+        "dial-plan",
+        "schedules",
+        "holiday-sets",
+        "park-slots",
+        "roles",
+        "supervisor",
+        "dashboard",
+        "agent-skills",
+        "conference-rooms",
+        "cdr",
+        "reports",
+        "recordings",
+        "wallboard-kiosks",
+        "hot-desk",
+        "switchboard",
+        "emergency-numbers",
+        "inbound-routes",
+        "outbound-rules",
+        "alerts",
+        "app-alerts"}},
   };
   return g;
 }
@@ -124,17 +171,18 @@ QJsonArray pendingChatMessages(const QList<OutboxEntry>& entries, const QString&
       msg.insert(QStringLiteral("sender_user_id"), user);
     } else if (e.kind == u"chat.send") {
       const QJsonObject b = e.body->toObject();
-      msg = QJsonObject{{"id", e.placeholder.value_or(QString())},
-                        {"room_id", roomId},
-                        {"body", b.value(QStringLiteral("body"))},
-                        {"created_at", e.at.isValid() ? QJsonValue(isoUtc(e.at)) : QJsonValue()},
-                        {"mentions", b.value(QStringLiteral("mention_ids")).isArray() ? b.value(QStringLiteral("mention_ids"))
-                                                                                      : QJsonValue(QJsonArray())},
-                        {"reactions", QJsonArray()},
-                        {"reply_count", 0},
-                        {"seq", seq},
-                        {"version", 0},
-                        {"sender_user_id", user}};
+      msg = QJsonObject{
+          {"id", e.placeholder.value_or(QString())},
+          {"room_id", roomId},
+          {"body", b.value(QStringLiteral("body"))},
+          {"created_at", e.at.isValid() ? QJsonValue(isoUtc(e.at)) : QJsonValue()},
+          {"mentions", b.value(QStringLiteral("mention_ids")).isArray() ? b.value(QStringLiteral("mention_ids"))
+                                                                        : QJsonValue(QJsonArray())},
+          {"reactions", QJsonArray()},
+          {"reply_count", 0},
+          {"seq", seq},
+          {"version", 0},
+          {"sender_user_id", user}};
     } else {
       continue;
     }
@@ -187,7 +235,8 @@ QCoro::Task<ErrorAction> OfflineInterceptor::onError(platform::HttpException err
   if (error.kind == platform::HttpFailureKind::cancel) co_return ErrorAction::next(std::move(error));
   if (error.causeAs<QueuedOfflineMarker>()) co_return ErrorAction::next(std::move(error));
   // A token failure that is not about reaching the server is the auth layer's to report.
-  if (const auto* auth = error.causeAs<auth::AuthException>(); auth && auth->kind != types::AuthFailureKind::unreachable)
+  if (const auto* auth = error.causeAs<auth::AuthException>();
+      auth && auth->kind != types::AuthFailureKind::unreachable)
     co_return ErrorAction::next(std::move(error));
   if (error.extra().value(kReplay).toBool()) co_return ErrorAction::next(std::move(error));
   if (a_.markNetState) a_.markNetState(false);
@@ -211,13 +260,14 @@ QCoro::Task<ErrorAction> OfflineInterceptor::onError(platform::HttpException err
 std::shared_ptr<platform::Interceptor> OfflineInterceptor::responseInterceptor() {
   if (!response_) {
     std::weak_ptr<OfflineInterceptor> weak = weak_from_this();
-    response_ = std::make_shared<platform::FunctionInterceptor>(
-        platform::FunctionInterceptor::RequestFn{}, [weak](Response r) -> QCoro::Task<ResponseAction> {
-          auto self = weak.lock();
-          if (!self) co_return ResponseAction::next(std::move(r));
-          auto task = self->handleReply(std::move(r));
-          co_return co_await std::move(task);
-        });
+    response_ = std::make_shared<platform::FunctionInterceptor>(platform::FunctionInterceptor::RequestFn{},
+                                                                [weak](Response r) -> QCoro::Task<ResponseAction> {
+                                                                  auto self = weak.lock();
+                                                                  if (!self)
+                                                                    co_return ResponseAction::next(std::move(r));
+                                                                  auto task = self->handleReply(std::move(r));
+                                                                  co_return co_await std::move(task);
+                                                                });
   }
   return response_;
 }
@@ -299,7 +349,7 @@ QCoro::Task<void> OfflineInterceptor::storeOfflineReply(platform::RequestOptions
     std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
     if (!store) co_return;
     const BlobEntry entry = options.responseType == platform::ResponseType::bytes ? BlobEntry{now(), bytes, true}
-                                                                                   : BlobEntry::ofJson(body, now());
+                                                                                  : BlobEntry::ofJson(body, now());
     auto task = store->put(offlineCacheKey(options), entry);
     co_await std::move(task);
   } catch (...) {

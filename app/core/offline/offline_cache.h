@@ -42,8 +42,8 @@ class OfflineInterceptor : public platform::Interceptor, public std::enable_shar
   struct Accessors {
     std::function<std::shared_ptr<BlobStore>()> blobStore;
     std::function<types::NetState()> netState;        // empty or failing: online
-    std::function<void(bool reached)> markNetState;    // applied in a deferred step by the caller
-    std::function<std::shared_ptr<Outbox>()> outbox;   // may give none
+    std::function<void(bool reached)> markNetState;   // applied in a deferred step by the caller
+    std::function<std::shared_ptr<Outbox>()> outbox;  // may give none
     std::function<std::shared_ptr<ReactionCache>()> reactionCache;
     platform::Clock* clock = nullptr;
   };

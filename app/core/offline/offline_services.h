@@ -34,8 +34,8 @@ class OfflineServices : public QObject, public OfflineLayer {
   Q_OBJECT
  public:
   // `offlineRoot` empty (as under the test harness): nothing is kept on disk.
-  OfflineServices(AccountServices& services, NetStateController& net, QString offlineRoot,
-                  platform::Clock& clock, QObject* parent = nullptr);
+  OfflineServices(AccountServices& services, NetStateController& net, QString offlineRoot, platform::Clock& clock,
+                  QObject* parent = nullptr);
   ~OfflineServices() override;
 
   std::shared_ptr<platform::Interceptor> requestAndErrorInterceptor() override;

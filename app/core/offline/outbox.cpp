@@ -51,9 +51,7 @@ QString responseText(const platform::Response& r) {
 
 // ---- entries ----
 
-QJsonObject OutboxEntry::toJson() const {
-  return QJsonDocument::fromJson(toJsonText()).object();
-}
+QJsonObject OutboxEntry::toJson() const { return QJsonDocument::fromJson(toJsonText()).object(); }
 
 QByteArray OutboxEntry::toJsonText() const {
   // The stored key order is fixed; QJsonObject would sort it.
@@ -107,10 +105,12 @@ std::optional<OutboxEntry> OutboxEntry::fromJson(const QJsonValue& value) {
   const QJsonValue at = o.value(QStringLiteral("at"));
   if (at.isString()) e.at = QDateTime::fromString(at.toString(), Qt::ISODateWithMs);
   if (!e.at.isValid() && at.isString()) e.at = QDateTime::fromString(at.toString(), Qt::ISODate);
-  if (isInteger(o.value(QStringLiteral("attempts")))) e.attempts = static_cast<int>(o.value(QStringLiteral("attempts")).toInteger());
+  if (isInteger(o.value(QStringLiteral("attempts"))))
+    e.attempts = static_cast<int>(o.value(QStringLiteral("attempts")).toInteger());
   e.state = o.value(QStringLiteral("state")).toString() == u"failed" ? types::OutboxItemState::failed
-                                                                      : types::OutboxItemState::pending;
-  if (isInteger(o.value(QStringLiteral("status")))) e.status = static_cast<int>(o.value(QStringLiteral("status")).toInteger());
+                                                                     : types::OutboxItemState::pending;
+  if (isInteger(o.value(QStringLiteral("status"))))
+    e.status = static_cast<int>(o.value(QStringLiteral("status")).toInteger());
   return e;
 }
 
@@ -191,8 +191,8 @@ QCoro::Task<bool> Outbox::readStored(bool initial) {
     }
     if (damaged) {
       // Kept for a look later; what could be read still counts.
-      const QString aside = QString::fromLatin1(kOutboxKey) + QStringLiteral(":aside:") +
-                            QString::number(now().toMSecsSinceEpoch());
+      const QString aside =
+          QString::fromLatin1(kOutboxKey) + QStringLiteral(":aside:") + QString::number(now().toMSecsSinceEpoch());
       qWarning().noquote() << "[outbox] the stored outbox is damaged; it is kept aside and" << read.size()
                            << "readable entries stay queued";
       BlobEntry copy = *stored;
@@ -302,19 +302,20 @@ QCoro::Task<std::optional<EnqueueResult>> Outbox::enqueue(platform::RequestOptio
   const QString& kind = route.kind;
   if (kind == u"chat.send") {
     placeholder = QStringLiteral("pending:") + b.value(QStringLiteral("client_id")).toString();
-    QJsonObject msg{{"id", *placeholder},
-                    {"room_id", m.captured(1)},
-                    {"body", b.value(QStringLiteral("body"))},
-                    {"created_at", isoUtc(at)},
-                    {"mentions", b.value(QStringLiteral("mention_ids")).isArray() ? b.value(QStringLiteral("mention_ids"))
-                                                                                  : QJsonValue(QJsonArray())},
-                    {"reactions", QJsonArray()},
-                    {"reply_count", 0},
-                    {"seq", seq},
-                    {"version", 0},
-                    {"sender_user_id", userId()},
-                    {"mention_scope", b.value(QStringLiteral("mention_scope"))},
-                    {"urgent", b.value(QStringLiteral("urgent"))}};
+    QJsonObject msg{
+        {"id", *placeholder},
+        {"room_id", m.captured(1)},
+        {"body", b.value(QStringLiteral("body"))},
+        {"created_at", isoUtc(at)},
+        {"mentions", b.value(QStringLiteral("mention_ids")).isArray() ? b.value(QStringLiteral("mention_ids"))
+                                                                      : QJsonValue(QJsonArray())},
+        {"reactions", QJsonArray()},
+        {"reply_count", 0},
+        {"seq", seq},
+        {"version", 0},
+        {"sender_user_id", userId()},
+        {"mention_scope", b.value(QStringLiteral("mention_scope"))},
+        {"urgent", b.value(QStringLiteral("urgent"))}};
     reply = msg;
   } else if (kind == u"chat.media") {
     placeholder = QStringLiteral("pending:") + queryFirst("client_id").toString();
@@ -323,8 +324,8 @@ QCoro::Task<std::optional<EnqueueResult>> Outbox::enqueue(platform::RequestOptio
     auto putTask = deps_.store->put(outboxBlobKey(id, QStringLiteral("file")), BlobEntry{at, *bytes, true});
     co_await std::move(putTask);
     if (!live_) co_return std::nullopt;
-    const QJsonObject msg = madeUpMediaMessage(*placeholder, m.captured(1), request.query, bytes->size(), at, seq,
-                                               cache.currentUserId);
+    const QJsonObject msg =
+        madeUpMediaMessage(*placeholder, m.captured(1), request.query, bytes->size(), at, seq, cache.currentUserId);
     reply = msg;
     storedBody = msg;
   } else if (kind == u"chat.react" || kind == u"chat.unreact") {
@@ -396,8 +397,8 @@ QCoro::Task<std::optional<EnqueueResult>> Outbox::enqueue(platform::RequestOptio
     const QString emoji = queryFirst("emoji").toString();
     for (qsizetype i = next.size() - 2; i >= 0; --i) {
       const OutboxEntry& r = next[i];
-      if (r.kind == u"chat.react" && r.state == types::OutboxItemState::pending && r.url == e.url &&
-          r.body && r.body->toObject().value(QStringLiteral("emoji")).toString() == emoji) {
+      if (r.kind == u"chat.react" && r.state == types::OutboxItemState::pending && r.url == e.url && r.body &&
+          r.body->toObject().value(QStringLiteral("emoji")).toString() == emoji) {
         next.removeAt(i);
         next.removeLast();
         break;
@@ -498,14 +499,16 @@ QCoro::Task<void> Outbox::uploadThumbnail(OutboxEntry entry, QJsonValue data,
   try {
     auto getTask = deps_.store->get(outboxBlobKey(entry.id, QStringLiteral("thumb")));
     const std::optional<BlobEntry> thumb = co_await std::move(getTask);
-    const QJsonValue attachmentId = data.toObject().value(QStringLiteral("attachment")).toObject().value(QStringLiteral("id"));
+    const QJsonValue attachmentId =
+        data.toObject().value(QStringLiteral("attachment")).toObject().value(QStringLiteral("id"));
     if (!thumb || !attachmentId.isString()) co_return;
     static const QRegularExpression upload(QStringLiteral("/chat/rooms/[^/]+/attachments$"));
     QString url = entry.url;
     const QRegularExpressionMatch m = upload.match(url);
     if (!m.hasMatch()) co_return;
     url.replace(m.capturedStart(), m.capturedLength(),
-                QStringLiteral("/chat/attachments/") + QString::fromLatin1(QUrl::toPercentEncoding(attachmentId.toString())) +
+                QStringLiteral("/chat/attachments/") +
+                    QString::fromLatin1(QUrl::toPercentEncoding(attachmentId.toString())) +
                     QStringLiteral("/thumbnail"));
     platform::RequestOptions o = client->newRequest(QStringLiteral("PUT"), url);
     o.headers.set(QStringLiteral("content-type"), QStringLiteral("image/jpeg"));

@@ -86,7 +86,7 @@ class Outbox : public QObject, public std::enable_shared_from_this<Outbox> {
     std::shared_ptr<BlobStore> store;
     platform::Clock* clock = nullptr;
     std::shared_ptr<ReactionCache> reactions;
-    std::function<types::NetState()> netState;                     // empty: online
+    std::function<types::NetState()> netState;                      // empty: online
     std::function<std::shared_ptr<platform::HttpClient>()> client;  // the account's main client
     std::function<void()> noteNetworkFailure;
     std::function<QCoro::Task<void>()> probe;  // one reachability probe

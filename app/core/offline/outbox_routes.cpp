@@ -26,9 +26,13 @@ std::optional<QJsonObject> bodyObject(const platform::RequestOptions& r) {
 OutboxRoute route(const char* kind, const char* method, const char* pattern,
                   std::function<QString(const QRegularExpressionMatch&)> dedupe = {},
                   std::function<bool(const platform::RequestOptions&)> accepts = {}, QList<int> applied = {}) {
-  return OutboxRoute{QString::fromLatin1(kind), QString::fromLatin1(method),
-                     QRegularExpression(QString::fromLatin1(pattern)), std::move(dedupe), std::move(accepts),
-                     std::move(applied), {}};
+  return OutboxRoute{QString::fromLatin1(kind),
+                     QString::fromLatin1(method),
+                     QRegularExpression(QString::fromLatin1(pattern)),
+                     std::move(dedupe),
+                     std::move(accepts),
+                     std::move(applied),
+                     {}};
 }
 
 std::function<QString(const QRegularExpressionMatch&)> keyOf(const char* prefix, int group) {
@@ -68,17 +72,19 @@ QList<OutboxRoute>& table() {
     r << route("inbox.read", "POST", "^inbox/conversations/([^/]+)/read$", keyOf("inbox.read:", 1), {},
                conflictApplied);
     // A status or presence answered 409 lost to another change: shown as failed.
-    r << route("me.status", "PATCH", "^me/status$", [](const QRegularExpressionMatch&) { return QStringLiteral("me.status"); },
-               [](const platform::RequestOptions& req) {
-                 const auto o = bodyObject(req);
-                 return o && o->size() == 1 && isText(*o, "status_id");
-               });
-    r << route("me.presence", "PUT", "^me/presence$",
-               [](const QRegularExpressionMatch&) { return QStringLiteral("me.presence"); },
-               [](const platform::RequestOptions& req) {
-                 const auto o = bodyObject(req);
-                 return o && isText(*o, "status");
-               });
+    r << route(
+        "me.status", "PATCH", "^me/status$", [](const QRegularExpressionMatch&) { return QStringLiteral("me.status"); },
+        [](const platform::RequestOptions& req) {
+          const auto o = bodyObject(req);
+          return o && o->size() == 1 && isText(*o, "status_id");
+        });
+    r << route(
+        "me.presence", "PUT", "^me/presence$",
+        [](const QRegularExpressionMatch&) { return QStringLiteral("me.presence"); },
+        [](const platform::RequestOptions& req) {
+          const auto o = bodyObject(req);
+          return o && isText(*o, "status");
+        });
     return r;
   }();
   return routes;
@@ -190,9 +196,9 @@ QString mimeTypeForFileName(const QString& fileName, const QString& mediaKind) {
 
 QString isoUtc(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
-QJsonObject madeUpMediaMessage(const QString& placeholder, const QString& roomId, const platform::QueryParameters& query,
-                               qint64 byteCount, const QDateTime& now, qint64 seq,
-                               const std::optional<QString>& userId) {
+QJsonObject madeUpMediaMessage(const QString& placeholder, const QString& roomId,
+                               const platform::QueryParameters& query, qint64 byteCount, const QDateTime& now,
+                               qint64 seq, const std::optional<QString>& userId) {
   auto first = [&](const char* name) -> std::optional<QString> {
     const QStringList v = query.values(QLatin1String(name));
     if (v.isEmpty()) return std::nullopt;

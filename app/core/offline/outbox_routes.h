@@ -75,8 +75,9 @@ std::optional<QJsonValue> requestJsonBody(const platform::RequestOptions& reques
 // extra "velk.outbox.bytes" when it holds 1..12,582,912 bytes and the query has a client_id.
 std::optional<QByteArray> queuedUploadBytes(const platform::RequestOptions& request);
 QString mimeTypeForFileName(const QString& fileName, const QString& mediaKind);
-QJsonObject madeUpMediaMessage(const QString& placeholder, const QString& roomId, const platform::QueryParameters& query,
-                               qint64 byteCount, const QDateTime& now, qint64 seq, const std::optional<QString>& userId);
+QJsonObject madeUpMediaMessage(const QString& placeholder, const QString& roomId,
+                               const platform::QueryParameters& query, qint64 byteCount, const QDateTime& now,
+                               qint64 seq, const std::optional<QString>& userId);
 QJsonArray madeUpReactions(ReactionCache& cache, const QString& messageId, const QString& emoji, bool adding);
 bool isBinaryApiPath(const std::optional<QString>& apiPath);
 

@@ -1,8 +1,8 @@
 // The sealed stores on a real folder: the file format, size and age limits, trims, the key
 // rules (made once, never replaced, files kept while it cannot be read) and writes to one key
 // landing in call order.
-#include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/crypto/crypto.h"
 #include "tests/support/qt_test_support.h"
@@ -30,8 +30,7 @@ const QString kKeyName = QStringLiteral("velk.acct.a1.offline_key");
 class StoreTest : public ::testing::Test {
  protected:
   std::shared_ptr<FileBlobStore> makeStore(qint64 maxBytes = kBlobStoreMaxBytes) {
-    return std::make_shared<FileBlobStore>(kAccount, dir.path() + QStringLiteral("/offline"), keyring, clock,
-                                           maxBytes);
+    return std::make_shared<FileBlobStore>(kAccount, dir.path() + QStringLiteral("/offline"), keyring, clock, maxBytes);
   }
   QString fileOf(const std::shared_ptr<FileBlobStore>& s, const QString& key) {
     return *s->folder() + u'/' + s->entryFileName(key);
@@ -99,8 +98,7 @@ TEST_F(StoreTest, FolderIsPrivateAndNamedByTheAccountDigest) {
   auto store = makeStore();
   runTask(store->put(QStringLiteral("GET x"), entry("1")));
   const QString folder = *store->folder();
-  EXPECT_EQ(QFileInfo(folder).fileName(),
-            tarn::platform::toHex(tarn::platform::sha256("acct:a1")).left(24));
+  EXPECT_EQ(QFileInfo(folder).fileName(), tarn::platform::toHex(tarn::platform::sha256("acct:a1")).left(24));
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -178,7 +176,8 @@ TEST_F(StoreTest, FilesStayWhileTheKeyStoreCannotBeRead) {
 
   // A new run whose key store does not answer reads: memory only.
   auto failing = std::make_shared<MemoryKeyStore>();
-  failing->put(VaultAttributes::primary(), QStringLiteral("velk.vault.v1"), *keys->item(VaultAttributes::primary(), QStringLiteral("velk.vault.v1")));
+  failing->put(VaultAttributes::primary(), QStringLiteral("velk.vault.v1"),
+               *keys->item(VaultAttributes::primary(), QStringLiteral("velk.vault.v1")));
   failing->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
   failing->setReadFault(VaultAttributes::fallback(), MemoryKeyStore::Fault::fail);
   SecureStore down{failing, clock};

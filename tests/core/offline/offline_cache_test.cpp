@@ -1,8 +1,8 @@
 // The offline layer's own rules: the cache key, the cache groups and never-cache words, and the
 // interceptor serving stored replies, queueing writes and adding queued messages to lists.
+#include "app/core/offline/offline_cache.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
-#include "app/core/offline/offline_cache.h"
 #include "app/core/offline/outbox.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/qt_test_support.h"
@@ -65,7 +65,8 @@ class OfflineLayerTest : public ::testing::Test {
   std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
   SecureStore secure{keys, clock};
   BlobKeyring keyring{secure};
-  std::shared_ptr<FileBlobStore> blobs = std::make_shared<FileBlobStore>(QStringLiteral("a1"), dir.path(), keyring, clock);
+  std::shared_ptr<FileBlobStore> blobs =
+      std::make_shared<FileBlobStore>(QStringLiteral("a1"), dir.path(), keyring, clock);
   std::shared_ptr<ReactionCache> reactions = std::make_shared<ReactionCache>();
   std::shared_ptr<Outbox> outbox;
   std::shared_ptr<OfflineInterceptor> layer;
@@ -170,7 +171,8 @@ TEST_F(OfflineLayerTest, WritesAreQueuedAndListsShowThemWithTheirState) {
   QList<OutboxEntry> entries = outbox->entries();
   entries[0].state = tarn::types::OutboxItemState::failed;
   outbox->setEntries(entries);
-  EXPECT_EQ(pendingChatMessages(outbox->entries(), "r1", std::nullopt)[0].toObject()["outbox_state"].toString(), "failed");
+  EXPECT_EQ(pendingChatMessages(outbox->entries(), "r1", std::nullopt)[0].toObject()["outbox_state"].toString(),
+            "failed");
 
   Response older = page;
   older.requestOptions = get("chat/rooms/r1/messages", {{"before_seq", "5"}});
@@ -193,16 +195,19 @@ TEST_F(OfflineLayerTest, FailuresTellTheNetworkStateAndFallBackToTheCache) {
   answer(get("me"), QJsonObject{{"user_id", "u7"}});
   marks.clear();
   const RequestOptions o = get("me");
-  auto served = runTask(layer->onError(tarn::platform::HttpException(tarn::platform::HttpFailureKind::connectionError, o)));
+  auto served =
+      runTask(layer->onError(tarn::platform::HttpException(tarn::platform::HttpFailureKind::connectionError, o)));
   EXPECT_EQ(served.kind, tarn::platform::ErrorAction::Kind::resolve);
   Response r;
   r.requestOptions = o;
   r.statusCode = 500;
-  auto passed = runTask(layer->onError(tarn::platform::HttpException(tarn::platform::HttpFailureKind::badResponse, o, r)));
+  auto passed =
+      runTask(layer->onError(tarn::platform::HttpException(tarn::platform::HttpFailureKind::badResponse, o, r)));
   EXPECT_EQ(passed.kind, tarn::platform::ErrorAction::Kind::next);  // a 500 is never answered from the cache
   RequestOptions replay = o;
   replay.extra.insert(kReplayExtra, true);
-  auto untouched = runTask(layer->onError(tarn::platform::HttpException(tarn::platform::HttpFailureKind::connectionError, replay)));
+  auto untouched =
+      runTask(layer->onError(tarn::platform::HttpException(tarn::platform::HttpFailureKind::connectionError, replay)));
   EXPECT_EQ(untouched.kind, tarn::platform::ErrorAction::Kind::next);
   EXPECT_EQ(marks, (QList<bool>{false, true}));
 }

@@ -36,8 +36,9 @@ class Calls : public RestGroup {
     co_return co_await send(std::move(o));
   }
   QCoro::Task<Response> say(QString room, QString clientId, QString text) {
-    auto o = compose(QStringLiteral("POST"), ApiPath(QStringLiteral("chat/rooms")).id(room).seg(QStringLiteral("messages")),
-                     {}, tarn::platform::RequestBody(QJsonObject{{"body", text}, {"client_id", clientId}}));
+    auto o =
+        compose(QStringLiteral("POST"), ApiPath(QStringLiteral("chat/rooms")).id(room).seg(QStringLiteral("messages")),
+                {}, tarn::platform::RequestBody(QJsonObject{{"body", text}, {"client_id", clientId}}));
     co_return co_await send(std::move(o));
   }
 };
@@ -172,8 +173,8 @@ TEST_F(OfflineSession, TheStatusCountsWhatWaitsAndFailedAndRetries) {
   EXPECT_FALSE(status.statusOf("pending:nobody"));
 
   // The server refuses the first one for good.
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/r1/messages"}, {"mode", "fail"},
-                              {"status", 422}, {"count", 1}});
+  server.addFault(QJsonObject{
+      {"method", "POST"}, {"path", "/api/v1/chat/rooms/r1/messages"}, {"mode", "fail"}, {"status", 422}, {"count", 1}});
   comeBack();
   ASSERT_TRUE(waitUntil([&] { return status.waiting() == 0; }));
   EXPECT_EQ(status.failed(), 1);

@@ -1,9 +1,9 @@
 // The outbox over a real sealed store and a client whose last interceptor plays the server:
 // the stored form, queueing with its optimistic replies, dedupe and reaction collapse, a damaged
 // stored list, replay outcomes and retries, and the time of writing sent with chat messages.
+#include "app/core/offline/outbox.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
-#include "app/core/offline/outbox.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/interceptor.h"
@@ -102,7 +102,8 @@ class OutboxTest : public ::testing::Test {
   std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
   SecureStore secure{keys, clock};
   BlobKeyring keyring{secure};
-  std::shared_ptr<FileBlobStore> blobs = std::make_shared<FileBlobStore>(QStringLiteral("a1"), dir.path(), keyring, clock);
+  std::shared_ptr<FileBlobStore> blobs =
+      std::make_shared<FileBlobStore>(QStringLiteral("a1"), dir.path(), keyring, clock);
   std::shared_ptr<ReactionCache> reactions = std::make_shared<ReactionCache>();
   std::shared_ptr<ScriptedServer> server = std::make_shared<ScriptedServer>();
   std::shared_ptr<tarn::platform::HttpClient> client = std::make_shared<tarn::platform::HttpClient>();
@@ -120,9 +121,12 @@ TEST(OutboxEntryForm, StoredKeysInOrderAndLenientReading) {
   e.url = kBase + "chat/rooms/r1/messages";
   e.at = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
   const QByteArray text = e.toJsonText();
-  EXPECT_EQ(text, QByteArray(R"({"id":"1-1","kind":"chat.send","method":"POST","url":"http://127.0.0.1:9/api/v1/chat/rooms/r1/messages",)"
-                             R"("query":{},"body":null,"headers":{},"dedupe":null,"placeholder":null,"room":null,)"
-                             R"("at":"2023-11-14T22:13:20.000Z","attempts":0,"state":"pending","status":null})"));
+  EXPECT_EQ(
+      text,
+      QByteArray(
+          R"({"id":"1-1","kind":"chat.send","method":"POST","url":"http://127.0.0.1:9/api/v1/chat/rooms/r1/messages",)"
+          R"("query":{},"body":null,"headers":{},"dedupe":null,"placeholder":null,"room":null,)"
+          R"("at":"2023-11-14T22:13:20.000Z","attempts":0,"state":"pending","status":null})"));
   EXPECT_EQ(OutboxEntry::fromJson(QJsonDocument::fromJson(text).object()), e);
 
   QJsonObject odd = QJsonDocument::fromJson(text).object();
@@ -196,7 +200,8 @@ TEST_F(OutboxTest, DedupeAndReactionPairsCollapse) {
   EXPECT_EQ(kinds(*o), QStringList{"chat.unstar"});
 
   const auto added = enqueue(*o, request("POST", "chat/rooms/r1/messages/m2/reactions", QJsonObject{{"emoji", "👍"}}));
-  EXPECT_EQ(added->body->toObject()["items"].toArray(), (QJsonArray{QJsonObject{{"emoji", "👍"}, {"count", 1}, {"mine", true}}}));
+  EXPECT_EQ(added->body->toObject()["items"].toArray(),
+            (QJsonArray{QJsonObject{{"emoji", "👍"}, {"count", 1}, {"mine", true}}}));
   enqueue(*o, request("DELETE", "chat/rooms/r1/messages/m2/reactions", {}, {{"emoji", "👍"}}));
   EXPECT_EQ(kinds(*o), QStringList{"chat.unstar"});
 
@@ -292,8 +297,9 @@ TEST_F(OutboxTest, ServerErrorsAreTriedThreeTimesInAll) {
     seen.emplace_back(e.state, e.attempts, *e.status);
     if (i < 2) EXPECT_EQ(server->seen.size(), before + 1);  // each 503 ends that replay
   }
-  EXPECT_EQ(seen, (std::vector<std::tuple<OutboxItemState, int, int>>{
-                      {OutboxItemState::pending, 1, 503}, {OutboxItemState::pending, 2, 503}, {OutboxItemState::failed, 3, 503}}));
+  EXPECT_EQ(seen, (std::vector<std::tuple<OutboxItemState, int, int>>{{OutboxItemState::pending, 1, 503},
+                                                                      {OutboxItemState::pending, 2, 503},
+                                                                      {OutboxItemState::failed, 3, 503}}));
   // The third replay went on to the next entry.
   EXPECT_EQ(o->entries().size(), 1);
 }
@@ -391,4 +397,3 @@ TEST_F(OutboxTest, UploadsKeepTheirBytesAndSendTheThumbnailAfter) {
   EXPECT_EQ(server->seen[1].body.byteValue(), QByteArray("THUMB"));
   EXPECT_TRUE(o->entries().isEmpty());
 }
-
