@@ -211,3 +211,20 @@ TEST_F(OfflineLayerTest, FailuresTellTheNetworkStateAndFallBackToTheCache) {
   EXPECT_EQ(untouched.kind, tarn::platform::ErrorAction::Kind::next);
   EXPECT_EQ(marks, (QList<bool>{false, true}));
 }
+
+TEST_F(OfflineLayerTest, VoicemailAudioIsKeptAsBytes) {
+  const RequestAction a = ask(get("voicemail/messages/v%201/audio"));
+  ASSERT_EQ(a.kind, RequestAction::Kind::next);
+  EXPECT_EQ(a.options->responseType, tarn::platform::ResponseType::bytes);
+  Response r;
+  r.requestOptions = *a.options;
+  r.statusCode = 200;
+  r.bytes = QByteArray("OggS\x01\x02", 6);
+  runTask(layer->handleReply(r));
+  tarn::test::spin();
+  net = NetState::offline;
+  const RequestAction served = ask(get("voicemail/messages/v%201/audio"));
+  ASSERT_EQ(served.kind, RequestAction::Kind::resolve);
+  EXPECT_EQ(served.response->bytes, QByteArray("OggS\x01\x02", 6));
+  EXPECT_FALSE(served.response->headers.contains("content-type"));
+}

@@ -397,3 +397,87 @@ TEST_F(OutboxTest, UploadsKeepTheirBytesAndSendTheThumbnailAfter) {
   EXPECT_EQ(server->seen[1].body.byteValue(), QByteArray("THUMB"));
   EXPECT_TRUE(o->entries().isEmpty());
 }
+
+TEST(OutboxReplies, MimeTypesByExtensionAndKind) {
+  struct Case {
+    const char* name;
+    const char* kind;
+    const char* mime;
+  };
+  const Case cases[] = {
+      {"a.JPG", "", "image/jpeg"},
+      {"a.jpeg", "", "image/jpeg"},
+      {"a.png", "", "image/png"},
+      {"a.webp", "", "image/webp"},
+      {"a.heic", "", "image/heic"},
+      {"a.gif", "", "image/gif"},
+      {"a.mp4", "voice", "audio/mp4"},
+      {"a.mp4", "video", "video/mp4"},
+      {"a.mov", "", "video/quicktime"},
+      {"a.m4a", "", "audio/mp4"},
+      {"a.aac", "", "audio/mp4"},
+      {"a.ogg", "", "audio/ogg"},
+      {"a.opus", "", "audio/ogg"},
+      {"a.webm", "voice", "audio/webm"},
+      {"a.webm", "", "video/webm"},
+      {"a.pdf", "", "application/pdf"},
+      {"a.txt", "", "text/plain"},
+      {"a.csv", "", "text/csv"},
+      {"a.zip", "", "application/zip"},
+      {"noext", "", "application/octet-stream"},
+      {"a.tar.gz", "", "application/octet-stream"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mimeTypeForFileName(c.name, c.kind), c.mime) << c.name << " " << c.kind;
+}
+
+TEST(OutboxReplies, ReactionsAddAndTakeBackAgainstTheCachedList) {
+  ReactionCache cache;
+  cache.ingest(QJsonObject{
+      {"items",
+       QJsonArray{QJsonObject{
+           {"id", "m1"},
+           {"reactions", QJsonArray{QJsonObject{{"emoji", "a"}, {"count", 2}, {"mine", false}},
+                                    QJsonObject{{"emoji", "b"}, {"count", 1}, {"mine", true}},
+                                    QJsonObject{{"emoji", "c"}, {"count", 3}, {"mine", true}}, "not a map"}}}}}});
+  ASSERT_EQ(cache.reactionsOf("m1")->size(), 3);
+  auto find = [](const QJsonArray& list, const char* emoji) -> std::optional<QJsonObject> {
+    for (const QJsonValue& v : list)
+      if (v.toObject()["emoji"].toString() == emoji) return v.toObject();
+    return std::nullopt;
+  };
+  QJsonArray l = madeUpReactions(cache, "m1", "a", true);
+  EXPECT_EQ(find(l, "a"), (QJsonObject{{"emoji", "a"}, {"count", 3}, {"mine", true}}));
+  l = madeUpReactions(cache, "m1", "a", true);  // already mine: unchanged
+  EXPECT_EQ(find(l, "a")->value("count").toInt(), 3);
+  l = madeUpReactions(cache, "m1", "b", false);  // the last one goes
+  EXPECT_FALSE(find(l, "b"));
+  l = madeUpReactions(cache, "m1", "c", false);
+  EXPECT_EQ(find(l, "c"), (QJsonObject{{"emoji", "c"}, {"count", 2}, {"mine", false}}));
+  l = madeUpReactions(cache, "m2", "z", true);  // nothing cached
+  EXPECT_EQ(l, (QJsonArray{QJsonObject{{"emoji", "z"}, {"count", 1}, {"mine", true}}}));
+  EXPECT_EQ(cache.reactions.last().first, "m2");
+  for (int i = 0; i < ReactionCache::kMaxMessages + 5; ++i) cache.setReactions(QString::number(i), {});
+  EXPECT_EQ(cache.reactions.size(), ReactionCache::kMaxMessages);
+  EXPECT_FALSE(cache.reactionsOf("m1"));
+}
+
+TEST(OutboxReplies, MediaMessageFromTheUploadQuery) {
+  const QJsonObject m =
+      madeUpMediaMessage("pending:u", "r1",
+                         {{"file_name", "note.webm"},
+                          {"kind", "voice"},
+                          {"duration_ms", "1200"},
+                          {"width", "x"},
+                          {"waveform", " 1, 2,x,3 "},
+                          {"caption", "listen"}},
+                         10, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), kOptimisticSeqBase + 1, std::nullopt);
+  const QJsonObject a = m["attachment"].toObject();
+  EXPECT_EQ(m["body"].toString(), "listen");
+  EXPECT_EQ(m["created_at"].toString(), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(a["content_type"].toString(), "audio/webm");
+  EXPECT_EQ(a["media_kind"].toString(), "voice");
+  EXPECT_EQ(a["duration_ms"].toInt(), 1200);
+  EXPECT_FALSE(a.contains("width"));
+  EXPECT_EQ(a["waveform"].toArray(), (QJsonArray{1, 2, 3}));
+  EXPECT_TRUE(m["sender_user_id"].isNull());
+}
