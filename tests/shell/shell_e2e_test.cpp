@@ -1081,3 +1081,36 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
 }
 
 #include "shell_e2e_test.moc"
+
+// A write made while the server is away waits in the outbox, the home shell says so, and it is
+// sent once the server answers again.
+TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilItIsSent) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  server.setRoute(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/chat/rooms/:room/messages"},
+                              {"status", 201},
+                              {"body", QJsonObject{{"id", "m1"}}}});
+  server.setAvailable(false);
+  auto client = shell->accountServices().mainClients().main;
+  auto send = client->request(QStringLiteral("POST"), server.baseUrl() + "/api/v1/chat/rooms/r1/messages",
+                              tarn::platform::RequestBody(QJsonObject{{"body", "hello"}, {"client_id", "c1"}}));
+  const tarn::platform::Response queued = tarn::test::runTask(std::move(send));
+  EXPECT_EQ(queued.data.toObject()["id"].toString(), "pending:c1");
+
+  QQuickItem* line = item("outbox-pending-all");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->property("text").toString(), "1 change waits to be sent");
+  screenshot("home-outbox-waiting");
+
+  server.clearRequests();
+  server.setAvailable(true);
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "outbox-pending-all") == nullptr; },
+                        std::chrono::seconds(20)));
+  bool sent = false;
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject()["path"].toString() == "/api/v1/chat/rooms/r1/messages") sent = true;
+  EXPECT_TRUE(sent);
+}

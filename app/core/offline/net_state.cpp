@@ -67,6 +67,7 @@ QCoro::Task<void> NetStateController::probe() {
   if (reached) {
     connectivity_ = true;
     setState(types::NetState::online);
+    emit this->reached();
     co_return;
   }
   if (!connectivity_) co_return;  // the next connectivity report decides
@@ -85,6 +86,7 @@ void NetStateController::markReachable() {
   connectivity_ = true;
   failures_ = 0;
   setState(types::NetState::online);
+  emit reached();
 }
 
 void NetStateController::noteNetworkFailure() {

@@ -49,6 +49,8 @@ class NetStateController : public QObject {
  signals:
   void stateChanged();
   void backOnline(int returns);
+  // The server answered (a response or a successful probe), whatever the state was.
+  void reached();
 
  private:
   void setState(types::NetState state);

@@ -10,6 +10,8 @@
 
 #include <QtCore/QPointer>
 
+#include <algorithm>
+
 namespace tarn::core {
 
 namespace {
@@ -55,6 +57,16 @@ OfflineServices::OfflineServices(AccountServices& services, NetStateController& 
   connect(&services, &AccountServices::activeAccountIdChanged, this, &OfflineServices::rebuild);
   connect(&net, &NetStateController::backOnline, this, [this] {
     if (outbox_) platform::detach(outbox_->replayAll(), QStringLiteral("[outbox] replay"));
+  });
+  // A write queued after a failed request while the state stayed online (the recheck found the
+  // server) would wait for a return that never comes: the next answer of the server sends it.
+  // Entries already tried (a 5xx) wait for the next return as before.
+  connect(&net, &NetStateController::reached, this, [this] {
+    if (!outbox_ || outbox_->isReplaying()) return;
+    const bool pending = std::any_of(outbox_->entries().begin(), outbox_->entries().end(), [](const OutboxEntry& e) {
+      return e.state == types::OutboxItemState::pending && e.attempts == 0;
+    });
+    if (pending) platform::detach(outbox_->replayAll(), QStringLiteral("[outbox] replay"));
   });
   rebuild();
 }
