@@ -311,6 +311,11 @@ QCoro::Task<std::optional<QByteArray>> EncryptionStateStore::key() {
 
 QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value) {
   auto self = shared_from_this();
+  if (inMemory()) {
+    memory_.insert(name, BlobEntry::ofJson(value, {}).bytes);
+    ++writes_;
+    co_return;
+  }
   try {
     const std::optional<QString> dir = folder();
     if (!dir) co_return;
@@ -321,13 +326,27 @@ QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value
     auto lock = co_await std::move(lockTask);
     auto sealTask = sealBytesAsync(*material, BlobEntry::ofJson(value, {}).bytes);
     const QByteArray sealed = co_await std::move(sealTask);
-    writeFileAtomically(*dir + u'/' + name + QStringLiteral(".bin"), sealed);
+    if (writeFileAtomically(*dir + u'/' + name + QStringLiteral(".bin"), sealed)) ++writes_;
   } catch (...) {
   }
 }
 
+namespace {
+std::optional<QJsonValue> decodeRecord(const QByteArray& text) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
+  if (error.error != QJsonParseError::NoError || doc.array().size() != 1) return std::nullopt;
+  return doc.array().at(0);
+}
+}  // namespace
+
 QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString name) {
   auto self = shared_from_this();
+  if (inMemory()) {
+    const auto it = memory_.constFind(name);
+    if (it == memory_.cend()) co_return std::nullopt;
+    co_return decodeRecord(*it);
+  }
   try {
     const std::optional<QString> dir = folder();
     if (!dir) co_return std::nullopt;
@@ -341,10 +360,7 @@ QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString n
     auto openTask = openSealedAsync(*material, *data);
     const std::optional<QByteArray> payload = co_await std::move(openTask);
     if (!payload) co_return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + *payload + "]", &error);
-    if (error.error != QJsonParseError::NoError || doc.array().size() != 1) co_return std::nullopt;
-    co_return doc.array().at(0);
+    co_return decodeRecord(*payload);
   } catch (...) {
     co_return std::nullopt;
   }

@@ -117,6 +117,8 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
 };
 
 // The encryption-state files of an account: records "state" and "t-<digest>" under "e2e".
+// With an empty root (no account, or under the test harness) it keeps the records in memory,
+// as copies made through JSON.
 class EncryptionStateStore : public std::enable_shared_from_this<EncryptionStateStore> {
  public:
   EncryptionStateStore(QString accountId, QString e2eRoot, SecureStore& store);
@@ -129,6 +131,8 @@ class EncryptionStateStore : public std::enable_shared_from_this<EncryptionState
   static QString textMapRecordName(const QString& key);  // "t-" + 32 hex of SHA-256(key)
   static QString folderName(const QString& accountId);   // 24 hex of SHA-256("e2e:" + id)
   std::optional<QString> folder();
+  bool inMemory() const { return root_.isEmpty(); }
+  int writes() const { return writes_; }
 
  private:
   QCoro::Task<std::optional<QByteArray>> key();
@@ -139,6 +143,8 @@ class EncryptionStateStore : public std::enable_shared_from_this<EncryptionState
   std::optional<QByteArray> key_;
   std::optional<std::optional<QString>> folder_;
   KeyedSerializer serial_;
+  QHash<QString, QByteArray> memory_;  // record name to its JSON text, when in memory
+  int writes_ = 0;
 };
 
 // The application data folder's "e2e" sibling of the offline folder; empty under the test harness.

@@ -190,6 +190,23 @@ void MediaCache::clear() {
   }
 }
 
+CacheClearRegistry& CacheClearRegistry::instance() {
+  static CacheClearRegistry registry;
+  return registry;
+}
+
+int CacheClearRegistry::add(std::function<void()> clear) {
+  actions_.insert(++next_, std::move(clear));
+  return next_;
+}
+
+void CacheClearRegistry::remove(int id) { actions_.remove(id); }
+
+void CacheClearRegistry::clearAll() const {
+  const auto actions = actions_;  // an action may change the list
+  for (const auto& clear : actions) clear();
+}
+
 QString defaultMediaCacheRoot() {
   if (!qEnvironmentVariableIsEmpty("TARN_TEST_HARNESS")) return {};
   return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);

@@ -109,6 +109,20 @@ class MediaCache : public std::enable_shared_from_this<MediaCache> {
   int diskWrites_ = 0;
 };
 
+// The process-wide list of cache-clear actions (what "clear caches" runs).
+class CacheClearRegistry {
+ public:
+  static CacheClearRegistry& instance();
+  int add(std::function<void()> clear);  // gives the id to remove it with
+  void remove(int id);
+  void clearAll() const;
+  int size() const { return static_cast<int>(actions_.size()); }
+
+ private:
+  QHash<int, std::function<void()>> actions_;
+  int next_ = 0;
+};
+
 // The platform's cache folder; empty under the test harness.
 QString defaultMediaCacheRoot();
 

@@ -72,6 +72,7 @@ OfflineServices::OfflineServices(AccountServices& services, NetStateController& 
 }
 
 OfflineServices::~OfflineServices() {
+  dropMediaCache();
   if (outbox_) outbox_->dispose();
 }
 
@@ -85,12 +86,22 @@ std::shared_ptr<MediaCache> OfflineServices::mediaCache() {
   if (!media_) {
     const std::optional<QString> id = services_ ? services_->activeAccountId() : std::nullopt;
     media_ = std::make_shared<MediaCache>(id ? defaultMediaCacheRoot() : QString(), id.value_or(QString()));
+    std::weak_ptr<MediaCache> weak = media_;
+    mediaClear_ = CacheClearRegistry::instance().add([weak] {
+      if (auto cache = weak.lock()) cache->clear();
+    });
   }
   return media_;
 }
 
-void OfflineServices::rebuild() {
+void OfflineServices::dropMediaCache() {
+  if (mediaClear_) CacheClearRegistry::instance().remove(mediaClear_);
+  mediaClear_ = 0;
   media_.reset();
+}
+
+void OfflineServices::rebuild() {
+  dropMediaCache();
   if (outbox_) {
     outbox_->dispose();
     disconnect(outbox_.get(), nullptr, this, nullptr);

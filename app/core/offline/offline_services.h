@@ -62,6 +62,8 @@ class OfflineServices : public QObject, public OfflineLayer {
   std::shared_ptr<ReactionCache> reactions_;
   std::shared_ptr<Outbox> outbox_;
   std::shared_ptr<MediaCache> media_;
+  int mediaClear_ = 0;  // its entry in the CacheClearRegistry
+  void dropMediaCache();
   std::shared_ptr<OfflineInterceptor> interceptor_;
 };
 

@@ -262,3 +262,17 @@ TEST_F(StoreTest, EncryptionStateRecordsRoundTripSealed) {
   EXPECT_EQ(QFileInfo(*again->folder()).fileName(), EncryptionStateStore::folderName(kAccount));
   EXPECT_TRUE(runTask(secure.read(QStringLiteral("velk.acct.a1.e2e_key"))));
 }
+
+TEST_F(StoreTest, WithoutAFolderTheEncryptionStateIsKeptInMemory) {
+  auto e2e = std::make_shared<EncryptionStateStore>(kAccount, QString(), secure);
+  EXPECT_TRUE(e2e->inMemory());
+  QJsonObject state{{"epoch", 1}};
+  runTask(e2e->putRecord(QStringLiteral("state"), state));
+  state["epoch"] = 2;  // a copy was kept, not the caller's object
+  EXPECT_EQ(runTask(e2e->getRecord(QStringLiteral("state"))), QJsonValue(QJsonObject{{"epoch", 1}}));
+  runTask(e2e->putTextMap(QStringLiteral("g"), {{QStringLiteral("k"), QStringLiteral("v")}}));
+  EXPECT_EQ(runTask(e2e->getTextMap(QStringLiteral("g"))), (QMap<QString, QString>{{"k", "v"}}));
+  EXPECT_TRUE(runTask(e2e->getTextMap(QStringLiteral("other"))).isEmpty());
+  EXPECT_EQ(e2e->writes(), 2);
+  EXPECT_FALSE(runTask(secure.read(QStringLiteral("velk.acct.a1.e2e_key"))));  // no key needed
+}

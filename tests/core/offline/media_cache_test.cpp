@@ -132,3 +132,16 @@ TEST_F(MediaCacheTest, TheLeastRecentlyReadGoFirstOnWritesOneAndTwentyOne) {
   EXPECT_EQ(trimmedAt, std::vector<int>{21});
   EXPECT_TRUE(c->readDisk("read"));
 }
+
+TEST_F(MediaCacheTest, ClearingCachesEmptiesEveryRegisteredCache) {
+  auto c = cache();
+  c->putBytes("k", "v");
+  std::weak_ptr<MediaCache> weak = c;
+  const int id = CacheClearRegistry::instance().add([weak] {
+    if (auto live = weak.lock()) live->clear();
+  });
+  CacheClearRegistry::instance().clearAll();
+  EXPECT_FALSE(c->inMemory("k"));
+  EXPECT_FALSE(c->readDisk("k"));
+  CacheClearRegistry::instance().remove(id);
+}
