@@ -65,11 +65,25 @@ bool writeFileAtomically(const QString& path, const QByteArray& data) {
 
 namespace {
 
+// One open, one fstat, the reads: none when the file is absent or cannot be read whole.
 std::optional<QByteArray> readWhole(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray data = f.readAll();
-  if (f.error() != QFileDevice::NoError) return std::nullopt;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QByteArray data(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+  qsizetype done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  ::close(fd);
+  if (done != data.size()) return std::nullopt;
   return data;
 }
 
@@ -192,9 +206,8 @@ QCoro::Task<std::optional<BlobEntry>> FileBlobStore::get(QString key) {
     auto lockTask = serial_.lock(key);
     auto lock = co_await std::move(lockTask);
     const QString path = *dir + u'/' + entryFileName(key);
-    if (!QFileInfo::exists(path)) co_return std::nullopt;
     const std::optional<QByteArray> data = readWhole(path);
-    if (!data) co_return std::nullopt;
+    if (!data) co_return std::nullopt;  // absent (or unreadable for now: left in place)
     auto openTask = openSealedAsync(*material, *data);
     const std::optional<QByteArray> payload = co_await std::move(openTask);
     std::optional<BlobEntry> entry;
