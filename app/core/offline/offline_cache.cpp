@@ -217,7 +217,7 @@ QCoro::Task<RequestAction> OfflineInterceptor::onRequest(platform::RequestOption
     if (reply) co_return RequestAction::resolve(std::move(*reply));
     co_return RequestAction::next(std::move(options));
   }
-  if (matchOutboxRoute(options)) {
+  if (isQueueableWrite(options)) {
     auto task = queueOfflineWrite(options);
     std::optional<Response> reply = co_await std::move(task);
     if (!reply) co_return RequestAction::next(std::move(options));
@@ -247,7 +247,7 @@ QCoro::Task<ErrorAction> OfflineInterceptor::onError(platform::HttpException err
     if (reply) co_return ErrorAction::resolve(std::move(*reply));
     co_return ErrorAction::next(std::move(error));
   }
-  if (matchOutboxRoute(options)) {
+  if (isQueueableWrite(options)) {
     auto task = queueOfflineWrite(options);
     std::optional<Response> reply = co_await std::move(task);
     if (!reply) co_return ErrorAction::next(std::move(error));

@@ -69,6 +69,7 @@ struct OutboxRouteMatch {
   QRegularExpressionMatch match;
 };
 std::optional<OutboxRouteMatch> matchOutboxRoute(const platform::RequestOptions& request);
+inline bool isQueueableWrite(const platform::RequestOptions& request) { return matchOutboxRoute(request).has_value(); }
 
 // The request's JSON body, none when it has none.
 std::optional<QJsonValue> requestJsonBody(const platform::RequestOptions& request);
