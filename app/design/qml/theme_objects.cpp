@@ -1,7 +1,9 @@
 #include "app/design/qml/theme_objects.h"
 
+#include "app/design/qml/font_cache.h"
 #include "app/design/rules/type_scale.h"
 
+#include <QtCore/QFile>
 #include <QtGui/QFontDatabase>
 #include <QtQml/QJSEngine>
 #include <QtQml/QQmlEngine>
@@ -118,8 +120,12 @@ bool TarnTextQml::loadFonts() {
     bool all = true;
     for (const char* f : {"IBMPlexSans-Light", "IBMPlexSans-Regular", "IBMPlexSans-Medium", "IBMPlexSans-SemiBold",
                           "IBMPlexSans-Bold", "lucide"}) {
-      const QString path = QStringLiteral(":/Tarn/") + QLatin1String(f) + QStringLiteral(".ttf");
-      if (QFontDatabase::addApplicationFont(path) < 0) {
+      const QString resource = QStringLiteral(":/Tarn/") + QLatin1String(f) + QStringLiteral(".ttf");
+      const QString local = cachedFontCopy(resource, fontCacheFolder(), QLatin1String(f));
+      if (!local.isEmpty() && QFontDatabase::addApplicationFont(local) >= 0) continue;
+      // A cached copy that does not load is replaced next time; this run uses the resource.
+      if (!local.isEmpty()) QFile::remove(local);
+      if (QFontDatabase::addApplicationFont(resource) < 0) {
         qWarning("[design] font %s could not be loaded", f);
         all = false;
       }
