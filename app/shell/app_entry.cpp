@@ -1,5 +1,6 @@
 #include "app/shell/app_entry.h"
 
+#include <malloc.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
@@ -222,6 +223,15 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   platform::detach(loadCrashOptIn(runGuard, &shell->secureStore(), shell->keepAlive()),
                    QStringLiteral("[crash] opt-in"));
   platform::detach(shell->start(), QStringLiteral("[shell] start-up"));
+
+  // Start-up and each change of screen leave freed memory in the allocator's arenas (the render
+  // and painting threads have their own); hand it back once the app has been quiet for a while.
+  auto* trim = new QTimer(&engine);
+  trim->setSingleShot(true);
+  trim->setInterval(4000);
+  QObject::connect(trim, &QTimer::timeout, trim, [] { malloc_trim(0); });
+  QObject::connect(&shell->router(), &platform::Router::locationChanged, trim, qOverload<>(&QTimer::start));
+  trim->start();
 
   // 8. The root view.
   prepareEngine(engine);

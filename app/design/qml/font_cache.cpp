@@ -13,15 +13,25 @@ QString fontCacheFolder() {
   return QDir::isAbsolutePath(base) ? base + QStringLiteral("/fonts") : QString();
 }
 
-QString cachedFontCopy(const QString& resource, const QString& folder, const QString& name) {
+namespace {
+QString copyPath(const QString& folder, const QString& name) {
+  return folder + QLatin1Char('/') + name + QStringLiteral(".ttf");
+}
+}  // namespace
+
+QString fontCopyPath(const QString& resource, const QString& folder, const QString& name) {
+  if (folder.isEmpty()) return {};
+  const QString path = copyPath(folder, name);
+  const QFileInfo cached(path);
+  return cached.isFile() && cached.size() == QFileInfo(resource).size() ? path : QString();
+}
+
+QString writeFontCopy(const QString& resource, const QString& folder, const QString& name) {
   if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
   QFile source(resource);
-  if (!source.exists()) return {};
-  const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".ttf");
-  const QFileInfo cached(path);
-  if (cached.isFile() && cached.size() == source.size()) return path;
   if (!source.open(QIODevice::ReadOnly)) return {};
-  // Written aside and renamed, so a start that is stopped half-way leaves no short file.
+  // Written aside and renamed, so a run stopped half-way leaves no short file.
+  const QString path = copyPath(folder, name);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly)) return {};
   const QByteArray bytes = source.readAll();

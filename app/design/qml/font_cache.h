@@ -10,8 +10,10 @@ namespace tarn::design {
 // "<user cache folder>/fonts", or empty when there is no absolute cache folder.
 QString fontCacheFolder();
 
-// Path of `name`.ttf in `folder`, copied from `resource` unless a copy of the same size is
-// already there; empty when the copy cannot be made (the caller then uses the resource).
-QString cachedFontCopy(const QString& resource, const QString& folder, const QString& name);
+// Path of `name`.ttf in `folder` when a copy of `resource` of the same size is there, else empty.
+QString fontCopyPath(const QString& resource, const QString& folder, const QString& name);
+
+// Writes that copy (aside, then renamed); its path, or empty when it cannot be made.
+QString writeFontCopy(const QString& resource, const QString& folder, const QString& name);
 
 }  // namespace tarn::design

@@ -1,5 +1,5 @@
-// The bundled fonts copied to disk: a whole copy that loads, a short one replaced, and no
-// copy (so the resource is used) where the folder cannot be written.
+// The bundled fonts copied to disk: a whole copy that loads, a short one neither used nor kept,
+// and no copy (so the resource is used) where the folder cannot be written.
 #include "app/design/qml/font_cache.h"
 
 #include <QtCore/QFile>
@@ -21,8 +21,10 @@ QByteArray bytesOf(const QString& path) {
 TEST(FontCache, CopiesTheResourceWholeAndTheCopyLoads) {
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("cache/fonts"));
-  const QString path = cachedFontCopy(kResource, folder, QStringLiteral("IBMPlexSans-Regular"));
+  EXPECT_TRUE(fontCopyPath(kResource, folder, QStringLiteral("IBMPlexSans-Regular")).isEmpty());
+  const QString path = writeFontCopy(kResource, folder, QStringLiteral("IBMPlexSans-Regular"));
   ASSERT_FALSE(path.isEmpty());
+  EXPECT_EQ(fontCopyPath(kResource, folder, QStringLiteral("IBMPlexSans-Regular")), path);
   EXPECT_EQ(bytesOf(path), bytesOf(kResource));
   const int id = QFontDatabase::addApplicationFont(path);
   ASSERT_GE(id, 0);
@@ -30,7 +32,7 @@ TEST(FontCache, CopiesTheResourceWholeAndTheCopyLoads) {
   QFontDatabase::removeApplicationFont(id);
 }
 
-TEST(FontCache, AShortCopyIsReplaced) {
+TEST(FontCache, AShortCopyIsNotUsedAndIsReplaced) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("IBMPlexSans-Regular.ttf"));
   {
@@ -38,7 +40,8 @@ TEST(FontCache, AShortCopyIsReplaced) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytesOf(kResource).left(1000));
   }
-  EXPECT_EQ(cachedFontCopy(kResource, dir.path(), QStringLiteral("IBMPlexSans-Regular")), path);
+  EXPECT_TRUE(fontCopyPath(kResource, dir.path(), QStringLiteral("IBMPlexSans-Regular")).isEmpty());
+  EXPECT_EQ(writeFontCopy(kResource, dir.path(), QStringLiteral("IBMPlexSans-Regular")), path);
   EXPECT_EQ(bytesOf(path), bytesOf(kResource));
 }
 
@@ -50,9 +53,10 @@ TEST(FontCache, NoCopyWhereItCannotBeMade) {
     QFile f(blocked);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  EXPECT_TRUE(cachedFontCopy(kResource, blocked + QStringLiteral("/fonts"), QStringLiteral("x")).isEmpty());
-  EXPECT_TRUE(cachedFontCopy(kResource, QString(), QStringLiteral("x")).isEmpty());
-  EXPECT_TRUE(cachedFontCopy(QStringLiteral(":/Tarn/missing.ttf"), dir.path(), QStringLiteral("missing")).isEmpty());
+  EXPECT_TRUE(writeFontCopy(kResource, blocked + QStringLiteral("/fonts"), QStringLiteral("x")).isEmpty());
+  EXPECT_TRUE(writeFontCopy(kResource, QString(), QStringLiteral("x")).isEmpty());
+  EXPECT_TRUE(fontCopyPath(kResource, QString(), QStringLiteral("x")).isEmpty());
+  EXPECT_TRUE(writeFontCopy(QStringLiteral(":/Tarn/missing.ttf"), dir.path(), QStringLiteral("missing")).isEmpty());
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.ttf"))));
 }
 
