@@ -9,12 +9,14 @@
 #include "app/chat/model/chat_time.h"
 #include "app/core/records/record_io.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
 
 #include <cmath>
+#include <concepts>
 
 namespace tarn::chat::io {
 
@@ -49,6 +51,24 @@ struct Field<QList<T>> {
     for (const T& item : list) out.append(Field<T>::write(item));
     return out;
   }
+};
+
+// Another record: its failure is told with the key that holds it.
+template <class T>
+requires requires(const T& v, const QJsonObject& o) {
+  { T::fromJson(o) } -> std::same_as<T>;
+  { v.toJson() } -> std::same_as<QJsonObject>;
+}
+struct Field<T> {
+  static T read(const Slot& s, const QJsonValue& v) {
+    const QJsonObject o = core::records::readObject(s, v);
+    try {
+      return T::fromJson(o);
+    } catch (const core::DecodeError& e) {
+      s.fail((QByteArrayLiteral("does not decode (") + e.what() + ')').constData());
+    }
+  }
+  static QJsonValue write(const T& v) { return v.toJson(); }
 };
 
 template <class R>
