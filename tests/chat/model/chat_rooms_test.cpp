@@ -171,7 +171,7 @@ TEST_F(RoomList, FollowsTheChatTopicsEvents) {
     const char* type;
     QJsonObject data;
     bool refreshes;
-    bool u2Typing;  // afterwards
+    bool u2Typing;  // afterwards (the cases run in order)
   };
   const Case cases[] = {
       {"presence", "chat.room_updated", {{"room_id", "r1"}, {"change", "presence"}}, false, false},
@@ -185,11 +185,6 @@ TEST_F(RoomList, FollowsTheChatTopicsEvents) {
       {"another type", "chat.voice_note_transcript", {{"room_id", "r1"}}, false, false},
   };
   for (const Case& c : cases) {
-    if (std::string(c.name) == "typing, numeric actor") {
-      // (u2 still typing from the case before)
-    } else if (std::string(c.name) != "typing" && std::string(c.name) != "message from the typist") {
-      rooms_();  // nothing to set up
-    }
     const int before = server_.requests;
     event(c.type, c.data);
     EXPECT_EQ(server_.requests - before, c.refreshes ? 1 : 0) << c.name;
