@@ -1,0 +1,173 @@
+// Chat controls and limits with their fallbacks, the policy and settings records, the
+// collaboration records and the sticker lists.
+#include "app/chat/model/chat_limits.h"
+#include "app/chat/model/chat_settings.h"
+#include "app/chat/model/collab_records.h"
+#include "app/chat/model/stickers.h"
+#include "app/core/http/api_failure.h"
+#include "app/core/http/cursor_page.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tarn::chat;
+using tarn::core::DecodeError;
+
+namespace {
+
+QJsonObject obj(const char* text) {
+  QJsonParseError error;
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray(text), &error).object();
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+  return o;
+}
+
+const char* kMessage = R"({"body":"b","created_at":"2026-03-01T10:00:00Z","id":"m1","mentions":[],"reactions":[],
+  "reply_count":0,"room_id":"r1","seq":1,"version":1})";
+const char* kGif = R"({"height":10,"id":"g","provider":"giphy","url":"https://g.example/a","width":10})";
+
+// Decodes `json` as R, writes it and reads it back; the error text when it fails.
+template <class R>
+std::string roundTrip(const QJsonObject& json, int keys) {
+  try {
+    const R r = R::fromJson(json);
+    const QJsonObject written = r.toJson();
+    if (written.size() != keys) return "wrote " + std::to_string(written.size()) + " keys";
+    if (!(R::fromJson(written) == r)) return "did not read back the same";
+    return {};
+  } catch (const DecodeError& e) {
+    return e.what();
+  }
+}
+
+template <class R>
+bool refuses(const QJsonObject& json) {
+  try {
+    R::fromJson(json);
+    return false;
+  } catch (const DecodeError&) {
+    return true;
+  }
+}
+
+QJsonObject with(QJsonObject o, const char* key, const QJsonValue& v) {
+  o.insert(QLatin1String(key), v);
+  return o;
+}
+
+}  // namespace
+
+TEST(ChatRecordsOfSettingsAndCollaboration, ReadWriteAndRefuse) {
+  const QJsonObject settings = obj(R"({"hide_link_previews":false,"out_of_office_message":"","quiet_hours":
+      {"days":[1,2,3.0],"enabled":true,"end":"07:00","start":"22:00","time_zone":""},"quiet_now":false,
+      "send_read_receipts":true,"version":3})");
+  struct Case {
+    const char* name;
+    std::function<std::string()> roundTrips;
+    std::function<bool()> refusesBadCopy;
+  };
+  const Case cases[] = {
+      {"controls", [] { return roundTrip<ChatControls>(obj(R"({"link_previews":true,"mention_all":"admins","read_receipts":true,"urgent":"all"})"), 11); },
+       [] { return refuses<ChatControls>(obj(R"({"link_previews":true,"mention_all":"a","read_receipts":true})")); }},
+      {"limits", [] { return roundTrip<ChatLimits>(obj(R"({"e2e_enabled":true,"live_location":false,"max_video_bytes":1,"max_video_mb":2,"video_note_max_bytes":3,"video_note_max_mb":4,"video_note_max_seconds":5})"), 7); },
+       [] { return refuses<ChatLimits>(obj(R"({"e2e_enabled":true,"live_location":false,"max_video_mb":2,"video_note_max_bytes":3,"video_note_max_mb":4,"video_note_max_seconds":5})")); }},
+      {"policy", [] { return roundTrip<ChatPolicy>(obj(R"({"channel_creators":"admins","delete_window_hours":24.9})"), 3); },
+       [] { return refuses<ChatPolicy>(obj(R"({"channel_creator_roles":["a",1],"channel_creators":"x","delete_window_hours":1})")); }},
+      {"message retention", [] { return roundTrip<MessageRetention>(obj(R"({"effective_days":30,"max_days":365,"may_change":true,"min_days":1,"on_hold":false,"source":"company"})"), 7); },
+       [] { return refuses<MessageRetention>(obj(R"({"effective_days":30,"max_days":365,"may_change":"yes","min_days":1,"on_hold":false,"source":"c"})")); }},
+      {"room retention", [] { return roundTrip<RoomRetention>(obj(R"({"legal_hold":true,"retention_days":null})"), 2); },
+       [] { return refuses<RoomRetention>(obj(R"({"retention_days":5})")); }},
+      {"archive", [] { return roundTrip<ChatArchive>(obj(R"({"created_at_unix":1700000000,"name":"2024.zip","size":1024})"), 3); },
+       [] { return refuses<ChatArchive>(obj(R"({"created_at_unix":"x","name":"n","size":1})")); }},
+      {"personal settings", [settings] { return roundTrip<MyChatSettings>(settings, 7); },
+       [settings] { return refuses<MyChatSettings>(with(settings, "quiet_hours", obj(R"({"days":[],"enabled":true,"end":"x","start":"y"})"))); }},
+      {"style profile", [] { return roundTrip<StyleProfile>(obj(R"({"opted_in":true,"profile_text":"brief","version":1,"built_at":"2026-01-01T00:00:00Z"})"), 6); },
+       [] { return refuses<StyleProfile>(obj(R"({"opted_in":true,"profile_text":"t","version":1,"built_at":"soon"})")); }},
+      {"block list", [] { return roundTrip<ChatBlockList>(obj(R"({"user_ids":["u1"]})"), 1); },
+       [] { return refuses<ChatBlockList>(obj(R"({"user_ids":null})")); }},
+      {"scheduled message", [] { return roundTrip<ScheduledMessage>(obj(R"({"body":"b","id":"s1","mention_ids":[],"room_id":"r1","send_at":"2026-03-02T08:00:00Z","status":"pending","version":1})"), 10); },
+       [] { return refuses<ScheduledMessage>(obj(R"({"body":"b","id":"s1","mention_ids":[],"room_id":"r1","send_at":"tomorrow","status":"pending","version":1})")); }},
+      {"reminder", [] { return roundTrip<Reminder>(obj(R"({"id":"x","message_id":"m","remind_at":"2026-03-02T08:00:00Z","room_id":"r","version":2})"), 6); },
+       [] { return refuses<Reminder>(obj(R"({"id":"x","message_id":"m","room_id":"r","version":2})")); }},
+      {"thread list item", [] { return roundTrip<ThreadListItem>(with(obj(R"({"room_id":"r1","unread":2})"), "root", obj(kMessage)), 4); },
+       [] { return refuses<ThreadListItem>(with(obj(R"({"room_id":"r1","unread":2})"), "root", obj(R"({"id":"m"})"))); }},
+      {"message ref", [] { return roundTrip<MessageRefItem>(with(obj(R"({"at":"2026-03-01T10:00:00Z","room_kind":"group","room_name":"Ops"})"), "message", obj(kMessage)), 4); },
+       [] { return refuses<MessageRefItem>(obj(R"({"at":"2026-03-01T10:00:00Z","room_kind":"group","room_name":"Ops"})")); }},
+      {"thread replies", [] { return roundTrip<ThreadReplies>(QJsonObject{{"items", QJsonArray{obj(kMessage)}}}, 1); },
+       [] { return refuses<ThreadReplies>(QJsonObject{{"items", QJsonArray{1}}}); }},
+      {"read marker", [] { return roundTrip<ReadMarker>(QJsonObject{}, 1); },
+       [] { return refuses<ReadMarker>(obj(R"({"seq":"1"})")); }},
+      {"pins", [] { return roundTrip<PinList>(obj(R"({"items":[{"message_id":"m","pinned_at":"2026-03-01T10:00:00Z"}]})"), 1); },
+       [] { return refuses<PinList>(obj(R"({"items":[{"message_id":"m"}]})")); }},
+      {"directory", [] { return roundTrip<DirectoryList>(obj(R"({"items":[{"category":"c","description":"d","has_avatar":false,"joined":true,"member_count":3,"name":"n","name_is_default":false,"request_pending":false,"room_id":"r","room_type":"t","visibility":"public"}]})"), 1); },
+       [] { return refuses<DirectoryList>(obj(R"({"items":[{"category":"c"}]})")); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.roundTrips(), "") << c.name;
+    EXPECT_TRUE(c.refusesBadCopy()) << c.name;
+  }
+  EXPECT_EQ(ChatPolicy::fromJson(obj(R"({"channel_creators":"admins","delete_window_hours":24.9})")).deleteWindowHours, 24);
+  EXPECT_EQ(MyChatSettings::fromJson(settings).quietHours.days, (QList<qint64>{1, 2, 3}));
+  EXPECT_TRUE(ReadMarker{}.toJson().value("seq").isNull());
+}
+
+namespace {
+struct LimitsCase {
+  const char* name;
+  std::optional<ChatLimits> limits;      // none: the request fails
+  std::optional<ChatControls> controls;  // none: the request fails
+  ChatMediaLimits expected;
+};
+
+QCoro::Task<ChatLimits> limitsOrFail(std::optional<ChatLimits> l) {
+  if (!l) throw tarn::core::ApiFailure::unreachableOnly();
+  co_return *l;
+}
+QCoro::Task<ChatControls> controlsOrFail(std::optional<ChatControls> c) {
+  if (!c) throw DecodeError("ChatControls: \"urgent\" is missing");
+  co_return *c;
+}
+}  // namespace
+
+TEST(ChatMediaLimitsResolution, LimitsThenControlsThenDefaults) {
+  const ChatControls bare = ChatControls::fromJson(obj(R"({"link_previews":true,"mention_all":"a","read_receipts":true,"urgent":"u"})"));
+  const ChatControls rich = ChatControls::fromJson(
+      obj(R"({"link_previews":true,"mention_all":"a","read_receipts":true,"urgent":"u","max_video_mb":250,"live_location":false,"e2e_enabled":true})"));
+  const ChatLimits limits = ChatLimits::fromJson(obj(R"({"e2e_enabled":false,"live_location":true,"max_video_bytes":1000,
+      "max_video_mb":1,"video_note_max_bytes":500,"video_note_max_mb":2,"video_note_max_seconds":30})"));
+  const LimitsCase cases[] = {
+      {"limits answer", limits, rich, ChatMediaLimits{1, 2, 30, true, 1000, 500, false}},
+      {"bare controls", std::nullopt, bare, ChatMediaLimits{100, 20, 60, true, std::nullopt, std::nullopt, std::nullopt}},
+      {"controls with values", std::nullopt, rich, ChatMediaLimits{250, 20, 60, false, std::nullopt, std::nullopt, true}},
+      {"both fail", std::nullopt, std::nullopt, ChatMediaLimits{}},
+  };
+  for (const LimitsCase& c : cases) {
+    const ChatMediaLimits got = QCoro::waitFor(resolveMediaLimits([l = c.limits] { return limitsOrFail(l); },
+                                                                  [k = c.controls] { return controlsOrFail(k); }));
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+TEST(Stickers, DefaultsLenientTimesAndOrder) {
+  const QJsonObject gif = obj(kGif);
+  EXPECT_EQ(MySticker::fromJson(QJsonObject{{"id", "s1"}, {"gif", gif}}).version, 1);
+  EXPECT_EQ(MySticker::fromJson(QJsonObject{{"id", "s1"}, {"gif", gif}, {"version", 4.5}}).version, 4);
+  EXPECT_THROW(MySticker::fromJson(QJsonObject{{"id", "s1"}}), DecodeError);
+  EXPECT_THROW(MySticker::fromJson(QJsonObject{{"id", "s1"}, {"gif", QJsonArray()}}), DecodeError);
+  const auto ref = [&](const char* id, const QJsonValue& at) {
+    return StickerRef::fromJson(QJsonObject{{"id", id}, {"gif", gif}, {"favourite_at", at}});
+  };
+  QList<StickerRef> list{ref("undated", "not a time"), ref("old", "2026-01-01T00:00:00Z"), ref("number", 5),
+                         ref("new", "2026-03-01T00:00:00Z")};
+  EXPECT_FALSE(list[0].favouriteAt.has_value());
+  sortNewestFirst(list, &StickerRef::favouriteAt);
+  QStringList order;
+  for (const StickerRef& s : list) order << s.id;
+  EXPECT_EQ(order, (QStringList{"new", "old", "undated", "number"}));
+}
