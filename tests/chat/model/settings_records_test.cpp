@@ -3,6 +3,7 @@
 #include "app/chat/model/chat_limits.h"
 #include "app/chat/model/chat_settings.h"
 #include "app/chat/model/collab_records.h"
+#include "app/chat/model/room_admin_records.h"
 #include "app/chat/model/stickers.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/http/cursor_page.h"
@@ -170,4 +171,39 @@ TEST(Stickers, DefaultsLenientTimesAndOrder) {
   QStringList order;
   for (const StickerRef& s : list) order << s.id;
   EXPECT_EQ(order, (QStringList{"new", "old", "undated", "number"}));
+}
+
+TEST(RoomAdminRecords, WebhooksJoinRequestsAndNewRooms) {
+  const QJsonObject hook = obj(R"({"created_at":"2026-03-01T10:00:00Z","direction":"incoming","enabled":true,"id":"w1",
+      "name":"CI","rate_per_min":60,"room_id":"r1","version":1})");
+  EXPECT_EQ(roundTrip<ChatWebhook>(hook, 17), "");
+  QJsonObject noRate = hook;
+  noRate.remove("rate_per_min");
+  EXPECT_TRUE(refuses<ChatWebhook>(noRate));
+  EXPECT_TRUE(refuses<JoinRequest>(obj(R"({"created_at":"2026-03-01T10:00:00Z","display_name":"Ann","status":"pending","user_id":"u1"})")));
+  EXPECT_EQ(roundTrip<JoinRequestList>(obj(R"({"items":[{"created_at":"2026-03-01T10:00:00Z","display_name":"Ann","note":"","status":"pending","user_id":"u1"}]})"), 1), "");
+
+  EXPECT_EQ(CreateRoomRequest::direct("u-ann").toJson(),
+            obj(R"({"category":null,"description":null,"join_requests":null,"kind":"direct","member_ids":null,
+                "name":null,"room_type":null,"user_id":"u-ann","visibility":null})"));
+  const QJsonObject group = CreateRoomRequest::group("Ops", {"u1", "u2"}, std::nullopt, "   ", true, false).toJson();
+  EXPECT_TRUE(group.value("description").isNull());
+  EXPECT_EQ(group.value("visibility").toString(), QStringLiteral("public"));
+  EXPECT_EQ(group.value("member_ids").toArray().size(), 2);
+  EXPECT_EQ(CanCreateRooms::fromJson(obj(R"({"can_create":true})")).canCreate, true);
+  EXPECT_TRUE(refuses<CanCreateRooms>(obj(R"({"can_create":1})")));
+}
+
+TEST(LiveLocation, ActiveOnlyWhileRunningAndBeforeItsEnd) {
+  const auto share = [](const char* state) {
+    return LiveLocationShare::fromJson(QJsonObject{{"expires_at", "2026-03-01T11:00:00Z"}, {"message_id", "m"},
+                                                   {"room_id", "r"}, {"session_id", "s"},
+                                                   {"started_at", "2026-03-01T10:00:00Z"}, {"state", state},
+                                                   {"user_id", "u"}});
+  };
+  const ChatTime before = *ChatTime::parse("2026-03-01T10:59:59.999999Z");
+  const ChatTime end = *ChatTime::parse("2026-03-01T11:00:00Z");
+  EXPECT_TRUE(isLiveLocationActiveAt(share("active"), before));
+  EXPECT_FALSE(isLiveLocationActiveAt(share("active"), end));
+  EXPECT_FALSE(isLiveLocationActiveAt(share("stopped"), before));
 }
