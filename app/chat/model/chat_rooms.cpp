@@ -130,6 +130,9 @@ const platform::Provider<ChatTimers> chatTimersProvider(QStringLiteral("chatTime
 const platform::StateProvider<bool> chatAppActiveProvider(QStringLiteral("chatAppActiveProvider"),
                                                           [](platform::Ref&) { return true; });
 
+const platform::Provider<std::function<void()>> chatPollUpkeepProvider(
+    QStringLiteral("chatPollUpkeepProvider"), [](platform::Ref&) { return std::function<void()>([] {}); });
+
 ChatRoomsState ChatRoomsNotifier::build(platform::Ref& ref) {
   ++generation_;
   pollTimer_.cancel();
@@ -300,9 +303,22 @@ void ChatRoomsNotifier::tick() {
   if (!available_) return;
   ++tickCount_;
   if (!streamConnected_ || tickCount_ % kTicksPerConnectedRefresh == 0) refreshHead();
+  const std::function<void()> upkeep = ref().read(chatPollUpkeepProvider);
+  try {
+    upkeep();
+  } catch (const std::exception& e) {
+    qCDebug(lcRooms) << "poll upkeep failed:" << e.what();
+  }
 }
 
 const platform::NotifierProvider<ChatRoomsNotifier> chatRoomsProvider(QStringLiteral("chatRoomsProvider"));
+
+const platform::Provider<std::optional<QMap<QString, QString>>> chatRoomNamesProvider(
+    QStringLiteral("chatRoomNamesProvider"), [](platform::Ref& ref) {
+      return ref.watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) {
+        return s.loaded ? std::optional<QMap<QString, QString>>(searchableRoomNames(s.rooms)) : std::nullopt;
+      }));
+    });
 
 RoomTyping RoomTypingNotifier::build(platform::Ref& ref) {
   timers_ = ref.watch(chatTimersProvider);

@@ -68,6 +68,9 @@ extern const platform::Provider<ChatRoomPageSource> chatRoomPageSourceProvider;
 extern const platform::Provider<platform::Millis> chatPollIntervalProvider;
 extern const platform::Provider<ChatTimers> chatTimersProvider;
 extern const platform::StateProvider<bool> chatAppActiveProvider;
+// Run after every poll tick: the device's end-to-end upkeep, once the chat services provide it
+// (its failures are its own; the default does nothing).
+extern const platform::Provider<std::function<void()>> chatPollUpkeepProvider;
 
 class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
  public:
@@ -104,6 +107,8 @@ class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
 };
 
 extern const platform::NotifierProvider<ChatRoomsNotifier> chatRoomsProvider;
+// The room names the people-and-rooms search offers, once the list has loaded (none before).
+extern const platform::Provider<std::optional<QMap<QString, QString>>> chatRoomNamesProvider;
 
 // Who is typing in which room: room id to user id to the (monotonic) time the mark expires.
 using RoomTyping = QMap<QString, QMap<QString, platform::Millis>>;

@@ -227,6 +227,23 @@ TEST_F(RoomList, PollsEveryTickWhileDisconnectedAndEverySixthWhileConnected) {
   EXPECT_EQ(server_.requests, 8);
 }
 
+TEST_F(RoomList, EachTickRunsTheUpkeepAndNamesFollowTheLoadedList) {
+  int upkeeps = 0;
+  platform::ProviderContainer c({chatAvailableProvider.overrideWithValue(true),
+                                 chatRoomPageSourceProvider.overrideWithValue(server_.source()),
+                                 chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
+                                 chatTimersProvider.overrideWithValue(ChatTimers{&clock_, &clock_}),
+                                 chatPollUpkeepProvider.overrideWithValue(std::function<void()>([&] { ++upkeeps; }))});
+  EXPECT_FALSE(c.read(chatRoomNamesProvider).has_value());  // not loaded yet
+  clock_.advance(Millis(0));
+  server_.answer({room("a", QStringLiteral("Ops")), room("d", QStringLiteral("Ann"), QStringLiteral("direct"))});
+  ASSERT_TRUE(c.read(chatRoomNamesProvider).has_value());
+  EXPECT_EQ(c.read(chatRoomNamesProvider)->keys(), QStringList{"a"});
+  clock_.advance(Millis(5000 * 3));
+  EXPECT_EQ(upkeeps, 3);
+  server_.drain();
+}
+
 TEST_F(RoomList, UpsertKeepsThePlaceOrPutsANewRoomFirst) {
   loadWith({"r1", "r2", "r3"});
   rooms_().upsert(room("r2", QStringLiteral("Two")));
