@@ -41,9 +41,10 @@ const platform::Provider<std::shared_ptr<ChatEventFeed>> chatEventFeedProvider(
 
 ChatEventsState ChatEventsNotifier::build(platform::Ref& ref) {
   const std::shared_ptr<ChatEventFeed> feed = ref.watch(chatEventFeedProvider);
-  auto stream = std::make_shared<platform::Subscription>(feed->open([this, alive = alive()](const ChatStreamItem& item) {
-    if (alive) onItem(item);
-  }));
+  auto stream =
+      std::make_shared<platform::Subscription>(feed->open([this, alive = alive()](const ChatStreamItem& item) {
+        if (alive) onItem(item);
+      }));
   ref.onDispose([stream] { stream->cancel(); });
   return ChatEventsState{};
 }

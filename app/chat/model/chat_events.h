@@ -31,7 +31,9 @@ struct ChatStreamItem {
 
   static ChatStreamItem connectedMarker() { return {Kind::connected, {}, {}}; }
   static ChatStreamItem disconnectedMarker() { return {Kind::disconnected, {}, {}}; }
-  static ChatStreamItem event(QString type, QJsonObject data) { return {Kind::event, std::move(type), std::move(data)}; }
+  static ChatStreamItem event(QString type, QJsonObject data) {
+    return {Kind::event, std::move(type), std::move(data)};
+  }
   // The data's text under `key`, or none when it is absent or not text.
   std::optional<QString> text(const char* key) const;
   bool operator==(const ChatStreamItem&) const = default;

@@ -16,7 +16,7 @@ TARN_CHAT_RECORD_DEFINE(ChatControls)
 TARN_CHAT_RECORD_DEFINE(ChatLimits)
 
 ChatMediaLimits ChatMediaLimits::fromLimits(const ChatLimits& l) {
-  return {l.maxVideoMb, l.videoNoteMaxMb, l.videoNoteMaxSeconds, l.liveLocation,
+  return {l.maxVideoMb,    l.videoNoteMaxMb,    l.videoNoteMaxSeconds, l.liveLocation,
           l.maxVideoBytes, l.videoNoteMaxBytes, l.e2eEnabled};
 }
 

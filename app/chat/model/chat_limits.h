@@ -15,30 +15,30 @@
 
 namespace tarn::chat {
 
-#define TARN_CHAT_CONTROLS(F)                                          \
-  F(std::optional<bool>, e2eEnabled, "e2e_enabled")                    \
-  F(bool, linkPreviews, "link_previews")                               \
-  F(std::optional<bool>, liveLocation, "live_location")                \
-  F(std::optional<qint64>, maxVideoMb, "max_video_mb")                 \
-  F(QString, mentionAll, "mention_all")                                \
-  F(bool, readReceipts, "read_receipts")                               \
+#define TARN_CHAT_CONTROLS(F)                                            \
+  F(std::optional<bool>, e2eEnabled, "e2e_enabled")                      \
+  F(bool, linkPreviews, "link_previews")                                 \
+  F(std::optional<bool>, liveLocation, "live_location")                  \
+  F(std::optional<qint64>, maxVideoMb, "max_video_mb")                   \
+  F(QString, mentionAll, "mention_all")                                  \
+  F(bool, readReceipts, "read_receipts")                                 \
   F(std::optional<bool>, styleProfilesEnabled, "style_profiles_enabled") \
-  F(QString, urgent, "urgent")                                         \
-  F(std::optional<qint64>, version, "version")                         \
-  F(std::optional<qint64>, videoNoteMaxMb, "video_note_max_mb")        \
+  F(QString, urgent, "urgent")                                           \
+  F(std::optional<qint64>, version, "version")                           \
+  F(std::optional<qint64>, videoNoteMaxMb, "video_note_max_mb")          \
   F(std::optional<qint64>, videoNoteMaxSeconds, "video_note_max_seconds")
 struct ChatControls {
   TARN_RECORD(ChatControls, TARN_CHAT_CONTROLS)
   TARN_RECORD_JSON(ChatControls)
 };
 
-#define TARN_CHAT_LIMITS(F)                                   \
-  F(bool, e2eEnabled, "e2e_enabled")                          \
-  F(bool, liveLocation, "live_location")                      \
-  F(qint64, maxVideoBytes, "max_video_bytes")                 \
-  F(qint64, maxVideoMb, "max_video_mb")                       \
-  F(qint64, videoNoteMaxBytes, "video_note_max_bytes")        \
-  F(qint64, videoNoteMaxMb, "video_note_max_mb")              \
+#define TARN_CHAT_LIMITS(F)                            \
+  F(bool, e2eEnabled, "e2e_enabled")                   \
+  F(bool, liveLocation, "live_location")               \
+  F(qint64, maxVideoBytes, "max_video_bytes")          \
+  F(qint64, maxVideoMb, "max_video_mb")                \
+  F(qint64, videoNoteMaxBytes, "video_note_max_bytes") \
+  F(qint64, videoNoteMaxMb, "video_note_max_mb")       \
   F(qint64, videoNoteMaxSeconds, "video_note_max_seconds")
 struct ChatLimits {
   TARN_RECORD(ChatLimits, TARN_CHAT_LIMITS)

@@ -25,7 +25,7 @@ struct ChatUserRef {
 };
 
 // A line about a change of membership: who did what to whom.
-#define TARN_MEMBER_LINE(F)     \
+#define TARN_MEMBER_LINE(F)      \
   F(ChatUserRef, actor, "actor") \
   F(QString, event, "event")     \
   F(QList<ChatUserRef>, targets, "targets")
@@ -34,37 +34,37 @@ struct MemberLine {
   TARN_RECORD_JSON(MemberLine)
 };
 
-#define TARN_CHAT_ATTACHMENT(F)                                 \
-  F(QString, contentType, "content_type")                       \
-  F(std::optional<qint64>, durationMs, "duration_ms")           \
-  F(QString, fileName, "file_name")                             \
-  F(std::optional<bool>, hasThumbnail, "has_thumbnail")         \
-  F(std::optional<qint64>, height, "height")                    \
-  F(QString, id, "id")                                          \
-  F(std::optional<QString>, mediaKind, "media_kind")            \
-  F(qint64, sizeBytes, "size_bytes")                            \
-  F(std::optional<QString>, transcript, "transcript")           \
+#define TARN_CHAT_ATTACHMENT(F)                                    \
+  F(QString, contentType, "content_type")                          \
+  F(std::optional<qint64>, durationMs, "duration_ms")              \
+  F(QString, fileName, "file_name")                                \
+  F(std::optional<bool>, hasThumbnail, "has_thumbnail")            \
+  F(std::optional<qint64>, height, "height")                       \
+  F(QString, id, "id")                                             \
+  F(std::optional<QString>, mediaKind, "media_kind")               \
+  F(qint64, sizeBytes, "size_bytes")                               \
+  F(std::optional<QString>, transcript, "transcript")              \
   F(std::optional<QString>, transcriptStatus, "transcript_status") \
-  F(std::optional<QList<qint64>>, waveform, "waveform")         \
+  F(std::optional<QList<qint64>>, waveform, "waveform")            \
   F(std::optional<qint64>, width, "width")
 struct ChatAttachment {
   TARN_RECORD(ChatAttachment, TARN_CHAT_ATTACHMENT)
   TARN_RECORD_JSON(ChatAttachment)
 };
 
-#define TARN_PTT_CLIP_INFO(F)              \
-  F(QString, channelId, "channel_id")      \
-  F(QString, channelName, "channel_name")  \
+#define TARN_PTT_CLIP_INFO(F)             \
+  F(QString, channelId, "channel_id")     \
+  F(QString, channelName, "channel_name") \
   F(ChatTime, spokenAt, "spoken_at")
 struct PttClipInfo {
   TARN_RECORD(PttClipInfo, TARN_PTT_CLIP_INFO)
   TARN_RECORD_JSON(PttClipInfo)
 };
 
-#define TARN_CHAT_THREAD_STATE(F)           \
-  F(bool, following, "following")           \
-  F(qint64, lastReadSeq, "last_read_seq")   \
-  F(qint64, unread, "unread")               \
+#define TARN_CHAT_THREAD_STATE(F)         \
+  F(bool, following, "following")         \
+  F(qint64, lastReadSeq, "last_read_seq") \
+  F(qint64, unread, "unread")             \
   F(qint64, version, "version")
 struct ChatThreadState {
   TARN_RECORD(ChatThreadState, TARN_CHAT_THREAD_STATE)
@@ -115,10 +115,10 @@ struct LinkPreview {
   TARN_RECORD_JSON(LinkPreview)
 };
 
-#define TARN_CHAT_LOCATION(F)                      \
+#define TARN_CHAT_LOCATION(F)                       \
   F(std::optional<double>, accuracyM, "accuracy_m") \
-  F(std::optional<QString>, label, "label")        \
-  F(double, lat, "lat")                            \
+  F(std::optional<QString>, label, "label")         \
+  F(double, lat, "lat")                             \
   F(double, lon, "lon")
 struct ChatLocation {
   TARN_RECORD(ChatLocation, TARN_CHAT_LOCATION)
@@ -146,13 +146,13 @@ struct LiveLocationShare {
   bool isActive() const { return state == u"active"; }
 };
 
-#define TARN_CHAT_TASK(F)                          \
-  F(ChatTime, createdAt, "created_at")             \
+#define TARN_CHAT_TASK(F)                            \
+  F(ChatTime, createdAt, "created_at")               \
   F(std::optional<QString>, createdBy, "created_by") \
-  F(QString, externalRef, "external_ref")          \
-  F(QString, id, "id")                             \
-  F(QString, provider, "provider")                 \
-  F(QString, title, "title")                       \
+  F(QString, externalRef, "external_ref")            \
+  F(QString, id, "id")                               \
+  F(QString, provider, "provider")                   \
+  F(QString, title, "title")                         \
   F(std::optional<QString>, url, "url")
 struct ChatTask {
   TARN_RECORD(ChatTask, TARN_CHAT_TASK)
@@ -168,25 +168,25 @@ struct OutOfOfficeNotice {
   TARN_RECORD_JSON(OutOfOfficeNotice)
 };
 
-#define TARN_CHAT_REACTION(F)  \
-  F(qint64, count, "count")    \
-  F(QString, emoji, "emoji")   \
+#define TARN_CHAT_REACTION(F) \
+  F(qint64, count, "count")   \
+  F(QString, emoji, "emoji")  \
   F(bool, mine, "mine")
 struct ChatReaction {
   TARN_RECORD(ChatReaction, TARN_CHAT_REACTION)
   TARN_RECORD_JSON(ChatReaction)
 };
 
-#define TARN_CHAT_CALL(F)                              \
-  F(bool, conference, "conference")                    \
-  F(QString, dial, "dial")                             \
-  F(std::optional<ChatTime>, endedAt, "ended_at")      \
-  F(QString, id, "id")                                 \
-  F(std::optional<QString>, messageId, "message_id")   \
-  F(QList<QString>, participants, "participants")      \
-  F(QString, roomId, "room_id")                        \
-  F(ChatTime, startedAt, "started_at")                 \
-  F(std::optional<QString>, startedBy, "started_by")   \
+#define TARN_CHAT_CALL(F)                            \
+  F(bool, conference, "conference")                  \
+  F(QString, dial, "dial")                           \
+  F(std::optional<ChatTime>, endedAt, "ended_at")    \
+  F(QString, id, "id")                               \
+  F(std::optional<QString>, messageId, "message_id") \
+  F(QList<QString>, participants, "participants")    \
+  F(QString, roomId, "room_id")                      \
+  F(ChatTime, startedAt, "started_at")               \
+  F(std::optional<QString>, startedBy, "started_by") \
   F(bool, video, "video")
 struct ChatCall {
   TARN_RECORD(ChatCall, TARN_CHAT_CALL)
@@ -211,83 +211,83 @@ struct ChatCardField {
   TARN_RECORD_JSON(ChatCardField)
 };
 
-#define TARN_CHAT_CARD_FILE(F)                 \
-  F(QString, attachmentId, "attachment_id")    \
-  F(QString, contentType, "content_type")      \
-  F(QString, fileName, "file_name")            \
+#define TARN_CHAT_CARD_FILE(F)              \
+  F(QString, attachmentId, "attachment_id") \
+  F(QString, contentType, "content_type")   \
+  F(QString, fileName, "file_name")         \
   F(qint64, sizeBytes, "size_bytes")
 struct ChatCardFile {
   TARN_RECORD(ChatCardFile, TARN_CHAT_CARD_FILE)
   TARN_RECORD_JSON(ChatCardFile)
 };
 
-#define TARN_CHAT_CARD_IMAGE(F)                \
-  F(QString, alt, "alt")                       \
-  F(QString, attachmentId, "attachment_id")    \
-  F(QString, contentType, "content_type")      \
+#define TARN_CHAT_CARD_IMAGE(F)             \
+  F(QString, alt, "alt")                    \
+  F(QString, attachmentId, "attachment_id") \
+  F(QString, contentType, "content_type")   \
   F(qint64, sizeBytes, "size_bytes")
 struct ChatCardImage {
   TARN_RECORD(ChatCardImage, TARN_CHAT_CARD_IMAGE)
   TARN_RECORD_JSON(ChatCardImage)
 };
 
-#define TARN_CHAT_CARD_FOOTER(F)           \
-  F(std::optional<QString>, text, "text")  \
+#define TARN_CHAT_CARD_FOOTER(F)          \
+  F(std::optional<QString>, text, "text") \
   F(std::optional<ChatTime>, timestamp, "timestamp")
 struct ChatCardFooter {
   TARN_RECORD(ChatCardFooter, TARN_CHAT_CARD_FOOTER)
   TARN_RECORD_JSON(ChatCardFooter)
 };
 
-#define TARN_CHAT_CARD_CONTACT(F)                    \
-  F(std::optional<QString>, email, "email")          \
-  F(std::optional<QString>, extension, "extension")  \
-  F(QString, name, "name")                           \
-  F(std::optional<QString>, phone, "phone")          \
+#define TARN_CHAT_CARD_CONTACT(F)                   \
+  F(std::optional<QString>, email, "email")         \
+  F(std::optional<QString>, extension, "extension") \
+  F(QString, name, "name")                          \
+  F(std::optional<QString>, phone, "phone")         \
   F(std::optional<QString>, userId, "user_id")
 struct ChatCardContact {
   TARN_RECORD(ChatCardContact, TARN_CHAT_CARD_CONTACT)
   TARN_RECORD_JSON(ChatCardContact)
 };
 
-#define TARN_CHAT_CARD(F)                                  \
-  F(QList<ChatCardButton>, buttons, "buttons")             \
-  F(std::optional<QString>, color, "color")                \
-  F(std::optional<ChatCardContact>, contact, "contact")    \
-  F(QList<ChatCardField>, fields, "fields")                \
-  F(QList<ChatCardFile>, files, "files")                   \
-  F(std::optional<ChatCardFooter>, footer, "footer")       \
-  F(QList<ChatCardImage>, images, "images")                \
-  F(std::optional<QString>, text, "text")                  \
-  F(std::optional<QString>, title, "title")                \
-  F(std::optional<QString>, titleUrl, "title_url")         \
+#define TARN_CHAT_CARD(F)                               \
+  F(QList<ChatCardButton>, buttons, "buttons")          \
+  F(std::optional<QString>, color, "color")             \
+  F(std::optional<ChatCardContact>, contact, "contact") \
+  F(QList<ChatCardField>, fields, "fields")             \
+  F(QList<ChatCardFile>, files, "files")                \
+  F(std::optional<ChatCardFooter>, footer, "footer")    \
+  F(QList<ChatCardImage>, images, "images")             \
+  F(std::optional<QString>, text, "text")               \
+  F(std::optional<QString>, title, "title")             \
+  F(std::optional<QString>, titleUrl, "title_url")      \
   F(qint64, version, "version")
 struct ChatCard {
   TARN_RECORD(ChatCard, TARN_CHAT_CARD)
   TARN_RECORD_JSON(ChatCard)
 };
 
-#define TARN_CHAT_POLL_OPTION(F)         \
-  F(qint64, index, "index")              \
-  F(QString, text, "text")               \
-  F(QList<QString>, voters, "voters")    \
+#define TARN_CHAT_POLL_OPTION(F)      \
+  F(qint64, index, "index")           \
+  F(QString, text, "text")            \
+  F(QList<QString>, voters, "voters") \
   F(qint64, votes, "votes")
 struct ChatPollOption {
   TARN_RECORD(ChatPollOption, TARN_CHAT_POLL_OPTION)
   TARN_RECORD_JSON(ChatPollOption)
 };
 
-#define TARN_CHAT_POLL(F)                                  \
-  F(bool, anonymous, "anonymous")                          \
-  F(bool, closed, "closed")                                \
-  F(std::optional<ChatTime>, closesAt, "closes_at")        \
-  F(std::optional<QString>, createdBy, "created_by")       \
-  F(QString, id, "id")                                     \
-  F(bool, multiple, "multiple")                            \
-  F(QList<qint64>, myVotes, "my_votes")                    \
-  F(qint64, myVotesVersion, "my_votes_version")            \
-  F(QList<ChatPollOption>, options, "options")             \
-  F(QString, question, "question")                         \
+#define TARN_CHAT_POLL(F)                            \
+  F(bool, anonymous, "anonymous")                    \
+  F(bool, closed, "closed")                          \
+  F(std::optional<ChatTime>, closesAt, "closes_at")  \
+  F(std::optional<QString>, createdBy, "created_by") \
+  F(QString, id, "id")                               \
+  F(bool, multiple, "multiple")                      \
+  F(QList<qint64>, myVotes, "my_votes")              \
+  F(qint64, myVotesVersion, "my_votes_version")      \
+  F(QList<ChatPollOption>, options, "options")       \
+  F(QString, question, "question")                   \
   F(qint64, voters, "voters")
 struct ChatPoll {
   TARN_RECORD(ChatPoll, TARN_CHAT_POLL)

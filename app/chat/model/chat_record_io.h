@@ -95,7 +95,8 @@ QJsonObject write(const R& r) {
     using T = typename std::decay_t<decltype(f)>::Type;
     if constexpr (core::records::IsOptional<T>::value) {
       const auto& value = r.*f.member;
-      o.insert(QLatin1String(f.key), value ? Field<typename T::value_type>::write(*value) : QJsonValue(QJsonValue::Null));
+      o.insert(QLatin1String(f.key),
+               value ? Field<typename T::value_type>::write(*value) : QJsonValue(QJsonValue::Null));
     } else {
       o.insert(QLatin1String(f.key), Field<T>::write(r.*f.member));
     }
@@ -105,7 +106,7 @@ QJsonObject write(const R& r) {
 
 }  // namespace tarn::chat::io
 
-#define TARN_CHAT_RECORD_DEFINE(Type)                                                                           \
+#define TARN_CHAT_RECORD_DEFINE(Type)                                                                          \
   Type Type::fromJson(const QJsonObject& o) { return ::tarn::chat::io::read<Type>(o, QStringLiteral(#Type)); } \
   QJsonObject Type::toJson() const { return ::tarn::chat::io::write(*this); }                                  \
   TARN_RECORD_DEFINE_TEXT(Type)

@@ -18,16 +18,16 @@
 
 namespace tarn::chat {
 
-#define TARN_ROOM_LAST_MESSAGE(F)                                \
-  F(ChatTime, at, "at")                                          \
-  F(QString, direction, "direction")                             \
-  F(std::optional<QString>, fileName, "file_name")               \
-  F(QString, id, "id")                                           \
-  F(QString, kind, "kind")                                       \
-  F(std::optional<double>, lat, "lat")                           \
-  F(std::optional<double>, lon, "lon")                           \
-  F(std::optional<MemberLine>, memberLine, "member_line")        \
-  F(QString, preview, "preview")                                 \
+#define TARN_ROOM_LAST_MESSAGE(F)                         \
+  F(ChatTime, at, "at")                                   \
+  F(QString, direction, "direction")                      \
+  F(std::optional<QString>, fileName, "file_name")        \
+  F(QString, id, "id")                                    \
+  F(QString, kind, "kind")                                \
+  F(std::optional<double>, lat, "lat")                    \
+  F(std::optional<double>, lon, "lon")                    \
+  F(std::optional<MemberLine>, memberLine, "member_line") \
+  F(QString, preview, "preview")                          \
   F(std::optional<QString>, senderName, "sender_name")
 
 struct RoomLastMessage {
@@ -35,50 +35,50 @@ struct RoomLastMessage {
   TARN_RECORD_JSON(RoomLastMessage)
 };
 
-#define TARN_CHAT_ROOM(F)                                             \
-  F(std::optional<QString>, activeCallId, "active_call_id")           \
-  F(ChatTime, activityAt, "activity_at")                              \
-  F(std::optional<ChatTime>, archivedAt, "archived_at")               \
-  F(std::optional<bool>, canLeave, "can_leave")                       \
-  F(bool, canManage, "can_manage")                                    \
-  F(bool, canPost, "can_post")                                        \
-  F(std::optional<QString>, category, "category")                     \
-  F(ChatTime, createdAt, "created_at")                                \
-  F(std::optional<QString>, createdBy, "created_by")                  \
-  F(std::optional<QString>, description, "description")               \
-  F(std::optional<bool>, e2eEnabled, "e2e_enabled")                   \
-  F(std::optional<ChatTime>, e2eEnabledAt, "e2e_enabled_at")          \
-  F(std::optional<QString>, e2eEnabledBy, "e2e_enabled_by")           \
-  F(std::optional<bool>, hasAvatar, "has_avatar")                     \
-  F(QString, id, "id")                                                \
-  F(std::optional<bool>, joinRequests, "join_requests")               \
-  F(QString, kind, "kind")                                            \
-  F(std::optional<RoomLastMessage>, lastMessage, "last_message")      \
-  F(std::optional<ChatTime>, lastMessageAt, "last_message_at")        \
-  F(qint64, lastSeq, "last_seq")                                      \
-  F(bool, legalHold, "legal_hold")                                    \
-  F(qint64, memberCount, "member_count")                              \
-  F(std::optional<QString>, mentionPolicy, "mention_policy")          \
-  F(std::optional<ChatTime>, myArchivedAt, "my_archived_at")          \
-  F(std::optional<qint64>, myClearedSeq, "my_cleared_seq")            \
-  F(qint64, myLastReadSeq, "my_last_read_seq")                        \
-  F(std::optional<qint64>, myMentionUnread, "my_mention_unread")      \
-  F(std::optional<bool>, myMentionsNotify, "my_mentions_notify")      \
-  F(bool, myMuted, "my_muted")                                        \
-  F(std::optional<ChatTime>, myMutedUntil, "my_muted_until")          \
-  F(std::optional<ChatTime>, myPinnedAt, "my_pinned_at")              \
-  F(QString, myRole, "my_role")                                       \
-  F(std::optional<qint64>, myThreadUnread, "my_thread_unread")        \
-  F(QString, name, "name")                                            \
-  F(std::optional<bool>, nameIsDefault, "name_is_default")            \
-  F(std::optional<QString>, peerUserId, "peer_user_id")               \
-  F(std::optional<QString>, pinnedMessageId, "pinned_message_id")     \
-  F(std::optional<bool>, required, "required")                        \
-  F(std::optional<qint64>, retentionDays, "retention_days")           \
-  F(QString, roomType, "room_type")                                   \
-  F(std::optional<QString>, systemChannel, "system_channel")          \
-  F(qint64, unread, "unread")                                         \
-  F(qint64, version, "version")                                       \
+#define TARN_CHAT_ROOM(F)                                         \
+  F(std::optional<QString>, activeCallId, "active_call_id")       \
+  F(ChatTime, activityAt, "activity_at")                          \
+  F(std::optional<ChatTime>, archivedAt, "archived_at")           \
+  F(std::optional<bool>, canLeave, "can_leave")                   \
+  F(bool, canManage, "can_manage")                                \
+  F(bool, canPost, "can_post")                                    \
+  F(std::optional<QString>, category, "category")                 \
+  F(ChatTime, createdAt, "created_at")                            \
+  F(std::optional<QString>, createdBy, "created_by")              \
+  F(std::optional<QString>, description, "description")           \
+  F(std::optional<bool>, e2eEnabled, "e2e_enabled")               \
+  F(std::optional<ChatTime>, e2eEnabledAt, "e2e_enabled_at")      \
+  F(std::optional<QString>, e2eEnabledBy, "e2e_enabled_by")       \
+  F(std::optional<bool>, hasAvatar, "has_avatar")                 \
+  F(QString, id, "id")                                            \
+  F(std::optional<bool>, joinRequests, "join_requests")           \
+  F(QString, kind, "kind")                                        \
+  F(std::optional<RoomLastMessage>, lastMessage, "last_message")  \
+  F(std::optional<ChatTime>, lastMessageAt, "last_message_at")    \
+  F(qint64, lastSeq, "last_seq")                                  \
+  F(bool, legalHold, "legal_hold")                                \
+  F(qint64, memberCount, "member_count")                          \
+  F(std::optional<QString>, mentionPolicy, "mention_policy")      \
+  F(std::optional<ChatTime>, myArchivedAt, "my_archived_at")      \
+  F(std::optional<qint64>, myClearedSeq, "my_cleared_seq")        \
+  F(qint64, myLastReadSeq, "my_last_read_seq")                    \
+  F(std::optional<qint64>, myMentionUnread, "my_mention_unread")  \
+  F(std::optional<bool>, myMentionsNotify, "my_mentions_notify")  \
+  F(bool, myMuted, "my_muted")                                    \
+  F(std::optional<ChatTime>, myMutedUntil, "my_muted_until")      \
+  F(std::optional<ChatTime>, myPinnedAt, "my_pinned_at")          \
+  F(QString, myRole, "my_role")                                   \
+  F(std::optional<qint64>, myThreadUnread, "my_thread_unread")    \
+  F(QString, name, "name")                                        \
+  F(std::optional<bool>, nameIsDefault, "name_is_default")        \
+  F(std::optional<QString>, peerUserId, "peer_user_id")           \
+  F(std::optional<QString>, pinnedMessageId, "pinned_message_id") \
+  F(std::optional<bool>, required, "required")                    \
+  F(std::optional<qint64>, retentionDays, "retention_days")       \
+  F(QString, roomType, "room_type")                               \
+  F(std::optional<QString>, systemChannel, "system_channel")      \
+  F(qint64, unread, "unread")                                     \
+  F(qint64, version, "version")                                   \
   F(std::optional<QString>, visibility, "visibility")
 
 // The values ChatRoom::copyWith may change; a value left as none keeps the room's.
@@ -102,13 +102,13 @@ struct ChatRoom {
   ChatRoom withReadUpTo(qint64 seq) const;
 };
 
-#define TARN_CHAT_MEMBER(F)                                             \
-  F(std::optional<qint64>, deliveredSeq, "delivered_seq")               \
-  F(QString, displayName, "display_name")                               \
-  F(ChatTime, joinedAt, "joined_at")                                    \
-  F(qint64, lastReadSeq, "last_read_seq")                               \
-  F(std::optional<ChatTime>, outOfOfficeUntil, "out_of_office_until")   \
-  F(QString, role, "role")                                              \
+#define TARN_CHAT_MEMBER(F)                                           \
+  F(std::optional<qint64>, deliveredSeq, "delivered_seq")             \
+  F(QString, displayName, "display_name")                             \
+  F(ChatTime, joinedAt, "joined_at")                                  \
+  F(qint64, lastReadSeq, "last_read_seq")                             \
+  F(std::optional<ChatTime>, outOfOfficeUntil, "out_of_office_until") \
+  F(QString, role, "role")                                            \
   F(QString, userId, "user_id")
 
 struct ChatMember {
@@ -116,8 +116,8 @@ struct ChatMember {
   TARN_RECORD_JSON(ChatMember)
 };
 
-#define TARN_CHAT_ROOM_DETAIL(F)            \
-  F(QList<ChatMember>, members, "members")  \
+#define TARN_CHAT_ROOM_DETAIL(F)           \
+  F(QList<ChatMember>, members, "members") \
   F(ChatRoom, room, "room")
 
 struct ChatRoomDetail {
@@ -154,9 +154,9 @@ struct SeqBody {
   TARN_RECORD_JSON(SeqBody)
 };
 
-#define TARN_PEER_PRESENCE(F)                             \
-  F(std::optional<ChatTime>, lastSeenAt, "last_seen_at")  \
-  F(bool, online, "online")                               \
+#define TARN_PEER_PRESENCE(F)                            \
+  F(std::optional<ChatTime>, lastSeenAt, "last_seen_at") \
+  F(bool, online, "online")                              \
   F(QString, userId, "user_id")
 
 struct PeerPresence {
@@ -164,8 +164,8 @@ struct PeerPresence {
   TARN_RECORD_JSON(PeerPresence)
 };
 
-#define TARN_ROOM_PRESENCE(F)                     \
-  F(std::optional<PeerPresence>, peer, "peer")    \
+#define TARN_ROOM_PRESENCE(F)                  \
+  F(std::optional<PeerPresence>, peer, "peer") \
   F(QList<QString>, viewing, "viewing")
 
 struct RoomPresence {

@@ -111,7 +111,8 @@ QMap<QString, QString> searchableRoomNames(const QList<ChatRoom>& rooms) {
 }
 
 const platform::Provider<bool> chatAvailableProvider(QStringLiteral("chatAvailableProvider"), [](platform::Ref& ref) {
-  return ref.watch(platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); }));
+  return ref.watch(
+      platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); }));
 });
 
 const platform::Provider<ChatRoomPageSource> chatRoomPageSourceProvider(
@@ -121,7 +122,9 @@ const platform::Provider<ChatRoomPageSource> chatRoomPageSourceProvider(
     });
 
 const platform::Provider<platform::Millis> chatPollIntervalProvider(QStringLiteral("chatPollIntervalProvider"),
-                                                                    [](platform::Ref&) { return platform::Millis(5000); });
+                                                                    [](platform::Ref&) {
+                                                                      return platform::Millis(5000);
+                                                                    });
 
 const platform::Provider<ChatTimers> chatTimersProvider(QStringLiteral("chatTimersProvider"), [](platform::Ref&) {
   return ChatTimers{&platform::systemClock(), &platform::systemTimers()};
@@ -130,8 +133,10 @@ const platform::Provider<ChatTimers> chatTimersProvider(QStringLiteral("chatTime
 const platform::StateProvider<bool> chatAppActiveProvider(QStringLiteral("chatAppActiveProvider"),
                                                           [](platform::Ref&) { return true; });
 
-const platform::Provider<std::function<void()>> chatPollUpkeepProvider(
-    QStringLiteral("chatPollUpkeepProvider"), [](platform::Ref&) { return std::function<void()>([] {}); });
+const platform::Provider<std::function<void()>> chatPollUpkeepProvider(QStringLiteral("chatPollUpkeepProvider"),
+                                                                       [](platform::Ref&) {
+                                                                         return std::function<void()>([] {});
+                                                                       });
 
 ChatRoomsState ChatRoomsNotifier::build(platform::Ref& ref) {
   ++generation_;
@@ -155,9 +160,10 @@ ChatRoomsState ChatRoomsNotifier::build(platform::Ref& ref) {
   pollTimer_ = timers.timers->periodic(interval, [this, alive = alive()] {
     if (alive) tick();
   });
-  auto stream = std::make_shared<platform::Subscription>(feed->open([this, alive = alive()](const ChatStreamItem& item) {
-    if (alive) onChatEvent(item);
-  }));
+  auto stream =
+      std::make_shared<platform::Subscription>(feed->open([this, alive = alive()](const ChatStreamItem& item) {
+        if (alive) onChatEvent(item);
+      }));
   ref.onDispose([stream] { stream->cancel(); });
   reloadTimer_ = timers.timers->singleShot(platform::Millis(0), [this, alive = alive()] {
     if (alive) reload();

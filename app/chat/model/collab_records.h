@@ -15,48 +15,48 @@
 
 namespace tarn::chat {
 
-#define TARN_SCHEDULED_MESSAGE(F)                               \
-  F(QString, body, "body")                                      \
-  F(std::optional<QString>, errorCode, "error_code")            \
-  F(QString, id, "id")                                          \
-  F(QList<QString>, mentionIds, "mention_ids")                  \
-  F(std::optional<QString>, parentId, "parent_id")              \
-  F(QString, roomId, "room_id")                                 \
-  F(ChatTime, sendAt, "send_at")                                \
-  F(std::optional<QString>, sentMessageId, "sent_message_id")   \
-  F(QString, status, "status")                                  \
+#define TARN_SCHEDULED_MESSAGE(F)                             \
+  F(QString, body, "body")                                    \
+  F(std::optional<QString>, errorCode, "error_code")          \
+  F(QString, id, "id")                                        \
+  F(QList<QString>, mentionIds, "mention_ids")                \
+  F(std::optional<QString>, parentId, "parent_id")            \
+  F(QString, roomId, "room_id")                               \
+  F(ChatTime, sendAt, "send_at")                              \
+  F(std::optional<QString>, sentMessageId, "sent_message_id") \
+  F(QString, status, "status")                                \
   F(qint64, version, "version")
 struct ScheduledMessage {
   TARN_RECORD(ScheduledMessage, TARN_SCHEDULED_MESSAGE)
   TARN_RECORD_JSON(ScheduledMessage)
 };
 
-#define TARN_REMINDER(F)                           \
-  F(std::optional<ChatTime>, firedAt, "fired_at")  \
-  F(QString, id, "id")                             \
-  F(QString, messageId, "message_id")              \
-  F(ChatTime, remindAt, "remind_at")               \
-  F(QString, roomId, "room_id")                    \
+#define TARN_REMINDER(F)                          \
+  F(std::optional<ChatTime>, firedAt, "fired_at") \
+  F(QString, id, "id")                            \
+  F(QString, messageId, "message_id")             \
+  F(ChatTime, remindAt, "remind_at")              \
+  F(QString, roomId, "room_id")                   \
   F(qint64, version, "version")
 struct Reminder {
   TARN_RECORD(Reminder, TARN_REMINDER)
   TARN_RECORD_JSON(Reminder)
 };
 
-#define TARN_THREAD_LIST_ITEM(F)                          \
+#define TARN_THREAD_LIST_ITEM(F)                           \
   F(std::optional<ChatTime>, lastReplyAt, "last_reply_at") \
-  F(QString, roomId, "room_id")                           \
-  F(ChatMessage, root, "root")                            \
+  F(QString, roomId, "room_id")                            \
+  F(ChatMessage, root, "root")                             \
   F(qint64, unread, "unread")
 struct ThreadListItem {
   TARN_RECORD(ThreadListItem, TARN_THREAD_LIST_ITEM)
   TARN_RECORD_JSON(ThreadListItem)
 };
 
-#define TARN_MESSAGE_REF_ITEM(F)        \
-  F(ChatTime, at, "at")                 \
-  F(ChatMessage, message, "message")    \
-  F(QString, roomKind, "room_kind")     \
+#define TARN_MESSAGE_REF_ITEM(F)     \
+  F(ChatTime, at, "at")              \
+  F(ChatMessage, message, "message") \
+  F(QString, roomKind, "room_kind")  \
   F(QString, roomName, "room_name")
 struct MessageRefItem {
   TARN_RECORD(MessageRefItem, TARN_MESSAGE_REF_ITEM)
@@ -76,9 +76,9 @@ struct ReadMarker {
   TARN_RECORD_JSON(ReadMarker)
 };
 
-#define TARN_ROOM_PIN(F)                  \
-  F(QString, messageId, "message_id")     \
-  F(ChatTime, pinnedAt, "pinned_at")      \
+#define TARN_ROOM_PIN(F)              \
+  F(QString, messageId, "message_id") \
+  F(ChatTime, pinnedAt, "pinned_at")  \
   F(std::optional<QString>, pinnedBy, "pinned_by")
 struct RoomPin {
   TARN_RECORD(RoomPin, TARN_ROOM_PIN)
@@ -91,17 +91,17 @@ struct PinList {
   TARN_RECORD_JSON(PinList)
 };
 
-#define TARN_DIRECTORY_ROOM(F)                             \
-  F(QString, category, "category")                         \
-  F(QString, description, "description")                   \
-  F(bool, hasAvatar, "has_avatar")                         \
-  F(bool, joined, "joined")                                \
-  F(qint64, memberCount, "member_count")                   \
-  F(QString, name, "name")                                 \
-  F(bool, nameIsDefault, "name_is_default")                \
-  F(bool, requestPending, "request_pending")               \
-  F(QString, roomId, "room_id")                            \
-  F(QString, roomType, "room_type")                        \
+#define TARN_DIRECTORY_ROOM(F)                               \
+  F(QString, category, "category")                           \
+  F(QString, description, "description")                     \
+  F(bool, hasAvatar, "has_avatar")                           \
+  F(bool, joined, "joined")                                  \
+  F(qint64, memberCount, "member_count")                     \
+  F(QString, name, "name")                                   \
+  F(bool, nameIsDefault, "name_is_default")                  \
+  F(bool, requestPending, "request_pending")                 \
+  F(QString, roomId, "room_id")                              \
+  F(QString, roomType, "room_type")                          \
   F(std::optional<QString>, systemChannel, "system_channel") \
   F(QString, visibility, "visibility")
 struct DirectoryRoom {

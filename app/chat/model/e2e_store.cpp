@@ -11,7 +11,8 @@ TARN_CHAT_RECORD_DEFINE(E2eInboxPage)
 TARN_CHAT_RECORD_DEFINE(E2eInboxAck)
 
 std::optional<QByteArray> E2eInboxItem::payload() const {
-  const auto decoded = QByteArray::fromBase64Encoding(payloadBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded =
+      QByteArray::fromBase64Encoding(payloadBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return std::nullopt;
   return *decoded;
 }

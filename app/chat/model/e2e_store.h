@@ -27,12 +27,12 @@
 
 namespace tarn::chat {
 
-#define TARN_E2E_INBOX_ITEM(F)                  \
-  F(ChatTime, createdAt, "created_at")          \
-  F(QString, id, "id")                          \
-  F(QString, kind, "kind")                      \
-  F(QString, payloadBase64, "payload_base64")   \
-  F(QString, roomId, "room_id")                 \
+#define TARN_E2E_INBOX_ITEM(F)                \
+  F(ChatTime, createdAt, "created_at")        \
+  F(QString, id, "id")                        \
+  F(QString, kind, "kind")                    \
+  F(QString, payloadBase64, "payload_base64") \
+  F(QString, roomId, "room_id")               \
   F(QString, senderDeviceId, "sender_device_id")
 struct E2eInboxItem {
   TARN_RECORD(E2eInboxItem, TARN_E2E_INBOX_ITEM)

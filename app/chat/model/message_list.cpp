@@ -75,7 +75,8 @@ QList<ChatMessage> mergeMessages(const QList<ChatMessage>& loaded, const QList<C
     if (sent.isEmpty() || !sent.contains(m->id)) kept.push_back(m);
   }
   // Stable, so equal seqs keep the map's order (the contract promises no order for them).
-  std::stable_sort(kept.begin(), kept.end(), [](const ChatMessage* a, const ChatMessage* b) { return a->seq < b->seq; });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const ChatMessage* a, const ChatMessage* b) { return a->seq < b->seq; });
   QList<ChatMessage> out;
   out.reserve(static_cast<qsizetype>(kept.size()));
   for (const ChatMessage* m : kept) out.append(*m);

@@ -18,8 +18,8 @@ CreateRoomRequest CreateRoomRequest::direct(const QString& userId) {
 }
 
 CreateRoomRequest CreateRoomRequest::group(const QString& name, const IdList& memberIds,
-                                           std::optional<QString> roomType, const QString& description,
-                                           bool isPublic, bool joinRequests) {
+                                           std::optional<QString> roomType, const QString& description, bool isPublic,
+                                           bool joinRequests) {
   CreateRoomRequest r;
   r.kind = QStringLiteral("group");
   r.name = name;

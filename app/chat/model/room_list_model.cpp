@@ -43,8 +43,8 @@ std::function<QString(const ChatRoom&)> roomKey() {
 ChatRoomListModel::ChatRoomListModel(QObject* parent) : KeyedListModel<ChatRoom>(roomKey(), roomRoles(), parent) {}
 
 platform::Subscription ChatRoomListModel::bind(platform::ProviderContainer& container) {
-  return platform::bindList(container, platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return s.rooms; }),
-                            *this);
+  return platform::bindList(
+      container, platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return s.rooms; }), *this);
 }
 
 }  // namespace tarn::chat

@@ -14,14 +14,14 @@ namespace tarn::chat {
 struct RoomScreenStep {
   enum class Kind {
     nothing,
-    resync,                  // re-read the loaded messages
-    fetchNewer,              // catch up after the newest loaded message
-    resyncAndPins,           // re-read, then invalidate the room's pinned ids
-    typing,                  // mark `actor` typing
-    loadPresence,            // announce presence and show the viewers
-    invalidateRoom,          // the room detail, the retention and the pinned ids, in that order
-    invalidateDetail,        // the room detail
-    transcriptReady,         // bump the transcript signal with `mediaId`
+    resync,            // re-read the loaded messages
+    fetchNewer,        // catch up after the newest loaded message
+    resyncAndPins,     // re-read, then invalidate the room's pinned ids
+    typing,            // mark `actor` typing
+    loadPresence,      // announce presence and show the viewers
+    invalidateRoom,    // the room detail, the retention and the pinned ids, in that order
+    invalidateDetail,  // the room detail
+    transcriptReady,   // bump the transcript signal with `mediaId`
   };
   Kind kind = Kind::nothing;
   QString actor;

@@ -39,8 +39,7 @@ void ScrollSpy::update(std::optional<double> listTop, const QHash<QString, RowBo
     if (box == boxes.constEnd() || box->height <= 0) continue;
     const double y = box->y;
     if (row.marked && top - kNearAbove < y && y < top + kNearBelow) markedNearTop = true;
-    const double distance =
-        y + box->height >= top ? std::max(0.0, y - top) : std::numeric_limits<double>::infinity();
+    const double distance = y + box->height >= top ? std::max(0.0, y - top) : std::numeric_limits<double>::infinity();
     if (distance < best) {
       best = distance;
       candidate = row.label;

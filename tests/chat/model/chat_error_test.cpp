@@ -15,15 +15,16 @@ platform::HttpException failure(std::optional<int> status, const char* body = nu
   if (status) {
     response.emplace();
     response->statusCode = *status;
-    if (body) response->data = QJsonDocument::fromJson(QByteArray(body)).isNull()
-                                   ? QJsonValue(QString::fromUtf8(body))
-                                   : (QJsonDocument::fromJson(QByteArray(body)).isObject()
-                                          ? QJsonValue(QJsonDocument::fromJson(QByteArray(body)).object())
-                                          : QJsonValue(QJsonDocument::fromJson(QByteArray(body)).array()));
+    if (body)
+      response->data = QJsonDocument::fromJson(QByteArray(body)).isNull()
+                           ? QJsonValue(QString::fromUtf8(body))
+                           : (QJsonDocument::fromJson(QByteArray(body)).isObject()
+                                  ? QJsonValue(QJsonDocument::fromJson(QByteArray(body)).object())
+                                  : QJsonValue(QJsonDocument::fromJson(QByteArray(body)).array()));
   }
-  return platform::HttpException(status ? platform::HttpFailureKind::badResponse
-                                        : platform::HttpFailureKind::connectionError,
-                                 platform::RequestOptions{}, response);
+  return platform::HttpException(
+      status ? platform::HttpFailureKind::badResponse : platform::HttpFailureKind::connectionError,
+      platform::RequestOptions{}, response);
 }
 }  // namespace
 

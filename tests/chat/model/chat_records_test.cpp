@@ -54,7 +54,8 @@ QJsonObject fullMessageJson() {
       "height":null,"id":"a1","media_kind":"voice","size_bytes":12345,"transcript":"hello","transcript_status":"done",
       "waveform":[1,5,9,3],"width":null})");
   put("bot", R"({"avatar_url":"https://x.example/a.png","name":"CI","webhook_id":"w1"})");
-  put("call", R"({"conference":true,"dial":"*801","ended_at":null,"id":"c1","message_id":"m1","participants":["u1","u2"],
+  put("call",
+      R"({"conference":true,"dial":"*801","ended_at":null,"id":"c1","message_id":"m1","participants":["u1","u2"],
       "room_id":"r1","started_at":"2026-03-01T09:59:00Z","started_by":"u1","video":false})");
   put("card", R"({"buttons":[{"label":"Open","style":"primary","url":"https://x.example"}],"color":"#ff0000",
       "contact":{"name":"Ann","phone":"+4930123","user_id":"u9"},"fields":[{"inline":true,"label":"Build","value":"42"}],
@@ -67,14 +68,17 @@ QJsonObject fullMessageJson() {
   put("encrypted", "false");
   put("forwarded", "true");
   put("forwarded_from", R"({"name":"Bob","user_id":"u2"})");
-  put("gif", R"({"height":100,"id":"g1","provider":"giphy","sticker":false,"still_url":"https://g.example/s","title":"cat",
+  put("gif",
+      R"({"height":100,"id":"g1","provider":"giphy","sticker":false,"still_url":"https://g.example/s","title":"cat",
       "url":"https://g.example/a","width":120})");
-  put("link_preview", R"({"description":"d","has_image":true,"id":"l1","site_name":"Site","title":"T","url":"https://s.example"})");
+  put("link_preview",
+      R"({"description":"d","has_image":true,"id":"l1","site_name":"Site","title":"T","url":"https://s.example"})");
   put("live_location", R"({"accuracy_m":5.5,"expires_at":"2026-03-01T11:00:00Z","heading":90,"lat":52.5,"lon":13.4,
       "message_id":"m1","point_at":"2026-03-01T10:01:00Z","room_id":"r1","session_id":"s1","speed":1.25,
       "started_at":"2026-03-01T10:00:00Z","state":"active","user_id":"u1"})");
   put("location", R"({"accuracy_m":12.5,"label":"Office","lat":52.52,"lon":13.405})");
-  put("member_line", R"({"actor":{"name":"Ann","user_id":"u1"},"event":"added","targets":[{"name":"Bob","user_id":"u2"}]})");
+  put("member_line",
+      R"({"actor":{"name":"Ann","user_id":"u1"},"event":"added","targets":[{"name":"Bob","user_id":"u2"}]})");
   put("mention_scope", R"("here")");
   put("mentions", R"(["u2","u3"])");
   put("out_of_office", R"([{"message":"Back Monday","until":"2026-03-03T08:00:00Z","user_id":"u3"}])");
@@ -123,7 +127,8 @@ TEST(ChatRoomRecord, DecodesAndRejects) {
       {"empty last message", with(roomJson(), "last_message", QJsonObject()), "RoomLastMessage: \"at\" is missing"},
       {"numeric peer", with(roomJson(), "peer_user_id", 12), "\"peer_user_id\" is not text"},
       {"boolean as text", with(roomJson(), "can_post", QStringLiteral("true")), "\"can_post\" is not a boolean"},
-      {"time not ISO", with(roomJson(), "created_at", QStringLiteral("yesterday")), "\"created_at\" is not an ISO 8601"},
+      {"time not ISO", with(roomJson(), "created_at", QStringLiteral("yesterday")),
+       "\"created_at\" is not an ISO 8601"},
       {"month 13", with(roomJson(), "created_at", QStringLiteral("2026-13-01T00:00:00Z")), "\"created_at\""},
       {"optional of the wrong kind", with(roomJson(), "my_pinned_at", 5), "\"my_pinned_at\" is not text"},
   };
@@ -188,8 +193,8 @@ TEST(ChatRoomRecord, ReadUpToAndCopies) {
 
 TEST(ChatRoomRecords, SmallRecords) {
   EXPECT_FALSE(errorOf([] { RoomPresence::fromJson(obj(R"({"viewing":["u1",2]})")); }).isEmpty());
-  EXPECT_TRUE(errorOf([] { RoomPresence::fromJson(obj(R"({"viewing":["u1","u2"]})")); })
-                  .isEmpty());  // peer is optional
+  EXPECT_TRUE(
+      errorOf([] { RoomPresence::fromJson(obj(R"({"viewing":["u1","u2"]})")); }).isEmpty());  // peer is optional
   const RoomPresence presence =
       RoomPresence::fromJson(obj(R"({"peer":{"online":true,"user_id":"u2"},"viewing":["u1"]})"));
   ASSERT_TRUE(presence.peer.has_value());
@@ -200,10 +205,10 @@ TEST(ChatRoomRecords, SmallRecords) {
   EXPECT_EQ(ReadMark::fromJson(obj(R"({"last_read_seq":9.0})")).lastReadSeq, 9);
   EXPECT_FALSE(errorOf([] { DeliveredMark::fromJson(obj(R"({})")); }).isEmpty());
 
-  const ChatRoomDetail detail = ChatRoomDetail::fromJson(QJsonObject{
-      {QStringLiteral("room"), roomJson()},
-      {QStringLiteral("members"),
-       QJsonArray{obj(R"({"display_name":"Ann","joined_at":"2025-01-01T00:00:00Z","last_read_seq":3,
+  const ChatRoomDetail detail = ChatRoomDetail::fromJson(
+      QJsonObject{{QStringLiteral("room"), roomJson()},
+                  {QStringLiteral("members"),
+                   QJsonArray{obj(R"({"display_name":"Ann","joined_at":"2025-01-01T00:00:00Z","last_read_seq":3,
                       "role":"owner","user_id":"u1"})")}}});
   ASSERT_EQ(detail.members.size(), 1);
   EXPECT_EQ(detail.members[0].role, QStringLiteral("owner"));
@@ -263,13 +268,15 @@ TEST(ChatMessageRecord, DecodesAndRejects) {
        with(messageJson(), "link_preview",
             val(R"({"description":"d","has_image":true,"id":"l","site_name":null,"title":"t","url":"u"})")),
        "LinkPreview: \"site_name\" is missing"},
-      {"card without buttons", with(messageJson(), "card", without(card, "buttons")), "ChatCard: \"buttons\" is missing"},
+      {"card without buttons", with(messageJson(), "card", without(card, "buttons")),
+       "ChatCard: \"buttons\" is missing"},
       {"card with no buttons", with(messageJson(), "card", with(card, "buttons", QJsonArray())), nullptr},
       {"null tasks", with(messageJson(), "tasks", QJsonValue::Null), nullptr},
       {"null mentions", with(messageJson(), "mentions", QJsonValue::Null), "\"mentions\" is missing"},
       {"mention not text", with(messageJson(), "mentions", val(R"(["u1",7])")), "holds an entry that is not text"},
       {"waveform of text", with(messageJson(), "attachment", val(R"({"content_type":"a","file_name":"f","id":"a",
-          "size_bytes":1,"waveform":["x"]})")), "\"waveform\" holds an entry that is not a number"},
+          "size_bytes":1,"waveform":["x"]})")),
+       "\"waveform\" holds an entry that is not a number"},
       {"bad time", with(messageJson(), "edited_at", QStringLiteral("10:00")), "\"edited_at\" is not an ISO 8601"},
       {"unknown keys", with(messageJson(), "future_key", QStringLiteral("x")), nullptr},
       {"every part", fullMessageJson(), nullptr},
@@ -311,7 +318,8 @@ TEST(ChatMessageRecord, RoundTripsThroughItsJsonText) {
 
 TEST(ChatMessageRecord, OverlayReadsTheChangedFormBack) {
   const ChatMessage m = ChatMessage::fromJson(messageJson());
-  const ChatMessage reacted = m.withOverlay(QJsonObject{{QStringLiteral("reactions"), val(R"([{"count":1,"emoji":"🎉","mine":true}])")}});
+  const ChatMessage reacted =
+      m.withOverlay(QJsonObject{{QStringLiteral("reactions"), val(R"([{"count":1,"emoji":"🎉","mine":true}])")}});
   EXPECT_EQ(reacted.reactions.size(), 1);
   EXPECT_EQ(m.reactions.size(), 0);
   EXPECT_THROW(m.withOverlay(QJsonObject{{QStringLiteral("seq"), QStringLiteral("x")}}), DecodeError);

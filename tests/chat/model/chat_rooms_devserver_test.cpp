@@ -83,7 +83,8 @@ TEST_F(RoomListOnServer, FollowsEventsAcrossADroppedStream) {
   incidents.insert("name", "Incidents");
   incidents.insert("unread", 1);
   serve({incidents, room("room-ops"), room("room-dm-ann")});
-  feed_->push(ChatStreamItem::event("chat.message_created", {{"room_id", "room-incidents"}, {"sender_user_id", "u-bob"}}));
+  feed_->push(
+      ChatStreamItem::event("chat.message_created", {{"room_id", "room-incidents"}, {"sender_user_id", "u-bob"}}));
   ASSERT_TRUE(showsRooms({"room-incidents", "room-ops", "room-dm-ann"}));
 
   // Read: the unread count follows.

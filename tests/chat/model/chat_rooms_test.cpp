@@ -1,8 +1,8 @@
 // The room list: page loads, first-page refreshes, the chat topic's events and the poll tick,
 // typing marks, and the list model's change signals. Pages come from a scripted source whose
 // replies the test releases; time is a FakeClock.
-#include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/chat_events.h"
 #include "app/chat/model/room_list_model.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/async/fake_clock.h"
@@ -97,9 +97,7 @@ class RoomList : public ::testing::Test {
                     chatRoomPageSourceProvider.overrideWithValue(server_.source()),
                     chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
                     chatTimersProvider.overrideWithValue(ChatTimers{&clock_, &clock_})}) {}
-  ~RoomList() override {
-    server_.drain();
-  }
+  ~RoomList() override { server_.drain(); }
 
   const ChatRoomsState& state() {
     value_ = container_.read(chatRoomsProvider);
@@ -115,7 +113,9 @@ class RoomList : public ::testing::Test {
     server_.answer(rooms(ids), std::move(cursor));
     ASSERT_TRUE(state().loaded);
   }
-  void event(const char* type, QJsonObject data) { feed_->push(ChatStreamItem::event(QString::fromLatin1(type), data)); }
+  void event(const char* type, QJsonObject data) {
+    feed_->push(ChatStreamItem::event(QString::fromLatin1(type), data));
+  }
 
   platform::FakeClock clock_;
   ScriptedRooms server_;
@@ -152,10 +152,10 @@ TEST_F(RoomList, LoadsItsFirstPageRightAfterTheBuild) {
 }
 
 TEST_F(RoomList, WithoutChatNothingLoadsAndNoStreamOpens) {
-  platform::ProviderContainer off({chatAvailableProvider.overrideWithValue(false),
-                                   chatRoomPageSourceProvider.overrideWithValue(server_.source()),
-                                   chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
-                                   chatTimersProvider.overrideWithValue(ChatTimers{&clock_, &clock_})});
+  platform::ProviderContainer off(
+      {chatAvailableProvider.overrideWithValue(false), chatRoomPageSourceProvider.overrideWithValue(server_.source()),
+       chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
+       chatTimersProvider.overrideWithValue(ChatTimers{&clock_, &clock_})});
   const ChatRoomsState s = off.read(chatRoomsProvider);
   clock_.advance(Millis(30000));
   EXPECT_FALSE(s.loading || s.loaded);
@@ -176,8 +176,11 @@ TEST_F(RoomList, FollowsTheChatTopicsEvents) {
   const Case cases[] = {
       {"presence", "chat.room_updated", {{"room_id", "r1"}, {"change", "presence"}}, false, false},
       {"typing", "chat.room_updated", typingU2, false, true},
-      {"typing, numeric actor", "chat.room_updated", {{"room_id", "r2"}, {"change", "typing"}, {"actor_user_id", 7}},
-       false, true},
+      {"typing, numeric actor",
+       "chat.room_updated",
+       {{"room_id", "r2"}, {"change", "typing"}, {"actor_user_id", 7}},
+       false,
+       true},
       {"message from the typist", "chat.message_created", {{"room_id", "r1"}, {"sender_user_id", "u2"}}, true, false},
       {"read", "chat.read_updated", {{"room_id", "r1"}}, true, false},
       {"other change", "chat.room_updated", {{"room_id", "r1"}, {"change", "member_added"}}, true, false},
@@ -229,11 +232,11 @@ TEST_F(RoomList, PollsEveryTickWhileDisconnectedAndEverySixthWhileConnected) {
 
 TEST_F(RoomList, EachTickRunsTheUpkeepAndNamesFollowTheLoadedList) {
   int upkeeps = 0;
-  platform::ProviderContainer c({chatAvailableProvider.overrideWithValue(true),
-                                 chatRoomPageSourceProvider.overrideWithValue(server_.source()),
-                                 chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
-                                 chatTimersProvider.overrideWithValue(ChatTimers{&clock_, &clock_}),
-                                 chatPollUpkeepProvider.overrideWithValue(std::function<void()>([&] { ++upkeeps; }))});
+  platform::ProviderContainer c(
+      {chatAvailableProvider.overrideWithValue(true), chatRoomPageSourceProvider.overrideWithValue(server_.source()),
+       chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_)),
+       chatTimersProvider.overrideWithValue(ChatTimers{&clock_, &clock_}),
+       chatPollUpkeepProvider.overrideWithValue(std::function<void()>([&] { ++upkeeps; }))});
   EXPECT_FALSE(c.read(chatRoomNamesProvider).has_value());  // not loaded yet
   clock_.advance(Millis(0));
   server_.answer({room("a", QStringLiteral("Ops")), room("d", QStringLiteral("Ann"), QStringLiteral("direct"))});
@@ -272,16 +275,32 @@ TEST(RoomListHead, FirstPageOverTheLoadedList) {
   keptAfterThree.removeAll(QStringLiteral("r5"));
   keptAfterThree.removeAll(QStringLiteral("r0"));
   const Case cases[] = {
-      {"3 of 60", sixty, QStringLiteral("c60"), {"r5", "r0", "rNew"}, QStringLiteral("c3"),
-       QStringList{"r5", "r0", "rNew"} + keptAfterThree, QStringLiteral("c60")},
-      {"a room that moved past the first page stays", {"a", "b", "c"}, QStringLiteral("c3"), {"d", "a"},
-       QStringLiteral("c2"), {"d", "a", "b", "c"}, QStringLiteral("c3")},
-      {"a page as long as the list takes its cursor", {"a", "b"}, QStringLiteral("c2"), {"b", "a"}, std::nullopt,
-       {"b", "a"}, std::nullopt},
+      {"3 of 60",
+       sixty,
+       QStringLiteral("c60"),
+       {"r5", "r0", "rNew"},
+       QStringLiteral("c3"),
+       QStringList{"r5", "r0", "rNew"} + keptAfterThree,
+       QStringLiteral("c60")},
+      {"a room that moved past the first page stays",
+       {"a", "b", "c"},
+       QStringLiteral("c3"),
+       {"d", "a"},
+       QStringLiteral("c2"),
+       {"d", "a", "b", "c"},
+       QStringLiteral("c3")},
+      {"a page as long as the list takes its cursor",
+       {"a", "b"},
+       QStringLiteral("c2"),
+       {"b", "a"},
+       std::nullopt,
+       {"b", "a"},
+       std::nullopt},
       {"empty list", {}, std::nullopt, {"a"}, QStringLiteral("c1"), {"a"}, QStringLiteral("c1")},
   };
   for (const Case& c : cases) {
-    const RoomListHead head = mergeFirstPage(rooms(c.loaded), c.loadedCursor, ChatRoomPage{rooms(c.page), c.pageCursor});
+    const RoomListHead head =
+        mergeFirstPage(rooms(c.loaded), c.loadedCursor, ChatRoomPage{rooms(c.page), c.pageCursor});
     EXPECT_EQ(idsOf(head.rooms), c.expected) << c.name;
     EXPECT_EQ(head.nextCursor, c.cursor) << c.name;
   }
@@ -383,7 +402,8 @@ TEST_F(RoomList, TypingMarksExpireFiveSecondsAfterTheLastMark) {
 
 TEST(RoomNames, OnlyNamedRoomsThatAreNotDirect) {
   const QList<ChatRoom> list{room("a", QStringLiteral(" Ops ")), room("b", QStringLiteral("   ")),
-                             room("c", QStringLiteral("Ann"), QStringLiteral("direct")), room("d", QStringLiteral("Dev"))};
+                             room("c", QStringLiteral("Ann"), QStringLiteral("direct")),
+                             room("d", QStringLiteral("Dev"))};
   const QMap<QString, QString> names = searchableRoomNames(list);
   EXPECT_EQ(names.keys(), (QStringList{"a", "d"}));
   EXPECT_EQ(names.value(QStringLiteral("a")), QStringLiteral(" Ops "));

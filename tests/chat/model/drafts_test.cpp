@@ -123,7 +123,8 @@ TEST_F(Drafts, ContextsFollowTheirRules) {
 
 TEST_F(Drafts, ABurstOfChangesGivesOneSave600msAfterTheLast) {
   for (int i = 0; i < 10; ++i) {
-    store().putContext(QStringLiteral("chat:r1"), QJsonObject{{QStringLiteral("mentions"), QJsonObject{{"@a", QString::number(i)}}}});
+    store().putContext(QStringLiteral("chat:r1"),
+                       QJsonObject{{QStringLiteral("mentions"), QJsonObject{{"@a", QString::number(i)}}}});
     clock_.advance(Millis(50));
   }
   EXPECT_EQ(persistence_.saves, 0);
@@ -147,7 +148,8 @@ TEST_F(Drafts, ABurstOfChangesGivesOneSave600msAfterTheLast) {
 }
 
 TEST_F(Drafts, The201stContextDropsTheOldestAndAPutKeyBecomesNewest) {
-  for (int i = 0; i < 201; ++i) store().putContext(QStringLiteral("k%1").arg(i), QJsonObject{{"mentions", QJsonObject{{"@a", "u"}}}});
+  for (int i = 0; i < 201; ++i)
+    store().putContext(QStringLiteral("k%1").arg(i), QJsonObject{{"mentions", QJsonObject{{"@a", "u"}}}});
   EXPECT_EQ(store().contexts().entries.size(), 200);
   EXPECT_FALSE(store().context(QStringLiteral("k0")).has_value());
   store().putContext(QStringLiteral("k1"), QJsonObject{{"mentions", QJsonObject{{"@b", "u"}}}});
@@ -169,8 +171,8 @@ TEST_F(Drafts, AFailedSaveStaysDirtyForTheNextOne) {
 }
 
 TEST_F(Drafts, LoadingKeepsWhatWasTypedAndSkipsDamagedEntries) {
-  persistence_.stored.drafts = QJsonObject{{"chat:r1", "stored r1"}, {"chat:r2", "stored r2"}, {"chat:r3", "   "},
-                                           {"chat:r4", 5}};
+  persistence_.stored.drafts =
+      QJsonObject{{"chat:r1", "stored r1"}, {"chat:r2", "stored r2"}, {"chat:r3", "   "}, {"chat:r4", 5}};
   persistence_.stored.contexts =
       QJsonObject{{"chat:r1", QJsonObject{{"mentions", QJsonObject{{"@a", "u"}}}}}, {"chat:r2", "not an object"}};
   store().putDraft(QStringLiteral("chat:r1"), QStringLiteral("typed"));

@@ -14,7 +14,8 @@ using namespace tarn::chat;
 
 namespace {
 QJsonObject itemJson(const char* kind = "welcome") {
-  return QJsonObject{{"created_at", "2026-03-01T10:00:00.123456Z"}, {"id", "i1"},
+  return QJsonObject{{"created_at", "2026-03-01T10:00:00.123456Z"},
+                     {"id", "i1"},
                      {"kind", kind},
                      {"payload_base64", QString::fromLatin1(QByteArray("welcome bytes").toBase64())},
                      {"room_id", "r1"},

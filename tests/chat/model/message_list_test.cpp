@@ -56,7 +56,7 @@ TEST(MessageIds, PrefixTestsAreExact) {
     const char* id;
     bool local, pending;
   };
-  const Case cases[] = {{"local:abc", true, false}, {"pending:abc", false, true}, {"LOCAL:abc", false, false},
+  const Case cases[] = {{"local:abc", true, false},    {"pending:abc", false, true}, {"LOCAL:abc", false, false},
                         {"Pending:abc", false, false}, {" local:abc", false, false}, {"m-local:1", false, false},
                         {"local:", true, false},       {"abc", false, false}};
   for (const Case& c : cases) {
@@ -99,13 +99,20 @@ TEST(MergeMessages, WhichCopyWins) {
       {"newer version", {"m", 1, 4}, {"m", 1, 5}, true},
       {"undeleted copy of a deleted one", {"m", 1, 1, nullptr, "2026-03-01T10:00:00Z"}, {"m", 1, 2}, false},
       {"deleted copy", {"m", 1, 1}, {"m", 1, 2, nullptr, "2026-03-01T10:00:00Z"}, true},
-      {"both deleted", {"m", 1, 1, nullptr, "2026-03-01T10:00:00Z"}, {"m", 1, 1, nullptr, "2026-03-01T10:01:00Z"}, true},
+      {"both deleted",
+       {"m", 1, 1, nullptr, "2026-03-01T10:00:00Z"},
+       {"m", 1, 1, nullptr, "2026-03-01T10:01:00Z"},
+       true},
       {"copy not edited", {"m", 1, 1, "2026-03-01T10:00:00Z"}, {"m", 1, 1}, false},
       {"copy edited earlier", {"m", 1, 1, "2026-03-01T10:00:00Z"}, {"m", 1, 1, "2026-03-01T09:59:00Z"}, false},
-      {"copy edited at the same time", {"m", 1, 1, "2026-03-01T10:00:00Z", nullptr, "old"},
-       {"m", 1, 1, "2026-03-01T10:00:00.000Z", nullptr, "new"}, true},
-      {"copy edited a microsecond earlier", {"m", 1, 1, "2026-03-01T10:00:00.000002Z"},
-       {"m", 1, 1, "2026-03-01T10:00:00.000001Z"}, false},
+      {"copy edited at the same time",
+       {"m", 1, 1, "2026-03-01T10:00:00Z", nullptr, "old"},
+       {"m", 1, 1, "2026-03-01T10:00:00.000Z", nullptr, "new"},
+       true},
+      {"copy edited a microsecond earlier",
+       {"m", 1, 1, "2026-03-01T10:00:00.000002Z"},
+       {"m", 1, 1, "2026-03-01T10:00:00.000001Z"},
+       false},
       {"first edit", {"m", 1, 1}, {"m", 1, 1, "2026-03-01T10:00:00Z"}, true},
   };
   for (const Case& c : cases) {
@@ -122,8 +129,7 @@ TEST(MergeMessages, AddsOrdersAndDropsSentPlaceholders) {
   const QList<ChatMessage> fetched = list({{"m5", 5}, {"m2", 2}, {"m3", 3, 2}});
   const QList<ChatMessage> before = loaded;
 
-  EXPECT_EQ(ids(mergeMessages(loaded, fetched, {})),
-            (QStringList{"m1", "m2", "m3", "pending:a", "m5"}));
+  EXPECT_EQ(ids(mergeMessages(loaded, fetched, {})), (QStringList{"m1", "m2", "m3", "pending:a", "m5"}));
   EXPECT_EQ(mergeMessages(loaded, fetched, {})[2].version, 2);
   EXPECT_EQ(loaded, before);  // the inputs stay as they were
 

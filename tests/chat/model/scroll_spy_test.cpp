@@ -18,8 +18,10 @@ TEST(ScrollSpy, PicksTheRowNearestTheTopAndHidesAtASeparator) {
   };
   // "a" opens a new day (marked); "b" and "c" follow.
   const Case cases[] = {
-      {"separator exactly 36 above is not near", {{"a", {64, 30}}, {"b", {94, 30}}, {"c", {124, 30}}},
-       QStringLiteral("Tue"), true},
+      {"separator exactly 36 above is not near",
+       {{"a", {64, 30}}, {"b", {94, 30}}, {"c", {124, 30}}},
+       QStringLiteral("Tue"),
+       true},
       {"separator 35 above is near", {{"a", {65, 40}}, {"b", {105, 30}}}, QStringLiteral("Mon"), false},
       {"separator 43 below is near", {{"a", {143, 30}}, {"b", {30, 20}}}, QStringLiteral("Mon"), false},
       {"separator 44 below is not", {{"a", {144, 30}}, {"b", {60, 20}}}, QStringLiteral("Mon"), true},

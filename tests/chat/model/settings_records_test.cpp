@@ -74,46 +74,118 @@ TEST(ChatRecordsOfSettingsAndCollaboration, ReadWriteAndRefuse) {
     std::function<bool()> refusesBadCopy;
   };
   const Case cases[] = {
-      {"controls", [] { return roundTrip<ChatControls>(obj(R"({"link_previews":true,"mention_all":"admins","read_receipts":true,"urgent":"all"})"), 11); },
+      {"controls",
+       [] {
+         return roundTrip<ChatControls>(
+             obj(R"({"link_previews":true,"mention_all":"admins","read_receipts":true,"urgent":"all"})"), 11);
+       },
        [] { return refuses<ChatControls>(obj(R"({"link_previews":true,"mention_all":"a","read_receipts":true})")); }},
-      {"limits", [] { return roundTrip<ChatLimits>(obj(R"({"e2e_enabled":true,"live_location":false,"max_video_bytes":1,"max_video_mb":2,"video_note_max_bytes":3,"video_note_max_mb":4,"video_note_max_seconds":5})"), 7); },
-       [] { return refuses<ChatLimits>(obj(R"({"e2e_enabled":true,"live_location":false,"max_video_mb":2,"video_note_max_bytes":3,"video_note_max_mb":4,"video_note_max_seconds":5})")); }},
-      {"policy", [] { return roundTrip<ChatPolicy>(obj(R"({"channel_creators":"admins","delete_window_hours":24.9})"), 3); },
-       [] { return refuses<ChatPolicy>(obj(R"({"channel_creator_roles":["a",1],"channel_creators":"x","delete_window_hours":1})")); }},
-      {"message retention", [] { return roundTrip<MessageRetention>(obj(R"({"effective_days":30,"max_days":365,"may_change":true,"min_days":1,"on_hold":false,"source":"company"})"), 7); },
-       [] { return refuses<MessageRetention>(obj(R"({"effective_days":30,"max_days":365,"may_change":"yes","min_days":1,"on_hold":false,"source":"c"})")); }},
-      {"room retention", [] { return roundTrip<RoomRetention>(obj(R"({"legal_hold":true,"retention_days":null})"), 2); },
+      {"limits",
+       [] {
+         return roundTrip<ChatLimits>(
+             obj(R"({"e2e_enabled":true,"live_location":false,"max_video_bytes":1,"max_video_mb":2,"video_note_max_bytes":3,"video_note_max_mb":4,"video_note_max_seconds":5})"),
+             7);
+       },
+       [] {
+         return refuses<ChatLimits>(obj(
+             R"({"e2e_enabled":true,"live_location":false,"max_video_mb":2,"video_note_max_bytes":3,"video_note_max_mb":4,"video_note_max_seconds":5})"));
+       }},
+      {"policy",
+       [] { return roundTrip<ChatPolicy>(obj(R"({"channel_creators":"admins","delete_window_hours":24.9})"), 3); },
+       [] {
+         return refuses<ChatPolicy>(
+             obj(R"({"channel_creator_roles":["a",1],"channel_creators":"x","delete_window_hours":1})"));
+       }},
+      {"message retention",
+       [] {
+         return roundTrip<MessageRetention>(
+             obj(R"({"effective_days":30,"max_days":365,"may_change":true,"min_days":1,"on_hold":false,"source":"company"})"),
+             7);
+       },
+       [] {
+         return refuses<MessageRetention>(obj(
+             R"({"effective_days":30,"max_days":365,"may_change":"yes","min_days":1,"on_hold":false,"source":"c"})"));
+       }},
+      {"room retention",
+       [] { return roundTrip<RoomRetention>(obj(R"({"legal_hold":true,"retention_days":null})"), 2); },
        [] { return refuses<RoomRetention>(obj(R"({"retention_days":5})")); }},
-      {"archive", [] { return roundTrip<ChatArchive>(obj(R"({"created_at_unix":1700000000,"name":"2024.zip","size":1024})"), 3); },
+      {"archive",
+       [] { return roundTrip<ChatArchive>(obj(R"({"created_at_unix":1700000000,"name":"2024.zip","size":1024})"), 3); },
        [] { return refuses<ChatArchive>(obj(R"({"created_at_unix":"x","name":"n","size":1})")); }},
       {"personal settings", [settings] { return roundTrip<MyChatSettings>(settings, 7); },
-       [settings] { return refuses<MyChatSettings>(with(settings, "quiet_hours", obj(R"({"days":[],"enabled":true,"end":"x","start":"y"})"))); }},
-      {"style profile", [] { return roundTrip<StyleProfile>(obj(R"({"opted_in":true,"profile_text":"brief","version":1,"built_at":"2026-01-01T00:00:00Z"})"), 6); },
-       [] { return refuses<StyleProfile>(obj(R"({"opted_in":true,"profile_text":"t","version":1,"built_at":"soon"})")); }},
+       [settings] {
+         return refuses<MyChatSettings>(
+             with(settings, "quiet_hours", obj(R"({"days":[],"enabled":true,"end":"x","start":"y"})")));
+       }},
+      {"style profile",
+       [] {
+         return roundTrip<StyleProfile>(
+             obj(R"({"opted_in":true,"profile_text":"brief","version":1,"built_at":"2026-01-01T00:00:00Z"})"), 6);
+       },
+       [] {
+         return refuses<StyleProfile>(obj(R"({"opted_in":true,"profile_text":"t","version":1,"built_at":"soon"})"));
+       }},
       {"block list", [] { return roundTrip<ChatBlockList>(obj(R"({"user_ids":["u1"]})"), 1); },
        [] { return refuses<ChatBlockList>(obj(R"({"user_ids":null})")); }},
-      {"scheduled message", [] { return roundTrip<ScheduledMessage>(obj(R"({"body":"b","id":"s1","mention_ids":[],"room_id":"r1","send_at":"2026-03-02T08:00:00Z","status":"pending","version":1})"), 10); },
-       [] { return refuses<ScheduledMessage>(obj(R"({"body":"b","id":"s1","mention_ids":[],"room_id":"r1","send_at":"tomorrow","status":"pending","version":1})")); }},
-      {"reminder", [] { return roundTrip<Reminder>(obj(R"({"id":"x","message_id":"m","remind_at":"2026-03-02T08:00:00Z","room_id":"r","version":2})"), 6); },
+      {"scheduled message",
+       [] {
+         return roundTrip<ScheduledMessage>(
+             obj(R"({"body":"b","id":"s1","mention_ids":[],"room_id":"r1","send_at":"2026-03-02T08:00:00Z","status":"pending","version":1})"),
+             10);
+       },
+       [] {
+         return refuses<ScheduledMessage>(obj(
+             R"({"body":"b","id":"s1","mention_ids":[],"room_id":"r1","send_at":"tomorrow","status":"pending","version":1})"));
+       }},
+      {"reminder",
+       [] {
+         return roundTrip<Reminder>(
+             obj(R"({"id":"x","message_id":"m","remind_at":"2026-03-02T08:00:00Z","room_id":"r","version":2})"), 6);
+       },
        [] { return refuses<Reminder>(obj(R"({"id":"x","message_id":"m","room_id":"r","version":2})")); }},
-      {"thread list item", [] { return roundTrip<ThreadListItem>(with(obj(R"({"room_id":"r1","unread":2})"), "root", obj(kMessage)), 4); },
-       [] { return refuses<ThreadListItem>(with(obj(R"({"room_id":"r1","unread":2})"), "root", obj(R"({"id":"m"})"))); }},
-      {"message ref", [] { return roundTrip<MessageRefItem>(with(obj(R"({"at":"2026-03-01T10:00:00Z","room_kind":"group","room_name":"Ops"})"), "message", obj(kMessage)), 4); },
-       [] { return refuses<MessageRefItem>(obj(R"({"at":"2026-03-01T10:00:00Z","room_kind":"group","room_name":"Ops"})")); }},
-      {"thread replies", [] { return roundTrip<ThreadReplies>(QJsonObject{{"items", QJsonArray{obj(kMessage)}}}, 1); },
-       [] { return refuses<ThreadReplies>(QJsonObject{{"items", QJsonArray{1}}}); }},
+      {"thread list item",
+       [] { return roundTrip<ThreadListItem>(with(obj(R"({"room_id":"r1","unread":2})"), "root", obj(kMessage)), 4); },
+       [] {
+         return refuses<ThreadListItem>(with(obj(R"({"room_id":"r1","unread":2})"), "root", obj(R"({"id":"m"})")));
+       }},
+      {"message ref",
+       [] {
+         return roundTrip<MessageRefItem>(
+             with(obj(R"({"at":"2026-03-01T10:00:00Z","room_kind":"group","room_name":"Ops"})"), "message",
+                  obj(kMessage)),
+             4);
+       },
+       [] {
+         return refuses<MessageRefItem>(obj(R"({"at":"2026-03-01T10:00:00Z","room_kind":"group","room_name":"Ops"})"));
+       }},
+      {"thread replies",
+       [] {
+         return roundTrip<ThreadReplies>(QJsonObject{{"items", QJsonArray{obj(kMessage)}}}, 1);
+       },
+       [] {
+         return refuses<ThreadReplies>(QJsonObject{{"items", QJsonArray{1}}});
+       }},
       {"read marker", [] { return roundTrip<ReadMarker>(QJsonObject{}, 1); },
        [] { return refuses<ReadMarker>(obj(R"({"seq":"1"})")); }},
-      {"pins", [] { return roundTrip<PinList>(obj(R"({"items":[{"message_id":"m","pinned_at":"2026-03-01T10:00:00Z"}]})"), 1); },
+      {"pins",
+       [] {
+         return roundTrip<PinList>(obj(R"({"items":[{"message_id":"m","pinned_at":"2026-03-01T10:00:00Z"}]})"), 1);
+       },
        [] { return refuses<PinList>(obj(R"({"items":[{"message_id":"m"}]})")); }},
-      {"directory", [] { return roundTrip<DirectoryList>(obj(R"({"items":[{"category":"c","description":"d","has_avatar":false,"joined":true,"member_count":3,"name":"n","name_is_default":false,"request_pending":false,"room_id":"r","room_type":"t","visibility":"public"}]})"), 1); },
+      {"directory",
+       [] {
+         return roundTrip<DirectoryList>(
+             obj(R"({"items":[{"category":"c","description":"d","has_avatar":false,"joined":true,"member_count":3,"name":"n","name_is_default":false,"request_pending":false,"room_id":"r","room_type":"t","visibility":"public"}]})"),
+             1);
+       },
        [] { return refuses<DirectoryList>(obj(R"({"items":[{"category":"c"}]})")); }},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.roundTrips(), "") << c.name;
     EXPECT_TRUE(c.refusesBadCopy()) << c.name;
   }
-  EXPECT_EQ(ChatPolicy::fromJson(obj(R"({"channel_creators":"admins","delete_window_hours":24.9})")).deleteWindowHours, 24);
+  EXPECT_EQ(ChatPolicy::fromJson(obj(R"({"channel_creators":"admins","delete_window_hours":24.9})")).deleteWindowHours,
+            24);
   EXPECT_EQ(MyChatSettings::fromJson(settings).quietHours.days, (QList<qint64>{1, 2, 3}));
   EXPECT_TRUE(ReadMarker{}.toJson().value("seq").isNull());
 }
@@ -137,20 +209,24 @@ QCoro::Task<ChatControls> controlsOrFail(std::optional<ChatControls> c) {
 }  // namespace
 
 TEST(ChatMediaLimitsResolution, LimitsThenControlsThenDefaults) {
-  const ChatControls bare = ChatControls::fromJson(obj(R"({"link_previews":true,"mention_all":"a","read_receipts":true,"urgent":"u"})"));
-  const ChatControls rich = ChatControls::fromJson(
-      obj(R"({"link_previews":true,"mention_all":"a","read_receipts":true,"urgent":"u","max_video_mb":250,"live_location":false,"e2e_enabled":true})"));
-  const ChatLimits limits = ChatLimits::fromJson(obj(R"({"e2e_enabled":false,"live_location":true,"max_video_bytes":1000,
+  const ChatControls bare =
+      ChatControls::fromJson(obj(R"({"link_previews":true,"mention_all":"a","read_receipts":true,"urgent":"u"})"));
+  const ChatControls rich = ChatControls::fromJson(obj(
+      R"({"link_previews":true,"mention_all":"a","read_receipts":true,"urgent":"u","max_video_mb":250,"live_location":false,"e2e_enabled":true})"));
+  const ChatLimits limits =
+      ChatLimits::fromJson(obj(R"({"e2e_enabled":false,"live_location":true,"max_video_bytes":1000,
       "max_video_mb":1,"video_note_max_bytes":500,"video_note_max_mb":2,"video_note_max_seconds":30})"));
   const LimitsCase cases[] = {
       {"limits answer", limits, rich, ChatMediaLimits{1, 2, 30, true, 1000, 500, false}},
-      {"bare controls", std::nullopt, bare, ChatMediaLimits{100, 20, 60, true, std::nullopt, std::nullopt, std::nullopt}},
-      {"controls with values", std::nullopt, rich, ChatMediaLimits{250, 20, 60, false, std::nullopt, std::nullopt, true}},
+      {"bare controls", std::nullopt, bare,
+       ChatMediaLimits{100, 20, 60, true, std::nullopt, std::nullopt, std::nullopt}},
+      {"controls with values", std::nullopt, rich,
+       ChatMediaLimits{250, 20, 60, false, std::nullopt, std::nullopt, true}},
       {"both fail", std::nullopt, std::nullopt, ChatMediaLimits{}},
   };
   for (const LimitsCase& c : cases) {
-    const ChatMediaLimits got = QCoro::waitFor(resolveMediaLimits([l = c.limits] { return limitsOrFail(l); },
-                                                                  [k = c.controls] { return controlsOrFail(k); }));
+    const ChatMediaLimits got = QCoro::waitFor(
+        resolveMediaLimits([l = c.limits] { return limitsOrFail(l); }, [k = c.controls] { return controlsOrFail(k); }));
     EXPECT_EQ(got, c.expected) << c.name;
   }
 }
@@ -180,8 +256,13 @@ TEST(RoomAdminRecords, WebhooksJoinRequestsAndNewRooms) {
   QJsonObject noRate = hook;
   noRate.remove("rate_per_min");
   EXPECT_TRUE(refuses<ChatWebhook>(noRate));
-  EXPECT_TRUE(refuses<JoinRequest>(obj(R"({"created_at":"2026-03-01T10:00:00Z","display_name":"Ann","status":"pending","user_id":"u1"})")));
-  EXPECT_EQ(roundTrip<JoinRequestList>(obj(R"({"items":[{"created_at":"2026-03-01T10:00:00Z","display_name":"Ann","note":"","status":"pending","user_id":"u1"}]})"), 1), "");
+  EXPECT_TRUE(refuses<JoinRequest>(
+      obj(R"({"created_at":"2026-03-01T10:00:00Z","display_name":"Ann","status":"pending","user_id":"u1"})")));
+  EXPECT_EQ(
+      roundTrip<JoinRequestList>(
+          obj(R"({"items":[{"created_at":"2026-03-01T10:00:00Z","display_name":"Ann","note":"","status":"pending","user_id":"u1"}]})"),
+          1),
+      "");
 
   EXPECT_EQ(CreateRoomRequest::direct("u-ann").toJson(),
             obj(R"({"category":null,"description":null,"join_requests":null,"kind":"direct","member_ids":null,
@@ -196,9 +277,12 @@ TEST(RoomAdminRecords, WebhooksJoinRequestsAndNewRooms) {
 
 TEST(LiveLocation, ActiveOnlyWhileRunningAndBeforeItsEnd) {
   const auto share = [](const char* state) {
-    return LiveLocationShare::fromJson(QJsonObject{{"expires_at", "2026-03-01T11:00:00Z"}, {"message_id", "m"},
-                                                   {"room_id", "r"}, {"session_id", "s"},
-                                                   {"started_at", "2026-03-01T10:00:00Z"}, {"state", state},
+    return LiveLocationShare::fromJson(QJsonObject{{"expires_at", "2026-03-01T11:00:00Z"},
+                                                   {"message_id", "m"},
+                                                   {"room_id", "r"},
+                                                   {"session_id", "s"},
+                                                   {"started_at", "2026-03-01T10:00:00Z"},
+                                                   {"state", state},
                                                    {"user_id", "u"}});
   };
   const ChatTime before = *ChatTime::parse("2026-03-01T10:59:59.999999Z");
