@@ -319,6 +319,11 @@ void ChatRoomsNotifier::tick() {
 
 const platform::NotifierProvider<ChatRoomsNotifier> chatRoomsProvider(QStringLiteral("chatRoomsProvider"));
 
+const platform::Provider<bool> chatAllowedProvider(QStringLiteral("chatAllowedProvider"), [](platform::Ref& ref) {
+  return ref.watch(
+      platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return !(s.error && s.error->forbidden); }));
+});
+
 const platform::Provider<std::optional<QMap<QString, QString>>> chatRoomNamesProvider(
     QStringLiteral("chatRoomNamesProvider"), [](platform::Ref& ref) {
       return ref.watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) {

@@ -107,6 +107,8 @@ class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
 };
 
 extern const platform::NotifierProvider<ChatRoomsNotifier> chatRoomsProvider;
+// False only while the room list's last load failed as forbidden.
+extern const platform::Provider<bool> chatAllowedProvider;
 // The room names the people-and-rooms search offers, once the list has loaded (none before).
 extern const platform::Provider<std::optional<QMap<QString, QString>>> chatRoomNamesProvider;
 

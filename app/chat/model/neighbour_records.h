@@ -15,10 +15,10 @@
 
 namespace tarn::chat {
 
-#define TARN_GREETING(F)                  \
-  F(qint64, durationMs, "duration_ms")    \
-  F(QString, kind, "kind")                \
-  F(qint64, sizeBytes, "size_bytes")      \
+#define TARN_GREETING(F)               \
+  F(qint64, durationMs, "duration_ms") \
+  F(QString, kind, "kind")             \
+  F(qint64, sizeBytes, "size_bytes")   \
   F(ChatTime, updatedAt, "updated_at")
 struct Greeting {
   TARN_RECORD(Greeting, TARN_GREETING)
@@ -34,12 +34,12 @@ struct GreetingList {
 // Greeting kind to greeting; of two of one kind the later one wins.
 QMap<QString, Greeting> greetingsByKind(const QList<Greeting>& greetings);
 
-#define TARN_MAILBOX_MEMBER(F)              \
-  F(ChatTime, addedAt, "added_at")          \
-  F(QString, displayName, "display_name")   \
-  F(QString, email, "email")                \
-  F(bool, notify, "notify")                 \
-  F(QString, role, "role")                  \
+#define TARN_MAILBOX_MEMBER(F)            \
+  F(ChatTime, addedAt, "added_at")        \
+  F(QString, displayName, "display_name") \
+  F(QString, email, "email")              \
+  F(bool, notify, "notify")               \
+  F(QString, role, "role")                \
   F(QString, userId, "user_id")
 struct MailboxMember {
   TARN_RECORD(MailboxMember, TARN_MAILBOX_MEMBER)

@@ -2,6 +2,7 @@
 // typing marks, and the list model's change signals. Pages come from a scripted source whose
 // replies the test releases; time is a FakeClock.
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/account_purgers.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/room_list_model.h"
 #include "app/core/http/cursor_page.h"
@@ -343,8 +344,10 @@ TEST_F(RoomList, AFailedLoadKeepsTheRoomsAndRecordsItsFailure) {
   EXPECT_TRUE(state().error->forbidden);
   EXPECT_EQ(state().nextCursor, QStringLiteral("c2"));
   EXPECT_TRUE(state().loaded);
+  EXPECT_FALSE(container_.read(chatAllowedProvider));
   rooms_().upsert(room("r2"));  // the next change clears it
   EXPECT_FALSE(state().error.has_value());
+  EXPECT_TRUE(container_.read(chatAllowedProvider));
 
   // A reply that does not decode is a failure with no flag set.
   rooms_().loadMore();
@@ -497,4 +500,27 @@ TEST_F(RoomList, TheListModelReportsRowsMovedAndChangedNotReset) {
   EXPECT_EQ(model.size(), 4);
   EXPECT_TRUE(checks.messages().isEmpty()) << checks.messages().join('\n').toStdString();
   binding.cancel();
+}
+
+namespace {
+QCoro::Task<void> step(QStringList* log, QString name, bool fail) {
+  log->append(name);
+  if (fail) throw std::runtime_error("purge failed");
+  co_return;
+}
+}  // namespace
+
+TEST(AccountDataPurgers, RunInOrderPastFailuresAndForgetRemovedSteps) {
+  AccountDataPurgers purgers;
+  QStringList log;
+  platform::Subscription a = purgers.add([&] { return step(&log, "a", false); });
+  platform::Subscription b = purgers.add([&] { return step(&log, "b", true); });
+  platform::Subscription c = purgers.add([&] { return step(&log, "c", false); });
+  QCoro::waitFor(purgers.runAll());
+  EXPECT_EQ(log, (QStringList{"a", "b", "c"}));
+  b.cancel();
+  log.clear();
+  QCoro::waitFor(purgers.runAll());
+  EXPECT_EQ(log, (QStringList{"a", "c"}));
+  EXPECT_EQ(purgers.size(), 2);
 }
