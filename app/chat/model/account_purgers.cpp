@@ -34,6 +34,7 @@ QCoro::Task<void> AccountDataPurgers::runAll() const {
 }
 
 const platform::Provider<std::shared_ptr<AccountDataPurgers>> accountDataPurgersProvider(
-    QStringLiteral("accountDataPurgersProvider"), [](platform::Ref&) { return std::make_shared<AccountDataPurgers>(); });
+    QStringLiteral("accountDataPurgersProvider"),
+    [](platform::Ref&) { return std::make_shared<AccountDataPurgers>(); });
 
 }  // namespace tarn::chat

@@ -1,5 +1,6 @@
 // Chat controls and limits with their fallbacks, the policy and settings records, the
 // collaboration records and the sticker lists.
+#include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_limits.h"
 #include "app/chat/model/chat_settings.h"
 #include "app/chat/model/collab_records.h"
@@ -11,6 +12,8 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QMap>
+#include <QtCore/QSet>
 
 #include <QCoro/QCoroTask>
 
@@ -321,4 +324,93 @@ TEST(NeighbourRecords, GreetingsMembersEventKindsAndTheCallPullCode) {
                         {std::nullopt, "9", "*85"},
                         {std::nullopt, std::nullopt, "*85"}};
   for (const Case& c : cases) EXPECT_EQ(callPullCode(c.prefix, c.pull), QString::fromLatin1(c.code));
+}
+
+namespace {
+// Sticker list pages by path: each call takes the next scripted body of that path.
+struct StickerPages {
+  QMap<QString, QList<QJsonValue>> bodies;
+  QList<std::pair<QString, std::optional<QString>>> asked;
+  QSet<QString> failing;
+
+  StickerPageSource source() {
+    return [this](QString path, std::optional<QString> cursor) { return page(std::move(path), std::move(cursor)); };
+  }
+  QCoro::Task<QJsonValue> page(QString path, std::optional<QString> cursor) {
+    asked.append({path, cursor});
+    if (failing.contains(path)) throw ChatError{};
+    QList<QJsonValue>& left = bodies[path];
+    co_return left.isEmpty() ? QJsonValue(QJsonObject{{"items", QJsonArray()}}) : left.takeFirst();
+  }
+};
+
+QJsonObject stickerPage(QJsonArray items, const QJsonValue& next) {
+  return QJsonObject{{"items", items}, {"next_cursor", next}};
+}
+}  // namespace
+
+TEST(StickerLists, PagingRules) {
+  StickerPages pages;
+  const QJsonObject s1{{"id", "1"}};
+  // An empty cursor asks once more; only null ends; non-objects are skipped.
+  pages.bodies["/p"] = {stickerPage({s1, 5}, ""), stickerPage({s1}, QJsonValue::Null)};
+  EXPECT_EQ(QCoro::waitFor(collectStickerItems(pages.source(), "/p")).size(), 2);
+  ASSERT_EQ(pages.asked.size(), 2);
+  EXPECT_EQ(pages.asked[1].second, QString(""));
+  // A body that is a list ends the walk with what was collected.
+  pages.bodies["/q"] = {stickerPage({s1}, "c2"), QJsonArray{s1}};
+  EXPECT_EQ(QCoro::waitFor(collectStickerItems(pages.source(), "/q")).size(), 1);
+  // Never an eleventh page.
+  for (int i = 0; i < 12; ++i) pages.bodies["/r"].append(stickerPage({s1}, "more"));
+  pages.asked.clear();
+  EXPECT_EQ(QCoro::waitFor(collectStickerItems(pages.source(), "/r")).size(), 10);
+  EXPECT_EQ(pages.asked.size(), 10);
+}
+
+TEST(StickerLists, LoadSortsAndAFailureStillMarksLoaded) {
+  StickerPages pages;
+  const QJsonObject gif = obj(kGif);
+  const auto ref = [&](const char* id, const char* key, const QJsonValue& at) {
+    return QJsonObject{{"id", id}, {"gif", gif}, {key, at}};
+  };
+  pages.bodies["/chat/stickers/favourites"] = {
+      stickerPage({ref("f-old", "favourite_at", "2026-01-01T00:00:00Z"), ref("f-none", "favourite_at", "x"),
+                   ref("f-new", "favourite_at", "2026-02-01T00:00:00Z")},
+                  QJsonValue::Null)};
+  pages.bodies["/chat/stickers/recent"] = {
+      stickerPage({ref("r1", "last_sent_at", "2026-01-01T00:00:00Z")}, QJsonValue::Null)};
+  pages.bodies["/chat/stickers/mine"] = {stickerPage(
+      {QJsonObject{{"id", "m2"}, {"gif", gif}}, QJsonObject{{"id", "m1"}, {"gif", gif}}}, QJsonValue::Null)};
+  tarn::platform::ProviderContainer c({stickerPageSourceProvider.overrideWithValue(pages.source())});
+  QCoro::waitFor(c.readNotifier(stickersProvider).load());
+  const StickersState s = c.read(stickersProvider);
+  EXPECT_TRUE(s.loaded);
+  QStringList favourites, mine;
+  for (const StickerRef& r : s.favourites) favourites << r.id;
+  for (const MySticker& m : s.mine) mine << m.id;
+  EXPECT_EQ(favourites, (QStringList{"f-new", "f-old", "f-none"}));
+  EXPECT_EQ(mine, (QStringList{"m2", "m1"}));  // the server's order
+
+  pages.failing.insert("/chat/stickers/recent");
+  pages.bodies["/chat/stickers/mine"] = {stickerPage({}, QJsonValue::Null)};
+  QCoro::waitFor(c.readNotifier(stickersProvider).load());
+  EXPECT_EQ(c.read(stickersProvider), s);  // lists kept, still loaded
+}
+
+TEST(StickerPicker, OpensOnTheRememberedChoiceWhereItCan) {
+  using tarn::types::StickerSection;
+  using tarn::types::StickerTab;
+  struct Case {
+    StickerPickerChoice remembered;
+    bool gifs;
+    StickerPickerChoice opened;
+  };
+  const Case cases[] = {
+      {{}, true, {StickerTab::gifs, std::nullopt}},
+      {{}, false, {StickerTab::stickers, std::nullopt}},
+      {{StickerTab::stickers, StickerSection::giphy}, true, {StickerTab::stickers, StickerSection::giphy}},
+      {{StickerTab::gifs, StickerSection::giphy}, false, {StickerTab::stickers, std::nullopt}},
+      {{StickerTab::gifs, StickerSection::recent}, false, {StickerTab::stickers, StickerSection::recent}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pickerOpening(c.remembered, c.gifs), c.opened);
 }
