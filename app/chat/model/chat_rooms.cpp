@@ -51,6 +51,23 @@ QCoro::Task<ChatRoomPage> fetchRoomPage(std::shared_ptr<core::ApiClient> api, st
 
 bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
 
+// A page that names a room twice keeps it once, in its first place with its last copy.
+QList<ChatRoom> uniqueRooms(const QList<ChatRoom>& page) {
+  QHash<QString, qsizetype> at;
+  QList<ChatRoom> out;
+  for (const ChatRoom& r : page) {
+    const auto it = at.constFind(r.id);
+    if (it != at.constEnd()) {
+      qCWarning(lcRooms) << "a room page lists room" << r.id << "twice";
+      out[*it] = r;
+    } else {
+      at.insert(r.id, out.size());
+      out.append(r);
+    }
+  }
+  return out;
+}
+
 // The loaded rooms followed by the page's; a room the list already has takes the page's copy
 // in its place, so that no id appears twice.
 QList<ChatRoom> appendPage(const QList<ChatRoom>& loaded, const QList<ChatRoom>& page) {
@@ -215,6 +232,7 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
   try {
     QCoro::Task<ChatRoomPage> fetching = source_(std::move(cursor));
     page = co_await std::move(fetching);
+    page.rooms = uniqueRooms(page.rooms);
   } catch (const core::ApiFailure& f) {
     failure = f;
   } catch (const std::exception& e) {
@@ -257,6 +275,7 @@ QCoro::Task<void> ChatRoomsNotifier::runRefresh(std::uint64_t generation) {
   try {
     QCoro::Task<ChatRoomPage> fetching = source_(std::nullopt);
     page = co_await std::move(fetching);
+    page->rooms = uniqueRooms(page->rooms);
   } catch (const std::exception& e) {
     qCDebug(lcRooms) << "room list refresh failed:" << e.what();
   } catch (...) {

@@ -248,6 +248,22 @@ TEST_F(RoomList, EachTickRunsTheUpkeepAndNamesFollowTheLoadedList) {
   server_.drain();
 }
 
+TEST_F(RoomList, APageThatRepeatsARoomKeepsItOnce) {
+  ChatRoomListModel model;
+  platform::Subscription binding = model.bind(container_);
+  loadWith({"r1", "r2"});
+  feed_->push(ChatStreamItem::connectedMarker());
+  server_.answer({room("r3"), room("r1"), room("r3", QStringLiteral("Later"))});
+  EXPECT_EQ(idsOf(state().rooms), (QStringList{"r3", "r1", "r2"}));
+  EXPECT_EQ(state().rooms[0].name, QStringLiteral("Later"));
+  EXPECT_EQ(model.size(), 3);
+  rooms_().reload();
+  server_.answer({room("a"), room("a")});
+  EXPECT_EQ(idsOf(state().rooms), QStringList{"a"});
+  EXPECT_EQ(model.size(), 1);
+  binding.cancel();
+}
+
 TEST_F(RoomList, UpsertKeepsThePlaceOrPutsANewRoomFirst) {
   loadWith({"r1", "r2", "r3"});
   rooms_().upsert(room("r2", QStringLiteral("Two")));
