@@ -29,6 +29,15 @@ qint64 lowestSeq(const QList<ChatMessage>& messages) {
   return low;
 }
 
+std::optional<ChatMessage> nextVoiceMessage(const QList<ChatMessage>& messages, const ChatMessage& current) {
+  const ChatMessage* best = nullptr;
+  for (const ChatMessage& m : messages) {
+    if (m.seq <= current.seq || m.isDeleted() || !m.attachment || m.attachment->mediaKind != u"voice") continue;
+    if (!best || m.seq < best->seq) best = &m;
+  }
+  return best ? std::optional<ChatMessage>(*best) : std::nullopt;
+}
+
 QSet<QString>& sentPlaceholderIds() {
   static QSet<QString> ids;
   return ids;

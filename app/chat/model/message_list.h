@@ -12,6 +12,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <optional>
+
 namespace tarn::chat {
 
 inline constexpr qint64 kLocalSeqOffset = qint64(1) << 41;
@@ -26,6 +28,10 @@ QString chatRoomKey(const QString& roomId);
 qint64 highestConfirmedSeq(const QList<ChatMessage>& messages);
 // The smallest seq of all messages; 0 for an empty list.
 qint64 lowestSeq(const QList<ChatMessage>& messages);
+
+// The voice message to play after `current`: the one with the smallest seq above it that is
+// not deleted and whose attachment is a voice note; none after the last.
+std::optional<ChatMessage> nextVoiceMessage(const QList<ChatMessage>& messages, const ChatMessage& current);
 
 // Placeholder ids whose outbox send went through (process-wide; it only grows while the
 // process runs). The outbox adds to it when it delivers an entry; merging drops these ids.

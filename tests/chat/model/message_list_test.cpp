@@ -164,3 +164,18 @@ TEST(MergeMessages, TheProcessWideSetIsTheDefault) {
   EXPECT_EQ(ids(mergeMessages(list({{"pending:zz", 1}, {"m2", 2}}), {})), QStringList{"m2"});
   sentPlaceholderIds().remove(QStringLiteral("pending:zz"));
 }
+
+TEST(VoiceMessages, TheNextOneSkipsDeletedAndOtherMedia) {
+  const auto withMedia = [](Spec s, const char* kind) {
+    return msg(s).withOverlay(QJsonObject{{QStringLiteral("attachment"), QJsonObject{{"content_type", "audio/ogg"},
+                                                                                     {"file_name", "f"},
+                                                                                     {"id", "a"},
+                                                                                     {"size_bytes", 1},
+                                                                                     {"media_kind", kind}}}});
+  };
+  const QList<ChatMessage> room{withMedia({"v1", 1}, "voice"),
+                                withMedia({"v2", 2, 1, nullptr, "2026-03-01T10:00:00Z"}, "voice"),
+                                withMedia({"i3", 3}, "image"), withMedia({"v5", 5}, "voice"), msg({"t4", 4})};
+  EXPECT_EQ(nextVoiceMessage(room, room[0])->id, QStringLiteral("v5"));
+  EXPECT_FALSE(nextVoiceMessage(room, room[3]).has_value());
+}
