@@ -8,6 +8,10 @@
 
 namespace tarn::chat {
 
+QString localId(const QString& clientId) { return QStringLiteral("local:") + clientId; }
+
+QString pendingId(const QString& clientId) { return QStringLiteral("pending:") + clientId; }
+
 bool isLocalId(const QString& id) { return id.startsWith(QLatin1String("local:"), Qt::CaseSensitive); }
 
 bool isPendingId(const QString& id) { return id.startsWith(QLatin1String("pending:"), Qt::CaseSensitive); }

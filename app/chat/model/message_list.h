@@ -18,6 +18,10 @@ namespace tarn::chat {
 
 inline constexpr qint64 kLocalSeqOffset = qint64(1) << 41;
 
+QString localId(const QString& clientId);    // "local:<client id>"
+QString pendingId(const QString& clientId);  // "pending:<client id>"
+// The seq of a local message: after every server message of a room whose last seq is `lastSeq`.
+inline qint64 localSeq(qint64 roomLastSeq) { return roomLastSeq + kLocalSeqOffset; }
 bool isLocalId(const QString& id);
 bool isPendingId(const QString& id);
 // The key of a room in the open-rooms counter and the draft store: "chat:<room id>".

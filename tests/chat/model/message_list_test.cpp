@@ -65,6 +65,9 @@ TEST(MessageIds, PrefixTestsAreExact) {
   }
   EXPECT_EQ(chatRoomKey(QStringLiteral("r1")), QStringLiteral("chat:r1"));
   EXPECT_EQ(kLocalSeqOffset, 2199023255552);
+  EXPECT_TRUE(isLocalId(localId(QStringLiteral("c1"))));
+  EXPECT_TRUE(isPendingId(pendingId(QStringLiteral("c1"))));
+  EXPECT_EQ(localSeq(40), 40 + 2199023255552);
 }
 
 TEST(MessageSeqs, HighestConfirmedAndLowest) {
@@ -157,6 +160,21 @@ TEST(MergeMessages, OutOfOrderPagesGiveTheSameList) {
   EXPECT_EQ(ids(a), (QStringList{"m8", "m9", "m10", "m11", "m12"}));
   // A stale copy of m11 arriving after the newer one does not undo it.
   EXPECT_EQ(mergeMessages(a, list({{"m11", 11, 1}}), {})[3].version, 2);
+}
+
+TEST(MergeMessages, ALocalMessageSortsAfterTheServersAndAPartialUpdateMergesByVersion) {
+  // The composer's copy stays last until the room screen drops it for the server's echo.
+  const QList<ChatMessage> merged =
+      mergeMessages(list({{"m40", 40}, {"local:c1", localSeq(40)}}), list({{"m41", 41}, {"m42", 42}}), {});
+  EXPECT_EQ(ids(merged), (QStringList{"m40", "m41", "m42", "local:c1"}));
+  // A reaction change arrives as a few keys over the known message, with the next version.
+  const ChatMessage known = msg({"m41", 41, 3});
+  const ChatMessage updated = known.withOverlay(
+      QJsonObject{{QStringLiteral("reactions"), QJsonArray{QJsonObject{{"count", 1}, {"emoji", "👍"}, {"mine", false}}}},
+                  {QStringLiteral("version"), 4}});
+  const QList<ChatMessage> after = mergeMessages(list({{"m40", 40}, {"m41", 41, 3}}), {updated}, {});
+  EXPECT_EQ(after[1].reactions.size(), 1);
+  EXPECT_EQ(after[1].body, known.body);
 }
 
 TEST(MergeMessages, TheProcessWideSetIsTheDefault) {
