@@ -13,7 +13,7 @@ using namespace tarn::chat;
 
 namespace {
 
-struct Spec {
+struct Shape {
   const char* id;
   qint64 seq;
   qint64 version = 1;
@@ -22,7 +22,7 @@ struct Spec {
   const char* body = "x";
 };
 
-ChatMessage msg(const Spec& s) {
+ChatMessage msg(const Shape& s) {
   QJsonObject o{{QStringLiteral("body"), QString::fromUtf8(s.body)},
                 {QStringLiteral("created_at"), QStringLiteral("2026-03-01T09:00:00Z")},
                 {QStringLiteral("id"), QString::fromUtf8(s.id)},
@@ -37,9 +37,9 @@ ChatMessage msg(const Spec& s) {
   return ChatMessage::fromJson(o);
 }
 
-QList<ChatMessage> list(std::initializer_list<Spec> specs) {
+QList<ChatMessage> list(std::initializer_list<Shape> shapes) {
   QList<ChatMessage> out;
-  for (const Spec& s : specs) out.append(msg(s));
+  for (const Shape& s : shapes) out.append(msg(s));
   return out;
 }
 
@@ -93,7 +93,7 @@ TEST(MessageSeqs, HighestConfirmedAndLowest) {
 TEST(MergeMessages, WhichCopyWins) {
   struct Case {
     const char* name;
-    Spec loaded, fetched;
+    Shape loaded, fetched;
     bool fetchedWins;
   };
   const Case cases[] = {
@@ -184,7 +184,7 @@ TEST(MergeMessages, TheProcessWideSetIsTheDefault) {
 }
 
 TEST(VoiceMessages, TheNextOneSkipsDeletedAndOtherMedia) {
-  const auto withMedia = [](Spec s, const char* kind) {
+  const auto withMedia = [](Shape s, const char* kind) {
     return msg(s).withOverlay(QJsonObject{{QStringLiteral("attachment"), QJsonObject{{"content_type", "audio/ogg"},
                                                                                      {"file_name", "f"},
                                                                                      {"id", "a"},
