@@ -4,6 +4,7 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/account_purgers.h"
 #include "app/chat/model/chat_events.h"
+#include "app/chat/model/chat_limits_provider.h"
 #include "app/chat/model/room_list_model.h"
 #include "app/core/http/cursor_page.h"
 #include "app/platform/async/fake_clock.h"
@@ -539,4 +540,33 @@ TEST(AccountDataPurgers, RunInOrderPastFailuresAndForgetRemovedSteps) {
   QCoro::waitFor(purgers.runAll());
   EXPECT_EQ(log, (QStringList{"a", "c"}));
   EXPECT_EQ(purgers.size(), 2);
+}
+
+namespace {
+QCoro::Task<ChatLimits> noLimits() {
+  throw core::ApiFailure::unreachableOnly();
+  co_return ChatLimits{};
+}
+}  // namespace
+
+TEST(ChatMediaLimitsEntry, DefaultsWhileLoadingAndAFreshReadAfterInvalidation) {
+  int controlsAsked = 0;
+  platform::Promise<ChatControls> controls;
+  ChatLimitsSource source{[] { return noLimits(); },
+                          [&] {
+                            ++controlsAsked;
+                            return controls.task();
+                          }};
+  platform::ProviderContainer c({chatLimitsSourceProvider.overrideWithValue(source)});
+  EXPECT_EQ(readChatLimits(c), ChatMediaLimits{});  // loading
+  ChatControls answer;
+  answer.maxVideoMb = 250;
+  controls.resolve(answer);
+  EXPECT_EQ(readChatLimits(c).maxVideoMb, 250);
+  EXPECT_EQ(controlsAsked, 1);
+  readChatLimits(c);
+  EXPECT_EQ(controlsAsked, 1);  // kept
+  c.invalidate(chatMediaLimitsProvider);
+  readChatLimits(c);
+  EXPECT_EQ(controlsAsked, 2);
 }
