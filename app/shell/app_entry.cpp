@@ -1,5 +1,6 @@
 #include "app/shell/app_entry.h"
 
+#include <malloc.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
@@ -155,6 +156,10 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // Real start-up time for the trace lines bench/startup reads; no rule is timed by it.
   QElapsedTimer since;
   since.start();
+  // The scene graph sizes its image atlas by the window (2048×1024 here), and a software
+  // renderer holds all of it from the first icon on; the app's images are small.
+  for (const char* var : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
+    if (!qEnvironmentVariableIsSet(var)) qputenv(var, "512");
   // 1. Version and flavour, user name, the launch link.
   const QString version = QString::fromLatin1(TARN_APP_VERSION);
   QCoreApplication::setApplicationVersion(version);
@@ -218,6 +223,15 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   platform::detach(loadCrashOptIn(runGuard, &shell->secureStore(), shell->keepAlive()),
                    QStringLiteral("[crash] opt-in"));
   platform::detach(shell->start(), QStringLiteral("[shell] start-up"));
+
+  // Start-up and each change of screen leave freed memory in the allocator's arenas (the render
+  // and painting threads have their own); hand it back once the app has been quiet for a while.
+  auto* trim = new QTimer(&engine);
+  trim->setSingleShot(true);
+  trim->setInterval(4000);
+  QObject::connect(trim, &QTimer::timeout, trim, [] { malloc_trim(0); });
+  QObject::connect(&shell->router(), &platform::Router::locationChanged, trim, qOverload<>(&QTimer::start));
+  trim->start();
 
   // 8. The root view.
   prepareEngine(engine);
