@@ -40,9 +40,11 @@ const platform::Provider<ChatLimitsSource> chatLimitsSourceProvider(
                               [api] { return fetch<ChatControls>(api, QStringLiteral("chat/controls")); }};
     });
 
-const platform::FutureProvider<ChatMediaLimits> chatMediaLimitsProvider(
-    QStringLiteral("chatMediaLimitsProvider"),
-    [](platform::Ref& ref) { return resolveWith(ref.watch(chatLimitsSourceProvider)); });
+const platform::FutureProvider<ChatMediaLimits> chatMediaLimitsProvider(QStringLiteral("chatMediaLimitsProvider"),
+                                                                        [](platform::Ref& ref) {
+                                                                          return resolveWith(
+                                                                              ref.watch(chatLimitsSourceProvider));
+                                                                        });
 
 ChatMediaLimits readChatLimits(platform::ProviderContainer& container) {
   return container.read(chatMediaLimitsProvider).valueOr(ChatMediaLimits{});

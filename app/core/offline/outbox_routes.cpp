@@ -12,10 +12,6 @@ namespace {
 const QString kBytesExtra = QStringLiteral("velk.outbox.bytes");
 
 bool isText(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).isString(); }
-bool isSet(const QJsonObject& o, const char* key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return !v.isUndefined() && !v.isNull();
-}
 
 std::optional<QJsonObject> bodyObject(const platform::RequestOptions& r) {
   const std::optional<QJsonValue> b = requestJsonBody(r);
