@@ -29,6 +29,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/http/interceptor.h"
 #include "app/platform/router/router.h"
+#include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/home_shell.h"
@@ -455,21 +456,15 @@ void AppShell::refreshAccounts() {
   accounts_->setItems(std::move(rows));
 }
 
-QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
+HomeShellState* AppShell::newHomeShellState() {
   auto load = [core = core_, store = store_] { return readValue(core, store, QString::fromLatin1(kLastShellTabKey)); };
   auto save = [core = core_, store = store_](const QString& value) {
     platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
                      QStringLiteral("[shell] saving the last tab"));
   };
-  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance(), this);
+  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance());
   state->followActions(*actions_);
-  QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-  platform::detach(state->start(homeTabRequestFromQuery(tab, filter)), QStringLiteral("[shell] home shell start"));
   return state;
-}
-
-void AppShell::releaseHomeShell(QObject* state) {
-  if (auto* s = qobject_cast<HomeShellState*>(state); s && s->parent() == this) s->deleteLater();
 }
 
 void AppShell::requestTab(const QString& tab, const QString& filter) {
@@ -739,3 +734,10 @@ void AppShell::endPermissionOnboarding() {
 }
 
 }  // namespace tarn::shell
+
+// The home screen's state object, for ScreenStateHost "HomeShell" (none without a shell: a
+// plain state with the kept values).
+TARN_SCREEN_STATE(HomeShell) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->newHomeShellState() : nullptr;
+}

@@ -169,9 +169,8 @@ class AppShell : public QObject {
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
-  // A new state object for the home shell page, released with releaseHomeShell.
-  Q_INVOKABLE QObject* newHomeShell(const QString& tab, const QString& filter);
-  Q_INVOKABLE void releaseHomeShell(QObject* state);
+  // A new, unstarted state object for the home screen (ScreenStateHost "HomeShell").
+  HomeShellState* newHomeShellState();
   // A new state object for the diagnostics page (owned by the page that asked).
   Q_INVOKABLE QObject* newDiagnostics();
   // A new state object for the permissions page (owned by the page that asked).
