@@ -152,6 +152,12 @@ void ScreenState::own(ScreenResource kind, const QString& name, Subscription sub
   own(kind, name, [holder] { holder->cancel(); });
 }
 
+void ScreenState::observeLifecycle(const QString& name, std::function<void(AppLifecycle)> hook, AppLifecycleHub* hub) {
+  if (phase_ == ScreenPhase::ended) return;
+  AppLifecycleHub& h = hub ? *hub : AppLifecycleHub::instance();
+  own(ScreenResource::observer, name, h.observe(std::move(hook)));
+}
+
 TimerService& ScreenState::timers() const {
   if (timers_) return *timers_;
   if (gTestTimers) return *gTestTimers;

@@ -22,6 +22,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/subscription.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
@@ -94,6 +95,9 @@ class ScreenState : public ViewModel {
   // Ownership. Every release runs once, at end (a subscription may end earlier by itself).
   void own(ScreenResource kind, const QString& name, std::function<void()> release);
   void own(ScreenResource kind, const QString& name, Subscription subscription);
+
+  // Registers a lifecycle observer (the app's hub unless given), removed at the end.
+  void observeLifecycle(const QString& name, std::function<void(AppLifecycle)> hook, AppLifecycleHub* hub = nullptr);
 
   // Timer slots: arming replaces (cancels) what the slot held.
   void armOnce(const QString& slot, Millis delay, std::function<void()> fire);

@@ -2,8 +2,10 @@
 // arrive after the end, the kept-state tables and the bottom-bar registry.
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/async_load.h"
 #include "app/platform/screens/bottom_bar_registry.h"
+#include "app/platform/screens/clipboard_check.h"
 #include "app/platform/screens/kept_state.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/platform/screens/screen_states.h"
@@ -327,4 +329,59 @@ TEST(BottomBars, WithoutAHookTheNextTurnOfTheLoopNotifies) {
   tarn::test::waitUntil([&] { return changed.count() > 0; });
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(r.size(), 0);
+}
+
+TEST_F(ScreenBase, LifecycleObserversEndWithTheScreen) {
+  AppLifecycleHub hub;
+  QStringList log;
+  RecordingScreen s(log);
+  s.start();
+  std::vector<AppLifecycle> seen;
+  s.observeLifecycle(QStringLiteral("lifecycle"), [&](AppLifecycle l) { seen.push_back(l); }, &hub);
+  hub.post(AppLifecycle::hidden);
+  hub.post(AppLifecycle::hidden);  // the same state is told once
+  hub.post(AppLifecycle::resumed);
+  EXPECT_EQ(seen, (std::vector<AppLifecycle>{AppLifecycle::hidden, AppLifecycle::resumed}));
+  s.end();
+  hub.post(AppLifecycle::paused);
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(lifecycleOf(Qt::ApplicationInactive), AppLifecycle::hidden);
+  EXPECT_EQ(lifecycleOf(Qt::ApplicationSuspended), AppLifecycle::paused);
+}
+
+TEST_F(ScreenBase, ClipboardIsAskedAtStartAndOnEachReturn) {
+  AppLifecycleHub hub;
+  QStringList log;
+  RecordingScreen s(log);
+  s.start();
+  std::vector<Promise<bool>> answers(4);
+  int asked = 0;
+  ClipboardTextCheck check(s, [&]() -> QCoro::Task<bool> { return answers[asked++].task(); }, &hub);
+  QSignalSpy changed(&check, &ClipboardTextCheck::changed);
+  EXPECT_EQ(asked, 1);
+  answers[0].resolve(true);
+  EXPECT_TRUE(check.hasText());
+  EXPECT_EQ(changed.count(), 1);
+
+  hub.post(AppLifecycle::hidden);  // leaving asks nothing
+  EXPECT_EQ(asked, 1);
+  hub.post(AppLifecycle::resumed);
+  EXPECT_EQ(asked, 2);
+  answers[1].resolve(true);  // the same answer: nothing to redraw
+  EXPECT_EQ(changed.count(), 1);
+
+  hub.post(AppLifecycle::hidden);
+  hub.post(AppLifecycle::resumed);
+  answers[2].reject(std::make_exception_ptr(std::runtime_error("no clipboard")));
+  EXPECT_FALSE(check.hasText());  // a failing question counts as no text
+  EXPECT_EQ(changed.count(), 2);
+
+  hub.post(AppLifecycle::hidden);
+  hub.post(AppLifecycle::resumed);
+  s.end();
+  answers[3].resolve(true);  // after the end: dropped
+  EXPECT_FALSE(check.hasText());
+  hub.post(AppLifecycle::hidden);
+  hub.post(AppLifecycle::resumed);
+  EXPECT_EQ(asked, 4);
 }
