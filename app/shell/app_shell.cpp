@@ -525,6 +525,16 @@ void AppShell::switchAccount(const QString& accountId) {
   runBusy(auth_->switchAccount(accountId), "[auth] account switch");
 }
 
+void AppShell::removeAccount(const QString& accountId) {
+  if (busy_ || !services_->accountList().find(accountId)) return;
+  runBusy(auth_->removeAccount(accountId), "[auth] account removal");
+}
+
+void AppShell::signOutAllAccounts() {
+  if (busy_) return;
+  runBusy(auth_->signOutAll(), "[auth] sign-out of all accounts");
+}
+
 void AppShell::addAccount() {
   if (busy_) return;
   runBusy(

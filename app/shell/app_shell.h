@@ -191,6 +191,9 @@ class AppShell : public QObject {
   Q_INVOKABLE void switchAccount(const QString& accountId);
   Q_INVOKABLE void addAccount();
   Q_INVOKABLE void cancelAddAccount();
+  // Removes a saved account (the active one too: it is signed out, keeping the others).
+  Q_INVOKABLE void removeAccount(const QString& accountId);
+  Q_INVOKABLE void signOutAllAccounts();
   Q_INVOKABLE bool go(const QString& location);
   Q_INVOKABLE bool push(const QString& location);
   // Opens a web address in the browser, or a link of the app's own schemes; anything else is

@@ -115,6 +115,11 @@ Item {
                     enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
                     onTriggered: Shell.addAccount()
                 }
+                OverflowItem {
+                    objectName: "shell-overflow-accounts"
+                    text: strip.t("app.accounts.title")
+                    onTriggered: Shell.push("/settings/accounts")
+                }
                 // One removal per saved account other than the active one (inserted here).
                 Instantiator {
                     model: Shell.accounts

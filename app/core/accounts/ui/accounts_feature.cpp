@@ -1,0 +1,55 @@
+// The account screens' places: the accounts page (the accounts section, sign-out of all
+// accounts and the other accounts' calls) and one settings page per account, both reached
+// from the shell's account menu; their state objects read the run's shell.
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/ui/accounts_screen_state.h"
+#include "app/platform/screens/screen_states.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/registry/feature_registry.h"
+
+namespace {
+
+tarn::platform::ScreenState* makeAccountsState() {
+  using tarn::core::AccountsScreenState;
+  auto* shell = tarn::shell::AppShell::instance();
+  if (!shell) return new AccountsScreenState({});
+  AccountsScreenState::Deps deps;
+  QPointer<tarn::shell::AppShell> guard(shell);
+  deps.accounts = [guard] { return guard ? guard->accountServices().accountList() : tarn::core::AccountList(); };
+  deps.activeId = [guard]() -> std::optional<QString> {
+    return guard ? guard->accountServices().activeAccountId() : std::nullopt;
+  };
+  deps.text = [guard](const QString& key, const QVariantMap& args) { return guard ? guard->text(key, 0, args) : key; };
+  deps.calls = tarn::core::accountCallsSource();
+  deps.startAddAccount = [guard] {
+    if (guard) guard->addAccount();
+  };
+  deps.switchAccount = [guard](const QString& id) {
+    if (guard) guard->switchAccount(id);
+  };
+  deps.removeAccount = [guard](const QString& id) {
+    if (guard) guard->removeAccount(id);
+  };
+  deps.signOutAll = [guard] {
+    if (guard) guard->signOutAllAccounts();
+  };
+  auto* state = new AccountsScreenState(std::move(deps));
+  QObject::connect(shell, &tarn::shell::AppShell::accountsChanged, state, &AccountsScreenState::refresh);
+  QObject::connect(shell, &tarn::shell::AppShell::authChanged, state, &AccountsScreenState::refresh);
+  QObject::connect(shell, &tarn::shell::AppShell::textsChanged, state, &AccountsScreenState::refresh);
+  return state;
+}
+
+}  // namespace
+
+TARN_SCREEN_STATE(AccountsSection) { return makeAccountsState(); }
+
+TARN_FEATURE(accounts) {
+  r.addRoute({QStringLiteral("/settings/accounts"), QStringLiteral("qrc:/Tarn/AccountsPage.qml"), false});
+  r.addRoute({QStringLiteral("/settings/accounts/:id"), QStringLiteral("qrc:/Tarn/AccountSettingsPage.qml"), false});
+  // The account's forwarding and blocklist pages belong to the settings; until they exist
+  // these places show the placeholder page.
+  r.reserveRoute(QStringLiteral("/settings/forwarding"));
+  r.reserveRoute(QStringLiteral("/settings/blocklist"));
+  r.addSetting({QStringLiteral("accounts"), QStringLiteral("app.accounts.title"), QStringLiteral("/settings/accounts"), 10});
+}
