@@ -121,8 +121,8 @@ TEST(AccountsSection, RowsDefaultMarkAndTheAddRowLimit) {
   f.accounts(7);
   auto& s = f.make();
   ASSERT_EQ(s.rows().rowCount(), 7);
-  EXPECT_EQ(role(s.rows(), 0, "subtitle"), "Ext. 201 · pbx1.example.com · app.phone.status.provisioning · app.accounts.default");
-  EXPECT_EQ(role(s.rows(), 1, "subtitle"), "Ext. 202 · pbx2.example.com · app.accounts.standby");
+  EXPECT_EQ(role(s.rows(), 0, "rowSubtitle"), "Ext. 201 · pbx1.example.com · app.phone.status.provisioning · app.accounts.default");
+  EXPECT_EQ(role(s.rows(), 1, "rowSubtitle"), "Ext. 202 · pbx2.example.com · app.accounts.standby");
   EXPECT_TRUE(s.addEnabled());
   EXPECT_EQ(s.addSubtitle(), "app.accounts.add_hint");
   f.calls.busy = true;
@@ -138,7 +138,7 @@ TEST(AccountsSection, RowsDefaultMarkAndTheAddRowLimit) {
 
   f.accounts(1);  // one account: no default mark
   s.refresh();
-  EXPECT_EQ(role(s.rows(), 0, "subtitle"), "Ext. 201 · pbx1.example.com · app.phone.status.provisioning");
+  EXPECT_EQ(role(s.rows(), 0, "rowSubtitle"), "Ext. 201 · pbx1.example.com · app.phone.status.provisioning");
   s.addAccount();
   EXPECT_EQ(f.ops, QStringList{"add"});
 }
@@ -164,7 +164,7 @@ TEST(AccountsSection, SelectorBannerAndIncomingLineWithOneAndTwoAccounts) {
   EXPECT_EQ(s.incomingLine({}), "app.accounts.incoming_for name=user1");
   EXPECT_EQ(s.incomingLine("a2"), "app.accounts.incoming_for name=user2");
   EXPECT_EQ(s.incomingLine("gone"), "");
-  EXPECT_EQ(role(s.rows(), 1, "unread"), "3");
+  EXPECT_EQ(role(s.rows(), 1, "unreadCount"), "3");
 
   f.active.reset();  // none active: the first account is the current one, no banner
   s.refresh();
@@ -240,10 +240,10 @@ TEST(OtherAccountsCalls, AtMostFiveRowsNamedByTheirAccount) {
                                                                                      : StandbyCallRecord::Kind::incoming};
   auto& s = f.make();
   ASSERT_EQ(s.otherCalls().rowCount(), 5);
-  EXPECT_EQ(role(s.otherCalls(), 0, "title"), "+15550000");  // no name: the number
-  EXPECT_EQ(role(s.otherCalls(), 0, "subtitle"), "app.accounts.via name=user2");
-  EXPECT_EQ(role(s.otherCalls(), 1, "subtitle"), "app.accounts.via name=a9");  // no longer saved
-  EXPECT_EQ(role(s.otherCalls(), 2, "kind"), "missed");
+  EXPECT_EQ(role(s.otherCalls(), 0, "callTitle"), "+15550000");  // no name: the number
+  EXPECT_EQ(role(s.otherCalls(), 0, "callSubtitle"), "app.accounts.via name=user2");
+  EXPECT_EQ(role(s.otherCalls(), 1, "callSubtitle"), "app.accounts.via name=a9");  // no longer saved
+  EXPECT_EQ(role(s.otherCalls(), 2, "callKind"), "missed");
   EXPECT_EQ(role(s.otherCalls(), 4, "rowKey"), "other-call-4");
   s.callBack(3);
   s.callBack(7);  // not shown

@@ -42,19 +42,26 @@ B.Popup {
                     id: pickRows
                     model: sheet.accounts ? sheet.accounts.rows : null
                     delegate: TarnListTile {
+                        id: pickRow
                         required property string accountId
-                        required property string label
+                        required property string accountName
                         required property string pickSubtitle
-                        required property bool current
-                        required property int unread
+                        required property bool isCurrent
+                        required property int unreadCount
                         objectName: "account-pick-" + accountId
                         width: list.width
-                        title: label
+                        title: accountName
                         subtitle: pickSubtitle
                         tappable: true
-                        leading: Component { TarnIcon { code: current ? TarnIcons.check : TarnIcons.person; size: 20; color: current ? TarnTokens.accent : TarnTokens.textSecondary } }
+                        leading: Component {
+                            TarnIcon {
+                                code: pickRow.isCurrent ? TarnIcons.check : TarnIcons.person
+                                size: 20
+                                color: pickRow.isCurrent ? TarnTokens.accent : TarnTokens.textSecondary
+                            }
+                        }
                         trailing: Component {
-                            TarnBadge { objectName: "account-unread-" + accountId; visible: unread >= 1; count: unread }
+                            TarnBadge { objectName: "account-unread-" + pickRow.accountId; visible: pickRow.unreadCount >= 1; count: pickRow.unreadCount }
                         }
                         onTapped: {
                             sheet.close()

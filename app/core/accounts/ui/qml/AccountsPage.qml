@@ -29,18 +29,23 @@ SimplePage {
         Repeater {
             model: page.accounts ? page.accounts.rows : null
             delegate: TarnListTile {
+                id: accountRow
                 required property string accountId
-                required property string label
-                required property string subtitle
-                required property bool active
+                required property string accountName
+                required property string rowSubtitle
+                required property bool isActive
                 objectName: "account-row-" + accountId
                 width: parent ? parent.width : 0
-                title: label
-                subtitle: subtitle
+                title: accountName
+                subtitle: rowSubtitle
                 chevron: true
                 tappable: true
                 leading: Component {
-                    TarnIcon { code: active ? TarnIcons.check : TarnIcons.person; size: 20; color: active ? TarnTokens.accent : TarnTokens.textSecondary }
+                    TarnIcon {
+                        code: accountRow.isActive ? TarnIcons.check : TarnIcons.person
+                        size: 20
+                        color: accountRow.isActive ? TarnTokens.accent : TarnTokens.textSecondary
+                    }
                 }
                 onTapped: Shell.push("/settings/accounts/" + accountId)
             }

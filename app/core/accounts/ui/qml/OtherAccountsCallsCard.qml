@@ -14,22 +14,25 @@ AccountRowsCard {
         id: calls
         model: card.accounts ? card.accounts.otherCalls : null
         delegate: TarnListTile {
+            id: callRow
             required property string rowKey
-            required property int index
-            required property string kind
-            required property string title
-            required property string subtitle
+            required property int callIndex
+            required property string callKind
+            required property string callTitle
+            required property string callSubtitle
             objectName: rowKey
             width: card.width
+            title: callTitle
+            subtitle: callSubtitle
             leading: Component {
-                TarnIcon { code: TarnIcons.phone; size: 18; color: kind === "missed" ? TarnTokens.danger : TarnTokens.textSecondary }
+                TarnIcon { code: TarnIcons.phone; size: 18; color: callRow.callKind === "missed" ? TarnTokens.danger : TarnTokens.textSecondary }
             }
             trailing: Component {
                 TarnIconButton {
-                    objectName: "other-call-back-" + index
+                    objectName: "other-call-back-" + callRow.callIndex
                     icon: TarnIcons.phone
                     tooltip: Shell.text("app.accounts.call_back", card.rev)
-                    onClicked: card.accounts.callBack(index)
+                    onClicked: card.accounts.callBack(callRow.callIndex)
                 }
             }
         }
