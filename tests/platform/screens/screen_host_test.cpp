@@ -1,6 +1,8 @@
 // The screen base seen from QML: a screen declares its state with ScreenStateHost (started
 // before the first frame, changed with the previous configuration, ended when the screen
 // leaves), and bottom bars report themselves to the registry after the frame.
+#include "app/platform/async/promise.h"
+#include "app/platform/screens/async_load.h"
 #include "app/platform/screens/bottom_bar_registry.h"
 #include "app/platform/screens/screen_host.h"
 #include "app/platform/screens/screen_state.h"
@@ -9,9 +11,11 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,14 @@ using namespace tarn::platform;
 namespace {
 
 QStringList gLog;
+
+QQuickItem* visibleItem(QQuickItem* root, const char* name) {
+  if (!root || !root->isVisible()) return nullptr;
+  if (root->objectName() == QLatin1String(name)) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* hit = visibleItem(child, name)) return hit;
+  return nullptr;
+}
 
 class HostTestState : public ScreenState {
  public:
@@ -147,4 +159,58 @@ Item {
   root = nullptr;
   EXPECT_EQ(registry.size(), 0);
   EXPECT_EQ(registry.topEdge(), std::nullopt);
+}
+
+TEST_F(ScreenHost, TheToastKeepsTwelvePixelsAboveTheTopmostBar) {
+  auto& registry = BottomBarRegistry::instance();
+  showAndWaitForFrame();
+  root = make(R"(
+Item {
+    width: 400; height: 800
+    BottomBarReporter { objectName: "rail"; y: 700; width: 400; height: 100 }
+    ToastView { objectName: "toast"; width: 400; height: 800; message: "Saved"; bottomInset: 20; duration: 60000 }
+})");
+  ASSERT_TRUE(root);
+  QQuickItem* toast = root->findChild<QQuickItem*>("toast");
+  ASSERT_TRUE(toast);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return toast->property("bottomOffset").toDouble() == 112; }))
+      << toast->property("bottomOffset").toDouble();
+  // The last bar leaves: 12 above the window's bottom padding.
+  const int before = registry.notifications();
+  delete root->findChild<QQuickItem*>("rail");
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return registry.notifications() > before; }));
+  EXPECT_EQ(toast->property("bottomOffset").toDouble(), 32);
+}
+
+TEST_F(ScreenHost, AsyncLoadViewShowsLoadingErrorWithRetryAndData) {
+  Promise<QVariant> first, second;
+  int calls = 0;
+  AsyncLoadState state([&]() -> QCoro::Task<QVariant> { return ++calls == 1 ? first.task() : second.task(); });
+  engine.rootContext()->setContextProperty("testLoad", &state);
+  showAndWaitForFrame();
+  root = make(R"(
+AsyncLoadView {
+    width: 400; height: 300
+    loadState: testLoad
+    errorMessage: "Could not load"
+    retryLabel: "Try again"
+    dataView: Component { Text { objectName: "loaded-text"; text: testLoad.value } }
+})");
+  ASSERT_TRUE(root);
+  auto shown = [&](const char* name) { return visibleItem(window->contentItem(), name) != nullptr; };
+  EXPECT_TRUE(state.isShown());
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return shown("async-load-loading"); }));
+  first.reject(std::make_exception_ptr(std::runtime_error("down")));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return shown("async-load-retry"); }));
+  QQuickItem* retry = visibleItem(window->contentItem(), "async-load-retry");
+  tarn::test::spin(std::chrono::milliseconds(50));
+  QTest::mouseClick(window.get(), Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return calls == 2; }));
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return shown("async-load-loading"); }));
+  second.resolve(QVariant(QStringLiteral("three rows")));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return shown("loaded-text"); }));
+  EXPECT_EQ(visibleItem(window->contentItem(), "loaded-text")->property("text").toString(), "three rows");
+  delete root;  // the view leaves: its state ends
+  root = nullptr;
+  EXPECT_EQ(state.phase(), ScreenPhase::ended);
 }
