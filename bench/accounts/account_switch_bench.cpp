@@ -87,8 +87,9 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QProcess server;
   server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(QStringLiteral(TARN_DEVSERVER_PATH), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                      QStringLiteral("--fixtures"), QStringLiteral(TARN_DEVSERVER_FIXTURES)});
+  server.start(QStringLiteral(TARN_DEVSERVER_PATH),
+               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
+                QStringLiteral(TARN_DEVSERVER_FIXTURES)});
   QString url;
   QByteArray out;
   waitFor(
@@ -137,8 +138,9 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < kSwitches; ++i) {
     const QString to = ids[i % 2];
     shell->switchAccount(to);
-    if (!waitFor([&] { return shell->accountServices().activeAccountId() == to && shell->signedIn() && !shell->busy(); },
-                 15000)) {
+    if (!waitFor(
+            [&] { return shell->accountServices().activeAccountId() == to && shell->signedIn() && !shell->busy(); },
+            15000)) {
       std::fprintf(stderr, "switch %d did not finish\n", i + 1);
       return 2;
     }

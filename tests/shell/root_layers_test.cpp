@@ -1,7 +1,7 @@
 // The root chain's layers that keep state of their own: the observer scope follows the app's
 // lifecycle until it ends; the call host's background flag changes only when it must.
-#include "app/platform/screens/app_lifecycle.h"
 #include "app/shell/root_layers.h"
+#include "app/platform/screens/app_lifecycle.h"
 
 #include <QtTest/QSignalSpy>
 

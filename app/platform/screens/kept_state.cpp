@@ -7,7 +7,8 @@ namespace tarn::platform {
 const std::vector<KeptStateTable>& keptStateTables() {
   static const std::vector<KeptStateTable> all = [] {
     std::vector<KeptStateTable> t;
-    for (auto area : {shellKeptTables, callsKeptTables, chatKeptTables, peopleKeptTables, centreKeptTables, adminKeptTables}) {
+    for (auto area :
+         {shellKeptTables, callsKeptTables, chatKeptTables, peopleKeptTables, centreKeptTables, adminKeptTables}) {
       auto part = area();
       t.insert(t.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }

@@ -10,8 +10,13 @@ std::vector<KeptStateTable> callsKeptTables() {
   const QString empty;
   const QVariantMap noSize{{"width", 0}, {"height", 0}, {"rotation", 0}};
   return {
-      {"DialPadScreen", KeptKind::screen, {firstUse("entry"), kept("contactNames", QVariantMap()), kept("clipboardHasText", false)}},
-      {"AddCallSheet", KeptKind::screen, {kept("source", "colleagues"), kept("search", empty), kept("query", empty), kept("text", empty), kept("found", QVariantMap())}},
+      {"DialPadScreen",
+       KeptKind::screen,
+       {firstUse("entry"), kept("contactNames", QVariantMap()), kept("clipboardHasText", false)}},
+      {"AddCallSheet",
+       KeptKind::screen,
+       {kept("source", "colleagues"), kept("search", empty), kept("query", empty), kept("text", empty),
+        kept("found", QVariantMap())}},
       {"CallControlsBar", KeptKind::control, {}},
       {"VideoToggleButton", KeptKind::control, {kept("changing", false)}},
       {"DtmfSheet", KeptKind::screen, {kept("digitsSent", empty)}},
@@ -24,7 +29,9 @@ std::vector<KeptStateTable> callsKeptTables() {
       {"CallProblemBanner", KeptKind::screen, {}},
       {"CallRejectPrompt", KeptKind::screen, {kept("text", empty), kept("textValid", false)}},
       {"CaptionsPanel", KeptKind::screen, {}},
-      {"CaptionsList", KeptKind::control, {kept("following", true), kept("unseenLines", false), kept("scrollOffset", 0.0)}},
+      {"CaptionsList",
+       KeptKind::control,
+       {kept("following", true), kept("unseenLines", false), kept("scrollOffset", 0.0)}},
       {"CaptionLanguageSheet", KeptKind::screen, {firstUse("choice")}},
       {"PulseDot", KeptKind::control, {firstUse("animation")}},
       {"PressableSurface", KeptKind::control, {kept("pressed", false)}},

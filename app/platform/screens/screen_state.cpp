@@ -116,7 +116,8 @@ void ScreenState::releaseKind(ScreenResource kind) {
       release();
     } catch (...) {
       // An end step never fails to its caller.
-      reportUnhandled(std::current_exception(), QStringLiteral("[screen] ") + screen_ + QStringLiteral(" end: ") + step);
+      reportUnhandled(std::current_exception(),
+                      QStringLiteral("[screen] ") + screen_ + QStringLiteral(" end: ") + step);
     }
     emit released(step);
   }
@@ -124,7 +125,8 @@ void ScreenState::releaseKind(ScreenResource kind) {
 
 QVariant ScreenState::kept(const QString& name) const {
   if (!kept_->contains(name))
-    throw std::logic_error("screen " + screen_.toStdString() + " read its value " + name.toStdString() + " before it was set");
+    throw std::logic_error("screen " + screen_.toStdString() + " read its value " + name.toStdString() +
+                           " before it was set");
   return kept_->value(name);
 }
 

@@ -13,7 +13,9 @@ QHash<QString, ScreenStateFactory>& factories() {
 }
 }  // namespace
 
-void registerScreenState(const QString& screen, ScreenStateFactory factory) { factories().insert(screen, std::move(factory)); }
+void registerScreenState(const QString& screen, ScreenStateFactory factory) {
+  factories().insert(screen, std::move(factory));
+}
 
 bool hasScreenStateFactory(const QString& screen) { return factories().contains(screen); }
 

@@ -38,8 +38,8 @@ struct ScreenStateRegistrar {
 
 }  // namespace tarn::platform
 
-#define TARN_SCREEN_STATE(screen)                                                                    \
-  static ::tarn::platform::ScreenState* tarnMakeScreenState_##screen();                              \
-  static const ::tarn::platform::ScreenStateRegistrar tarnScreenStateRegistrar_##screen(#screen,      \
-                                                                                        &tarnMakeScreenState_##screen); \
+#define TARN_SCREEN_STATE(screen)                                                        \
+  static ::tarn::platform::ScreenState* tarnMakeScreenState_##screen();                  \
+  static const ::tarn::platform::ScreenStateRegistrar tarnScreenStateRegistrar_##screen( \
+      #screen, &tarnMakeScreenState_##screen);                                           \
   static ::tarn::platform::ScreenState* tarnMakeScreenState_##screen()

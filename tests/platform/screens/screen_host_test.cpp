@@ -1,10 +1,10 @@
 // The screen base seen from QML: a screen declares its state with ScreenStateHost (started
 // before the first frame, changed with the previous configuration, ended when the screen
 // leaves), and bottom bars report themselves to the registry after the frame.
+#include "app/platform/screens/screen_host.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/screens/async_load.h"
 #include "app/platform/screens/bottom_bar_registry.h"
-#include "app/platform/screens/screen_host.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/shell/app_entry.h"
@@ -204,7 +204,8 @@ AsyncLoadView {
   ASSERT_TRUE(tarn::test::waitUntil([&] { return shown("async-load-retry"); }));
   QQuickItem* retry = visibleItem(window->contentItem(), "async-load-retry");
   tarn::test::spin(std::chrono::milliseconds(50));
-  QTest::mouseClick(window.get(), Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+  QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                    retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
   ASSERT_TRUE(tarn::test::waitUntil([&] { return calls == 2; }));
   EXPECT_TRUE(tarn::test::waitUntil([&] { return shown("async-load-loading"); }));
   second.resolve(QVariant(QStringLiteral("three rows")));

@@ -1,5 +1,6 @@
 // The screen base: its four moments, the release order at the end, timer slots, results that
 // arrive after the end, the kept-state tables and the bottom-bar registry.
+#include "app/platform/screens/screen_state.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/screens/app_lifecycle.h"
@@ -7,7 +8,6 @@
 #include "app/platform/screens/bottom_bar_registry.h"
 #include "app/platform/screens/clipboard_check.h"
 #include "app/platform/screens/kept_state.h"
-#include "app/platform/screens/screen_state.h"
 #include "app/platform/screens/screen_states.h"
 
 #include <QtCore/QSet>
@@ -108,8 +108,9 @@ TEST_F(ScreenBase, EndReleasesInTheFixedOrder) {
   s.end();  // once only
   EXPECT_EQ(log, (QStringList{"observer:lifecycle", "registryEntry:bottomBars", "subscription:events", "own:end",
                               "controller:textField", "controller:focus", "animation:driver"}));
-  EXPECT_EQ(steps, (QStringList{"observer:lifecycle", "registryEntry:bottomBars", "timer:dismiss", "subscription:events",
-                                "screenStep:end", "controller:textField", "controller:focus", "animation:driver"}));
+  EXPECT_EQ(steps,
+            (QStringList{"observer:lifecycle", "registryEntry:bottomBars", "timer:dismiss", "subscription:events",
+                         "screenStep:end", "controller:textField", "controller:focus", "animation:driver"}));
   clock.advance(10s);
   EXPECT_FALSE(log.contains("fired:dismiss"));
 }
@@ -162,9 +163,11 @@ TEST_F(ScreenBase, AResultAfterTheEndIsDropped) {
   Promise<int> reply;
   int applied = 0;
   int failures = 0;
-  s.applyWhileShown(reply.task(), [&](int v) { applied = v; }, [&](std::exception_ptr) { ++failures; });
+  s.applyWhileShown(
+      reply.task(), [&](int v) { applied = v; }, [&](std::exception_ptr) { ++failures; });
   Promise<int> failing;
-  s.applyWhileShown(failing.task(), [&](int v) { applied = v; }, [&](std::exception_ptr) { ++failures; });
+  s.applyWhileShown(
+      failing.task(), [&](int v) { applied = v; }, [&](std::exception_ptr) { ++failures; });
   s.end();
   reply.resolve(7);
   failing.reject(std::make_exception_ptr(std::runtime_error("late")));
@@ -355,7 +358,8 @@ TEST_F(ScreenBase, LifecycleObserversEndWithTheScreen) {
   RecordingScreen s(log);
   s.start();
   std::vector<AppLifecycle> seen;
-  s.observeLifecycle(QStringLiteral("lifecycle"), [&](AppLifecycle l) { seen.push_back(l); }, &hub);
+  s.observeLifecycle(
+      QStringLiteral("lifecycle"), [&](AppLifecycle l) { seen.push_back(l); }, &hub);
   hub.post(AppLifecycle::hidden);
   hub.post(AppLifecycle::hidden);  // the same state is told once
   hub.post(AppLifecycle::resumed);
@@ -374,7 +378,8 @@ TEST_F(ScreenBase, ClipboardIsAskedAtStartAndOnEachReturn) {
   s.start();
   std::vector<Promise<bool>> answers(4);
   int asked = 0;
-  ClipboardTextCheck check(s, [&]() -> QCoro::Task<bool> { return answers[asked++].task(); }, &hub);
+  ClipboardTextCheck check(
+      s, [&]() -> QCoro::Task<bool> { return answers[asked++].task(); }, &hub);
   QSignalSpy changed(&check, &ClipboardTextCheck::changed);
   EXPECT_EQ(asked, 1);
   answers[0].resolve(true);

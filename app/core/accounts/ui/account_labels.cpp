@@ -43,7 +43,8 @@ QString accountSubtitle(const SavedAccount& account, const TextLookup& text) {
   return parts.join(QStringLiteral(" · "));
 }
 
-QString phoneLineStatusKey(const SavedAccount& account, const std::optional<QString>& activeId, const PhoneLines& lines) {
+QString phoneLineStatusKey(const SavedAccount& account, const std::optional<QString>& activeId,
+                           const PhoneLines& lines) {
   if (activeId && *activeId == account.id) {
     if (!lines.phoneReady) return QStringLiteral("app.phone.status.provisioning");
     return registrationKey(lines.activeLine);

@@ -32,6 +32,7 @@ struct PhoneLines {
 };
 
 // The text key of the account's line status.
-QString phoneLineStatusKey(const SavedAccount& account, const std::optional<QString>& activeId, const PhoneLines& lines);
+QString phoneLineStatusKey(const SavedAccount& account, const std::optional<QString>& activeId,
+                           const PhoneLines& lines);
 
 }  // namespace tarn::core

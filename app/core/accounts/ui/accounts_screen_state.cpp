@@ -36,13 +36,12 @@ AccountsScreenState::AccountsScreenState(Deps deps, QObject* parent)
                                        platform::listRole("isCurrent", &AccountScreenRow::current),
                                        platform::listRole("unreadCount", &AccountScreenRow::unread)},
                                       this)),
-      otherCalls_(new OtherCallRowModel([](const OtherCallRow& r) { return r.key; },
-                                        {platform::listRole("rowKey", &OtherCallRow::key),
-                                         platform::listRole("callIndex", &OtherCallRow::index),
-                                         platform::listRole("callKind", &OtherCallRow::kind),
-                                         platform::listRole("callTitle", &OtherCallRow::title),
-                                         platform::listRole("callSubtitle", &OtherCallRow::subtitle)},
-                                        this)) {
+      otherCalls_(new OtherCallRowModel(
+          [](const OtherCallRow& r) { return r.key; },
+          {platform::listRole("rowKey", &OtherCallRow::key), platform::listRole("callIndex", &OtherCallRow::index),
+           platform::listRole("callKind", &OtherCallRow::kind), platform::listRole("callTitle", &OtherCallRow::title),
+           platform::listRole("callSubtitle", &OtherCallRow::subtitle)},
+          this)) {
   refresh();
 }
 
@@ -81,7 +80,8 @@ void AccountsScreenState::refresh() {
     r.active = active_ && *active_ == a.id;
     r.current = cur && cur->id == a.id;
     r.unread = unread.value(a.id);
-    if (std::any_of(rows.cbegin(), rows.cend(), [&](const AccountScreenRow& x) { return x.accountId == a.id; })) continue;
+    if (std::any_of(rows.cbegin(), rows.cend(), [&](const AccountScreenRow& x) { return x.accountId == a.id; }))
+      continue;
     rows << r;
   }
   rows_->setItems(std::move(rows));
@@ -91,7 +91,8 @@ void AccountsScreenState::refresh() {
     const StandbyCallRecord& c = standby_[i];
     const auto account = list_.find(c.accountId);
     const QString via = account ? accountLabel(*account, lookup) : c.accountId;
-    calls << OtherCallRow{QStringLiteral("other-call-%1").arg(i), i, kindName(c.kind), c.name.isEmpty() ? c.number : c.name,
+    calls << OtherCallRow{QStringLiteral("other-call-%1").arg(i), i, kindName(c.kind),
+                          c.name.isEmpty() ? c.number : c.name,
                           t(QStringLiteral("app.accounts.via"), {{QStringLiteral("name"), via}})};
   }
   otherCalls_->setItems(std::move(calls));
@@ -142,7 +143,8 @@ QString AccountsScreenState::selectorAccessibleName() const {
   const QString sub = selectorSubtitle();
   QString label = t(QStringLiteral("app.accounts.calling_from"),
                     {{QStringLiteral("name"), sub.isEmpty() ? name : name + QStringLiteral(", ") + sub}});
-  if (const int n = unreadTotal(); n > 0) label += QStringLiteral(". ") + t(QStringLiteral("app.accounts.unread"), {{QStringLiteral("count"), n}});
+  if (const int n = unreadTotal(); n > 0)
+    label += QStringLiteral(". ") + t(QStringLiteral("app.accounts.unread"), {{QStringLiteral("count"), n}});
   return label;
 }
 
@@ -155,8 +157,9 @@ int AccountsScreenState::unreadTotal() const {
 QString AccountsScreenState::scopeBanner() const {
   const auto a = list_.find(active_);
   if (list_.accounts.size() < 2 || !a) return QString();
-  return t(QStringLiteral("app.accounts.showing"),
-           {{QStringLiteral("name"), accountLabel(*a, [this](const QString& k, const QVariantMap& v) { return t(k, v); })}});
+  return t(
+      QStringLiteral("app.accounts.showing"),
+      {{QStringLiteral("name"), accountLabel(*a, [this](const QString& k, const QVariantMap& v) { return t(k, v); })}});
 }
 
 bool AccountsScreenState::selectorShown(bool showWithOne) const {
@@ -168,8 +171,9 @@ QString AccountsScreenState::incomingLine(const QString& accountId) const {
   if (list_.accounts.size() < 2) return QString();
   const auto a = accountId.isEmpty() ? list_.find(active_) : list_.find(accountId);
   if (!a) return QString();
-  return t(QStringLiteral("app.accounts.incoming_for"),
-           {{QStringLiteral("name"), accountLabel(*a, [this](const QString& k, const QVariantMap& v) { return t(k, v); })}});
+  return t(
+      QStringLiteral("app.accounts.incoming_for"),
+      {{QStringLiteral("name"), accountLabel(*a, [this](const QString& k, const QVariantMap& v) { return t(k, v); })}});
 }
 
 QVariantMap AccountsScreenState::page(const QString& accountId) const {
@@ -189,7 +193,8 @@ QVariantMap AccountsScreenState::page(const QString& accountId) const {
       {QStringLiteral("makeDefaultEnabled"), !busy},
       {QStringLiteral("removeEnabled"), !busy},
       {QStringLiteral("showVoicemail"), active},
-      {QStringLiteral("removeTitle"), t(QStringLiteral("app.accounts.remove_title"), {{QStringLiteral("name"), label}})},
+      {QStringLiteral("removeTitle"),
+       t(QStringLiteral("app.accounts.remove_title"), {{QStringLiteral("name"), label}})},
   };
 }
 

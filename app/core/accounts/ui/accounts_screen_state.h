@@ -126,7 +126,7 @@ class AccountsScreenState : public platform::ScreenState {
   AccountList list_;
   std::optional<QString> active_;
   QList<StandbyCallRecord> standby_;
-  AccountScreenRowModel* rows_ = nullptr;   // a child
+  AccountScreenRowModel* rows_ = nullptr;    // a child
   OtherCallRowModel* otherCalls_ = nullptr;  // a child
 };
 

@@ -62,7 +62,8 @@ void addPushIssue(IssuesByCheck& issues, types::ReadinessIssue issue) {
 
 namespace {
 ReadinessApiFailure fromAuth(const auth::AuthException& e) {
-  return {e.kind == types::AuthFailureKind::unreachable ? ReadinessApiError::unreachable : ReadinessApiError::noSession, {}};
+  return {e.kind == types::AuthFailureKind::unreachable ? ReadinessApiError::unreachable : ReadinessApiError::noSession,
+          {}};
 }
 }  // namespace
 

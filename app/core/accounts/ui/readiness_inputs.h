@@ -17,7 +17,7 @@ namespace tarn::core {
 
 struct PushReadinessInputs {
   types::ReadinessPlatform platform = types::ReadinessPlatform::desktop;
-  std::optional<bool> networkUp;      // none before the first network probe
+  std::optional<bool> networkUp;       // none before the first network probe
   std::optional<bool> lineRegistered;  // none when the line is not checked
   bool lineConnecting = false;
   types::ServerReach serverReach = types::ServerReach::unknown;

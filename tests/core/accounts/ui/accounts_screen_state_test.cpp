@@ -1,7 +1,7 @@
 // The account screens' state: labels, the section's rows and add row, the selector, the
 // settings page's rows, the banner and the incoming line, and the other accounts' calls.
-#include "app/core/accounts/ui/account_labels.h"
 #include "app/core/accounts/ui/accounts_screen_state.h"
+#include "app/core/accounts/ui/account_labels.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -121,7 +121,8 @@ TEST(AccountsSection, RowsDefaultMarkAndTheAddRowLimit) {
   f.accounts(7);
   auto& s = f.make();
   ASSERT_EQ(s.rows().rowCount(), 7);
-  EXPECT_EQ(role(s.rows(), 0, "rowSubtitle"), "Ext. 201 · pbx1.example.com · app.phone.status.provisioning · app.accounts.default");
+  EXPECT_EQ(role(s.rows(), 0, "rowSubtitle"),
+            "Ext. 201 · pbx1.example.com · app.phone.status.provisioning · app.accounts.default");
   EXPECT_EQ(role(s.rows(), 1, "rowSubtitle"), "Ext. 202 · pbx2.example.com · app.accounts.standby");
   EXPECT_TRUE(s.addEnabled());
   EXPECT_EQ(s.addSubtitle(), "app.accounts.add_hint");
@@ -198,11 +199,10 @@ TEST(AccountSettingsPage, RowsByActiveAndDefault) {
     bool showVoicemail;
   };
   const Case cases[] = {
-      {"a1", "a1", "a1", 2, false, true},  // active and default
-      {"a1", "a1", "a2", 2, true, true},   // active, not default
-      {"a2", "a1", "a2", 2, true, false},  // default, not active
-      {"a2", "a1", "a1", 2, true, false},
-      {"a1", "a1", "a1", 1, false, true},  // one account
+      {"a1", "a1", "a1", 2, false, true},                                      // active and default
+      {"a1", "a1", "a2", 2, true, true},                                       // active, not default
+      {"a2", "a1", "a2", 2, true, false},                                      // default, not active
+      {"a2", "a1", "a1", 2, true, false}, {"a1", "a1", "a1", 1, false, true},  // one account
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -236,8 +236,8 @@ TEST(OtherAccountsCalls, AtMostFiveRowsNamedByTheirAccount) {
   f.accounts(2);
   for (int i = 0; i < 20; ++i)
     f.calls.standby << StandbyCallRecord{i == 1 ? "a9" : "a2", i == 0 ? "" : QStringLiteral("Caller %1").arg(i),
-                                         QStringLiteral("+1555000%1").arg(i), i == 2 ? StandbyCallRecord::Kind::missed
-                                                                                     : StandbyCallRecord::Kind::incoming};
+                                         QStringLiteral("+1555000%1").arg(i),
+                                         i == 2 ? StandbyCallRecord::Kind::missed : StandbyCallRecord::Kind::incoming};
   auto& s = f.make();
   ASSERT_EQ(s.otherCalls().rowCount(), 5);
   EXPECT_EQ(role(s.otherCalls(), 0, "callTitle"), "+15550000");  // no name: the number

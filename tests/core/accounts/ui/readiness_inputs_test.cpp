@@ -1,7 +1,7 @@
 // The push-readiness inputs: which checks cannot be judged yet, the test call's verdicts, the
 // pbx-push issue list, and how the relay's failures read.
-#include "app/auth/auth_exception.h"
 #include "app/core/accounts/ui/readiness_inputs.h"
+#include "app/auth/auth_exception.h"
 #include "app/platform/http/http_types.h"
 
 #include <QtCore/QJsonObject>
@@ -18,8 +18,8 @@ std::exception_ptr reply(int status, tarn::platform::Headers headers = {}, QJson
   r.statusCode = status;
   r.headers = std::move(headers);
   r.data = body;
-  return std::make_exception_ptr(
-      tarn::platform::HttpException(tarn::platform::HttpFailureKind::badResponse, {}, std::move(r), QStringLiteral("bad")));
+  return std::make_exception_ptr(tarn::platform::HttpException(tarn::platform::HttpFailureKind::badResponse, {},
+                                                               std::move(r), QStringLiteral("bad")));
 }
 
 }  // namespace
@@ -77,16 +77,23 @@ TEST(ReadinessInputs, RelayFailures) {
     ReadinessApiFailure expected;
   };
   const Case cases[] = {
-      {"sign-in unreachable", std::make_exception_ptr(AuthException(AuthFailureKind::unreachable)),
+      {"sign-in unreachable",
+       std::make_exception_ptr(AuthException(AuthFailureKind::unreachable)),
        {ReadinessApiError::unreachable, {}}},
-      {"sign-in ended", std::make_exception_ptr(AuthException(AuthFailureKind::sessionEnded)),
+      {"sign-in ended",
+       std::make_exception_ptr(AuthException(AuthFailureKind::sessionEnded)),
        {ReadinessApiError::noSession, {}}},
-      {"no reply", std::make_exception_ptr(tarn::platform::HttpException(tarn::platform::HttpFailureKind::connectionError, {})),
+      {"no reply",
+       std::make_exception_ptr(tarn::platform::HttpException(tarn::platform::HttpFailureKind::connectionError, {})),
        {ReadinessApiError::unreachable, {}}},
       {"429 with a wait", reply(429, {{"Retry-After", "30"}}), {ReadinessApiError::rateLimited, 30}},
-      {"429 with a date", reply(429, {{"retry-after", "Wed, 21 Oct 2015 07:28:00 GMT"}}), {ReadinessApiError::rateLimited, {}}},
+      {"429 with a date",
+       reply(429, {{"retry-after", "Wed, 21 Oct 2015 07:28:00 GMT"}}),
+       {ReadinessApiError::rateLimited, {}}},
       {"401", reply(401), {ReadinessApiError::noSession, {}}},
-      {"SIP session required", reply(409, {}, {{"code", "VELK-SIP-SESSION-REQUIRED"}}), {ReadinessApiError::noSession, {}}},
+      {"SIP session required",
+       reply(409, {}, {{"code", "VELK-SIP-SESSION-REQUIRED"}}),
+       {ReadinessApiError::noSession, {}}},
       {"403", reply(403), {ReadinessApiError::refused, {}}},
       {"404", reply(404), {ReadinessApiError::refused, {}}},
       {"422", reply(422), {ReadinessApiError::server, {}}},
