@@ -711,7 +711,7 @@ QObject* AppShell::newDiagnostics() {
   return new auth::DiagnosticsState(std::move(deps));
 }
 
-QObject* AppShell::newPermissions() {
+PermissionsPanelState* AppShell::newPermissionsState() {
   PermissionsPanelState::Deps deps;
   deps.probe = &desktopFacility;  // desktop_facilities.h
   deps.onboardingDue = onboardingDue_;
@@ -750,4 +750,9 @@ void AppShell::endPermissionOnboarding() {
 TARN_SCREEN_STATE(HomeShell) {
   auto* shell = tarn::shell::AppShell::instance();
   return shell ? shell->newHomeShellState() : nullptr;
+}
+
+TARN_SCREEN_STATE(PermissionsPanel) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->newPermissionsState() : nullptr;
 }

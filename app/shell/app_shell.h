@@ -53,6 +53,7 @@ class StepUpPrompter;
 namespace tarn::shell {
 
 class HomeShellState;
+class PermissionsPanelState;
 class HomeTabRequestNotifier;
 class LinkHub;
 class NetStateController;
@@ -173,8 +174,8 @@ class AppShell : public QObject {
   HomeShellState* newHomeShellState();
   // A new state object for the diagnostics page (owned by the page that asked).
   Q_INVOKABLE QObject* newDiagnostics();
-  // A new state object for the permissions page (owned by the page that asked).
-  Q_INVOKABLE QObject* newPermissions();
+  // A new, unstarted state object for the permissions page (ScreenStateHost "PermissionsPanel").
+  PermissionsPanelState* newPermissionsState();
   // The permission onboarding is over: it is no longer due, the done flag is stored, and the
   // user goes home.
   Q_INVOKABLE void endPermissionOnboarding();
