@@ -33,6 +33,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/http/interceptor.h"
 #include "app/platform/router/router.h"
+#include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/home_shell.h"
@@ -420,21 +421,15 @@ void AppShell::refreshAccounts() {
   accounts_->setItems(std::move(rows));
 }
 
-QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
+HomeShellState* AppShell::newHomeShellState() {
   auto load = [core = core_, store = store_] { return readValue(core, store, QString::fromLatin1(kLastShellTabKey)); };
   auto save = [core = core_, store = store_](const QString& value) {
     platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
                      QStringLiteral("[shell] saving the last tab"));
   };
-  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance(), this);
+  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance());
   state->followActions(*actions_);
-  QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-  platform::detach(state->start(homeTabRequestFromQuery(tab, filter)), QStringLiteral("[shell] home shell start"));
   return state;
-}
-
-void AppShell::releaseHomeShell(QObject* state) {
-  if (auto* s = qobject_cast<HomeShellState*>(state); s && s->parent() == this) s->deleteLater();
 }
 
 void AppShell::requestTab(const QString& tab, const QString& filter) {
@@ -493,6 +488,16 @@ void AppShell::signOut() {
 void AppShell::switchAccount(const QString& accountId) {
   if (busy_) return;
   runBusy(auth_->switchAccount(accountId), "[auth] account switch");
+}
+
+void AppShell::removeAccount(const QString& accountId) {
+  if (busy_ || !services_->accountList().find(accountId)) return;
+  runBusy(auth_->removeAccount(accountId), "[auth] account removal");
+}
+
+void AppShell::signOutAllAccounts() {
+  if (busy_) return;
+  runBusy(auth_->signOutAll(), "[auth] sign-out of all accounts");
 }
 
 void AppShell::addAccount() {
@@ -671,7 +676,7 @@ QObject* AppShell::newDiagnostics() {
   return new auth::DiagnosticsState(std::move(deps));
 }
 
-QObject* AppShell::newPermissions() {
+PermissionsPanelState* AppShell::newPermissionsState() {
   PermissionsPanelState::Deps deps;
   deps.probe = &desktopFacility;  // desktop_facilities.h
   deps.onboardingDue = onboardingDue_;
@@ -704,3 +709,15 @@ void AppShell::endPermissionOnboarding() {
 }
 
 }  // namespace tarn::shell
+
+// The home screen's state object, for ScreenStateHost "HomeShell" (none without a shell: a
+// plain state with the kept values).
+TARN_SCREEN_STATE(HomeShell) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->newHomeShellState() : nullptr;
+}
+
+TARN_SCREEN_STATE(PermissionsPanel) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->newPermissionsState() : nullptr;
+}

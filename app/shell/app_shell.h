@@ -57,6 +57,7 @@ class StepUpPrompter;
 namespace tarn::shell {
 
 class HomeShellState;
+class PermissionsPanelState;
 class HomeTabRequestNotifier;
 class LinkHub;
 using core::NetStateController;
@@ -177,13 +178,12 @@ class AppShell : public QObject {
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
-  // A new state object for the home shell page, released with releaseHomeShell.
-  Q_INVOKABLE QObject* newHomeShell(const QString& tab, const QString& filter);
-  Q_INVOKABLE void releaseHomeShell(QObject* state);
+  // A new, unstarted state object for the home screen (ScreenStateHost "HomeShell").
+  HomeShellState* newHomeShellState();
   // A new state object for the diagnostics page (owned by the page that asked).
   Q_INVOKABLE QObject* newDiagnostics();
-  // A new state object for the permissions page (owned by the page that asked).
-  Q_INVOKABLE QObject* newPermissions();
+  // A new, unstarted state object for the permissions page (ScreenStateHost "PermissionsPanel").
+  PermissionsPanelState* newPermissionsState();
   // The permission onboarding is over: it is no longer due, the done flag is stored, and the
   // user goes home.
   Q_INVOKABLE void endPermissionOnboarding();
@@ -200,6 +200,9 @@ class AppShell : public QObject {
   Q_INVOKABLE void switchAccount(const QString& accountId);
   Q_INVOKABLE void addAccount();
   Q_INVOKABLE void cancelAddAccount();
+  // Removes a saved account (the active one too: it is signed out, keeping the others).
+  Q_INVOKABLE void removeAccount(const QString& accountId);
+  Q_INVOKABLE void signOutAllAccounts();
   Q_INVOKABLE bool go(const QString& location);
   Q_INVOKABLE bool push(const QString& location);
   // Opens a web address in the browser, or a link of the app's own schemes; anything else is

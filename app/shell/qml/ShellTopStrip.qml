@@ -53,6 +53,14 @@ Item {
             enabled: !Shell.busy && accountChips.count < 8
             onClicked: Shell.addAccount()
         }
+        TarnButton {
+            objectName: "shell-accounts"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: strip.actionsShown
+            variant: "ghost"; size: "small"
+            label: strip.t("app.accounts.title")
+            onClicked: Shell.push("/settings/accounts")
+        }
         SignOutAllButton {
             anchors.verticalCenter: parent.verticalCenter
             visible: strip.actionsShown && strip.hasOtherAccounts
@@ -114,6 +122,14 @@ Item {
                     text: strip.t("app.accounts.add")
                     enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
                     onTriggered: Shell.addAccount()
+                }
+                OverflowItem {
+                    objectName: "shell-overflow-accounts"
+                    visible: !strip.actionsShown
+                    enabled: !strip.actionsShown
+                    height: visible ? implicitHeight : 0
+                    text: strip.t("app.accounts.title")
+                    onTriggered: Shell.push("/settings/accounts")
                 }
                 // One removal per saved account other than the active one (inserted here).
                 Instantiator {
