@@ -4,9 +4,6 @@
 // cancelled by Esc and by its button, and a press outside does not close it; a policy that
 // cannot be read shows the toast. Screenshots (light and dark, 420 and 1440 wide) go to /tmp,
 // or TARN_SCREENSHOT_DIR (tarn-stepup-*.png).
-// Disabled for now: each case passes, but the engine's teardown afterwards aborts on a
-// corrupted heap (found after the cases end; not yet traced). Run them with
-// --gtest_also_run_disabled_tests.
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
@@ -49,7 +46,10 @@ struct Outcome {
 
 QCoro::Task<void> askFor(tarn::auth::StepUpPrompter* prompter, QPointer<QQuickItem> page, bool forced,
                          std::shared_ptr<Outcome> out) {
-  out->passed = co_await prompter->ensure([page] { return page && page->isVisible(); }, forced);
+  // Named before it is awaited: a lambda turned into a std::function inside the co_await would
+  // be destroyed twice by GCC 12, releasing the page's QPointer reference twice.
+  QCoro::Task<bool> asked = prompter->ensure([page] { return page && page->isVisible(); }, forced);
+  out->passed = co_await std::move(asked);
   out->done = true;
 }
 
@@ -169,7 +169,7 @@ class StepUpEndToEnd : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(StepUpEndToEnd, DISABLED_PassesThePromptByKeyboardAlone) {
+TEST_F(StepUpEndToEnd, PassesThePromptByKeyboardAlone) {
   start();
   auto out = protectedAction();
   ASSERT_TRUE(shown("stepup-dialog"));
@@ -204,7 +204,7 @@ TEST_F(StepUpEndToEnd, DISABLED_PassesThePromptByKeyboardAlone) {
   EXPECT_EQ(counter("step_up.policy_count"), reads);
 }
 
-TEST_F(StepUpEndToEnd, DISABLED_PassesThePromptByPointerWithTheCode) {
+TEST_F(StepUpEndToEnd, PassesThePromptByPointerWithTheCode) {
   start();
   server.setState(QJsonObject{
       {"step_up.policy", QJsonObject{{"required", false}, {"totp", true}, {"password", true}, {"code", "246810"}}}});
@@ -231,7 +231,7 @@ TEST_F(StepUpEndToEnd, DISABLED_PassesThePromptByPointerWithTheCode) {
   EXPECT_TRUE(gone("stepup-dialog"));
 }
 
-TEST_F(StepUpEndToEnd, DISABLED_CancellingByEscOrButtonStopsTheActionAndClearsTheField) {
+TEST_F(StepUpEndToEnd, CancellingByEscOrButtonStopsTheActionAndClearsTheField) {
   start();
   for (const bool byButton : {false, true}) {
     SCOPED_TRACE(byButton ? "button" : "Esc");
@@ -256,7 +256,7 @@ TEST_F(StepUpEndToEnd, DISABLED_CancellingByEscOrButtonStopsTheActionAndClearsTh
   EXPECT_EQ(counter("step_up.verify_count"), 0);
 }
 
-TEST_F(StepUpEndToEnd, DISABLED_APolicyThatCannotBeReadShowsTheToast) {
+TEST_F(StepUpEndToEnd, APolicyThatCannotBeReadShowsTheToast) {
   start();
   server.setState(QJsonObject{{"step_up.status", 503}});
   auto out = protectedAction(true);
