@@ -240,6 +240,16 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
        platform::listRole("login", &AccountRow::login), platform::listRole("active", &AccountRow::active)},
       this);
   refreshAccounts();
+  settingsEntries_ = new SettingsListModel(
+      [](const SettingsRow& e) { return e.entryId; },
+      {platform::listRole("entryId", &SettingsRow::entryId), platform::listRole("titleKey", &SettingsRow::titleKey),
+       platform::listRole("route", &SettingsRow::route)},
+      this);
+  {
+    QList<SettingsRow> rows;
+    for (const SettingsEntry& e : FeatureRegistry::instance().settings()) rows.append({e.id, e.titleKey, e.route});
+    settingsEntries_->setItems(std::move(rows));
+  }
   connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);

@@ -69,6 +69,16 @@ struct AccountRow {
 };
 using AccountListModel = platform::KeyedListModel<AccountRow>;
 
+// A settings entry the features registered, as the shell's menus list it (roles entryId,
+// titleKey, route), in the registry's order.
+struct SettingsRow {
+  QString entryId;
+  QString titleKey;
+  QString route;
+  bool operator==(const SettingsRow&) const = default;
+};
+using SettingsListModel = platform::KeyedListModel<SettingsRow>;
+
 // "Dev" and "Staging" for those flavours; the production flavour has no label.
 QString flavourLabel(types::AppFlavor flavor);
 QString flavourName(types::AppFlavor flavor);
@@ -93,6 +103,7 @@ class AppShell : public QObject {
   Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
   Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
   Q_PROPERTY(QAbstractListModel* accounts READ accountsModel CONSTANT)
+  Q_PROPERTY(QAbstractListModel* settingsEntries READ settingsEntriesModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
   // BrandLogo: the logo's image source (empty: the product mark) and its label.
@@ -160,6 +171,7 @@ class AppShell : public QObject {
   // The saved accounts in order of addition, keyed by account id.
   const AccountListModel& accounts() const { return *accounts_; }
   QAbstractListModel* accountsModel() const { return accounts_; }
+  QAbstractListModel* settingsEntriesModel() const { return settingsEntries_; }
   bool busy() const { return busy_; }
   bool addingAccount() const;
   QString brandLogoSource() const { return brandLogoView(branding_).imageSource; }
@@ -242,6 +254,7 @@ class AppShell : public QObject {
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
   AccountListModel* accounts_ = nullptr;  // a child
+  SettingsListModel* settingsEntries_ = nullptr;  // a child
   std::unique_ptr<NetStateController> net_;
   std::unique_ptr<auth::AccountActions> accountActions_;
   platform::ProviderContainer* codesContainer_ = nullptr;

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/key_store.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/router/router.h"
@@ -63,6 +64,21 @@ class SignInWindowTest : public ::testing::Test {
     ASSERT_TRUE(tarn::test::waitUntil(
         [&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
     tarn::test::spin(std::chrono::milliseconds(450));
+  }
+  // start(), then signed in as the stand-in server's demo user, on the home screen.
+  void startSignedIn() {
+    ASSERT_NO_FATAL_FAILURE(start());
+    tarn::auth::SignInScreenState& form = shell->signInState();
+    form.setEmail(QStringLiteral("demo@example.com"));
+    form.setPassword(QStringLiteral("demo"));
+    ASSERT_TRUE(tarn::test::runTask(form.signIn()));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+    ASSERT_NE(item("home-screen"), nullptr);
+    tarn::test::spin(std::chrono::milliseconds(450));
+  }
+  QString location() const { return shell->router().location(); }
+  bool at(const QString& path) {
+    return tarn::test::waitUntil([&] { return shell->router().location() == path; });
   }
   QQuickItem* item(const QString& name) {
     QQuickItem* found = nullptr;
