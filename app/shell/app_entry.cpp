@@ -18,13 +18,16 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
 #include "app/core/support/flavor.h"
+#include "app/design/qml/theme_objects.h"
 #include "app/notify/push/desktop_push.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/channels/channels.h"
 #include "app/platform/router/router.h"
 #include "app/platform/router/window_frames.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/accessibility_host.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/single_instance.h"
@@ -219,7 +222,16 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
                    QStringLiteral("[crash] opt-in"));
   platform::detach(shell->start(), QStringLiteral("[shell] start-up"));
 
-  // 8. The root view.
+  // 8. The root view, with the host's accessibility answers for the glass style, kept current
+  // for as long as the view.
+  auto* accessibility = new AccessibilityHost(
+      [](bool reduceTransparency, bool nativeGlass) {
+        design::TarnThemeQml& theme = design::TarnThemeQml::instance();
+        theme.setReduceTransparency(reduceTransparency);
+        theme.setNativeGlass(nativeGlass);
+      },
+      platform::ChannelHub::instance(), &engine);
+  accessibility->start();
   prepareEngine(engine);
   engine.load(QUrl(QStringLiteral("qrc:/Tarn/Main.qml")));
   if (engine.rootObjects().isEmpty()) {

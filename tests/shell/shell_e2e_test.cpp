@@ -17,6 +17,8 @@
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/state/view_model.h"
+#include "app/platform/channels/channels.h"
+#include "app/shell/accessibility_host.h"
 #include "app/shell/app_lock_view.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
@@ -1004,6 +1006,33 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->property("message").toString(), "Your organisation requires the app lock, so it stays on.");
   screenshot("app-lock-settings-required");
+}
+
+// The host's accessibility answers reach the theme of the running app (this platform's glass is
+// tonal whatever they say).
+TEST_F(ShellEndToEnd, TheHostsAccessibilityAnswersReachTheTheme) {
+  auto& hub = tarn::platform::ChannelHub::instance();
+  const QString channel = QString::fromLatin1(tarn::shell::kAccessibilityChannelName);
+  struct Restore {
+    tarn::platform::ChannelHub& hub;
+    QString channel;
+    ~Restore() {
+      hub.setMethodHandler(channel, {});
+      tarn::design::TarnThemeQml::instance().setReduceTransparency(false);
+      tarn::design::TarnThemeQml::instance().setNativeGlass(false);
+    }
+  } restore{hub, channel};
+  auto& theme = tarn::design::TarnThemeQml::instance();
+  ASSERT_FALSE(theme.reduceTransparency());
+  const QString before = theme.glassStyleName();
+  hub.setMethodHandler(channel, [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    co_return QVariant(method == u"reduceTransparency");
+  });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(waitUntil([&] { return theme.reduceTransparency(); }));
+  EXPECT_FALSE(theme.nativeGlass());
+  EXPECT_EQ(theme.glassStyleName(), before);
 }
 
 #include "shell_e2e_test.moc"
