@@ -30,6 +30,7 @@
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/links.h"
+#include "app/shell/registry/host_providers.h"
 #include "app/shell/single_instance.h"
 
 #ifndef TARN_APP_VERSION
@@ -108,7 +109,8 @@ void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
 
 std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_ptr<notify::MacosPushWake>& push) {
   std::vector<platform::Override> overrides{core::accountServicesProvider.overrideWithValue(&shell.accountServices()),
-                                            auth::authControllerProvider.overrideWithValue(&shell.auth())};
+                                            auth::authControllerProvider.overrideWithValue(&shell.auth()),
+                                            isDesktopProvider.overrideWithValue(true)};
   for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
   return overrides;
 }

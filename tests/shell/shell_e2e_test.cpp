@@ -23,6 +23,7 @@
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/registry/feature_registry.h"
+#include "app/shell/registry/host_providers.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
 using tarn::test::visibleItem;
@@ -1033,6 +1034,17 @@ TEST_F(ShellEndToEnd, TheHostsAccessibilityAnswersReachTheTheme) {
   EXPECT_TRUE(waitUntil([&] { return theme.reduceTransparency(); }));
   EXPECT_FALSE(theme.nativeGlass());
   EXPECT_EQ(theme.glassStyleName(), before);
+}
+
+// The features of the running app learn that they run on the desktop; a container without the
+// entry point's overrides says otherwise.
+TEST_F(ShellEndToEnd, TheEntryPointTellsTheFeaturesTheyRunOnTheDesktop) {
+  tarn::platform::ProviderContainer plain;
+  EXPECT_FALSE(plain.read(tarn::shell::isDesktopProvider));
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  ASSERT_NE(tarn::platform::ViewModel::defaultContainer(), nullptr);
+  EXPECT_TRUE(tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::isDesktopProvider));
 }
 
 #include "shell_e2e_test.moc"
