@@ -13,6 +13,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <QCoro/QCoroTimer>
+
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -107,10 +109,38 @@ void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
   });
 }
 
-std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_ptr<notify::MacosPushWake>& push) {
+QCoro::Task<std::optional<QUrl>> answerLaunchLink(std::optional<QUrl> link) {
+  // The queue asks while it is being built and takes an answer only once it stands: answer on
+  // the next turn of the event loop.
+  QCoro::Task<void> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+  co_await std::move(turn);
+  co_return link;
+}
+
+// The links of the run for every reader in the container: the sign-in or onboarding link the
+// app was launched with, and those the links stream carries while the app runs.
+void addLinkOverrides(std::vector<platform::Override>& overrides, LinkHub& hub, std::optional<QUrl> launchLink) {
+  if (launchLink && !admin::isOnboardingOrSignInLink(*launchLink)) launchLink.reset();
+  overrides.push_back(admin::initialLinkGetterProvider.overrideWithValue(
+      admin::LaunchLinkGetter([launchLink] { return answerLaunchLink(launchLink); })));
+  const QPointer<LinkHub> stream(&hub);
+  overrides.push_back(admin::incomingLinksProvider.overrideWithValue(
+      admin::LinkSource([stream](admin::LinkListener listener) -> std::function<void()> {
+        if (!stream) return [] {};
+        const QMetaObject::Connection c =
+            QObject::connect(stream.data(), &LinkHub::appLink, stream.data(), [listener](const QUrl& link) {
+              if (admin::isOnboardingOrSignInLink(link)) listener(link);
+            });
+        return [c] { QObject::disconnect(c); };
+      })));
+}
+
+std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_ptr<notify::MacosPushWake>& push,
+                                             std::optional<QUrl> launchLink) {
   std::vector<platform::Override> overrides{core::accountServicesProvider.overrideWithValue(&shell.accountServices()),
                                             auth::authControllerProvider.overrideWithValue(&shell.auth()),
                                             isDesktopProvider.overrideWithValue(true)};
+  addLinkOverrides(overrides, shell.links(), std::move(launchLink));
   for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
   return overrides;
 }
@@ -119,11 +149,11 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
 // shell's services alive for as long as its holders may reach them, and owns the desktop push
 // service and its registrar.
 struct RunContainer : QObject {
-  RunContainer(AppShell& shell, QObject* parent)
+  RunContainer(AppShell& shell, std::optional<QUrl> launchLink, QObject* parent)
       : QObject(parent),
         keep(shell.keepAlive()),
         pushWake(std::make_shared<notify::MacosPushWake>()),
-        container(runOverrides(shell, pushWake)) {}
+        container(runOverrides(shell, pushWake, std::move(launchLink))) {}
   std::shared_ptr<void> keep;
   std::shared_ptr<notify::MacosPushWake> pushWake;
   platform::ProviderContainer container;
@@ -190,7 +220,8 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   shellOptions.flavor = flavor;
   auto* shell = new AppShell(std::move(shellOptions), &engine);
   QGuiApplication::setApplicationDisplayName(shell->windowTitle());
-  auto* run = new RunContainer(*shell, &engine);
+  const std::optional<QUrl> launchLink = launch.initialLink ? parseLink(*launch.initialLink) : std::nullopt;
+  auto* run = new RunContainer(*shell, launchLink, &engine);
   platform::ViewModel::setDefaultContainer(&run->container);
   shell->attachContainer(run->container);
   QObject::connect(shell, &AppShell::textsChanged, shell,
@@ -204,10 +235,11 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       std::make_unique<notify::DesktopPushRegistrar>(run->pushWake, notify::DesktopPushRegistrar::Reregister{});
   platform::detach(run->pushRegistrar->bootstrap(), QStringLiteral("[push] desktop push"));
 
-  // 5. The launch link joins the queues; start-up waits for it at most 2 s.
+  // 5. The launch link joins the queues (a sign-in or onboarding link is the container's launch
+  // link); start-up waits for it at most 2 s.
   if (launch.initialLink) {
-    if (const auto link = parseLink(*launch.initialLink); link && isAppLink(*link))
-      shell->handleAppLink(*link);
+    if (launchLink && isAppLink(*launchLink))
+      shell->handleAppLink(*launchLink);
     else
       shell->links().handleIncoming(*launch.initialLink);
   }

@@ -322,8 +322,6 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
   (void)container.read(admin::onboardingLinkHandlerProvider);
-  for (const QUrl& link : std::exchange(linksBeforeContainer_, {}))
-    container.readNotifier(admin::pendingOnboardingLinksProvider).add(link);
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();
@@ -600,10 +598,8 @@ void AppShell::handleAppLink(const QUrl& link) {
   switch (*kind) {
     case AppLinkKind::signIn:
     case AppLinkKind::onboard:
-      if (linkContainer_)
-        linkContainer_->readNotifier(admin::pendingOnboardingLinksProvider).add(link);
-      else
-        linksBeforeContainer_.append(link);
+      // The link queue hears these itself, through the links stream the entry point gives the
+      // container (incomingLinksProvider).
       return;
     case AppLinkKind::sso:
     case AppLinkKind::duo: {

@@ -270,7 +270,6 @@ class AppShell : public QObject {
   QString loadedTexts_;  // textsKey of the newest load
   int textLoads_ = 0;
   platform::ProviderContainer* linkContainer_ = nullptr;
-  QList<QUrl> linksBeforeContainer_;
   platform::Subscription invitationSubscription_;
   QStringList pendingNavigation_;
   int textRevision_ = 0;

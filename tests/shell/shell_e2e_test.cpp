@@ -8,6 +8,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlListReference>
 
+#include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
@@ -1045,6 +1046,32 @@ TEST_F(ShellEndToEnd, TheEntryPointTellsTheFeaturesTheyRunOnTheDesktop) {
   ASSERT_TRUE(at("/login"));
   ASSERT_NE(tarn::platform::ViewModel::defaultContainer(), nullptr);
   EXPECT_TRUE(tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::isDesktopProvider));
+}
+
+// Every reader of links in the run's container gets them: the sign-in link the app was launched
+// with, and the sign-in and onboarding links that arrive while it runs (no other kind).
+TEST_F(ShellEndToEnd, TheContainerCarriesTheRunsLinks) {
+  const QString launchLink = signInLink(server.baseUrl());
+  start({launchLink});
+  ASSERT_TRUE(at("/login"));
+  tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(container, nullptr);
+  const std::optional<QUrl> launched = tarn::test::runTask(container->read(tarn::admin::initialLinkGetterProvider)());
+  ASSERT_TRUE(launched.has_value());
+  EXPECT_EQ(*launched, QUrl(launchLink));
+
+  QList<QUrl> heard;
+  const std::function<void()> unsubscribe =
+      container->read(tarn::admin::incomingLinksProvider)([&heard](const QUrl& link) { heard.append(link); });
+  const QString onboard = QStringLiteral("velk://onboard?server=%1&token=velka_DemoOnboardGood0000001f627")
+                              .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())));
+  shell->links().handleIncoming(onboard);
+  shell->links().handleIncoming(QStringLiteral("velk://about"));
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard.first(), QUrl(onboard));
+  unsubscribe();
+  shell->links().handleIncoming(launchLink);
+  EXPECT_EQ(heard.size(), 1);
 }
 
 #include "shell_e2e_test.moc"
