@@ -253,7 +253,7 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
-  AccountListModel* accounts_ = nullptr;  // a child
+  AccountListModel* accounts_ = nullptr;          // a child
   SettingsListModel* settingsEntries_ = nullptr;  // a child
   std::unique_ptr<NetStateController> net_;
   std::unique_ptr<auth::AccountActions> accountActions_;

@@ -13,9 +13,7 @@ namespace tarn::shell {
 
 namespace {
 
-bool isOrUnder(const QString& path, const QString& base) {
-  return path == base || path.startsWith(base + u'/');
-}
+bool isOrUnder(const QString& path, const QString& base) { return path == base || path.startsWith(base + u'/'); }
 
 // One step: runs `action`, then waits (at most the step limit) for the router to change when
 // it has not yet; arrived when the router is then at `expected`.
@@ -53,8 +51,7 @@ QStringList pagesBeneath(const QString& path) {
     if (isOrUnder(path, QLatin1String(base))) return {};
   const QString home = QStringLiteral("/home");
   if (path == u"/settings") return {home};
-  if (path.startsWith(QLatin1String("/settings/")) || path == u"/readiness")
-    return {home, QStringLiteral("/settings")};
+  if (path.startsWith(QLatin1String("/settings/")) || path == u"/readiness") return {home, QStringLiteral("/settings")};
   for (const char* base : {"/admin", "/supervisor", "/agent"})
     if (isOrUnder(path, QLatin1String(base))) return {home, QStringLiteral("/settings")};
   if (path.startsWith(QLatin1String("/assistant/"))) return {home, QStringLiteral("/assistant")};
@@ -72,9 +69,13 @@ QCoro::Task<bool> navigateSequence(platform::Router& router, QString location, p
     const QString entry = beneath.at(i);
     std::function<void()> action;
     if (i == 0)
-      action = [guard, entry] { if (guard) guard->go(entry); };
+      action = [guard, entry] {
+        if (guard) guard->go(entry);
+      };
     else
-      action = [guard, entry] { if (guard) guard->push(entry); };
+      action = [guard, entry] {
+        if (guard) guard->push(entry);
+      };
     QCoro::Task<bool> going = step(guard, entry, std::move(action), timers);
     if (!co_await std::move(going)) co_return false;
   }

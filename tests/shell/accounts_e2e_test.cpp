@@ -80,7 +80,6 @@ class AccountsEndToEnd : public tarn::test::SignInWindowTest {
   QString activeId() const { return shell->accountServices().activeAccountId().value_or(QString()); }
   QString ipServer() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.port()); }
   QString nameServer() const { return QStringLiteral("http://localhost:%1").arg(server.port()); }
-
 };
 
 }  // namespace

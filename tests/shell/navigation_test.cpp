@@ -24,8 +24,7 @@ QStringList stackOf(const tarn::platform::Router& r) {
   return out;
 }
 
-std::unique_ptr<tarn::platform::Router> makeRouter(QStringList paths,
-                                                   tarn::platform::Router::Redirect redirect = {}) {
+std::unique_ptr<tarn::platform::Router> makeRouter(QStringList paths, tarn::platform::Router::Redirect redirect = {}) {
   tarn::platform::Router::Options o;
   for (const QString& p : paths) o.routes.push_back({p, QStringLiteral("qrc:/Page.qml")});
   o.initialLocation = QStringLiteral("/login");
