@@ -164,6 +164,20 @@ struct RunContainer : QObject {
   }
 };
 
+// A start at login that the command line did not name is still one when the host's login
+// item says it launched the process; a host without the channel says nothing.
+QCoro::Task<void> readLaunchedAtLogin(QPointer<RunContainer> run) {
+  const platform::MethodChannel loginItem(QStringLiteral("com.quorvane.velk/login_item"));
+  try {
+    QCoro::Task<QVariant> asking = loginItem.invokeOr(QStringLiteral("launchedAtLogin"), QVariant(), QVariant(false));
+    const QVariant answer = co_await std::move(asking);
+    if (run && answer.typeId() == QMetaType::Bool && answer.toBool())
+      run->container.readNotifier(launchedAtLoginProvider).setState(true);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[start] the login item was not asked:" << e.what();
+  }
+}
+
 // Sets the crash opt-in from the secure store; not opted in until then.
 QCoro::Task<void> loadCrashOptIn(QPointer<RunContainer> run, core::SecureStore* store, std::shared_ptr<void> keep) {
   const bool optedIn = co_await core::readCrashOptIn(*store);
@@ -251,7 +265,10 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   core::installErrorHooks([runGuard] { return runGuard && runGuard->container.read(core::crashOptInProvider); },
                           run->container.read(core::crashReporterConfigProvider), &engine);
 
-  // 7. The services that run for the whole app: the crash opt-in, then the sign-in state.
+  // 7. The services that run for the whole app: whether the system started it at login, the
+  // crash opt-in, then the sign-in state.
+  run->container.readNotifier(launchedAtLoginProvider).setState(launch.autostart);
+  if (!launch.autostart) platform::detach(readLaunchedAtLogin(runGuard), QStringLiteral("[start] login item"));
   platform::detach(loadCrashOptIn(runGuard, &shell->secureStore(), shell->keepAlive()),
                    QStringLiteral("[crash] opt-in"));
   platform::detach(shell->start(), QStringLiteral("[shell] start-up"));

@@ -1046,6 +1046,35 @@ TEST_F(ShellEndToEnd, TheEntryPointTellsTheFeaturesTheyRunOnTheDesktop) {
   ASSERT_TRUE(at("/login"));
   ASSERT_NE(tarn::platform::ViewModel::defaultContainer(), nullptr);
   EXPECT_TRUE(tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::isDesktopProvider));
+  // Started by hand, with no login item to say otherwise.
+  tarn::test::spin();
+  EXPECT_FALSE(tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::launchedAtLoginProvider));
+}
+
+// A start at login is known from the command line, or from the host's login item when the
+// command line does not say so.
+TEST_F(ShellEndToEnd, AStartAtLoginIsKnownFromTheCommandLine) {
+  start({QStringLiteral("--autostart"), signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::launchedAtLoginProvider));
+}
+
+TEST_F(ShellEndToEnd, AStartAtLoginIsKnownFromTheLoginItem) {
+  auto& hub = tarn::platform::ChannelHub::instance();
+  const QString channel = QStringLiteral("com.quorvane.velk/login_item");
+  struct Restore {
+    tarn::platform::ChannelHub& hub;
+    QString channel;
+    ~Restore() { hub.setMethodHandler(channel, {}); }
+  } restore{hub, channel};
+  hub.setMethodHandler(channel, [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    if (method == u"launchedAtLogin") co_return true;
+    throw tarn::platform::ChannelNotImplemented(QStringLiteral("com.quorvane.velk/login_item"), method);
+  });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(waitUntil(
+      [] { return tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::launchedAtLoginProvider); }));
 }
 
 // Every reader of links in the run's container gets them: the sign-in link the app was launched

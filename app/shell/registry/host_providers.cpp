@@ -5,4 +5,7 @@ namespace tarn::shell {
 const platform::Provider<bool> isDesktopProvider(QStringLiteral("isDesktopProvider"),
                                                  [](platform::Ref&) { return false; });
 
+const platform::StateProvider<bool> launchedAtLoginProvider(QStringLiteral("launchedAtLoginProvider"),
+                                                            [](platform::Ref&) { return false; });
+
 }  // namespace tarn::shell

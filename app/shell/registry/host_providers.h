@@ -8,5 +8,8 @@ namespace tarn::shell {
 
 // True on the desktop host, so that desktop-only holders start.
 extern const platform::Provider<bool> isDesktopProvider;
+// True when the system started the app at login: the command line holds "--autostart", or the
+// host's login item reports that it launched the process (read at start).
+extern const platform::StateProvider<bool> launchedAtLoginProvider;
 
 }  // namespace tarn::shell
