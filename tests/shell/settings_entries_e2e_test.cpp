@@ -62,7 +62,9 @@ TEST_F(SettingsEntriesEndToEnd, TheSettingsButtonListsTheEntriesInOrderAndOpensT
   click("shell-settings-open-help");
   ASSERT_TRUE(at("/settings/help")) << location().toStdString();
   ASSERT_TRUE(shown("help-page"));
-  EXPECT_TRUE(item("help-version")->property("title").toString().startsWith("TarnPhone"));
+  // The product as the server names it.
+  EXPECT_TRUE(item("help-version")->property("title").toString().startsWith(shell->productName()));
+  EXPECT_EQ(shell->productName(), "Velk Demo");
   screenshots("help");
   click("open-diagnostics");
   ASSERT_TRUE(at("/onboarding/diagnostics")) << location().toStdString();
