@@ -204,6 +204,16 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
        platform::listRole("login", &AccountRow::login), platform::listRole("active", &AccountRow::active)},
       this);
   refreshAccounts();
+  settingsEntries_ = new SettingsListModel(
+      [](const SettingsRow& e) { return e.entryId; },
+      {platform::listRole("entryId", &SettingsRow::entryId), platform::listRole("titleKey", &SettingsRow::titleKey),
+       platform::listRole("route", &SettingsRow::route)},
+      this);
+  {
+    QList<SettingsRow> rows;
+    for (const SettingsEntry& e : FeatureRegistry::instance().settings()) rows.append({e.id, e.titleKey, e.route});
+    settingsEntries_->setItems(std::move(rows));
+  }
   connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
@@ -278,8 +288,6 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
   (void)container.read(admin::onboardingLinkHandlerProvider);
-  for (const QUrl& link : std::exchange(linksBeforeContainer_, {}))
-    container.readNotifier(admin::pendingOnboardingLinksProvider).add(link);
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();
@@ -560,10 +568,8 @@ void AppShell::handleAppLink(const QUrl& link) {
   switch (*kind) {
     case AppLinkKind::signIn:
     case AppLinkKind::onboard:
-      if (linkContainer_)
-        linkContainer_->readNotifier(admin::pendingOnboardingLinksProvider).add(link);
-      else
-        linksBeforeContainer_.append(link);
+      // The link queue hears these itself, through the links stream the entry point gives the
+      // container (incomingLinksProvider).
       return;
     case AppLinkKind::sso:
     case AppLinkKind::duo: {

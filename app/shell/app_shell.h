@@ -74,6 +74,16 @@ struct AccountRow {
 };
 using AccountListModel = platform::KeyedListModel<AccountRow>;
 
+// A settings entry the features registered, as the shell's menus list it (roles entryId,
+// titleKey, route), in the registry's order.
+struct SettingsRow {
+  QString entryId;
+  QString titleKey;
+  QString route;
+  bool operator==(const SettingsRow&) const = default;
+};
+using SettingsListModel = platform::KeyedListModel<SettingsRow>;
+
 // "Dev" and "Staging" for those flavours; the production flavour has no label.
 QString flavourLabel(types::AppFlavor flavor);
 QString flavourName(types::AppFlavor flavor);
@@ -100,6 +110,7 @@ class AppShell : public QObject {
   Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
   Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
   Q_PROPERTY(QAbstractListModel* accounts READ accountsModel CONSTANT)
+  Q_PROPERTY(QAbstractListModel* settingsEntries READ settingsEntriesModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
   // BrandLogo: the logo's image source (empty: the product mark) and its label.
@@ -169,6 +180,7 @@ class AppShell : public QObject {
   // The saved accounts in order of addition, keyed by account id.
   const AccountListModel& accounts() const { return *accounts_; }
   QAbstractListModel* accountsModel() const { return accounts_; }
+  QAbstractListModel* settingsEntriesModel() const { return settingsEntries_; }
   bool busy() const { return busy_; }
   bool addingAccount() const;
   QString brandLogoSource() const { return brandLogoView(branding_).imageSource; }
@@ -252,7 +264,8 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
-  AccountListModel* accounts_ = nullptr;  // a child
+  AccountListModel* accounts_ = nullptr;          // a child
+  SettingsListModel* settingsEntries_ = nullptr;  // a child
   std::unique_ptr<NetStateController> net_;
   std::unique_ptr<core::ConnectivityWatcher> connectivity_;
   std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
@@ -271,7 +284,6 @@ class AppShell : public QObject {
   QString loadedTexts_;  // textsKey of the newest load
   int textLoads_ = 0;
   platform::ProviderContainer* linkContainer_ = nullptr;
-  QList<QUrl> linksBeforeContainer_;
   platform::Subscription invitationSubscription_;
   QStringList pendingNavigation_;
   int textRevision_ = 0;
