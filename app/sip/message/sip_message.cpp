@@ -271,7 +271,8 @@ const std::array<int, 26> kCompactKnown = [] {
   return out;
 }();
 
-// Methods, shared so that parsing allocates none for them.
+// Methods, shared so that parsing allocates none for them (methods are case-sensitive: no other
+// spelling is one of these).
 const std::vector<QString> kCommonTokens = [] {
   std::vector<QString> out;
   for (const char* t : {"INVITE", "ACK", "CANCEL", "BYE", "OPTIONS", "INFO", "UPDATE", "NOTIFY", "REFER", "MESSAGE",
@@ -285,21 +286,6 @@ QString sharedOrCopy(QStringView v) {
     for (const QString& t : kCommonTokens)
       if (t.size() == v.size() && std::memcmp(t.utf16(), v.utf16(), size_t(v.size()) * sizeof(char16_t)) == 0) return t;
   return v.toString();
-}
-
-// Upper-cased copy, shared for the common methods.
-QString upperToken(QStringView v) {
-  if (v.size() <= 11) {
-    std::array<char16_t, 11> buf;
-    bool ascii = true;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-      const char16_t c = v[i].unicode();
-      ascii &= c < 0x80;
-      buf[i] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
-    }
-    if (ascii) return sharedOrCopy(QStringView(buf.data(), v.size()));
-  }
-  return v.toString().toUpper();
 }
 
 // Pieces of a list value cut at commas outside quotes and angle brackets, trimmed, no empties.
@@ -377,14 +363,205 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
   return std::nullopt;
 }
 
+// Index of the quote closing the quoted string that opens at from, or -1 (a backslash escapes
+// the next character).
+qsizetype quotedEnd(QStringView v, qsizetype from) {
+  for (qsizetype i = from + 1; i < v.size(); ++i) {
+    const char16_t c = v[i].unicode();
+    if (c == '\\')
+      ++i;
+    else if (c == '"')
+      return i;
+  }
+  return -1;
+}
+
 QStringView nameAddrUriView(QStringView value) {
-  const qsizetype lt = indexIn(value, u'<');
+  // A quoted display name may itself hold "<".
+  qsizetype from = 0;
+  while (from < value.size() && isWs(value[from])) ++from;
+  if (from < value.size() && value[from] == u'"') from = std::max(quotedEnd(value, from), from);
+  const qsizetype lt = indexIn(value, u'<', from);
   if (lt >= 0) {
     const qsizetype gt = indexIn(value, u'>', lt + 1);
-    if (gt > lt) return value.sliced(lt + 1, gt - lt - 1);
+    // Spaces inside the brackets are ignored, as RFC 4475 lets a lenient reader do.
+    if (gt > lt) return trimmedView(value.sliced(lt + 1, gt - lt - 1));
   }
   const qsizetype semi = indexIn(value, u';');
   return trimmedView(semi >= 0 ? value.left(semi) : value);
+}
+
+// --- the grammar of the headers the stack reads (RFC 3261 section 25)
+
+constexpr bool isAsciiAlpha(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
+
+// A URI starts with its scheme: ALPHA *(ALPHA / DIGIT / "+" / "-" / ".") ":".
+bool hasScheme(QStringView uri) {
+  if (uri.isEmpty() || !isAsciiAlpha(uri[0].unicode())) return false;
+  for (qsizetype i = 1; i < uri.size(); ++i) {
+    const char16_t c = uri[i].unicode();
+    if (c == ':') return true;
+    if (!isAsciiAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
+// Parameters from their first ";": true when one is empty (";;", a ";" at the end) or a quoted
+// value is not closed.
+bool badParams(QStringView params) {
+  bool content = true;
+  for (qsizetype i = 0; i < params.size(); ++i) {
+    const char16_t c = params[i].unicode();
+    if (c == '"') {
+      const qsizetype close = quotedEnd(params, i);
+      if (close < 0) return true;
+      i = close;
+      content = true;
+    } else if (c == ';') {
+      if (!content) return true;
+      content = false;
+    } else if (!isWs(params[i])) {
+      content = true;
+    }
+  }
+  return !content;
+}
+
+// A list value with an empty element: ",," or a comma at either end (outside quotes and <>).
+bool hasEmptyListPiece(QStringView value) {
+  bool content = false;
+  int depth = 0;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const char16_t c = value[i].unicode();
+    if (c == '"') {
+      const qsizetype close = quotedEnd(value, i);
+      if (close < 0) return false;  // left to the value's own check
+      i = close;
+      content = true;
+    } else if (c == '<') {
+      ++depth;
+      content = true;
+    } else if (c == '>') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      if (!content) return true;
+      content = false;
+    } else if (!isWs(value[i])) {
+      content = true;
+    }
+  }
+  return !content;
+}
+
+// One Via value: sent-protocol and sent-by before the first ";", then parameters.
+bool badVia(QStringView piece) {
+  const qsizetype semi = indexIn(piece, u';');
+  if (semi == 0) return true;
+  return semi > 0 && badParams(piece.sliced(semi));
+}
+
+// One name-addr or addr-spec (From, To, one Contact binding): a display name of tokens or one
+// quoted string, balanced quotes, a URI with a scheme where no brackets enclose it (and then
+// without "?", which only a bracketed URI may carry), and no empty parameter.
+bool badNameAddr(QStringView v) {
+  if (v.isEmpty()) return true;
+  qsizetype lt = -1;
+  if (v[0] == u'"') {
+    const qsizetype close = quotedEnd(v, 0);
+    if (close < 0) return true;
+    lt = close + 1;
+    while (lt < v.size() && isWs(v[lt])) ++lt;
+    if (lt >= v.size() || v[lt] != u'<') return true;
+  } else {
+    lt = indexIn(v, u'<');
+    // Unquoted display names are tokens; other ASCII (a comma, a quote) needs quotes. Text
+    // beyond ASCII is let through: no delimiter is among it.
+    for (qsizetype i = 0; i < lt; ++i) {
+      const char16_t c = v[i].unicode();
+      if (c < 0x80 && !isTokenChar(c) && !isWs(v[i])) return true;
+    }
+  }
+  QStringView params;
+  if (lt >= 0) {
+    const qsizetype gt = indexIn(v, u'>', lt + 1);
+    if (gt < 0) return true;
+    qsizetype p = gt + 1;
+    while (p < v.size() && isWs(v[p])) ++p;
+    if (p < v.size() && v[p] != u';') return true;
+    params = v.sliced(p);
+  } else {
+    const qsizetype semi = indexIn(v, u';');
+    const QStringView uri = trimmedView(semi >= 0 ? v.left(semi) : v);
+    if (!hasScheme(uri)) return true;
+    for (QChar c : uri)
+      if (c == u'?' || c == u'"' || isWs(c)) return true;
+    if (semi >= 0) params = v.sliced(semi);
+  }
+  return badParams(params);
+}
+
+bool badContact(QStringView value) {
+  if (value == u"*") return false;
+  if (indexIn(value, u',') >= 0 && hasEmptyListPiece(value)) return true;
+  bool bad = false;
+  forEachListPiece(value, [&](QStringView piece) { bad = bad || badNameAddr(piece); });
+  return bad;
+}
+
+// CSeq: 1*DIGIT LWS Method, the number below 2**32.
+bool badCSeq(QStringView v) {
+  const QStringView t = trimmedView(v);
+  qsizetype i = 0;
+  qint64 n = 0;
+  while (i < t.size() && isDigit(t[i].unicode())) {
+    n = n * 10 + (t[i].unicode() - '0');
+    if (n > 0xffffffffLL) return true;
+    ++i;
+  }
+  if (i == 0 || i >= t.size() || !isWs(t[i])) return true;
+  while (i < t.size() && isWs(t[i])) ++i;
+  const qsizetype start = i;
+  while (i < t.size() && isTokenChar(t[i].unicode())) ++i;
+  return i == start || i != t.size();
+}
+
+// "SIP/" 1*DIGIT "." 1*DIGIT: a version, if not ours.
+bool isSipVersion(QStringView v) {
+  if (!v.startsWith(u"SIP/")) return false;
+  qsizetype i = 4;
+  const qsizetype major = i;
+  while (i < v.size() && isDigit(v[i].unicode())) ++i;
+  if (i == major || i >= v.size() || v[i] != u'.') return false;
+  const qsizetype minor = ++i;
+  while (i < v.size() && isDigit(v[i].unicode())) ++i;
+  return i > minor && i == v.size();
+}
+
+// Whether the head holds a NUL, or a CR that does not end a line: then the fields are checked
+// one by one as the serialiser checks them.
+bool hasNulOrBareCr(QStringView v) {
+  const char16_t* p = v.utf16();
+  const qsizetype n = v.size();
+  qsizetype i = 0;
+  for (;;) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi16(short('\r'));
+    for (; i + 8 <= n; i += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, zero), _mm_cmpeq_epi16(x, cr)));
+      if (mask) {
+        i += __builtin_ctz(unsigned(mask)) >> 1;
+        break;
+      }
+    }
+#endif
+    while (i < n && p[i] != 0 && p[i] != u'\r') ++i;
+    if (i >= n) return false;
+    if (p[i] == 0) return true;
+    if (i + 1 < n && p[i + 1] != u'\n') return true;  // the last line's CR is the separator's
+    i += 2;
+  }
 }
 
 SipMessage::NameAddr parseNameAddr(QStringView v) { return {nameAddrUriView(v), paramView(v, u"tag", true)}; }
@@ -397,6 +574,24 @@ void addBindings(QVarLengthArray<SipMessage::ContactBinding, 1>& out, QStringVie
     const qsizetype gt = lt >= 0 ? indexIn(piece, u'>', lt) : -1;
     out.append({piece, nameAddrUriView(piece), paramView(gt >= 0 ? piece.sliced(gt + 1) : piece, u"expires", false)});
   });
+}
+
+// CR or LF anywhere, or a NUL that is not escaped inside a quoted string (RFC 3261 quoted-pair
+// allows that one; intmeth of RFC 4475 has it).
+bool unsafeValue(QStringView v) {
+  const char16_t* p = v.utf16();
+  bool inQuotes = false;
+  for (qsizetype i = 0, n = v.size(); i < n; ++i) {
+    const char16_t c = p[i];
+    if (c == u'\r' || c == u'\n' || c == 0) return true;
+    if (c == u'"') {
+      inQuotes = !inQuotes;
+    } else if (c == u'\\' && inQuotes && i + 1 < n) {
+      ++i;
+      if (p[i] == u'\r' || p[i] == u'\n') return true;
+    }
+  }
+  return false;
 }
 
 bool hasUnsafe(QStringView v) {
@@ -467,6 +662,9 @@ char16_t* writeAscii(char16_t* dst, const char* text) {
 
 }  // namespace
 
+SipFormatError::SipFormatError(const char* what, int status, std::shared_ptr<const SipMessage> framed)
+    : std::runtime_error(what), status_(status), framed_(std::move(framed)) {}
+
 const QString& SipMessage::emptyString() {
   static const QString empty;
   return empty;
@@ -474,7 +672,7 @@ const QString& SipMessage::emptyString() {
 
 SipMessage SipMessage::request(const QString& method, const QString& requestUri) {
   SipMessage m;
-  m.method_ = upperToken(method);
+  m.method_ = method;
   m.requestUri_ = requestUri;
   m.fields_.reserve(16);
   return m;
@@ -579,7 +777,7 @@ QString cseqMethodOf(QStringView v) {
   qsizetype e = i;
   while (e < t.size() && !isWs(t[e])) ++e;
   if (e == i) return {};
-  return upperToken(t.sliced(i, e - i));
+  return sharedOrCopy(t.sliced(i, e - i));
 }
 
 }  // namespace
@@ -681,7 +879,7 @@ QString SipMessage::wireText(qsizetype contentLength, QStringView bodyText) cons
   for (const auto& f : fields_) {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
     // Checked while copied; a refused message is thrown away whole.
-    if (copyChecked(d + f.name.size() + 2, f.value) || (f.known < 0 && hasUnsafe(f.name)))
+    if ((copyChecked(d + f.name.size() + 2, f.value) && unsafeValue(f.value)) || (f.known < 0 && hasUnsafe(f.name)))
       throw SipFormatError("unsafe value in header " + f.name.toString().toStdString());
     d = writeCanonical(d, f.name, f.known);
     d = writeAscii(d, ": ");
@@ -757,7 +955,8 @@ qsizetype findHeadEnd(const Ch* t, qsizetype size, qsizetype& sepLen, QVarLength
 
 }  // namespace
 
-void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds) {
+SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
+                                         const QVarLengthArray<qsizetype, 64>& lineFeeds) {
   // One copy of the header text that every field points into; names are lower-cased and folded
   // lines joined in place (a joined line is never longer than its source).
   msg.text_ = head.toString();
@@ -788,6 +987,8 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
     lines.append({begin, end - begin});
   }
   if (lines.empty()) throw SipFormatError("empty SIP message");
+  Defect defect;
+  const bool unsafeChars = hasNulOrBareCr(head);
 
   msg.fields_.reserve(size_t(lines.size()) + 8);
   const QStringView start(buf + lines.front().first, lines.front().second);
@@ -811,16 +1012,25 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
     while (i < start.size() && isTokenChar(start[i].unicode())) ++i;
     const qsizetype methodEnd = i;
     if (methodEnd == 0 || i >= start.size() || !isWs(start[i])) throw SipFormatError("bad start line");
+    // From here on it is a request: a fault is answered once the headers are read. Runs of
+    // spaces between the parts are taken (RFC 4475 lets a lenient reader ignore them); spaces
+    // after the version or inside the URI are not.
+    msg.method_ = sharedOrCopy(start.left(methodEnd));
     while (i < start.size() && isWs(start[i])) ++i;
     const qsizetype uriStart = i;
     while (i < start.size() && !isWs(start[i])) ++i;
-    const qsizetype uriEnd = i;
-    if (uriEnd == uriStart || i >= start.size()) throw SipFormatError("bad start line");
+    msg.requestUri_ = start.sliced(uriStart, i - uriStart).toString();
     while (i < start.size() && isWs(start[i])) ++i;
-    if (start.sliced(i) != u"SIP/2.0") throw SipFormatError("bad start line");
-    msg.method_ = upperToken(start.left(methodEnd));
-    msg.requestUri_ = start.sliced(uriStart, uriEnd - uriStart).toString();
+    const QStringView version = start.sliced(i);
+    if (msg.requestUri_.isEmpty() || version.isEmpty())
+      defect = {"bad start line"};
+    else if (version != u"SIP/2.0")
+      defect = isSipVersion(version) ? Defect{"unsupported SIP version", 505} : Defect{"bad start line"};
+    else if (!hasScheme(msg.requestUri_))
+      defect = {"bad request-uri"};  // such as one in "<>"
   }
+
+  const Defect startLineDefect = defect;
 
   // Fields are kept in wire order while parsing, each with the index of the first field of its
   // name; the values of a name are brought together at the end only when a name came back after
@@ -895,11 +1105,16 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
     const unsigned flags = flagsOf(known);
     const QStringView value = trimmedView(QStringView(line + colon + 1, lineSize - colon - 1));
     if (flags & kList) {
+      if ((flags & kVia) && !defect && indexIn(value, u',') >= 0 && hasEmptyListPiece(value)) defect = {"bad via"};
       forEachListPiece(value, [&](QStringView piece) {
         push(name, piece, known);
-        if ((flags & kVia) && !(seen & kVia)) msg.viaBranch_ = paramView(piece, u"branch", false);
+        if (flags & kVia) {
+          if (!(seen & kVia)) msg.viaBranch_ = paramView(piece, u"branch", false);
+          if (!defect && badVia(piece)) defect = {"bad via"};
+        }
         seen |= flags;
       });
+      if ((flags & kVia) && value.isEmpty() && !defect) defect = {"bad via"};
       continue;
     }
     if (flags & kContentLength) {
@@ -917,16 +1132,24 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
           if (first) {
             msg.cseqNumber_ = cseqNumberOf(value);
             msg.cseqMethod_ = cseqMethodOf(value);
+            if (!defect && badCSeq(value)) defect = {"bad cseq"};
           }
           break;
         case kFrom:
-          if (first) msg.from_ = parseNameAddr(value);
+          if (first) {
+            msg.from_ = parseNameAddr(value);
+            if (!defect && badNameAddr(value)) defect = {"bad from"};
+          }
           break;
         case kTo:
-          if (first) msg.to_ = parseNameAddr(value);
+          if (first) {
+            msg.to_ = parseNameAddr(value);
+            if (!defect && badNameAddr(value)) defect = {"bad to"};
+          }
           break;
         case kContact:
           addBindings(msg.contacts_, value);
+          if (!defect && badContact(value)) defect = {"bad contact"};
           break;
         default:
           break;
@@ -947,17 +1170,32 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
   }
 
   if ((seen & kRequired) != kRequired) {
+    // Nothing to answer with; a broken start line is the clearer error.
+    if (startLineDefect) throw SipFormatError(startLineDefect.what);
     for (const auto& [flag, missing] :
          {std::pair{kTo, "missing to"}, std::pair{kFrom, "missing from"}, std::pair{kCSeq, "missing cseq"},
           std::pair{kCallId, "missing call-id"}, std::pair{kVia, "missing via"}})
       if (!(seen & flag)) throw SipFormatError(missing);
   }
 
-  // One clear error for a length the body cannot be cut by: negative, or more than one.
-  if (lengthCount > 1) throw SipFormatError("bad content-length");
-  const std::optional<qint64> n = lengthCount ? parseDecimal(contentLength) : std::nullopt;
-  if (n && *n < 0) throw SipFormatError("bad content-length");
+  if (!defect && msg.isRequest() && msg.cseqMethod_ != *msg.method_) defect = {"cseq method mismatch"};
+  if (!defect && unsafeChars) {
+    // What the serialiser would refuse is refused here, so that whatever parses can be sent again.
+    bool unsafe = msg.isRequest() && hasUnsafe(start);
+    for (const auto& f : fields) unsafe = unsafe || unsafeValue(f.value) || hasUnsafe(f.name);
+    if (unsafe) defect = {"unsafe character"};
+  }
+
+  // One length the body can be cut by: not negative, not twice.
+  const std::optional<qint64> n = lengthCount == 1 ? parseDecimal(trimmedView(contentLength)) : std::nullopt;
+  if (!defect && lengthCount > 0 && (!n || *n < 0)) defect = {"bad content-length"};
   msg.contentLength_ = n;
+  return defect;
+}
+
+void SipMessage::refuse(SipMessage&& msg, Defect defect) {
+  if (!msg.isRequest()) throw SipFormatError(defect.what);
+  throw SipFormatError(defect.what, defect.status, std::make_shared<const SipMessage>(std::move(msg)));
 }
 
 SipMessage parseSipMessage(QStringView text) {
@@ -968,7 +1206,8 @@ SipMessage parseSipMessage(QStringView text) {
   const QStringView head = sep < 0 ? text : text.left(sep);
   if (head.isEmpty()) throw SipFormatError("empty SIP message");
   SipMessage msg;
-  SipMessage::parseHead(msg, head, lineFeeds);
+  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds);
+  qsizetype received = 0;  // body bytes in the frame
   if (sep >= 0 && sep + sepLen < text.size()) {
     // Content-Length counts the bytes the text goes out as. Usually ASCII: then one unit is one
     // byte, the text is kept as it is (copied and checked in one pass) and the bytes made on use.
@@ -976,16 +1215,22 @@ SipMessage parseSipMessage(QStringView text) {
     const std::optional<qint64> n = msg.contentLength_;
     QString copy(bodyText.size(), Qt::Uninitialized);
     if (copyAscii(reinterpret_cast<char16_t*>(copy.data()), bodyText)) {
+      received = copy.size();
       if (n && *n < copy.size()) copy.truncate(qsizetype(*n));
       msg.bodySize_ = copy.size();
       msg.bodyText_ = std::move(copy);
       msg.bodyBytesPending_ = true;
     } else {
       msg.bodyData_ = bodyText.toUtf8();
+      received = msg.bodyData_.size();
       if (n && *n < msg.bodyData_.size()) msg.bodyData_.truncate(qsizetype(*n));
       msg.bodySize_ = msg.bodyData_.size();
     }
   }
+  // One message per frame: a body shorter than its Content-Length is a broken message, not
+  // one to wait for (RFC 3261 18.3 for message transports).
+  if (!defect && msg.contentLength_ && *msg.contentLength_ > received) defect = {"bad content-length"};
+  if (defect) SipMessage::refuse(std::move(msg), defect);
   return msg;
 }
 
@@ -1009,7 +1254,10 @@ SipMessage parseSipMessage(const QByteArray& frame) {
       lineFeeds.append(p);
   }
   SipMessage msg;
-  SipMessage::parseHead(msg, head, lineFeeds);
+  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds);
+  const qsizetype received = sep >= 0 ? std::max<qsizetype>(frame.size() - sep - sepLen, 0) : 0;
+  if (!defect && msg.contentLength_ && *msg.contentLength_ > received) defect = {"bad content-length"};
+  if (defect) SipMessage::refuse(std::move(msg), defect);
   if (sep >= 0 && sep + sepLen < frame.size()) {
     qsizetype size = frame.size() - sep - sepLen;
     if (msg.contentLength_ && *msg.contentLength_ < size) size = qsizetype(*msg.contentLength_);
