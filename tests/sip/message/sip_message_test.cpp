@@ -185,6 +185,120 @@ TEST(SipParse, ContentLengthTheBodyCannotBeCutByIsOneClearError) {
   EXPECT_EQ(parseError(withHead("Content-Length: 3\nContent-Length: 2\n") + "abc"), "bad content-length");
 }
 
+// Grammar faults in the headers the stack reads, each beside its nearest valid form. A request
+// refused for one carries status 400 and the request as read; a response carries neither.
+struct GrammarCase {
+  const char* name;
+  const char* header;  // replaces kHead's line of the same name, or is added
+  const char* error;   // nullptr: parses
+};
+
+class GrammarTable : public ::testing::TestWithParam<GrammarCase> {};
+
+QString withHeader(const char* line, const char* startLine) {
+  const std::string l = line;
+  const std::string name = l.substr(0, l.find(':') + 1);
+  std::string head = startAndHead(startLine);
+  const auto at = head.find("\n" + name);
+  if (at != std::string::npos) head.erase(at + 1, head.find('\n', at + 1) - at);
+  // "{NUL}" stands for a NUL, which a C string cannot hold.
+  return crlf((head + l + "\n\n").c_str()).replace(QStringLiteral("{NUL}"), QChar(0));
+}
+
+TEST_P(GrammarTable, RefusedWithTheRequestAsRead) {
+  const GrammarCase& c = GetParam();
+  for (const char* startLine : {"OPTIONS sip:x SIP/2.0\n", "SIP/2.0 200 OK\n"}) {
+    const QString text = withHeader(c.header, startLine);
+    const bool request = startLine[0] == 'O';
+    try {
+      const SipMessage m = parseSipMessage(text);
+      EXPECT_EQ(c.error, nullptr) << c.name;
+      EXPECT_NO_THROW(m.serialize()) << c.name;
+    } catch (const SipFormatError& e) {
+      EXPECT_STREQ(e.what(), c.error ? c.error : "(parsed)") << c.name;
+      EXPECT_EQ(e.status(), request ? 400 : 0) << c.name;
+      EXPECT_EQ(e.framed() != nullptr, request) << c.name;
+      if (request && e.framed()) {
+        EXPECT_EQ(e.framed()->callId(), u"c1");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, GrammarTable,
+    ::testing::Values(
+        GrammarCase{"via params", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1;rport;received=1.2.3.4", nullptr},
+        GrammarCase{"via spaced params", "Via: SIP/2.0/WS a.invalid ; branch = z9hG4bK1 ;rport", nullptr},
+        GrammarCase{"via empty param", "Via: SIP/2.0/WS a.invalid;;branch=z9hG4bK1", "bad via"},
+        GrammarCase{"via trailing semicolon", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1;", "bad via"},
+        GrammarCase{"via empty element", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1,,SIP/2.0/WS b", "bad via"},
+        GrammarCase{"via only parameters", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1, ;x", "bad via"},
+        GrammarCase{"cseq largest", "CSeq: 4294967295 OPTIONS", nullptr},
+        GrammarCase{"cseq above 32 bits", "CSeq: 4294967296 OPTIONS", "bad cseq"},
+        GrammarCase{"cseq without method", "CSeq: 1", "bad cseq"},
+        GrammarCase{"cseq without number", "CSeq: OPTIONS", "bad cseq"},
+        GrammarCase{"cseq with more", "CSeq: 1 OPTIONS again", "bad cseq"},
+        GrammarCase{"to quoted name with <", "To: \"a <b>\" <sip:b@x>", nullptr},
+        GrammarCase{"to token name", "To: Bob Example <sip:b@x>", nullptr},
+        GrammarCase{"to name beyond ascii", "To: J\xc3\xb6rg <sip:b@x>", nullptr},
+        GrammarCase{"to addr-spec with params", "To: sip:b@x;tag=2", nullptr},
+        GrammarCase{"to unterminated quote", "To: \"Bob <sip:b@x>", "bad to"},
+        GrammarCase{"to comma in name", "To: Example, Bob <sip:b@x>", "bad to"},
+        GrammarCase{"to text after quoted name", "To: \"Bob\" x <sip:b@x>", "bad to"},
+        GrammarCase{"to unclosed bracket", "To: <sip:b@x", "bad to"},
+        GrammarCase{"to text after bracket", "To: <sip:b@x> junk", "bad to"},
+        GrammarCase{"to no scheme", "To: bob", "bad to"},
+        GrammarCase{"to header in addr-spec", "To: sip:b@x?Subject=hi", "bad to"},
+        GrammarCase{"from empty param", "From: <sip:a@x>;;tag=1", "bad from"},
+        GrammarCase{"contact wildcard", "Contact: *", nullptr},
+        GrammarCase{"contact quoted param", "Contact: <sip:c@x>;+sip.instance=\"<urn:uuid:1;a>\";reg-id=1", nullptr},
+        GrammarCase{"contact header in brackets", "Contact: <sip:c@x?Route=%3Csip:y%3E>", nullptr},
+        GrammarCase{"contact two bindings", "Contact: <sip:c@x>;expires=1, \"D\" <sip:d@x>", nullptr},
+        GrammarCase{"contact empty params", "Contact: \"Joe\" <sip:c@x>;;;;", "bad contact"},
+        GrammarCase{"contact empty binding", "Contact: <sip:c@x>, , <sip:d@x>", "bad contact"},
+        GrammarCase{"contact unclosed quoted param", "Contact: <sip:c@x>;p=\"v", "bad contact"},
+        GrammarCase{"contact header outside brackets", "Contact: sip:c@x?Route=%3Csip:y%3E", "bad contact"},
+        GrammarCase{"nul escaped in quotes", "Subject: \"a\\{NUL}b\"", nullptr},
+        GrammarCase{"nul outside quotes", "Subject: a{NUL}b", "unsafe character"},
+        GrammarCase{"nul in a name", "X-{NUL}: a", "unsafe character"},
+        GrammarCase{"bare carriage return", "Subject: a\rb", "unsafe character"},
+        GrammarCase{"escaped carriage return", "Subject: \"a\\\rb\"", "unsafe character"}),
+    [](const auto& info) {
+      std::string s = info.param.name;
+      for (char& ch : s)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return s;
+    });
+
+TEST(SipParse, RequestFaultsAfterTheStartLineAreAnswerable) {
+  // The CSeq method must be the request's own; a refused ACK is still refused (the agent does
+  // not answer it).
+  for (const char* line : {"INVITE sip:x SIP/2.0\n", "ACK sip:x SIP/2.0\n"}) {
+    const std::string text = std::string(line) + kHead + "\n";
+    try {
+      parseSipMessage(crlf(text.c_str()));
+      FAIL() << line;
+    } catch (const SipFormatError& e) {
+      EXPECT_STREQ(e.what(), "cseq method mismatch");
+      ASSERT_TRUE(e.framed());
+      EXPECT_EQ(e.framed()->method(), QString::fromLatin1(line).section(u' ', 0, 0));
+    }
+  }
+  // A start line fault with headers missing has nothing to answer with.
+  try {
+    parseSipMessage(QStringLiteral("OPTIONS sip:x SIP/7.0\r\nTo: <sip:a@x>\r\n\r\n"));
+    FAIL();
+  } catch (const SipFormatError& e) {
+    EXPECT_STREQ(e.what(), "unsupported SIP version");
+    EXPECT_EQ(e.status(), 0);
+  }
+  // The UTF-8 frame is held to the same length rule.
+  const QByteArray shortBody = crlf(startAndHead("OPTIONS sip:x SIP/2.0\n").c_str()).toUtf8() +
+                               "Content-Length: 5\r\n\r\nabc";
+  EXPECT_THROW(parseSipMessage(shortBody), SipFormatError);
+}
+
 TEST(SipParse, SizeLimit) {
   const QString base = withHead("X-Pad: ");
   // Pad the header so that the whole frame has exactly the limit's length.
