@@ -257,9 +257,14 @@ void SipUserAgent::onFrame(const QString& text) {
 
 namespace {
 
-bool isAllowedMethod(QStringView method) {
-  static const QStringList allowed = QString::fromLatin1(kAllowedMethods).split(QStringLiteral(", "));
-  return allowed.contains(method);
+// Methods of RFC 3261 and its common extensions: what this agent recognises, whether it takes
+// them or not.
+bool isKnownMethod(QStringView method) {
+  static const QStringList known = QString::fromLatin1(kAllowedMethods).split(QStringLiteral(", ")) +
+                                   QStringList{QStringLiteral("REGISTER"), QStringLiteral("SUBSCRIBE"),
+                                               QStringLiteral("REFER"), QStringLiteral("MESSAGE"),
+                                               QStringLiteral("PRACK"), QStringLiteral("PUBLISH")};
+  return known.contains(method);
 }
 
 }  // namespace
@@ -273,8 +278,8 @@ void SipUserAgent::refuseFrame(const SipFormatError& error, const QString& text)
   }
   int status = error.status();
   QString reason = status == 505 ? QStringLiteral("Version Not Supported") : QStringLiteral("Bad Request");
-  // RFC 3261 8.2.1: a method we do not know is answered 501 before its headers are looked at.
-  if (status == 400 && !isAllowedMethod(bad->method())) {
+  // RFC 3261 8.2.1: a method not recognised is answered 501 before its headers are looked at.
+  if (status == 400 && !isKnownMethod(bad->method())) {
     status = 501;
     reason = QStringLiteral("Not Implemented");
   }
