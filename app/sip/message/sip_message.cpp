@@ -288,12 +288,16 @@ QString sharedOrCopy(QStringView v) {
   return v.toString();
 }
 
-// Pieces of a list value cut at commas outside quotes and angle brackets, trimmed, no empties.
+// Pieces of a list value cut at commas outside quotes and angle brackets, trimmed, no empties;
+// sawEmpty, when given, is set when an empty one was left out.
 template <typename F>
-void forEachListPiece(QStringView value, F&& f) {
+void forEachListPiece(QStringView value, F&& f, bool* sawEmpty = nullptr) {
   if (indexIn(value, u',') < 0) {  // the usual case: one piece
     const QStringView piece = trimmedView(value);
-    if (!piece.isEmpty()) f(piece);
+    if (!piece.isEmpty())
+      f(piece);
+    else if (sawEmpty)
+      *sawEmpty = true;
     return;
   }
   bool inQuotes = false;
@@ -301,7 +305,10 @@ void forEachListPiece(QStringView value, F&& f) {
   qsizetype pieceStart = 0;
   auto flush = [&](qsizetype end) {
     const QStringView piece = trimmedView(value.sliced(pieceStart, end - pieceStart));
-    if (!piece.isEmpty()) f(piece);
+    if (!piece.isEmpty())
+      f(piece);
+    else if (sawEmpty)
+      *sawEmpty = true;
   };
   for (qsizetype i = 0; i < value.size(); ++i) {
     const QChar c = value[i];
@@ -321,6 +328,15 @@ void forEachListPiece(QStringView value, F&& f) {
   flush(value.size());
 }
 
+// Parameter names are tokens, compared without regard to ASCII case (RFC 3261 7.3.1).
+bool equalsIgnoringAsciiCase(QStringView a, QStringView b) {
+  const char16_t* p = a.utf16();
+  const char16_t* q = b.utf16();
+  for (qsizetype i = 0, n = a.size(); i < n; ++i)
+    if (lowerAscii(p[i]) != lowerAscii(q[i])) return false;
+  return true;
+}
+
 std::optional<QStringView> paramView(QStringView text, QStringView name, bool afterAngle) {
   if (afterAngle) {
     const qsizetype gt = text.lastIndexOf(u'>');
@@ -335,7 +351,7 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
     else
       continue;
     while (q < text.size() && isWs(text[q])) ++q;
-    if (text.size() - q < name.size() || text.sliced(q, name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (text.size() - q < name.size() || !equalsIgnoringAsciiCase(text.sliced(q, name.size()), name)) continue;
     q += name.size();
     // RFC 3261 allows whitespace around "="; torture messages use it.
     while (q < text.size() && isWs(text[q])) ++q;
@@ -366,14 +382,28 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
 // Index of the quote closing the quoted string that opens at from, or -1 (a backslash escapes
 // the next character).
 qsizetype quotedEnd(QStringView v, qsizetype from) {
-  for (qsizetype i = from + 1; i < v.size(); ++i) {
-    const char16_t c = v[i].unicode();
+  // Usually no backslash comes before the closing quote: two scans, 8 units a step.
+  const qsizetype quote = indexIn(v, u'"', from + 1);
+  if (quote < 0) return -1;
+  const qsizetype escape = indexIn(v.first(quote), u'\\', from + 1);
+  if (escape < 0) return quote;
+  const char16_t* p = v.utf16();
+  for (qsizetype i = escape, n = v.size(); i < n; ++i) {
+    const char16_t c = p[i];
     if (c == '\\')
       ++i;
     else if (c == '"')
       return i;
   }
   return -1;
+}
+
+// The URI between the "<" at lt and the ">" at gt.
+QStringView bracketedUri(QStringView value, qsizetype lt, qsizetype gt) {
+  const QStringView uri = value.sliced(lt + 1, gt - lt - 1);
+  // Spaces inside the brackets are ignored, as RFC 4475 lets a lenient reader do.
+  if (!uri.isEmpty() && (isWs(uri.front()) || isWs(uri.back()))) return trimmedView(uri);
+  return uri;
 }
 
 QStringView nameAddrUriView(QStringView value) {
@@ -384,8 +414,7 @@ QStringView nameAddrUriView(QStringView value) {
   const qsizetype lt = indexIn(value, u'<', from);
   if (lt >= 0) {
     const qsizetype gt = indexIn(value, u'>', lt + 1);
-    // Spaces inside the brackets are ignored, as RFC 4475 lets a lenient reader do.
-    if (gt > lt) return trimmedView(value.sliced(lt + 1, gt - lt - 1));
+    if (gt > lt) return bracketedUri(value, lt, gt);
   }
   const qsizetype semi = indexIn(value, u';');
   return trimmedView(semi >= 0 ? value.left(semi) : value);
@@ -398,9 +427,10 @@ constexpr bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
 // A URI starts with its scheme: ALPHA *(ALPHA / DIGIT / "+" / "-" / ".") ":".
 bool hasScheme(QStringView uri) {
-  if (uri.isEmpty() || !isAsciiAlpha(uri[0].unicode())) return false;
+  const char16_t* p = uri.utf16();
+  if (uri.isEmpty() || !isAsciiAlpha(p[0])) return false;
   for (qsizetype i = 1; i < uri.size(); ++i) {
-    const char16_t c = uri[i].unicode();
+    const char16_t c = p[i];
     if (c == ':') return true;
     if (!isAsciiAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
@@ -408,50 +438,45 @@ bool hasScheme(QStringView uri) {
 }
 
 // Parameters from their first ";": true when one is empty (";;", a ";" at the end) or a quoted
-// value is not closed.
+// value is not closed. Jumps from one ";" or quote to the next.
 bool badParams(QStringView params) {
-  bool content = true;
-  for (qsizetype i = 0; i < params.size(); ++i) {
-    const char16_t c = params[i].unicode();
-    if (c == '"') {
-      const qsizetype close = quotedEnd(params, i);
+  const char16_t* p = params.utf16();
+  const qsizetype n = params.size();
+  if (n < 24) {  // a tag or two: one pass, a character a step
+    bool content = true;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t c = p[i];
+      if (c == ';') {
+        if (!content) return true;
+        content = false;
+      } else if (c == '"') {
+        const qsizetype close = quotedEnd(params, i);
+        if (close < 0) return true;
+        i = close;
+        content = true;
+      } else {
+        content |= c != ' ' && c != '\t';
+      }
+    }
+    return !content;
+  }
+  qsizetype quote = indexIn(params, u'"');
+  for (qsizetype i = 0; i < n;) {
+    const qsizetype semi = indexIn(params, u';', i);
+    if (quote >= 0 && (semi < 0 || quote < semi)) {
+      const qsizetype close = quotedEnd(params, quote);
       if (close < 0) return true;
-      i = close;
-      content = true;
-    } else if (c == ';') {
-      if (!content) return true;
-      content = false;
-    } else if (!isWs(params[i])) {
-      content = true;
+      i = close + 1;
+      quote = indexIn(params, u'"', i);
+      continue;
     }
+    if (semi < 0) return false;
+    qsizetype j = semi + 1;
+    while (j < n && (p[j] == ' ' || p[j] == '\t')) ++j;
+    if (j == n || p[j] == ';') return true;
+    i = j;
   }
-  return !content;
-}
-
-// A list value with an empty element: ",," or a comma at either end (outside quotes and <>).
-bool hasEmptyListPiece(QStringView value) {
-  bool content = false;
-  int depth = 0;
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const char16_t c = value[i].unicode();
-    if (c == '"') {
-      const qsizetype close = quotedEnd(value, i);
-      if (close < 0) return false;  // left to the value's own check
-      i = close;
-      content = true;
-    } else if (c == '<') {
-      ++depth;
-      content = true;
-    } else if (c == '>') {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      if (!content) return true;
-      content = false;
-    } else if (!isWs(value[i])) {
-      content = true;
-    }
-  }
-  return !content;
+  return false;
 }
 
 // One Via value: sent-protocol and sent-by before the first ";", then parameters.
@@ -463,67 +488,65 @@ bool badVia(QStringView piece) {
 
 // One name-addr or addr-spec (From, To, one Contact binding): a display name of tokens or one
 // quoted string, balanced quotes, a URI with a scheme where no brackets enclose it (and then
-// without "?", which only a bracketed URI may carry), and no empty parameter.
-bool badNameAddr(QStringView v) {
-  if (v.isEmpty()) return true;
+// without "?", which only a bracketed URI may carry), and no empty parameter. firstLt, firstGt:
+// the first "<" and the ">" after it (-1: none), when the caller has them.
+bool badNameAddr(QStringView v, qsizetype firstLt = -2, qsizetype firstGt = -2) {
+  const char16_t* p = v.utf16();
+  const qsizetype n = v.size();
+  if (n == 0) return true;
   qsizetype lt = -1;
-  if (v[0] == u'"') {
+  if (p[0] == '"') {
     const qsizetype close = quotedEnd(v, 0);
     if (close < 0) return true;
     lt = close + 1;
-    while (lt < v.size() && isWs(v[lt])) ++lt;
-    if (lt >= v.size() || v[lt] != u'<') return true;
+    while (lt < n && (p[lt] == ' ' || p[lt] == '\t')) ++lt;
+    if (lt >= n || p[lt] != '<') return true;
   } else {
-    lt = indexIn(v, u'<');
+    lt = firstLt >= -1 ? firstLt : indexIn(v, u'<');
     // Unquoted display names are tokens; other ASCII (a comma, a quote) needs quotes. Text
     // beyond ASCII is let through: no delimiter is among it.
     for (qsizetype i = 0; i < lt; ++i) {
-      const char16_t c = v[i].unicode();
-      if (c < 0x80 && !isTokenChar(c) && !isWs(v[i])) return true;
+      const char16_t c = p[i];
+      if (c < 0x80 && !isTokenChar(c) && c != ' ' && c != '\t') return true;
     }
   }
   QStringView params;
   if (lt >= 0) {
-    const qsizetype gt = indexIn(v, u'>', lt + 1);
+    const qsizetype gt = lt == firstLt && firstGt >= -1 ? firstGt : indexIn(v, u'>', lt + 1);
     if (gt < 0) return true;
-    qsizetype p = gt + 1;
-    while (p < v.size() && isWs(v[p])) ++p;
-    if (p < v.size() && v[p] != u';') return true;
-    params = v.sliced(p);
+    qsizetype i = gt + 1;
+    while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+    if (i < n && p[i] != ';') return true;
+    params = v.sliced(i);
   } else {
     const qsizetype semi = indexIn(v, u';');
     const QStringView uri = trimmedView(semi >= 0 ? v.left(semi) : v);
     if (!hasScheme(uri)) return true;
-    for (QChar c : uri)
-      if (c == u'?' || c == u'"' || isWs(c)) return true;
+    const char16_t* u = uri.utf16();
+    for (qsizetype i = 0; i < uri.size(); ++i)
+      if (u[i] == '?' || u[i] == '"' || u[i] == ' ' || u[i] == '\t') return true;
     if (semi >= 0) params = v.sliced(semi);
   }
   return badParams(params);
 }
 
-bool badContact(QStringView value) {
-  if (value == u"*") return false;
-  if (indexIn(value, u',') >= 0 && hasEmptyListPiece(value)) return true;
-  bool bad = false;
-  forEachListPiece(value, [&](QStringView piece) { bad = bad || badNameAddr(piece); });
-  return bad;
-}
-
 // CSeq: 1*DIGIT LWS Method, the number below 2**32.
 bool badCSeq(QStringView v) {
   const QStringView t = trimmedView(v);
+  const char16_t* p = t.utf16();
+  const qsizetype size = t.size();
   qsizetype i = 0;
   qint64 n = 0;
-  while (i < t.size() && isDigit(t[i].unicode())) {
-    n = n * 10 + (t[i].unicode() - '0');
+  while (i < size && isDigit(p[i])) {
+    n = n * 10 + (p[i] - '0');
     if (n > 0xffffffffLL) return true;
     ++i;
   }
-  if (i == 0 || i >= t.size() || !isWs(t[i])) return true;
-  while (i < t.size() && isWs(t[i])) ++i;
+  if (i == 0 || i >= size || (p[i] != ' ' && p[i] != '\t')) return true;
+  while (i < size && (p[i] == ' ' || p[i] == '\t')) ++i;
   const qsizetype start = i;
-  while (i < t.size() && isTokenChar(t[i].unicode())) ++i;
-  return i == start || i != t.size();
+  while (i < size && isTokenChar(p[i])) ++i;
+  return i == start || i != size;
 }
 
 // "SIP/" 1*DIGIT "." 1*DIGIT: a version, if not ours.
@@ -538,42 +561,52 @@ bool isSipVersion(QStringView v) {
   return i > minor && i == v.size();
 }
 
-// Whether the head holds a NUL, or a CR that does not end a line: then the fields are checked
-// one by one as the serialiser checks them.
-bool hasNulOrBareCr(QStringView v) {
+// Whether the head holds a NUL, or a CR other than the lineEndCrs that end its lines: then the
+// fields are checked one by one as the serialiser checks them. Eight units a step.
+bool hasNulOrBareCr(QStringView v, qsizetype lineEndCrs) {
   const char16_t* p = v.utf16();
   const qsizetype n = v.size();
-  qsizetype i = 0;
-  for (;;) {
+  qsizetype i = 0, crs = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi16(short('\r'));
-    for (; i + 8 <= n; i += 8) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, zero), _mm_cmpeq_epi16(x, cr)));
-      if (mask) {
-        i += __builtin_ctz(unsigned(mask)) >> 1;
-        break;
-      }
-    }
-#endif
-    while (i < n && p[i] != 0 && p[i] != u'\r') ++i;
-    if (i >= n) return false;
-    if (p[i] == 0) return true;
-    if (i + 1 < n && p[i + 1] != u'\n') return true;  // the last line's CR is the separator's
-    i += 2;
+  const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi16(short(u'\r'));
+  __m128i nul = zero, count = zero;  // a lane counts at most 65535 / 8 CRs
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    nul = _mm_or_si128(nul, _mm_cmpeq_epi16(x, zero));
+    count = _mm_sub_epi16(count, _mm_cmpeq_epi16(x, cr));
   }
+  if (_mm_movemask_epi8(nul)) return true;
+  alignas(16) quint16 lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), count);
+  for (quint16 c : lanes) crs += c;
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == 0) return true;
+    crs += p[i] == u'\r';
+  }
+  return crs != lineEndCrs;
 }
 
 SipMessage::NameAddr parseNameAddr(QStringView v) { return {nameAddrUriView(v), paramView(v, u"tag", true)}; }
 
-void addBindings(QVarLengthArray<SipMessage::ContactBinding, 1>& out, QStringView value) {
-  forEachListPiece(value, [&](QStringView piece) {
-    // Parameters follow the bracket that closes the URI, not the last ">": a registrar echoes
-    // +sip.instance="<urn:uuid:...>" after them.
-    const qsizetype lt = indexIn(piece, u'<');
-    const qsizetype gt = lt >= 0 ? indexIn(piece, u'>', lt) : -1;
-    out.append({piece, nameAddrUriView(piece), paramView(gt >= 0 ? piece.sliced(gt + 1) : piece, u"expires", false)});
-  });
+// The bindings of a Contact value; with check, true when one of them (or an empty one between
+// commas) breaks the grammar.
+bool addBindings(QVarLengthArray<SipMessage::ContactBinding, 1>& out, QStringView value, bool check = false) {
+  bool bad = false;
+  forEachListPiece(
+      value,
+      [&](QStringView piece) {
+        // Parameters follow the bracket that closes the URI, not the last ">": a registrar echoes
+        // +sip.instance="<urn:uuid:...>" after them.
+        const qsizetype lt = indexIn(piece, u'<');
+        const qsizetype gt = lt >= 0 ? indexIn(piece, u'>', lt) : -1;
+        // The brackets just found are the URI's unless a quoted display name comes first.
+        const QStringView uri = gt > lt && piece.front() != u'"' ? bracketedUri(piece, lt, gt) : nameAddrUriView(piece);
+        out.append({piece, uri, paramView(gt >= 0 ? piece.sliced(gt + 1) : piece, u"expires", false)});
+        if (check && !bad && !(piece.size() == 1 && piece.front() == u'*')) bad = badNameAddr(piece, lt, gt);
+      },
+      check ? &bad : nullptr);
+  return bad;
 }
 
 // CR or LF anywhere, or a NUL that is not escaped inside a quoted string (RFC 3261 quoted-pair
@@ -964,12 +997,16 @@ SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
   const qsizetype headSize = msg.text_.size();
 
   QVarLengthArray<std::pair<qsizetype, qsizetype>, 64> lines;  // start and length in buf
+  qsizetype lineEndCrs = 0;
   qsizetype nextFeed = 0;
   for (qsizetype pos = 0; pos <= headSize;) {
     // Line feeds of the head are all in lineFeeds (those after it, too, when the separator is LF LF).
     const qsizetype nl = nextFeed < lineFeeds.size() ? std::min(lineFeeds[nextFeed++], headSize) : headSize;
     qsizetype end = nl;
-    if (end > pos && buf[end - 1] == u'\r') --end;
+    if (end > pos && buf[end - 1] == u'\r') {
+      --end;
+      ++lineEndCrs;
+    }
     const qsizetype begin = pos;
     pos = nl + 1;
     if (end == begin) continue;
@@ -988,7 +1025,7 @@ SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
   }
   if (lines.empty()) throw SipFormatError("empty SIP message");
   Defect defect;
-  const bool unsafeChars = hasNulOrBareCr(head);
+  const bool unsafeChars = hasNulOrBareCr(head, lineEndCrs);
 
   msg.fields_.reserve(size_t(lines.size()) + 8);
   const QStringView start(buf + lines.front().first, lines.front().second);
@@ -1105,16 +1142,19 @@ SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
     const unsigned flags = flagsOf(known);
     const QStringView value = trimmedView(QStringView(line + colon + 1, lineSize - colon - 1));
     if (flags & kList) {
-      if ((flags & kVia) && !defect && indexIn(value, u',') >= 0 && hasEmptyListPiece(value)) defect = {"bad via"};
-      forEachListPiece(value, [&](QStringView piece) {
-        push(name, piece, known);
-        if (flags & kVia) {
-          if (!(seen & kVia)) msg.viaBranch_ = paramView(piece, u"branch", false);
-          if (!defect && badVia(piece)) defect = {"bad via"};
-        }
-        seen |= flags;
-      });
-      if ((flags & kVia) && value.isEmpty() && !defect) defect = {"bad via"};
+      bool emptyPiece = false;
+      forEachListPiece(
+          value,
+          [&](QStringView piece) {
+            push(name, piece, known);
+            if (flags & kVia) {
+              if (!(seen & kVia)) msg.viaBranch_ = paramView(piece, u"branch", false);
+              if (!defect && badVia(piece)) defect = {"bad via"};
+            }
+            seen |= flags;
+          },
+          (flags & kVia) ? &emptyPiece : nullptr);
+      if (emptyPiece && !defect) defect = {"bad via"};
       continue;
     }
     if (flags & kContentLength) {
@@ -1148,8 +1188,7 @@ SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
           }
           break;
         case kContact:
-          addBindings(msg.contacts_, value);
-          if (!defect && badContact(value)) defect = {"bad contact"};
+          if (addBindings(msg.contacts_, value, !defect)) defect = {"bad contact"};
           break;
         default:
           break;
