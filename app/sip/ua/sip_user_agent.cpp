@@ -260,10 +260,10 @@ namespace {
 // Methods of RFC 3261 and its common extensions: what this agent recognises, whether it takes
 // them or not.
 bool isKnownMethod(QStringView method) {
-  static const QStringList known = QString::fromLatin1(kAllowedMethods).split(QStringLiteral(", ")) +
-                                   QStringList{QStringLiteral("REGISTER"), QStringLiteral("SUBSCRIBE"),
-                                               QStringLiteral("REFER"), QStringLiteral("MESSAGE"),
-                                               QStringLiteral("PRACK"), QStringLiteral("PUBLISH")};
+  static const QStringList known =
+      QString::fromLatin1(kAllowedMethods).split(QStringLiteral(", ")) +
+      QStringList{QStringLiteral("REGISTER"), QStringLiteral("SUBSCRIBE"), QStringLiteral("REFER"),
+                  QStringLiteral("MESSAGE"),  QStringLiteral("PRACK"),     QStringLiteral("PUBLISH")};
   return known.contains(method);
 }
 
@@ -352,7 +352,8 @@ void SipUserAgent::handleResponse(const SipMessage& response) {
     return;
   }
   if (inviteOk && tx->request.method() == u"INVITE" && !tx->request.to().tag) {
-    auto answered = std::make_shared<AnsweredInvite>(AnsweredInvite{tx->request, response.toTag().value_or(QString()), {}});
+    auto answered =
+        std::make_shared<AnsweredInvite>(AnsweredInvite{tx->request, response.toTag().value_or(QString()), {}});
     answered->expiry = timers_.singleShot(kForkWindow, [this, branch] { answeredInvites_.remove(branch); });
     answeredInvites_.insert(branch, answered);
   }
@@ -412,8 +413,8 @@ void SipUserAgent::handleRequest(const SipMessage& request) {
     auto created = dialogFactory_(*this, request);
     if (!created) return;
     addSession(created);
-    serverInvites_.insert(created.get(), ServerInvite{request.viaBranch().value_or(QStringView()).toString(),
-                                                      request.cseqNumber()});
+    serverInvites_.insert(created.get(),
+                          ServerInvite{request.viaBranch().value_or(QStringView()).toString(), request.cseqNumber()});
     created->sendRinging();
     QMetaObject::invokeMethod(
         this, [this, created] { Q_EMIT incomingSession(created); }, Qt::QueuedConnection);
@@ -435,8 +436,8 @@ void SipUserAgent::handleRequest(const SipMessage& request) {
       // A re-INVITE: its ACK and CANCEL name it from now on (a stale one is refused by the dialog).
       const auto known = serverInvites_.constFind(dialog.get());
       if (known == serverInvites_.cend() || request.cseqNumber() > known->cseq)
-        serverInvites_.insert(dialog.get(), ServerInvite{request.viaBranch().value_or(QStringView()).toString(),
-                                                         request.cseqNumber()});
+        serverInvites_.insert(
+            dialog.get(), ServerInvite{request.viaBranch().value_or(QStringView()).toString(), request.cseqNumber()});
     }
     dialog->handleInDialogRequest(request);
     return;

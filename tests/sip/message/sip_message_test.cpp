@@ -111,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(SipParse, BareLineFeedsParseLikeCrlf) {
-  const QString lf =
-      QString::fromStdString(startAndHead("INVITE sip:b@x SIP/2.0\n")) + "Content-Length: 4\n\nv=0\n";
+  const QString lf = QString::fromStdString(startAndHead("INVITE sip:b@x SIP/2.0\n")) + "Content-Length: 4\n\nv=0\n";
   const QString crlfText = crlf(startAndHead("INVITE sip:b@x SIP/2.0\n").c_str()) + "Content-Length: 4\r\n\r\nv=0\n";
   const SipMessage a = parseSipMessage(lf);
   const SipMessage b = parseSipMessage(crlfText);
@@ -294,8 +293,8 @@ TEST(SipParse, RequestFaultsAfterTheStartLineAreAnswerable) {
     EXPECT_EQ(e.status(), 0);
   }
   // The UTF-8 frame is held to the same length rule.
-  const QByteArray shortBody = crlf(startAndHead("OPTIONS sip:x SIP/2.0\n").c_str()).toUtf8() +
-                               "Content-Length: 5\r\n\r\nabc";
+  const QByteArray shortBody =
+      crlf(startAndHead("OPTIONS sip:x SIP/2.0\n").c_str()).toUtf8() + "Content-Length: 5\r\n\r\nabc";
   EXPECT_THROW(parseSipMessage(shortBody), SipFormatError);
 }
 
@@ -651,8 +650,7 @@ TEST(SipBody, ContentLengthCutsBytesAlike) {
   for (const Cut& c : {Cut{"3", "abcdef", "abc"}, Cut{"3", "abc", "abc"}, Cut{"0", "abc", ""},
                        Cut{"2", "a\xC3\xA9", "a\xC3"}, Cut{"3", "a\xC3\xA9z", "a\xC3\xA9"}}) {
     const QByteArray frame =
-        crlf((startAndHead("MESSAGE sip:x SIP/2.0\n") + "Content-Length: " + c.length + "\n\n").c_str())
-            .toUtf8() +
+        crlf((startAndHead("MESSAGE sip:x SIP/2.0\n") + "Content-Length: " + c.length + "\n\n").c_str()).toUtf8() +
         c.body;
     const SipMessage fromBytes = parseSipMessage(frame);
     const SipMessage fromText = parseSipMessage(QString::fromUtf8(frame));

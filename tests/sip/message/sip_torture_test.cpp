@@ -228,14 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"quotbal", "bad to", 400,
                 "3.1.2.6: unterminated quote in To; should answer 400 (inferring the quote is allowed, but a "
                 "guess: we do not)"},
-        Outcome{"ltgtruri", "bad request-uri", 400,
-                "3.1.2.7: Request-URI in <>; reasonable always to answer 400"},
+        Outcome{"ltgtruri", "bad request-uri", 400, "3.1.2.7: Request-URI in <>; reasonable always to answer 400"},
         Outcome{"lwsruri", "bad start line", 400, "3.1.2.8: LWS inside the Request-URI; should answer 400"},
         Outcome{"lwsstart", nullptr, 0,
                 "3.1.2.9: several SP between start-line parts; a lenient element may ignore them, and "
                 "nothing here sends them on (the serialiser writes one SP)"},
-        Outcome{"trws", "bad start line", 400,
-                "3.1.2.10: SP after the SIP version; acceptable to reject as malformed"},
+        Outcome{"trws", "bad start line", 400, "3.1.2.10: SP after the SIP version; acceptable to reject as malformed"},
         Outcome{"escruri", nullptr, 0,
                 "3.1.2.11: escaped headers in the Request-URI; a lenient element may ignore them: the "
                 "Request-URI is kept as written, its headers are never read and nothing is forwarded"},

@@ -145,19 +145,17 @@ TEST(Registration, GrantFromTheServerIsClampedBeforeTheTimer) {
     qint64 granted;
     std::chrono::milliseconds refresh;
   };
-  for (const Case& c : {Case{"4294967296000", nullptr, 7 * 86400, 362880s},
-                        Case{"9223372036854775807", nullptr, 7 * 86400, 362880s},
-                        Case{"-30", nullptr, 0, 5s},
-                        Case{nullptr, "1209600", 7 * 86400, 362880s},
-                        Case{nullptr, "99999999999999999999999", 600, 360s},
-                        Case{nullptr, nullptr, 600, 360s}}) {
+  for (const Case& c :
+       {Case{"4294967296000", nullptr, 7 * 86400, 362880s}, Case{"9223372036854775807", nullptr, 7 * 86400, 362880s},
+        Case{"-30", nullptr, 0, 5s}, Case{nullptr, "1209600", 7 * 86400, 362880s},
+        Case{nullptr, "99999999999999999999999", 600, 360s}, Case{nullptr, nullptr, 600, 360s}}) {
     const std::string label =
         std::string(c.contactExpires ? c.contactExpires : "-") + " / " + (c.expiresHeader ? c.expiresHeader : "-");
     Registrar f([&](const SipMessage& r, int) {
       SipMessage m = answer(r, 200, QStringLiteral("OK"));
-      m.addHeader(u"contact", *r.header(u"contact") +
-                                  (c.contactExpires ? QStringLiteral(";expires=") + QLatin1String(c.contactExpires)
-                                                    : QString()));
+      m.addHeader(u"contact",
+                  *r.header(u"contact") +
+                      (c.contactExpires ? QStringLiteral(";expires=") + QLatin1String(c.contactExpires) : QString()));
       if (c.expiresHeader) m.addHeader(u"expires", QString::fromLatin1(c.expiresHeader));
       return m;
     });

@@ -338,19 +338,29 @@ TEST(SipUserAgent, CancelAndAckFindTheirInviteByBranch) {
   };
   const QList<Case> cases = {
       // Same Call-ID, another transaction: not this INVITE's CANCEL.
-      {"cancel of another branch", serverRequestOn("z9hG4bKother", "CANCEL", "<sip:alice@example.test>", "1 CANCEL"),
-       nullptr, {481}},
-      {"cancel with another cseq", serverRequestOn("z9hG4bKinv1", "CANCEL", "<sip:alice@example.test>", "2 CANCEL"),
-       nullptr, {481}},
-      {"cancel of the invite", serverRequestOn("z9hG4bKinv1", "CANCEL", "<sip:alice@example.test>", "1 CANCEL"),
-       "cancel", {}},
+      {"cancel of another branch",
+       serverRequestOn("z9hG4bKother", "CANCEL", "<sip:alice@example.test>", "1 CANCEL"),
+       nullptr,
+       {481}},
+      {"cancel with another cseq",
+       serverRequestOn("z9hG4bKinv1", "CANCEL", "<sip:alice@example.test>", "2 CANCEL"),
+       nullptr,
+       {481}},
+      {"cancel of the invite",
+       serverRequestOn("z9hG4bKinv1", "CANCEL", "<sip:alice@example.test>", "1 CANCEL"),
+       "cancel",
+       {}},
       // The ACK of a non-2xx answer carries the INVITE's branch; that of a 2xx is a new
       // transaction naming the dialog's tag and the INVITE's CSeq.
-      {"ack on the invite's branch", serverRequestOn("z9hG4bKinv1", "ACK", "<sip:alice@example.test>", "1 ACK"), "ack",
+      {"ack on the invite's branch",
+       serverRequestOn("z9hG4bKinv1", "ACK", "<sip:alice@example.test>", "1 ACK"),
+       "ack",
        {}},
       {"ack of the 2xx", serverRequestOn("z9hG4bKack1", "ACK", local, "1 ACK"), "ack", {}},
       {"ack of another branch without our tag",
-       serverRequestOn("z9hG4bKack2", "ACK", "<sip:alice@example.test>;tag=other", "1 ACK"), nullptr, {}},
+       serverRequestOn("z9hG4bKack2", "ACK", "<sip:alice@example.test>;tag=other", "1 ACK"),
+       nullptr,
+       {}},
       {"ack with our tag and another cseq", serverRequestOn("z9hG4bKack3", "ACK", local, "7 ACK"), nullptr, {}},
       // A re-INVITE: its own ACK and CANCEL are taken from now on.
       {"re-invite", serverRequestOn("z9hG4bKre2", "INVITE", local, "2 INVITE"), "INVITE", {}},
@@ -442,10 +452,11 @@ TEST(SipUserAgent, InvalidTortureMessagesAreAnsweredOrDropped) {
     const char* file;
     std::vector<int> answers;
   } cases[] = {
-      {"badinv01", {400}}, {"clerr", {400}},    {"ncl", {400}},        {"scalar02", {400}},     {"scalarlg", {}},
-      {"quotbal", {400}},  {"ltgtruri", {400}}, {"lwsruri", {400}},    {"lwsstart", {100, 480}}, {"trws", {400}},
-      {"escruri", {100, 480}}, {"baddate", {100, 480}}, {"regbadct", {400}}, {"badaspec", {200}}, {"baddn", {400}},
-      {"badvers", {505}},  {"mismatch01", {400}}, {"mismatch02", {501}}, {"bigcode", {}},
+      {"badinv01", {400}},      {"clerr", {400}},      {"ncl", {400}},          {"scalar02", {400}},
+      {"scalarlg", {}},         {"quotbal", {400}},    {"ltgtruri", {400}},     {"lwsruri", {400}},
+      {"lwsstart", {100, 480}}, {"trws", {400}},       {"escruri", {100, 480}}, {"baddate", {100, 480}},
+      {"regbadct", {400}},      {"badaspec", {200}},   {"baddn", {400}},        {"badvers", {505}},
+      {"mismatch01", {400}},    {"mismatch02", {501}}, {"bigcode", {}},
   };
   for (const auto& c : cases) {
     QStringList sent;
