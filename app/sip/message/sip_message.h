@@ -200,7 +200,7 @@ SipMessage parseSipMessage(QStringView text);
 // frame (no copy).
 SipMessage parseSipMessage(const QByteArray& frame);
 
-// Value of ";name=value" in a header value (name case-insensitive, quotes removed). With
+// Value of ";name=value" in a header value (name in any ASCII case, quotes removed). With
 // afterAngle the search starts after the last ">" so that URI parameters are not seen.
 std::optional<QString> headerParam(const std::optional<QString>& value, QStringView name, bool afterAngle = false);
 inline std::optional<QString> tagParam(const std::optional<QString>& value) { return headerParam(value, u"tag", true); }
