@@ -319,6 +319,9 @@ void SipUserAgent::endForkedAnswer(const SipMessage& invite, const SipMessage& r
   ack.addHeader(u"to", to);
   ack.addHeader(u"call-id", callId);
   ack.addHeader(u"cseq", QString::number(cseq) + QStringLiteral(" ACK"));
+  // RFC 3261 13.2.2.4: the ACK carries the INVITE's credentials.
+  for (const char16_t* h : {u"authorization", u"proxy-authorization"})
+    for (const QString& v : invite.headerValues(h)) ack.addHeader(h, v);
   auto ended = std::make_shared<EndedFork>(EndedFork{callId, tag, ack, {}});
   std::weak_ptr<EndedFork> weak = ended;
   ended->expiry = timers_.singleShot(kForkWindow, [this, weak] {

@@ -381,6 +381,7 @@ TEST(SipUserAgent, ForkedSecondAnswerGetsItsOwnAckAndBye) {
   f.start();
   SipMessage invite = request(f.ua, "INVITE");
   invite.addHeader(u"route", QStringLiteral("<sip:edge.example.test;lr>"));
+  invite.addHeader(u"proxy-authorization", QStringLiteral("Digest username=\"alice\", response=\"0f\""));
   auto answerFrom = [&](const char* tag, const char* host) {
     SipMessage ok = answer(invite, 200, QStringLiteral("OK"), false);
     ok.setHeader(u"to", *invite.header(u"to") + QStringLiteral(";tag=") + QLatin1String(tag));
@@ -409,6 +410,7 @@ TEST(SipUserAgent, ForkedSecondAnswerGetsItsOwnAckAndBye) {
   EXPECT_EQ(ack.header(u"from"), invite.header(u"from"));
   EXPECT_EQ(ack.headerValues(u"route"), (QStringList{"<sip:p1.example.test;lr>", "<sip:p2.example.test;lr>"}));
   EXPECT_EQ(ack.header(u"cseq"), "1 ACK");
+  EXPECT_EQ(ack.header(u"proxy-authorization"), invite.header(u"proxy-authorization"));
   EXPECT_NE(topViaBranch(ack), topViaBranch(invite));  // the ACK of a 2xx is a transaction of its own
   const SipMessage bye = f.peer.requests(QStringLiteral("BYE"))[0];
   EXPECT_EQ(bye.requestUri(), ack.requestUri());
