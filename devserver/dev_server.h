@@ -16,6 +16,9 @@
 //   GET    /_control/ws/frames {path?}: frames received on sockets, oldest first
 //   GET    /_control/state     the handlers' counters and flags; POST the same to change them
 //   …and what handlers add with addControlHandler (e.g. /_control/events/…)
+//   POST   /_control/availability {available}: while false every other request (and WebSocket
+//                              upgrade) has its connection dropped unanswered and unlogged, as if
+//                              the server were gone; reset makes it available again
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -136,6 +139,7 @@ class DevServer : public QAbstractHttpServer {
   QList<Route> controlHandlers_;
   QList<Fault> faults_;
   QList<QJsonObject> log_;
+  bool available_ = true;
   QList<QJsonObject> frames_;
   QHash<QString, SocketHandler> socketHandlers_;
   QList<QPair<QString, QWebSocket*>> sockets_;
