@@ -16,11 +16,11 @@ TEST(OfficeStatus, LoadsEveryMinuteWhileWatched) {
   test::SignedInSession session;
   auto& c = *session.container;
   auto route = [&](bool offline, bool ringMobile) {
-    session.server.setRoute(QJsonObject{
-        {"method", "GET"},
-        {"path", "/api/v1/me/office-status"},
-        {"status", 200},
-        {"body", QJsonObject{{"offline", offline}, {"ring_mobile", ringMobile}, {"sites", QJsonArray{}}}}});
+    session.server.setRoute(
+        QJsonObject{{"method", "GET"},
+                    {"path", "/api/v1/me/office-status"},
+                    {"status", 200},
+                    {"body", QJsonObject{{"offline", offline}, {"ring_mobile", ringMobile}, {"sites", QJsonArray{}}}}});
   };
   route(true, true);
   session.signIn();
@@ -40,7 +40,8 @@ TEST(OfficeStatus, LoadsEveryMinuteWhileWatched) {
   ASSERT_TRUE(waitUntil([&] { return c.read(officeStatusProvider) == OfficeOffline{true, false}; }));
   session.server.addFault(QJsonObject{{"path", "/api/v1/me/office-status"}, {"mode", "fail"}, {"status", 503}});
   session.clock.advance(Millis(60000));
-  ASSERT_TRUE(waitUntil([&] { return session.server.requests().last().toObject().value("path") == "/api/v1/me/office-status"; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return session.server.requests().last().toObject().value("path") == "/api/v1/me/office-status"; }));
   tarn::test::spin(std::chrono::milliseconds(50));
   EXPECT_EQ(c.read(officeStatusProvider), (OfficeOffline{true, false}));
 
