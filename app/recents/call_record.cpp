@@ -1,6 +1,7 @@
 #include "app/recents/call_record.h"
 
 #include "app/core/records/record_io.h"
+#include "app/recents/number_format.h"
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QRegularExpression>
@@ -102,13 +103,15 @@ QString dialTargetDigits(const QString& text) {
   return digits;
 }
 
-QString counterpartNumber(const CallRecord& record) {
-  if (record.direction == u"inbound") return record.callerE164.isEmpty() ? record.caller : record.callerE164;
-  return record.calleeE164.isEmpty() ? record.callee : record.calleeE164;
+QString otherPartyNumber(const CallRecord& record, const std::optional<QString>& myExtension) {
+  const QString callee = record.calleeE164.isEmpty() ? record.callee : record.calleeE164;
+  if (record.direction == u"outbound") return callee;
+  if (record.direction == u"internal" && myExtension && *myExtension == record.caller) return callee;
+  return record.callerE164.isEmpty() ? record.caller : record.callerE164;
 }
 
-std::optional<QString> callBackNumber(const CallRecord& record) {
-  QString t = counterpartNumber(record).trimmed();
+std::optional<QString> dialableTarget(const QString& recorded) {
+  QString t = recorded.trimmed();
   for (const auto scheme : {u"sips:", u"sip:", u"tel:"}) {
     if (t.startsWith(scheme, Qt::CaseInsensitive)) {
       t.remove(0, QStringView(scheme).size());
@@ -121,6 +124,44 @@ std::optional<QString> callBackNumber(const CallRecord& record) {
   t.remove(separators);
   if (!dialTargetPattern().match(t).hasMatch()) return std::nullopt;
   return t;
+}
+
+std::optional<QString> callBackNumber(const CallRecord& record, const std::optional<QString>& myExtension) {
+  return dialableTarget(otherPartyNumber(record, myExtension));
+}
+
+QString callPartyLabel(const CallRecord& record, const QString& number, const QString& fallback,
+                       const std::function<QString(const QString&)>& lookup) {
+  if (number.isEmpty()) return fallback;
+  const bool internal = record.direction == u"internal";
+  const auto named = [&](const QString& name) { return internal ? name + QStringLiteral(" (") + number + u')' : name; };
+  if (lookup) {
+    const QString name = lookup(number);
+    if (!name.isEmpty()) return named(name);
+  }
+  if (record.direction != u"outbound" && !record.callerName.trimmed().isEmpty())
+    return named(record.callerName.trimmed());
+  return formatPhoneNumber(number);
+}
+
+QString callMetaText(const std::function<QString(const QString&)>& text, const CallRecord& record) {
+  const bool missed = record.isMissed();
+  QStringList parts;
+  if (missed)
+    parts << text(QStringLiteral("app.history.missed"));
+  else if (record.direction == u"outbound")
+    parts << text(QStringLiteral("app.history.out"));
+  else if (record.direction == u"internal")
+    parts << text(QStringLiteral("app.history.internal"));
+  else
+    parts << text(QStringLiteral("app.history.in"));
+  static const QStringList unanswered{QStringLiteral("no_answer"), QStringLiteral("busy"), QStringLiteral("failed"),
+                                      QStringLiteral("cancelled"), QStringLiteral("rejected")};
+  if (!missed && unanswered.contains(record.disposition))
+    parts << text(record.isBlocked() ? QStringLiteral("app.blocklist.result_blocked")
+                                     : QStringLiteral("app.history.disp.") + record.disposition);
+  if (record.talkMs > 0) parts << formatTalkTime(record.talkMs);
+  return parts.join(QStringLiteral(" · "));
 }
 
 }  // namespace tarn::recents

@@ -96,11 +96,20 @@ QString callDirectionLabel(const std::function<QString(const QString&)>& text, c
 // The digits that identify a remote party: the user part of a SIP address, digits only.
 QString dialTargetDigits(const QString& text);
 
-// The number to call back: the counterpart of the record (caller for inbound, callee otherwise,
-// E.164 form first), cleaned; none when it is not a dialable target. Server text never reaches
-// the dial road unchecked.
-std::optional<QString> callBackNumber(const CallRecord& record);
-// The counterpart's number as shown (E.164 form first), uncleaned; may be empty.
-QString counterpartNumber(const CallRecord& record);
+// The other party's number as recorded (E.164 form first), uncleaned; may be empty. Outbound
+// calls, and internal ones placed from my extension, name the callee; all others the caller.
+QString otherPartyNumber(const CallRecord& record, const std::optional<QString>& myExtension = std::nullopt);
+// A recorded number made ready to dial: a SIP user part or a number without separators; none
+// when it is not a dialable target. Server text never reaches the dial road unchecked.
+std::optional<QString> dialableTarget(const QString& recorded);
+std::optional<QString> callBackNumber(const CallRecord& record, const std::optional<QString>& myExtension = std::nullopt);
+
+// The party's label: an empty number gives `fallback`; a name from `lookup`, else the server's
+// caller name (never for outbound calls), with " (number)" after it on internal calls; else the
+// formatted number.
+QString callPartyLabel(const CallRecord& record, const QString& number, const QString& fallback,
+                       const std::function<QString(const QString&)>& lookup = nullptr);
+// The row's meta line: direction, the outcome of an unanswered call that was not missed, talk time.
+QString callMetaText(const std::function<QString(const QString&)>& text, const CallRecord& record);
 
 }  // namespace tarn::recents

@@ -12,11 +12,10 @@ HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QStr
   HubRow row;
   row.key = QStringLiteral("call:") + record.id;
   row.recordId = record.id;
-  row.number = counterpartNumber(record);
+  row.number = otherPartyNumber(record);
   row.shownNumber = row.number.isEmpty() ? QString() : formatPhoneNumber(row.number);
-  const QString name = record.direction == u"inbound" ? record.callerName.trimmed() : QString();
-  row.label = !name.isEmpty() ? name : row.shownNumber;
-  row.directionLabel = callDirectionLabel(text, record);
+  row.label = callPartyLabel(record, row.number, text(QStringLiteral("app.history.unknown")));
+  row.directionLabel = callMetaText(text, record);
   if (record.isBlocked())
     row.kind = QStringLiteral("blocked");
   else if (record.isMissed())

@@ -162,3 +162,41 @@ TEST(DialCodesTests, DerivedCodes) {
   wrong.insert(QStringLiteral("orbits"), QStringLiteral("8"));
   EXPECT_THROW(DialCodes::fromJson(wrong), DecodeError);
 }
+
+TEST(CallRecordTests, PartyAndMeta) {
+  const auto text = [](const QString& key) { return QStringLiteral("<") + key + u'>'; };
+  const CallRecord empty = with({{"caller", ""}, {"caller_e164", ""}, {"callee", ""}});
+  EXPECT_EQ(otherPartyNumber(empty), QString());
+  EXPECT_EQ(callPartyLabel(empty, QString(), QStringLiteral("Unknown")), QStringLiteral("Unknown"));
+
+  const CallRecord placed = with(
+      {{"direction", "internal"}, {"caller", "201"}, {"caller_e164", ""}, {"callee", "204"}, {"caller_name", "Demo"}});
+  EXPECT_EQ(otherPartyNumber(placed, QStringLiteral("201")), QStringLiteral("204"));
+  EXPECT_EQ(otherPartyNumber(placed, QStringLiteral("299")), QStringLiteral("201"));
+  EXPECT_EQ(callPartyLabel(placed, QStringLiteral("201"), {}), QStringLiteral("Demo (201)"));
+  const auto lookup = [](const QString& n) { return n == u"204" ? QStringLiteral("Inès") : QString(); };
+  EXPECT_EQ(callPartyLabel(placed, QStringLiteral("204"), {}, lookup), QStringLiteral("Inès (204)"));
+
+  // An outbound call never shows the server's caller name.
+  const CallRecord out = with({{"direction", "outbound"}, {"callee", "+15555550100"}, {"caller_name", "Me"}});
+  EXPECT_NE(callPartyLabel(out, otherPartyNumber(out), {}), QStringLiteral("Me"));
+
+  struct Case {
+    const char* direction;
+    const char* disposition;
+    qint64 talk;
+    const char* reject;
+    const char* want;
+  } cases[] = {
+      {"inbound", "no_answer", 0, nullptr, "<app.history.missed>"},
+      {"outbound", "answered", 65'000, nullptr, "<app.history.out> · 1:05"},
+      {"outbound", "busy", 0, nullptr, "<app.history.out> · <app.history.disp.busy>"},
+      {"inbound", "rejected", 0, "blocked_by_rule", "<app.history.in> · <app.blocklist.result_blocked>"},
+      {"internal", "answered", 0, nullptr, "<app.history.internal>"},
+  };
+  for (const auto& c : cases) {
+    CallRecord r = with({{"direction", c.direction}, {"disposition", c.disposition}, {"talk_ms", c.talk}});
+    if (c.reject) r.rejectReason = QString::fromUtf8(c.reject);
+    EXPECT_EQ(callMetaText(text, r), QString::fromUtf8(c.want)) << c.direction << " " << c.disposition;
+  }
+}
