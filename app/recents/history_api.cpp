@@ -35,8 +35,6 @@ CallNote CallNote::fromJson(const QJsonObject& o) {
   return n;
 }
 
-QString versionTag(qint64 version) { return u'"' + QStringLiteral("v") + QString::number(version) + u'"'; }
-
 QCoro::Task<CallRecordPage> CdrApi::listMyCalls(std::optional<QString> cursor, QStringList filters, int limit) const {
   core::OptionalPairs query;
   query.append({QStringLiteral("cursor"), cursor});
@@ -82,6 +80,13 @@ QCoro::Task<std::optional<QDateTime>> DashboardApi::putCallsSeen() const {
   co_return seenAtOf(objectOf(reply));
 }
 
+QCoro::Task<QJsonObject> MeApi::getMe() const {
+  platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me")));
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return objectOf(reply);
+}
+
 QCoro::Task<DialCodes> DialCodesApi::fetchDialCodes() const {
   platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/dial-codes")));
   QCoro::Task<platform::Response> sending = send(std::move(request));
@@ -92,10 +97,9 @@ QCoro::Task<DialCodes> DialCodesApi::fetchDialCodes() const {
 QCoro::Task<QString> CallHistoryRepository::currentUserId() const {
   auto api = api_;
   QCoro::Task<QString> running = core::runApiCall<QString>([api]() -> QCoro::Task<QString> {
-    platform::RequestOptions request = api->httpClient()->newRequest(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me")).str());
-    QCoro::Task<platform::Response> sending = api->httpClient()->fetch(std::move(request));
-    const platform::Response reply = co_await std::move(sending);
-    const QJsonValue id = core::RestGroup::objectOf(reply).value(QStringLiteral("user_id"));
+    QCoro::Task<QJsonObject> asking = api->group<MeApi>().getMe();
+    const QJsonObject me = co_await std::move(asking);
+    const QJsonValue id = me.value(QStringLiteral("user_id"));
     if (!id.isString()) throw core::DecodeError("MeProfile: \"user_id\" is missing or not text");
     co_return id.toString();
   });
@@ -118,7 +122,7 @@ QCoro::Task<void> CallHistoryRepository::writeNote(QString recordId, QString tex
   auto api = api_;
   QCoro::Task<CallNote> reading = api->group<CdrApi>().getNote(recordId);
   const CallNote current = co_await std::move(reading);
-  QCoro::Task<CallNote> writing = api->group<CdrApi>().putNote(text, recordId, versionTag(current.version));
+  QCoro::Task<CallNote> writing = api->group<CdrApi>().putNote(text, recordId, core::versionTag(current.version));
   co_await std::move(writing);
 }
 

@@ -39,9 +39,6 @@ struct CallNote {
   bool operator==(const CallNote&) const = default;
 };
 
-// The If-Match value of a version: "\"v7\"".
-QString versionTag(qint64 version);
-
 class CdrApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
@@ -56,6 +53,13 @@ class DashboardApi : public core::RestGroup {
   using RestGroup::RestGroup;
   QCoro::Task<std::optional<QDateTime>> getCallsSeen() const;
   QCoro::Task<std::optional<QDateTime>> putCallsSeen() const;
+};
+
+// GET /api/v1/me: the signed-in user's profile.
+class MeApi : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<QJsonObject> getMe() const;
 };
 
 class DialCodesApi : public core::RestGroup {
