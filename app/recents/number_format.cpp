@@ -1,5 +1,8 @@
 #include "app/recents/number_format.h"
 
+#include "app/core/l10n/locales.h"
+#include "app/core/l10n/localizer.h"
+
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 
@@ -17,15 +20,7 @@ namespace {
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 
-const QChar kPlaceholder(0x0001);
-QString& templateText() {
-  static QString t = QStringLiteral("Ext. ") + kPlaceholder;
-  return t;
-}
-std::optional<QString>& accountRegion() {
-  static std::optional<QString> r;
-  return r;
-}
+const QChar kPlaceholder(core::kExtensionPlaceholder);
 
 const QRegularExpression& e164Pattern() {
   static const QRegularExpression p(QStringLiteral("^\\+[1-9][0-9]{6,14}$"));
@@ -77,14 +72,6 @@ std::optional<QString> parsedForm(const QString& t, const std::optional<QString>
 }
 }  // namespace
 
-QString extensionTemplate() { return templateText(); }
-
-void refreshExtensionTemplate(const QString& catalogueText) {
-  if (catalogueText.contains(kPlaceholder)) templateText() = catalogueText;
-}
-
-void setAccountRegion(const std::optional<QString>& code) { accountRegion() = code; }
-
 std::optional<QString> regionByCode(const std::optional<QString>& code) {
   if (!code) return std::nullopt;
   const QString upper = code->toUpper();
@@ -92,7 +79,7 @@ std::optional<QString> regionByCode(const std::optional<QString>& code) {
 }
 
 std::optional<QString> homeRegion() {
-  if (std::optional<QString> r = regionByCode(accountRegion())) return r;
+  if (std::optional<QString> r = regionByCode(core::regionCode())) return r;
   const QString name = QLocale::system().name();  // "de_DE"
   QString code = name.section(u'_', 1, 1).left(2).toUpper();
   static const QHash<QString, QString> aliases{{QStringLiteral("BU"), QStringLiteral("MM")},
@@ -116,7 +103,7 @@ bool isExtensionNumber(const QString& text) {
 QString formatPhoneNumber(const QString& text) {
   const QString t = text.trimmed();
   if (isExtensionNumber(t)) {
-    QString out = templateText();
+    QString out = core::extensionLabelTemplate();
     return out.replace(out.indexOf(kPlaceholder), 1, t);
   }
   const std::optional<QString> region = homeRegion();

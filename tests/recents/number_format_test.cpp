@@ -1,3 +1,5 @@
+#include "app/core/l10n/locales.h"
+#include "app/core/l10n/localizer.h"
 #include "app/recents/number_format.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +9,13 @@ using namespace tarn::recents;
 namespace {
 class NumberFormat : public ::testing::Test {
  protected:
-  void SetUp() override { setAccountRegion(QStringLiteral("DE")); }
-  void TearDown() override { setAccountRegion(std::nullopt); }
+  void SetUp() override {
+    tarn::core::RegionalFormats formats;
+    formats.language = QStringLiteral("de");
+    formats.country = QStringLiteral("DE");
+    tarn::core::applyRegionalFormats(formats);
+  }
+  void TearDown() override { tarn::core::applyRegionalFormats(std::nullopt); }
 };
 }  // namespace
 
@@ -72,12 +79,13 @@ TEST_F(NumberFormat, CountryCodeLengths) {
   for (const auto& c : cases) EXPECT_EQ(countryCodeLength(QString::fromUtf8(c.digits)), c.want) << c.digits;
 }
 
-TEST_F(NumberFormat, ExtensionTemplateNeedsThePlaceholder) {
-  refreshExtensionTemplate(QStringLiteral("Durchwahl"));
-  EXPECT_EQ(formatPhoneNumber(QStringLiteral("204")), QStringLiteral("Ext. 204"));
-  refreshExtensionTemplate(QStringLiteral("Dw. ") + QChar(0x0001));
+TEST_F(NumberFormat, ExtensionLabelFollowsTheCatalogue) {
+  tarn::core::Localizer localizer;
+  tarn::core::setCurrentLocale(localizer, QStringLiteral("de"), {{QStringLiteral("phoneExt"), QStringLiteral("Durchwahl")}});
+  EXPECT_EQ(formatPhoneNumber(QStringLiteral("204")), QStringLiteral("Ext. 204"));  // no placeholder: kept
+  tarn::core::setCurrentLocale(localizer, QStringLiteral("de"), {{QStringLiteral("phoneExt"), QStringLiteral("Dw. {number}")}});
   EXPECT_EQ(formatPhoneNumber(QStringLiteral("204")), QStringLiteral("Dw. 204"));
-  refreshExtensionTemplate(QStringLiteral("Ext. ") + QChar(0x0001));
+  tarn::core::setCurrentLocale(localizer, QStringLiteral("en"), {{QStringLiteral("phoneExt"), QStringLiteral("Ext. {number}")}});
 }
 
 TEST_F(NumberFormat, RegionsByCode) {
