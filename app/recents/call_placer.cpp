@@ -16,8 +16,13 @@ class NoCallEngine : public CallPlacer {
 };
 }  // namespace
 
+const platform::StateProvider<std::shared_ptr<CallPlacer>> installedCallPlacerProvider(
+    QStringLiteral("installedCallPlacerProvider"), [](platform::Ref&) { return std::shared_ptr<CallPlacer>(); });
+
 const platform::Provider<std::shared_ptr<CallPlacer>> callPlacerProvider(
-    QStringLiteral("callPlacerProvider"),
-    [](platform::Ref&) -> std::shared_ptr<CallPlacer> { return std::make_shared<NoCallEngine>(); });
+    QStringLiteral("callPlacerProvider"), [](platform::Ref& ref) -> std::shared_ptr<CallPlacer> {
+      std::shared_ptr<CallPlacer> installed = ref.watch(installedCallPlacerProvider);
+      return installed ? installed : std::make_shared<NoCallEngine>();
+    });
 
 }  // namespace tarn::recents

@@ -1,7 +1,9 @@
 #pragma once
 // CallPlacer: how the recents and the dial pad start and end calls. The call engine provides
-// the implementation (its phone controller) by overriding callPlacerProvider; until it does,
-// every dial fails with CallPlacerUnavailable and the dial pad shows that error.
+// the implementation (its phone controller): it installs it with
+//   container.readNotifier(installedCallPlacerProvider).setState(placer)
+// (or overrides callPlacerProvider). Until then callPlacerProvider gives a placer that is not
+// ready and whose every dial fails with CallPlacerUnavailable, which the dial pad shows.
 // Threading: event loop only.
 
 #include "app/platform/state/provider.h"
@@ -34,6 +36,7 @@ class CallPlacer {
   virtual QCoro::Task<void> hangUp(QString callId) = 0;
 };
 
+extern const platform::StateProvider<std::shared_ptr<CallPlacer>> installedCallPlacerProvider;
 extern const platform::Provider<std::shared_ptr<CallPlacer>> callPlacerProvider;
 
 }  // namespace tarn::recents

@@ -98,8 +98,19 @@ QCoro::Task<void> DialerInput::call(bool video) {
   platform::detach(std::move(saving), QStringLiteral("[recents] last dialled number not saved"));
 }
 
+QCoro::Task<void> DialerInput::accountChanged() {
+  ++accountGeneration_;
+  if (!lastDialed_.isEmpty()) {
+    lastDialed_.clear();
+    emit changed();
+  }
+  QCoro::Task<void> loading = loadLastDialed();
+  co_await std::move(loading);
+}
+
 QCoro::Task<void> DialerInput::loadLastDialed() {
   QPointer<DialerInput> self(this);
+  const int generation = accountGeneration_;
   std::optional<QString> stored;
   try {
     QCoro::Task<std::optional<QString>> reading = store_.read(lastDialedKey_());
@@ -107,7 +118,8 @@ QCoro::Task<void> DialerInput::loadLastDialed() {
   } catch (const std::exception&) {
     co_return;
   }
-  if (!self || !stored || stored->isEmpty() || !lastDialed_.isEmpty()) co_return;
+  // A read for the account that was active before a switch is dropped.
+  if (!self || generation != accountGeneration_ || !stored || stored->isEmpty() || !lastDialed_.isEmpty()) co_return;
   lastDialed_ = *stored;
   emit changed();
 }

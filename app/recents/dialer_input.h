@@ -53,8 +53,10 @@ class DialerInput : public QObject {
   void cancelPending();
   void clearPending();
 
-  // Reads the active account's last dialled number (after start and after an account switch).
+  // Reads the active account's last dialled number (at start).
   QCoro::Task<void> loadLastDialed();
+  // Another account is active: its own last dialled number replaces the previous one's.
+  QCoro::Task<void> accountChanged();
 
  signals:
   void changed();
@@ -70,6 +72,7 @@ class DialerInput : public QObject {
   bool busy_ = false;
   std::optional<PendingDial> pending_;
   QString dialError_;
+  int accountGeneration_ = 0;
 };
 
 }  // namespace tarn::recents

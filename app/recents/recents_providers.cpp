@@ -1,0 +1,62 @@
+#include "app/recents/recents_providers.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/saved_accounts.h"
+#include "app/platform/async/detach.h"
+
+namespace tarn::recents {
+
+namespace {
+QStringList accountIds(const core::AccountList& list) {
+  QStringList ids;
+  for (const core::SavedAccount& a : list.accounts) ids.append(a.id);
+  return ids;
+}
+}  // namespace
+
+const platform::Provider<TextStore> recentsTextStoreProvider(QStringLiteral("recentsTextStoreProvider"), [](platform::Ref& ref) {
+  core::SecureStore* store = &ref.watch(core::accountServicesProvider)->secureStore();
+  return TextStore{[store](QString key) { return store->read(std::move(key)); },
+                   [store](QString key, std::optional<QString> value) { return store->write(std::move(key), std::move(value)); }};
+});
+
+const platform::Provider<std::shared_ptr<LocalCallLog>> localCallLogProvider(
+    QStringLiteral("localCallLogProvider"), [](platform::Ref& ref) {
+      auto log = std::make_shared<LocalCallLog>(ref.read(recentsTextStoreProvider));
+      std::weak_ptr<LocalCallLog> weak = log;
+      ref.listen(core::accountListProvider, [weak](const core::AccountList* previous, const core::AccountList& next) {
+        if (auto l = weak.lock())
+          l->accountsChanged(previous ? std::optional<QStringList>(accountIds(*previous)) : std::nullopt, accountIds(next));
+      });
+      platform::detach(log->loadStored(), QStringLiteral("[recents] device call log"));
+      return log;
+    });
+
+const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvider(
+    QStringLiteral("hiddenCallsProvider"), [](platform::Ref& ref) {
+      ref.watch(core::accountEpochProvider);
+      const core::AccountStore account = ref.watch(core::accountStoreProvider);
+      auto hidden = std::make_shared<HiddenCalls>(ref.read(recentsTextStoreProvider), account.key(QStringLiteral("hidden_calls")));
+      platform::detach(hidden->load(), QStringLiteral("[recents] hidden calls"));
+      return hidden;
+    });
+
+const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider(
+    QStringLiteral("dialerInputProvider"), [](platform::Ref& ref) {
+      platform::ProviderContainer* c = &ref.container();
+      auto input = std::make_shared<DialerInput>(
+          [c] { return c->read(callPlacerProvider); }, ref.read(recentsTextStoreProvider),
+          [c] { return c->read(core::accountStoreProvider).key(QStringLiteral("last_dialed")); });
+      std::weak_ptr<DialerInput> weak = input;
+      ref.listen(core::activeAccountIdProvider, [weak](const std::optional<QString>&) {
+        if (auto i = weak.lock()) platform::detach(i->accountChanged(), QStringLiteral("[recents] last dialled number"));
+      });
+      platform::detach(input->loadLastDialed(), QStringLiteral("[recents] last dialled number"));
+      return input;
+    });
+
+const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider(
+    QStringLiteral("callHistoryRepositoryProvider"),
+    [](platform::Ref& ref) { return std::make_shared<CallHistoryRepository>(ref.watch(core::apiClientProvider)); });
+
+}  // namespace tarn::recents

@@ -1,0 +1,29 @@
+#pragma once
+// The recents' shared state in the state container:
+//   recentsTextStoreProvider  the secure store as the recents' text storage
+//   localCallLogProvider      the device call log (one for all accounts); loads the stored log
+//                             once and drops records of accounts that are removed
+//   hiddenCallsProvider       the active account's hidden call ids, new per account epoch
+//   dialerInputProvider       the one dial entry of the process; its last dialled number is the
+//                             active account's and is read again after an account switch
+//   callHistoryRepositoryProvider  the history repository over the active account's ApiClient
+// The call engine reports ended calls with localCallLog->recordEndedCall and places calls
+// through callPlacerProvider (call_placer.h).
+// Threading: event loop only.
+
+#include "app/platform/state/provider.h"
+#include "app/recents/device_call_log.h"
+#include "app/recents/dialer_input.h"
+#include "app/recents/history_api.h"
+
+#include <memory>
+
+namespace tarn::recents {
+
+extern const platform::Provider<TextStore> recentsTextStoreProvider;
+extern const platform::Provider<std::shared_ptr<LocalCallLog>> localCallLogProvider;
+extern const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvider;
+extern const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider;
+extern const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider;
+
+}  // namespace tarn::recents
