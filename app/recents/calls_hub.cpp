@@ -8,11 +8,12 @@
 
 namespace tarn::recents {
 
-HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text) {
+HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
+               const std::optional<QString>& myExtension) {
   HubRow row;
   row.key = QStringLiteral("call:") + record.id;
   row.recordId = record.id;
-  row.number = otherPartyNumber(record);
+  row.number = otherPartyNumber(record, myExtension);
   row.shownNumber = row.number.isEmpty() ? QString() : formatPhoneNumber(row.number);
   row.label = callPartyLabel(record, row.number, text(QStringLiteral("app.history.unknown")));
   row.directionLabel = callMetaText(text, record);
@@ -30,7 +31,7 @@ HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QStr
   row.timeText = local.toString(QStringLiteral("HH:mm"));
   row.day = local.date().toString(Qt::ISODate);
   row.local = record.isLocal();
-  row.canCallBack = callBackNumber(record).has_value();
+  row.canCallBack = callBackNumber(record, myExtension).has_value();
   row.start = record.startTime;
   return row;
 }
@@ -108,10 +109,11 @@ QCoro::Task<void> CallsHub::loadPage(std::optional<QString> cursor, int generati
   try {
     const std::shared_ptr<CallHistoryRepository> repo = sources_.repository();
     if (!userId_) {
-      QCoro::Task<QString> asking = repo->currentUserId();
-      QString id = co_await std::move(asking);
+      QCoro::Task<CallHistoryRepository::Me> asking = repo->currentUser();
+      const CallHistoryRepository::Me me = co_await std::move(asking);
       if (!self) co_return;
-      userId_ = id;
+      userId_ = me.userId;
+      myExtension_ = me.extension;
     }
     QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(*userId_, cursor, missedOnly);
     page = co_await std::move(fetching);
@@ -174,7 +176,7 @@ void CallsHub::rebuild() {
     localOnly_ = serverFailed && items_.isEmpty() && !merged.isEmpty();
     for (const CallRecord& r : merged) {
       if (sources_.hidden && sources_.hidden->contains(r.id)) continue;
-      HubRow row = hubRowOf(r, sources_.text);
+      HubRow row = hubRowOf(r, sources_.text, myExtension_);
       if (searchVisible_ && !rowMatchesSearch(row, search_)) continue;
       shown_.append(r);
       rows.append(std::move(row));

@@ -44,7 +44,8 @@ struct HubRow {
 };
 
 // Rows of the merged list, newest first (the list is sorted by start already).
-HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text);
+HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
+               const std::optional<QString>& myExtension = std::nullopt);
 bool rowMatchesSearch(const HubRow& row, const QString& query);
 
 class CallsHub : public QObject {
@@ -62,6 +63,8 @@ class CallsHub : public QObject {
 
   platform::KeyedListModel<HubRow>& rows() { return rows_; }
   const QList<CallRecord>& serverItems() const { return items_; }
+  // The signed-in user's extension, once the first page has asked for the user.
+  const std::optional<QString>& myExtension() const { return myExtension_; }
   CallsSegment segment() const { return segment_; }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
@@ -96,6 +99,7 @@ class CallsHub : public QObject {
   QList<CallRecord> items_;
   std::optional<QString> cursor_;
   std::optional<QString> userId_;
+  std::optional<QString> myExtension_;
   int generation_ = 0;
   bool loading_ = false;
   bool loaded_ = false;

@@ -48,7 +48,9 @@ void CallsHubViewModel::start(const QString& segment) {
     const shell::AppShell* app = shell::AppShell::instance();
     return app ? app->text(key) : key;
   };
-  const CallsSegment initial = types::fromName<CallsSegment>(segment).value_or(CallsSegment::all);
+  const CallsSegment initial =
+      types::fromName<CallsSegment>(segment).value_or(c->read(shownCallsSegmentProvider));
+  c->readNotifier(shownCallsSegmentProvider).setState(initial);
   hub_ = std::make_unique<CallsHub>(std::move(sources), initial);
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::changed);
   emit started();
@@ -57,7 +59,9 @@ void CallsHubViewModel::start(const QString& segment) {
 
 void CallsHubViewModel::setSegment(const QString& segment) {
   const std::optional<CallsSegment> s = types::fromName<CallsSegment>(segment);
-  if (hub_ && s) platform::detach(hub_->setFilter(*s), QStringLiteral("[recents] segment"));
+  if (!hub_ || !s) return;
+  container().readNotifier(shownCallsSegmentProvider).setState(*s);
+  platform::detach(hub_->setFilter(*s), QStringLiteral("[recents] segment"));
 }
 
 void CallsHubViewModel::refresh() {
@@ -79,7 +83,7 @@ void CallsHubViewModel::toggleSearch() {
 bool CallsHubViewModel::callBack(const QString& rowKey) {
   if (!hub_) return false;
   const std::optional<CallRecord> record = hub_->recordOf(rowKey);
-  const std::optional<QString> number = record ? callBackNumber(*record) : std::nullopt;
+  const std::optional<QString> number = record ? callBackNumber(*record, hub_->myExtension()) : std::nullopt;
   if (!number) return false;  // a recorded number that fails the check is never dialled
   dialError_.clear();
   QPointer<CallsHubViewModel> self(this);

@@ -94,16 +94,25 @@ QCoro::Task<DialCodes> DialCodesApi::fetchDialCodes() const {
   co_return DialCodes::fromJson(objectOf(reply));
 }
 
-QCoro::Task<QString> CallHistoryRepository::currentUserId() const {
+QCoro::Task<CallHistoryRepository::Me> CallHistoryRepository::currentUser() const {
   auto api = api_;
-  QCoro::Task<QString> running = core::runApiCall<QString>([api]() -> QCoro::Task<QString> {
+  QCoro::Task<Me> running = core::runApiCall<Me>([api]() -> QCoro::Task<Me> {
     QCoro::Task<QJsonObject> asking = api->group<MeApi>().getMe();
     const QJsonObject me = co_await std::move(asking);
     const QJsonValue id = me.value(QStringLiteral("user_id"));
     if (!id.isString()) throw core::DecodeError("MeProfile: \"user_id\" is missing or not text");
-    co_return id.toString();
+    const QJsonValue extension = me.value(QStringLiteral("extension"));
+    Me out{id.toString(), std::nullopt};
+    if (extension.isString() && !extension.toString().trimmed().isEmpty()) out.extension = extension.toString().trimmed();
+    co_return out;
   });
   co_return co_await std::move(running);
+}
+
+QCoro::Task<QString> CallHistoryRepository::currentUserId() const {
+  QCoro::Task<Me> asking = currentUser();
+  const Me me = co_await std::move(asking);
+  co_return me.userId;
 }
 
 QCoro::Task<CallRecordPage> CallHistoryRepository::fetchCallPage(QString userId, std::optional<QString> cursor,

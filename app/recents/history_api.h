@@ -74,6 +74,12 @@ class CallHistoryRepository {
 
   // GET /api/v1/me's user_id, inside runApiCall.
   QCoro::Task<QString> currentUserId() const;
+  // The same profile's user id and extension (none when it has none).
+  struct Me {
+    QString userId;
+    std::optional<QString> extension;
+  };
+  QCoro::Task<Me> currentUser() const;
   // One page of the user's calls (limit 50), inside runApiCall.
   QCoro::Task<CallRecordPage> fetchCallPage(QString userId, std::optional<QString> cursor = std::nullopt,
                                             bool missedOnly = false) const;

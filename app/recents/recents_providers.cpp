@@ -59,4 +59,10 @@ const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepo
     QStringLiteral("callHistoryRepositoryProvider"),
     [](platform::Ref& ref) { return std::make_shared<CallHistoryRepository>(ref.watch(core::apiClientProvider)); });
 
+const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider(
+    QStringLiteral("shownCallsSegmentProvider"), [](platform::Ref& ref) {
+      ref.watch(core::accountEpochProvider);
+      return types::CallsSegment::all;
+    });
+
 }  // namespace tarn::recents

@@ -7,6 +7,8 @@
 //   dialerInputProvider       the one dial entry of the process; its last dialled number is the
 //                             active account's and is read again after an account switch
 //   callHistoryRepositoryProvider  the history repository over the active account's ApiClient
+//   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
+//                             another window width keeps it
 // The call engine reports ended calls with localCallLog->recordEndedCall and places calls
 // through callPlacerProvider (call_placer.h).
 // Threading: event loop only.
@@ -15,6 +17,7 @@
 #include "app/recents/device_call_log.h"
 #include "app/recents/dialer_input.h"
 #include "app/recents/history_api.h"
+#include "app/types/enums/platform_call_enums.h"
 
 #include <memory>
 
@@ -25,5 +28,6 @@ extern const platform::Provider<std::shared_ptr<LocalCallLog>> localCallLogProvi
 extern const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvider;
 extern const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider;
 extern const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider;
+extern const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider;
 
 }  // namespace tarn::recents

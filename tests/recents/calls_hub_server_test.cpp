@@ -106,6 +106,9 @@ TEST_F(CallsHubServer, FirstPageOfTheFixtureNewestFirst) {
   // A recorded number with SIP parameters in it is never offered for calling back.
   EXPECT_FALSE(h->rows().at(5).canCallBack);
   EXPECT_EQ(h->rows().at(4).kind, QStringLiteral("blocked"));
+  // An internal call placed from my own extension (201, from the profile) names the callee.
+  EXPECT_EQ(h->myExtension(), QStringLiteral("201"));
+  EXPECT_EQ(h->rows().at(3).number, QStringLiteral("204"));
 }
 
 TEST_F(CallsHubServer, CursorWalkAndMissedSegment) {

@@ -139,6 +139,8 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   click("calls-seg-missed");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
   screenshots(QStringLiteral("calls-missed"));
+  // The list built for the other width kept the segment.
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
   click("calls-seg-all");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
 
