@@ -42,6 +42,21 @@ bool rowMatchesSearch(const HubRow& row, const QString& query) {
   return (row.label + u' ' + row.number + u' ' + row.shownNumber).toLower().contains(q);
 }
 
+const HubRow& HubRowCache::rowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
+                                 const std::optional<QString>& myExtension) {
+  auto used = used_.find(record.id);
+  if (used != used_.end() && used->record == record && used->myExtension == myExtension) return used->row;
+  auto kept = rows_.find(record.id);
+  if (kept != rows_.end() && kept->record == record && kept->myExtension == myExtension)
+    return used_.insert(record.id, std::move(*kept))->row;  // rows_ is dropped at the sweep
+  return used_.insert(record.id, Entry{record, myExtension, hubRowOf(record, text, myExtension)})->row;
+}
+
+void HubRowCache::sweep() {
+  rows_ = std::move(used_);
+  used_ = {};
+}
+
 namespace {
 std::vector<platform::ListRole<HubRow>> hubRoles() {
   using platform::listRole;
@@ -85,6 +100,7 @@ QCoro::Task<void> CallsHub::setFilter(CallsSegment segment) {
 QCoro::Task<void> CallsHub::refresh() {
   const int generation = ++generation_;
   items_.clear();
+  cache_.clear();  // rows are made again with the texts of now
   cursor_.reset();
   loaded_ = false;
   error_.clear();
@@ -176,11 +192,12 @@ void CallsHub::rebuild() {
     localOnly_ = serverFailed && items_.isEmpty() && !merged.isEmpty();
     for (const CallRecord& r : merged) {
       if (sources_.hidden && sources_.hidden->contains(r.id)) continue;
-      HubRow row = hubRowOf(r, sources_.text, myExtension_);
+      const HubRow& row = cache_.rowOf(r, sources_.text, myExtension_);
       if (searchVisible_ && !rowMatchesSearch(row, search_)) continue;
       shown_.append(r);
-      rows.append(std::move(row));
+      rows.append(row);
     }
+    cache_.sweep();
   } else {
     localOnly_ = false;
   }

@@ -14,6 +14,7 @@
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -47,6 +48,26 @@ struct HubRow {
 HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
                const std::optional<QString>& myExtension = std::nullopt);
 bool rowMatchesSearch(const HubRow& row, const QString& query);
+
+// Rows already built for unchanged records, so that one new or changed call costs one row and
+// not a formatting pass over the whole history.
+class HubRowCache {
+ public:
+  const HubRow& rowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
+                      const std::optional<QString>& myExtension);
+  // Drops the rows not asked for since the last sweep.
+  void sweep();
+  void clear() { rows_.clear(), used_.clear(); }
+
+ private:
+  struct Entry {
+    CallRecord record;
+    std::optional<QString> myExtension;
+    HubRow row;
+  };
+  QHash<QString, Entry> rows_;
+  QHash<QString, Entry> used_;
+};
 
 class CallsHub : public QObject {
   Q_OBJECT
@@ -108,6 +129,7 @@ class CallsHub : public QObject {
   QString search_;
   bool searchVisible_ = false;
   QList<CallRecord> shown_;  // merged, hidden removed, searched
+  HubRowCache cache_;
 };
 
 }  // namespace tarn::recents

@@ -135,11 +135,12 @@ Item {
 
         Item {
             width: parent.width
-            height: 64
+            height: Math.max(64, callButton.height) + 8
             CallActionButton {
                 id: callButton
                 objectName: "dialer-call"
-                anchors.centerIn: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
                 kind: "answer"
                 icon: TarnIcons.phone
                 label: pad.redial ? dialPad.t("app.dialer.redial", { number: pad.lastDialed }) : dialPad.t("app.phone.dial")
