@@ -9,6 +9,8 @@
 //                                when the record has no note
 //   PUT /api/v1/cdr/:id/note     If-Match must name the current version ("\"v3\""), else 412
 //   GET /api/v1/me/dial-codes    the fixture's "dial_codes"
+//   GET /api/v1/me/shortcuts     {"bindings": {...}}; PUT needs If-Match "*" (else 428) and a
+//                                "bindings" object (else 400), and answers with what it keeps
 // Every route answers 401 without a valid bearer token.
 //
 // State (GET/POST /_control/state):
@@ -17,6 +19,7 @@
 //   "calls.fail_request": n: the n-th calls request (1-based) answers 500
 //   "calls.requests":   counter of calls requests
 //   "calls.seen_at":    the calls-seen mark ("" for none)
+//   "shortcuts.bindings": the user's shortcut map (an object)
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
@@ -143,6 +146,22 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/dial-codes"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
     return Reply::json(s->fixtureData().value(QStringLiteral("dial_codes")).toObject());
+  });
+
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/shortcuts"), [s](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QJsonObject bindings =
+        QJsonObject::fromVariantMap(s->state().value(QStringLiteral("shortcuts.bindings")).toMap());
+    return Reply::json(QJsonObject{{QStringLiteral("bindings"), bindings}});
+  });
+  server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/shortcuts"), [s](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    if (r.header("If-Match") != "*")
+      return Reply::problem(428, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("If-Match required"));
+    const QJsonValue bindings = r.json().value(QStringLiteral("bindings"));
+    if (!bindings.isObject()) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bindings"));
+    s->state().insert(QStringLiteral("shortcuts.bindings"), bindings.toObject().toVariantMap());
+    return Reply::json(QJsonObject{{QStringLiteral("bindings"), bindings}});
   });
 
   const auto noteKey = [](const QString& id) { return QStringLiteral("calls.note.") + id; };

@@ -5,6 +5,7 @@
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
+#include "app/recents/call_keys.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/history_api.h"
 #include "tests/support/devserver_process.h"
@@ -246,4 +247,20 @@ TEST_F(CallsHubServer, NotesSeenMarkAndDialCodes) {
   EXPECT_EQ(pullCode(codes), QStringLiteral("*85"));
   EXPECT_EQ(parkCodesOf(codes), (ParkCodes{"*", "70", "71", 8}));
   EXPECT_EQ(testCallCode(codes), QStringLiteral("*22"));
+}
+
+TEST_F(CallsHubServer, CallKeysKeepOtherShortcuts) {
+  ApiClient& api = *container.read(apiClientProvider);
+  EXPECT_TRUE(runTask(api.group<ShortcutsApi>().getShortcuts()).isEmpty());
+  const KeyMap stored{{"answer", "q"}, {"chat.search", "f"}, {"dtmf:1", "w"}};
+  runTask(api.group<ShortcutsApi>().putShortcuts(stored));
+  const KeyMap read = runTask(api.group<ShortcutsApi>().getShortcuts());
+  EXPECT_EQ(effectiveOpKeys(read).first(), (std::pair<QString, QString>{"answer", "q"}));
+  const KeyMap reset = runTask(api.group<ShortcutsApi>().putShortcuts(withoutCallKeys(read)));
+  EXPECT_EQ(reset, (KeyMap{{"chat.search", "f"}}));
+  QString ifMatch;
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject().value(QStringLiteral("method")).toString() == u"PUT")
+      ifMatch = v.toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("if-match")).toString();
+  EXPECT_EQ(ifMatch, QStringLiteral("*"));
 }
