@@ -65,4 +65,33 @@ const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider(
       return types::CallsSegment::all;
     });
 
+const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider(
+    QStringLiteral("dialCodesProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<DialCodes>> {
+      const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+      try {
+        QCoro::Task<DialCodes> fetching = api->group<DialCodesApi>().fetchDialCodes();
+        co_return co_await std::move(fetching);
+      } catch (const std::exception&) {
+        co_return std::nullopt;  // no network, an older server, a reply that does not decode
+      }
+    });
+
+namespace {
+QCoro::Task<QString> codeOf(platform::Ref& ref, QString (*derive)(const DialCodes&), const char* fallback) {
+  QCoro::Task<std::optional<DialCodes>> reading = ref.watchFuture(dialCodesProvider);
+  const std::optional<DialCodes> codes = co_await std::move(reading);
+  co_return codes ? derive(*codes) : QString::fromLatin1(fallback);
+}
+}  // namespace
+
+const platform::FutureProvider<QString> callPullCodeProvider(
+    QStringLiteral("callPullCodeProvider"),
+    [](platform::Ref& ref) { return codeOf(ref, &pullCode, kDefaultPullCode); });
+const platform::FutureProvider<QString> voicemailLeaveCodeProvider(
+    QStringLiteral("voicemailLeaveCodeProvider"),
+    [](platform::Ref& ref) { return codeOf(ref, &voicemailLeaveCode, kDefaultVoicemailLeaveCode); });
+const platform::FutureProvider<QString> testCallCodeProvider(
+    QStringLiteral("testCallCodeProvider"),
+    [](platform::Ref& ref) { return codeOf(ref, &testCallCode, kDefaultTestCallCode); });
+
 }  // namespace tarn::recents

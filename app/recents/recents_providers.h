@@ -7,6 +7,10 @@
 //   dialerInputProvider       the one dial entry of the process; its last dialled number is the
 //                             active account's and is read again after an account switch
 //   callHistoryRepositoryProvider  the history repository over the active account's ApiClient
+//   dialCodesProvider         the server's dial codes, none when they cannot be read
+//   callPullCodeProvider, voicemailLeaveCodeProvider, testCallCodeProvider
+//                             ready-to-dial codes; the built-in default ("*85", "*88", "*22")
+//                             on any failure, so the buttons always have something to dial
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
 //                             another window width keeps it
 // The call engine reports ended calls with localCallLog->recordEndedCall and places calls
@@ -29,5 +33,9 @@ extern const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvide
 extern const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider;
 extern const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider;
 extern const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider;
+extern const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider;
+extern const platform::FutureProvider<QString> callPullCodeProvider;
+extern const platform::FutureProvider<QString> voicemailLeaveCodeProvider;
+extern const platform::FutureProvider<QString> testCallCodeProvider;
 
 }  // namespace tarn::recents

@@ -8,6 +8,7 @@
 #include "app/recents/call_keys.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/history_api.h"
+#include "app/recents/recents_providers.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -244,7 +245,7 @@ TEST_F(CallsHubServer, NotesSeenMarkAndDialCodes) {
   EXPECT_EQ(runTask(api.group<DashboardApi>().getCallsSeen()), marked);
 
   const DialCodes codes = runTask(api.group<DialCodesApi>().fetchDialCodes());
-  EXPECT_EQ(pullCode(codes), QStringLiteral("*85"));
+  EXPECT_EQ(pullCode(codes), QStringLiteral("*84"));
   EXPECT_EQ(parkCodesOf(codes), (ParkCodes{"*", "70", "71", 8}));
   EXPECT_EQ(testCallCode(codes), QStringLiteral("*22"));
 }
@@ -263,4 +264,17 @@ TEST_F(CallsHubServer, CallKeysKeepOtherShortcuts) {
     if (v.toObject().value(QStringLiteral("method")).toString() == u"PUT")
       ifMatch = v.toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("if-match")).toString();
   EXPECT_EQ(ifMatch, QStringLiteral("*"));
+}
+
+TEST_F(CallsHubServer, DialCodeProvidersFallBackToTheirDefaults) {
+  EXPECT_EQ(runTask(container.future(callPullCodeProvider)), QStringLiteral("*84"));
+  EXPECT_EQ(runTask(container.future(voicemailLeaveCodeProvider)), QStringLiteral("*88"));
+
+  ProviderContainer failing{{accountServicesProvider.overrideWithValue(&services)}};
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/me/dial-codes")},
+                              {QStringLiteral("mode"), QStringLiteral("fail")},
+                              {QStringLiteral("status"), 500},
+                              {QStringLiteral("count"), 3}});
+  EXPECT_EQ(runTask(failing.future(callPullCodeProvider)), QStringLiteral("*85"));
+  EXPECT_EQ(runTask(failing.future(testCallCodeProvider)), QStringLiteral("*22"));
 }
