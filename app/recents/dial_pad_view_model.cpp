@@ -27,6 +27,7 @@ QCoro::Task<void> dialFromPad(std::shared_ptr<DialerInput> input, bool video, QP
     if (pad) emit pad->changed();
   }
 }
+QCoro::Task<void> loadColleagues(platform::ProviderContainer& c, QPointer<DialPadViewModel> pad);
 }  // namespace
 
 DialPadViewModel::DialPadViewModel(QObject* parent) : ViewModel(parent) {}
@@ -43,6 +44,32 @@ void DialPadViewModel::start() {
     connect(clipboard, &QClipboard::dataChanged, this, &DialPadViewModel::refreshClipboard);
   refreshClipboard();
   emit changed();
+  platform::detach(loadColleagues(container(), this), QStringLiteral("[recents] dial pad colleagues"));
+}
+
+QString DialPadViewModel::knownName() const {
+  const QString typed = entry();
+  if (typed.isEmpty()) return {};
+  for (const DialColleague& c : colleagues_)
+    if (c.number == typed) return c.name;
+  return {};
+}
+
+QString DialPadViewModel::matchName() const {
+  if (!knownName().isEmpty()) return {};
+  const std::optional<DialColleague> m = findDialMatch(colleagues_, entry());
+  return m ? m->name : QString();
+}
+
+QString DialPadViewModel::matchNumber() const {
+  if (!knownName().isEmpty()) return {};
+  const std::optional<DialColleague> m = findDialMatch(colleagues_, entry());
+  return m ? m->number : QString();
+}
+
+void DialPadViewModel::useMatch() {
+  const QString number = matchNumber();
+  if (input_ && !number.isEmpty()) input_->set(number);
 }
 
 QString DialPadViewModel::entry() const { return input_ ? input_->text() : QString(); }
@@ -149,6 +176,19 @@ void DialPadViewModel::confirmLink() {
 void DialPadViewModel::dismissLink() {
   if (confirmNumber_.isEmpty()) return;
   confirmNumber_.clear();
+  emit changed();
+}
+
+namespace {
+QCoro::Task<void> loadColleagues(platform::ProviderContainer& c, QPointer<DialPadViewModel> pad) {
+  QCoro::Task<QList<DialColleague>> reading = c.future(dialerColleaguesProvider);
+  QList<DialColleague> colleagues = co_await std::move(reading);
+  if (pad) pad->setColleagues(std::move(colleagues));
+}
+}  // namespace
+
+void DialPadViewModel::setColleagues(QList<DialColleague> colleagues) {
+  colleagues_ = std::move(colleagues);
   emit changed();
 }
 

@@ -5,6 +5,7 @@
 // Threading: event loop only.
 
 #include "app/platform/state/view_model.h"
+#include "app/recents/dial_helpers.h"
 #include "app/recents/dialer_input.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -31,6 +32,11 @@ class DialPadViewModel : public platform::ViewModel {
   Q_PROPERTY(QString confirmNumber READ confirmNumber NOTIFY changed)
   Q_PROPERTY(int fontSize READ fontSize NOTIFY changed)
   Q_PROPERTY(bool clipboardHasText READ clipboardHasText NOTIFY clipboardChanged)
+  // The name of the colleague whose number the entry is ("" when none).
+  Q_PROPERTY(QString knownName READ knownName NOTIFY changed)
+  // Otherwise the colleague the typed digits suggest ("" when none).
+  Q_PROPERTY(QString matchName READ matchName NOTIFY changed)
+  Q_PROPERTY(QString matchNumber READ matchNumber NOTIFY changed)
 
  public:
   explicit DialPadViewModel(QObject* parent = nullptr);
@@ -45,6 +51,9 @@ class DialPadViewModel : public platform::ViewModel {
   QString dialError() const;
   QString confirmNumber() const { return confirmNumber_; }
   bool clipboardHasText() const { return clipboardHasText_; }
+  QString knownName() const;
+  QString matchName() const;
+  QString matchNumber() const;
   int fontSize() const;
 
   Q_INVOKABLE void start();
@@ -64,6 +73,9 @@ class DialPadViewModel : public platform::ViewModel {
   // The caret that stays after the same typed character when the display text changes.
   Q_INVOKABLE int mapCaret(const QString& oldText, int caret, const QString& newText) const;
   Q_INVOKABLE void call(bool video = false);
+  // The suggestion's tap: its number becomes the entry.
+  Q_INVOKABLE void useMatch();
+  void setColleagues(QList<DialColleague> colleagues);
   Q_INVOKABLE bool offerLink(const QString& uri);
   Q_INVOKABLE void confirmLink();
   Q_INVOKABLE void dismissLink();
@@ -79,6 +91,7 @@ class DialPadViewModel : public platform::ViewModel {
   std::shared_ptr<DialerInput> input_;
   QString confirmNumber_;
   bool clipboardHasText_ = false;
+  QList<DialColleague> colleagues_;
 };
 
 }  // namespace tarn::recents

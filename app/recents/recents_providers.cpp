@@ -1,8 +1,11 @@
 #include "app/recents/recents_providers.h"
 
+#include "app/contacts/app_repository.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/platform/async/detach.h"
+
+#include <algorithm>
 
 namespace tarn::recents {
 
@@ -93,5 +96,23 @@ const platform::FutureProvider<QString> voicemailLeaveCodeProvider(
 const platform::FutureProvider<QString> testCallCodeProvider(
     QStringLiteral("testCallCodeProvider"),
     [](platform::Ref& ref) { return codeOf(ref, &testCallCode, kDefaultTestCallCode); });
+
+const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider(
+    QStringLiteral("dialerColleaguesProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<DialColleague>> {
+      const std::shared_ptr<contacts::AppRepository> repo = ref.watch(contacts::appRepositoryProvider);
+      QList<DialColleague> out;
+      try {
+        QCoro::Task<QList<contacts::DirectoryEntry>> fetching = repo->fetchDirectory();
+        const QList<contacts::DirectoryEntry> entries = co_await std::move(fetching);
+        for (const contacts::DirectoryEntry& e : entries)
+          if (!e.name.isEmpty()) out.append({e.name, e.extension});
+      } catch (const std::exception&) {
+        co_return out;  // signed out, device only, or the directory failed: no suggestions
+      }
+      std::stable_sort(out.begin(), out.end(), [](const DialColleague& a, const DialColleague& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+      });
+      co_return out;
+    });
 
 }  // namespace tarn::recents

@@ -11,6 +11,8 @@
 //   callPullCodeProvider, voicemailLeaveCodeProvider, testCallCodeProvider
 //                             ready-to-dial codes; the built-in default ("*85", "*88", "*22")
 //                             on any failure, so the buttons always have something to dial
+//   dialerColleaguesProvider  the directory's colleagues with their extension, by name, for the
+//                             dial pad's suggestions; empty when they cannot be read
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
 //                             another window width keeps it
 // The call engine reports ended calls with localCallLog->recordEndedCall and places calls
@@ -19,6 +21,7 @@
 
 #include "app/platform/state/provider.h"
 #include "app/recents/device_call_log.h"
+#include "app/recents/dial_helpers.h"
 #include "app/recents/dialer_input.h"
 #include "app/recents/history_api.h"
 #include "app/types/enums/platform_call_enums.h"
@@ -37,5 +40,6 @@ extern const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvide
 extern const platform::FutureProvider<QString> callPullCodeProvider;
 extern const platform::FutureProvider<QString> voicemailLeaveCodeProvider;
 extern const platform::FutureProvider<QString> testCallCodeProvider;
+extern const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider;
 
 }  // namespace tarn::recents

@@ -100,6 +100,20 @@ TEST_F(RecentsWindow, DialerByPointerAndKeyboard) {
   click("dialer-call");
   EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
 
+  // Typed digits suggest a colleague by extension or by the keypad letters of a name; a tap
+  // takes the colleague's number, which then shows as the known name.
+  click("dialer-key-2");
+  click("dialer-key-0");
+  ASSERT_TRUE(shown("dialer-match"));
+  click("dialer-match");
+  EXPECT_TRUE(waitUntil([&] { return display() == QStringLiteral("201"); })) << display().toStdString();
+  ASSERT_TRUE(shown("dialer-match-name"));
+  EXPECT_EQ(textOf("dialer-match-name"), QStringLiteral("Demo User"));
+  click("dialer-backspace");
+  click("dialer-backspace");
+  click("dialer-backspace");
+  ASSERT_TRUE(waitUntil([&] { return display().isEmpty(); }));
+
   // A paste is cleaned; text without a number leaves the entry alone.
   QGuiApplication::clipboard()->setText(QStringLiteral("+44 (0) 20 7946 0000"));
   ASSERT_TRUE(shown("dialer-paste"));

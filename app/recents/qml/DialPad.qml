@@ -99,6 +99,29 @@ Item {
         Item {
             width: parent.width
             height: dialPad.height >= 700 ? 48 : 32
+            Row {
+                objectName: "dialer-match-chip"
+                anchors.centerIn: parent
+                spacing: 8
+                visible: pad.knownName !== ""
+                TarnAvatar { size: 28; name: pad.knownName; anchors.verticalCenter: parent.verticalCenter }
+                TarnLabel {
+                    objectName: "dialer-match-name"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: pad.knownName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+            TarnChip {
+                objectName: "dialer-match"
+                anchors.centerIn: parent
+                visible: pad.matchName !== ""
+                label: pad.matchName + " · " + pad.matchNumber
+                Accessible.name: pad.matchName + " " + pad.matchNumber
+                onTapped: pad.useMatch()
+            }
             TarnChip {
                 objectName: "dialer-paste"
                 anchors.centerIn: parent
