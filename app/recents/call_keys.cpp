@@ -57,7 +57,7 @@ KeyMap effective(KeyMap result, const KeyMap& stored, const QRegularExpression& 
 }  // namespace
 
 KeyMap defaultCallKeys() {
-  return {{"answer", "a"}, {"hangup", "x"}, {"mute", "m"}, {"hold", "h"},
+  return {{"answer", "a"},   {"hangup", "x"}, {"mute", "m"}, {"hold", "h"},
           {"transfer", "t"}, {"keypad", "k"}, {"video", "v"}};
 }
 
@@ -124,9 +124,9 @@ QCoro::Task<KeyMap> ShortcutsApi::getShortcuts() const {
 }
 
 QCoro::Task<KeyMap> ShortcutsApi::putShortcuts(KeyMap bindings) const {
-  platform::RequestOptions request =
-      compose(QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/shortcuts")), {},
-              platform::RequestBody(shortcutBindingsJson(bindings)), {{QStringLiteral("If-Match"), QStringLiteral("*")}});
+  platform::RequestOptions request = compose(QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/shortcuts")), {},
+                                             platform::RequestBody(shortcutBindingsJson(bindings)),
+                                             {{QStringLiteral("If-Match"), QStringLiteral("*")}});
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return shortcutBindingsOf(objectOf(reply));

@@ -25,8 +25,7 @@ CallRecord CallRecord::fromJson(const QJsonObject& o) {
   QJsonObject whole = o;
   for (const char* key : kIntegerKeys) {
     const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isDouble() && std::isfinite(v.toDouble()))
-      whole.insert(QLatin1String(key), std::trunc(v.toDouble()));
+    if (v.isDouble() && std::isfinite(v.toDouble())) whole.insert(QLatin1String(key), std::trunc(v.toDouble()));
   }
   return core::records::read<CallRecord>(whole, QStringLiteral("CallRecord"));
 }
@@ -43,9 +42,7 @@ TARN_RECORD_DEFINE_TEXT(CallRecord)
 
 bool CallRecord::isBlocked() const { return rejectReason.value_or(QString()).startsWith(u"blocked_by_"); }
 
-bool CallRecord::isMissed() const {
-  return direction == u"inbound" && disposition != u"answered" && !isBlocked();
-}
+bool CallRecord::isMissed() const { return direction == u"inbound" && disposition != u"answered" && !isBlocked(); }
 
 bool CallRecord::isLocal() const { return id.startsWith(u"local:"); }
 

@@ -24,47 +24,47 @@ namespace tarn::recents {
 using OptText = std::optional<QString>;
 using OptTime = std::optional<QDateTime>;
 
-#define TARN_CALL_RECORD(F)                               \
-  F(OptText, accountCode, "account_code")                 \
-  F(OptTime, answerTime, "answer_time")                   \
-  F(QString, answeredBy, "answered_by")                   \
-  F(QString, callee, "callee")                            \
-  F(QString, calleeE164, "callee_e164")                   \
-  F(QString, caller, "caller")                            \
-  F(QString, callerE164, "caller_e164")                   \
-  F(QString, callerName, "caller_name")                   \
-  F(OptText, codec, "codec")                              \
-  F(std::optional<qint64>, costMicros, "cost_micros")     \
-  F(QString, did, "did")                                  \
-  F(QString, direction, "direction")                      \
-  F(QString, disposition, "disposition")                  \
-  F(OptText, dispositionCode, "disposition_code")         \
-  F(OptTime, endTime, "end_time")                         \
-  F(OptText, forwardedFrom, "forwarded_from")             \
-  F(QString, hangupBy, "hangup_by")                       \
-  F(QString, hangupReason, "hangup_reason")               \
-  F(std::optional<bool>, hasNote, "has_note")             \
-  F(qint64, holdMs, "hold_ms")                            \
-  F(QString, id, "id")                                    \
-  F(OptText, jiraIssue, "jira_issue")                     \
-  F(OptText, jiraRoute, "jira_route")                     \
-  F(OptText, jiraRouteReason, "jira_route_reason")        \
-  F(qint64, legCount, "leg_count")                        \
-  F(OptText, location, "location")                        \
-  F(std::optional<double>, mos, "mos")                    \
-  F(bool, oneWayAudio, "one_way_audio")                   \
-  F(qint64, queueWaitMs, "queue_wait_ms")                 \
-  F(OptText, recordingRef, "recording_ref")               \
-  F(OptText, rejectReason, "reject_reason")               \
-  F(OptText, rejectText, "reject_text")                   \
-  F(qint64, ringMs, "ring_ms")                            \
-  F(qint64, sipFinalCode, "sip_final_code")               \
-  F(QDateTime, startTime, "start_time")                   \
-  F(OptText, stirAttestation, "stir_attestation")         \
-  F(OptText, summary, "summary")                          \
-  F(QStringList, tags, "tags")                            \
-  F(qint64, talkMs, "talk_ms")                            \
-  F(OptText, trunkId, "trunk_id")                         \
+#define TARN_CALL_RECORD(F)                           \
+  F(OptText, accountCode, "account_code")             \
+  F(OptTime, answerTime, "answer_time")               \
+  F(QString, answeredBy, "answered_by")               \
+  F(QString, callee, "callee")                        \
+  F(QString, calleeE164, "callee_e164")               \
+  F(QString, caller, "caller")                        \
+  F(QString, callerE164, "caller_e164")               \
+  F(QString, callerName, "caller_name")               \
+  F(OptText, codec, "codec")                          \
+  F(std::optional<qint64>, costMicros, "cost_micros") \
+  F(QString, did, "did")                              \
+  F(QString, direction, "direction")                  \
+  F(QString, disposition, "disposition")              \
+  F(OptText, dispositionCode, "disposition_code")     \
+  F(OptTime, endTime, "end_time")                     \
+  F(OptText, forwardedFrom, "forwarded_from")         \
+  F(QString, hangupBy, "hangup_by")                   \
+  F(QString, hangupReason, "hangup_reason")           \
+  F(std::optional<bool>, hasNote, "has_note")         \
+  F(qint64, holdMs, "hold_ms")                        \
+  F(QString, id, "id")                                \
+  F(OptText, jiraIssue, "jira_issue")                 \
+  F(OptText, jiraRoute, "jira_route")                 \
+  F(OptText, jiraRouteReason, "jira_route_reason")    \
+  F(qint64, legCount, "leg_count")                    \
+  F(OptText, location, "location")                    \
+  F(std::optional<double>, mos, "mos")                \
+  F(bool, oneWayAudio, "one_way_audio")               \
+  F(qint64, queueWaitMs, "queue_wait_ms")             \
+  F(OptText, recordingRef, "recording_ref")           \
+  F(OptText, rejectReason, "reject_reason")           \
+  F(OptText, rejectText, "reject_text")               \
+  F(qint64, ringMs, "ring_ms")                        \
+  F(qint64, sipFinalCode, "sip_final_code")           \
+  F(QDateTime, startTime, "start_time")               \
+  F(OptText, stirAttestation, "stir_attestation")     \
+  F(OptText, summary, "summary")                      \
+  F(QStringList, tags, "tags")                        \
+  F(qint64, talkMs, "talk_ms")                        \
+  F(OptText, trunkId, "trunk_id")                     \
   F(OptText, verstat, "verstat")
 
 struct CallRecord {
@@ -102,7 +102,8 @@ QString otherPartyNumber(const CallRecord& record, const std::optional<QString>&
 // A recorded number made ready to dial: a SIP user part or a number without separators; none
 // when it is not a dialable target. Server text never reaches the dial road unchecked.
 std::optional<QString> dialableTarget(const QString& recorded);
-std::optional<QString> callBackNumber(const CallRecord& record, const std::optional<QString>& myExtension = std::nullopt);
+std::optional<QString> callBackNumber(const CallRecord& record,
+                                      const std::optional<QString>& myExtension = std::nullopt);
 
 // The party's label: an empty number gives `fallback`; a name from `lookup`, else the server's
 // caller name (never for outbound calls), with " (number)" after it on internal calls; else the

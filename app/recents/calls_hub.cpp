@@ -9,7 +9,7 @@
 namespace tarn::recents {
 
 HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-               const std::optional<QString>& myExtension) {
+                const std::optional<QString>& myExtension) {
   HubRow row;
   row.key = QStringLiteral("call:") + record.id;
   row.recordId = record.id;
@@ -60,11 +60,16 @@ void HubRowCache::sweep() {
 namespace {
 std::vector<platform::ListRole<HubRow>> hubRoles() {
   using platform::listRole;
-  return {listRole("rowKey", &HubRow::key),         listRole("recordId", &HubRow::recordId),
-          listRole("label", &HubRow::label),        listRole("number", &HubRow::number),
-          listRole("shownNumber", &HubRow::shownNumber), listRole("directionLabel", &HubRow::directionLabel),
-          listRole("kind", &HubRow::kind),          listRole("timeText", &HubRow::timeText),
-          listRole("day", &HubRow::day),            listRole("local", &HubRow::local),
+  return {listRole("rowKey", &HubRow::key),
+          listRole("recordId", &HubRow::recordId),
+          listRole("label", &HubRow::label),
+          listRole("number", &HubRow::number),
+          listRole("shownNumber", &HubRow::shownNumber),
+          listRole("directionLabel", &HubRow::directionLabel),
+          listRole("kind", &HubRow::kind),
+          listRole("timeText", &HubRow::timeText),
+          listRole("day", &HubRow::day),
+          listRole("local", &HubRow::local),
           listRole("canCallBack", &HubRow::canCallBack)};
 }
 }  // namespace

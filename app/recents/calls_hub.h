@@ -29,16 +29,16 @@ namespace tarn::recents {
 using types::CallsSegment;
 
 struct HubRow {
-  QString key;           // "call:" + record id
+  QString key;  // "call:" + record id
   QString recordId;
-  QString label;         // the caller's name, else the shown number
-  QString number;        // the counterpart as recorded
-  QString shownNumber;   // formatPhoneNumber of it
+  QString label;        // the caller's name, else the shown number
+  QString number;       // the counterpart as recorded
+  QString shownNumber;  // formatPhoneNumber of it
   QString directionLabel;
-  QString kind;          // "missed", "in", "out", "internal", "blocked"
-  QString timeText;      // "HH:mm" local
-  QString day;           // ISO date of the local day: the header groups
-  bool local = false;    // from the device log, not (yet) on the server
+  QString kind;        // "missed", "in", "out", "internal", "blocked"
+  QString timeText;    // "HH:mm" local
+  QString day;         // ISO date of the local day: the header groups
+  bool local = false;  // from the device log, not (yet) on the server
   bool canCallBack = false;
   QDateTime start;
   bool operator==(const HubRow&) const = default;
@@ -46,7 +46,7 @@ struct HubRow {
 
 // Rows of the merged list, newest first (the list is sorted by start already).
 HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-               const std::optional<QString>& myExtension = std::nullopt);
+                const std::optional<QString>& myExtension = std::nullopt);
 bool rowMatchesSearch(const HubRow& row, const QString& query);
 
 // Rows already built for unchanged records, so that one new or changed call costs one row and
@@ -75,8 +75,8 @@ class CallsHub : public QObject {
  public:
   struct Sources {
     std::function<std::shared_ptr<CallHistoryRepository>()> repository;
-    LocalCallLog* localLog = nullptr;        // may be null
-    HiddenCalls* hidden = nullptr;           // may be null
+    LocalCallLog* localLog = nullptr;  // may be null
+    HiddenCalls* hidden = nullptr;     // may be null
     std::function<std::optional<QString>()> activeAccountId;
     std::function<QString(const QString&)> text;  // full key -> text
   };

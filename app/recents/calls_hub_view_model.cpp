@@ -30,9 +30,7 @@ CallsHubViewModel::~CallsHubViewModel() = default;
 
 QAbstractItemModel* CallsHubViewModel::rows() const { return hub_ ? &hub_->rows() : nullptr; }
 
-QString CallsHubViewModel::segment() const {
-  return hub_ ? types::memberName(hub_->segment()) : QStringLiteral("all");
-}
+QString CallsHubViewModel::segment() const { return hub_ ? types::memberName(hub_->segment()) : QStringLiteral("all"); }
 
 void CallsHubViewModel::start(const QString& segment) {
   if (hub_) return;
@@ -48,8 +46,7 @@ void CallsHubViewModel::start(const QString& segment) {
     const shell::AppShell* app = shell::AppShell::instance();
     return app ? app->text(key) : key;
   };
-  const CallsSegment initial =
-      types::fromName<CallsSegment>(segment).value_or(c->read(shownCallsSegmentProvider));
+  const CallsSegment initial = types::fromName<CallsSegment>(segment).value_or(c->read(shownCallsSegmentProvider));
   c->readNotifier(shownCallsSegmentProvider).setState(initial);
   hub_ = std::make_unique<CallsHub>(std::move(sources), initial);
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::changed);
@@ -102,10 +99,13 @@ QString CallsHubViewModel::dayLabel(const QString& isoDate) const {
   const QDate day = QDate::fromString(isoDate, Qt::ISODate);
   const QDate today = QDate::currentDate();
   const shell::AppShell* app = shell::AppShell::instance();
-  const auto text = [app](const char* key) { return app ? app->text(QString::fromLatin1(key)) : QString::fromLatin1(key); };
+  const auto text = [app](const char* key) {
+    return app ? app->text(QString::fromLatin1(key)) : QString::fromLatin1(key);
+  };
   if (day == today) return text("app.history.today");
   if (day == today.addDays(-1)) return text("app.history.yesterday");
-  return QLocale().toString(day, day.year() == today.year() ? QStringLiteral("ddd d MMM") : QStringLiteral("d MMM yyyy"));
+  return QLocale().toString(day,
+                            day.year() == today.year() ? QStringLiteral("ddd d MMM") : QStringLiteral("d MMM yyyy"));
 }
 
 void CallsHubViewModel::hide(const QString& rowKey) {

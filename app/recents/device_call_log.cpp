@@ -36,13 +36,14 @@ QString digitsOf(const QString& text) {
 }  // namespace
 
 QJsonObject LocalCallRecord::toJson() const {
-  QJsonObject o{{QStringLiteral("i"), id},
-                {QStringLiteral("a"), account},
-                {QStringLiteral("r"), remote},
-                {QStringLiteral("d"), direction == CallDirection::incoming ? QStringLiteral("in") : QStringLiteral("out")},
-                {QStringLiteral("m"), missed},
-                {QStringLiteral("s"), floorMs(start)},
-                {QStringLiteral("e"), floorMs(end)}};
+  QJsonObject o{
+      {QStringLiteral("i"), id},
+      {QStringLiteral("a"), account},
+      {QStringLiteral("r"), remote},
+      {QStringLiteral("d"), direction == CallDirection::incoming ? QStringLiteral("in") : QStringLiteral("out")},
+      {QStringLiteral("m"), missed},
+      {QStringLiteral("s"), floorMs(start)},
+      {QStringLiteral("e"), floorMs(end)}};
   if (name) o.insert(QStringLiteral("n"), *name);
   if (answered) o.insert(QStringLiteral("an"), floorMs(*answered));
   if (endReason) o.insert(QStringLiteral("x"), types::memberName(*endReason));
@@ -240,7 +241,9 @@ QString writeHiddenCalls(const QStringList& ids) {
 }
 
 LocalCallLog::LocalCallLog(TextStore store, std::function<QDateTime()> clock, QObject* parent)
-    : QObject(parent), store_(std::move(store)), clock_(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }) {}
+    : QObject(parent),
+      store_(std::move(store)),
+      clock_(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }) {}
 
 void LocalCallLog::setRecords(QList<LocalCallRecord> records, bool persist) {
   if (records == records_) return;

@@ -10,8 +10,7 @@ namespace tarn::recents {
 
 namespace {
 const QJsonValue& need(const QJsonValue& v, const char* key) {
-  if (v.isUndefined() || v.isNull())
-    throw core::DecodeError(std::string("DialCodes: \"") + key + "\" is missing");
+  if (v.isUndefined() || v.isNull()) throw core::DecodeError(std::string("DialCodes: \"") + key + "\" is missing");
   return v;
 }
 QString code(const QJsonObject& o, const char* key) {
@@ -38,10 +37,10 @@ DialCodes DialCodes::fromJson(const QJsonObject& o) {
 }
 
 QJsonObject DialCodes::toJson() const {
-  return QJsonObject{{QStringLiteral("orbits"), orbits},        {QStringLiteral("park"), park},
-                     {QStringLiteral("pickup"), pickup},        {QStringLiteral("prefix"), prefix},
-                     {QStringLiteral("pull"), pull},            {QStringLiteral("test_call"), testCall},
-                     {QStringLiteral("unpark"), unpark},        {QStringLiteral("voicemail_leave"), voicemailLeave}};
+  return QJsonObject{{QStringLiteral("orbits"), orbits}, {QStringLiteral("park"), park},
+                     {QStringLiteral("pickup"), pickup}, {QStringLiteral("prefix"), prefix},
+                     {QStringLiteral("pull"), pull},     {QStringLiteral("test_call"), testCall},
+                     {QStringLiteral("unpark"), unpark}, {QStringLiteral("voicemail_leave"), voicemailLeave}};
 }
 
 ParkCodes parkCodesOf(const DialCodes& c) {
@@ -56,7 +55,9 @@ QString joinedCode(const QString& prefix, const QString& code, const char* fallb
 }
 
 QString pullCode(const DialCodes& c) { return joinedCode(c.prefix, c.pull, kDefaultPullCode); }
-QString voicemailLeaveCode(const DialCodes& c) { return joinedCode(c.prefix, c.voicemailLeave, kDefaultVoicemailLeaveCode); }
+QString voicemailLeaveCode(const DialCodes& c) {
+  return joinedCode(c.prefix, c.voicemailLeave, kDefaultVoicemailLeaveCode);
+}
 QString testCallCode(const DialCodes& c) { return joinedCode(c.prefix, c.testCall, kDefaultTestCallCode); }
 
 }  // namespace tarn::recents

@@ -24,10 +24,10 @@ struct DialCodes {
 };
 
 struct ParkCodes {
-  QString prefix;  // "*" when empty
-  QString park;    // "0" when empty
-  QString unpark;  // "1" when empty
-  int orbits = 10; // the server's when above 0
+  QString prefix;   // "*" when empty
+  QString park;     // "0" when empty
+  QString unpark;   // "1" when empty
+  int orbits = 10;  // the server's when above 0
   bool operator==(const ParkCodes&) const = default;
 };
 

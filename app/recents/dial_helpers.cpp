@@ -71,8 +71,7 @@ QList<TrayRecentCall> trayRecentCalls(const QList<CallRecord>& records) {
     if (label.isEmpty()) label = !number.isEmpty() ? number : cleanLabel(remote);
     if (label.isEmpty()) continue;
     QString kind = QStringLiteral("out");
-    if (inbound)
-      kind = r.disposition == u"answered" || r.isBlocked() ? QStringLiteral("in") : QStringLiteral("missed");
+    if (inbound) kind = r.disposition == u"answered" || r.isBlocked() ? QStringLiteral("in") : QStringLiteral("missed");
     out.append({label, number, kind});
   }
   return out;

@@ -59,8 +59,8 @@ QCoro::Task<CallNote> CdrApi::putNote(QString body, QString recordId, std::optio
   core::ApiPath path(QStringLiteral("cdr"));
   path.id(recordId).seg(QStringLiteral("note"));
   const QJsonObject update{{QStringLiteral("body"), body}, {QStringLiteral("visibility"), QJsonValue::Null}};
-  platform::RequestOptions request = compose(QStringLiteral("PUT"), path, {}, platform::RequestBody(update),
-                                             {{QStringLiteral("If-Match"), tag}});
+  platform::RequestOptions request =
+      compose(QStringLiteral("PUT"), path, {}, platform::RequestBody(update), {{QStringLiteral("If-Match"), tag}});
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return CallNote::fromJson(objectOf(reply));
@@ -103,7 +103,8 @@ QCoro::Task<CallHistoryRepository::Me> CallHistoryRepository::currentUser() cons
     if (!id.isString()) throw core::DecodeError("MeProfile: \"user_id\" is missing or not text");
     const QJsonValue extension = me.value(QStringLiteral("extension"));
     Me out{id.toString(), std::nullopt};
-    if (extension.isString() && !extension.toString().trimmed().isEmpty()) out.extension = extension.toString().trimmed();
+    if (extension.isString() && !extension.toString().trimmed().isEmpty())
+      out.extension = extension.toString().trimmed();
     co_return out;
   });
   co_return co_await std::move(running);

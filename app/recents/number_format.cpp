@@ -82,12 +82,10 @@ std::optional<QString> homeRegion() {
   if (std::optional<QString> r = regionByCode(core::regionCode())) return r;
   const QString name = QLocale::system().name();  // "de_DE"
   QString code = name.section(u'_', 1, 1).left(2).toUpper();
-  static const QHash<QString, QString> aliases{{QStringLiteral("BU"), QStringLiteral("MM")},
-                                               {QStringLiteral("DD"), QStringLiteral("DE")},
-                                               {QStringLiteral("FX"), QStringLiteral("FR")},
-                                               {QStringLiteral("TP"), QStringLiteral("TL")},
-                                               {QStringLiteral("YD"), QStringLiteral("YE")},
-                                               {QStringLiteral("ZR"), QStringLiteral("CD")}};
+  static const QHash<QString, QString> aliases{
+      {QStringLiteral("BU"), QStringLiteral("MM")}, {QStringLiteral("DD"), QStringLiteral("DE")},
+      {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("TP"), QStringLiteral("TL")},
+      {QStringLiteral("YD"), QStringLiteral("YE")}, {QStringLiteral("ZR"), QStringLiteral("CD")}};
   code = aliases.value(code, code);
   return regionByCode(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
 }

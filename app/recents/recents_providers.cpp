@@ -17,11 +17,14 @@ QStringList accountIds(const core::AccountList& list) {
 }
 }  // namespace
 
-const platform::Provider<TextStore> recentsTextStoreProvider(QStringLiteral("recentsTextStoreProvider"), [](platform::Ref& ref) {
-  core::SecureStore* store = &ref.watch(core::accountServicesProvider)->secureStore();
-  return TextStore{[store](QString key) { return store->read(std::move(key)); },
-                   [store](QString key, std::optional<QString> value) { return store->write(std::move(key), std::move(value)); }};
-});
+const platform::Provider<TextStore> recentsTextStoreProvider(
+    QStringLiteral("recentsTextStoreProvider"), [](platform::Ref& ref) {
+      core::SecureStore* store = &ref.watch(core::accountServicesProvider)->secureStore();
+      return TextStore{[store](QString key) { return store->read(std::move(key)); },
+                       [store](QString key, std::optional<QString> value) {
+                         return store->write(std::move(key), std::move(value));
+                       }};
+    });
 
 const platform::Provider<std::shared_ptr<LocalCallLog>> localCallLogProvider(
     QStringLiteral("localCallLogProvider"), [](platform::Ref& ref) {
@@ -29,7 +32,8 @@ const platform::Provider<std::shared_ptr<LocalCallLog>> localCallLogProvider(
       std::weak_ptr<LocalCallLog> weak = log;
       ref.listen(core::accountListProvider, [weak](const core::AccountList* previous, const core::AccountList& next) {
         if (auto l = weak.lock())
-          l->accountsChanged(previous ? std::optional<QStringList>(accountIds(*previous)) : std::nullopt, accountIds(next));
+          l->accountsChanged(previous ? std::optional<QStringList>(accountIds(*previous)) : std::nullopt,
+                             accountIds(next));
       });
       platform::detach(log->loadStored(), QStringLiteral("[recents] device call log"));
       return log;
@@ -39,7 +43,8 @@ const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvider(
     QStringLiteral("hiddenCallsProvider"), [](platform::Ref& ref) {
       ref.watch(core::accountEpochProvider);
       const core::AccountStore account = ref.watch(core::accountStoreProvider);
-      auto hidden = std::make_shared<HiddenCalls>(ref.read(recentsTextStoreProvider), account.key(QStringLiteral("hidden_calls")));
+      auto hidden = std::make_shared<HiddenCalls>(ref.read(recentsTextStoreProvider),
+                                                  account.key(QStringLiteral("hidden_calls")));
       platform::detach(hidden->load(), QStringLiteral("[recents] hidden calls"));
       return hidden;
     });
@@ -52,7 +57,8 @@ const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider(
           [c] { return c->read(core::accountStoreProvider).key(QStringLiteral("last_dialed")); });
       std::weak_ptr<DialerInput> weak = input;
       ref.listen(core::activeAccountIdProvider, [weak](const std::optional<QString>&) {
-        if (auto i = weak.lock()) platform::detach(i->accountChanged(), QStringLiteral("[recents] last dialled number"));
+        if (auto i = weak.lock())
+          platform::detach(i->accountChanged(), QStringLiteral("[recents] last dialled number"));
       });
       platform::detach(input->loadLastDialed(), QStringLiteral("[recents] last dialled number"));
       return input;
@@ -87,15 +93,19 @@ QCoro::Task<QString> codeOf(platform::Ref& ref, QString (*derive)(const DialCode
 }
 }  // namespace
 
-const platform::FutureProvider<QString> callPullCodeProvider(
-    QStringLiteral("callPullCodeProvider"),
-    [](platform::Ref& ref) { return codeOf(ref, &pullCode, kDefaultPullCode); });
-const platform::FutureProvider<QString> voicemailLeaveCodeProvider(
-    QStringLiteral("voicemailLeaveCodeProvider"),
-    [](platform::Ref& ref) { return codeOf(ref, &voicemailLeaveCode, kDefaultVoicemailLeaveCode); });
-const platform::FutureProvider<QString> testCallCodeProvider(
-    QStringLiteral("testCallCodeProvider"),
-    [](platform::Ref& ref) { return codeOf(ref, &testCallCode, kDefaultTestCallCode); });
+const platform::FutureProvider<QString> callPullCodeProvider(QStringLiteral("callPullCodeProvider"),
+                                                             [](platform::Ref& ref) {
+                                                               return codeOf(ref, &pullCode, kDefaultPullCode);
+                                                             });
+const platform::FutureProvider<QString> voicemailLeaveCodeProvider(QStringLiteral("voicemailLeaveCodeProvider"),
+                                                                   [](platform::Ref& ref) {
+                                                                     return codeOf(ref, &voicemailLeaveCode,
+                                                                                   kDefaultVoicemailLeaveCode);
+                                                                   });
+const platform::FutureProvider<QString> testCallCodeProvider(QStringLiteral("testCallCodeProvider"),
+                                                             [](platform::Ref& ref) {
+                                                               return codeOf(ref, &testCallCode, kDefaultTestCallCode);
+                                                             });
 
 const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider(
     QStringLiteral("dialerColleaguesProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<DialColleague>> {

@@ -38,29 +38,28 @@ QJsonObject generatedRecord(int index, const QString& userId) {
   const bool inbound = index % 2 == 0;
   const bool missed = index % 3 == 0 && inbound;
   const QString other = QStringLiteral("+4930%1").arg(1000000 + index);
-  return QJsonObject{
-      {QStringLiteral("id"), QStringLiteral("cdr-g%1").arg(index + 1, 5, 10, QLatin1Char('0'))},
-      {QStringLiteral("user_id"), userId},
-      {QStringLiteral("answered_by"), missed ? QString() : userId},
-      {QStringLiteral("callee"), inbound ? QStringLiteral("201") : other},
-      {QStringLiteral("callee_e164"), inbound ? QString() : other},
-      {QStringLiteral("caller"), inbound ? other : QStringLiteral("201")},
-      {QStringLiteral("caller_e164"), inbound ? other : QString()},
-      {QStringLiteral("caller_name"), inbound ? QStringLiteral("Caller %1").arg(index + 1) : QString()},
-      {QStringLiteral("did"), QString()},
-      {QStringLiteral("direction"), inbound ? QStringLiteral("inbound") : QStringLiteral("outbound")},
-      {QStringLiteral("disposition"), missed ? QStringLiteral("no_answer") : QStringLiteral("answered")},
-      {QStringLiteral("hangup_by"), QStringLiteral("caller")},
-      {QStringLiteral("hangup_reason"), QStringLiteral("normal")},
-      {QStringLiteral("hold_ms"), 0},
-      {QStringLiteral("leg_count"), 1},
-      {QStringLiteral("one_way_audio"), false},
-      {QStringLiteral("queue_wait_ms"), 0},
-      {QStringLiteral("ring_ms"), 3000},
-      {QStringLiteral("sip_final_code"), missed ? 487 : 200},
-      {QStringLiteral("start_time"), start.toString(Qt::ISODate)},
-      {QStringLiteral("tags"), QJsonArray()},
-      {QStringLiteral("talk_ms"), missed ? 0 : 1000 * (30 + index % 200)}};
+  return QJsonObject{{QStringLiteral("id"), QStringLiteral("cdr-g%1").arg(index + 1, 5, 10, QLatin1Char('0'))},
+                     {QStringLiteral("user_id"), userId},
+                     {QStringLiteral("answered_by"), missed ? QString() : userId},
+                     {QStringLiteral("callee"), inbound ? QStringLiteral("201") : other},
+                     {QStringLiteral("callee_e164"), inbound ? QString() : other},
+                     {QStringLiteral("caller"), inbound ? other : QStringLiteral("201")},
+                     {QStringLiteral("caller_e164"), inbound ? other : QString()},
+                     {QStringLiteral("caller_name"), inbound ? QStringLiteral("Caller %1").arg(index + 1) : QString()},
+                     {QStringLiteral("did"), QString()},
+                     {QStringLiteral("direction"), inbound ? QStringLiteral("inbound") : QStringLiteral("outbound")},
+                     {QStringLiteral("disposition"), missed ? QStringLiteral("no_answer") : QStringLiteral("answered")},
+                     {QStringLiteral("hangup_by"), QStringLiteral("caller")},
+                     {QStringLiteral("hangup_reason"), QStringLiteral("normal")},
+                     {QStringLiteral("hold_ms"), 0},
+                     {QStringLiteral("leg_count"), 1},
+                     {QStringLiteral("one_way_audio"), false},
+                     {QStringLiteral("queue_wait_ms"), 0},
+                     {QStringLiteral("ring_ms"), 3000},
+                     {QStringLiteral("sip_final_code"), missed ? 487 : 200},
+                     {QStringLiteral("start_time"), start.toString(Qt::ISODate)},
+                     {QStringLiteral("tags"), QJsonArray()},
+                     {QStringLiteral("talk_ms"), missed ? 0 : 1000 * (30 + index % 200)}};
 }
 
 QList<QJsonObject> recordsFor(DevServer& s, const QString& userId) {
@@ -125,16 +124,15 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
       items.append(o);
     }
     const bool more = offset + limit < matching.size();
-    return Reply::json(QJsonObject{{QStringLiteral("items"), items},
-                                   {QStringLiteral("next_cursor"),
-                                    more ? QJsonValue(QStringLiteral("o%1").arg(offset + limit)) : QJsonValue()}});
+    return Reply::json(QJsonObject{
+        {QStringLiteral("items"), items},
+        {QStringLiteral("next_cursor"), more ? QJsonValue(QStringLiteral("o%1").arg(offset + limit)) : QJsonValue()}});
   });
 
   const auto seen = [s](const Request& r, bool set) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
     if (set)
-      s->state().insert(QStringLiteral("calls.seen_at"),
-                        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+      s->state().insert(QStringLiteral("calls.seen_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     const QString mark = s->state().value(QStringLiteral("calls.seen_at")).toString();
     return Reply::json(QJsonObject{{QStringLiteral("seen_at"), mark.isEmpty() ? QJsonValue() : QJsonValue(mark)}});
   };
@@ -159,7 +157,8 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
     if (r.header("If-Match") != "*")
       return Reply::problem(428, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("If-Match required"));
     const QJsonValue bindings = r.json().value(QStringLiteral("bindings"));
-    if (!bindings.isObject()) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bindings"));
+    if (!bindings.isObject())
+      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bindings"));
     s->state().insert(QStringLiteral("shortcuts.bindings"), bindings.toObject().toVariantMap());
     return Reply::json(QJsonObject{{QStringLiteral("bindings"), bindings}});
   });

@@ -30,8 +30,8 @@ TEST(CallKeys, EffectiveMapsFollowStoredOrderAndRejectClashes) {
       {{{"hangup", "z"}, {"answer", "x"}}, "hangup", "z"},
       {{{"answer", "x"}, {"hangup", "z"}}, "answer", "a"},
       {{{"answer", "x"}, {"hangup", "z"}}, "hangup", "z"},
-      {{{"mute", "g"}}, "mute", "m"},      // reserved
-      {{{"mute", "*"}}, "mute", "m"},      // not an operation character
+      {{{"mute", "g"}}, "mute", "m"},  // reserved
+      {{{"mute", "*"}}, "mute", "m"},  // not an operation character
       {{{"mute", "ab"}}, "mute", "m"},
       {{{"other", "q"}}, "mute", "m"},
   };
@@ -55,11 +55,16 @@ TEST(CallKeys, EditorCheck) {
     const char* typed;
     std::optional<QString> want;
   } cases[] = {
-      {"answer", "G", QStringLiteral("reserved")}, {"answer", "x", QStringLiteral("taken")},
-      {"answer", "", QStringLiteral("invalid")},   {"answer", "*", QStringLiteral("invalid")},
-      {"answer", " A ", std::nullopt},             {"answer", "q", std::nullopt},
-      {"dtmf:1", "*", QStringLiteral("taken")},    {"dtmf:1", "#", QStringLiteral("taken")},
-      {"dtmf:1", "1", std::nullopt},               {"dtmf:1", "m", QStringLiteral("taken")},
+      {"answer", "G", QStringLiteral("reserved")},
+      {"answer", "x", QStringLiteral("taken")},
+      {"answer", "", QStringLiteral("invalid")},
+      {"answer", "*", QStringLiteral("invalid")},
+      {"answer", " A ", std::nullopt},
+      {"answer", "q", std::nullopt},
+      {"dtmf:1", "*", QStringLiteral("taken")},
+      {"dtmf:1", "#", QStringLiteral("taken")},
+      {"dtmf:1", "1", std::nullopt},
+      {"dtmf:1", "m", QStringLiteral("taken")},
   };
   for (const auto& c : cases)
     EXPECT_EQ(checkCallKey(display, QString::fromUtf8(c.entry), QString::fromUtf8(c.typed)), c.want)

@@ -43,10 +43,26 @@ TEST(CallRecordJson, RejectsBadRecordsAndTheirPage) {
   missing.remove(QStringLiteral("hangup_by"));
   const QJsonValue bad[] = {
       QJsonObject(missing),
-      [] { QJsonObject o = minimalRecord(); o.insert(QStringLiteral("tags"), QJsonArray{1}); return o; }(),
-      [] { QJsonObject o = minimalRecord(); o.insert(QStringLiteral("start_time"), QStringLiteral("yesterday")); return o; }(),
-      [] { QJsonObject o = minimalRecord(); o.insert(QStringLiteral("codec"), 7); return o; }(),
-      [] { QJsonObject o = minimalRecord(); o.insert(QStringLiteral("one_way_audio"), QStringLiteral("no")); return o; }(),
+      [] {
+        QJsonObject o = minimalRecord();
+        o.insert(QStringLiteral("tags"), QJsonArray{1});
+        return o;
+      }(),
+      [] {
+        QJsonObject o = minimalRecord();
+        o.insert(QStringLiteral("start_time"), QStringLiteral("yesterday"));
+        return o;
+      }(),
+      [] {
+        QJsonObject o = minimalRecord();
+        o.insert(QStringLiteral("codec"), 7);
+        return o;
+      }(),
+      [] {
+        QJsonObject o = minimalRecord();
+        o.insert(QStringLiteral("one_way_audio"), QStringLiteral("no"));
+        return o;
+      }(),
   };
   for (const QJsonValue& v : bad) {
     EXPECT_THROW(CallRecord::fromJson(v.toObject()), DecodeError);
@@ -102,7 +118,7 @@ TEST(CallRecordTests, FiltersAndSeenMark) {
   EXPECT_EQ(seenAtOf(QJsonObject{{QStringLiteral("seen_at"), QStringLiteral("soon")}}), std::nullopt);
   EXPECT_TRUE(isUnseenMissed(missed, std::nullopt));
   const QDateTime at = missed.startTime;
-  EXPECT_FALSE(isUnseenMissed(missed, at));            // began exactly at the mark: seen
+  EXPECT_FALSE(isUnseenMissed(missed, at));              // began exactly at the mark: seen
   EXPECT_TRUE(isUnseenMissed(missed, at.addMSecs(-1)));  // the mark is earlier: unseen
   EXPECT_FALSE(isUnseenMissed(with({}), std::nullopt));  // answered calls are never unseen missed
 }
@@ -132,8 +148,8 @@ TEST(CallRecordTests, DialTargetsAndCallBackNumbers) {
 }
 
 TEST(DialCodesTests, DerivedCodes) {
-  const QJsonObject empty{{"orbits", 0},   {"park", ""},   {"pickup", ""}, {"prefix", ""},
-                          {"pull", ""},    {"test_call", ""}, {"unpark", ""}, {"voicemail_leave", ""}};
+  const QJsonObject empty{{"orbits", 0}, {"park", ""},      {"pickup", ""}, {"prefix", ""},
+                          {"pull", ""},  {"test_call", ""}, {"unpark", ""}, {"voicemail_leave", ""}};
   const DialCodes none = DialCodes::fromJson(empty);
   EXPECT_EQ(pullCode(none), QStringLiteral("*85"));
   EXPECT_EQ(voicemailLeaveCode(none), QStringLiteral("*88"));

@@ -13,8 +13,8 @@
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QMap>
-#include <QtTest/QSignalSpy>
 #include <QtCore/QUrlQuery>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -94,8 +94,8 @@ TEST_F(CallsHubServer, FirstPageOfTheFixtureNewestFirst) {
   runTask(h->refresh());
   EXPECT_TRUE(h->loaded());
   EXPECT_FALSE(h->hasMore());
-  EXPECT_EQ(keys(*h), (QStringList{"call:cdr-1001", "call:cdr-1002", "call:cdr-1003", "call:cdr-1004",
-                                   "call:cdr-1005", "call:cdr-1006", "call:cdr-1007"}));
+  EXPECT_EQ(keys(*h), (QStringList{"call:cdr-1001", "call:cdr-1002", "call:cdr-1003", "call:cdr-1004", "call:cdr-1005",
+                                   "call:cdr-1006", "call:cdr-1007"}));
   const QList<QUrlQuery> sent = callQueries();
   ASSERT_EQ(sent.size(), 1);
   EXPECT_FALSE(sent[0].hasQueryItem(QStringLiteral("cursor")));
@@ -164,8 +164,10 @@ TEST_F(CallsHubServer, DeviceRecordsMergeAndStandInWhenTheServerFails) {
   EXPECT_TRUE(h->rows().at(0).local);
   EXPECT_FALSE(h->localOnly());
 
-  server.addFault(QJsonObject{{QStringLiteral("path"), kCalls}, {QStringLiteral("mode"), QStringLiteral("fail")},
-                              {QStringLiteral("status"), 503}, {QStringLiteral("count"), 5}});
+  server.addFault(QJsonObject{{QStringLiteral("path"), kCalls},
+                              {QStringLiteral("mode"), QStringLiteral("fail")},
+                              {QStringLiteral("status"), 503},
+                              {QStringLiteral("count"), 5}});
   runTask(h->refresh());
   EXPECT_EQ(h->error(), QStringLiteral("app.polish.failed_calls"));
   EXPECT_TRUE(h->localOnly());
@@ -233,8 +235,9 @@ TEST_F(CallsHubServer, NotesSeenMarkAndDialCodes) {
   EXPECT_EQ(ifMatch, QStringLiteral("\"v1\""));
   EXPECT_EQ(putBody, QStringLiteral(R"({"body":"second","visibility":null})"));
   // A stale version is refused by the server and reaches the caller.
-  EXPECT_THROW(runTask(api.group<CdrApi>().putNote(QStringLiteral("x"), QStringLiteral("cdr-1001"), versionTag(qint64(1)))),
-               tarn::platform::HttpException);
+  EXPECT_THROW(
+      runTask(api.group<CdrApi>().putNote(QStringLiteral("x"), QStringLiteral("cdr-1001"), versionTag(qint64(1)))),
+      tarn::platform::HttpException);
   // A device record's id goes into the path as one encoded segment.
   runTask(api.group<CdrApi>().putNote(QStringLiteral("odd"), QStringLiteral("local:abc"), versionTag(qint64(0))));
   EXPECT_EQ(runTask(api.group<CdrApi>().getNote(QStringLiteral("local:abc"))).callId, QStringLiteral("local:abc"));

@@ -77,7 +77,8 @@ TEST(LocalCallRecordJson, RoundTripAndCompactKeys) {
   EXPECT_EQ(o.value(QStringLiteral("x")).toString(), QStringLiteral("remoteHangup"));
   EXPECT_EQ(LocalCallRecord::fromJson(o), r);
   const QJsonObject bare = record(QStringLiteral("c2")).toJson();
-  EXPECT_FALSE(bare.contains(QStringLiteral("n")) || bare.contains(QStringLiteral("an")) || bare.contains(QStringLiteral("x")));
+  EXPECT_FALSE(bare.contains(QStringLiteral("n")) || bare.contains(QStringLiteral("an")) ||
+               bare.contains(QStringLiteral("x")));
 }
 
 TEST(LocalCallRecordJson, BadElementsAreSkippedAlone) {
@@ -136,7 +137,8 @@ TEST(DeviceCallLog, RecordingEndedCalls) {
   EXPECT_EQ(recordEndedCall(log, other, QStringLiteral("a1"), kNow), log);
   // The same id again: one record, the newer, in front.
   log = recordEndedCall(log, ended(QStringLiteral("c3")), QStringLiteral("a1"), kNow);
-  log = recordEndedCall(log, ended(QStringLiteral("c1"), CallDirection::outgoing), QStringLiteral("a1"), kNow.addSecs(5));
+  log =
+      recordEndedCall(log, ended(QStringLiteral("c1"), CallDirection::outgoing), QStringLiteral("a1"), kNow.addSecs(5));
   ASSERT_EQ(log.size(), 2);
   EXPECT_EQ(log[0].id, QStringLiteral("c1"));
   EXPECT_EQ(log[0].direction, CallDirection::outgoing);
@@ -174,8 +176,8 @@ TEST(DeviceCallLog, NumbersMatch) {
   } cases[] = {
       {"0301234567", "+49 301 234 567", true},  // national against international: the last 9 digits
       {"030123456", "+49 (0)30 123456", true},
-      {"12345678", "9912345678", false},            // 8 digits: no suffix match
-      {"123456789", "99123456789", true},           // 9 digits: suffix match
+      {"12345678", "9912345678", false},   // 8 digits: no suffix match
+      {"123456789", "99123456789", true},  // 9 digits: suffix match
       {"", "", false},
       {"abc", "abc", false},
       {"200", "sip:200@pbx", true},

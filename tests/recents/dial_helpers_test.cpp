@@ -14,8 +14,8 @@ TEST(DialMatches, TypedDigitsAgainstNumbersAndNames) {
     const char* typed;
     bool match;
   } cases[] = {
-      {jane, "52", true},  {leoJa, "52", true}, {leon, "52", false}, {jane, "5", false},
-      {zoe, "963", true},  {jane, "23", true},  {jane, "2a", false}, {leon, "", false},
+      {jane, "52", true}, {leoJa, "52", true}, {leon, "52", false}, {jane, "5", false},
+      {zoe, "963", true}, {jane, "23", true},  {jane, "2a", false}, {leon, "", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(colleagueMatchesTyped(c.colleague, QString::fromUtf8(c.typed)), c.match)
@@ -32,9 +32,14 @@ TEST(DialMatches, DtmfPairs) {
   struct Case {
     const char* key;
     std::optional<std::pair<int, int>> want;
-  } cases[] = {{"1", std::make_pair(697, 1209)}, {"5", std::make_pair(770, 1336)}, {"#", std::make_pair(941, 1477)},
-               {"d", std::make_pair(941, 1633)}, {"*", std::make_pair(941, 1209)}, {"x", std::nullopt},
-               {"12", std::nullopt},             {"", std::nullopt}};
+  } cases[] = {{"1", std::make_pair(697, 1209)},
+               {"5", std::make_pair(770, 1336)},
+               {"#", std::make_pair(941, 1477)},
+               {"d", std::make_pair(941, 1633)},
+               {"*", std::make_pair(941, 1209)},
+               {"x", std::nullopt},
+               {"12", std::nullopt},
+               {"", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(dtmfFrequencies(QString::fromUtf8(c.key)), c.want) << c.key;
 }
 
@@ -55,10 +60,13 @@ CallRecord call(const char* direction, const char* disposition, const char* remo
 }  // namespace
 
 TEST(TraySummaryRows, RecentCallsAndMissedCount) {
-  QList<CallRecord> page{call("inbound", "no_answer", "", ""), call("outbound", "answered", "sip:alice@pbx"),
+  QList<CallRecord> page{call("inbound", "no_answer", "", ""),
+                         call("outbound", "answered", "sip:alice@pbx"),
                          call("inbound", "answered", "+49 (30) 123-45", "\x01Inès\x02"),
-                         call("internal", "answered", "204"), call("inbound", "no_answer", "555"),
-                         call("inbound", "answered", "556"), call("inbound", "answered", "557")};
+                         call("internal", "answered", "204"),
+                         call("inbound", "no_answer", "555"),
+                         call("inbound", "answered", "556"),
+                         call("inbound", "answered", "557")};
   CallRecord blocked = call("inbound", "rejected", "+4917099999");
   blocked.rejectReason = QStringLiteral("blocked_by_user");
   page.insert(1, blocked);

@@ -1,6 +1,6 @@
+#include "app/recents/number_format.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
-#include "app/recents/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ TEST_F(NumberFormat, PhoneNumbers) {
       {"123456", "123456"},
       {"+155501", "+155501"},  // fails the E.164 shape
       {"", ""},
-      {"+4930123456", "30 123456"},              // home region: national grouping
-      {"+1 212 555 1234", "+1 212-555-1234"},    // another region: country code in front
+      {"+4930123456", "30 123456"},                // home region: national grouping
+      {"+1 212 555 1234", "+1 212-555-1234"},      // another region: country code in front
       {"+99912345678901", "+9 991 234 567 8901"},  // the parser rejects it: built-in grouping
       {"abc", "abc"},
   };
@@ -45,17 +45,27 @@ TEST_F(NumberFormat, GroupDialDigits) {
     const char* text;
     const char* want;
   } cases[] = {
-      {"+12125551234", "+1 212 555 1234"}, {"+4930123456", "+49 301 23 456"}, {"+35312345678", "+353 123 45 678"},
-      {"0301234567", "030 123 4567"},      {"1234567", "123 4567"},           {"123456", "123456"},
-      {"*72#123", "*72#123"},              {"+", "+"},                         {"+7", "+7"},
-      {"+4", "+4"},                        {"+12+3", "+12+3"},                {"", ""},
+      {"+12125551234", "+1 212 555 1234"},
+      {"+4930123456", "+49 301 23 456"},
+      {"+35312345678", "+353 123 45 678"},
+      {"0301234567", "030 123 4567"},
+      {"1234567", "123 4567"},
+      {"123456", "123456"},
+      {"*72#123", "*72#123"},
+      {"+", "+"},
+      {"+7", "+7"},
+      {"+4", "+4"},
+      {"+12+3", "+12+3"},
+      {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(groupDialDigits(QString::fromUtf8(c.text)), QString::fromUtf8(c.want)) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(groupDialDigits(QString::fromUtf8(c.text)), QString::fromUtf8(c.want)) << c.text;
 }
 
 TEST_F(NumberFormat, DialStringNeverChangesTheTypedDigits) {
-  const QString typed[] = {QStringLiteral("0301234567"), QStringLiteral("+4930123456"), QStringLiteral("030123"),
-                           QStringLiteral("+12125551234"), QStringLiteral("*21#"), QStringLiteral("0049301234567")};
+  const QString typed[] = {QStringLiteral("0301234567"), QStringLiteral("+4930123456"),
+                           QStringLiteral("030123"),     QStringLiteral("+12125551234"),
+                           QStringLiteral("*21#"),       QStringLiteral("0049301234567")};
   for (const QString& t : typed) {
     const QString shown = formatDialString(t);
     EXPECT_EQ(QString(shown).remove(u' '), t) << t.toStdString();
@@ -81,11 +91,14 @@ TEST_F(NumberFormat, CountryCodeLengths) {
 
 TEST_F(NumberFormat, ExtensionLabelFollowsTheCatalogue) {
   tarn::core::Localizer localizer;
-  tarn::core::setCurrentLocale(localizer, QStringLiteral("de"), {{QStringLiteral("phoneExt"), QStringLiteral("Durchwahl")}});
+  tarn::core::setCurrentLocale(localizer, QStringLiteral("de"),
+                               {{QStringLiteral("phoneExt"), QStringLiteral("Durchwahl")}});
   EXPECT_EQ(formatPhoneNumber(QStringLiteral("204")), QStringLiteral("Ext. 204"));  // no placeholder: kept
-  tarn::core::setCurrentLocale(localizer, QStringLiteral("de"), {{QStringLiteral("phoneExt"), QStringLiteral("Dw. {number}")}});
+  tarn::core::setCurrentLocale(localizer, QStringLiteral("de"),
+                               {{QStringLiteral("phoneExt"), QStringLiteral("Dw. {number}")}});
   EXPECT_EQ(formatPhoneNumber(QStringLiteral("204")), QStringLiteral("Dw. 204"));
-  tarn::core::setCurrentLocale(localizer, QStringLiteral("en"), {{QStringLiteral("phoneExt"), QStringLiteral("Ext. {number}")}});
+  tarn::core::setCurrentLocale(localizer, QStringLiteral("en"),
+                               {{QStringLiteral("phoneExt"), QStringLiteral("Ext. {number}")}});
 }
 
 TEST_F(NumberFormat, RegionsByCode) {
