@@ -4,6 +4,8 @@
 #include "app/recents/dial_text.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/links.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
@@ -45,6 +47,18 @@ void DialPadViewModel::start() {
   refreshClipboard();
   emit changed();
   platform::detach(loadColleagues(container(), this), QStringLiteral("[recents] dial pad colleagues"));
+  // Dial links from outside wait in the shell's queue until a pad takes them.
+  if (shell::AppShell* app = shell::AppShell::instance()) {
+    connect(&app->links(), &shell::LinkHub::pendingDialsChanged, this, &DialPadViewModel::takeLinks);
+    takeLinks();
+  }
+}
+
+void DialPadViewModel::takeLinks() {
+  shell::AppShell* app = shell::AppShell::instance();
+  if (!app || !input_ || !confirmNumber_.isEmpty()) return;
+  while (std::optional<QString> link = app->links().takePendingDial())
+    if (offerLink(*link)) return;  // one question at a time; the next waits in the queue
 }
 
 QString DialPadViewModel::knownName() const {
@@ -171,12 +185,14 @@ void DialPadViewModel::confirmLink() {
   confirmNumber_.clear();
   emit changed();
   call(false);
+  takeLinks();
 }
 
 void DialPadViewModel::dismissLink() {
   if (confirmNumber_.isEmpty()) return;
   confirmNumber_.clear();
   emit changed();
+  takeLinks();
 }
 
 namespace {

@@ -76,6 +76,8 @@ class DialPadViewModel : public platform::ViewModel {
   // The suggestion's tap: its number becomes the entry.
   Q_INVOKABLE void useMatch();
   void setColleagues(QList<DialColleague> colleagues);
+  // Takes the next dial link from the shell's queue (see offerLink).
+  void takeLinks();
   Q_INVOKABLE bool offerLink(const QString& uri);
   Q_INVOKABLE void confirmLink();
   Q_INVOKABLE void dismissLink();

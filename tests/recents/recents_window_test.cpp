@@ -9,6 +9,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
+#include "app/shell/links.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -128,6 +129,26 @@ TEST_F(RecentsWindow, DialerByPointerAndKeyboard) {
   click("dialer-backspace");
   EXPECT_TRUE(waitUntil([&] { return display().remove(u' ') == QStringLiteral("+44207946000"); }))
       << display().toStdString();
+}
+
+TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
+  signIn();
+  click("shell-tab-keypad");
+  ASSERT_NE(item("dialer-number"), nullptr);
+  shell->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
+  ASSERT_TRUE(shown("dialer-link-confirm"));
+  EXPECT_EQ(display().remove(u' '), QStringLiteral("+4930123456"));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_TRUE(placer->dialled.isEmpty());  // never dialled without the user's yes
+  screenshot(QStringLiteral("dialer-link"));
+  click("dialer-link-dismiss");
+  EXPECT_TRUE(gone("dialer-link-confirm"));
+  EXPECT_TRUE(placer->dialled.isEmpty());
+
+  shell->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
+  ASSERT_TRUE(shown("dialer-link-confirm"));
+  click("dialer-link-call");
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }));
 }
 
 TEST_F(RecentsWindow, RecentsBesideTheKeypadCallBack) {
