@@ -3,6 +3,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/call_placer.h"
+#include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/shell/app_shell.h"
 #include "app/types/enums/enum_traits.h"
@@ -10,6 +11,9 @@
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 namespace tarn::recents {
 
@@ -92,6 +96,88 @@ bool CallsHubViewModel::callBack(const QString& rowKey) {
                            }),
                    QStringLiteral("[recents] call back"));
   emit changed();
+  return true;
+}
+
+namespace {
+QString textOf(const QString& key) {
+  const shell::AppShell* app = shell::AppShell::instance();
+  return app ? app->text(key) : key;
+}
+
+QString whenOf(const CallRecord& r) {
+  const QDateTime local = r.startTime.toLocalTime();
+  const QDate today = QDate::currentDate();
+  const qint64 days = local.date().daysTo(today);
+  const QString day = days < 1    ? textOf(QStringLiteral("app.history.today"))
+                      : days == 1 ? textOf(QStringLiteral("app.history.yesterday"))
+                                  : QLocale().toString(local.date(), QLocale::ShortFormat);
+  return day + QStringLiteral(", ") + QLocale().toString(local.time(), QLocale::ShortFormat);
+}
+
+QString directionOf(const CallRecord& r) {
+  if (r.isMissed()) return textOf(QStringLiteral("app.history.missed"));
+  if (r.direction == u"outbound") return textOf(QStringLiteral("app.history.out"));
+  if (r.direction == u"internal") return textOf(QStringLiteral("app.history.internal"));
+  return textOf(QStringLiteral("app.history.in"));
+}
+}  // namespace
+
+QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
+  if (!hub_) return {};
+  const std::optional<CallRecord> found = hub_->recordOf(rowKey);
+  if (!found) return {};
+  const CallRecord& r = *found;
+  const std::optional<QString> ext = hub_->myExtension();
+  const QString number = otherPartyNumber(r, ext);
+  QVariantMap d;
+  d.insert(QStringLiteral("label"), callPartyLabel(r, number, textOf(QStringLiteral("app.history.unknown"))));
+  d.insert(QStringLiteral("number"), number.isEmpty() ? QString() : formatPhoneNumber(number));
+  d.insert(QStringLiteral("numberKey"),
+           r.direction == u"internal" ? QStringLiteral("app.nav.extension") : QStringLiteral("app.nav.number"));
+  d.insert(QStringLiteral("direction"), directionOf(r));
+  d.insert(QStringLiteral("talkTime"), r.talkMs > 0 ? formatTalkTime(r.talkMs) : QString());
+  static const QStringList outcomes{QStringLiteral("answered"),  QStringLiteral("no_answer"),
+                                    QStringLiteral("busy"),      QStringLiteral("failed"),
+                                    QStringLiteral("cancelled"), QStringLiteral("rejected")};
+  QString outcome;
+  if (outcomes.contains(r.disposition) && !r.isMissed())
+    outcome = textOf(r.isBlocked() ? QStringLiteral("app.blocklist.result_blocked")
+                                   : QStringLiteral("app.history.disp.") + r.disposition);
+  d.insert(QStringLiteral("outcome"), outcome);
+  d.insert(QStringLiteral("when"), whenOf(r));
+  d.insert(QStringLiteral("summary"), r.summary.value_or(QString()).trimmed());
+  d.insert(QStringLiteral("codec"), r.codec.value_or(QString()).trimmed());
+  QString grade;
+  if (r.mos)
+    grade = *r.mos >= 4.3 ? QStringLiteral("good") : *r.mos < 3.6 ? QStringLiteral("poor") : QStringLiteral("fair");
+  d.insert(QStringLiteral("mosGrade"), grade);
+  d.insert(QStringLiteral("mos"), r.mos ? QString::number(*r.mos, 'f', 1) : QString());
+  d.insert(QStringLiteral("oneWayAudio"), r.oneWayAudio);
+  d.insert(QStringLiteral("canCallBack"), callBackNumber(r, ext).has_value());
+  QVariantList related;
+  for (const CallRecord& other : hub_->serverItems()) {
+    if (related.size() >= 8) break;
+    if (other.id == r.id || number.isEmpty() || otherPartyNumber(other, ext) != number) continue;
+    related.append(
+        QVariantMap{{QStringLiteral("when"), whenOf(other)},
+                    {QStringLiteral("direction"), directionOf(other)},
+                    {QStringLiteral("talkTime"), other.talkMs > 0 ? formatTalkTime(other.talkMs) : QString()}});
+  }
+  d.insert(QStringLiteral("related"), related);
+  return d;
+}
+
+QString CallsHubViewModel::firstRowKey() const {
+  return hub_ && hub_->rows().size() > 0 ? hub_->rows().at(0).key : QString();
+}
+
+bool CallsHubViewModel::copyNumber(const QString& rowKey) const {
+  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
+  const QString number = r ? otherPartyNumber(*r, hub_->myExtension()) : QString();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (number.isEmpty() || !clipboard) return false;
+  clipboard->setText(number);
   return true;
 }
 

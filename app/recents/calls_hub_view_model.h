@@ -10,6 +10,7 @@
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <memory>
 
@@ -57,6 +58,13 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE bool callBack(const QString& rowKey);
   Q_INVOKABLE void hide(const QString& rowKey);
   Q_INVOKABLE void undoHide(const QString& rowKey);
+  // What the call detail pane shows of a row: label, number, numberKey, direction, talkTime,
+  // outcome, when, summary, codec, mosGrade, oneWayAudio, canCallBack and related (the other
+  // calls with the same party: at most 8 of {when, direction, talkTime}). Empty for an unknown row.
+  Q_INVOKABLE QVariantMap detailOf(const QString& rowKey) const;
+  Q_INVOKABLE QString firstRowKey() const;
+  // Copies the row's number to the clipboard.
+  Q_INVOKABLE bool copyNumber(const QString& rowKey) const;
   // The header of a day group (the rows' "day" role, an ISO date).
   Q_INVOKABLE QString dayLabel(const QString& isoDate) const;
 

@@ -191,3 +191,24 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   key(Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == 1; }));
 }
+
+TEST_F(RecentsWindow, CallDetailBesideTheList) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // Wide: the newest call is offered as the detail until the user picks one.
+  ASSERT_TRUE(shown("call-detail-cdr-1001"));
+  EXPECT_EQ(textOf("call-detail-title"), QString::fromUtf8("Inès Moreau"));
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  EXPECT_EQ(textOf("call-detail-title"), QStringLiteral("+1 555 555 0100"));
+  screenshots(QStringLiteral("call-detail"));
+  // The narrow look built the section anew: pick the call again.
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  ASSERT_TRUE(shown("call-detail-call"));
+  click("call-detail-call");
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+15555550100"}; }));
+  click("call-detail-copy");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+15555550100"));
+}

@@ -9,6 +9,7 @@ Item {
     readonly property int rev: Shell.textRevision
 
     SplitView {
+        id: split
         objectName: "shell-calls-split"
         anchors.fill: parent
         listWidth: 360
@@ -19,6 +20,9 @@ Item {
     }
     Component {
         id: hubList
-        CallsHubList { initialSegment: section.tab && section.tab.segment ? section.tab.segment : "" }
+        CallsHubList {
+            initialSegment: section.tab && section.tab.segment ? section.tab.segment : ""
+            splitView: split
+        }
     }
 }

@@ -9,6 +9,31 @@ Item {
     id: list
     objectName: "calls-hub"
     property string initialSegment: ""
+    // The split view the list is the list pane of (none beside the keypad).
+    property var splitView: null
+    property string openKey: ""
+    readonly property string firstKey: hub.count > 0 ? hub.firstRowKey() : ""
+    function openDetail(key) {
+        if (!list.splitView || !list.splitView.wide) return
+        list.openKey = key
+        list.splitView.scope.openDetail(key, detailComp)
+    }
+    // The first row is offered as the detail until the user opens or closes one.
+    Binding { when: list.splitView !== null; target: list.splitView; property: "defaultId"; value: list.firstKey }
+    Binding {
+        when: list.splitView !== null
+        target: list.splitView
+        property: "defaultBuilder"
+        value: list.firstKey !== "" && list.splitView && list.splitView.wide ? defaultDetailComp : null
+    }
+    Component {
+        id: detailComp
+        CallDetailPane { hub: list.state; rowKey: list.openKey; onCopied: list.toast(list.t("app.history.number_copied")) }
+    }
+    Component {
+        id: defaultDetailComp
+        CallDetailPane { hub: list.state; rowKey: list.firstKey; onCopied: list.toast(list.t("app.history.number_copied")) }
+    }
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, list.rev, args || {}) }
     property alias state: hub
@@ -148,7 +173,9 @@ Item {
             }
             delegate: CallsHubRow {
                 width: ListView.view.width
-                selected: ListView.isCurrentItem && rows.activeFocus
+                selected: (ListView.isCurrentItem && rows.activeFocus)
+                          || (list.splitView !== null && list.splitView.isSelected(rowKey))
+                onInfoRequested: list.openDetail(rowKey)
                 onTapped: { rows.currentIndex = index; hub.callBack(rowKey) }
                 onRemoveRequested: {
                     const key = rowKey

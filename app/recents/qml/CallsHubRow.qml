@@ -19,6 +19,7 @@ Item {
     property bool selected: false
     signal tapped()
     signal removeRequested()
+    signal infoRequested()
     function remove() { row.removeRequested() }
     height: 64
 
@@ -71,12 +72,22 @@ Item {
     }
     TarnLabel {
         id: time
-        anchors.right: bin.left
+        anchors.right: info.left
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         text: row.timeText
         textStyle: "caption"
         color: TarnTokens.textSecondary
+    }
+    TarnIconButton {
+        id: info
+        objectName: "call-info-" + row.recordId
+        anchors.right: bin.left
+        anchors.verticalCenter: parent.verticalCenter
+        icon: TarnIcons.information
+        compact: true
+        tooltip: Shell.text("app.history.details", Shell.textRevision)
+        onClicked: row.infoRequested()
     }
     TarnIconButton {
         id: bin
