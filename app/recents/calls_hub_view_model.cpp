@@ -111,8 +111,8 @@ QString whenOf(const CallRecord& r) {
   const qint64 days = local.date().daysTo(today);
   const QString day = days < 1    ? textOf(QStringLiteral("app.history.today"))
                       : days == 1 ? textOf(QStringLiteral("app.history.yesterday"))
-                                  : QLocale().toString(local.date(), QLocale::ShortFormat);
-  return day + QStringLiteral(", ") + QLocale().toString(local.time(), QLocale::ShortFormat);
+                                  : QLocale().toString(local.date(), QStringLiteral("d MMM yyyy"));
+  return day + QStringLiteral(", ") + local.time().toString(QStringLiteral("HH:mm"));
 }
 
 QString directionOf(const CallRecord& r) {
