@@ -84,13 +84,12 @@ Flickable {
             width: parent.width
             visible: (pane.d.summary || "") !== ""
             header: pane.t("app.history.summary_title")
-            TarnLabel {
+            TarnListTile {
                 objectName: "call-detail-summary"
                 width: parent.width
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                text: pane.d.summary || ""
-                maximumLineCount: 20
+                titleStyle: "body"
+                titleMaxLines: 20
+                title: pane.d.summary || ""
             }
         }
         TarnSection {
