@@ -11,6 +11,9 @@
 //   GET /api/v1/me/dial-codes    the fixture's "dial_codes"
 //   GET /api/v1/me/shortcuts     {"bindings": {...}}; PUT needs If-Match "*" (else 428) and a
 //                                "bindings" object (else 400), and answers with what it keeps
+//   GET /api/v1/me/vip-callers   {"callers": [...]} with ETag "\"vip-<version>\""; PUT needs
+//                                If-Match with the current tag ("*" only before the first write),
+//                                else 412
 // Every route answers 401 without a valid bearer token.
 //
 // State (GET/POST /_control/state):
@@ -20,6 +23,7 @@
 //   "calls.requests":   counter of calls requests
 //   "calls.seen_at":    the calls-seen mark ("" for none)
 //   "shortcuts.bindings": the user's shortcut map (an object)
+//   "vip.callers", "vip.version": the VIP list and its version
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
@@ -161,6 +165,35 @@ const ModuleRegistry::Add kCallHistory([](DevServer& server) {
       return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bindings"));
     s->state().insert(QStringLiteral("shortcuts.bindings"), bindings.toObject().toVariantMap());
     return Reply::json(QJsonObject{{QStringLiteral("bindings"), bindings}});
+  });
+
+  const auto vipReply = [s](int status = 200) {
+    const int version = s->state().value(QStringLiteral("vip.version")).toInt();
+    Reply reply = Reply::json(
+        QJsonObject{{QStringLiteral("callers"),
+                     QJsonArray::fromStringList(s->state().value(QStringLiteral("vip.callers")).toStringList())}},
+        status);
+    reply.headers.append({"ETag", "\"vip-" + QByteArray::number(version) + '"'});
+    return reply;
+  };
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/vip-callers"), [s, vipReply](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    return vipReply();
+  });
+  server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/vip-callers"), [s, vipReply](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const int version = s->state().value(QStringLiteral("vip.version")).toInt();
+    const QByteArray tag = "\"vip-" + QByteArray::number(version) + '"';
+    const QByteArray ifMatch = r.header("If-Match");
+    if (ifMatch != tag && !(ifMatch == "*" && version == 0))
+      return Reply::problem(412, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("The list changed"));
+    const QJsonValue callers = r.json().value(QStringLiteral("callers"));
+    if (!callers.isArray()) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("callers"));
+    QStringList list;
+    for (const QJsonValue& v : callers.toArray()) list.append(v.toString());
+    s->state().insert(QStringLiteral("vip.callers"), list);
+    s->state().insert(QStringLiteral("vip.version"), version + 1);
+    return vipReply();
   });
 
   const auto noteKey = [](const QString& id) { return QStringLiteral("calls.note.") + id; };

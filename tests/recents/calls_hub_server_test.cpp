@@ -9,6 +9,7 @@
 #include "app/recents/calls_hub.h"
 #include "app/recents/history_api.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/vip_callers.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -280,4 +281,18 @@ TEST_F(CallsHubServer, DialCodeProvidersFallBackToTheirDefaults) {
                               {QStringLiteral("count"), 3}});
   EXPECT_EQ(runTask(failing.future(callPullCodeProvider)), QStringLiteral("*85"));
   EXPECT_EQ(runTask(failing.future(testCallCodeProvider)), QStringLiteral("*22"));
+}
+
+TEST_F(CallsHubServer, VipCallersFollowTheEntityTag) {
+  VipCallersStore store(container.read(apiClientProvider));
+  EXPECT_TRUE(runTask(store.load()).isEmpty());
+  EXPECT_EQ(store.tag(), QStringLiteral("\"vip-0\""));
+  EXPECT_EQ(runTask(store.save({"+4930123456"})), QStringList{"+4930123456"});
+  EXPECT_EQ(store.tag(), QStringLiteral("\"vip-1\""));  // refreshed by the load after the save
+  // Another device wrote meanwhile: our tag is stale and the server refuses the write.
+  VipCallersStore other(container.read(apiClientProvider));
+  runTask(other.load());
+  runTask(other.save({"+4930123456", "204"}));
+  EXPECT_THROW(runTask(store.save({})), tarn::platform::HttpException);
+  EXPECT_EQ(runTask(store.load()), (QStringList{"+4930123456", "204"}));
 }
