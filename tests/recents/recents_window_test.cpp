@@ -185,6 +185,18 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   click("call-undo-delete-cdr-1003");
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
 
+  // The shell's search action shows the field; typing narrows the list; again hides and clears.
+  shell->postShellAction(QStringLiteral("callsSearch"));
+  ASSERT_TRUE(shown("calls-search"));
+  click("calls-search-input");
+  ASSERT_TRUE(focused("calls-search-input"));
+  typeKeys(QStringLiteral("oliver"));
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 1; })) << rowCount();
+  screenshot(QStringLiteral("calls-search-light-1440"));
+  shell->postShellAction(QStringLiteral("callsSearch"));
+  EXPECT_TRUE(gone("calls-search"));
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+
   // The keyboard: into the list, down to a row, Return calls it back.
   click("calls-list");
   key(Qt::Key_Down);

@@ -23,6 +23,7 @@ Item {
         CallsHubList {
             initialSegment: section.tab && section.tab.segment ? section.tab.segment : ""
             splitView: split
+            home: section.home
         }
     }
 }

@@ -11,6 +11,14 @@ Item {
     property string initialSegment: ""
     // The split view the list is the list pane of (none beside the keypad).
     property var splitView: null
+    // The home shell: its "callsSearch" action shows or hides the search field.
+    property var home: null
+    Connections {
+        target: list.home
+        function onActionHandedOn() {
+            if (list.home.pendingAction === "callsSearch") hub.toggleSearch()
+        }
+    }
     property string openKey: ""
     readonly property string firstKey: hub.count > 0 ? hub.firstRowKey() : ""
     function openDetail(key) {
