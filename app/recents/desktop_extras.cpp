@@ -50,8 +50,9 @@ DesktopPrefs DesktopPrefs::fromStored(const std::optional<QString>& device, cons
 }
 
 QString DesktopPrefs::deviceJson() const {
-  return QStringLiteral("{\"focusOnIncoming\":%1,\"autoAnswer\":false,\"intercomAutoAnswer\":false,"
-                        "\"hotkeys\":%2,\"headset\":%3,\"externalUrl\":%4}")
+  return QStringLiteral(
+             "{\"focusOnIncoming\":%1,\"autoAnswer\":false,\"intercomAutoAnswer\":false,"
+             "\"hotkeys\":%2,\"headset\":%3,\"externalUrl\":%4}")
       .arg(boolText(focusOnIncoming), boolText(hotkeys), boolText(headset), quoted(externalUrl));
 }
 

@@ -13,6 +13,8 @@
 //                             on any failure, so the buttons always have something to dial
 //   dialerColleaguesProvider  the directory's colleagues with their extension, by name, for the
 //                             dial pad's suggestions; empty when they cannot be read
+//   desktopExtrasProvider     the desktop's options (read once at creation; answering is the
+//                             active account's and is read again after an account switch)
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
 //                             another window width keeps it
 // The call engine reports ended calls with localCallLog->recordEndedCall and places calls
@@ -20,6 +22,7 @@
 // Threading: event loop only.
 
 #include "app/platform/state/provider.h"
+#include "app/recents/desktop_extras.h"
 #include "app/recents/device_call_log.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/dialer_input.h"
@@ -41,5 +44,6 @@ extern const platform::FutureProvider<QString> callPullCodeProvider;
 extern const platform::FutureProvider<QString> voicemailLeaveCodeProvider;
 extern const platform::FutureProvider<QString> testCallCodeProvider;
 extern const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider;
+extern const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider;
 
 }  // namespace tarn::recents

@@ -26,10 +26,12 @@ TEST(DesktopExtras, StoredRecordsFallBackFieldByField) {
       // Answering in the device record does not count: it is the account's choice.
       {QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":true})"), std::nullopt, defaults},
   };
-  for (const auto& c : cases) EXPECT_EQ(DesktopPrefs::fromStored(c.device, c.account), c.want) << c.device.value_or("-").toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(DesktopPrefs::fromStored(c.device, c.account), c.want) << c.device.value_or("-").toStdString();
 
-  EXPECT_EQ(defaults.deviceJson(), QStringLiteral(R"({"focusOnIncoming":true,"autoAnswer":false,"intercomAutoAnswer":false,)"
-                                                  R"("hotkeys":true,"headset":true,"externalUrl":""})"));
+  EXPECT_EQ(defaults.deviceJson(),
+            QStringLiteral(R"({"focusOnIncoming":true,"autoAnswer":false,"intercomAutoAnswer":false,)"
+                           R"("hotkeys":true,"headset":true,"externalUrl":""})"));
   DesktopPrefs p{false, true, true, false, false, QStringLiteral("https://x.example/\"q\"")};
   EXPECT_EQ(DesktopPrefs::fromStored(p.deviceJson(), p.accountJson()), p);
 }
