@@ -296,3 +296,15 @@ TEST_F(CallsHubServer, VipCallersFollowTheEntityTag) {
   EXPECT_THROW(runTask(store.save({})), tarn::platform::HttpException);
   EXPECT_EQ(runTask(store.load()), (QStringList{"+4930123456", "204"}));
 }
+
+TEST_F(CallsHubServer, DesktopExtrasKeepAnsweringUnderTheAccount) {
+  const std::shared_ptr<DesktopExtras> extras = container.read(desktopExtrasProvider);
+  DesktopPrefs prefs;
+  prefs.autoAnswer = true;
+  runTask(extras->save(prefs));
+  EXPECT_EQ(runTask(store.read(QStringLiteral("velk.acct.a1.desktop.auto_answer"))),
+            QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":false})"));
+  const std::optional<QString> device = runTask(store.read(QString::fromLatin1(kDesktopExtrasKey)));
+  ASSERT_TRUE(device.has_value());
+  EXPECT_TRUE(device->contains(QStringLiteral("\"autoAnswer\":false")));
+}
