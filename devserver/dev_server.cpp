@@ -228,6 +228,11 @@ bool DevServer::matches(const QString& pattern, const QString& path, QHash<QStri
 bool DevServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   // An upgrade request that is "handled" without writing anything becomes a WebSocket
   // (newWebSocketConnection); writing a reply here would break the handshake.
+  const bool controlPath = request.url().path().startsWith(QStringLiteral("/_control/"));
+  if (!available_ && !controlPath) {
+    socket->abort();
+    return true;
+  }
   if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
   Request req;
   req.method = methodName(request.method());
@@ -342,6 +347,10 @@ Reply DevServer::control(const Request& req) {
     for (const auto& o : log_) items.append(o);
     return Reply::json(items);
   }
+  if (what == u"availability" && req.method == u"POST") {
+    available_ = body.value(QStringLiteral("available")).toBool(true);
+    return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
+  }
   if (what == u"reset") {
     reset();
     return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
@@ -370,6 +379,7 @@ Reply DevServer::control(const Request& req) {
 }
 
 void DevServer::reset() {
+  available_ = true;
   controlRoutes_.clear();
   faults_.clear();
   log_.clear();

@@ -15,6 +15,9 @@
 //   POST   /_control/ws/send   {path, text|base64}: a frame to every open socket on that path
 //   GET    /_control/ws/frames {path?}: frames received on sockets, oldest first
 //   GET    /_control/state     the handlers' counters and flags; POST the same to change them
+//   POST   /_control/availability {available}: while false every other request (and WebSocket
+//                              upgrade) has its connection dropped unanswered and unlogged, as if
+//                              the server were gone; reset makes it available again
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -132,6 +135,7 @@ class DevServer : public QAbstractHttpServer {
   QList<Route> handlerRoutes_;
   QList<Fault> faults_;
   QList<QJsonObject> log_;
+  bool available_ = true;
   QList<QJsonObject> frames_;
   QHash<QString, SocketHandler> socketHandlers_;
   QList<QPair<QString, QWebSocket*>> sockets_;

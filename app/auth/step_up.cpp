@@ -41,7 +41,8 @@ QCoro::Task<StepUpPolicy> StepUpApi::policy() const {
   platform::RequestOptions o = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("auth/step-up")));
   // A 404 is an answer (no step-up here), not a failure.
   o.validateStatus = [](int status) { return (status >= 200 && status < 300) || status == 404; };
-  const platform::Response reply = co_await send(std::move(o));
+  QCoro::Task<platform::Response> sent = send(std::move(o));  // named: see ensureStepUp
+  const platform::Response reply = co_await std::move(sent);
   if (reply.statusCode == 404) co_return StepUpPolicy::none();
   co_return StepUpPolicy::fromJson(reply.data.toObject());
 }
@@ -54,7 +55,8 @@ QCoro::Task<void> StepUpApi::verify(std::optional<QString> password, std::option
       compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("auth/step-up")), {}, platform::RequestBody(body));
   std::optional<types::StepUpFailureKind> refused;
   try {
-    co_await send(std::move(o));
+    QCoro::Task<platform::Response> sent = send(std::move(o));  // named: see ensureStepUp
+    co_await std::move(sent);
     co_return;
   } catch (const platform::HttpException& e) {
     const QString problem = authExceptionOf(e).code;
@@ -110,7 +112,8 @@ QCoro::Task<bool> ensureStepUp(StepUpScreen screen, platform::ProviderContainer&
   std::shared_ptr<core::ApiClient> api = container.read(core::apiClientProvider);
   std::optional<StepUpPolicy> policy;  // none: it could not be read
   try {
-    policy = co_await api->group<StepUpApi>().policy();
+    QCoro::Task<StepUpPolicy> reading = api->group<StepUpApi>().policy();  // named: see below
+    policy = co_await std::move(reading);
   } catch (const platform::HttpException&) {
     policy.reset();  // said by the toast below
   }

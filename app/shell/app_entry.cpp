@@ -1,5 +1,6 @@
 #include "app/shell/app_entry.h"
 
+#include <malloc.h>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
@@ -13,20 +14,26 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <QCoro/QCoroTimer>
+
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
 #include "app/core/support/flavor.h"
+#include "app/design/qml/theme_objects.h"
 #include "app/notify/push/desktop_push.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/channels/channels.h"
 #include "app/platform/router/router.h"
 #include "app/platform/router/window_frames.h"
 #include "app/platform/state/provider.h"
 #include "app/platform/state/view_model.h"
+#include "app/shell/accessibility_host.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/links.h"
+#include "app/shell/registry/host_providers.h"
 #include "app/shell/single_instance.h"
 
 #ifndef TARN_APP_VERSION
@@ -103,9 +110,38 @@ void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
   });
 }
 
-std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_ptr<notify::MacosPushWake>& push) {
+QCoro::Task<std::optional<QUrl>> answerLaunchLink(std::optional<QUrl> link) {
+  // The queue asks while it is being built and takes an answer only once it stands: answer on
+  // the next turn of the event loop.
+  QCoro::Task<void> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+  co_await std::move(turn);
+  co_return link;
+}
+
+// The links of the run for every reader in the container: the sign-in or onboarding link the
+// app was launched with, and those the links stream carries while the app runs.
+void addLinkOverrides(std::vector<platform::Override>& overrides, LinkHub& hub, std::optional<QUrl> launchLink) {
+  if (launchLink && !admin::isOnboardingOrSignInLink(*launchLink)) launchLink.reset();
+  overrides.push_back(admin::initialLinkGetterProvider.overrideWithValue(
+      admin::LaunchLinkGetter([launchLink] { return answerLaunchLink(launchLink); })));
+  const QPointer<LinkHub> stream(&hub);
+  overrides.push_back(admin::incomingLinksProvider.overrideWithValue(
+      admin::LinkSource([stream](admin::LinkListener listener) -> std::function<void()> {
+        if (!stream) return [] {};
+        const QMetaObject::Connection c =
+            QObject::connect(stream.data(), &LinkHub::appLink, stream.data(), [listener](const QUrl& link) {
+              if (admin::isOnboardingOrSignInLink(link)) listener(link);
+            });
+        return [c] { QObject::disconnect(c); };
+      })));
+}
+
+std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_ptr<notify::MacosPushWake>& push,
+                                             std::optional<QUrl> launchLink) {
   std::vector<platform::Override> overrides{core::accountServicesProvider.overrideWithValue(&shell.accountServices()),
-                                            auth::authControllerProvider.overrideWithValue(&shell.auth())};
+                                            auth::authControllerProvider.overrideWithValue(&shell.auth()),
+                                            isDesktopProvider.overrideWithValue(true)};
+  addLinkOverrides(overrides, shell.links(), std::move(launchLink));
   for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
   return overrides;
 }
@@ -114,11 +150,11 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
 // shell's services alive for as long as its holders may reach them, and owns the desktop push
 // service and its registrar.
 struct RunContainer : QObject {
-  RunContainer(AppShell& shell, QObject* parent)
+  RunContainer(AppShell& shell, std::optional<QUrl> launchLink, QObject* parent)
       : QObject(parent),
         keep(shell.keepAlive()),
         pushWake(std::make_shared<notify::MacosPushWake>()),
-        container(runOverrides(shell, pushWake)) {}
+        container(runOverrides(shell, pushWake, std::move(launchLink))) {}
   std::shared_ptr<void> keep;
   std::shared_ptr<notify::MacosPushWake> pushWake;
   platform::ProviderContainer container;
@@ -128,6 +164,20 @@ struct RunContainer : QObject {
     if (platform::ViewModel::defaultContainer() == &container) platform::ViewModel::setDefaultContainer(nullptr);
   }
 };
+
+// A start at login that the command line did not name is still one when the host's login
+// item says it launched the process; a host without the channel says nothing.
+QCoro::Task<void> readLaunchedAtLogin(QPointer<RunContainer> run) {
+  const platform::MethodChannel loginItem(QStringLiteral("com.quorvane.velk/login_item"));
+  try {
+    QCoro::Task<QVariant> asking = loginItem.invokeOr(QStringLiteral("launchedAtLogin"), QVariant(), QVariant(false));
+    const QVariant answer = co_await std::move(asking);
+    if (run && answer.typeId() == QMetaType::Bool && answer.toBool())
+      run->container.readNotifier(launchedAtLoginProvider).setState(true);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[start] the login item was not asked:" << e.what();
+  }
+}
 
 // Sets the crash opt-in from the secure store; not opted in until then.
 QCoro::Task<void> loadCrashOptIn(QPointer<RunContainer> run, core::SecureStore* store, std::shared_ptr<void> keep) {
@@ -155,6 +205,10 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // Real start-up time for the trace lines bench/startup reads; no rule is timed by it.
   QElapsedTimer since;
   since.start();
+  // The scene graph sizes its image atlas by the window (2048×1024 here), and a software
+  // renderer holds all of it from the first icon on; the app's images are small.
+  for (const char* var : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
+    if (!qEnvironmentVariableIsSet(var)) qputenv(var, "512");
   // 1. Version and flavour, user name, the launch link.
   const QString version = QString::fromLatin1(TARN_APP_VERSION);
   QCoreApplication::setApplicationVersion(version);
@@ -185,7 +239,8 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   shellOptions.flavor = flavor;
   auto* shell = new AppShell(std::move(shellOptions), &engine);
   QGuiApplication::setApplicationDisplayName(shell->windowTitle());
-  auto* run = new RunContainer(*shell, &engine);
+  const std::optional<QUrl> launchLink = launch.initialLink ? parseLink(*launch.initialLink) : std::nullopt;
+  auto* run = new RunContainer(*shell, launchLink, &engine);
   platform::ViewModel::setDefaultContainer(&run->container);
   shell->attachContainer(run->container);
   QObject::connect(shell, &AppShell::textsChanged, shell,
@@ -199,10 +254,11 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       std::make_unique<notify::DesktopPushRegistrar>(run->pushWake, notify::DesktopPushRegistrar::Reregister{});
   platform::detach(run->pushRegistrar->bootstrap(), QStringLiteral("[push] desktop push"));
 
-  // 5. The launch link joins the queues; start-up waits for it at most 2 s.
+  // 5. The launch link joins the queues (a sign-in or onboarding link is the container's launch
+  // link); start-up waits for it at most 2 s.
   if (launch.initialLink) {
-    if (const auto link = parseLink(*launch.initialLink); link && isAppLink(*link))
-      shell->handleAppLink(*link);
+    if (launchLink && isAppLink(*launchLink))
+      shell->handleAppLink(*launchLink);
     else
       shell->links().handleIncoming(*launch.initialLink);
   }
@@ -214,12 +270,33 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   core::installErrorHooks([runGuard] { return runGuard && runGuard->container.read(core::crashOptInProvider); },
                           run->container.read(core::crashReporterConfigProvider), &engine);
 
-  // 7. The services that run for the whole app: the crash opt-in, then the sign-in state.
+  // 7. The services that run for the whole app: whether the system started it at login, the
+  // crash opt-in, then the sign-in state.
+  run->container.readNotifier(launchedAtLoginProvider).setState(launch.autostart);
+  if (!launch.autostart) platform::detach(readLaunchedAtLogin(runGuard), QStringLiteral("[start] login item"));
   platform::detach(loadCrashOptIn(runGuard, &shell->secureStore(), shell->keepAlive()),
                    QStringLiteral("[crash] opt-in"));
   platform::detach(shell->start(), QStringLiteral("[shell] start-up"));
 
-  // 8. The root view.
+  // Start-up and each change of screen leave freed memory in the allocator's arenas (the render
+  // and painting threads have their own); hand it back once the app has been quiet for a while.
+  auto* trim = new QTimer(&engine);
+  trim->setSingleShot(true);
+  trim->setInterval(4000);
+  QObject::connect(trim, &QTimer::timeout, trim, [] { malloc_trim(0); });
+  QObject::connect(&shell->router(), &platform::Router::locationChanged, trim, qOverload<>(&QTimer::start));
+  trim->start();
+
+  // 8. The root view, with the host's accessibility answers for the glass style, kept current
+  // for as long as the view.
+  auto* accessibility = new AccessibilityHost(
+      [](bool reduceTransparency, bool nativeGlass) {
+        design::TarnThemeQml& theme = design::TarnThemeQml::instance();
+        theme.setReduceTransparency(reduceTransparency);
+        theme.setNativeGlass(nativeGlass);
+      },
+      platform::ChannelHub::instance(), &engine);
+  accessibility->start();
   prepareEngine(engine);
   engine.load(QUrl(QStringLiteral("qrc:/Tarn/Main.qml")));
   if (engine.rootObjects().isEmpty()) {

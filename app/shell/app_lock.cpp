@@ -26,19 +26,6 @@ platform::Millis lockDelay(AppLockTimeout timeout) {
   return 5min;
 }
 
-AppLifecycle lifecycleOf(Qt::ApplicationState state) {
-  switch (state) {
-    case Qt::ApplicationActive:
-      return AppLifecycle::resumed;
-    case Qt::ApplicationInactive:  // the desktop's "away": another window has the focus
-    case Qt::ApplicationHidden:
-      return AppLifecycle::hidden;
-    case Qt::ApplicationSuspended:
-      return AppLifecycle::paused;
-  }
-  return AppLifecycle::inactive;
-}
-
 AppLockCover appLockCover(bool signedIn, bool locked, bool callActivity) {
   if (!signedIn || !locked) return {true, false};
   return {false, !callActivity};

@@ -20,6 +20,7 @@
 #include "app/auth/auth_state.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>
@@ -53,11 +54,9 @@ struct AppLockState {
   bool operator==(const AppLockState&) const = default;
 };
 
-// The application's lifecycle states as the hooks receive them.
-enum class AppLifecycle { resumed, inactive, hidden, paused, detached };
-// Qt's application state as a lifecycle state. On the desktop a window without focus counts
-// as away (hidden): Qt reports no hidden state for it.
-AppLifecycle lifecycleOf(Qt::ApplicationState state);
+// The application's lifecycle states as the hooks receive them (app/platform/screens).
+using platform::AppLifecycle;
+using platform::lifecycleOf;
 
 // What the root view shows: the shell, the lock screen over it, or (locked with a call ringing
 // or running) neither: the call's own panel is all that may show then.

@@ -4,6 +4,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/shell/app_shell.h"
 
 #include <QtCore/QDebug>
@@ -59,9 +60,9 @@ AppLockView::AppLockView(AppShell& shell, QObject* parent) : QObject(parent), ke
   connect(controller_.get(), &AppLockController::stateChanged, this, &AppLockView::changed);
   connect(controller_.get(), &AppLockController::busyChanged, this, &AppLockView::busyChanged);
   connect(auth, &auth::AuthController::stateChanged, this, [this, auth] { controller_->onAuthState(auth->state()); });
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    connect(app, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState s) { controller_->onLifecycle(lifecycleOf(s)); });
+  // The lock's hook lives as long as the root: it observes the app's lifecycle hub.
+  connect(&platform::AppLifecycleHub::instance(), &platform::AppLifecycleHub::changed, this,
+          [this](platform::AppLifecycle s) { controller_->onLifecycle(s); });
   platform::detach(controller_->build(auth->state()), QStringLiteral("[app-lock] start"));
   gInstance = this;
 }

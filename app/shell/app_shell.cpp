@@ -25,15 +25,19 @@
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/l10n/message_format.h"
+#include "app/core/offline/net_state.h"
+#include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox_status.h"
 #include "app/design/qml/overlay_objects.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/interceptor.h"
 #include "app/platform/router/router.h"
+#include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
-#include "app/shell/net_state.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
 #include "app/shell/registry/feature_registry.h"
@@ -101,50 +105,6 @@ QString storeNoticeKey(core::SecureStore::MemoryOnlyCause cause) {
   return {};
 }
 
-// Tells the network state what the active account's requests met: a response (any status)
-// means the server is there; a failure without one makes it check.
-class NetStateReporting : public core::OfflineLayer {
- public:
-  explicit NetStateReporting(NetStateController* net) : net_(net) {}
-  std::shared_ptr<platform::Interceptor> requestAndErrorInterceptor() override {
-    return std::make_shared<platform::FunctionInterceptor>(
-        platform::FunctionInterceptor::RequestFn{}, platform::FunctionInterceptor::ResponseFn{},
-        [net = net_](platform::HttpException e) -> QCoro::Task<platform::ErrorAction> {
-          if (e.response)
-            report(net, true);
-          else if (e.kind == platform::HttpFailureKind::connectionError ||
-                   e.kind == platform::HttpFailureKind::connectionTimeout)
-            report(net, false);
-          co_return platform::ErrorAction::next(std::move(e));
-        });
-  }
-  std::shared_ptr<platform::Interceptor> responseInterceptor() override {
-    return std::make_shared<platform::FunctionInterceptor>(
-        platform::FunctionInterceptor::RequestFn{},
-        [net = net_](platform::Response r) -> QCoro::Task<platform::ResponseAction> {
-          report(net, true);
-          co_return platform::ResponseAction::next(std::move(r));
-        });
-  }
-
- private:
-  // In a step of its own: the request's own handling comes first.
-  static void report(const QPointer<NetStateController>& net, bool reached) {
-    if (!net) return;
-    QMetaObject::invokeMethod(
-        net.data(),
-        [net, reached] {
-          if (!net) return;
-          if (reached)
-            net->markReachable();
-          else
-            net->noteNetworkFailure();
-        },
-        Qt::QueuedConnection);
-  }
-  QPointer<NetStateController> net_;
-};
-
 }  // namespace
 
 QString flavourLabel(types::AppFlavor flavor) {
@@ -210,8 +170,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
   l10n_ = std::make_unique<core::RootL10nState>();
-  net_ = std::make_unique<NetStateController>([services = services_] { return probeServer(services->serverBaseUrl()); },
-                                              platform::systemTimers());
+  net_ = std::make_unique<NetStateController>(
+      [services = services_] { return core::probeServer(services->serverBaseUrl()); }, platform::systemTimers());
   connect(net_.get(), &NetStateController::stateChanged, this, &AppShell::netStateChanged);
   accountActions_ = std::make_unique<auth::AccountActions>(
       *auth_, *services_, [this](const std::function<QCoro::Task<void>()>& start, const char* what) {
@@ -220,7 +180,11 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
         return true;
       });
   QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
-  services_->setOfflineLayer(std::make_shared<NetStateReporting>(net_.get()));
+  connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
+  offline_ =
+      std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(), platform::systemClock());
+  services_->setOfflineLayer(offline_);
+  outboxStatus_ = new core::OutboxStatus(*offline_, this);
 
   platform::Router::Options ro;
   ro.routes = appRoutes();
@@ -240,6 +204,16 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
        platform::listRole("login", &AccountRow::login), platform::listRole("active", &AccountRow::active)},
       this);
   refreshAccounts();
+  settingsEntries_ = new SettingsListModel(
+      [](const SettingsRow& e) { return e.entryId; },
+      {platform::listRole("entryId", &SettingsRow::entryId), platform::listRole("titleKey", &SettingsRow::titleKey),
+       platform::listRole("route", &SettingsRow::route)},
+      this);
+  {
+    QList<SettingsRow> rows;
+    for (const SettingsEntry& e : FeatureRegistry::instance().settings()) rows.append({e.id, e.titleKey, e.route});
+    settingsEntries_->setItems(std::move(rows));
+  }
   connect(this, &AppShell::accountsChanged, this, &AppShell::refreshAccounts);
   connect(services_, &core::AccountServices::accountListChanged, this, &AppShell::accountsChanged);
   connect(services_, &core::AccountServices::activeAccountIdChanged, this, &AppShell::accountsChanged);
@@ -279,6 +253,8 @@ std::shared_ptr<void> AppShell::keepAlive() const { return core_; }
 QObject* AppShell::routerObject() const { return router_.get(); }
 QObject* AppShell::signInObject() const { return signIn_; }
 QObject* AppShell::recoveryObject() const { return recovery_; }
+
+QObject* AppShell::outboxObject() const { return outboxStatus_; }
 QObject* AppShell::stepUpObject() const { return stepUp_; }
 QObject* AppShell::accountActionsObject() const { return accountActions_.get(); }
 
@@ -312,8 +288,6 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
   (void)container.read(admin::onboardingLinkHandlerProvider);
-  for (const QUrl& link : std::exchange(linksBeforeContainer_, {}))
-    container.readNotifier(admin::pendingOnboardingLinksProvider).add(link);
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();
@@ -455,21 +429,15 @@ void AppShell::refreshAccounts() {
   accounts_->setItems(std::move(rows));
 }
 
-QObject* AppShell::newHomeShell(const QString& tab, const QString& filter) {
+HomeShellState* AppShell::newHomeShellState() {
   auto load = [core = core_, store = store_] { return readValue(core, store, QString::fromLatin1(kLastShellTabKey)); };
   auto save = [core = core_, store = store_](const QString& value) {
     platform::detach(keepWhile(core, store->write(QString::fromLatin1(kLastShellTabKey), value)),
                      QStringLiteral("[shell] saving the last tab"));
   };
-  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance(), this);
+  auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance());
   state->followActions(*actions_);
-  QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-  platform::detach(state->start(homeTabRequestFromQuery(tab, filter)), QStringLiteral("[shell] home shell start"));
   return state;
-}
-
-void AppShell::releaseHomeShell(QObject* state) {
-  if (auto* s = qobject_cast<HomeShellState*>(state); s && s->parent() == this) s->deleteLater();
 }
 
 void AppShell::requestTab(const QString& tab, const QString& filter) {
@@ -528,6 +496,16 @@ void AppShell::signOut() {
 void AppShell::switchAccount(const QString& accountId) {
   if (busy_) return;
   runBusy(auth_->switchAccount(accountId), "[auth] account switch");
+}
+
+void AppShell::removeAccount(const QString& accountId) {
+  if (busy_ || !services_->accountList().find(accountId)) return;
+  runBusy(auth_->removeAccount(accountId), "[auth] account removal");
+}
+
+void AppShell::signOutAllAccounts() {
+  if (busy_) return;
+  runBusy(auth_->signOutAll(), "[auth] sign-out of all accounts");
 }
 
 void AppShell::addAccount() {
@@ -590,10 +568,8 @@ void AppShell::handleAppLink(const QUrl& link) {
   switch (*kind) {
     case AppLinkKind::signIn:
     case AppLinkKind::onboard:
-      if (linkContainer_)
-        linkContainer_->readNotifier(admin::pendingOnboardingLinksProvider).add(link);
-      else
-        linksBeforeContainer_.append(link);
+      // The link queue hears these itself, through the links stream the entry point gives the
+      // container (incomingLinksProvider).
       return;
     case AppLinkKind::sso:
     case AppLinkKind::duo: {
@@ -706,7 +682,7 @@ QObject* AppShell::newDiagnostics() {
   return new auth::DiagnosticsState(std::move(deps));
 }
 
-QObject* AppShell::newPermissions() {
+PermissionsPanelState* AppShell::newPermissionsState() {
   PermissionsPanelState::Deps deps;
   deps.probe = &desktopFacility;  // desktop_facilities.h
   deps.onboardingDue = onboardingDue_;
@@ -739,3 +715,15 @@ void AppShell::endPermissionOnboarding() {
 }
 
 }  // namespace tarn::shell
+
+// The home screen's state object, for ScreenStateHost "HomeShell" (none without a shell: a
+// plain state with the kept values).
+TARN_SCREEN_STATE(HomeShell) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->newHomeShellState() : nullptr;
+}
+
+TARN_SCREEN_STATE(PermissionsPanel) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->newPermissionsState() : nullptr;
+}

@@ -32,6 +32,10 @@ namespace tarn::core {
 class AccountServices;
 class KeyStoreBackend;
 class Localizer;
+class ConnectivityWatcher;
+class NetStateController;
+class OfflineServices;
+class OutboxStatus;
 class RootL10nState;
 struct LocaleId;
 struct RootTextsInputs;
@@ -53,9 +57,10 @@ class StepUpPrompter;
 namespace tarn::shell {
 
 class HomeShellState;
+class PermissionsPanelState;
 class HomeTabRequestNotifier;
 class LinkHub;
-class NetStateController;
+using core::NetStateController;
 class PendingOnboardingLinks;
 class ShellActionRequests;
 
@@ -69,6 +74,16 @@ struct AccountRow {
 };
 using AccountListModel = platform::KeyedListModel<AccountRow>;
 
+// A settings entry the features registered, as the shell's menus list it (roles entryId,
+// titleKey, route), in the registry's order.
+struct SettingsRow {
+  QString entryId;
+  QString titleKey;
+  QString route;
+  bool operator==(const SettingsRow&) const = default;
+};
+using SettingsListModel = platform::KeyedListModel<SettingsRow>;
+
 // "Dev" and "Staging" for those flavours; the production flavour has no label.
 QString flavourLabel(types::AppFlavor flavor);
 QString flavourName(types::AppFlavor flavor);
@@ -80,6 +95,8 @@ class AppShell : public QObject {
   Q_PROPERTY(QObject* router READ routerObject CONSTANT)
   Q_PROPERTY(QObject* signIn READ signInObject CONSTANT)
   Q_PROPERTY(QObject* recovery READ recoveryObject CONSTANT)
+  // The outbox's counts and retry (OutboxStatus: waiting, failed, retry(id), retryFailed()).
+  Q_PROPERTY(QObject* outbox READ outboxObject CONSTANT)
   // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
   Q_PROPERTY(QObject* stepUp READ stepUpObject CONSTANT)
   // Account removal, sign-out of all accounts and the device-only note (AccountActions).
@@ -93,6 +110,7 @@ class AppShell : public QObject {
   Q_PROPERTY(QString loginName READ loginName NOTIFY authChanged)
   Q_PROPERTY(QString serverDisplay READ serverDisplay NOTIFY accountsChanged)
   Q_PROPERTY(QAbstractListModel* accounts READ accountsModel CONSTANT)
+  Q_PROPERTY(QAbstractListModel* settingsEntries READ settingsEntriesModel CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY authChanged)
   // BrandLogo: the logo's image source (empty: the product mark) and its label.
@@ -147,6 +165,8 @@ class AppShell : public QObject {
   QObject* routerObject() const;
   QObject* signInObject() const;
   QObject* recoveryObject() const;
+  QObject* outboxObject() const;
+  core::OfflineServices& offline() const { return *offline_; }
   QObject* stepUpObject() const;
   QObject* accountActionsObject() const;
   int textRevision() const { return textRevision_; }
@@ -160,6 +180,7 @@ class AppShell : public QObject {
   // The saved accounts in order of addition, keyed by account id.
   const AccountListModel& accounts() const { return *accounts_; }
   QAbstractListModel* accountsModel() const { return accounts_; }
+  QAbstractListModel* settingsEntriesModel() const { return settingsEntries_; }
   bool busy() const { return busy_; }
   bool addingAccount() const;
   QString brandLogoSource() const { return brandLogoView(branding_).imageSource; }
@@ -169,13 +190,12 @@ class AppShell : public QObject {
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
-  // A new state object for the home shell page, released with releaseHomeShell.
-  Q_INVOKABLE QObject* newHomeShell(const QString& tab, const QString& filter);
-  Q_INVOKABLE void releaseHomeShell(QObject* state);
+  // A new, unstarted state object for the home screen (ScreenStateHost "HomeShell").
+  HomeShellState* newHomeShellState();
   // A new state object for the diagnostics page (owned by the page that asked).
   Q_INVOKABLE QObject* newDiagnostics();
-  // A new state object for the permissions page (owned by the page that asked).
-  Q_INVOKABLE QObject* newPermissions();
+  // A new, unstarted state object for the permissions page (ScreenStateHost "PermissionsPanel").
+  PermissionsPanelState* newPermissionsState();
   // The permission onboarding is over: it is no longer due, the done flag is stored, and the
   // user goes home.
   Q_INVOKABLE void endPermissionOnboarding();
@@ -192,6 +212,9 @@ class AppShell : public QObject {
   Q_INVOKABLE void switchAccount(const QString& accountId);
   Q_INVOKABLE void addAccount();
   Q_INVOKABLE void cancelAddAccount();
+  // Removes a saved account (the active one too: it is signed out, keeping the others).
+  Q_INVOKABLE void removeAccount(const QString& accountId);
+  Q_INVOKABLE void signOutAllAccounts();
   Q_INVOKABLE bool go(const QString& location);
   Q_INVOKABLE bool push(const QString& location);
   // Opens a web address in the browser, or a link of the app's own schemes; anything else is
@@ -241,8 +264,12 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
-  AccountListModel* accounts_ = nullptr;  // a child
+  AccountListModel* accounts_ = nullptr;          // a child
+  SettingsListModel* settingsEntries_ = nullptr;  // a child
   std::unique_ptr<NetStateController> net_;
+  std::unique_ptr<core::ConnectivityWatcher> connectivity_;
+  std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
+  core::OutboxStatus* outboxStatus_ = nullptr;      // a child
   std::unique_ptr<auth::AccountActions> accountActions_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
@@ -257,7 +284,6 @@ class AppShell : public QObject {
   QString loadedTexts_;  // textsKey of the newest load
   int textLoads_ = 0;
   platform::ProviderContainer* linkContainer_ = nullptr;
-  QList<QUrl> linksBeforeContainer_;
   platform::Subscription invitationSubscription_;
   QStringList pendingNavigation_;
   int textRevision_ = 0;

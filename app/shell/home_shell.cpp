@@ -5,6 +5,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
+#include <QCoro/QCoroSignal>
+
 namespace tarn::shell {
 
 namespace {
@@ -42,7 +44,7 @@ void HomeTabRequestNotifier::markTaken(const NumberedTabRequest& request) {
 
 HomeShellState::HomeShellState(HomeTabRequestNotifier& requests, LoadLastTab load, SaveLastTab save,
                                const FeatureRegistry& registry, QObject* parent)
-    : QObject(parent),
+    : platform::ScreenState(QStringLiteral("HomeShell"), parent),
       requests_(requests),
       load_(std::move(load)),
       save_(std::move(save)),
@@ -63,8 +65,46 @@ const HomeTab* HomeShellState::find(const QString& id) const {
   return nullptr;
 }
 
+HomeShellState::~HomeShellState() { end(); }
+
+QVariantMap HomeShellState::configFor(const std::optional<HomeTabRequest>& request) {
+  QVariantMap config;
+  if (request) {
+    config.insert(QStringLiteral("tab"), request->tab);
+    if (request->filter) config.insert(QStringLiteral("filter"), *request->filter);
+  }
+  return config;
+}
+
+std::optional<HomeTabRequest> HomeShellState::requestFrom(const QVariantMap& config) const {
+  return homeTabRequestFromQuery(config.value(QStringLiteral("tab")).toString(),
+                                 config.value(QStringLiteral("filter")).toString(), registry_);
+}
+
 QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeRequest) {
   QPointer<HomeShellState> self(this);
+  configure(configFor(routeRequest));
+  givenRequest_ = routeRequest;
+  ScreenState::start();
+  if (self && !started_) co_await qCoro(this, &HomeShellState::ready);
+}
+
+void HomeShellState::onStart() {
+  auto request = givenRequest_ ? *givenRequest_ : requestFrom(configuration());
+  platform::detach(run(std::move(request)), QStringLiteral("[shell] home shell start"));
+}
+
+void HomeShellState::onChange(const QVariantMap& previous) {
+  const auto request = requestFrom(configuration());
+  if (!request) return;
+  const auto before = requestFrom(previous);
+  if (before && before->tab == request->tab && before->filter == request->filter) return;
+  applyTabRequest(*request);
+}
+
+QCoro::Task<void> HomeShellState::run(std::optional<HomeTabRequest> routeRequest) {
+  QPointer<HomeShellState> self(this);
+  const auto shown = shownGuard();
   std::optional<QString> remembered;
   if (!routeRequest && load_) {
     try {
@@ -75,7 +115,7 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
                          << platform::describeError(std::current_exception());
     }
   }
-  if (!self) co_return;
+  if (!self || !shown) co_return;
   started_ = true;
   if (const auto pending = requests_.take()) {
     applyTabRequest(*pending);
@@ -84,6 +124,7 @@ QCoro::Task<void> HomeShellState::start(std::optional<HomeTabRequest> routeReque
   } else {
     show(remembered.value_or(current_));
   }
+  emit ready();
 }
 
 int HomeShellState::currentIndex() const {
@@ -114,6 +155,8 @@ void HomeShellState::show(const QString& tab) {
   const bool changed = tab != current_ || visited_.isEmpty();
   current_ = tab;
   visited_.insert(tab);
+  setKept(QStringLiteral("currentSection"), current_);
+  setKept(QStringLiteral("openedSections"), QStringList(visited_.begin(), visited_.end()));
   if (changed) {
     emit currentTabChanged();
     emit tabShown(tab);
@@ -125,6 +168,8 @@ void HomeShellState::select(const QString& tab) {
   lastPicked_ = tab;
   const bool first = !pickedHere_;
   pickedHere_ = true;
+  setKept(QStringLiteral("lastPicked"), tab);
+  setKept(QStringLiteral("pickedHere"), true);
   if (save_) save_(tab);
   if (tab == current_ && first) emit currentTabChanged();
   show(tab);
@@ -136,6 +181,8 @@ void HomeShellState::applyTabRequest(const HomeTabRequest& request) {
   if (request.filter) {
     pendingFilter_ = request.filter;
     ++filterRequests_;
+    setKept(QStringLiteral("recentsFilter"), *request.filter);
+    setKept(QStringLiteral("filterHandOvers"), filterRequests_);
     emit filterHandedOn();
   }
   const bool same = request.tab == current_ && !visited_.isEmpty();

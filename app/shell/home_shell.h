@@ -2,8 +2,11 @@
 // The main navigation shell: its sections (the home tabs the features registered, by order),
 // the current one, tab requests from elsewhere (tray, links, notifications) and the last
 // section, remembered under "velk.last_shell_tab".
+// The state object of the screen "HomeShell": its configuration is {tab, filter} (a tab request
+// from the route); a change that carries a different request applies it.
 // Threading: event loop only.
 
+#include "app/platform/screens/screen_state.h"
 #include "app/shell/registry/feature_registry.h"
 #include "app/shell/shell_actions.h"
 
@@ -59,7 +62,7 @@ class HomeTabRequestNotifier : public QObject {
   quint64 taken_ = 0;
 };
 
-class HomeShellState : public QObject {
+class HomeShellState : public platform::ScreenState {
   Q_OBJECT
   Q_PROPERTY(QString currentTab READ currentTab NOTIFY currentTabChanged)
   Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentTabChanged)
@@ -80,9 +83,14 @@ class HomeShellState : public QObject {
   HomeShellState(HomeTabRequestNotifier& requests, LoadLastTab load, SaveLastTab save,
                  const FeatureRegistry& registry = FeatureRegistry::instance(), QObject* parent = nullptr);
 
+  ~HomeShellState() override;
+
   // Starts on the route's request, else the remembered section, else the first tab; then
-  // follows the tab requests. Completes once the remembered section has been read.
+  // follows the tab requests. Completes once the remembered section has been read. (start()
+  // alone takes the request from the configuration.)
+  using platform::ScreenState::start;
   QCoro::Task<void> start(std::optional<HomeTabRequest> routeRequest);
+  static QVariantMap configFor(const std::optional<HomeTabRequest>& request);
 
   const QString& currentTab() const { return current_; }
   int currentIndex() const;
@@ -116,8 +124,15 @@ class HomeShellState : public QObject {
   void focusDropRequested();
   // A section became visible, or was asked for again while visible (its lists refresh).
   void tabShown(const QString& tab);
+  void ready();
+
+ protected:
+  void onStart() override;
+  void onChange(const QVariantMap& previous) override;
 
  private:
+  QCoro::Task<void> run(std::optional<HomeTabRequest> routeRequest);
+  std::optional<HomeTabRequest> requestFrom(const QVariantMap& config) const;
   const HomeTab* find(const QString& id) const;
   void show(const QString& tab);
 
@@ -136,6 +151,7 @@ class HomeShellState : public QObject {
   int actionRequests_ = 0;
   std::optional<ShellTarget> lastTarget_;
   bool started_ = false;
+  std::optional<std::optional<HomeTabRequest>> givenRequest_;
 };
 
 }  // namespace tarn::shell

@@ -22,7 +22,9 @@ DesktopPermissionAnswer desktopPermissionAnswer(AppPermission permission, Deskto
 
 QList<AppPermission> desktopPermissions() { return {AppPermission::microphone, AppPermission::notifications}; }
 
-PermissionsPanelState::PermissionsPanelState(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+PermissionsPanelState::PermissionsPanelState(Deps deps, QObject* parent, platform::AppLifecycleHub* hub)
+    : platform::ScreenState(QStringLiteral("PermissionsPanel"), parent), hub_(hub), deps_(std::move(deps)) {
+  setKept(QStringLiteral("pending"), deps_.onboardingDue);
   rows_ = new PermissionRowModel(
       [](const PermissionRow& r) { return r.key; },
       {platform::listRole("permission", &PermissionRow::key), platform::listRole("titleKey", &PermissionRow::titleKey),
@@ -31,11 +33,24 @@ PermissionsPanelState::PermissionsPanelState(Deps deps, QObject* parent) : QObje
       this);
 }
 
+PermissionsPanelState::~PermissionsPanelState() { end(); }
+
+void PermissionsPanelState::onStart() {
+  checkAll();
+  observeLifecycle(
+      QStringLiteral("recheckOnReturn"),
+      [this](platform::AppLifecycle l) {
+        if (l == platform::AppLifecycle::resumed) checkAll();
+      },
+      hub_);
+}
+
 AppPermissionStatus PermissionsPanelState::status(AppPermission permission) const {
   return statuses_.value(int(permission), AppPermissionStatus::denied);
 }
 
 void PermissionsPanelState::checkAll() {
+  if (phase() == platform::ScreenPhase::ended) return;
   QList<PermissionRow> rows;
   for (AppPermission p : desktopPermissions()) {
     const DesktopFacility fact = deps_.probe ? deps_.probe(p) : DesktopFacility::unknown;
@@ -49,6 +64,9 @@ void PermissionsPanelState::checkAll() {
          answer.status == AppPermissionStatus::granted ? QStringLiteral("success") : QStringLiteral("warning")});
   }
   rows_->setItems(rows);
+  QVariantMap kept;
+  for (const PermissionRow& r : rows) kept.insert(r.key, r.status);
+  setKept(QStringLiteral("statuses"), kept);
   if (!checked_) {
     checked_ = true;
     emit checkedChanged();

@@ -5,9 +5,12 @@
 // notifications when a freedesktop notification service runs. A fact that cannot be queried
 // counts as not granted, never as granted. Nothing here prompts the user, so a due onboarding
 // ends when the user continues (finish()), after seeing what the desktop answered.
+// The state object of the screen "PermissionsPanel": it checks at its start and again each
+// time the app returns to the foreground (its lifecycle observer ends with it).
 // Threading: event loop only.
 
 #include "app/platform/models/keyed_list_model.h"
+#include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>
@@ -43,7 +46,7 @@ struct PermissionRow {
 };
 using PermissionRowModel = platform::KeyedListModel<PermissionRow>;
 
-class PermissionsPanelState : public QObject {
+class PermissionsPanelState : public platform::ScreenState {
   Q_OBJECT
   Q_PROPERTY(QAbstractListModel* rows READ rowsModel CONSTANT)
   Q_PROPERTY(bool checked READ checked NOTIFY checkedChanged)
@@ -55,7 +58,8 @@ class PermissionsPanelState : public QObject {
     bool onboardingDue = false;                                  // read once, at the start
     std::function<void()> endOnboarding;
   };
-  explicit PermissionsPanelState(Deps deps, QObject* parent = nullptr);
+  explicit PermissionsPanelState(Deps deps, QObject* parent = nullptr, platform::AppLifecycleHub* hub = nullptr);
+  ~PermissionsPanelState() override;
 
   QAbstractListModel* rowsModel() const { return rows_; }
   const PermissionRowModel& rows() const { return *rows_; }
@@ -73,7 +77,11 @@ class PermissionsPanelState : public QObject {
  signals:
   void checkedChanged();
 
+ protected:
+  void onStart() override;
+
  private:
+  platform::AppLifecycleHub* hub_;
   Deps deps_;
   PermissionRowModel* rows_ = nullptr;  // a child
   QHash<int, types::AppPermissionStatus> statuses_;

@@ -17,6 +17,7 @@ std::vector<FeatureRoute> shellRoutes() {
           {QStringLiteral("/about"), page("AboutPage"), true},
           {QStringLiteral("/settings/licences"), page("LegalPage"), true},
           {QStringLiteral("/settings/app-lock"), page("AppLockSettingsPage"), false},
+          {QStringLiteral("/settings/help"), page("HelpPage"), false},
           {QStringLiteral("/onboarding/permissions"), page("PermissionsPage"), false}};
 }
 

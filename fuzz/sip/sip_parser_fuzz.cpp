@@ -1,5 +1,5 @@
-// Fuzzes the SIP parser on arbitrary frames: no crash, and whatever parses and serialises parses
-// back to the same message.
+// Fuzzes the SIP parser on arbitrary frames: no crash, whatever parses serialises, and parses back
+// to the same message.
 #include "app/sip/message/sip_message.h"
 
 #include <QtCore/QString>
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     wire = first.serialize();
   } catch (const SipFormatError&) {
-    return 0;  // NUL or a bare CR in a value: refused on output, as it must be
+    std::abort();  // whatever parses must go out again (the parser refuses what output would)
   }
   if (wire.size() > tarn::sip::kMaxSipMessageLength) return 0;
   try {

@@ -45,8 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fromText = parseSipMessage(QString::fromUtf8(frame));
   } catch (const SipFormatError&) {
   }
-  if (fromBytes.has_value() != fromText.has_value()) std::abort();
-  if (!fromBytes) return 0;
+  // Only a body that is not UTF-8 may tell them apart: its length counts other bytes once decoded
+  // (text frames are UTF-8 by the WebSocket rules).
+  const bool utf8 = QString::fromUtf8(frame).toUtf8() == frame;
+  if (utf8 && fromBytes.has_value() != fromText.has_value()) std::abort();
+  if (!fromBytes || !fromText) return 0;
   if (!sameFields(*fromBytes, *fromText)) std::abort();
 
   // The received bytes, cut by Content-Length; the text form agrees whenever they are UTF-8.
@@ -61,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     wire = fromBytes->serializeUtf8();
   } catch (const SipFormatError&) {
-    return 0;  // NUL or a bare CR in a value: refused on output
+    std::abort();  // whatever parses must go out again
   }
   try {
     const SipMessage again = parseSipMessage(wire);

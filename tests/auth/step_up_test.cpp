@@ -27,7 +27,8 @@ namespace {
 
 QCoro::Task<void> verifyWith(std::shared_ptr<ApiClient> api, std::optional<QString> password,
                              std::optional<QString> code) {
-  co_await api->group<StepUpApi>().verify(std::move(password), std::move(code));
+  QCoro::Task<void> sent = api->group<StepUpApi>().verify(std::move(password), std::move(code));
+  co_await std::move(sent);
 }
 
 // What the screen was asked; `answer` plays the dialog.

@@ -4,43 +4,18 @@
 // session that the note leaves for a sign-in. Screenshots (TARN_SCREENSHOT_DIR, else /tmp):
 // tarn-accounts-<step>[-<width>-<light|dark>].png.
 #include <QtCore/QJsonDocument>
-#include <QtCore/QUrlQuery>
-#include <QtGui/QImage>
-#include <QtQml/QQmlApplicationEngine>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
-#include <QtTest/QTest>
 
-#include <gtest/gtest.h>
+#include <functional>
 
 #include "app/core/accounts/account_services.h"
-#include "app/core/accounts/key_store.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/design/qml/theme_objects.h"
-#include "app/platform/router/router.h"
-#include "app/shell/app_entry.h"
-#include "app/shell/app_shell.h"
-#include "tests/support/devserver_process.h"
-#include "tests/support/qt_test_support.h"
+#include "tests/auth/ui/sign_in_window_test.h"
 
+using tarn::test::visibleItem;
 using tarn::test::waitUntil;
 
 namespace {
-
-void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
-  if (!root) return;
-  if (root->objectName() == name) out.append(root);
-  for (QQuickItem* child : root->childItems()) collect(child, name, out);
-}
-
-QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
-  QList<QQuickItem*> found;
-  collect(root, name, found);
-  for (QQuickItem* i : found)
-    if (i->isVisible()) return i;
-  return nullptr;
-}
 
 QString signInLink(const QString& server) {
   QUrlQuery q;
@@ -48,79 +23,29 @@ QString signInLink(const QString& server) {
   return QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded);
 }
 
-class AccountsEndToEnd : public ::testing::Test {
+class AccountsEndToEnd : public tarn::test::SignInWindowTest {
  protected:
+  AccountsEndToEnd() { shotPrefix = QStringLiteral("accounts"); }
   void SetUp() override { qputenv("TARN_TEST_HARNESS", "1"); }
   void start(const QStringList& arguments) {
-    tarn::shell::AppStartOptions options;
-    options.singleInstance = false;
-    options.keyStore = keys;
-    options.arguments = arguments;
-    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
-    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-    ASSERT_NE(window, nullptr);
+    launch(arguments);
     window->resize(1440, 900);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    shell = tarn::shell::AppShell::instance();
     ASSERT_NE(shell, nullptr);
-  }
-  void TearDown() override {
-    tarn::design::TarnThemeQml::instance().setDark(false);
-    engine.reset();
-    tarn::test::spin();
-  }
-
-  QString location() const { return shell->router().location(); }
-  bool at(const QString& path) {
-    return waitUntil([&] { return location() == path; }, std::chrono::seconds(15));
-  }
-  QQuickItem* item(const QString& name) {
-    QQuickItem* found = nullptr;
-    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
-    return found;
-  }
-  bool gone(const QString& name) {
-    return waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; });
   }
   void type(const QString& inputKey, const QString& text) {
     QQuickItem* input = item(inputKey);
     ASSERT_NE(input, nullptr) << inputKey.toStdString();
     input->setProperty("text", text);
   }
+  // Only an enabled control is clicked here.
   void click(const QString& name) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     ASSERT_TRUE(target->isEnabled()) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    SignInWindowTest::click(name);
   }
-  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(window, k, m);
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
-  bool tabTo(const QString& name) {
-    for (int i = 0; i < 40; ++i) {
-      if (window->activeFocusItem() && window->activeFocusItem()->objectName() == name) return true;
-      key(Qt::Key_Tab);
-    }
-    return false;
-  }
-  bool focused(const QString& name) {
-    return waitUntil([&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() == name; });
-  }
-  QString textOf(const QString& name) {
-    QQuickItem* i = item(name);
-    return i ? i->property("text").toString() : QString();
-  }
-  void screenshot(const QString& name) {
-    tarn::test::spin(std::chrono::milliseconds(450));
-    const QImage image = window->grabWindow();
-    ASSERT_FALSE(image.isNull());
-    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
-    const QString path = QStringLiteral("%1/tarn-accounts-%2.png").arg(dir, name);
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
-  }
+  bool tabTo(const QString& name) { return SignInWindowTest::tabTo(name, 40); }
+  void screenshot(const QString& name) { SignInWindowTest::screenshot(name, std::chrono::milliseconds(450)); }
   // The step in both themes at both widths; ends wide and light.
   void screenshots(const QString& name, const std::function<void()>& show = {}) {
     auto& theme = tarn::design::TarnThemeQml::instance();
@@ -155,12 +80,6 @@ class AccountsEndToEnd : public ::testing::Test {
   QString activeId() const { return shell->accountServices().activeAccountId().value_or(QString()); }
   QString ipServer() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.port()); }
   QString nameServer() const { return QStringLiteral("http://localhost:%1").arg(server.port()); }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<tarn::core::MemoryKeyStore> keys = std::make_shared<tarn::core::MemoryKeyStore>();
-  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
-  QQuickWindow* window = nullptr;
-  tarn::shell::AppShell* shell = nullptr;
 };
 
 }  // namespace
@@ -308,7 +227,7 @@ TEST_F(AccountsEndToEnd, ADeviceTheServerRevokedEndsSignedOutWithItsNotice) {
 
 TEST_F(AccountsEndToEnd, ADeviceOnlySessionShowsItsNoteAndLeavesForASignIn) {
   {
-    tarn::core::SecureStore pre(keys);
+    tarn::core::SecureStore pre(keyStore);
     const tarn::core::AccountList list{
         {tarn::core::SavedAccount{"a1", server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")};
     tarn::test::runTask(pre.write(QStringLiteral("velk.accounts"), list.toJson()));
@@ -333,7 +252,7 @@ TEST_F(AccountsEndToEnd, ADeviceOnlySessionShowsItsNoteAndLeavesForASignIn) {
 
 TEST_F(AccountsEndToEnd, TheDeviceOnlyNoteIsDismissedByPointer) {
   {
-    tarn::core::SecureStore pre(keys);
+    tarn::core::SecureStore pre(keyStore);
     const tarn::core::AccountList list{
         {tarn::core::SavedAccount{"a1", server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")};
     tarn::test::runTask(pre.write(QStringLiteral("velk.accounts"), list.toJson()));

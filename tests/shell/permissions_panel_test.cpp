@@ -1,5 +1,6 @@
 // What the permissions page answers for each desktop fact, and how it ends the onboarding.
 #include "app/shell/permissions_panel.h"
+#include "app/platform/screens/app_lifecycle.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,32 @@ TEST(PermissionsPanelState, WithoutAProbeEverythingIsUnknown) {
   panel.checkAll();
   for (const PermissionRow& r : panel.rows().items()) EXPECT_EQ(r.status, "denied") << r.key.toStdString();
   panel.finish();  // no onboarding to end: nothing happens
+}
+
+TEST(PermissionsPanelState, ChecksAtItsStartAndOnEachReturnUntilItEnds) {
+  tarn::platform::AppLifecycleHub hub;
+  int probes = 0;
+  PermissionsPanelState panel({[&](AppPermission) {
+                                 ++probes;
+                                 return DesktopFacility::present;
+                               },
+                               true,
+                               {}},
+                              nullptr, &hub);
+  EXPECT_EQ(panel.kept(QStringLiteral("pending")), true);  // the due flag, read once at creation
+  EXPECT_EQ(panel.kept(QStringLiteral("step")), 0);
+  panel.start();
+  EXPECT_TRUE(panel.checked());
+  EXPECT_EQ(probes, 2);
+  EXPECT_EQ(panel.kept(QStringLiteral("statuses")).toMap().value(QStringLiteral("microphone")), "granted");
+  hub.post(tarn::platform::AppLifecycle::hidden);
+  EXPECT_EQ(probes, 2);
+  hub.post(tarn::platform::AppLifecycle::resumed);
+  EXPECT_EQ(probes, 4);
+  panel.end();
+  hub.post(tarn::platform::AppLifecycle::hidden);
+  hub.post(tarn::platform::AppLifecycle::resumed);
+  EXPECT_EQ(probes, 4);
 }
 
 }  // namespace

@@ -3,40 +3,31 @@
 // demo account signs in to the home shell, sections switch, and signing out lands on /login.
 // Screenshots of each step go to /tmp, or TARN_SCREENSHOT_DIR (tarn-shell-*.png).
 #include <QtCore/QJsonDocument>
-#include <QtCore/QUrlQuery>
 #include <QtGui/QAccessible>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QImage>
-#include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlListReference>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
-#include <QtTest/QTest>
 
-#include <gtest/gtest.h>
-
+#include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
-#include "app/design/qml/theme_objects.h"
 #include "app/platform/async/fake_clock.h"
-#include "app/platform/router/router.h"
+#include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
-#include "app/shell/app_entry.h"
+#include "app/shell/accessibility_host.h"
 #include "app/shell/app_lock_view.h"
-#include "app/shell/app_shell.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/registry/feature_registry.h"
-#include "tests/support/devserver_process.h"
-#include "tests/support/qt_test_support.h"
+#include "app/shell/registry/host_providers.h"
+#include "tests/auth/ui/sign_in_window_test.h"
 
+using tarn::test::visibleItem;
 using tarn::test::waitUntil;
 
 namespace {
@@ -48,55 +39,24 @@ void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
   for (QQuickItem* child : root->childItems()) collect(child, name, out);
 }
 
-QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
-  QList<QQuickItem*> found;
-  collect(root, name, found);
-  for (QQuickItem* i : found)
-    if (i->isVisible()) return i;
-  return nullptr;
-}
-
-class ShellEndToEnd : public ::testing::Test {
+class ShellEndToEnd : public tarn::test::SignInWindowTest {
  protected:
+  ShellEndToEnd() { shotPrefix = QStringLiteral("shell"); }
   void start(const QStringList& arguments) {
-    tarn::shell::AppStartOptions options;
-    options.singleInstance = false;
-    options.keyStore = keys;
-    options.arguments = arguments;
-    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
-    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    shell = tarn::shell::AppShell::instance();
+    launch(arguments);
     ASSERT_NE(shell, nullptr);
-  }
-  void TearDown() override {
-    engine.reset();
-    tarn::test::spin();
-  }
-
-  QString location() const { return shell->router().location(); }
-  bool at(const QString& path) {
-    return waitUntil([&] { return location() == path; }, std::chrono::seconds(15));
-  }
-  QQuickItem* item(const QString& name) {
-    QQuickItem* found = nullptr;
-    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
-    return found;
   }
   void type(const QString& inputKey, const QString& text) {
     QQuickItem* input = item(inputKey);
     ASSERT_NE(input, nullptr) << inputKey.toStdString();
     input->setProperty("text", text);
   }
+  // Only an enabled control is clicked here.
   void click(const QString& name) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     ASSERT_TRUE(target->isEnabled()) << name.toStdString();
-    // Positioners place items in the next polish: let a frame pass before aiming.
-    tarn::test::spin(std::chrono::milliseconds(40));
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    SignInWindowTest::click(name);
   }
   // Fills the sign-in form and submits it.
   void submitSignIn(const QString& email, const QString& password) {
@@ -106,27 +66,7 @@ class ShellEndToEnd : public ::testing::Test {
   }
   // Waits for the page transition (320 ms) to settle unless told otherwise.
   void screenshot(const char* name, std::chrono::milliseconds settle = std::chrono::milliseconds(450)) {
-    tarn::test::spin(settle);
-    const QImage image = window->grabWindow();
-    ASSERT_FALSE(image.isNull());
-    // TARN_SCREENSHOT_DIR keeps runs of several checkouts apart.
-    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
-    const QString path = QStringLiteral("%1/tarn-shell-%2.png").arg(dir, QLatin1String(name));
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
-  }
-  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(window, k, m);
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
-  void typeKeys(const QString& text) {
-    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
-  QString focusedName() const {
-    return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString();
-  }
-  bool focused(const QString& name) {
-    return waitUntil([&] { return focusedName() == name; }, std::chrono::seconds(2));
+    SignInWindowTest::screenshot(QLatin1String(name), settle);
   }
   // Tabs through the window until the named item has the keyboard focus (at most 40 steps);
   // a hidden item of that name (the rail of a window just made narrow) does not count.
@@ -138,17 +78,7 @@ class ShellEndToEnd : public ::testing::Test {
     }
     return false;
   }
-  QString textOf(const QString& name) {
-    QQuickItem* i = item(name);
-    return i ? i->property("text").toString() : QString();
-  }
   std::optional<QString> stored(const QString& key) { return tarn::test::runTask(shell->secureStore().read(key)); }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<tarn::core::MemoryKeyStore> keys = std::make_shared<tarn::core::MemoryKeyStore>();
-  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
-  QQuickWindow* window = nullptr;
-  tarn::shell::AppShell* shell = nullptr;
 };
 
 // Stands in for the desktop's handlers: records every link the desktop was asked to open.
@@ -359,7 +289,7 @@ TEST_F(ShellEndToEnd, AMalformedServerAndAnUnreachableOneShowTheirMessages) {
   EXPECT_EQ(server.state().value("auth.login_count").toInt(), 0);
   EXPECT_FALSE(stored("velk.accounts"));
   EXPECT_FALSE(stored("velk.server_url"));
-  EXPECT_EQ(keys->writes(), 0);
+  EXPECT_EQ(keyStore->writes(), 0);
 }
 
 TEST_F(ShellEndToEnd, RecoveryCodesFromTheTokenReplyAreShownOnceBeforeHome) {
@@ -616,9 +546,9 @@ TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    keys = std::make_shared<tarn::core::MemoryKeyStore>();
-    if (c.item) keys->put(vault, tarn::core::kVaultItemKey, *c.item);
-    keys->setWriteFault(vault, c.writes);
+    keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
+    if (c.item) keyStore->put(vault, tarn::core::kVaultItemKey, *c.item);
+    keyStore->setWriteFault(vault, c.writes);
     engine = std::make_unique<QQmlApplicationEngine>();
     start({signInLink(server.baseUrl())});
     ASSERT_TRUE(at("/login"));
@@ -628,8 +558,8 @@ TEST_F(ShellEndToEnd, AKeyStoreThatCannotKeepTheSignInIsNamedAndTheRunGoesOn) {
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->property("message").toString(), QString::fromUtf8(c.notice));
     EXPECT_EQ(textOf("shell-account"), "demo@example.com");
-    EXPECT_EQ(keys->writes(), 0);
-    EXPECT_EQ(keys->item(vault, tarn::core::kVaultItemKey), c.item);
+    EXPECT_EQ(keyStore->writes(), 0);
+    EXPECT_EQ(keyStore->item(vault, tarn::core::kVaultItemKey), c.item);
     screenshot(c.name);
   }
 }
@@ -725,7 +655,7 @@ TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
   tarn::test::spin(std::chrono::milliseconds(450));  // the page transition
-  ASSERT_TRUE(focused("signin-server")) << focusedName().toStdString();
+  ASSERT_TRUE(focused("signin-server")) << focusName().toStdString();
   key(Qt::Key_Tab);
   ASSERT_TRUE(focused("signin-email"));
   typeKeys(QStringLiteral("demo@example.com"));
@@ -749,11 +679,11 @@ TEST_F(ShellEndToEnd, SignInAndTheHomeSectionsByKeyboardAlone) {
     SCOPED_TRACE(frame.width);
     window->resize(frame.width, 800);
     tarn::test::spin(std::chrono::milliseconds(100));
-    ASSERT_TRUE(tabTo("shell-tab-" + tabs[open])) << focusedName().toStdString();
+    ASSERT_TRUE(tabTo("shell-tab-" + tabs[open])) << focusName().toStdString();
     for (int step = 1; step <= tabs.size(); ++step) {
       const int to = (open + 1) % tabs.size();
       key(frame.next);
-      ASSERT_TRUE(focused("shell-tab-" + tabs[to])) << focusedName().toStdString();
+      ASSERT_TRUE(focused("shell-tab-" + tabs[to])) << focusName().toStdString();
       EXPECT_NE(item("shell-section-" + tabs[open]), nullptr);  // moving opens nothing
       key(step % 2 ? Qt::Key_Space : Qt::Key_Return);
       ASSERT_NE(item("shell-section-" + tabs[to]), nullptr) << tabs[to].toStdString();
@@ -939,7 +869,7 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
   // By pointer.
   awayAndBack();
   ASSERT_TRUE(waitUntil(onlyTheLockScreen));
-  EXPECT_TRUE(focused("app-lock-password")) << focusedName().toStdString();
+  EXPECT_TRUE(focused("app-lock-password")) << focusName().toStdString();
   EXPECT_EQ(textOf("app-lock-title"), "Unlock Velk Demo");
   EXPECT_EQ(textOf("app-lock-account"), "Enter the password of demo@example.com to unlock.");
   key(Qt::Key_Escape);
@@ -978,11 +908,11 @@ TEST_F(ShellEndToEnd, AppLockTurnedOnLocksAndUnlocksByPointerAndByKeyboard) {
   // By keyboard.
   awayAndBack();
   ASSERT_TRUE(waitUntil(onlyTheLockScreen));
-  ASSERT_TRUE(focused("app-lock-password")) << focusedName().toStdString();
+  ASSERT_TRUE(focused("app-lock-password")) << focusName().toStdString();
   typeKeys(QStringLiteral("nope7Qx"));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil(failureShown));
-  EXPECT_TRUE(focused("app-lock-password")) << focusedName().toStdString();
+  EXPECT_TRUE(focused("app-lock-password")) << focusName().toStdString();
   EXPECT_EQ(textOf("app-lock-password"), "");
   typeKeys(QStringLiteral("demo"));
   key(Qt::Key_Return);
@@ -1023,12 +953,12 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
   ASSERT_TRUE(at("/home"));
   ASSERT_TRUE(shell->push("/settings/app-lock"));
   ASSERT_NE(item("app-lock-settings-page"), nullptr);
-  ASSERT_TRUE(focused("app-lock-enabled")) << focusedName().toStdString();
+  ASSERT_TRUE(focused("app-lock-enabled")) << focusName().toStdString();
   key(Qt::Key_Space);
   EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.enabled") == QStringLiteral("true"); }));
-  ASSERT_TRUE(tabTo("app-lock-timeout-immediately")) << focusedName().toStdString();
+  ASSERT_TRUE(tabTo("app-lock-timeout-immediately")) << focusName().toStdString();
   key(Qt::Key_Down);
-  ASSERT_TRUE(focused("app-lock-timeout-oneMinute")) << focusedName().toStdString();
+  ASSERT_TRUE(focused("app-lock-timeout-oneMinute")) << focusName().toStdString();
   key(Qt::Key_Space);
   EXPECT_TRUE(waitUntil([&] { return stored("velk.app_lock.timeout") == QStringLiteral("oneMinute"); }));
   EXPECT_TRUE(item("app-lock-timeout-oneMinute")->property("selected").toBool());
@@ -1046,7 +976,7 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
   ASSERT_NE(item("app-lock-screen"), nullptr);
   EXPECT_TRUE(waitUntil([&] { return at("/home"); }));
   EXPECT_EQ(visibleItem(window->contentItem(), "app-root"), nullptr);
-  ASSERT_TRUE(focused("app-lock-password")) << focusedName().toStdString();
+  ASSERT_TRUE(focused("app-lock-password")) << focusName().toStdString();
   typeKeys(QStringLiteral("demo"));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "app-lock-screen") == nullptr; }));
@@ -1080,4 +1010,130 @@ TEST_F(ShellEndToEnd, AppLockSettingsByKeyboardTheNextRunStartsLockedAndThePolic
   screenshot("app-lock-settings-required");
 }
 
+// The host's accessibility answers reach the theme of the running app (this platform's glass is
+// tonal whatever they say).
+TEST_F(ShellEndToEnd, TheHostsAccessibilityAnswersReachTheTheme) {
+  auto& hub = tarn::platform::ChannelHub::instance();
+  const QString channel = QString::fromLatin1(tarn::shell::kAccessibilityChannelName);
+  struct Restore {
+    tarn::platform::ChannelHub& hub;
+    QString channel;
+    ~Restore() {
+      hub.setMethodHandler(channel, {});
+      tarn::design::TarnThemeQml::instance().setReduceTransparency(false);
+      tarn::design::TarnThemeQml::instance().setNativeGlass(false);
+    }
+  } restore{hub, channel};
+  auto& theme = tarn::design::TarnThemeQml::instance();
+  ASSERT_FALSE(theme.reduceTransparency());
+  const QString before = theme.glassStyleName();
+  hub.setMethodHandler(channel, [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    co_return QVariant(method == u"reduceTransparency");
+  });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(waitUntil([&] { return theme.reduceTransparency(); }));
+  EXPECT_FALSE(theme.nativeGlass());
+  EXPECT_EQ(theme.glassStyleName(), before);
+}
+
+// The features of the running app learn that they run on the desktop; a container without the
+// entry point's overrides says otherwise.
+TEST_F(ShellEndToEnd, TheEntryPointTellsTheFeaturesTheyRunOnTheDesktop) {
+  tarn::platform::ProviderContainer plain;
+  EXPECT_FALSE(plain.read(tarn::shell::isDesktopProvider));
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  ASSERT_NE(tarn::platform::ViewModel::defaultContainer(), nullptr);
+  EXPECT_TRUE(tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::isDesktopProvider));
+  // Started by hand, with no login item to say otherwise.
+  tarn::test::spin();
+  EXPECT_FALSE(tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::launchedAtLoginProvider));
+}
+
+// A start at login is known from the command line, or from the host's login item when the
+// command line does not say so.
+TEST_F(ShellEndToEnd, AStartAtLoginIsKnownFromTheCommandLine) {
+  start({QStringLiteral("--autostart"), signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::launchedAtLoginProvider));
+}
+
+TEST_F(ShellEndToEnd, AStartAtLoginIsKnownFromTheLoginItem) {
+  auto& hub = tarn::platform::ChannelHub::instance();
+  const QString channel = QStringLiteral("com.quorvane.velk/login_item");
+  struct Restore {
+    tarn::platform::ChannelHub& hub;
+    QString channel;
+    ~Restore() { hub.setMethodHandler(channel, {}); }
+  } restore{hub, channel};
+  hub.setMethodHandler(channel, [](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+    if (method == u"launchedAtLogin") co_return true;
+    throw tarn::platform::ChannelNotImplemented(QStringLiteral("com.quorvane.velk/login_item"), method);
+  });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  EXPECT_TRUE(waitUntil(
+      [] { return tarn::platform::ViewModel::defaultContainer()->read(tarn::shell::launchedAtLoginProvider); }));
+}
+
+// Every reader of links in the run's container gets them: the sign-in link the app was launched
+// with, and the sign-in and onboarding links that arrive while it runs (no other kind).
+TEST_F(ShellEndToEnd, TheContainerCarriesTheRunsLinks) {
+  const QString launchLink = signInLink(server.baseUrl());
+  start({launchLink});
+  ASSERT_TRUE(at("/login"));
+  tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(container, nullptr);
+  const std::optional<QUrl> launched = tarn::test::runTask(container->read(tarn::admin::initialLinkGetterProvider)());
+  ASSERT_TRUE(launched.has_value());
+  EXPECT_EQ(*launched, QUrl(launchLink));
+
+  QList<QUrl> heard;
+  const std::function<void()> unsubscribe =
+      container->read(tarn::admin::incomingLinksProvider)([&heard](const QUrl& link) { heard.append(link); });
+  const QString onboard = QStringLiteral("velk://onboard?server=%1&token=velka_DemoOnboardGood0000001f627")
+                              .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())));
+  shell->links().handleIncoming(onboard);
+  shell->links().handleIncoming(QStringLiteral("velk://about"));
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard.first(), QUrl(onboard));
+  unsubscribe();
+  shell->links().handleIncoming(launchLink);
+  EXPECT_EQ(heard.size(), 1);
+}
+
 #include "shell_e2e_test.moc"
+
+// A write made while the server is away waits in the outbox, the home shell says so, and it is
+// sent once the server answers again.
+TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilItIsSent) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  server.setRoute(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/chat/rooms/:room/messages"},
+                              {"status", 201},
+                              {"body", QJsonObject{{"id", "m1"}}}});
+  server.setAvailable(false);
+  auto client = shell->accountServices().mainClients().main;
+  auto send = client->request(QStringLiteral("POST"), server.baseUrl() + "/api/v1/chat/rooms/r1/messages",
+                              tarn::platform::RequestBody(QJsonObject{{"body", "hello"}, {"client_id", "c1"}}));
+  const tarn::platform::Response queued = tarn::test::runTask(std::move(send));
+  EXPECT_EQ(queued.data.toObject()["id"].toString(), "pending:c1");
+
+  QQuickItem* line = item("outbox-pending-all");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->property("text").toString(), "1 change waits to be sent");
+  screenshot("home-outbox-waiting");
+
+  server.clearRequests();
+  server.setAvailable(true);
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "outbox-pending-all") == nullptr; },
+                        std::chrono::seconds(20)));
+  bool sent = false;
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject()["path"].toString() == "/api/v1/chat/rooms/r1/messages") sent = true;
+  EXPECT_TRUE(sent);
+}

@@ -68,6 +68,9 @@ QJsonObject DevServerProcess::addFault(const QJsonObject& fault) {
 }
 QJsonArray DevServerProcess::requests() { return controlCall("GET", QStringLiteral("requests")).toArray(); }
 void DevServerProcess::clearRequests() { controlCall("DELETE", QStringLiteral("requests")); }
+void DevServerProcess::setAvailable(bool available) {
+  controlCall("POST", QStringLiteral("availability"), QJsonObject{{QStringLiteral("available"), available}});
+}
 void DevServerProcess::reset() { controlCall("POST", QStringLiteral("reset")); }
 QJsonObject DevServerProcess::state() { return controlCall("GET", QStringLiteral("state")).toObject(); }
 QJsonObject DevServerProcess::setState(const QJsonObject& values) {

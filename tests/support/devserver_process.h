@@ -33,6 +33,8 @@ class DevServerProcess {
   QJsonObject state();
   QJsonObject setState(const QJsonObject& values);
   void sendFrame(const QString& path, const QString& text);
+  // false: every request but the control API has its connection dropped, as if the server were gone.
+  void setAvailable(bool available);
   QJsonArray frames(const QString& path = {});
 
   // A plain request to the server (no client code of ours involved); returns {status, body}.

@@ -9,4 +9,6 @@ TARN_FEATURE(auth) {
   r.addRoute({QStringLiteral("/onboarding/scan"), QStringLiteral("qrc:/Tarn/QrScanScreen.qml"), true});
   r.addRoute({QStringLiteral("/recovery"), QStringLiteral("qrc:/Tarn/RecoveryCodesPage.qml"), false});
   r.addRoute({QStringLiteral("/onboarding/diagnostics"), QStringLiteral("qrc:/Tarn/DiagnosticsPage.qml"), true});
+  r.addSetting({QStringLiteral("open-diagnostics"), QStringLiteral("app.diagnostics.button"),
+                QStringLiteral("/onboarding/diagnostics"), 100});
 }

@@ -62,7 +62,9 @@ bool StepUpDialogState::canSubmit() const {
 
 void StepUpDialogState::submit() {
   auto run = [](QPointer<StepUpDialogState> self) -> QCoro::Task<void> {
-    if (self) co_await self->sendVerification();
+    if (!self) co_return;
+    QCoro::Task<bool> sending = self->sendVerification();  // named: see step_up_prompter.cpp
+    co_await std::move(sending);
   };
   platform::detach(run(this), QStringLiteral("[auth] step-up"));
 }

@@ -1,8 +1,16 @@
 #include "app/core/accounts/key_store.h"
 
+#include <utility>
+
 namespace tarn::core {
 
-MemoryKeyStore::~MemoryKeyStore() { hung_.reject(std::make_exception_ptr(KeyStoreError("the key store was closed"))); }
+MemoryKeyStore::~MemoryKeyStore() { endHungCalls(); }
+
+void MemoryKeyStore::endHungCalls() {
+  // Later hangs wait on a fresh promise.
+  platform::Promise<void> hung = std::exchange(hung_, platform::Promise<void>());
+  hung.reject(std::make_exception_ptr(KeyStoreError("the key store was closed")));
+}
 
 VaultAttributes VaultAttributes::primary() {
   return VaultAttributes{QStringLiteral("velk_settings"), QStringLiteral("K4W8N2R6HD.com.quorvane.velk"), true, false,

@@ -50,6 +50,10 @@ class MemoryKeyStore : public KeyStoreBackend {
   MemoryKeyStore() = default;
   // Calls that hang end with KeyStoreError here, so that no waiting call outlives the store.
   ~MemoryKeyStore() override;
+  // Ends the calls hanging now with KeyStoreError. A caller that keeps the store alive for the
+  // length of its call (PlatformVaultBackend) keeps the destructor from ever running while one
+  // hangs, so its owner ends them here.
+  void endHungCalls();
   QCoro::Task<std::optional<QString>> readItem(VaultAttributes attributes, QString key) override;
   QCoro::Task<void> writeItem(VaultAttributes attributes, QString key, QString value) override;
   QCoro::Task<void> removeItem(VaultAttributes attributes, QString key) override;  // fails with the write fault

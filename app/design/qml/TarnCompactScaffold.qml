@@ -22,7 +22,7 @@ Item {
         if (collapsed !== r.collapsed) collapsed = r.collapsed
     }
     Loader { id: page; anchors.fill: parent; sourceComponent: scaffold.body }
-    ToastAnchor {
+    BottomBarReporter {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -27,7 +27,7 @@ Item {
         visible: frame.compact && !TarnTheme.liquid
         anchors.fill: parent
         Loader { width: parent.width; height: parent.height - tabAnchor.height; sourceComponent: frame.compact && !TarnTheme.liquid ? frame.body : null }
-        ToastAnchor {
+        BottomBarReporter {
             id: tabAnchor
             y: parent.height - height
             width: parent.width

@@ -22,8 +22,8 @@ Item {
     signal dismissedFinally()   // onDismissed: remove the entry
 
     readonly property real bottomOffset: {
-        ToastAnchorRegistry.notifications
-        return TarnRules.toastBottomOffset(height, ToastAnchorRegistry.topmostAnchorTop, bottomInset, keyboardInset)
+        BottomBarRegistry.notifications
+        return TarnRules.toastBottomOffset(height, BottomBarRegistry.topEdge, bottomInset, keyboardInset)
     }
     readonly property bool actionBelow: TarnTheme.revision >= 0 ? TarnRules.toastActionBelow(hasAction) : undefined
 

@@ -60,49 +60,6 @@ void ToastStateQml::pressAction() {
   life_->pressAction([this] { emit actionPressed(); });
 }
 
-ToastAnchorRegistryQml& ToastAnchorRegistryQml::instance() {
-  static auto* r = new ToastAnchorRegistryQml();
-  return *r;
-}
-
-ToastAnchorRegistryQml* ToastAnchorRegistryQml::create(QQmlEngine*, QJSEngine*) {
-  QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-  return &instance();
-}
-
-void ToastAnchorRegistryQml::registerAnchor(QQuickItem* a) {
-  if (!a || anchors_.contains(a)) return;
-  anchors_ << a;
-  scheduleUpdate();
-}
-
-void ToastAnchorRegistryQml::unregisterAnchor(QQuickItem* a) {
-  anchors_.removeAll(a);
-  scheduleUpdate();
-}
-
-void ToastAnchorRegistryQml::scheduleUpdate() {
-  if (scheduled_) return;
-  scheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
-    scheduled_ = false;
-    ++notifications_;
-    emit anchorsChanged();
-  });
-}
-
-QVariant ToastAnchorRegistryQml::topmostAnchorTop() const {
-  std::optional<double> top;
-  for (const auto& a : anchors_) {
-    if (!a || !a->window() || !a->isVisible()) continue;
-    const double h = a->height();
-    if (h == 0) continue;  // a height that is not a number still counts
-    const double y = a->mapToScene(QPointF(0, 0)).y();
-    if (!top || y < *top) top = y;
-  }
-  return top ? QVariant(*top) : QVariant();
-}
-
 void SplitViewStateQml::setHasDefaultBuilder(bool v) {
   if (hasDefault_ == v) return;
   hasDefault_ = v;

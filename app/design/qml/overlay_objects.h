@@ -1,7 +1,8 @@
 #pragma once
 // State objects of the root overlay and the split layout, reachable from QML:
-// ToastState (one toast's life), ToastAnchorRegistry (where bottom bars are), SplitViewState
-// (which detail the split layout shows) and PointerRecord (the last pointer-down).
+// ToastState (one toast's life), SplitViewState (which detail the split layout shows) and
+// PointerRecord (the last pointer-down). Where the bottom bars are: BottomBarRegistry
+// (app/platform/screens).
 
 #include "app/design/rules/toast_lifecycle.h"
 
@@ -67,35 +68,6 @@ class ToastStateQml : public QObject {
  private:
   int duration_ = 4000;
   std::unique_ptr<ToastLifecycle> life_;
-};
-
-class ToastAnchorRegistryQml : public QObject {
-  Q_OBJECT
-  QML_NAMED_ELEMENT(ToastAnchorRegistry)
-  QML_SINGLETON
-  Q_PROPERTY(QVariant topmostAnchorTop READ topmostAnchorTop NOTIFY anchorsChanged)
-  Q_PROPERTY(int notifications READ notifications NOTIFY anchorsChanged)
- public:
-  static ToastAnchorRegistryQml& instance();
-  static ToastAnchorRegistryQml* create(QQmlEngine*, QJSEngine*);
-
-  Q_INVOKABLE void registerAnchor(QQuickItem* anchor);
-  Q_INVOKABLE void unregisterAnchor(QQuickItem* anchor);
-  // Coalesces requests: one notification just after the current frame.
-  Q_INVOKABLE void scheduleUpdate();
-  // The smallest scene y over anchors laid out with a height that is not zero; null for none.
-  QVariant topmostAnchorTop() const;
-  int notifications() const { return notifications_; }
-  int anchorCount() const { return int(anchors_.size()); }
-
- signals:
-  void anchorsChanged();
-
- private:
-  ToastAnchorRegistryQml() = default;
-  QList<QPointer<QQuickItem>> anchors_;
-  bool scheduled_ = false;
-  int notifications_ = 0;
 };
 
 class SplitViewStateQml : public QObject {

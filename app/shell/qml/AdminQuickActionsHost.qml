@@ -1,10 +1,13 @@
 import QtQuick
 import Tarn
 
-// A layer of the root chain. Its feature is not part of this build yet, so it only passes
-// its content through.
+// A layer of the root chain; its state is declared here, and the admin console publishes
+// its quick actions to the system from it.
 Item {
+    id: layer
     objectName: "root-admin-quick-actions-host"
     default property alias content: holder.data
+    readonly property var state: stateHost.state
+    ScreenStateHost { id: stateHost; screen: "AdminQuickActionsHost" }
     Item { id: holder; anchors.fill: parent }
 }

@@ -15,7 +15,7 @@ SimplePage {
         TarnListTile {
             objectName: "help-version"
             width: parent ? parent.width : 0
-            title: (page.t("app.shell.product") + " " + Shell.flavourLabel).trim()
+            title: (Shell.productName + " " + Shell.flavourLabel).trim()
             subtitle: page.t("app.shell.version", { "version": Shell.appVersion })
         }
         TarnListTile {

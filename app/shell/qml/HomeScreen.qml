@@ -1,8 +1,8 @@
 import QtQuick
 import Tarn
 
-// Route "/home": the main navigation shell. Its state object comes from Shell.newHomeShell and
-// lives as long as this page. The tabs and their sections are those the features registered;
+// Route "/home": the main navigation shell. Its state object ("HomeShell") lives as long as
+// this page; the route's tab request is its configuration. The tabs and their sections are those the features registered;
 // a tab whose feature brings no section shows an empty state.
 Item {
     id: screen
@@ -10,15 +10,18 @@ Item {
     property var route
     implicitWidth: 1000
     implicitHeight: 640
-    property var home: null
+    readonly property var home: stateHost.state
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, screen.rev, args || {}) }
 
-    Component.onCompleted: {
-        const q = screen.route && screen.route.query ? screen.route.query : {}
-        screen.home = Shell.newHomeShell(q.tab || "", q.filter || "")
+    ScreenStateHost {
+        id: stateHost
+        screen: "HomeShell"
+        config: {
+            const q = screen.route && screen.route.query ? screen.route.query : {}
+            return { tab: q.tab || "", filter: q.filter || "" }
+        }
     }
-    Component.onDestruction: if (screen.home) Shell.releaseHomeShell(screen.home)
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
 

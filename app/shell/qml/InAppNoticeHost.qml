@@ -1,10 +1,13 @@
 import QtQuick
 import Tarn
 
-// A layer of the root chain. Its feature is not part of this build yet, so it only passes
-// its content through.
+// A layer of the root chain; its state keeps its bursts and counter, and notifications
+// show their in-app notices for new messages and missed calls from it.
 Item {
+    id: layer
     objectName: "root-in-app-notice-host"
     default property alias content: holder.data
+    readonly property var state: stateHost.state
+    ScreenStateHost { id: stateHost; screen: "InAppNoticeHost" }
     Item { id: holder; anchors.fill: parent }
 }

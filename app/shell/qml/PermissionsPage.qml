@@ -3,21 +3,18 @@ import Tarn
 
 // Route "/onboarding/permissions": what this desktop answers for each permission the app
 // uses, and the way on. A signed-in user is kept here while the onboarding is due; Continue
-// ends it and goes home. The answers are asked again when the window comes back.
+// ends it and goes home. The answers are asked again when the window comes back (the
+// state's lifecycle observer).
 SimplePage {
     id: page
     objectName: "permissions-page"
     property var route
-    readonly property var panel: Shell.newPermissions()
+    readonly property var panel: stateHost.state
     function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     title: t("app.onboarding.permissions.title")
 
-    Component.onCompleted: { page.panel.checkAll(); Qt.callLater(function() { done.forceActiveFocus() }) }
-    Component.onDestruction: page.panel.destroy()
-    Connections {
-        target: Qt.application
-        function onStateChanged() { if (Qt.application.state === Qt.ApplicationActive) page.panel.checkAll() }
-    }
+    ScreenStateHost { id: stateHost; screen: "PermissionsPanel" }
+    Component.onCompleted: Qt.callLater(function() { done.forceActiveFocus() })
 
     TarnLabel {
         width: parent.width
@@ -28,7 +25,7 @@ SimplePage {
     TarnSection {
         width: parent.width
         Repeater {
-            model: page.panel.rows
+            model: page.panel ? page.panel.rows : null
             delegate: TarnListTile {
                 id: row
                 required property string permission

@@ -1,10 +1,12 @@
 import QtQuick
 import Tarn
 
-// A layer of the root chain. Its feature is not part of this build yet, so it only passes
-// its content through.
+// The innermost layer of the root chain, around the router page.
 Item {
+    id: layer
     objectName: "root-body-host"
     default property alias content: holder.data
+    readonly property var state: stateHost.state
+    ScreenStateHost { id: stateHost; screen: "RootBodyHost" }
     Item { id: holder; anchors.fill: parent }
 }

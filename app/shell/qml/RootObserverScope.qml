@@ -1,10 +1,12 @@
 import QtQuick
 import Tarn
 
-// A layer of the root chain. Its feature is not part of this build yet, so it only passes
-// its content through.
+// A layer of the root chain: registered with the app's lifecycle for the layers inside.
 Item {
+    id: layer
     objectName: "root-observer-scope"
     default property alias content: holder.data
+    readonly property var state: stateHost.state
+    ScreenStateHost { id: stateHost; screen: "RootObserverScope" }
     Item { id: holder; anchors.fill: parent }
 }

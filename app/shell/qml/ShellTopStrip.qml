@@ -6,6 +6,7 @@ import Tarn
 // The strip that heads the shell's sections: the section title, the signed-in account with
 // the other saved accounts to switch to, and the about and sign-out actions. What does not
 // fit a narrow window (the account name, About, Add account) moves into the overflow menu.
+// The settings button lists the settings entries the features registered.
 Item {
     id: strip
     objectName: "shell-top-strip"
@@ -53,6 +54,14 @@ Item {
             enabled: !Shell.busy && accountChips.count < 8
             onClicked: Shell.addAccount()
         }
+        TarnButton {
+            objectName: "shell-accounts"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: strip.actionsShown
+            variant: "ghost"; size: "small"
+            label: strip.t("app.accounts.title")
+            onClicked: Shell.push("/settings/accounts")
+        }
         SignOutAllButton {
             anchors.verticalCenter: parent.verticalCenter
             visible: strip.actionsShown && strip.hasOtherAccounts
@@ -64,6 +73,48 @@ Item {
             label: strip.t("app.auth.sign_out")
             enabled: !Shell.busy
             onClicked: Shell.signOut()
+        }
+        TarnIconButton {
+            id: settingsButton
+            objectName: "shell-settings"
+            visible: settingsItems.count > 0
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.settings
+            tooltip: strip.t("app.me.title")
+            onClicked: settingsMenu.opened ? settingsMenu.close() : settingsMenu.open()
+            B.Menu {
+                id: settingsMenu
+                objectName: "shell-settings-menu"
+                x: settingsButton.width - width
+                y: settingsButton.height
+                width: 300
+                padding: 8
+                title: settingsButton.tooltip
+                property bool refocus: false
+                onAboutToShow: refocus = settingsButton.activeFocus
+                onClosed: if (refocus && settingsButton.visible) settingsButton.forceActiveFocus()
+                background: Rectangle {
+                    radius: 12
+                    color: TarnTokens.surfaceElevated
+                    border.width: 0.5
+                    border.color: TarnTokens.border
+                }
+                Instantiator {
+                    id: settingsItems
+                    model: Shell.settingsEntries
+                    delegate: OverflowItem {
+                        id: setting
+                        required property string entryId
+                        required property string titleKey
+                        required property string route
+                        objectName: "shell-settings-" + setting.entryId
+                        text: strip.t(setting.titleKey)
+                        onTriggered: Shell.push(setting.route)
+                    }
+                    onObjectAdded: (index, object) => settingsMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => settingsMenu.takeItem(index)
+                }
+            }
         }
         TarnIconButton {
             id: overflowButton
@@ -114,6 +165,14 @@ Item {
                     text: strip.t("app.accounts.add")
                     enabled: !strip.actionsShown && !Shell.busy && accountChips.count < 8
                     onTriggered: Shell.addAccount()
+                }
+                OverflowItem {
+                    objectName: "shell-overflow-accounts"
+                    visible: !strip.actionsShown
+                    enabled: !strip.actionsShown
+                    height: visible ? implicitHeight : 0
+                    text: strip.t("app.accounts.title")
+                    onTriggered: Shell.push("/settings/accounts")
                 }
                 // One removal per saved account other than the active one (inserted here).
                 Instantiator {

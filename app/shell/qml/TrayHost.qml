@@ -1,10 +1,13 @@
 import QtQuick
 import Tarn
 
-// A layer of the root chain. Its feature is not part of this build yet, so it only passes
-// its content through.
+// A layer of the root chain; its state keeps its flag, and desktop integration keeps the
+// tray's status line in step with the phone from it.
 Item {
+    id: layer
     objectName: "root-tray-host"
     default property alias content: holder.data
+    readonly property var state: stateHost.state
+    ScreenStateHost { id: stateHost; screen: "TrayHost" }
     Item { id: holder; anchors.fill: parent }
 }

@@ -299,46 +299,15 @@ void InviteSession::sendAck(qint64 cseq) {
 }
 
 void InviteSession::resendAck(const SipMessage& response) {
-  if (!lastAck_ || lastAck_->cseqNumber() != response.cseqNumber() || !uaAlive()) return;
+  if (!uaAlive()) return;
   const auto tag = response.toTag();
-  if (!outgoing_ || !tag || !remoteTag_ || *tag == *remoteTag_) {
-    ua_->send(*lastAck_);
+  // A 2xx from another fork that the agent no longer tracks (it takes them itself for 32 s).
+  if (outgoing_ && tag && remoteTag_ && *tag != *remoteTag_ && invite_ &&
+      response.cseqNumber() == invite_->cseqNumber()) {
+    ua_->endForkedAnswer(*invite_, response);
     return;
   }
-  ackAndEndFork(response);
-}
-
-// RFC 3261 13.2.2.4: a 2xx from another fork forms a dialog of its own, which the UAC does not
-// want. Acknowledge it and end it with BYE; a retransmission of it gets the same ACK again.
-void InviteSession::ackAndEndFork(const SipMessage& response) {
-  const QString tag = *response.toTag();
-  for (const auto& [known, ack] : forkAcks_)
-    if (known == tag) {
-      ua_->send(ack);
-      return;
-    }
-  const auto contact = response.contactUri();
-  const QString target = contact ? contact->toString() : remoteUri_;
-  QStringList routes = listValues(response, u"record-route");
-  std::reverse(routes.begin(), routes.end());
-  const QString from = localNameAddr_ + QStringLiteral(";tag=") + localTag_;
-  const QString to = response.header(u"to").value_or(QString());
-  const qint64 cseq = response.cseqNumber();
-
-  SipMessage ack = SipMessage::request(QStringLiteral("ACK"), target);
-  ack.addHeader(u"via", ua_->viaHeader());
-  for (const QString& r : routes) ack.addHeader(u"route", r);
-  ack.addHeader(u"max-forwards", QStringLiteral("70"));
-  ack.addHeader(u"from", from);
-  ack.addHeader(u"to", to);
-  ack.addHeader(u"call-id", callId_);
-  ack.addHeader(u"cseq", QString::number(cseq) + QStringLiteral(" ACK"));
-  forkAcks_.append({tag, ack});
-  ua_->send(ack);
-
-  SipMessage bye = ua_->buildRequest(QStringLiteral("BYE"), target, callId_, cseq + 1, from, to);
-  for (const QString& r : routes) bye.addHeader(u"route", r);
-  platform::detach(ua_->sendRequest(bye), QStringLiteral("sip fork bye"));
+  if (lastAck_ && lastAck_->cseqNumber() == response.cseqNumber()) ua_->send(*lastAck_);
 }
 
 // --- incoming INVITE

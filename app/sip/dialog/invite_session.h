@@ -10,7 +10,7 @@
 //
 // Beyond the bare dialog rules: a 200 to a re-INVITE is retransmitted at most 32 s like the
 // first one and a missing ACK then ends the dialog with BYE; a 2xx from another fork (another
-// To tag) is acknowledged and ended with BYE at once.
+// To tag) is acknowledged and ended with BYE at once (by the agent, SipUserAgent::endForkedAnswer).
 
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
@@ -176,7 +176,6 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   QCoro::Task<int> sendRefer(QString uri, AuthHeader authorization);
   void sendAck(qint64 cseq);
   void sendCancel();
-  void ackAndEndFork(const SipMessage& response);
   // Sends the 200 at once and then at 0.5, 1, 2, 4, 4, ... s until the ACK or kAckWait.
   void startRetransmitting(const SipMessage& ok);
   void stopRetransmitting();
@@ -225,7 +224,6 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   bool reinviteInProgress_ = false;
   std::optional<platform::Promise<void>> answerGuard_;
   bool referClosed_ = false;
-  QList<std::pair<QString, SipMessage>> forkAcks_;  // To tag of another fork -> its ACK
 };
 
 // Installs InviteSession as the agent's dialog for incoming INVITEs.

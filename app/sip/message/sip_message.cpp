@@ -271,7 +271,8 @@ const std::array<int, 26> kCompactKnown = [] {
   return out;
 }();
 
-// Methods, shared so that parsing allocates none for them.
+// Methods, shared so that parsing allocates none for them (methods are case-sensitive: no other
+// spelling is one of these).
 const std::vector<QString> kCommonTokens = [] {
   std::vector<QString> out;
   for (const char* t : {"INVITE", "ACK", "CANCEL", "BYE", "OPTIONS", "INFO", "UPDATE", "NOTIFY", "REFER", "MESSAGE",
@@ -287,27 +288,16 @@ QString sharedOrCopy(QStringView v) {
   return v.toString();
 }
 
-// Upper-cased copy, shared for the common methods.
-QString upperToken(QStringView v) {
-  if (v.size() <= 11) {
-    std::array<char16_t, 11> buf;
-    bool ascii = true;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-      const char16_t c = v[i].unicode();
-      ascii &= c < 0x80;
-      buf[i] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
-    }
-    if (ascii) return sharedOrCopy(QStringView(buf.data(), v.size()));
-  }
-  return v.toString().toUpper();
-}
-
-// Pieces of a list value cut at commas outside quotes and angle brackets, trimmed, no empties.
+// Pieces of a list value cut at commas outside quotes and angle brackets, trimmed, no empties;
+// sawEmpty, when given, is set when an empty one was left out.
 template <typename F>
-void forEachListPiece(QStringView value, F&& f) {
+void forEachListPiece(QStringView value, F&& f, bool* sawEmpty = nullptr) {
   if (indexIn(value, u',') < 0) {  // the usual case: one piece
     const QStringView piece = trimmedView(value);
-    if (!piece.isEmpty()) f(piece);
+    if (!piece.isEmpty())
+      f(piece);
+    else if (sawEmpty)
+      *sawEmpty = true;
     return;
   }
   bool inQuotes = false;
@@ -315,7 +305,10 @@ void forEachListPiece(QStringView value, F&& f) {
   qsizetype pieceStart = 0;
   auto flush = [&](qsizetype end) {
     const QStringView piece = trimmedView(value.sliced(pieceStart, end - pieceStart));
-    if (!piece.isEmpty()) f(piece);
+    if (!piece.isEmpty())
+      f(piece);
+    else if (sawEmpty)
+      *sawEmpty = true;
   };
   for (qsizetype i = 0; i < value.size(); ++i) {
     const QChar c = value[i];
@@ -335,6 +328,15 @@ void forEachListPiece(QStringView value, F&& f) {
   flush(value.size());
 }
 
+// Parameter names are tokens, compared without regard to ASCII case (RFC 3261 7.3.1).
+bool equalsIgnoringAsciiCase(QStringView a, QStringView b) {
+  const char16_t* p = a.utf16();
+  const char16_t* q = b.utf16();
+  for (qsizetype i = 0, n = a.size(); i < n; ++i)
+    if (lowerAscii(p[i]) != lowerAscii(q[i])) return false;
+  return true;
+}
+
 std::optional<QStringView> paramView(QStringView text, QStringView name, bool afterAngle) {
   if (afterAngle) {
     const qsizetype gt = text.lastIndexOf(u'>');
@@ -349,7 +351,7 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
     else
       continue;
     while (q < text.size() && isWs(text[q])) ++q;
-    if (text.size() - q < name.size() || text.sliced(q, name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (text.size() - q < name.size() || !equalsIgnoringAsciiCase(text.sliced(q, name.size()), name)) continue;
     q += name.size();
     // RFC 3261 allows whitespace around "="; torture messages use it.
     while (q < text.size() && isWs(text[q])) ++q;
@@ -377,26 +379,252 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
   return std::nullopt;
 }
 
+// Index of the quote closing the quoted string that opens at from, or -1 (a backslash escapes
+// the next character).
+qsizetype quotedEnd(QStringView v, qsizetype from) {
+  // Usually no backslash comes before the closing quote: two scans, 8 units a step.
+  const qsizetype quote = indexIn(v, u'"', from + 1);
+  if (quote < 0) return -1;
+  const qsizetype escape = indexIn(v.first(quote), u'\\', from + 1);
+  if (escape < 0) return quote;
+  const char16_t* p = v.utf16();
+  for (qsizetype i = escape, n = v.size(); i < n; ++i) {
+    const char16_t c = p[i];
+    if (c == '\\')
+      ++i;
+    else if (c == '"')
+      return i;
+  }
+  return -1;
+}
+
+// The URI between the "<" at lt and the ">" at gt.
+QStringView bracketedUri(QStringView value, qsizetype lt, qsizetype gt) {
+  const QStringView uri = value.sliced(lt + 1, gt - lt - 1);
+  // Spaces inside the brackets are ignored, as RFC 4475 lets a lenient reader do.
+  if (!uri.isEmpty() && (isWs(uri.front()) || isWs(uri.back()))) return trimmedView(uri);
+  return uri;
+}
+
 QStringView nameAddrUriView(QStringView value) {
-  const qsizetype lt = indexIn(value, u'<');
+  // A quoted display name may itself hold "<".
+  qsizetype from = 0;
+  while (from < value.size() && isWs(value[from])) ++from;
+  if (from < value.size() && value[from] == u'"') from = std::max(quotedEnd(value, from), from);
+  const qsizetype lt = indexIn(value, u'<', from);
   if (lt >= 0) {
     const qsizetype gt = indexIn(value, u'>', lt + 1);
-    if (gt > lt) return value.sliced(lt + 1, gt - lt - 1);
+    if (gt > lt) return bracketedUri(value, lt, gt);
   }
   const qsizetype semi = indexIn(value, u';');
   return trimmedView(semi >= 0 ? value.left(semi) : value);
 }
 
+// --- the grammar of the headers the stack reads (RFC 3261 section 25)
+
+constexpr bool isAsciiAlpha(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
+
+// A URI starts with its scheme: ALPHA *(ALPHA / DIGIT / "+" / "-" / ".") ":".
+bool hasScheme(QStringView uri) {
+  const char16_t* p = uri.utf16();
+  if (uri.isEmpty() || !isAsciiAlpha(p[0])) return false;
+  for (qsizetype i = 1; i < uri.size(); ++i) {
+    const char16_t c = p[i];
+    if (c == ':') return true;
+    if (!isAsciiAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
+// Parameters from their first ";": true when one is empty (";;", a ";" at the end) or a quoted
+// value is not closed. Jumps from one ";" or quote to the next.
+bool badParams(QStringView params) {
+  const char16_t* p = params.utf16();
+  const qsizetype n = params.size();
+  if (n < 24) {  // a tag or two: one pass, a character a step
+    bool content = true;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t c = p[i];
+      if (c == ';') {
+        if (!content) return true;
+        content = false;
+      } else if (c == '"') {
+        const qsizetype close = quotedEnd(params, i);
+        if (close < 0) return true;
+        i = close;
+        content = true;
+      } else {
+        content |= c != ' ' && c != '\t';
+      }
+    }
+    return !content;
+  }
+  qsizetype quote = indexIn(params, u'"');
+  for (qsizetype i = 0; i < n;) {
+    const qsizetype semi = indexIn(params, u';', i);
+    if (quote >= 0 && (semi < 0 || quote < semi)) {
+      const qsizetype close = quotedEnd(params, quote);
+      if (close < 0) return true;
+      i = close + 1;
+      quote = indexIn(params, u'"', i);
+      continue;
+    }
+    if (semi < 0) return false;
+    qsizetype j = semi + 1;
+    while (j < n && (p[j] == ' ' || p[j] == '\t')) ++j;
+    if (j == n || p[j] == ';') return true;
+    i = j;
+  }
+  return false;
+}
+
+// One Via value: sent-protocol and sent-by before the first ";", then parameters.
+bool badVia(QStringView piece) {
+  const qsizetype semi = indexIn(piece, u';');
+  if (semi == 0) return true;
+  return semi > 0 && badParams(piece.sliced(semi));
+}
+
+// One name-addr or addr-spec (From, To, one Contact binding): a display name of tokens or one
+// quoted string, balanced quotes, a URI with a scheme where no brackets enclose it (and then
+// without "?", which only a bracketed URI may carry), and no empty parameter. firstLt, firstGt:
+// the first "<" and the ">" after it (-1: none), when the caller has them.
+bool badNameAddr(QStringView v, qsizetype firstLt = -2, qsizetype firstGt = -2) {
+  const char16_t* p = v.utf16();
+  const qsizetype n = v.size();
+  if (n == 0) return true;
+  qsizetype lt = -1;
+  if (p[0] == '"') {
+    const qsizetype close = quotedEnd(v, 0);
+    if (close < 0) return true;
+    lt = close + 1;
+    while (lt < n && (p[lt] == ' ' || p[lt] == '\t')) ++lt;
+    if (lt >= n || p[lt] != '<') return true;
+  } else {
+    lt = firstLt >= -1 ? firstLt : indexIn(v, u'<');
+    // Unquoted display names are tokens; other ASCII (a comma, a quote) needs quotes. Text
+    // beyond ASCII is let through: no delimiter is among it.
+    for (qsizetype i = 0; i < lt; ++i) {
+      const char16_t c = p[i];
+      if (c < 0x80 && !isTokenChar(c) && c != ' ' && c != '\t') return true;
+    }
+  }
+  QStringView params;
+  if (lt >= 0) {
+    const qsizetype gt = lt == firstLt && firstGt >= -1 ? firstGt : indexIn(v, u'>', lt + 1);
+    if (gt < 0) return true;
+    qsizetype i = gt + 1;
+    while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+    if (i < n && p[i] != ';') return true;
+    params = v.sliced(i);
+  } else {
+    const qsizetype semi = indexIn(v, u';');
+    const QStringView uri = trimmedView(semi >= 0 ? v.left(semi) : v);
+    if (!hasScheme(uri)) return true;
+    const char16_t* u = uri.utf16();
+    for (qsizetype i = 0; i < uri.size(); ++i)
+      if (u[i] == '?' || u[i] == '"' || u[i] == ' ' || u[i] == '\t') return true;
+    if (semi >= 0) params = v.sliced(semi);
+  }
+  return badParams(params);
+}
+
+// CSeq: 1*DIGIT LWS Method, the number below 2**32.
+bool badCSeq(QStringView v) {
+  const QStringView t = trimmedView(v);
+  const char16_t* p = t.utf16();
+  const qsizetype size = t.size();
+  qsizetype i = 0;
+  qint64 n = 0;
+  while (i < size && isDigit(p[i])) {
+    n = n * 10 + (p[i] - '0');
+    if (n > 0xffffffffLL) return true;
+    ++i;
+  }
+  if (i == 0 || i >= size || (p[i] != ' ' && p[i] != '\t')) return true;
+  while (i < size && (p[i] == ' ' || p[i] == '\t')) ++i;
+  const qsizetype start = i;
+  while (i < size && isTokenChar(p[i])) ++i;
+  return i == start || i != size;
+}
+
+// "SIP/" 1*DIGIT "." 1*DIGIT: a version, if not ours.
+bool isSipVersion(QStringView v) {
+  if (!v.startsWith(u"SIP/")) return false;
+  qsizetype i = 4;
+  const qsizetype major = i;
+  while (i < v.size() && isDigit(v[i].unicode())) ++i;
+  if (i == major || i >= v.size() || v[i] != u'.') return false;
+  const qsizetype minor = ++i;
+  while (i < v.size() && isDigit(v[i].unicode())) ++i;
+  return i > minor && i == v.size();
+}
+
+// Whether the head holds a NUL, or a CR other than the lineEndCrs that end its lines: then the
+// fields are checked one by one as the serialiser checks them. Eight units a step.
+bool hasNulOrBareCr(QStringView v, qsizetype lineEndCrs) {
+  const char16_t* p = v.utf16();
+  const qsizetype n = v.size();
+  qsizetype i = 0, crs = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi16(short(u'\r'));
+  __m128i nul = zero, count = zero;  // a lane counts at most 65535 / 8 CRs
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    nul = _mm_or_si128(nul, _mm_cmpeq_epi16(x, zero));
+    count = _mm_sub_epi16(count, _mm_cmpeq_epi16(x, cr));
+  }
+  if (_mm_movemask_epi8(nul)) return true;
+  alignas(16) quint16 lanes[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), count);
+  for (quint16 c : lanes) crs += c;
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == 0) return true;
+    crs += p[i] == u'\r';
+  }
+  return crs != lineEndCrs;
+}
+
 SipMessage::NameAddr parseNameAddr(QStringView v) { return {nameAddrUriView(v), paramView(v, u"tag", true)}; }
 
-void addBindings(QVarLengthArray<SipMessage::ContactBinding, 1>& out, QStringView value) {
-  forEachListPiece(value, [&](QStringView piece) {
-    // Parameters follow the bracket that closes the URI, not the last ">": a registrar echoes
-    // +sip.instance="<urn:uuid:...>" after them.
-    const qsizetype lt = indexIn(piece, u'<');
-    const qsizetype gt = lt >= 0 ? indexIn(piece, u'>', lt) : -1;
-    out.append({piece, nameAddrUriView(piece), paramView(gt >= 0 ? piece.sliced(gt + 1) : piece, u"expires", false)});
-  });
+// The bindings of a Contact value; with check, true when one of them (or an empty one between
+// commas) breaks the grammar.
+bool addBindings(QVarLengthArray<SipMessage::ContactBinding, 1>& out, QStringView value, bool check = false) {
+  bool bad = false;
+  forEachListPiece(
+      value,
+      [&](QStringView piece) {
+        // Parameters follow the bracket that closes the URI, not the last ">": a registrar echoes
+        // +sip.instance="<urn:uuid:...>" after them.
+        const qsizetype lt = indexIn(piece, u'<');
+        const qsizetype gt = lt >= 0 ? indexIn(piece, u'>', lt) : -1;
+        // The brackets just found are the URI's unless a quoted display name comes first.
+        const QStringView uri = gt > lt && piece.front() != u'"' ? bracketedUri(piece, lt, gt) : nameAddrUriView(piece);
+        out.append({piece, uri, paramView(gt >= 0 ? piece.sliced(gt + 1) : piece, u"expires", false)});
+        if (check && !bad && !(piece.size() == 1 && piece.front() == u'*')) bad = badNameAddr(piece, lt, gt);
+      },
+      check ? &bad : nullptr);
+  return bad;
+}
+
+// CR or LF anywhere, or a NUL that is not escaped inside a quoted string (RFC 3261 quoted-pair
+// allows that one; intmeth of RFC 4475 has it).
+bool unsafeValue(QStringView v) {
+  const char16_t* p = v.utf16();
+  bool inQuotes = false;
+  for (qsizetype i = 0, n = v.size(); i < n; ++i) {
+    const char16_t c = p[i];
+    if (c == u'\r' || c == u'\n' || c == 0) return true;
+    if (c == u'"') {
+      inQuotes = !inQuotes;
+    } else if (c == u'\\' && inQuotes && i + 1 < n) {
+      ++i;
+      if (p[i] == u'\r' || p[i] == u'\n') return true;
+    }
+  }
+  return false;
 }
 
 bool hasUnsafe(QStringView v) {
@@ -467,6 +695,9 @@ char16_t* writeAscii(char16_t* dst, const char* text) {
 
 }  // namespace
 
+SipFormatError::SipFormatError(const char* what, int status, std::shared_ptr<const SipMessage> framed)
+    : std::runtime_error(what), status_(status), framed_(std::move(framed)) {}
+
 const QString& SipMessage::emptyString() {
   static const QString empty;
   return empty;
@@ -474,7 +705,7 @@ const QString& SipMessage::emptyString() {
 
 SipMessage SipMessage::request(const QString& method, const QString& requestUri) {
   SipMessage m;
-  m.method_ = upperToken(method);
+  m.method_ = method;
   m.requestUri_ = requestUri;
   m.fields_.reserve(16);
   return m;
@@ -579,7 +810,7 @@ QString cseqMethodOf(QStringView v) {
   qsizetype e = i;
   while (e < t.size() && !isWs(t[e])) ++e;
   if (e == i) return {};
-  return upperToken(t.sliced(i, e - i));
+  return sharedOrCopy(t.sliced(i, e - i));
 }
 
 }  // namespace
@@ -681,7 +912,7 @@ QString SipMessage::wireText(qsizetype contentLength, QStringView bodyText) cons
   for (const auto& f : fields_) {
     if (f.known >= 0 && (flagsOf(f.known) & kContentLength)) continue;
     // Checked while copied; a refused message is thrown away whole.
-    if (copyChecked(d + f.name.size() + 2, f.value) || (f.known < 0 && hasUnsafe(f.name)))
+    if ((copyChecked(d + f.name.size() + 2, f.value) && unsafeValue(f.value)) || (f.known < 0 && hasUnsafe(f.name)))
       throw SipFormatError("unsafe value in header " + f.name.toString().toStdString());
     d = writeCanonical(d, f.name, f.known);
     d = writeAscii(d, ": ");
@@ -757,7 +988,8 @@ qsizetype findHeadEnd(const Ch* t, qsizetype size, qsizetype& sepLen, QVarLength
 
 }  // namespace
 
-void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds) {
+SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
+                                         const QVarLengthArray<qsizetype, 64>& lineFeeds) {
   // One copy of the header text that every field points into; names are lower-cased and folded
   // lines joined in place (a joined line is never longer than its source).
   msg.text_ = head.toString();
@@ -765,12 +997,16 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
   const qsizetype headSize = msg.text_.size();
 
   QVarLengthArray<std::pair<qsizetype, qsizetype>, 64> lines;  // start and length in buf
+  qsizetype lineEndCrs = 0;
   qsizetype nextFeed = 0;
   for (qsizetype pos = 0; pos <= headSize;) {
     // Line feeds of the head are all in lineFeeds (those after it, too, when the separator is LF LF).
     const qsizetype nl = nextFeed < lineFeeds.size() ? std::min(lineFeeds[nextFeed++], headSize) : headSize;
     qsizetype end = nl;
-    if (end > pos && buf[end - 1] == u'\r') --end;
+    if (end > pos && buf[end - 1] == u'\r') {
+      --end;
+      ++lineEndCrs;
+    }
     const qsizetype begin = pos;
     pos = nl + 1;
     if (end == begin) continue;
@@ -788,6 +1024,8 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
     lines.append({begin, end - begin});
   }
   if (lines.empty()) throw SipFormatError("empty SIP message");
+  Defect defect;
+  const bool unsafeChars = hasNulOrBareCr(head, lineEndCrs);
 
   msg.fields_.reserve(size_t(lines.size()) + 8);
   const QStringView start(buf + lines.front().first, lines.front().second);
@@ -811,16 +1049,25 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
     while (i < start.size() && isTokenChar(start[i].unicode())) ++i;
     const qsizetype methodEnd = i;
     if (methodEnd == 0 || i >= start.size() || !isWs(start[i])) throw SipFormatError("bad start line");
+    // From here on it is a request: a fault is answered once the headers are read. Runs of
+    // spaces between the parts are taken (RFC 4475 lets a lenient reader ignore them); spaces
+    // after the version or inside the URI are not.
+    msg.method_ = sharedOrCopy(start.left(methodEnd));
     while (i < start.size() && isWs(start[i])) ++i;
     const qsizetype uriStart = i;
     while (i < start.size() && !isWs(start[i])) ++i;
-    const qsizetype uriEnd = i;
-    if (uriEnd == uriStart || i >= start.size()) throw SipFormatError("bad start line");
+    msg.requestUri_ = start.sliced(uriStart, i - uriStart).toString();
     while (i < start.size() && isWs(start[i])) ++i;
-    if (start.sliced(i) != u"SIP/2.0") throw SipFormatError("bad start line");
-    msg.method_ = upperToken(start.left(methodEnd));
-    msg.requestUri_ = start.sliced(uriStart, uriEnd - uriStart).toString();
+    const QStringView version = start.sliced(i);
+    if (msg.requestUri_.isEmpty() || version.isEmpty())
+      defect = {"bad start line"};
+    else if (version != u"SIP/2.0")
+      defect = isSipVersion(version) ? Defect{"unsupported SIP version", 505} : Defect{"bad start line"};
+    else if (!hasScheme(msg.requestUri_))
+      defect = {"bad request-uri"};  // such as one in "<>"
   }
+
+  const Defect startLineDefect = defect;
 
   // Fields are kept in wire order while parsing, each with the index of the first field of its
   // name; the values of a name are brought together at the end only when a name came back after
@@ -895,11 +1142,19 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
     const unsigned flags = flagsOf(known);
     const QStringView value = trimmedView(QStringView(line + colon + 1, lineSize - colon - 1));
     if (flags & kList) {
-      forEachListPiece(value, [&](QStringView piece) {
-        push(name, piece, known);
-        if ((flags & kVia) && !(seen & kVia)) msg.viaBranch_ = paramView(piece, u"branch", false);
-        seen |= flags;
-      });
+      bool emptyPiece = false;
+      forEachListPiece(
+          value,
+          [&](QStringView piece) {
+            push(name, piece, known);
+            if (flags & kVia) {
+              if (!(seen & kVia)) msg.viaBranch_ = paramView(piece, u"branch", false);
+              if (!defect && badVia(piece)) defect = {"bad via"};
+            }
+            seen |= flags;
+          },
+          (flags & kVia) ? &emptyPiece : nullptr);
+      if (emptyPiece && !defect) defect = {"bad via"};
       continue;
     }
     if (flags & kContentLength) {
@@ -917,16 +1172,23 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
           if (first) {
             msg.cseqNumber_ = cseqNumberOf(value);
             msg.cseqMethod_ = cseqMethodOf(value);
+            if (!defect && badCSeq(value)) defect = {"bad cseq"};
           }
           break;
         case kFrom:
-          if (first) msg.from_ = parseNameAddr(value);
+          if (first) {
+            msg.from_ = parseNameAddr(value);
+            if (!defect && badNameAddr(value)) defect = {"bad from"};
+          }
           break;
         case kTo:
-          if (first) msg.to_ = parseNameAddr(value);
+          if (first) {
+            msg.to_ = parseNameAddr(value);
+            if (!defect && badNameAddr(value)) defect = {"bad to"};
+          }
           break;
         case kContact:
-          addBindings(msg.contacts_, value);
+          if (addBindings(msg.contacts_, value, !defect)) defect = {"bad contact"};
           break;
         default:
           break;
@@ -947,17 +1209,32 @@ void SipMessage::parseHead(SipMessage& msg, QStringView head, const QVarLengthAr
   }
 
   if ((seen & kRequired) != kRequired) {
+    // Nothing to answer with; a broken start line is the clearer error.
+    if (startLineDefect) throw SipFormatError(startLineDefect.what);
     for (const auto& [flag, missing] :
          {std::pair{kTo, "missing to"}, std::pair{kFrom, "missing from"}, std::pair{kCSeq, "missing cseq"},
           std::pair{kCallId, "missing call-id"}, std::pair{kVia, "missing via"}})
       if (!(seen & flag)) throw SipFormatError(missing);
   }
 
-  // One clear error for a length the body cannot be cut by: negative, or more than one.
-  if (lengthCount > 1) throw SipFormatError("bad content-length");
-  const std::optional<qint64> n = lengthCount ? parseDecimal(contentLength) : std::nullopt;
-  if (n && *n < 0) throw SipFormatError("bad content-length");
+  if (!defect && msg.isRequest() && msg.cseqMethod_ != *msg.method_) defect = {"cseq method mismatch"};
+  if (!defect && unsafeChars) {
+    // What the serialiser would refuse is refused here, so that whatever parses can be sent again.
+    bool unsafe = msg.isRequest() && hasUnsafe(start);
+    for (const auto& f : fields) unsafe = unsafe || unsafeValue(f.value) || hasUnsafe(f.name);
+    if (unsafe) defect = {"unsafe character"};
+  }
+
+  // One length the body can be cut by: not negative, not twice.
+  const std::optional<qint64> n = lengthCount == 1 ? parseDecimal(trimmedView(contentLength)) : std::nullopt;
+  if (!defect && lengthCount > 0 && (!n || *n < 0)) defect = {"bad content-length"};
   msg.contentLength_ = n;
+  return defect;
+}
+
+void SipMessage::refuse(SipMessage&& msg, Defect defect) {
+  if (!msg.isRequest()) throw SipFormatError(defect.what);
+  throw SipFormatError(defect.what, defect.status, std::make_shared<const SipMessage>(std::move(msg)));
 }
 
 SipMessage parseSipMessage(QStringView text) {
@@ -968,7 +1245,8 @@ SipMessage parseSipMessage(QStringView text) {
   const QStringView head = sep < 0 ? text : text.left(sep);
   if (head.isEmpty()) throw SipFormatError("empty SIP message");
   SipMessage msg;
-  SipMessage::parseHead(msg, head, lineFeeds);
+  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds);
+  qsizetype received = 0;  // body bytes in the frame
   if (sep >= 0 && sep + sepLen < text.size()) {
     // Content-Length counts the bytes the text goes out as. Usually ASCII: then one unit is one
     // byte, the text is kept as it is (copied and checked in one pass) and the bytes made on use.
@@ -976,16 +1254,22 @@ SipMessage parseSipMessage(QStringView text) {
     const std::optional<qint64> n = msg.contentLength_;
     QString copy(bodyText.size(), Qt::Uninitialized);
     if (copyAscii(reinterpret_cast<char16_t*>(copy.data()), bodyText)) {
+      received = copy.size();
       if (n && *n < copy.size()) copy.truncate(qsizetype(*n));
       msg.bodySize_ = copy.size();
       msg.bodyText_ = std::move(copy);
       msg.bodyBytesPending_ = true;
     } else {
       msg.bodyData_ = bodyText.toUtf8();
+      received = msg.bodyData_.size();
       if (n && *n < msg.bodyData_.size()) msg.bodyData_.truncate(qsizetype(*n));
       msg.bodySize_ = msg.bodyData_.size();
     }
   }
+  // One message per frame: a body shorter than its Content-Length is a broken message, not
+  // one to wait for (RFC 3261 18.3 for message transports).
+  if (!defect && msg.contentLength_ && *msg.contentLength_ > received) defect = {"bad content-length"};
+  if (defect) SipMessage::refuse(std::move(msg), defect);
   return msg;
 }
 
@@ -1009,7 +1293,10 @@ SipMessage parseSipMessage(const QByteArray& frame) {
       lineFeeds.append(p);
   }
   SipMessage msg;
-  SipMessage::parseHead(msg, head, lineFeeds);
+  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds);
+  const qsizetype received = sep >= 0 ? std::max<qsizetype>(frame.size() - sep - sepLen, 0) : 0;
+  if (!defect && msg.contentLength_ && *msg.contentLength_ > received) defect = {"bad content-length"};
+  if (defect) SipMessage::refuse(std::move(msg), defect);
   if (sep >= 0 && sep + sepLen < frame.size()) {
     qsizetype size = frame.size() - sep - sepLen;
     if (msg.contentLength_ && *msg.contentLength_ < size) size = qsizetype(*msg.contentLength_);

@@ -10,6 +10,7 @@
 #include <QtCore/QStringView>
 #include <QtCore/QVarLengthArray>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -17,11 +18,25 @@
 
 namespace tarn::sip {
 
+class SipMessage;
+
 // The one error of parsing and serialising; what() is one of the fixed messages
 // ("SIP message too large", "bad start line", "missing via", ...).
 class SipFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // A request whose head was read whole but breaks the grammar: the status to refuse it with
+  // (400, or 505 for another SIP version) and the request as read, for the refusal to copy its
+  // Via, From, To, Call-ID and CSeq from. Nothing else of it is to be acted on.
+  SipFormatError(const char* what, int status, std::shared_ptr<const SipMessage> framed);
+  // 0 when the frame cannot be answered (a response, or a request without the headers a
+  // response needs).
+  int status() const { return status_; }
+  const SipMessage* framed() const { return framed_.get(); }
+
+ private:
+  int status_ = 0;
+  std::shared_ptr<const SipMessage> framed_;
 };
 
 // Largest frame accepted, in UTF-16 code units (a UTF-8 frame: once decoded).
@@ -29,7 +44,7 @@ inline constexpr qsizetype kMaxSipMessageLength = 65535;
 
 class SipMessage {
  public:
-  // A request: method (stored upper case) and Request-URI as written.
+  // A request: method and Request-URI as written (methods are case-sensitive).
   static SipMessage request(const QString& method, const QString& requestUri);
   // A response with its status code and reason phrase.
   static SipMessage response(qint64 statusCode, const QString& reason);
@@ -80,7 +95,7 @@ class SipMessage {
   };
   // First Call-ID value; empty when absent.
   QStringView callId() const { return callId_; }
-  // CSeq number (0 when absent or not a number) and method (upper case, empty when missing).
+  // CSeq number (0 when absent or not a number) and method (as written, empty when missing).
   qint64 cseqNumber() const { return cseqNumber_; }
   const QString& cseqMethod() const { return cseqMethod_; }
   // First From and To values (empty when absent).
@@ -100,7 +115,8 @@ class SipMessage {
   // Tag of the first To value, or none.
   std::optional<QString> toTag() const;
 
-  // Wire text; throws SipFormatError on CR, LF or NUL in the request line or a header.
+  // Wire text; throws SipFormatError on CR, LF or NUL in the request line or a header (a NUL
+  // escaped inside a quoted string is allowed, as RFC 3261's quoted-pair allows it).
   QString serialize() const;
   // The same as UTF-8 bytes, with the body bytes as they are (also when they are not UTF-8).
   QByteArray serializeUtf8() const;
@@ -122,7 +138,15 @@ class SipMessage {
   friend SipMessage parseSipMessage(const QByteArray& frame);
   // Start line and headers; leaves Content-Length in contentLength_. lineFeeds holds at least
   // the positions of the line feeds in head.
-  static void parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds);
+  // A grammar fault found while parsing; the first one counts.
+  struct Defect {
+    const char* what = nullptr;
+    int status = 400;
+    explicit operator bool() const { return what != nullptr; }
+  };
+  static Defect parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds);
+  // Throws for the defect, with the message for a request.
+  [[noreturn]] static void refuse(SipMessage&& msg, Defect defect);
   // Wire text stating the given Content-Length, followed by bodyText.
   QString wireText(qsizetype contentLength, QStringView bodyText) const;
   static const QString& emptyString();
@@ -164,13 +188,19 @@ inline std::optional<QString> copied(std::optional<QStringView> v) {
   return v->toString();
 }
 
-// Parses one received frame; throws SipFormatError.
+// Parses one received frame; throws SipFormatError. Besides the framing (start line, the five
+// mandatory headers, one Content-Length no longer than the body), the headers the stack reads
+// are checked against RFC 3261's grammar: the Request-URI has a scheme, CSeq is a 32-bit number
+// and the request's own method, Via and Contact have no empty parameters or list elements,
+// From, To and Contact have balanced quotes and token or quoted display names, and no value
+// holds a NUL (other than an escaped one in a quoted string) or a CR. Whatever parses can be
+// serialised again.
 SipMessage parseSipMessage(QStringView text);
 // The same from the UTF-8 bytes of a frame: the head is decoded, the body kept as a slice of the
 // frame (no copy).
 SipMessage parseSipMessage(const QByteArray& frame);
 
-// Value of ";name=value" in a header value (name case-insensitive, quotes removed). With
+// Value of ";name=value" in a header value (name in any ASCII case, quotes removed). With
 // afterAngle the search starts after the last ">" so that URI parameters are not seen.
 std::optional<QString> headerParam(const std::optional<QString>& value, QStringView name, bool afterAngle = false);
 inline std::optional<QString> tagParam(const std::optional<QString>& value) { return headerParam(value, u"tag", true); }

@@ -1,5 +1,6 @@
 #include "app/sip/ua/sip_user_agent.h"
 
+#include "app/platform/async/detach.h"
 #include "app/sip/ua/sip_trace.h"
 
 #include <QtCore/QPointer>
@@ -216,6 +217,7 @@ void SipUserAgent::addSession(std::shared_ptr<SipDialog> session) {
   const QString id = session->callId();
   for (auto& s : sessions_)
     if (s->callId() == id) {
+      serverInvites_.remove(s.get());
       s = std::move(session);
       return;
     }
@@ -223,7 +225,8 @@ void SipUserAgent::addSession(std::shared_ptr<SipDialog> session) {
 }
 
 void SipUserAgent::removeSession(const SipDialog* session) {
-  sessions_.removeIf([session](const std::shared_ptr<SipDialog>& s) { return s.get() == session; });
+  if (sessions_.removeIf([session](const std::shared_ptr<SipDialog>& s) { return s.get() == session; }) > 0)
+    serverInvites_.remove(session);
 }
 
 std::shared_ptr<SipDialog> SipUserAgent::session(const QString& callId) const {
@@ -238,7 +241,7 @@ void SipUserAgent::onFrame(const QString& text) {
   try {
     message = parseSipMessage(text);
   } catch (const SipFormatError& e) {
-    qCDebug(lcSip).noquote() << "dropped frame:" << e.what() << traceUnparsed(text);
+    refuseFrame(e, text);
     return;
   }
   trace("recv", *message);
@@ -252,14 +255,110 @@ void SipUserAgent::onFrame(const QString& text) {
   }
 }
 
-void SipUserAgent::handleResponse(const SipMessage& response) {
-  const QString key = response.viaBranch().value_or(QStringView()).toString() + u'|' + response.cseqMethod();
-  const auto tx = transactions_.value(key);
-  if (!tx) {
-    if (response.cseqMethod() == u"INVITE" && response.statusCode() >= 200 && response.statusCode() < 300) {
-      if (auto s = session(response.callId().toString())) s->resendAck(response);
-    }
+namespace {
+
+// Methods of RFC 3261 and its common extensions: what this agent recognises, whether it takes
+// them or not.
+bool isKnownMethod(QStringView method) {
+  static const QStringList known =
+      QString::fromLatin1(kAllowedMethods).split(QStringLiteral(", ")) +
+      QStringList{QStringLiteral("REGISTER"), QStringLiteral("SUBSCRIBE"), QStringLiteral("REFER"),
+                  QStringLiteral("MESSAGE"),  QStringLiteral("PRACK"),     QStringLiteral("PUBLISH")};
+  return known.contains(method);
+}
+
+}  // namespace
+
+void SipUserAgent::refuseFrame(const SipFormatError& error, const QString& text) {
+  const SipMessage* bad = error.framed();
+  // A response, an ACK (never answered) or a request without the headers an answer copies.
+  if (!bad || error.status() == 0 || bad->method() == u"ACK") {
+    qCDebug(lcSip).noquote() << "dropped frame:" << error.what() << traceUnparsed(text);
     return;
+  }
+  int status = error.status();
+  QString reason = status == 505 ? QStringLiteral("Version Not Supported") : QStringLiteral("Bad Request");
+  // RFC 3261 8.2.1: a method not recognised is answered 501 before its headers are looked at.
+  if (status == 400 && !isKnownMethod(bad->method())) {
+    status = 501;
+    reason = QStringLiteral("Not Implemented");
+  }
+  qCDebug(lcSip).noquote() << "refused frame:" << status << error.what() << traceUnparsed(text);
+  SipMessage answer = buildResponse(*bad, status, reason, bad->to().tag ? std::nullopt : std::optional(randomHex(5)));
+  if (status == 501) answer.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
+  try {
+    send(answer);
+  } catch (const SipFormatError& e) {
+    qCDebug(lcSip) << "refusal not sent:" << e.what();
+  }
+}
+
+void SipUserAgent::endForkedAnswer(const SipMessage& invite, const SipMessage& response) {
+  const QString callId = response.callId().toString();
+  const QString tag = response.toTag().value_or(QString());
+  for (const auto& f : endedForks_)
+    if (f->callId == callId && f->tag == tag) {
+      send(f->ack);
+      return;
+    }
+  // The fork's own dialog: its Contact, its Record-Route in reverse, our From, its To.
+  const auto contact = response.contactUri();
+  const QString target = contact ? contact->toString() : invite.requestUri();
+  QStringList routes;
+  for (const QString& v : response.headerValues(u"record-route")) routes += splitHeaderList(v);
+  std::reverse(routes.begin(), routes.end());
+  const QString from = invite.header(u"from").value_or(QString());
+  const QString to = response.header(u"to").value_or(QString());
+  const qint64 cseq = response.cseqNumber();
+
+  SipMessage ack = SipMessage::request(QStringLiteral("ACK"), target);
+  ack.addHeader(u"via", viaHeader());
+  for (const QString& r : routes) ack.addHeader(u"route", r);
+  ack.addHeader(u"max-forwards", QStringLiteral("70"));
+  ack.addHeader(u"from", from);
+  ack.addHeader(u"to", to);
+  ack.addHeader(u"call-id", callId);
+  ack.addHeader(u"cseq", QString::number(cseq) + QStringLiteral(" ACK"));
+  // RFC 3261 13.2.2.4: the ACK carries the INVITE's credentials.
+  for (const char16_t* h : {u"authorization", u"proxy-authorization"})
+    for (const QString& v : invite.headerValues(h)) ack.addHeader(h, v);
+  auto ended = std::make_shared<EndedFork>(EndedFork{callId, tag, ack, {}});
+  std::weak_ptr<EndedFork> weak = ended;
+  ended->expiry = timers_.singleShot(kForkWindow, [this, weak] {
+    endedForks_.removeIf([&](const std::shared_ptr<EndedFork>& f) { return f == weak.lock(); });
+  });
+  endedForks_.append(ended);
+  send(ack);
+
+  SipMessage bye = buildRequest(QStringLiteral("BYE"), target, callId, cseq + 1, from, to);
+  for (const QString& r : routes) bye.addHeader(u"route", r);
+  platform::detach(sendRequest(bye), QStringLiteral("sip fork bye"));
+}
+
+void SipUserAgent::handleResponse(const SipMessage& response) {
+  const QString branch = response.viaBranch().value_or(QStringView()).toString();
+  const QString key = branch + u'|' + response.cseqMethod();
+  const auto tx = transactions_.value(key);
+  const bool inviteOk =
+      response.cseqMethod() == u"INVITE" && response.statusCode() >= 200 && response.statusCode() < 300;
+  if (!tx) {
+    if (!inviteOk) return;
+    // Another fork's 2xx to an INVITE that a first 2xx answered: a dialog of its own, whatever
+    // became of the first one.
+    const auto answered = answeredInvites_.value(branch);
+    const auto tag = response.toTag();
+    if (answered && tag && *tag != answered->tag) {
+      endForkedAnswer(answered->invite, response);
+      return;
+    }
+    if (auto s = session(response.callId().toString())) s->resendAck(response);
+    return;
+  }
+  if (inviteOk && tx->request.method() == u"INVITE" && !tx->request.to().tag) {
+    auto answered =
+        std::make_shared<AnsweredInvite>(AnsweredInvite{tx->request, response.toTag().value_or(QString()), {}});
+    answered->expiry = timers_.singleShot(kForkWindow, [this, branch] { answeredInvites_.remove(branch); });
+    answeredInvites_.insert(branch, answered);
   }
   if (response.statusCode() >= 200) {
     if (tx->request.method() == u"INVITE" && response.statusCode() >= 300) {
@@ -317,27 +416,48 @@ void SipUserAgent::handleRequest(const SipMessage& request) {
     auto created = dialogFactory_(*this, request);
     if (!created) return;
     addSession(created);
+    serverInvites_.insert(created.get(),
+                          ServerInvite{request.viaBranch().value_or(QStringView()).toString(), request.cseqNumber()});
     created->sendRinging();
     QMetaObject::invokeMethod(
         this, [this, created] { Q_EMIT incomingSession(created); }, Qt::QueuedConnection);
     return;
   }
   if (method == u"ACK") {
-    if (dialog) dialog->onAck(request);
+    if (dialog && matchesServerInvite(*dialog, request, true)) dialog->onAck(request);
     return;
   }
   if (method == u"CANCEL") {
-    if (dialog)
+    if (dialog && matchesServerInvite(*dialog, request, false))
       dialog->onCancel(request);
     else
       send(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
     return;
   }
   if (dialog && toTag && *toTag == dialog->localTag()) {
+    if (method == u"INVITE") {
+      // A re-INVITE: its ACK and CANCEL name it from now on (a stale one is refused by the dialog).
+      const auto known = serverInvites_.constFind(dialog.get());
+      if (known == serverInvites_.cend() || request.cseqNumber() > known->cseq)
+        serverInvites_.insert(
+            dialog.get(), ServerInvite{request.viaBranch().value_or(QStringView()).toString(), request.cseqNumber()});
+    }
     dialog->handleInDialogRequest(request);
     return;
   }
   send(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+}
+
+bool SipUserAgent::matchesServerInvite(const SipDialog& dialog, const SipMessage& request, bool ack) const {
+  const auto known = serverInvites_.constFind(&dialog);
+  if (known == serverInvites_.cend()) return false;
+  // RFC 3261 9.2 and 17.2.3: a CANCEL, and the ACK of a non-2xx answer, carry the INVITE's own
+  // branch; the ACK of a 2xx is a new transaction of the dialog (its tag) with the INVITE's CSeq.
+  const QStringView branch = request.viaBranch().value_or(QStringView());
+  if (!known->branch.isEmpty() && branch == known->branch) return request.cseqNumber() == known->cseq;
+  if (!ack) return known->branch.isEmpty() && request.cseqNumber() == known->cseq;
+  const auto tag = request.to().tag;
+  return tag && *tag == dialog.localTag() && request.cseqNumber() == known->cseq;
 }
 
 void SipUserAgent::onTransportState(TransportState state) {

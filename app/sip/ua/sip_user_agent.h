@@ -65,6 +65,9 @@ class SipUserAgent : public QObject {
   static constexpr Millis kHangUpOnStopLimit{1000};
   // What the phone engine allows a stop in all (hang-ups, unregister and close).
   static constexpr Millis kStopBudget{2000};
+  // How long after the first 2xx to an INVITE the agent still takes 2xx responses of other forks
+  // to it (64 * T1, RFC 3261 13.2.2.4), and re-sends the ACK of an ended fork.
+  static constexpr Millis kForkWindow{32000};
 
   SipUserAgent(SipUaConfig config, platform::Clock& clock, platform::TimerService& timers, SipConnector connector = {},
                std::function<double()> random = {});
@@ -92,6 +95,9 @@ class SipUserAgent : public QObject {
   static SipMessage localResponse(const SipMessage& request, int status, const QString& reason);
   void completeTransaction(const std::shared_ptr<ClientTransaction>& tx, const SipMessage& response);
   int pendingTransactions() const { return int(transactions_.size()); }
+  // A 2xx to the INVITE from a fork other than the dialog's (RFC 3261 13.2.2.4): acknowledged
+  // and ended with BYE at once; its retransmissions get the same ACK again, and no second BYE.
+  void endForkedAnswer(const SipMessage& invite, const SipMessage& response);
 
   // --- dialogs
   void setIncomingDialogFactory(IncomingDialogFactory factory) { dialogFactory_ = std::move(factory); }
@@ -135,6 +141,10 @@ class SipUserAgent : public QObject {
   void onTransportState(TransportState state);
   void handleResponse(const SipMessage& response);
   void handleRequest(const SipMessage& request);
+  // A request refused by the parser: answered with its status where it can be, else dropped.
+  void refuseFrame(const SipFormatError& error, const QString& text);
+  // Whether a CANCEL or ACK belongs to the INVITE the dialog last received.
+  bool matchesServerInvite(const SipDialog& dialog, const SipMessage& request, bool ack) const;
   void setStatus(RegStatus status);
   SipMessage buildRegister(int expires, const QString& authHeader, const QString& authValue);
   void trace(const char* direction, const SipMessage& message) const;
@@ -149,6 +159,28 @@ class SipUserAgent : public QObject {
   QString contactHost_;
   QHash<QString, std::shared_ptr<ClientTransaction>> transactions_;
   QList<std::shared_ptr<SipDialog>> sessions_;  // table order
+  // The INVITE each dialog last received (its top Via branch and CSeq number): what a CANCEL
+  // must name by branch, and an ACK by branch or by the dialog's tag and that CSeq.
+  struct ServerInvite {
+    QString branch;
+    qint64 cseq = 0;
+  };
+  QHash<const SipDialog*, ServerInvite> serverInvites_;
+  // Our INVITEs answered with a 2xx, by branch, for kForkWindow: the To tag the dialog took.
+  struct AnsweredInvite {
+    SipMessage invite;
+    QString tag;
+    platform::Timer expiry;
+  };
+  QHash<QString, std::shared_ptr<AnsweredInvite>> answeredInvites_;
+  // Forks ended with BYE, by Call-ID and To tag, with their ACK, for kForkWindow.
+  struct EndedFork {
+    QString callId;
+    QString tag;
+    SipMessage ack;
+    platform::Timer expiry;
+  };
+  QList<std::shared_ptr<EndedFork>> endedForks_;
   IncomingDialogFactory dialogFactory_;
   QList<platform::Promise<bool>> connectWaiters_;
 

@@ -12,26 +12,13 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QImage>
-#include <QtQml/QQmlApplicationEngine>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
-#include <QtTest/QTest>
 
-#include <gtest/gtest.h>
-
-#include "app/core/accounts/key_store.h"
-#include "app/design/qml/theme_objects.h"
-#include "app/platform/router/router.h"
-#include "app/shell/app_entry.h"
-#include "app/shell/app_shell.h"
 #include "tests/auth/onboarding/qr_picture.h"
-#include "tests/support/devserver_process.h"
-#include "tests/support/qt_test_support.h"
+#include "tests/auth/ui/sign_in_window_test.h"
 
+using tarn::test::visibleItem;
 using tarn::test::waitUntil;
 
 namespace {
@@ -39,111 +26,18 @@ namespace {
 const QString kGood = QStringLiteral("velka_DemoOnboardGood0000001f627");
 const QString kUsed = QStringLiteral("velka_DemoOnboardUsed00000002cdbb");
 
-QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
-  if (!root || !root->isVisible()) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = visibleItem(child, name)) return found;
-  return nullptr;
-}
-
-class OnboardingEndToEnd : public ::testing::Test {
+class OnboardingEndToEnd : public tarn::test::SignInWindowTest {
  protected:
-  void TearDown() override {
-    engine.reset();
-    tarn::design::TarnThemeQml::instance().setDark(false);
-    tarn::test::spin();
-  }
-  // Starts on the sign-in screen with the stand-in server as the current server.
-  void start() {
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("server"), server.baseUrl());
-    tarn::shell::AppStartOptions options;
-    options.singleInstance = false;
-    options.keyStore = keyStore;
-    options.arguments = {QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)};
-    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
-    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-    ASSERT_NE(window, nullptr);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    shell = tarn::shell::AppShell::instance();
-    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
-    ASSERT_TRUE(waitUntil(
-        [&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
-    tarn::test::spin(std::chrono::milliseconds(450));
-  }
-  QQuickItem* item(const QString& name) {
-    QQuickItem* found = nullptr;
-    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
-    return found;
-  }
-  bool at(const char* path) {
-    return waitUntil([&] { return shell->router().location() == QLatin1String(path); }, std::chrono::seconds(15));
-  }
-  QString textOf(const QString& name) {
-    QQuickItem* i = item(name);
-    return i ? i->property("text").toString() : QString();
-  }
-  QString noticeText(const QString& name) {
-    QQuickItem* i = item(name);
-    return i ? i->property("message").toString() : QString();
-  }
+  OnboardingEndToEnd() { shotPrefix = QStringLiteral("onboard"); }
   bool noticeSays(const QString& name, const QString& text) {
     return waitUntil([&] { return noticeText(name) == text; });
-  }
-  QString focusName() { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); }
-  bool focused(const QString& name) {
-    return waitUntil([&] { return focusName() == name; }, std::chrono::seconds(3));
-  }
-  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(window, k, m);
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
-  void typeKeys(const QString& text) {
-    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
-    tarn::test::spin(std::chrono::milliseconds(20));
   }
   void retype(const QString& text) {
     key(Qt::Key_A, Qt::ControlModifier);
     key(Qt::Key_Backspace);
     typeKeys(text);
   }
-  bool tabTo(const QString& name) {
-    for (int i = 0; i < 16; ++i) {
-      if (focusName() == name) return true;
-      key(Qt::Key_Tab);
-    }
-    return focusName() == name;
-  }
-  void click(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-  }
-  void screenshot(const QString& name) {
-    tarn::test::spin(std::chrono::milliseconds(350));
-    const QImage image = window->grabWindow();
-    ASSERT_FALSE(image.isNull());
-    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
-    ASSERT_TRUE(image.save(QStringLiteral("%1/tarn-onboard-%2.png").arg(dir, name)));
-  }
-  void screenshots(const QString& step) {
-    const QSize before = window->size();
-    for (const bool dark : {false, true}) {
-      tarn::design::TarnThemeQml::instance().setDark(dark);
-      for (const int width : {420, 1440}) {
-        window->resize(width, 860);
-        screenshot(QStringLiteral("%1-%2-%3").arg(step, dark ? "dark" : "light").arg(width));
-      }
-    }
-    tarn::design::TarnThemeQml::instance().setDark(false);
-    window->resize(before);
-    tarn::test::spin(std::chrono::milliseconds(100));
-  }
+  bool tabTo(const QString& name) { return SignInWindowTest::tabTo(name, 16); }
   int exchangesSent() {
     int n = 0;
     for (const QJsonValue& v : server.requests())
@@ -167,11 +61,6 @@ class OnboardingEndToEnd : public ::testing::Test {
     EXPECT_EQ(visibleItem(window->contentItem(), "link-signin-question"), nullptr);
   }
 
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<tarn::core::MemoryKeyStore> keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
-  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
-  QQuickWindow* window = nullptr;
-  tarn::shell::AppShell* shell = nullptr;
   QTemporaryDir files;
 };
 

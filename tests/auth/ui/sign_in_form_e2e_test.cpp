@@ -4,93 +4,25 @@
 // passkeys, single sign-on without a browser, and the password echo's caret.
 // Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-form-*.png).
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QImage>
-#include <QtQml/QQmlApplicationEngine>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
-#include <QtTest/QTest>
-
-#include <gtest/gtest.h>
 
 #include "app/auth/ui/sign_in_screen_state.h"
-#include "app/core/accounts/key_store.h"
-#include "app/design/qml/theme_objects.h"
 #include "app/platform/channels/channels.h"
-#include "app/platform/router/router.h"
-#include "app/shell/app_entry.h"
-#include "app/shell/app_shell.h"
-#include "tests/support/devserver_process.h"
-#include "tests/support/qt_test_support.h"
+#include "tests/auth/ui/sign_in_window_test.h"
 
+using tarn::test::visibleItem;
 using tarn::test::waitUntil;
 
 namespace {
 
-QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
-  if (!root || !root->isVisible()) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = visibleItem(child, name)) return found;
-  return nullptr;
-}
-
-class SignInFormEndToEnd : public ::testing::Test {
+class SignInFormEndToEnd : public tarn::test::SignInWindowTest {
  protected:
+  SignInFormEndToEnd() { shotPrefix = QStringLiteral("form"); }
   void TearDown() override {
-    engine.reset();
+    SignInWindowTest::TearDown();
     tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(tarn::auth::kPasskeyChannel), {});
-    tarn::design::TarnThemeQml::instance().setDark(false);
-    tarn::test::spin();
-  }
-  void start() {
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("server"), server.baseUrl());
-    tarn::shell::AppStartOptions options;
-    options.singleInstance = false;
-    options.keyStore = keyStore;
-    options.arguments = {QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)};
-    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
-    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-    ASSERT_NE(window, nullptr);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    shell = tarn::shell::AppShell::instance();
-    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
-    ASSERT_TRUE(waitUntil([&] { return !textOf("signin-server").isEmpty(); }));
-    // The page transition settles before positions are compared or keys are sent.
-    tarn::test::spin(std::chrono::milliseconds(450));
-  }
-  QQuickItem* item(const QString& name) {
-    QQuickItem* found = nullptr;
-    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
-    return found;
-  }
-  QString textOf(const QString& name) {
-    QQuickItem* i = item(name);
-    return i ? i->property("text").toString() : QString();
-  }
-  bool focused(const QString& name) {
-    return waitUntil([&] { return window->activeFocusItem() && window->activeFocusItem()->objectName() == name; },
-                     std::chrono::seconds(2));
-  }
-  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(window, k, m);
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
-  void typeKeys(const QString& text) {
-    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
-    tarn::test::spin(std::chrono::milliseconds(20));
-  }
-  void click(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
   }
   // Where the form's controls are in the window.
   QList<QRectF> controlPlaces() {
@@ -103,19 +35,6 @@ class SignInFormEndToEnd : public ::testing::Test {
     }
     return places;
   }
-  void screenshot(const QString& name) {
-    tarn::test::spin(std::chrono::milliseconds(300));
-    const QImage image = window->grabWindow();
-    ASSERT_FALSE(image.isNull());
-    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
-    ASSERT_TRUE(image.save(QStringLiteral("%1/tarn-form-%2.png").arg(dir, name)));
-  }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<tarn::core::MemoryKeyStore> keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
-  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
-  QQuickWindow* window = nullptr;
-  tarn::shell::AppShell* shell = nullptr;
 };
 
 }  // namespace

@@ -7,79 +7,26 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
-#include <QtGui/QImage>
-#include <QtQml/QQmlApplicationEngine>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
-#include <QtTest/QTest>
-
-#include <gtest/gtest.h>
 
 #include "app/admin/people/onboarding/link_sign_in_view_model.h"
 #include "app/auth/auth_controller.h"
-#include "app/auth/ui/sign_in_screen_state.h"
-#include "app/core/accounts/key_store.h"
-#include "app/platform/router/router.h"
-#include "app/shell/app_entry.h"
-#include "app/shell/app_shell.h"
 #include "app/shell/links.h"
-#include "tests/support/devserver_process.h"
-#include "tests/support/qt_test_support.h"
+#include "tests/auth/ui/sign_in_window_test.h"
 
+using tarn::test::visibleItem;
 using tarn::test::waitUntil;
 
 namespace {
 
-QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
-  if (!root || !root->isVisible()) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems())
-    if (QQuickItem* found = visibleItem(child, name)) return found;
-  return nullptr;
-}
-
-class SignInLinksEndToEnd : public ::testing::Test {
+class SignInLinksEndToEnd : public tarn::test::SignInWindowTest {
  protected:
-  void start(const QString& link) {
-    tarn::shell::AppStartOptions options;
-    options.singleInstance = false;
-    options.keyStore = keys;
-    options.arguments = {link};
-    ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
-    window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    shell = tarn::shell::AppShell::instance();
-  }
-  void TearDown() override {
-    engine.reset();
-    tarn::test::spin();
-  }
+  SignInLinksEndToEnd() { shotPrefix = QStringLiteral("signin"); }
+  void start(const QString& link) { launch({link}); }
   QString onboardLink(const QString& token) {
     return QStringLiteral("velk://onboard?server=%1&token=%2")
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.baseUrl())), token);
   }
-  QQuickItem* item(const QString& name) {
-    QQuickItem* found = nullptr;
-    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; });
-    return found;
-  }
-  bool gone(const QString& name) {
-    return waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; });
-  }
-  void click(const QString& name) {
-    QQuickItem* target = item(name);
-    ASSERT_NE(target, nullptr) << name.toStdString();
-    tarn::test::spin(std::chrono::milliseconds(40));
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-  }
-  void screenshot(const char* name) {
-    tarn::test::spin(std::chrono::milliseconds(300));
-    const QImage image = window->grabWindow();
-    const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
-    ASSERT_TRUE(image.save(QStringLiteral("%1/tarn-signin-%2.png").arg(dir, QLatin1String(name))));
-  }
+  using SignInWindowTest::textOf;
   QString textOf(QQuickItem* i) { return i ? i->property("text").toString() : QString(); }
   // The question a link from outside asks, with the keyboard focus on its cancel button.
   void expectTheQuestion() {
@@ -98,12 +45,6 @@ class SignInLinksEndToEnd : public ::testing::Test {
       n += v.toObject().value("path").toString() == "/api/v1/auth/onboarding/exchange";
     return n;
   }
-
-  tarn::test::DevServerProcess server;
-  std::shared_ptr<tarn::core::MemoryKeyStore> keys = std::make_shared<tarn::core::MemoryKeyStore>();
-  std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
-  QQuickWindow* window = nullptr;
-  tarn::shell::AppShell* shell = nullptr;
 };
 
 }  // namespace

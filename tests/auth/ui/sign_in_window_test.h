@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/key_store.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/router/router.h"
@@ -45,24 +46,45 @@ class SignInWindowTest : public ::testing::Test {
     tarn::design::TarnThemeQml::instance().setDark(false);
     tarn::test::spin();
   }
-  void start() {
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("server"), server.baseUrl());
+  // The app started with these command-line arguments, its window exposed.
+  void launch(const QStringList& arguments) {
     tarn::shell::AppStartOptions options;
     options.singleInstance = false;
     options.keyStore = keyStore;
-    options.arguments = {QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)};
+    options.arguments = arguments;
     ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
     window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
     ASSERT_NE(window, nullptr);
-    window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     shell = tarn::shell::AppShell::instance();
+  }
+  // Launched by a sign-in link to the stand-in server: the sign-in form, active, filled in.
+  void start() {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("server"), server.baseUrl());
+    ASSERT_NO_FATAL_FAILURE(launch({QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)}));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ASSERT_TRUE(tarn::test::waitUntil([&] { return shell->router().location() == "/login"; }));
     ASSERT_TRUE(tarn::test::waitUntil(
         [&] { return item("signin-server") && !item("signin-server")->property("text").toString().isEmpty(); }));
+    // The page transition settles before positions are compared or keys are sent.
     tarn::test::spin(std::chrono::milliseconds(450));
+  }
+  // start(), then signed in as the stand-in server's demo user, on the home screen.
+  void startSignedIn() {
+    ASSERT_NO_FATAL_FAILURE(start());
+    tarn::auth::SignInScreenState& form = shell->signInState();
+    form.setEmail(QStringLiteral("demo@example.com"));
+    form.setPassword(QStringLiteral("demo"));
+    ASSERT_TRUE(tarn::test::runTask(form.signIn()));
+    ASSERT_TRUE(tarn::test::waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+    ASSERT_NE(item("home-screen"), nullptr);
+    tarn::test::spin(std::chrono::milliseconds(450));
+  }
+  QString location() const { return shell->router().location(); }
+  bool at(const QString& path) {
+    return tarn::test::waitUntil([&] { return shell->router().location() == path; }, std::chrono::seconds(15));
   }
   QQuickItem* item(const QString& name) {
     QQuickItem* found = nullptr;
@@ -95,32 +117,41 @@ class SignInWindowTest : public ::testing::Test {
     for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
-  // Tab until the named control has the keyboard (at most 12 presses).
-  bool tabTo(const QString& name) {
-    for (int i = 0; i < 12; ++i) {
+  // Tab until the named control has the keyboard (at most `presses` presses).
+  bool tabTo(const QString& name, int presses = 12) {
+    for (int i = 0; i < presses; ++i) {
       if (focusName() == name) return true;
       key(Qt::Key_Tab);
     }
     return focusName() == name;
   }
+  void clickAt(QPointF scenePoint) {
+    tarn::test::spin(std::chrono::milliseconds(40));
+    QTest::mouseClick(window, Qt::LeftButton, {}, scenePoint.toPoint());
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
   void click(const QString& name) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
+    // Positioners place items in the next polish: let a frame pass before aiming.
     tarn::test::spin(std::chrono::milliseconds(40));
     QTest::mouseClick(window, Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    tarn::test::spin(std::chrono::milliseconds(20));
   }
   void clickAndType(const QString& name, const QString& text) {
     click(name);
     ASSERT_TRUE(focused(name)) << name.toStdString();
     typeKeys(text);
   }
-  void screenshot(const QString& name) {
-    tarn::test::spin(std::chrono::milliseconds(350));
+  // After `settle`, so that a page transition has ended.
+  void screenshot(const QString& name, std::chrono::milliseconds settle = std::chrono::milliseconds(350)) {
+    tarn::test::spin(settle);
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR", QStringLiteral("/tmp"));
-    ASSERT_TRUE(image.save(QStringLiteral("%1/tarn-%2-%3.png").arg(dir, shotPrefix, name)));
+    const QString path = QStringLiteral("%1/tarn-%2-%3.png").arg(dir, shotPrefix, name);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
   }
   // The step in every look: light and dark, narrow and wide.
   void screenshots(const QString& step) {

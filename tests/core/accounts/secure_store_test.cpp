@@ -262,15 +262,22 @@ TEST(PlatformVault, AnUnreadableOsKeyStoreIsNeverWrittenAndMemoryServesTheRun) {
   runTask(os->writeItem(VaultAttributes::primary(), kVault, QStringLiteral(R"({"velk.session":"kept"})")));
   const int osWrites = os->writes();
   os->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::hang);
-  SecureStore s(std::make_shared<PlatformVaultBackend>(os, memory), clock);
-  auto r = s.read(QStringLiteral("velk.session"));
+  auto s = std::make_unique<SecureStore>(std::make_shared<PlatformVaultBackend>(os, memory), clock);
+  auto r = s->read(QStringLiteral("velk.session"));
   clock.advance(std::chrono::seconds(5));
   EXPECT_EQ(runTask(std::move(r)), std::nullopt);
-  EXPECT_EQ(s.loadState(), SecureStore::LoadState::fallback);
-  runTask(s.write(QStringLiteral("velk.session"), QStringLiteral("new")));
+  EXPECT_EQ(s->loadState(), SecureStore::LoadState::fallback);
+  runTask(s->write(QStringLiteral("velk.session"), QStringLiteral("new")));
   EXPECT_EQ(os->writes(), osWrites);
   EXPECT_EQ(os->item(VaultAttributes::primary(), kVault), QStringLiteral(R"({"velk.session":"kept"})"));
   EXPECT_EQ(memory->item(VaultAttributes::fallback(), kVault), QStringLiteral(R"({"velk.session":"new"})"));
+  // The abandoned read still holds the OS store; ending it lets the store go with its owners.
+  const std::weak_ptr<MemoryKeyStore> osGone = os;
+  os->endHungCalls();
+  tarn::test::spin();
+  s.reset();
+  os.reset();
+  EXPECT_TRUE(osGone.expired());
 }
 
 TEST(PlatformVault, AReadableOsKeyStoreIsThePrimary) {

@@ -43,8 +43,15 @@ TEST_P(ParseTable, HeaderValues) {
   EXPECT_EQ(m.headerValues(QString::fromLatin1(c.header)), c.expectedValues) << c.name;
 }
 
+// The start line and kHead, with the CSeq method of the start line's request.
+std::string startAndHead(const std::string& startLine) {
+  std::string head = kHead;
+  if (startLine.rfind("SIP/", 0) != 0) head.replace(head.find("OPTIONS"), 7, startLine.substr(0, startLine.find(' ')));
+  return startLine + head;
+}
+
 QString withHead(const char* extra, const char* startLine = "OPTIONS sip:x SIP/2.0\n") {
-  return crlf((std::string(startLine) + kHead + extra + "\n").c_str());
+  return crlf((startAndHead(startLine) + extra + "\n").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,9 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(SipParse, BareLineFeedsParseLikeCrlf) {
-  const QString lf =
-      QString::fromUtf8("INVITE sip:b@x SIP/2.0\n") + QString::fromUtf8(kHead) + "Content-Length: 4\n\nv=0\n";
-  const QString crlfText = crlf("INVITE sip:b@x SIP/2.0\n") + crlf(kHead) + "Content-Length: 4\r\n\r\nv=0\n";
+  const QString lf = QString::fromStdString(startAndHead("INVITE sip:b@x SIP/2.0\n")) + "Content-Length: 4\n\nv=0\n";
+  const QString crlfText = crlf(startAndHead("INVITE sip:b@x SIP/2.0\n").c_str()) + "Content-Length: 4\r\n\r\nv=0\n";
   const SipMessage a = parseSipMessage(lf);
   const SipMessage b = parseSipMessage(crlfText);
   EXPECT_EQ(a.method(), "INVITE");
@@ -117,8 +123,10 @@ TEST(SipParse, BareLineFeedsParseLikeCrlf) {
 }
 
 TEST(SipParse, StartLines) {
+  // Methods are case-sensitive: "invite" is another method than INVITE.
   const SipMessage lower = parseSipMessage(withHead("", "invite sip:u@x SIP/2.0\n"));
-  EXPECT_EQ(lower.method(), "INVITE");
+  EXPECT_EQ(lower.method(), "invite");
+  EXPECT_EQ(lower.cseqMethod(), "invite");
   EXPECT_EQ(lower.requestUri(), "sip:u@x");
   EXPECT_FALSE(lower.isResponse());
 
@@ -128,10 +136,12 @@ TEST(SipParse, StartLines) {
   EXPECT_EQ(noReason.reason(), "");
   EXPECT_EQ(parseSipMessage(withHead("", "SIP/2.0 486 Busy Here\n")).reason(), "Busy Here");
 
-  for (const char* bad : {"OPTIONS sip:x SIP/3.0\n", "OPTIONS sip:x SIP/2.0 \n", "OPTIONS sip:x\n", "SIP/2.0 20 OK\n",
-                          "SIP/2.0 4294967301 big\n", "SIP/2.0 006 Low\n", "SIP/1.0 200 OK\n",
-                          "OPTIONS sip:a b SIP/2.0\n", "<> sip:x SIP/2.0\n"})
+  for (const char* bad : {"OPTIONS sip:x SIP/2.0 \n", "OPTIONS sip:x\n", "SIP/2.0 20 OK\n", "SIP/2.0 4294967301 big\n",
+                          "SIP/2.0 006 Low\n", "SIP/1.0 200 OK\n", "OPTIONS sip:a b SIP/2.0\n", "<> sip:x SIP/2.0\n"})
     EXPECT_EQ(parseError(withHead("", bad)), "bad start line") << bad;
+  EXPECT_EQ(parseError(withHead("", "OPTIONS sip:x SIP/3.0\n")), "unsupported SIP version");
+  for (const char* bad : {"OPTIONS <sip:x> SIP/2.0\n", "OPTIONS x SIP/2.0\n", "OPTIONS 1sip:x SIP/2.0\n"})
+    EXPECT_EQ(parseError(withHead("", bad)), "bad request-uri") << bad;
 }
 
 TEST(SipParse, Errors) {
@@ -155,8 +165,7 @@ TEST(SipParse, ContentLengthCutsTheBody) {
         .body();
   };
   EXPECT_EQ(body("3", "abcdef"), "abc");
-  EXPECT_EQ(body("10", "abc"), "abc");
-  EXPECT_EQ(body("x", "abc"), "abc");
+  EXPECT_EQ(body(" 3 ", "abc"), "abc");
   EXPECT_EQ(body("0", "abc"), "");
   // "é" is two bytes; cutting after its first byte gives a replacement character.
   EXPECT_EQ(body("2", QString::fromUtf8("aé")), QString::fromUtf8("a\xEF\xBF\xBD"));
@@ -165,10 +174,128 @@ TEST(SipParse, ContentLengthCutsTheBody) {
   EXPECT_EQ(parseSipMessage(withHead("", "MESSAGE sip:x SIP/2.0\n") + "xyz").body(), "xyz");
 }
 
-TEST(SipParse, NegativeOrDuplicateContentLengthIsOneClearError) {
+TEST(SipParse, ContentLengthTheBodyCannotBeCutByIsOneClearError) {
+  // One message per frame: a shorter body is not waited for.
+  EXPECT_EQ(parseError(withHead("Content-Length: 10\n") + "abc"), "bad content-length");
+  EXPECT_EQ(parseError(withHead("Content-Length: 1\n")), "bad content-length");
+  EXPECT_EQ(parseError(withHead("Content-Length: x\n") + "abc"), "bad content-length");
   EXPECT_EQ(parseError(withHead("Content-Length: -1\n") + "abc"), "bad content-length");
   EXPECT_EQ(parseError(withHead("Content-Length: 3\nl: 3\n") + "abc"), "bad content-length");
   EXPECT_EQ(parseError(withHead("Content-Length: 3\nContent-Length: 2\n") + "abc"), "bad content-length");
+}
+
+// Grammar faults in the headers the stack reads, each beside its nearest valid form. A request
+// refused for one carries status 400 and the request as read; a response carries neither.
+struct GrammarCase {
+  const char* name;
+  const char* header;  // replaces kHead's line of the same name, or is added
+  const char* error;   // nullptr: parses
+};
+
+class GrammarTable : public ::testing::TestWithParam<GrammarCase> {};
+
+QString withHeader(const char* line, const char* startLine) {
+  const std::string l = line;
+  const std::string name = l.substr(0, l.find(':') + 1);
+  std::string head = startAndHead(startLine);
+  const auto at = head.find("\n" + name);
+  if (at != std::string::npos) head.erase(at + 1, head.find('\n', at + 1) - at);
+  // "{NUL}" stands for a NUL, which a C string cannot hold.
+  return crlf((head + l + "\n\n").c_str()).replace(QStringLiteral("{NUL}"), QChar(0));
+}
+
+TEST_P(GrammarTable, RefusedWithTheRequestAsRead) {
+  const GrammarCase& c = GetParam();
+  for (const char* startLine : {"OPTIONS sip:x SIP/2.0\n", "SIP/2.0 200 OK\n"}) {
+    const QString text = withHeader(c.header, startLine);
+    const bool request = startLine[0] == 'O';
+    try {
+      const SipMessage m = parseSipMessage(text);
+      EXPECT_EQ(c.error, nullptr) << c.name;
+      EXPECT_NO_THROW(m.serialize()) << c.name;
+    } catch (const SipFormatError& e) {
+      EXPECT_STREQ(e.what(), c.error ? c.error : "(parsed)") << c.name;
+      EXPECT_EQ(e.status(), request ? 400 : 0) << c.name;
+      EXPECT_EQ(e.framed() != nullptr, request) << c.name;
+      if (request && e.framed()) {
+        EXPECT_EQ(e.framed()->callId(), u"c1");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, GrammarTable,
+    ::testing::Values(
+        GrammarCase{"via params", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1;rport;received=1.2.3.4", nullptr},
+        GrammarCase{"via spaced params", "Via: SIP/2.0/WS a.invalid ; branch = z9hG4bK1 ;rport", nullptr},
+        GrammarCase{"via empty param", "Via: SIP/2.0/WS a.invalid;;branch=z9hG4bK1", "bad via"},
+        GrammarCase{"via trailing semicolon", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1;", "bad via"},
+        GrammarCase{"via empty element", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1,,SIP/2.0/WS b", "bad via"},
+        GrammarCase{"via only parameters", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1, ;x", "bad via"},
+        GrammarCase{"cseq largest", "CSeq: 4294967295 OPTIONS", nullptr},
+        GrammarCase{"cseq above 32 bits", "CSeq: 4294967296 OPTIONS", "bad cseq"},
+        GrammarCase{"cseq without method", "CSeq: 1", "bad cseq"},
+        GrammarCase{"cseq without number", "CSeq: OPTIONS", "bad cseq"},
+        GrammarCase{"cseq with more", "CSeq: 1 OPTIONS again", "bad cseq"},
+        GrammarCase{"to quoted name with <", "To: \"a <b>\" <sip:b@x>", nullptr},
+        GrammarCase{"to token name", "To: Bob Example <sip:b@x>", nullptr},
+        GrammarCase{"to name beyond ascii", "To: J\xc3\xb6rg <sip:b@x>", nullptr},
+        GrammarCase{"to addr-spec with params", "To: sip:b@x;tag=2", nullptr},
+        GrammarCase{"to unterminated quote", "To: \"Bob <sip:b@x>", "bad to"},
+        GrammarCase{"to comma in name", "To: Example, Bob <sip:b@x>", "bad to"},
+        GrammarCase{"to text after quoted name", "To: \"Bob\" x <sip:b@x>", "bad to"},
+        GrammarCase{"to unclosed bracket", "To: <sip:b@x", "bad to"},
+        GrammarCase{"to text after bracket", "To: <sip:b@x> junk", "bad to"},
+        GrammarCase{"to no scheme", "To: bob", "bad to"},
+        GrammarCase{"to header in addr-spec", "To: sip:b@x?Subject=hi", "bad to"},
+        GrammarCase{"from empty param", "From: <sip:a@x>;;tag=1", "bad from"},
+        GrammarCase{"contact wildcard", "Contact: *", nullptr},
+        GrammarCase{"contact quoted param", "Contact: <sip:c@x>;+sip.instance=\"<urn:uuid:1;a>\";reg-id=1", nullptr},
+        GrammarCase{"contact header in brackets", "Contact: <sip:c@x?Route=%3Csip:y%3E>", nullptr},
+        GrammarCase{"contact two bindings", "Contact: <sip:c@x>;expires=1, \"D\" <sip:d@x>", nullptr},
+        GrammarCase{"contact empty params", "Contact: \"Joe\" <sip:c@x>;;;;", "bad contact"},
+        GrammarCase{"contact empty binding", "Contact: <sip:c@x>, , <sip:d@x>", "bad contact"},
+        GrammarCase{"contact unclosed quoted param", "Contact: <sip:c@x>;p=\"v", "bad contact"},
+        GrammarCase{"contact header outside brackets", "Contact: sip:c@x?Route=%3Csip:y%3E", "bad contact"},
+        GrammarCase{"nul escaped in quotes", "Subject: \"a\\{NUL}b\"", nullptr},
+        GrammarCase{"nul outside quotes", "Subject: a{NUL}b", "unsafe character"},
+        GrammarCase{"nul in a name", "X-{NUL}: a", "unsafe character"},
+        GrammarCase{"bare carriage return", "Subject: a\rb", "unsafe character"},
+        GrammarCase{"escaped carriage return", "Subject: \"a\\\rb\"", "unsafe character"}),
+    [](const auto& info) {
+      std::string s = info.param.name;
+      for (char& ch : s)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return s;
+    });
+
+TEST(SipParse, RequestFaultsAfterTheStartLineAreAnswerable) {
+  // The CSeq method must be the request's own; a refused ACK is still refused (the agent does
+  // not answer it).
+  for (const char* line : {"INVITE sip:x SIP/2.0\n", "ACK sip:x SIP/2.0\n"}) {
+    const std::string text = std::string(line) + kHead + "\n";
+    try {
+      parseSipMessage(crlf(text.c_str()));
+      FAIL() << line;
+    } catch (const SipFormatError& e) {
+      EXPECT_STREQ(e.what(), "cseq method mismatch");
+      ASSERT_TRUE(e.framed());
+      EXPECT_EQ(e.framed()->method(), QString::fromLatin1(line).section(u' ', 0, 0));
+    }
+  }
+  // A start line fault with headers missing has nothing to answer with.
+  try {
+    parseSipMessage(QStringLiteral("OPTIONS sip:x SIP/7.0\r\nTo: <sip:a@x>\r\n\r\n"));
+    FAIL();
+  } catch (const SipFormatError& e) {
+    EXPECT_STREQ(e.what(), "unsupported SIP version");
+    EXPECT_EQ(e.status(), 0);
+  }
+  // The UTF-8 frame is held to the same length rule.
+  const QByteArray shortBody =
+      crlf(startAndHead("OPTIONS sip:x SIP/2.0\n").c_str()).toUtf8() + "Content-Length: 5\r\n\r\nabc";
+  EXPECT_THROW(parseSipMessage(shortBody), SipFormatError);
 }
 
 TEST(SipParse, SizeLimit) {
@@ -184,7 +311,7 @@ TEST(SipParse, SizeLimit) {
 
 TEST(SipMessageModel, HeaderOrderAndCaseAndValues) {
   SipMessage m = SipMessage::request("register", "sip:x");
-  EXPECT_EQ(m.method(), "REGISTER");
+  EXPECT_EQ(m.method(), "register");  // methods are case-sensitive
   EXPECT_EQ(m.statusCode(), 0);
   m.addHeader(u"Via", "v1");
   m.addHeader(u"FROM", "f");
@@ -206,7 +333,7 @@ TEST(SipMessageModel, CSeq) {
   EXPECT_EQ(m.cseqMethod(), "");
   m.setHeader(u"cseq", "  42   invite ");
   EXPECT_EQ(m.cseqNumber(), 42);
-  EXPECT_EQ(m.cseqMethod(), "INVITE");
+  EXPECT_EQ(m.cseqMethod(), "invite");
   m.setHeader(u"cseq", "x INVITE");
   EXPECT_EQ(m.cseqNumber(), 0);
   m.setHeader(u"cseq", "7");
@@ -219,13 +346,13 @@ TEST(SipMessageModel, TextForm) {
     const char* request;
     const char* response;
   } cases[] = {
-      {"314 invite", "INVITE (cseq 314)", "180 Ringing (INVITE)"},
+      {"314 INVITE", "INVITE (cseq 314)", "180 Ringing (INVITE)"},
       {std::nullopt, "INVITE (cseq 0)", "180 Ringing ()"},
       {"7", "INVITE (cseq 7)", "180 Ringing ()"},
       {"x BYE", "INVITE (cseq 0)", "180 Ringing (BYE)"},
   };
   for (const auto& c : cases) {
-    SipMessage invite = SipMessage::request("invite", "sip:bob@example.org");
+    SipMessage invite = SipMessage::request("INVITE", "sip:bob@example.org");
     SipMessage ringing = SipMessage::response(180, "Ringing");
     if (c.cseq) {
       invite.setHeader(u"CSeq", *c.cseq);
@@ -404,7 +531,7 @@ TEST(SipParse, TypedHeaders) {
   EXPECT_EQ(m.toTag(), "to-tag");
   EXPECT_EQ(m.callId(), u"call-1@h");
   EXPECT_EQ(m.cseqNumber(), 9);
-  EXPECT_EQ(m.cseqMethod(), "REGISTER");
+  EXPECT_EQ(m.cseqMethod(), "register");
   EXPECT_EQ(m.contentLength(), 4);
   EXPECT_EQ(m.body(), "body");
   ASSERT_EQ(m.contacts().size(), 3);
@@ -438,7 +565,7 @@ TEST(SipMessageModel, TypedHeadersFollowChangesAndCopies) {
   EXPECT_EQ(m.to().tag, u"t2");
   EXPECT_EQ(m.viaBranch(), u"z9hG4bK1");
   EXPECT_EQ(m.cseqNumber(), 5);
-  EXPECT_EQ(m.cseqMethod(), "BYE");
+  EXPECT_EQ(m.cseqMethod(), "bye");
   ASSERT_EQ(m.contacts().size(), 2);
   EXPECT_EQ(m.contacts()[1].uri, u"sip:d@x");
 
@@ -456,7 +583,7 @@ namespace {
 
 // A frame as a UTF-8 socket hands it over: head in canonical form, body as raw bytes.
 QByteArray utf8Frame(const QByteArray& body, const char* extraHead = "") {
-  QByteArray head = crlf((std::string("MESSAGE sip:x SIP/2.0\n") + kHead + extraHead).c_str()).toUtf8();
+  QByteArray head = crlf((startAndHead("MESSAGE sip:x SIP/2.0\n") + extraHead).c_str()).toUtf8();
   return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -520,11 +647,10 @@ TEST(SipBody, ContentLengthCutsBytesAlike) {
     QByteArray body;
     QByteArray expected;
   };
-  for (const Cut& c : {Cut{"3", "abcdef", "abc"}, Cut{"10", "abc", "abc"}, Cut{"x", "abc", "abc"}, Cut{"0", "abc", ""},
+  for (const Cut& c : {Cut{"3", "abcdef", "abc"}, Cut{"3", "abc", "abc"}, Cut{"0", "abc", ""},
                        Cut{"2", "a\xC3\xA9", "a\xC3"}, Cut{"3", "a\xC3\xA9z", "a\xC3\xA9"}}) {
     const QByteArray frame =
-        crlf((std::string("MESSAGE sip:x SIP/2.0\n") + kHead + "Content-Length: " + c.length + "\n\n").c_str())
-            .toUtf8() +
+        crlf((startAndHead("MESSAGE sip:x SIP/2.0\n") + "Content-Length: " + c.length + "\n\n").c_str()).toUtf8() +
         c.body;
     const SipMessage fromBytes = parseSipMessage(frame);
     const SipMessage fromText = parseSipMessage(QString::fromUtf8(frame));

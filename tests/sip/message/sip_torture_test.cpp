@@ -3,6 +3,7 @@
 #include "tests/sip/sip_test_print.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
@@ -47,8 +48,8 @@ TEST(SipTortureValid, Wsinv) {
 
 TEST(SipTortureValid, Intmeth) {
   const SipMessage m = parsed("intmeth");
-  // Methods are kept upper case throughout the stack; the token characters survive.
-  EXPECT_EQ(m.method(), "!INTERESTING-METHOD0123456789_*+`.%INDEED'~");
+  // Methods are case-sensitive: kept as written, every token character included.
+  EXPECT_EQ(m.method(), "!interesting-Method0123456789_*+`.%indeed'~");
   EXPECT_EQ(m.cseqMethod(), m.method());
   EXPECT_EQ(m.cseqNumber(), 139122385);
   EXPECT_EQ(
@@ -60,6 +61,18 @@ TEST(SipTortureValid, Intmeth) {
   EXPECT_EQ(m.header(u"max-forwards"), "255");
   EXPECT_TRUE(m.hasHeader(u"extensionheader-!.%*+_`'~"));
   EXPECT_EQ(m.body(), "");
+  // Its To escapes a NUL inside the quoted display name (a quoted-pair): sent again as it came,
+  // so a response copying the To can go out. A NUL outside quotes cannot.
+  const QString to = *m.header(u"to");
+  EXPECT_TRUE(to.contains(QStringLiteral("NUL:\\") + QChar(0)));
+  EXPECT_EQ(parseSipMessage(m.serialize()).header(u"to"), to);
+  SipMessage reply = SipMessage::response(200, QStringLiteral("OK"));
+  reply.addHeader(u"to", to);
+  EXPECT_NO_THROW(reply.serialize());
+  reply.setHeader(u"to", QStringLiteral("NUL:") + QChar(0) + QStringLiteral(" <sip:a@x>"));
+  EXPECT_THROW(reply.serialize(), SipFormatError);
+  reply.setHeader(u"to", QStringLiteral("\"a\\") + QChar(u'\r') + QStringLiteral("\" <sip:a@x>"));
+  EXPECT_THROW(reply.serialize(), SipFormatError);
 }
 
 TEST(SipTortureValid, Esc01) {
@@ -159,12 +172,16 @@ TEST(SipTortureValid, Noreason) {
   EXPECT_EQ(m.toTag(), "902jndnke3");
 }
 
-// RFC 4475 3.1.2 and the later sections: what this parser does with each message. Messages
-// marked "accepted" parse by design: the parser checks the start line, the mandatory headers and
-// the length, and leaves the grammar of other header values to the code that reads them.
+// RFC 4475 3.1.2 and the later sections: what this parser does with each message, and why. A
+// request refused after its head was read carries the status it is answered with and the
+// request as read (the user agent answers it; a refused response is dropped). Messages marked
+// "accepted" parse: where RFC 4475 lets a receiver be lenient and nothing here reads the faulty
+// part, they are taken.
 struct Outcome {
   const char* file;
   const char* error;  // nullptr: accepted
+  int status;         // the answer to a refused request; 0: none (a response, or nothing to answer with)
+  const char* why;
 };
 
 class SipTortureOutcome : public ::testing::TestWithParam<Outcome> {};
@@ -173,44 +190,113 @@ TEST_P(SipTortureOutcome, AsDocumented) {
   const Outcome& o = GetParam();
   const QString text = torture(o.file);
   ASSERT_FALSE(text.isEmpty());
-  std::string result = "accepted";
   try {
     const SipMessage m = parseSipMessage(text);
-    (void)m.serialize();
+    EXPECT_EQ(o.error, nullptr) << o.file << " parsed; " << o.why;
+    // Whatever parses goes out again and reads back the same.
+    const QString wire = m.serialize();
+    EXPECT_EQ(parseSipMessage(wire).serialize(), wire) << o.file;
   } catch (const SipFormatError& e) {
-    result = e.what();
+    EXPECT_STREQ(e.what(), o.error ? o.error : "accepted") << o.file << "; " << o.why;
+    EXPECT_EQ(e.status(), o.status) << o.file;
+    if (o.status == 0) {
+      EXPECT_EQ(e.framed(), nullptr) << o.file;
+    } else {
+      // The refusal copies these from the request as read.
+      ASSERT_NE(e.framed(), nullptr) << o.file;
+      EXPECT_TRUE(e.framed()->isRequest());
+      EXPECT_FALSE(e.framed()->callId().isEmpty());
+      for (const char16_t* h : {u"via", u"from", u"to", u"call-id", u"cseq"})
+        EXPECT_TRUE(e.framed()->header(h)) << o.file;
+    }
   }
-  EXPECT_EQ(result, o.error ? o.error : "accepted") << o.file;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rfc4475, SipTortureOutcome,
     ::testing::Values(
         // 3.1.2 invalid messages
-        Outcome{"badinv01", nullptr},  // stray ";" and "," in Via and Contact: values kept as written
-        Outcome{"clerr", nullptr},     // Content-Length beyond the body: body kept as received
-        Outcome{"ncl", "bad content-length"},
-        Outcome{"scalar02", nullptr},  // oversized numbers read as "no number"; durations are clamped by their readers
-        Outcome{"scalarlg", nullptr}, Outcome{"quotbal", nullptr},  // unbalanced quote in To: value kept as written
-        Outcome{"ltgtruri", nullptr},                               // "<...>" Request-URI kept exactly as written
-        Outcome{"lwsruri", "bad start line"},
-        Outcome{"lwsstart", nullptr},  // runs of spaces between start-line elements are allowed
-        Outcome{"trws", "bad start line"},
-        Outcome{"escruri", nullptr},   // escaped headers in the Request-URI: URI kept as written
-        Outcome{"baddate", nullptr},   // Date is not read
-        Outcome{"regbadct", nullptr},  // Contact grammar is not checked
-        Outcome{"badaspec", nullptr},  // spaces inside <>: nameAddrUri keeps them
-        Outcome{"baddn", nullptr},     // unquoted display name with a comma: To/From are never split
-        Outcome{"badvers", "bad start line"},
-        Outcome{"mismatch01", nullptr},  // CSeq method differs from the request's: answered by the user agent
-        Outcome{"mismatch02", nullptr}, Outcome{"bigcode", "bad start line"},
+        Outcome{"badinv01", "bad via", 400, "3.1.2.1: empty Via and Contact parameters; should answer 400"},
+        Outcome{"clerr", "bad content-length", 400,
+                "3.1.2.2: Content-Length beyond the body; over a message transport (a frame here) 400"},
+        Outcome{"ncl", "bad content-length", 400, "3.1.2.3: negative Content-Length; should answer an error"},
+        Outcome{"scalar02", "bad cseq", 400,
+                "3.1.2.4: CSeq above 2**32-1; should answer 400 for it (the large Max-Forwards and expiry values "
+                "alone may be taken: Max-Forwards is not read, durations are clamped by their readers)"},
+        Outcome{"scalarlg", "bad cseq", 0,
+                "3.1.2.5: response with CSeq above 2**32-1 (and a huge Retry-After, a 4-digit Warning); discarded"},
+        Outcome{"quotbal", "bad to", 400,
+                "3.1.2.6: unterminated quote in To; should answer 400 (inferring the quote is allowed, but a "
+                "guess: we do not)"},
+        Outcome{"ltgtruri", "bad request-uri", 400, "3.1.2.7: Request-URI in <>; reasonable always to answer 400"},
+        Outcome{"lwsruri", "bad start line", 400, "3.1.2.8: LWS inside the Request-URI; should answer 400"},
+        Outcome{"lwsstart", nullptr, 0,
+                "3.1.2.9: several SP between start-line parts; a lenient element may ignore them, and "
+                "nothing here sends them on (the serialiser writes one SP)"},
+        Outcome{"trws", "bad start line", 400, "3.1.2.10: SP after the SIP version; acceptable to reject as malformed"},
+        Outcome{"escruri", nullptr, 0,
+                "3.1.2.11: escaped headers in the Request-URI; a lenient element may ignore them: the "
+                "Request-URI is kept as written, its headers are never read and nothing is forwarded"},
+        Outcome{"baddate", nullptr, 0,
+                "3.1.2.12: non-GMT Date; should be rejected only where Date matters: Date is never read"},
+        Outcome{"regbadct", "bad contact", 400,
+                "3.1.2.13: Contact URI with an escaped header outside <>; reasonable to answer 400 (the "
+                "brackets may be inferred here, in general they cannot)"},
+        Outcome{"badaspec", nullptr, 0,
+                "3.1.2.14: spaces inside the To <>; a lenient element may ignore them: the URI is read "
+                "without them"},
+        Outcome{"baddn", "bad from", 400,
+                "3.1.2.15: unquoted display names with non-token characters; reasonable always to answer "
+                "400 (inferring quotes would put the fault into the requests of the dialog)"},
+        Outcome{"badvers", "unsupported SIP version", 505, "3.1.2.16: SIP/7.0; should answer 505"},
+        Outcome{"mismatch01", "cseq method mismatch", 400,
+                "3.1.2.17: CSeq method unlike the request's; any element answers 400"},
+        Outcome{"mismatch02", "cseq method mismatch", 400,
+                "3.1.2.18: unknown method with another CSeq method; 501 preferred, 400 acceptable: the user "
+                "agent answers an unknown method 501"},
+        Outcome{"bigcode", "bad start line", 0, "3.1.2.19: response code above 699; dropped"},
         // 3.2 to 3.4
-        Outcome{"badbranch", nullptr}, Outcome{"insuf", "missing to"}, Outcome{"unkscm", nullptr},
-        Outcome{"novelsc", nullptr}, Outcome{"unksm2", nullptr}, Outcome{"bext01", nullptr}, Outcome{"invut", nullptr},
-        Outcome{"regaut01", nullptr}, Outcome{"multi01", nullptr}, Outcome{"mcl01", "bad content-length"},
-        Outcome{"bcast", nullptr}, Outcome{"zeromf", nullptr}, Outcome{"cparam01", nullptr},
-        Outcome{"cparam02", nullptr}, Outcome{"regescrt", nullptr}, Outcome{"sdp01", nullptr},
-        Outcome{"inv2543", nullptr}),
+        Outcome{"badbranch", nullptr, 0, "3.2.1: branch without the magic cookie is valid"},
+        Outcome{"insuf", "missing to", 0, "3.3.1: no Call-ID, From, To: nothing to answer with"},
+        Outcome{"unkscm", nullptr, 0, "3.3.2: unknown URI scheme in the Request-URI is valid syntax"},
+        Outcome{"novelsc", nullptr, 0, "3.3.3: unknown URI schemes in headers are valid syntax"},
+        Outcome{"unksm2", nullptr, 0, "3.3.4: unknown scheme in To is valid syntax"},
+        Outcome{"bext01", nullptr, 0, "3.3.5: unknown Require option is the dialog layer's"},
+        Outcome{"invut", nullptr, 0, "3.3.6: unknown Content-Type is valid syntax"},
+        Outcome{"regaut01", nullptr, 0, "3.3.7: unknown authorization scheme is valid syntax"},
+        Outcome{"multi01", nullptr, 0, "3.3.8: several values in single-value headers: the first is read"},
+        Outcome{"mcl01", "bad content-length", 400, "3.3.9: several Content-Length values; should answer 400"},
+        Outcome{"bcast", nullptr, 0, "3.3.10: a 200 with a broadcast Via address is valid syntax"},
+        Outcome{"zeromf", nullptr, 0, "3.3.11: Max-Forwards 0 is valid"},
+        Outcome{"cparam01", nullptr, 0, "3.3.12: Contact parameters without values are valid"},
+        Outcome{"cparam02", nullptr, 0, "3.3.13: Contact parameters with quoted values are valid"},
+        Outcome{"regescrt", nullptr, 0, "3.3.14: escaped headers in a bracketed Contact URI are valid"},
+        Outcome{"sdp01", nullptr, 0, "3.3.15: unacceptable Accept is the dialog layer's"},
+        Outcome{"inv2543", nullptr, 0, "3.4.1: an RFC 2543 INVITE parses"}),
     [](const auto& info) { return std::string(info.param.file); });
+
+// Every torture message that parses can be serialised again, so that an answer copying its
+// headers can always be sent.
+TEST(SipTorture, WhateverParsesIsSentAgain) {
+  const QDir dir(tarn::test::testDataPath(QStringLiteral("sip-torture")));
+  const QStringList files = dir.entryList({QStringLiteral("*.dat")});
+  ASSERT_EQ(files.size(), 49);
+  int parsed = 0;
+  for (const QString& file : files) {
+    QFile f(dir.filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::optional<SipMessage> m;
+    try {
+      m = parseSipMessage(QString::fromUtf8(f.readAll()));
+    } catch (const SipFormatError&) {
+      continue;
+    }
+    ++parsed;
+    QString wire;
+    EXPECT_NO_THROW(wire = m->serialize()) << file.toStdString();
+    EXPECT_EQ(parseSipMessage(wire).serialize(), wire) << file.toStdString();
+  }
+  EXPECT_EQ(parsed, 49 - 17);  // the refused ones of the table above
+}
 
 }  // namespace

@@ -136,15 +136,38 @@ TEST(Registration, ShortGrantRefreshesAfterFiveSecondsNotThree) {
   ASSERT_TRUE(f.waitForRegisters(2));
 }
 
+// The granted time comes from the registrar: it is cut to 0 .. 7 days before it sets the refresh
+// timer, which runs at 60 % of it and never before 5 s.
 TEST(Registration, GrantFromTheServerIsClampedBeforeTheTimer) {
-  Registrar f([](const SipMessage& r, int) {
-    SipMessage m = answer(r, 200, QStringLiteral("OK"));
-    m.addHeader(u"contact", *r.header(u"contact") + QStringLiteral(";expires=4294967296000"));
-    return m;
-  });
-  f.registerAndWait();
-  ASSERT_TRUE(f.waitForState(RegState::registered));
-  EXPECT_EQ(f.ua.regStatus().expires, 7 * 86400);
+  struct Case {
+    const char* contactExpires;  // nullptr: none on our binding
+    const char* expiresHeader;   // nullptr: none
+    qint64 granted;
+    std::chrono::milliseconds refresh;
+  };
+  for (const Case& c :
+       {Case{"4294967296000", nullptr, 7 * 86400, 362880s}, Case{"9223372036854775807", nullptr, 7 * 86400, 362880s},
+        Case{"-30", nullptr, 0, 5s}, Case{nullptr, "1209600", 7 * 86400, 362880s},
+        Case{nullptr, "99999999999999999999999", 600, 360s}, Case{nullptr, nullptr, 600, 360s}}) {
+    const std::string label =
+        std::string(c.contactExpires ? c.contactExpires : "-") + " / " + (c.expiresHeader ? c.expiresHeader : "-");
+    Registrar f([&](const SipMessage& r, int) {
+      SipMessage m = answer(r, 200, QStringLiteral("OK"));
+      m.addHeader(u"contact",
+                  *r.header(u"contact") +
+                      (c.contactExpires ? QStringLiteral(";expires=") + QLatin1String(c.contactExpires) : QString()));
+      if (c.expiresHeader) m.addHeader(u"expires", QString::fromLatin1(c.expiresHeader));
+      return m;
+    });
+    f.registerAndWait();
+    ASSERT_TRUE(f.waitForState(RegState::registered)) << label;
+    EXPECT_EQ(f.ua.regStatus().expires, c.granted) << label;
+    f.clock.advance(c.refresh - 1ms);
+    f.settle();
+    EXPECT_EQ(f.sent().size(), 1u) << label;
+    f.clock.advance(1ms);
+    EXPECT_TRUE(f.waitForRegisters(2)) << label;
+  }
 }
 
 TEST(Registration, FlowTimerShortensThePing) {
@@ -248,7 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"global600", 600, nullptr, RegFailure::server, 5000ms},
                       FailureCase{"retryAfterComment", 503, "120 (maintenance)", RegFailure::server, 120000ms},
                       FailureCase{"retryAfterParams", 503, "30;duration=60", RegFailure::server, 30000ms},
+                      FailureCase{"retryAfterLimit", 503, "3600", RegFailure::server, 3600000ms},
                       FailureCase{"retryAfterCapped", 503, "7200", RegFailure::server, 3600000ms},
+                      FailureCase{"retryAfterBeyond64Bits", 503, "9223372036854775808", RegFailure::server, 5000ms},
+                      FailureCase{"retryAfterNegative", 503, "-5", RegFailure::server, 5000ms},
                       FailureCase{"retryAfterZero", 503, "0", RegFailure::server, 5000ms},
                       FailureCase{"retryAfterHuge", 503, "949302838503028349304023988", RegFailure::server, 5000ms},
                       FailureCase{"retryAfterJunk", 503, "soon", RegFailure::server, 5000ms}),

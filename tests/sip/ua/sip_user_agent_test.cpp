@@ -3,6 +3,7 @@
 
 #include "app/sip/ua/sip_trace.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QTcpServer>
 
@@ -288,6 +289,198 @@ TEST(SipUserAgent, IncomingInviteGoesToItsDialog) {
   EXPECT_EQ(dialog->log.last(), "hangUp");
   f.ua.removeSession(dialog.get());
   EXPECT_EQ(f.ua.sessionCount(), 0);
+}
+
+// A request of the server's with its own top Via branch.
+QString serverRequestOn(const char* branch, const char* method, const char* to, const char* cseq) {
+  return serverRequest(method, to, cseq).replace(QStringLiteral("z9hG4bKsrv1"), QLatin1String(branch));
+}
+
+// The statuses of the responses the agent sent for frames, up to the answer to an OPTIONS sent
+// after them. Read from the raw frames: an answer copying a bad header does not parse itself.
+std::vector<int> answersTo(UaFixture& f, const QStringList& frames, QStringList* answers = nullptr) {
+  const qsizetype before = f.peer.frames.size();
+  for (const QString& frame : frames) f.peer.sendText(frame);
+  f.peer.sendText(serverRequest("OPTIONS", "<sip:alice@example.test>", "99 OPTIONS"));
+  const auto isMarker = [](const QString& frame) { return frame.contains(u"\r\nCSeq: 99 OPTIONS\r\n"); };
+  EXPECT_TRUE(waitUntil([&] {
+    for (qsizetype i = before; i < f.peer.frames.size(); ++i)
+      if (isMarker(f.peer.frames[i])) return true;
+    return false;
+  }));
+  std::vector<int> statuses;
+  for (qsizetype i = before; i < f.peer.frames.size(); ++i) {
+    const QString& frame = f.peer.frames[i];
+    if (!frame.startsWith(u"SIP/2.0 ") || isMarker(frame)) continue;
+    statuses.push_back(frame.mid(8, 3).toInt());
+    if (answers) answers->append(frame);
+  }
+  return statuses;
+}
+
+TEST(SipUserAgent, CancelAndAckFindTheirInviteByBranch) {
+  UaFixture f;
+  std::shared_ptr<RecordingDialog> dialog;
+  f.ua.setIncomingDialogFactory([&](SipUserAgent&, const SipMessage& invite) {
+    dialog = std::make_shared<RecordingDialog>(invite);
+    return dialog;
+  });
+  f.start();
+  EXPECT_EQ(answersTo(f, {serverRequestOn("z9hG4bKinv1", "INVITE", "<sip:alice@example.test>", "1 INVITE")}),
+            std::vector<int>{100});
+  ASSERT_TRUE(dialog);
+  const char* local = "<sip:alice@example.test>;tag=local1";
+  struct Case {
+    const char* name;
+    QString frame;
+    const char* handled;  // what the dialog is handed, or nullptr
+    std::vector<int> answers;
+  };
+  const QList<Case> cases = {
+      // Same Call-ID, another transaction: not this INVITE's CANCEL.
+      {"cancel of another branch",
+       serverRequestOn("z9hG4bKother", "CANCEL", "<sip:alice@example.test>", "1 CANCEL"),
+       nullptr,
+       {481}},
+      {"cancel with another cseq",
+       serverRequestOn("z9hG4bKinv1", "CANCEL", "<sip:alice@example.test>", "2 CANCEL"),
+       nullptr,
+       {481}},
+      {"cancel of the invite",
+       serverRequestOn("z9hG4bKinv1", "CANCEL", "<sip:alice@example.test>", "1 CANCEL"),
+       "cancel",
+       {}},
+      // The ACK of a non-2xx answer carries the INVITE's branch; that of a 2xx is a new
+      // transaction naming the dialog's tag and the INVITE's CSeq.
+      {"ack on the invite's branch",
+       serverRequestOn("z9hG4bKinv1", "ACK", "<sip:alice@example.test>", "1 ACK"),
+       "ack",
+       {}},
+      {"ack of the 2xx", serverRequestOn("z9hG4bKack1", "ACK", local, "1 ACK"), "ack", {}},
+      {"ack of another branch without our tag",
+       serverRequestOn("z9hG4bKack2", "ACK", "<sip:alice@example.test>;tag=other", "1 ACK"),
+       nullptr,
+       {}},
+      {"ack with our tag and another cseq", serverRequestOn("z9hG4bKack3", "ACK", local, "7 ACK"), nullptr, {}},
+      // A re-INVITE: its own ACK and CANCEL are taken from now on.
+      {"re-invite", serverRequestOn("z9hG4bKre2", "INVITE", local, "2 INVITE"), "INVITE", {}},
+      {"ack of the re-invite's 2xx", serverRequestOn("z9hG4bKack4", "ACK", local, "2 ACK"), "ack", {}},
+      {"cancel of the re-invite", serverRequestOn("z9hG4bKre2", "CANCEL", local, "2 CANCEL"), "cancel", {}},
+      {"cancel of the first invite now", serverRequestOn("z9hG4bKinv1", "CANCEL", local, "1 CANCEL"), nullptr, {481}},
+  };
+  for (const Case& c : cases) {
+    const qsizetype logged = dialog->log.size();
+    EXPECT_EQ(answersTo(f, {c.frame}), c.answers) << c.name;
+    const QStringList handed = dialog->log.mid(logged);
+    EXPECT_EQ(handed, c.handled ? QStringList{QString::fromLatin1(c.handled)} : QStringList{}) << c.name;
+  }
+}
+
+TEST(SipUserAgent, ForkedSecondAnswerGetsItsOwnAckAndBye) {
+  UaFixture f;
+  f.start();
+  SipMessage invite = request(f.ua, "INVITE");
+  invite.addHeader(u"route", QStringLiteral("<sip:edge.example.test;lr>"));
+  invite.addHeader(u"proxy-authorization", QStringLiteral("Digest username=\"alice\", response=\"0f\""));
+  auto answerFrom = [&](const char* tag, const char* host) {
+    SipMessage ok = answer(invite, 200, QStringLiteral("OK"), false);
+    ok.setHeader(u"to", *invite.header(u"to") + QStringLiteral(";tag=") + QLatin1String(tag));
+    ok.addHeader(u"record-route", QStringLiteral("<sip:p2.example.test;lr>, <sip:p1.example.test;lr>"));
+    ok.addHeader(u"contact", QStringLiteral("<sip:bob@%1;transport=ws>").arg(QLatin1String(host)));
+    return ok;
+  };
+  f.peer.handler = [&](const SipMessage& r) {
+    if (r.method() == u"INVITE") f.peer.reply(answerFrom("fork1", "one.invalid"));
+  };
+  auto p = launch(f.ua, invite);
+  ASSERT_TRUE(waitUntil([&] { return p->response.has_value(); }));
+  EXPECT_EQ(p->response->toTag(), "fork1");
+  // No dialog layer here: the first fork's ACK is nobody's business but the second fork's 2xx
+  // still gets its ACK and BYE from the agent.
+  f.peer.handler = [&](const SipMessage& r) {
+    if (r.method() == u"BYE") f.peer.reply(answer(r, 200, QStringLiteral("OK"), false));
+  };
+  const SipMessage second = answerFrom("fork2", "two.invalid");
+  f.peer.reply(second);
+  ASSERT_TRUE(f.waitForRequests(QStringLiteral("BYE"), 1));
+  ASSERT_EQ(f.peer.requests(QStringLiteral("ACK")).size(), 1u);
+  const SipMessage ack = f.peer.requests(QStringLiteral("ACK"))[0];
+  EXPECT_EQ(ack.requestUri(), "sip:bob@two.invalid;transport=ws");
+  EXPECT_EQ(ack.header(u"to"), "<sip:bob@example.test>;tag=fork2");
+  EXPECT_EQ(ack.header(u"from"), invite.header(u"from"));
+  EXPECT_EQ(ack.headerValues(u"route"), (QStringList{"<sip:p1.example.test;lr>", "<sip:p2.example.test;lr>"}));
+  EXPECT_EQ(ack.header(u"cseq"), "1 ACK");
+  EXPECT_EQ(ack.header(u"proxy-authorization"), invite.header(u"proxy-authorization"));
+  EXPECT_NE(topViaBranch(ack), topViaBranch(invite));  // the ACK of a 2xx is a transaction of its own
+  const SipMessage bye = f.peer.requests(QStringLiteral("BYE"))[0];
+  EXPECT_EQ(bye.requestUri(), ack.requestUri());
+  EXPECT_EQ(bye.header(u"to"), ack.header(u"to"));
+  EXPECT_EQ(bye.headerValues(u"route"), ack.headerValues(u"route"));
+  EXPECT_EQ(bye.header(u"call-id"), invite.header(u"call-id"));
+  EXPECT_EQ(bye.header(u"cseq"), "2 BYE");
+  ASSERT_TRUE(waitUntil([&] { return f.ua.pendingTransactions() == 0; }));
+
+  // Its retransmission: the same ACK, no second BYE; the first fork's retransmission is the
+  // dialog's (none here), so nothing.
+  f.peer.reply(second);
+  f.peer.reply(answerFrom("fork1", "one.invalid"));
+  ASSERT_TRUE(f.waitForRequests(QStringLiteral("ACK"), 2));
+  f.settle();
+  EXPECT_EQ(f.peer.requests(QStringLiteral("ACK")).back().serialize(), ack.serialize());
+  EXPECT_EQ(f.peer.requests(QStringLiteral("ACK")).size(), 2u);
+  EXPECT_EQ(f.peer.requests(QStringLiteral("BYE")).size(), 1u);
+
+  // 32 s after the first 2xx the INVITE is over: a late fork finds nothing to belong to.
+  f.clock.advance(SipUserAgent::kForkWindow);
+  f.peer.reply(answerFrom("fork3", "three.invalid"));
+  f.settle();
+  EXPECT_EQ(f.peer.requests(QStringLiteral("ACK")).size(), 2u);
+  EXPECT_EQ(f.peer.requests(QStringLiteral("BYE")).size(), 1u);
+}
+
+QString tortureText(const char* name) {
+  QFile file(tarn::test::testDataPath(QStringLiteral("sip-torture/%1.dat").arg(QLatin1String(name))));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return QString::fromUtf8(file.readAll());
+}
+
+// What the agent does with each invalid message of RFC 4475 3.1.2 (the reasons are in
+// tests/sip/message/sip_torture_test.cpp): refused requests are answered, refused responses
+// dropped, the leniently taken ones handled as any other.
+TEST(SipUserAgent, InvalidTortureMessagesAreAnsweredOrDropped) {
+  UaFixture f;
+  f.start();
+  const struct {
+    const char* file;
+    std::vector<int> answers;
+  } cases[] = {
+      {"badinv01", {400}},      {"clerr", {400}},      {"ncl", {400}},          {"scalar02", {400}},
+      {"scalarlg", {}},         {"quotbal", {400}},    {"ltgtruri", {400}},     {"lwsruri", {400}},
+      {"lwsstart", {100, 480}}, {"trws", {400}},       {"escruri", {100, 480}}, {"baddate", {100, 480}},
+      {"regbadct", {400}},      {"badaspec", {200}},   {"baddn", {400}},        {"badvers", {505}},
+      {"mismatch01", {400}},    {"mismatch02", {501}}, {"bigcode", {}},
+  };
+  for (const auto& c : cases) {
+    QStringList sent;
+    EXPECT_EQ(answersTo(f, {tortureText(c.file)}, &sent), c.answers) << c.file;
+    if (c.answers.size() != 1 || c.answers[0] < 400) continue;  // taken, not refused
+    // A final answer with a To tag, and the request's Call-ID and CSeq as they came.
+    const QString& refusal = sent[0];
+    const QString torture = tortureText(c.file);
+    const auto line = [](const QString& text, QStringView name) {
+      for (const QString& l : text.split(QStringLiteral("\r\n")))
+        if (l.startsWith(name, Qt::CaseInsensitive)) return l.mid(name.size()).trimmed();
+      return QString();
+    };
+    EXPECT_EQ(line(refusal, u"Call-ID:"), line(torture, u"Call-ID:")) << c.file;
+    EXPECT_EQ(line(refusal, u"CSeq:"), line(torture, u"CSeq:")) << c.file;
+    EXPECT_TRUE(line(refusal, u"To:").contains(u";tag=")) << c.file;
+    const char* reason = c.answers[0] == 501   ? "501 Not Implemented"
+                         : c.answers[0] == 505 ? "505 Version Not Supported"
+                                               : "400 Bad Request";
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("SIP/2.0 ") + QLatin1String(reason))) << c.file;
+    EXPECT_EQ(line(refusal, u"Allow:").isEmpty(), c.answers[0] != 501) << c.file;
+  }
 }
 
 TEST(SipUserAgent, BuildResponse) {

@@ -1,6 +1,6 @@
 // The network state over scripted probe answers and a fake clock: one failed probe is checked
 // again, two mean reconnecting with backed-off probes, any answer or response is online.
-#include "app/shell/net_state.h"
+#include "app/core/offline/net_state.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
 #include "tests/support/qt_test_support.h"
@@ -9,7 +9,7 @@
 
 #include <deque>
 
-using tarn::shell::NetStateController;
+using tarn::core::NetStateController;
 using tarn::types::NetState;
 using namespace std::chrono_literals;
 
@@ -129,4 +129,34 @@ TEST_F(NetStateTest, LostConnectivityIsOfflineAfterItsGraceAndItsReturnProbes) {
   EXPECT_EQ(probes.startedAt.size(), 1u);
   EXPECT_EQ(net.state(), NetState::online);
   EXPECT_EQ(net.returns(), 1);
+}
+
+TEST_F(NetStateTest, EveryReturnToOnlineIsSignalledOnceAndAShortLossNeverShowsOffline) {
+  std::vector<int> signalled;
+  QObject::connect(&net, &NetStateController::backOnline, [&](int returns) { signalled.push_back(returns); });
+  const int processWide = tarn::core::backOnlineCounter();
+  std::vector<NetState> seen;
+  QObject::connect(&net, &NetStateController::stateChanged, [&] { seen.push_back(net.state()); });
+
+  net.setConnectivity(false);
+  clock.advance(1500ms);
+  probes.answers = {true};
+  net.setConnectivity(true);  // back within the grace
+  settle();
+  clock.advance(5s);
+  EXPECT_TRUE(seen.empty());
+  net.markReachable();  // already online: no return
+  EXPECT_TRUE(signalled.empty());
+
+  net.setConnectivity(false);
+  clock.advance(2s);
+  probes.answers = {false, true};
+  net.setConnectivity(true);  // reconnecting, the probe fails, the next one 2 s later succeeds
+  settle();
+  clock.advance(2s);
+  settle();
+  net.markReachable();
+  EXPECT_EQ(seen, (std::vector<NetState>{NetState::offline, NetState::reconnecting, NetState::online}));
+  EXPECT_EQ(signalled, std::vector<int>{1});
+  EXPECT_EQ(tarn::core::backOnlineCounter(), processWide + 1);
 }

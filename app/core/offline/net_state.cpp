@@ -1,11 +1,12 @@
-#include "app/shell/net_state.h"
+#include "app/core/offline/net_state.h"
 
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_client.h"
 
 #include <QtCore/QDebug>
+#include <QtNetwork/QNetworkInformation>
 
-namespace tarn::shell {
+namespace tarn::core {
 
 namespace {
 
@@ -14,6 +15,7 @@ using std::chrono::seconds;
 
 constexpr milliseconds kOfflineGrace = seconds(2);
 constexpr milliseconds kRecheckDelay = seconds(2);
+int gBackOnline = 0;
 
 }  // namespace
 
@@ -31,10 +33,14 @@ void NetStateController::setState(types::NetState state) {
     backoff_.cancel();
     waits_.reset();
     failures_ = 0;
-    if (before != types::NetState::online) ++returns_;
+    if (before != types::NetState::online) {
+      ++returns_;
+      ++gBackOnline;
+    }
   }
   qInfo().noquote() << "[net] the server is" << types::memberName(state);
   emit stateChanged();
+  if (state == types::NetState::online && before != types::NetState::online) emit backOnline(returns_);
 }
 
 void NetStateController::scheduleBackoff() {
@@ -61,6 +67,7 @@ QCoro::Task<void> NetStateController::probe() {
   if (reached) {
     connectivity_ = true;
     setState(types::NetState::online);
+    emit this->reached();
     co_return;
   }
   if (!connectivity_) co_return;  // the next connectivity report decides
@@ -79,6 +86,7 @@ void NetStateController::markReachable() {
   connectivity_ = true;
   failures_ = 0;
   setState(types::NetState::online);
+  emit reached();
 }
 
 void NetStateController::noteNetworkFailure() {
@@ -115,6 +123,24 @@ void NetStateController::setConnectivity(bool connected) {
   }
 }
 
+int backOnlineCounter() { return gBackOnline; }
+
+ConnectivityWatcher::ConnectivityWatcher(NetStateController& net, QObject* parent) : QObject(parent) {
+  if (!QNetworkInformation::instance() &&
+      !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    return;
+  const QNetworkInformation* info = QNetworkInformation::instance();
+  if (!info || !info->supports(QNetworkInformation::Feature::Reachability)) return;
+  backend_ = true;
+  auto report = [n = &net](QNetworkInformation::Reachability r) {
+    n->setConnectivity(r != QNetworkInformation::Reachability::Disconnected);
+  };
+  if (info->reachability() != QNetworkInformation::Reachability::Unknown) report(info->reachability());
+  connect(info, &QNetworkInformation::reachabilityChanged, this, [report](QNetworkInformation::Reachability r) {
+    if (r != QNetworkInformation::Reachability::Unknown) report(r);
+  });
+}
+
 QCoro::Task<bool> probeServer(QString baseUrl) {
   QString base = baseUrl.trimmed();
   if (base.isEmpty()) co_return true;
@@ -135,4 +161,4 @@ QCoro::Task<bool> probeServer(QString baseUrl) {
   co_return reached;
 }
 
-}  // namespace tarn::shell
+}  // namespace tarn::core

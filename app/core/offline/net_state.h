@@ -3,8 +3,10 @@
 // (online, reconnecting, offline), fed by reachability probes and by the outcomes of real
 // requests. A failed probe while online is checked once more 2 s later; a second failure in a
 // row means reconnecting, and probes then back off (2, 4, 8, 15, then every 30 s) until one
-// succeeds or any response arrives. No operating-system connectivity reports feed it on this
-// host yet, so it never reaches offline by itself; setConnectivity is that entry point.
+// succeeds or any response arrives. The operating system's connectivity reports come in through
+// setConnectivity (ConnectivityWatcher); a loss that lasts 2 s means offline.
+// returns() and the backOnline signal stand for backOnlineProvider: one more on every return
+// to online. backOnlineCounter() is the process-wide count for listeners outside the holders.
 // Threading: event loop only.
 
 #include "app/platform/async/backoff.h"
@@ -18,7 +20,7 @@
 #include <functional>
 #include <memory>
 
-namespace tarn::shell {
+namespace tarn::core {
 
 class NetStateController : public QObject {
   Q_OBJECT
@@ -30,7 +32,7 @@ class NetStateController : public QObject {
   ~NetStateController() override;
 
   types::NetState state() const { return state_; }
-  int returns() const { return returns_; }  // how often the state came back to online
+  int returns() const { return returns_; }  // how often the state came back to online (backOnlineProvider)
 
   // One probe; never two at once.
   QCoro::Task<void> probe();
@@ -46,6 +48,9 @@ class NetStateController : public QObject {
 
  signals:
   void stateChanged();
+  void backOnline(int returns);
+  // The server answered (a response or a successful probe), whatever the state was.
+  void reached();
 
  private:
   void setState(types::NetState state);
@@ -66,8 +71,23 @@ class NetStateController : public QObject {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+int backOnlineCounter();
+
+// Feeds a NetStateController with the operating system's connectivity reports through
+// QNetworkInformation when a backend with reachability exists; without one nothing is reported
+// and the probes alone decide. Reports "connected" when reachability is not Disconnected.
+class ConnectivityWatcher : public QObject {
+  Q_OBJECT
+ public:
+  explicit ConnectivityWatcher(NetStateController& net, QObject* parent = nullptr);
+  bool hasBackend() const { return backend_; }
+
+ private:
+  bool backend_ = false;
+};
+
 // The reachability probe of a server: GET <base>/api/v1/version without authentication, 5 s
 // for each of connect, send and receive; any response counts. An empty base answers true.
 QCoro::Task<bool> probeServer(QString baseUrl);
 
-}  // namespace tarn::shell
+}  // namespace tarn::core

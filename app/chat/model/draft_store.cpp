@@ -1,0 +1,157 @@
+#include "app/chat/model/draft_store.h"
+
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/message_list.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+
+namespace tarn::chat {
+
+namespace {
+Q_LOGGING_CATEGORY(lcDrafts, "tarn.chat.drafts")
+
+QCoro::Task<void> keepNothing(QJsonObject, QJsonObject) { co_return; }
+QCoro::Task<StoredDrafts> nothingStored() { co_return StoredDrafts{}; }
+
+QByteArray jsonText(const std::optional<QJsonObject>& o) {
+  return o ? QJsonDocument(*o).toJson(QJsonDocument::Compact) : QByteArray();
+}
+}  // namespace
+
+const platform::Provider<DraftPersistence> draftPersistenceProvider(
+    QStringLiteral("draftPersistenceProvider"), [](platform::Ref&) {
+      return DraftPersistence{[](QJsonObject d, QJsonObject c) { return keepNothing(std::move(d), std::move(c)); },
+                              [] { return nothingStored(); }};
+    });
+
+QJsonObject draftContextFor(const std::optional<ChatMessage>& replyTarget, const QString& composerText,
+                            const QMap<QString, QString>& mentions) {
+  QJsonObject context;
+  if (replyTarget && !isLocalId(replyTarget->id)) context.insert(QStringLiteral("reply"), replyTarget->toJson());
+  if (!composerText.isEmpty() && !mentions.isEmpty()) {
+    QJsonObject m;
+    for (auto it = mentions.begin(); it != mentions.end(); ++it) m.insert(it.key(), it.value());
+    context.insert(QStringLiteral("mentions"), m);
+  }
+  return context;
+}
+
+DraftTexts DraftStore::build(platform::Ref& ref) {
+  persistence_ = ref.watch(draftPersistenceProvider);
+  timers_ = ref.watch(chatTimersProvider).timers;
+  ref.onDispose([this, alive = alive()] {
+    if (alive) saveTimer_.cancel();
+  });
+  return hasState() ? state() : DraftTexts{};
+}
+
+QString DraftStore::draft(const QString& key) const {
+  const QString* text = state().find(key);
+  return text ? *text : QString();
+}
+
+void DraftStore::putDraft(const QString& key, const QString& text) {
+  const QString cut = text.left(kMaxDraftLength);
+  const QString* stored = state().find(key);
+  if (cut.isEmpty() ? !stored : (stored && *stored == cut)) return;
+  DraftTexts next = state();
+  if (cut.isEmpty()) {
+    next.remove(key);
+  } else {
+    next.putNewest(key, cut, kMaxDrafts);
+  }
+  setState(std::move(next));
+  scheduleSave();
+}
+
+std::optional<QJsonObject> DraftStore::context(const QString& key) const {
+  const QJsonObject* c = contexts_.find(key);
+  return c ? std::optional<QJsonObject>(*c) : std::nullopt;
+}
+
+void DraftStore::putContext(const QString& key, const QJsonObject& context) {
+  const std::optional<QJsonObject> next = context.isEmpty() ? std::nullopt : std::optional<QJsonObject>(context);
+  if (jsonText(this->context(key)) == jsonText(next)) return;
+  if (next) {
+    contexts_.putNewest(key, *next, kMaxDrafts);
+  } else {
+    contexts_.remove(key);
+  }
+  scheduleSave();
+}
+
+void DraftStore::scheduleSave() {
+  dirty_ = true;
+  saveTimer_ = timers_->singleShot(kDraftSaveDelay, [this, alive = alive()] {
+    if (alive) platform::detach(flush(), QStringLiteral("[chat] drafts save"));
+  });
+}
+
+QCoro::Task<void> DraftStore::flush() {
+  saveTimer_.cancel();
+  if (!dirty_) co_return;
+  dirty_ = false;
+  const platform::AliveGuard alive = this->alive();
+  bool failed = false;
+  try {
+    QCoro::Task<void> saving = persistence_.save(state().toJson(), contexts_.toJson());
+    co_await std::move(saving);
+  } catch (const std::exception& e) {
+    qCWarning(lcDrafts) << "drafts not saved:" << e.what();
+    failed = true;
+  } catch (...) {
+    failed = true;
+  }
+  if (failed && alive) dirty_ = true;
+}
+
+QCoro::Task<void> DraftStore::load() {
+  if (loadStarted_) {
+    co_await loaded_;
+    co_return;
+  }
+  loadStarted_ = true;
+  const platform::AliveGuard alive = this->alive();
+  StoredDrafts stored;
+  try {
+    QCoro::Task<StoredDrafts> reading = persistence_.load();
+    stored = co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qCWarning(lcDrafts) << "stored drafts not read:" << e.what();
+  } catch (...) {
+  }
+  if (!alive) co_return;
+  adoptStored(stored);
+  loaded_.resolve();
+}
+
+void DraftStore::adoptStored(const StoredDrafts& stored) {
+  DraftTexts next = state();
+  DraftTexts merged;
+  if (stored.drafts.isObject()) {
+    const QJsonObject drafts = stored.drafts.toObject();
+    for (auto it = drafts.begin(); it != drafts.end(); ++it) {
+      if (!it.value().isString() || it.value().toString().trimmed().isEmpty()) continue;
+      if (next.find(it.key())) continue;  // typed in this run: it wins
+      merged.entries.append({it.key(), it.value().toString().left(kMaxDraftLength)});
+    }
+  }
+  // Stored drafts are older than the ones typed meanwhile.
+  merged.entries.append(next.entries);
+  while (merged.entries.size() > kMaxDrafts) merged.entries.removeFirst();
+  if (stored.contexts.isObject()) {
+    const QJsonObject contexts = stored.contexts.toObject();
+    for (auto it = contexts.begin(); it != contexts.end(); ++it) {
+      if (!it.value().isObject() || contexts_.find(it.key())) continue;
+      contexts_.entries.prepend({it.key(), it.value().toObject()});
+    }
+    while (contexts_.entries.size() > kMaxDrafts) contexts_.entries.removeFirst();
+  }
+  if (!(merged == next)) setState(std::move(merged));
+}
+
+const platform::NotifierProvider<DraftStore> draftStoreProvider(QStringLiteral("draftStoreProvider"));
+
+}  // namespace tarn::chat

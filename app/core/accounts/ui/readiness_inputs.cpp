@@ -1,0 +1,97 @@
+#include "app/core/accounts/ui/readiness_inputs.h"
+
+#include "app/auth/auth_exception.h"
+#include "app/platform/http/http_types.h"
+
+#include <QtCore/QJsonObject>
+
+namespace tarn::core {
+
+using types::CheckId;
+using types::ReadinessApiError;
+using types::TestCallVerdict;
+
+PushReadinessInputs PushReadinessInputs::withLine(bool registered, bool connecting) const {
+  PushReadinessInputs copy = *this;
+  if (copy.lineRegistered) copy.lineRegistered = registered;
+  copy.lineConnecting = connecting;
+  return copy;
+}
+
+types::ReadinessPlatform readinessPlatform() { return types::ReadinessPlatform::desktop; }
+
+bool isCheckUnknown(CheckId check, const PushReadinessInputs& in) {
+  switch (check) {
+    case CheckId::network:
+      return !in.networkUp.has_value();
+    case CheckId::server:
+      return in.serverReach == types::ServerReach::unknown;
+    case CheckId::token:
+      return !in.pushTokenPresent && !in.hasNativeDiagnostics;
+    case CheckId::pbxPush:
+      return !in.hasRelayStatus && !in.testVerdict;
+    case CheckId::line:
+      // A line that is still connecting is not judged yet.
+      return in.lineRegistered == false && in.lineConnecting;
+    default:
+      return false;
+  }
+}
+
+std::optional<bool> verdictDelivered(std::optional<TestCallVerdict> verdict) {
+  if (!verdict) return std::nullopt;
+  switch (*verdict) {
+    case TestCallVerdict::worked:
+    case TestCallVerdict::succeeded:
+    case TestCallVerdict::answeredNoAudioBack:
+    case TestCallVerdict::answeredNoAudioSent:
+    case TestCallVerdict::notAnswered:
+      return true;
+    case TestCallVerdict::notReceived:
+    case TestCallVerdict::notSent:
+      return false;
+    default:
+      return std::nullopt;
+  }
+}
+
+void addPushIssue(IssuesByCheck& issues, types::ReadinessIssue issue) {
+  auto& list = issues[CheckId::pbxPush];
+  if (!list.contains(issue)) list.append(issue);
+}
+
+namespace {
+ReadinessApiFailure fromAuth(const auth::AuthException& e) {
+  return {e.kind == types::AuthFailureKind::unreachable ? ReadinessApiError::unreachable : ReadinessApiError::noSession,
+          {}};
+}
+}  // namespace
+
+ReadinessApiFailure toReadinessApiFailure(std::exception_ptr failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const auth::AuthException& e) {
+    return fromAuth(e);
+  } catch (const platform::HttpException& e) {
+    if (const auto* a = e.causeAs<auth::AuthException>()) return fromAuth(*a);
+    if (!e.response) return {ReadinessApiError::unreachable, {}};
+    const int status = e.response->statusCode;
+    if (status == 429) {
+      bool ok = false;
+      const int seconds = e.response->headers.value(QStringLiteral("retry-after")).trimmed().toInt(&ok);
+      return {ReadinessApiError::rateLimited, ok ? std::optional<int>(seconds) : std::nullopt};
+    }
+    if (status == 401) return {ReadinessApiError::noSession, {}};
+    if (e.response->data.isObject() &&
+        e.response->data.toObject().value(QStringLiteral("code")).toString() == u"VELK-SIP-SESSION-REQUIRED")
+      return {ReadinessApiError::noSession, {}};
+    if (status == 403 || status == 404) return {ReadinessApiError::refused, {}};
+    if (status < 500) return {ReadinessApiError::server, {}};
+    return {ReadinessApiError::unreachable, {}};
+  } catch (...) {
+    // Anything else never reached the relay.
+  }
+  return {ReadinessApiError::unreachable, {}};
+}
+
+}  // namespace tarn::core

@@ -1,0 +1,55 @@
+#pragma once
+// The inputs of the push-readiness check and the rules the evaluation applies to them: the
+// record of inputs, which checks cannot be judged yet, how the relay's failures read, and
+// what this desktop host answers (platform "desktop", no native diagnostics; the token and
+// push-delivery checks are skipped by the evaluation).
+
+#include "app/types/enums/service_admin_enums.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QString>
+
+#include <exception>
+#include <optional>
+
+namespace tarn::core {
+
+struct PushReadinessInputs {
+  types::ReadinessPlatform platform = types::ReadinessPlatform::desktop;
+  std::optional<bool> networkUp;       // none before the first network probe
+  std::optional<bool> lineRegistered;  // none when the line is not checked
+  bool lineConnecting = false;
+  types::ServerReach serverReach = types::ServerReach::unknown;
+  bool hasNativeDiagnostics = false;  // never on this host
+  bool notificationsPermitted = false;
+  bool microphonePermitted = false;
+  std::optional<bool> pushTokenPresent;
+  bool hasRelayStatus = false;
+  std::optional<types::TestCallVerdict> testVerdict;
+  QString testErrorCode;
+  bool operator==(const PushReadinessInputs&) const = default;
+
+  // A copy with the line's values; an unchecked line stays unchecked.
+  PushReadinessInputs withLine(bool registered, bool connecting) const;
+};
+
+// What this host answers.
+types::ReadinessPlatform readinessPlatform();
+
+bool isCheckUnknown(types::CheckId check, const PushReadinessInputs& inputs);
+// True when the push arrived, false when it did not, none when the verdict says neither.
+std::optional<bool> verdictDelivered(std::optional<types::TestCallVerdict> verdict);
+
+using IssuesByCheck = QMap<types::CheckId, QList<types::ReadinessIssue>>;
+void addPushIssue(IssuesByCheck& issues, types::ReadinessIssue issue);
+
+struct ReadinessApiFailure {
+  types::ReadinessApiError kind = types::ReadinessApiError::server;
+  std::optional<int> retryAfterSeconds;  // only for rateLimited
+  bool operator==(const ReadinessApiFailure&) const = default;
+};
+// The failure of a relay call as the readiness screen reads it.
+ReadinessApiFailure toReadinessApiFailure(std::exception_ptr failure);
+
+}  // namespace tarn::core

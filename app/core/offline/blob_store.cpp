@@ -1,0 +1,407 @@
+#include "app/core/offline/blob_store.h"
+
+#include "app/core/accounts/offline_folder.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/deferred.h"
+#include "app/platform/async/promise.h"
+#include "app/platform/crypto/crypto.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace tarn::core {
+
+// ---- files ----
+
+bool makePrivateFolder(const QString& path) {
+  const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+  QString built;
+  for (const QString& part : clean.split(u'/', Qt::SkipEmptyParts)) {
+    built += u'/' + part;
+    const QByteArray native = QFile::encodeName(built);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  ::chmod(QFile::encodeName(clean).constData(), 0700);
+  return QFileInfo(clean).isDir();
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& data) {
+  const QByteArray target = QFile::encodeName(path);
+  const QByteArray temp = target + ".tmp";
+  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  qsizetype done = 0;
+  bool ok = true;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += n;
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp.constData(), target.constData()) != 0) ok = false;
+  if (!ok) ::unlink(temp.constData());
+  return ok;
+}
+
+namespace {
+
+// One open, one fstat, the reads: none when the file is absent or cannot be read whole.
+std::optional<QByteArray> readWhole(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QByteArray data(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+  qsizetype done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  ::close(fd);
+  if (done != data.size()) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+// ---- keys ----
+
+QCoro::Task<std::optional<QByteArray>> loadAccountKey(SecureStore& store, QString fullKey) {
+  std::optional<QString> stored;
+  try {
+    stored = co_await store.read(fullKey);
+  } catch (...) {
+    co_return std::nullopt;  // unreadable now: later uses try again, files stay
+  }
+  const bool readable = store.loadState() == SecureStore::LoadState::primary ||
+                        store.loadState() == SecureStore::LoadState::fallback ||
+                        (store.loadState() == SecureStore::LoadState::memoryOnly &&
+                         store.memoryOnlyCause() == SecureStore::MemoryOnlyCause::writeFailed);
+  if (!readable) co_return std::nullopt;  // what is "stored" is this run's memory only
+  if (stored) {
+    const std::optional<QByteArray> key = platform::base64Decode(stored->toLatin1());
+    if (key && key->size() == 32) co_return key;
+    // Not ours to replace: files sealed under whatever it was stay as they are.
+    qWarning().noquote() << "[offline] a stored file key has the wrong form; the files stay untouched";
+    co_return std::nullopt;
+  }
+  if (store.loadState() == SecureStore::LoadState::memoryOnly) co_return std::nullopt;  // could not keep a new one
+  const QByteArray fresh = platform::randomBytes(32);
+  try {
+    co_await store.write(fullKey, QString::fromLatin1(platform::base64Encode(fresh)));
+  } catch (...) {
+    co_return std::nullopt;
+  }
+  if (store.loadState() == SecureStore::LoadState::memoryOnly) co_return std::nullopt;  // not persisted
+  co_return fresh;
+}
+
+struct BlobKeyring::Load {
+  platform::Promise<std::optional<QByteArray>> result;
+};
+
+QCoro::Task<std::optional<QByteArray>> BlobKeyring::keyFor(QString accountId) {
+  if (auto it = loads_.find(accountId); it != loads_.end()) {
+    auto load = it.value();
+    co_return co_await load->result;
+  }
+  auto load = std::make_shared<Load>();
+  loads_.insert(accountId, load);
+  const QString fullKey = AccountStore::forAccount(&store_, accountId).key(QStringLiteral("offline_key"));
+  auto task = loadAccountKey(store_, fullKey);
+  std::optional<QByteArray> key = co_await std::move(task);
+  if (!key) {
+    auto it = loads_.find(accountId);
+    if (it != loads_.end() && it.value() == load) loads_.erase(it);
+  }
+  load->result.resolve(key);
+  co_return key;
+}
+
+QCoro::Task<platform::AsyncMutex::Lock> KeyedSerializer::lock(QString key) {
+  auto& slot = mutexes_[key];
+  if (!slot) slot = std::make_shared<platform::AsyncMutex>();
+  auto mutex = slot;
+  // Forget idle mutexes so that the map does not grow with every key ever used.
+  for (auto it = mutexes_.begin(); it != mutexes_.end();) {
+    if (it.value() != mutex && !it.value()->isLocked() && it.value().use_count() == 1)
+      it = mutexes_.erase(it);
+    else
+      ++it;
+  }
+  co_return co_await mutex->lock();
+}
+
+// ---- NullBlobStore ----
+
+QCoro::Task<std::optional<BlobEntry>> NullBlobStore::get(QString) { co_return std::nullopt; }
+QCoro::Task<void> NullBlobStore::put(QString, BlobEntry) { co_return; }
+QCoro::Task<void> NullBlobStore::remove(QString) { co_return; }
+QCoro::Task<bool> NullBlobStore::usable() { co_return false; }
+
+// ---- FileBlobStore ----
+
+FileBlobStore::FileBlobStore(QString accountId, QString offlineRoot, BlobKeyring& keyring, platform::Clock& clock,
+                             qint64 maxBytes)
+    : accountId_(std::move(accountId)),
+      root_(std::move(offlineRoot)),
+      keyring_(keyring),
+      clock_(clock),
+      maxBytes_(maxBytes) {}
+
+std::optional<QString> FileBlobStore::folder() {
+  if (!folder_) {
+    std::optional<QString> path = accountOfflineFolder(root_, accountId_);
+    if (path && !makePrivateFolder(*path)) path.reset();
+    folder_ = path;
+  }
+  return *folder_;
+}
+
+QString FileBlobStore::entryFileName(const QString& key) const {
+  return platform::toHex(platform::sha256(key.toUtf8())) + QStringLiteral(".bin");
+}
+
+QCoro::Task<bool> FileBlobStore::usable() {
+  auto self = shared_from_this();
+  if (!folder()) co_return false;
+  auto task = keyring_.keyFor(accountId_);
+  const std::optional<QByteArray> key = co_await std::move(task);
+  co_return key.has_value();
+}
+
+QCoro::Task<std::optional<BlobEntry>> FileBlobStore::get(QString key) {
+  auto self = shared_from_this();
+  try {
+    const std::optional<QString> dir = folder();
+    if (!dir) co_return std::nullopt;
+    auto keyTask = keyring_.keyFor(accountId_);
+    const std::optional<QByteArray> material = co_await std::move(keyTask);
+    if (!material) co_return std::nullopt;  // nothing can be read now; the file stays
+    auto lockTask = serial_.lock(key);
+    auto lock = co_await std::move(lockTask);
+    const QString path = *dir + u'/' + entryFileName(key);
+    const std::optional<QByteArray> data = readWhole(path);
+    if (!data) co_return std::nullopt;  // absent (or unreadable for now: left in place)
+    auto openTask = openSealedAsync(*material, *data);
+    const std::optional<QByteArray> payload = co_await std::move(openTask);
+    std::optional<BlobEntry> entry;
+    if (payload) entry = parseBlobEntry(*payload, key);
+    if (entry && entry->savedAt.msecsTo(clock_.now()) <= kBlobMaxAgeMs) co_return entry;
+    QFile::remove(path);  // unreadable under the key, another key's file, or too old
+    co_return std::nullopt;
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<void> FileBlobStore::put(QString key, BlobEntry entry) {
+  auto self = shared_from_this();
+  try {
+    if (entry.bytes.size() > kMaxBlobEntryBytes) co_return;
+    const std::optional<QString> dir = folder();
+    if (!dir) co_return;
+    auto keyTask = keyring_.keyFor(accountId_);
+    const std::optional<QByteArray> material = co_await std::move(keyTask);
+    if (!material) co_return;
+    auto lockTask = serial_.lock(key);
+    auto lock = co_await std::move(lockTask);
+    auto sealTask = sealBytesAsync(*material, frameBlobEntry(key, entry));
+    const QByteArray sealed = co_await std::move(sealTask);
+    if (!writeFileAtomically(*dir + u'/' + entryFileName(key), sealed)) co_return;
+    ++writes_;
+    if (writes_ % kBlobTrimEvery == 1) {
+      std::weak_ptr<FileBlobStore> weak = self;
+      platform::deferred([weak] {
+        if (auto store = weak.lock()) store->trim();
+      });
+    }
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> FileBlobStore::remove(QString key) {
+  auto self = shared_from_this();
+  const std::optional<QString> dir = folder();
+  if (!dir) co_return;
+  auto lockTask = serial_.lock(key);
+  auto lock = co_await std::move(lockTask);
+  QFile::remove(*dir + u'/' + entryFileName(key));
+}
+
+void FileBlobStore::trim() {
+  const std::optional<QString> dir = folder();
+  if (!dir) return;
+  struct File {
+    QString path;
+    QDateTime modified;
+    qint64 size;
+  };
+  std::vector<File> files;
+  const QFileInfoList infos = QDir(*dir).entryInfoList({QStringLiteral("*.bin")}, QDir::Files | QDir::NoSymLinks);
+  for (const QFileInfo& info : infos) files.push_back({info.absoluteFilePath(), info.lastModified(), info.size()});
+  const QDateTime now = clock_.now();
+  std::vector<File> kept;
+  for (File& f : files) {
+    if (f.modified.msecsTo(now) > kBlobMaxAgeMs)
+      QFile::remove(f.path);
+    else
+      kept.push_back(std::move(f));
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const File& a, const File& b) { return a.modified < b.modified; });
+  qint64 total = 0;
+  for (const File& f : kept) total += f.size;
+  for (const File& f : kept) {
+    if (total <= maxBytes_) break;
+    QFile::remove(f.path);
+    total -= f.size;
+  }
+}
+
+// ---- EncryptionStateStore ----
+
+EncryptionStateStore::EncryptionStateStore(QString accountId, QString e2eRoot, SecureStore& store)
+    : accountId_(std::move(accountId)), root_(std::move(e2eRoot)), store_(store) {}
+
+QString EncryptionStateStore::textMapRecordName(const QString& key) {
+  return QStringLiteral("t-") + platform::toHex(platform::sha256(key.toUtf8())).left(32);
+}
+
+QString EncryptionStateStore::folderName(const QString& accountId) {
+  return platform::toHex(platform::sha256((QStringLiteral("e2e:") + accountId).toUtf8())).left(24);
+}
+
+std::optional<QString> EncryptionStateStore::folder() {
+  if (!folder_) {
+    std::optional<QString> path;
+    if (!root_.isEmpty()) {
+      path = QDir::cleanPath(QDir(root_).absolutePath() + u'/' + folderName(accountId_));
+      if (!makePrivateFolder(*path)) path.reset();
+    }
+    folder_ = path;
+  }
+  return *folder_;
+}
+
+QCoro::Task<std::optional<QByteArray>> EncryptionStateStore::key() {
+  // Copies into locals: GCC 12 moves from a member named in co_return.
+  if (key_) {
+    std::optional<QByteArray> kept = key_;
+    co_return kept;
+  }
+  const QString fullKey = AccountStore::forAccount(&store_, accountId_).key(QStringLiteral("e2e_key"));
+  auto task = loadAccountKey(store_, fullKey);
+  std::optional<QByteArray> loaded = co_await std::move(task);
+  if (loaded && !key_) key_ = loaded;
+  std::optional<QByteArray> kept = key_;
+  co_return kept;
+}
+
+QCoro::Task<void> EncryptionStateStore::putRecord(QString name, QJsonValue value) {
+  auto self = shared_from_this();
+  if (inMemory()) {
+    memory_.insert(name, BlobEntry::ofJson(value, {}).bytes);
+    ++writes_;
+    co_return;
+  }
+  try {
+    const std::optional<QString> dir = folder();
+    if (!dir) co_return;
+    auto keyTask = key();
+    const std::optional<QByteArray> material = co_await std::move(keyTask);
+    if (!material) co_return;
+    auto lockTask = serial_.lock(name);
+    auto lock = co_await std::move(lockTask);
+    auto sealTask = sealBytesAsync(*material, BlobEntry::ofJson(value, {}).bytes);
+    const QByteArray sealed = co_await std::move(sealTask);
+    if (writeFileAtomically(*dir + u'/' + name + QStringLiteral(".bin"), sealed)) ++writes_;
+  } catch (...) {
+  }
+}
+
+namespace {
+std::optional<QJsonValue> decodeRecord(const QByteArray& text) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
+  if (error.error != QJsonParseError::NoError || doc.array().size() != 1) return std::nullopt;
+  return doc.array().at(0);
+}
+}  // namespace
+
+QCoro::Task<std::optional<QJsonValue>> EncryptionStateStore::getRecord(QString name) {
+  auto self = shared_from_this();
+  if (inMemory()) {
+    const auto it = memory_.constFind(name);
+    if (it == memory_.cend()) co_return std::nullopt;
+    co_return decodeRecord(*it);
+  }
+  try {
+    const std::optional<QString> dir = folder();
+    if (!dir) co_return std::nullopt;
+    auto keyTask = key();
+    const std::optional<QByteArray> material = co_await std::move(keyTask);
+    if (!material) co_return std::nullopt;
+    auto lockTask = serial_.lock(name);
+    auto lock = co_await std::move(lockTask);
+    const std::optional<QByteArray> data = readWhole(*dir + u'/' + name + QStringLiteral(".bin"));
+    if (!data) co_return std::nullopt;
+    auto openTask = openSealedAsync(*material, *data);
+    const std::optional<QByteArray> payload = co_await std::move(openTask);
+    if (!payload) co_return std::nullopt;
+    co_return decodeRecord(*payload);
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<QMap<QString, QString>> EncryptionStateStore::getTextMap(QString key) {
+  auto task = getRecord(textMapRecordName(key));
+  const std::optional<QJsonValue> value = co_await std::move(task);
+  QMap<QString, QString> out;
+  if (!value || !value->isObject()) co_return out;
+  const QJsonObject o = value->toObject();
+  for (auto it = o.begin(); it != o.end(); ++it)
+    if (it.value().isString()) out.insert(it.key(), it.value().toString());
+  co_return out;
+}
+
+QCoro::Task<void> EncryptionStateStore::putTextMap(QString key, QMap<QString, QString> map) {
+  QJsonObject o;
+  for (auto it = map.begin(); it != map.end(); ++it) o.insert(it.key(), it.value());
+  auto task = putRecord(textMapRecordName(key), o);
+  co_await std::move(task);
+}
+
+QString defaultEncryptionStateRoot() {
+  if (!qEnvironmentVariableIsEmpty("TARN_TEST_HARNESS")) return {};
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (base.isEmpty()) return {};
+  return base + QStringLiteral("/e2e");
+}
+
+}  // namespace tarn::core

@@ -1,0 +1,153 @@
+#pragma once
+// The account's sealed file stores: BlobStore (offline cache and outbox), its key ring, and the
+// encryption-state files.
+//
+// - Files live in a 0700 folder per account named by a digest of the account id; each entry
+//   file is named by SHA-256 of its key and replaced atomically (".tmp", fsync, rename).
+// - Operations on one key run one after another in call order, so an older write never lands
+//   after a newer one and a read never deletes what a later write put there.
+// - A key that cannot be read (key store failing, or running from memory only) leaves the store
+//   empty for now and every file in place; a new key is made only when the key store was read
+//   and holds none. A stored key of the wrong length is never replaced.
+// - Failures never reach callers: a failed get reads as nothing, a failed put stores nothing.
+// Threading: event loop only (large payloads are sealed on a worker, see sealed.h). Stores are
+// made with std::make_shared: running operations keep their store alive.
+
+#include "app/core/offline/sealed.h"
+#include "app/platform/async/serial_queue.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QMap>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::platform {
+class Clock;
+}
+
+namespace tarn::core {
+
+class SecureStore;
+
+inline constexpr qsizetype kMaxBlobEntryBytes = 12'582'912;
+inline constexpr qint64 kBlobStoreMaxBytes = 100'663'296;
+inline constexpr qint64 kBlobMaxAgeMs = 2'592'000'000;  // 30 days
+inline constexpr int kBlobTrimEvery = 25;
+
+class BlobStore {
+ public:
+  virtual ~BlobStore() = default;
+  virtual QCoro::Task<std::optional<BlobEntry>> get(QString key) = 0;
+  virtual QCoro::Task<void> put(QString key, BlobEntry entry) = 0;
+  virtual QCoro::Task<void> remove(QString key) = 0;
+  // Whether the store can read and write now (its key is at hand). Callers that must not
+  // overwrite what they could not read (the outbox) ask before they write.
+  virtual QCoro::Task<bool> usable() = 0;
+};
+
+// No account active: keeps nothing.
+class NullBlobStore final : public BlobStore {
+ public:
+  QCoro::Task<std::optional<BlobEntry>> get(QString key) override;
+  QCoro::Task<void> put(QString key, BlobEntry entry) override;
+  QCoro::Task<void> remove(QString key) override;
+  QCoro::Task<bool> usable() override;
+};
+
+// The account's 32-byte key under `fullKey` of the secure store, made on first use (see above).
+QCoro::Task<std::optional<QByteArray>> loadAccountKey(SecureStore& store, QString fullKey);
+
+// Offline keys per account; a load is kept, one that gave none is forgotten.
+class BlobKeyring {
+ public:
+  explicit BlobKeyring(SecureStore& store) : store_(store) {}
+  QCoro::Task<std::optional<QByteArray>> keyFor(QString accountId);
+
+ private:
+  struct Load;
+  SecureStore& store_;
+  QHash<QString, std::shared_ptr<Load>> loads_;
+};
+
+// Runs operations on one key after each other (FIFO per key).
+class KeyedSerializer {
+ public:
+  QCoro::Task<platform::AsyncMutex::Lock> lock(QString key);
+
+ private:
+  QHash<QString, std::shared_ptr<platform::AsyncMutex>> mutexes_;
+};
+
+// Creates `path` and its missing parents owner-only (0700); true when it exists afterwards.
+bool makePrivateFolder(const QString& path);
+// Writes `path` + ".tmp", flushes it to disk, renames it over `path`.
+bool writeFileAtomically(const QString& path, const QByteArray& data);
+
+class FileBlobStore final : public BlobStore, public std::enable_shared_from_this<FileBlobStore> {
+ public:
+  // `offlineRoot`: the offline folder (e.g. defaultOfflineRoot()); empty stores nothing.
+  FileBlobStore(QString accountId, QString offlineRoot, BlobKeyring& keyring, platform::Clock& clock,
+                qint64 maxBytes = kBlobStoreMaxBytes);
+
+  QCoro::Task<std::optional<BlobEntry>> get(QString key) override;
+  QCoro::Task<void> put(QString key, BlobEntry entry) override;
+  QCoro::Task<void> remove(QString key) override;
+  QCoro::Task<bool> usable() override;
+
+  std::optional<QString> folder();  // resolved and created once
+  QString entryFileName(const QString& key) const;
+  int writeCount() const { return writes_; }
+  void trim();  // what every 25th write starts (also for tests)
+
+ private:
+  QString accountId_;
+  QString root_;
+  BlobKeyring& keyring_;
+  platform::Clock& clock_;
+  qint64 maxBytes_;
+  int writes_ = 0;
+  std::optional<std::optional<QString>> folder_;
+  KeyedSerializer serial_;
+};
+
+// The encryption-state files of an account: records "state" and "t-<digest>" under "e2e".
+// With an empty root (no account, or under the test harness) it keeps the records in memory,
+// as copies made through JSON.
+class EncryptionStateStore : public std::enable_shared_from_this<EncryptionStateStore> {
+ public:
+  EncryptionStateStore(QString accountId, QString e2eRoot, SecureStore& store);
+
+  QCoro::Task<void> putRecord(QString name, QJsonValue value);
+  QCoro::Task<std::optional<QJsonValue>> getRecord(QString name);
+  QCoro::Task<QMap<QString, QString>> getTextMap(QString key);
+  QCoro::Task<void> putTextMap(QString key, QMap<QString, QString> map);
+
+  static QString textMapRecordName(const QString& key);  // "t-" + 32 hex of SHA-256(key)
+  static QString folderName(const QString& accountId);   // 24 hex of SHA-256("e2e:" + id)
+  std::optional<QString> folder();
+  bool inMemory() const { return root_.isEmpty(); }
+  int writes() const { return writes_; }
+
+ private:
+  QCoro::Task<std::optional<QByteArray>> key();
+
+  QString accountId_;
+  QString root_;
+  SecureStore& store_;
+  std::optional<QByteArray> key_;
+  std::optional<std::optional<QString>> folder_;
+  KeyedSerializer serial_;
+  QHash<QString, QByteArray> memory_;  // record name to its JSON text, when in memory
+  int writes_ = 0;
+};
+
+// The application data folder's "e2e" sibling of the offline folder; empty under the test harness.
+QString defaultEncryptionStateRoot();
+
+}  // namespace tarn::core

@@ -1,0 +1,440 @@
+#include "app/core/offline/offline_cache.h"
+
+#include "app/auth/auth_exception.h"
+#include "app/core/http/api_path.h"
+#include "app/core/offline/blob_store.h"
+#include "app/core/offline/outbox.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QUrlQuery>
+
+#include <algorithm>
+
+namespace tarn::core {
+
+namespace {
+
+using platform::ErrorAction;
+using platform::RequestAction;
+using platform::Response;
+using platform::ResponseAction;
+
+const QString kOffline = QString::fromLatin1(kOfflineExtra);
+const QString kReplay = QString::fromLatin1(kReplayExtra);
+
+const QRegularExpression& roomMessages() {
+  static const QRegularExpression re(QStringLiteral("^chat/rooms/([^/]+)/messages$"));
+  return re;
+}
+
+const char* const kNeverCache[] = {"token",   "credential", "password", "secret",   "sip-profile", "provisioning",
+                                   "ticket",  "hmac",       "key",      "oauth",    "sso",         "totp",
+                                   "passkey", "recovery",   "export",   "download", "install",     "reauthenticate",
+                                   "signals", "onboarding", "push",     "events",   "search",      "sessions",
+                                   "live",    "presence",   ".csv",     "version"};
+
+struct Group {
+  types::OfflineSection section;
+  QStringList prefixes;
+};
+
+const QList<Group>& groups() {
+  static const QList<Group> g = {
+      {types::OfflineSection::messages,
+       {"chat", "sms", "inbox", "me/agent", "me/agent-message-alerts", "me/flow-notifications"}},
+      {types::OfflineSection::calls, {"me/calls", "voicemail", "me/recordings"}},
+      {types::OfflineSection::people, {"directory", "me/contacts", "phonebook", "me/favourites", "customers"}},
+      {types::OfflineSection::me,
+       {"me",
+        "me/profile",
+        "me/status",
+        "me/statuses",
+        "me/dial-codes",
+        "me/caller-ids",
+        "me/office-status",
+        "me/language",
+        "me/vip-callers",
+        "me/call-blocks",
+        "me/executive",
+        "me/executives",
+        "me/meetings",
+        "me/shortcuts",
+        "me/door-phones",
+        "me/intercom",
+        "me/supervisor-summary",
+        "me/esims",
+        "me/devices",
+        "me/shifts",
+        "me/quality",
+        "me/assistant",
+        "me/admin-alerts",
+        "me/admin-app",
+        "app-features",
+        "permissions",
+        "company-region"}},
+      {types::OfflineSection::admin,
+       {"users",
+        "extensions",
+        "departments",
+        "queues",
+        "queue-settings",
+        "ring-groups",
+        "call-groups",
+        "ivrs",
+        "devices",
+        "trunks",
+        "dial-plan",
+        "schedules",
+        "holiday-sets",
+        "park-slots",
+        "roles",
+        "supervisor",
+        "dashboard",
+        "agent-skills",
+        "conference-rooms",
+        "cdr",
+        "reports",
+        "recordings",
+        "wallboard-kiosks",
+        "hot-desk",
+        "switchboard",
+        "emergency-numbers",
+        "inbound-routes",
+        "outbound-rules",
+        "alerts",
+        "app-alerts"}},
+  };
+  return g;
+}
+
+bool isGet(const platform::RequestOptions& o) { return o.method.toUpper() == u"GET"; }
+
+QJsonValue decodeJson(const QByteArray& bytes, bool* ok) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
+  *ok = error.error == QJsonParseError::NoError && doc.array().size() == 1;
+  return *ok ? doc.array().at(0) : QJsonValue();
+}
+
+}  // namespace
+
+QString offlineCacheKey(const platform::RequestOptions& request) {
+  const QUrl uri = request.uri();
+  QList<std::pair<QString, QString>> pairs;
+  for (const auto& [name, value] : QUrlQuery(uri).queryItems(QUrl::FullyDecoded)) pairs.append({name, value});
+  std::sort(pairs.begin(), pairs.end());
+  QStringList parts;
+  for (const auto& [name, value] : pairs) parts.append(name + u'=' + value);
+  const int defaultPort = uri.scheme() == u"https" ? 443 : uri.scheme() == u"http" ? 80 : -1;
+  return QStringLiteral("GET ") + uri.scheme() + QStringLiteral("://") + uri.host() + u':' +
+         QString::number(uri.port(defaultPort)) + uri.path(QUrl::FullyEncoded) + u'?' + parts.join(u'&');
+}
+
+std::optional<types::OfflineSection> cacheGroupOf(const QString& apiPath) {
+  const QString p = apiPath.toLower();
+  if (!isBinaryApiPath(p))
+    for (const char* word : kNeverCache)
+      if (p.contains(QLatin1String(word))) return std::nullopt;
+  std::optional<types::OfflineSection> best;
+  qsizetype bestLength = -1;
+  for (const Group& g : groups())
+    for (const QString& prefix : g.prefixes)
+      if ((p == prefix || p.startsWith(prefix + u'/')) && prefix.size() > bestLength) {
+        best = g.section;
+        bestLength = prefix.size();
+      }
+  return best;
+}
+
+bool isOfflineCacheable(const platform::RequestOptions& request) {
+  if (!isGet(request)) return false;
+  const std::optional<QString> path = apiPathOf(request.uri());
+  if (!path || !cacheGroupOf(*path)) return false;
+  if (request.responseType == platform::ResponseType::stream) return false;
+  return (request.responseType == platform::ResponseType::bytes) == isBinaryApiPath(path);
+}
+
+QJsonArray pendingChatMessages(const QList<OutboxEntry>& entries, const QString& roomId,
+                               const std::optional<QString>& currentUserId) {
+  QJsonArray out;
+  qint64 n = 0;
+  const QJsonValue user = currentUserId ? QJsonValue(*currentUserId) : QJsonValue();
+  for (const OutboxEntry& e : entries) {
+    if (e.room != roomId || !e.body || !e.body->isObject()) continue;
+    const qint64 seq = kOptimisticSeqBase + 100'000 + n;
+    QJsonObject msg;
+    if (e.kind == u"chat.media") {
+      msg = e.body->toObject();
+      msg.insert(QStringLiteral("seq"), seq);
+      msg.insert(QStringLiteral("sender_user_id"), user);
+    } else if (e.kind == u"chat.send") {
+      const QJsonObject b = e.body->toObject();
+      msg = QJsonObject{
+          {"id", e.placeholder.value_or(QString())},
+          {"room_id", roomId},
+          {"body", b.value(QStringLiteral("body"))},
+          {"created_at", e.at.isValid() ? QJsonValue(isoUtc(e.at)) : QJsonValue()},
+          {"mentions", b.value(QStringLiteral("mention_ids")).isArray() ? b.value(QStringLiteral("mention_ids"))
+                                                                        : QJsonValue(QJsonArray())},
+          {"reactions", QJsonArray()},
+          {"reply_count", 0},
+          {"seq", seq},
+          {"version", 0},
+          {"sender_user_id", user}};
+    } else {
+      continue;
+    }
+    msg.insert(QStringLiteral("outbox_state"), types::memberName(e.state));
+    out.append(msg);
+    ++n;
+  }
+  return out;
+}
+
+OfflineInterceptor::OfflineInterceptor(Accessors accessors) : a_(std::move(accessors)) {}
+
+types::NetState OfflineInterceptor::currentNetState() const {
+  try {
+    return a_.netState ? a_.netState() : types::NetState::online;
+  } catch (...) {
+    return types::NetState::online;
+  }
+}
+
+QDateTime OfflineInterceptor::now() const { return a_.clock ? a_.clock->now() : platform::systemClock().now(); }
+
+QCoro::Task<RequestAction> OfflineInterceptor::onRequest(platform::RequestOptions options) {
+  if (options.extra.value(kReplay).toBool()) co_return RequestAction::next(std::move(options));
+  if (isGet(options) && options.responseType == platform::ResponseType::json &&
+      isBinaryApiPath(apiPathOf(options.uri())))
+    options.responseType = platform::ResponseType::bytes;
+  if (currentNetState() == types::NetState::online) co_return RequestAction::next(std::move(options));
+  if (isOfflineCacheable(options)) {
+    auto task = serveFromOfflineCache(options);
+    std::optional<Response> reply = co_await std::move(task);
+    if (reply) co_return RequestAction::resolve(std::move(*reply));
+    co_return RequestAction::next(std::move(options));
+  }
+  if (isQueueableWrite(options)) {
+    auto task = queueOfflineWrite(options);
+    std::optional<Response> reply = co_await std::move(task);
+    if (!reply) co_return RequestAction::next(std::move(options));
+    if (reply->data.isUndefined() || reply->data.isNull()) co_return RequestAction::reject(queuedOfflineError(options));
+    co_return RequestAction::resolve(std::move(*reply));
+  }
+  co_return RequestAction::next(std::move(options));
+}
+
+QCoro::Task<ErrorAction> OfflineInterceptor::onError(platform::HttpException error) {
+  if (error.response) {
+    if (a_.markNetState) a_.markNetState(true);
+    co_return ErrorAction::next(std::move(error));
+  }
+  if (error.kind == platform::HttpFailureKind::cancel) co_return ErrorAction::next(std::move(error));
+  if (error.causeAs<QueuedOfflineMarker>()) co_return ErrorAction::next(std::move(error));
+  // A token failure that is not about reaching the server is the auth layer's to report.
+  if (const auto* auth = error.causeAs<auth::AuthException>();
+      auth && auth->kind != types::AuthFailureKind::unreachable)
+    co_return ErrorAction::next(std::move(error));
+  if (error.extra().value(kReplay).toBool()) co_return ErrorAction::next(std::move(error));
+  if (a_.markNetState) a_.markNetState(false);
+  const platform::RequestOptions options = error.requestOptions;
+  if (isOfflineCacheable(options)) {
+    auto task = serveFromOfflineCache(options);
+    std::optional<Response> reply = co_await std::move(task);
+    if (reply) co_return ErrorAction::resolve(std::move(*reply));
+    co_return ErrorAction::next(std::move(error));
+  }
+  if (isQueueableWrite(options)) {
+    auto task = queueOfflineWrite(options);
+    std::optional<Response> reply = co_await std::move(task);
+    if (!reply) co_return ErrorAction::next(std::move(error));
+    if (reply->data.isUndefined() || reply->data.isNull()) co_return ErrorAction::next(queuedOfflineError(options));
+    co_return ErrorAction::resolve(std::move(*reply));
+  }
+  co_return ErrorAction::next(std::move(error));
+}
+
+std::shared_ptr<platform::Interceptor> OfflineInterceptor::responseInterceptor() {
+  if (!response_) {
+    std::weak_ptr<OfflineInterceptor> weak = weak_from_this();
+    response_ = std::make_shared<platform::FunctionInterceptor>(platform::FunctionInterceptor::RequestFn{},
+                                                                [weak](Response r) -> QCoro::Task<ResponseAction> {
+                                                                  auto self = weak.lock();
+                                                                  if (!self)
+                                                                    co_return ResponseAction::next(std::move(r));
+                                                                  auto task = self->handleReply(std::move(r));
+                                                                  co_return co_await std::move(task);
+                                                                });
+  }
+  return response_;
+}
+
+QCoro::Task<ResponseAction> OfflineInterceptor::handleReply(Response reply) {
+  auto self = shared_from_this();
+  if (a_.markNetState) a_.markNetState(true);
+  const platform::RequestOptions& o = reply.requestOptions;
+  const bool madeUp = o.extra.value(kOffline).toBool();
+  try {
+    if (reply.statusCode == 200 && !madeUp && isOfflineCacheable(o)) {
+      rememberOfflineFacts(o, reply.data);
+      indexRoomMessageList(o);
+      platform::detach(storeOfflineReply(o, reply.data, reply.bytes), QStringLiteral("[offline] store reply"));
+      appendQueuedMessages(reply);
+    } else if (reply.statusCode < 300 && !isGet(o) && !madeUp) {
+      platform::detach(patchCachedMessageLists(o, reply.data), QStringLiteral("[offline] patch lists"));
+      appendQueuedMessages(reply);
+    }
+  } catch (...) {
+  }
+  co_return ResponseAction::next(std::move(reply));
+}
+
+QCoro::Task<std::optional<Response>> OfflineInterceptor::serveFromOfflineCache(platform::RequestOptions options) {
+  auto self = shared_from_this();
+  try {
+    std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
+    if (!store) co_return std::nullopt;
+    auto task = store->get(offlineCacheKey(options));
+    const std::optional<BlobEntry> entry = co_await std::move(task);
+    if (!entry) co_return std::nullopt;
+    Response r;
+    if (entry->raw) {
+      r.bytes = entry->bytes;
+    } else {
+      bool ok = false;
+      r.data = decodeJson(entry->bytes, &ok);
+      if (!ok) co_return std::nullopt;
+      r.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
+    }
+    rememberOfflineFacts(options, r.data);
+    indexRoomMessageList(options);
+    options.extra.insert(kOffline, true);
+    r.requestOptions = options;
+    r.statusCode = 200;
+    r.headers.set(QString::fromLatin1(kSavedAtHeader), isoUtc(entry->savedAt));
+    appendQueuedMessages(r);
+    co_return r;
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<std::optional<Response>> OfflineInterceptor::queueOfflineWrite(platform::RequestOptions options) {
+  auto self = shared_from_this();
+  try {
+    std::shared_ptr<Outbox> outbox = a_.outbox ? a_.outbox() : nullptr;
+    if (!outbox) co_return std::nullopt;
+    auto task = outbox->enqueue(options);
+    const std::optional<EnqueueResult> result = co_await std::move(task);
+    if (!result) co_return std::nullopt;
+    options.extra.insert(kOffline, true);
+    Response r;
+    r.requestOptions = options;
+    r.statusCode = 200;
+    r.headers.set(QStringLiteral("content-type"), QStringLiteral("application/json"));
+    if (result->body) r.data = *result->body;
+    co_return r;
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<void> OfflineInterceptor::storeOfflineReply(platform::RequestOptions options, QJsonValue body,
+                                                        QByteArray bytes) {
+  auto self = shared_from_this();
+  try {
+    std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
+    if (!store) co_return;
+    const BlobEntry entry = options.responseType == platform::ResponseType::bytes ? BlobEntry{now(), bytes, true}
+                                                                                  : BlobEntry::ofJson(body, now());
+    auto task = store->put(offlineCacheKey(options), entry);
+    co_await std::move(task);
+  } catch (...) {
+  }
+}
+
+void OfflineInterceptor::rememberOfflineFacts(const platform::RequestOptions& options, const QJsonValue& body) {
+  std::shared_ptr<ReactionCache> cache = a_.reactionCache ? a_.reactionCache() : nullptr;
+  const std::optional<QString> path = apiPathOf(options.uri());
+  if (!cache || !path) return;
+  if (*path == u"me" && body.toObject().value(QStringLiteral("user_id")).isString())
+    cache->currentUserId = body.toObject().value(QStringLiteral("user_id")).toString();
+  else if (*path == u"me/status" && body.isObject())
+    cache->meStatus = body.toObject();
+  else if (path->startsWith(QStringLiteral("chat/")))
+    cache->ingest(body);
+}
+
+void OfflineInterceptor::indexRoomMessageList(const platform::RequestOptions& options) {
+  const std::optional<QString> path = apiPathOf(options.uri());
+  if (!path) return;
+  const QRegularExpressionMatch m = roomMessages().match(*path);
+  if (m.hasMatch()) roomIndex_[m.captured(1)].insert(offlineCacheKey(options));
+}
+
+void OfflineInterceptor::appendQueuedMessages(Response& reply) {
+  const platform::RequestOptions& o = reply.requestOptions;
+  if (!isGet(o) || o.query.contains(QStringLiteral("before_seq"))) return;
+  const std::optional<QString> path = apiPathOf(o.uri());
+  if (!path) return;
+  const QRegularExpressionMatch m = roomMessages().match(*path);
+  if (!m.hasMatch() || !reply.data.isObject()) return;
+  QJsonObject page = reply.data.toObject();
+  if (!page.value(QStringLiteral("items")).isArray()) return;
+  std::shared_ptr<Outbox> outbox = a_.outbox ? a_.outbox() : nullptr;
+  if (!outbox) return;
+  std::shared_ptr<ReactionCache> cache = a_.reactionCache ? a_.reactionCache() : nullptr;
+  QJsonArray items = page.value(QStringLiteral("items")).toArray();
+  QSet<QString> ids;
+  for (const QJsonValue& v : items) ids.insert(v.toObject().value(QStringLiteral("id")).toString());
+  bool added = false;
+  for (const QJsonValue& v :
+       pendingChatMessages(outbox->entries(), m.captured(1), cache ? cache->currentUserId : std::nullopt)) {
+    if (ids.contains(v.toObject().value(QStringLiteral("id")).toString())) continue;
+    items.append(v);
+    added = true;
+  }
+  if (!added) return;
+  page.insert(QStringLiteral("items"), items);
+  reply.data = page;
+}
+
+QCoro::Task<void> OfflineInterceptor::patchCachedMessageLists(platform::RequestOptions options, QJsonValue body) {
+  auto self = shared_from_this();
+  try {
+    static const QRegularExpression item(QStringLiteral("^chat/rooms/([^/]+)/messages/([^/]+)$"));
+    const std::optional<QString> path = apiPathOf(options.uri());
+    if (!path) co_return;
+    const QRegularExpressionMatch m = item.match(*path);
+    if (!m.hasMatch() || !body.isObject()) co_return;
+    const QString messageId = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+    if (body.toObject().value(QStringLiteral("id")).toString() != messageId) co_return;
+    std::shared_ptr<BlobStore> store = a_.blobStore ? a_.blobStore() : nullptr;
+    if (!store) co_return;
+    const QSet<QString> keys = roomIndex_.value(m.captured(1));
+    for (const QString& key : keys) {
+      auto getTask = store->get(key);
+      const std::optional<BlobEntry> entry = co_await std::move(getTask);
+      if (!entry || entry->raw) continue;
+      bool ok = false;
+      QJsonObject page = decodeJson(entry->bytes, &ok).toObject();
+      QJsonArray items = page.value(QStringLiteral("items")).toArray();
+      bool changed = false;
+      for (qsizetype i = 0; i < items.size(); ++i)
+        if (items[i].toObject().value(QStringLiteral("id")).toString() == messageId) {
+          items[i] = body;
+          changed = true;
+        }
+      if (!changed) continue;
+      page.insert(QStringLiteral("items"), items);
+      auto putTask = store->put(key, BlobEntry::ofJson(page, entry->savedAt));
+      co_await std::move(putTask);
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace tarn::core

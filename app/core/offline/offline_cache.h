@@ -1,0 +1,79 @@
+#pragma once
+// The offline layer of the account's client chain: GET replies kept in the sealed store and
+// served while the server is away (marked "x-velk-offline-saved-at"), queueable writes handed
+// to the outbox, and the network state told what each request met.
+//
+// It stands first in the chain (request and error handlers) and last (response handler, the
+// interceptor responseInterceptor() gives). Every accessor is read at the moment of use, so an
+// account switch needs no new interceptor. Every cache step swallows its own failures.
+// Threading: event loop only.
+
+#include "app/core/offline/outbox_routes.h"
+#include "app/platform/http/interceptor.h"
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::platform {
+class Clock;
+}
+
+namespace tarn::core {
+
+class BlobStore;
+class Outbox;
+
+inline constexpr const char* kOfflineExtra = "velk.offline";
+inline constexpr const char* kReplayExtra = "velk.outbox.replay";
+inline constexpr const char* kSavedAtHeader = "x-velk-offline-saved-at";
+
+// "GET scheme://host:port/path?a=1&a=2&b=3" (names sorted, values of one name sorted).
+QString offlineCacheKey(const platform::RequestOptions& request);
+std::optional<types::OfflineSection> cacheGroupOf(const QString& apiPath);
+bool isOfflineCacheable(const platform::RequestOptions& request);
+
+class OfflineInterceptor : public platform::Interceptor, public std::enable_shared_from_this<OfflineInterceptor> {
+ public:
+  struct Accessors {
+    std::function<std::shared_ptr<BlobStore>()> blobStore;
+    std::function<types::NetState()> netState;        // empty or failing: online
+    std::function<void(bool reached)> markNetState;   // applied in a deferred step by the caller
+    std::function<std::shared_ptr<Outbox>()> outbox;  // may give none
+    std::function<std::shared_ptr<ReactionCache>()> reactionCache;
+    platform::Clock* clock = nullptr;
+  };
+  explicit OfflineInterceptor(Accessors accessors);
+
+  QCoro::Task<platform::RequestAction> onRequest(platform::RequestOptions options) override;
+  QCoro::Task<platform::ErrorAction> onError(platform::HttpException error) override;
+  std::shared_ptr<platform::Interceptor> responseInterceptor();
+  QCoro::Task<platform::ResponseAction> handleReply(platform::Response reply);
+
+  QCoro::Task<std::optional<platform::Response>> serveFromOfflineCache(platform::RequestOptions options);
+  QCoro::Task<std::optional<platform::Response>> queueOfflineWrite(platform::RequestOptions options);
+  QCoro::Task<void> storeOfflineReply(platform::RequestOptions options, QJsonValue body, QByteArray bytes);
+  void rememberOfflineFacts(const platform::RequestOptions& options, const QJsonValue& body);
+  void indexRoomMessageList(const platform::RequestOptions& options);
+  void appendQueuedMessages(platform::Response& reply);
+  QCoro::Task<void> patchCachedMessageLists(platform::RequestOptions options, QJsonValue body);
+
+ private:
+  types::NetState currentNetState() const;
+  QDateTime now() const;
+
+  Accessors a_;
+  QHash<QString, QSet<QString>> roomIndex_;
+  std::shared_ptr<platform::Interceptor> response_;
+};
+
+// The queued chat messages of a room as list items, after every real message in seq order;
+// each carries "outbox_state" ("pending" or "failed") so that lists show failed sends as such.
+QJsonArray pendingChatMessages(const QList<struct OutboxEntry>& entries, const QString& roomId,
+                               const std::optional<QString>& currentUserId);
+
+}  // namespace tarn::core

@@ -1,0 +1,7 @@
+import QtQuick
+import Tarn
+
+// The status area's twin of AsyncLoadView: the same forms over the same kind of state.
+AsyncLoadView {
+    objectName: "async-status-view"
+}

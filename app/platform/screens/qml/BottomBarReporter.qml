@@ -1,0 +1,13 @@
+import QtQuick
+import Tarn
+
+// A bottom bar (composer, navigation rail, card footer) that tells the toast overlay where it
+// is, so that toasts float above it.
+BottomBarMember {
+    id: bar
+    objectName: "tarn-bottom-bar"
+    default property alias content: holder.data
+    implicitWidth: holder.childrenRect.width
+    implicitHeight: holder.childrenRect.height
+    Item { id: holder; anchors.fill: parent }
+}

@@ -1,0 +1,123 @@
+#include "app/platform/screens/screen_host.h"
+
+#include "app/platform/screens/bottom_bar_registry.h"
+#include "app/platform/screens/screen_state.h"
+#include "app/platform/screens/screen_states.h"
+
+#include <QtCore/QTimer>
+#include <QtQml/QJSEngine>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+
+#include <memory>
+
+namespace tarn::platform {
+
+ScreenStateHostQml::ScreenStateHostQml(QObject* parent) : QObject(parent) {}
+
+ScreenStateHostQml::~ScreenStateHostQml() {
+  if (state_) {
+    state_->end();
+    delete state_;
+  }
+}
+
+void ScreenStateHostQml::setScreen(const QString& screen) {
+  if (state_ || screen == screen_) return;
+  screen_ = screen;
+}
+
+void ScreenStateHostQml::setConfig(const QVariantMap& config) {
+  if (config == config_) return;
+  config_ = config;
+  emit configChanged();
+  if (state_) state_->change(config_);
+}
+
+QObject* ScreenStateHostQml::stateObject() const { return state_; }
+
+void ScreenStateHostQml::componentComplete() {
+  if (state_ || screen_.isEmpty()) return;
+  state_ = createScreenState(screen_);
+  state_->setParent(this);
+  QQmlEngine::setObjectOwnership(state_, QQmlEngine::CppOwnership);
+  state_->configure(config_);
+  // Started here, while the component is still being built: before its first frame.
+  state_->start();
+  emit stateChanged();
+}
+
+BottomBarRegistryQml& BottomBarRegistryQml::instance() {
+  static auto* r = new BottomBarRegistryQml();
+  return *r;
+}
+
+BottomBarRegistryQml* BottomBarRegistryQml::create(QQmlEngine*, QJSEngine*) {
+  QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+  return &instance();
+}
+
+BottomBarRegistryQml::BottomBarRegistryQml() {
+  auto& core = BottomBarRegistry::instance();
+  connect(&core, &BottomBarRegistry::changed, this, &BottomBarRegistryQml::changed);
+  core.setFrameHook([this](std::function<void()> notify) {
+    QQuickWindow* w = window_;
+    if (!w || !w->isExposed()) {
+      QTimer::singleShot(0, this, std::move(notify));
+      return;
+    }
+    // After the frame that is being prepared: the bars' new geometry is final by then.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto once = std::make_shared<std::function<void()>>(std::move(notify));
+    *connection = connect(
+        w, &QQuickWindow::frameSwapped, this,
+        [connection, once] {
+          QObject::disconnect(*connection);
+          (*once)();
+        },
+        Qt::QueuedConnection);
+    w->update();
+  });
+}
+
+QVariant BottomBarRegistryQml::topEdge() const {
+  auto top = BottomBarRegistry::instance().topEdge();
+  return top ? QVariant(*top) : QVariant();
+}
+
+int BottomBarRegistryQml::notifications() const { return BottomBarRegistry::instance().notifications(); }
+
+int BottomBarRegistryQml::size() const { return BottomBarRegistry::instance().size(); }
+
+void BottomBarRegistryQml::setWindow(QQuickWindow* window) {
+  if (window) window_ = window;
+}
+
+BottomBarMemberQml::BottomBarMemberQml(QQuickItem* parent) : QQuickItem(parent) {}
+
+BottomBarMemberQml::~BottomBarMemberQml() { membership_.cancel(); }
+
+void BottomBarMemberQml::componentComplete() {
+  QQuickItem::componentComplete();
+  BottomBarRegistryQml::instance().setWindow(window());
+  QPointer<BottomBarMemberQml> self(this);
+  membership_ = BottomBarRegistry::instance().join(this, [self]() -> std::optional<double> {
+    if (!self || !self->window() || !self->isVisible()) return std::nullopt;
+    if (!(self->height() > 0)) return std::nullopt;
+    return self->mapToScene(QPointF(0, 0)).y();
+  });
+}
+
+void BottomBarMemberQml::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (joined()) BottomBarRegistry::instance().request();
+}
+
+void BottomBarMemberQml::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickItem::itemChange(change, value);
+  if (change == ItemSceneChange) BottomBarRegistryQml::instance().setWindow(value.window);
+  if (joined() && (change == ItemSceneChange || change == ItemVisibleHasChanged || change == ItemParentHasChanged))
+    BottomBarRegistry::instance().request();
+}
+
+}  // namespace tarn::platform

@@ -1,0 +1,11 @@
+#include "app/shell/registry/host_providers.h"
+
+namespace tarn::shell {
+
+const platform::Provider<bool> isDesktopProvider(QStringLiteral("isDesktopProvider"),
+                                                 [](platform::Ref&) { return false; });
+
+const platform::StateProvider<bool> launchedAtLoginProvider(QStringLiteral("launchedAtLoginProvider"),
+                                                            [](platform::Ref&) { return false; });
+
+}  // namespace tarn::shell

@@ -1,0 +1,12 @@
+// The shell's own settings entries: the app lock and help. The settings list orders them with
+// every feature's entries.
+#include "app/shell/registry/feature_registry.h"
+
+TARN_FEATURE(shell_settings) {
+  r.addSetting({QStringLiteral("open-app-lock"), QStringLiteral("app.app_lock.settings_title"),
+                QStringLiteral("/settings/app-lock"), 100});
+  r.addSetting(
+      {QStringLiteral("open-help"), QStringLiteral("app.me.help_title"), QStringLiteral("/settings/help"), 100});
+  // The label of the button that lists them (the catalogue has none yet).
+  r.addTexts(QStringLiteral("en"), {{QStringLiteral("app.me.title"), QStringLiteral("Settings")}});
+}

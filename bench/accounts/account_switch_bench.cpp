@@ -1,0 +1,159 @@
+// Account switching: the app signed in to two accounts of the stand-in server (one server
+// under two names), switched from one to the other and back 100 times through the accounts
+// page's state. Resident memory is read after the first switch and after the last; the figure
+// is their ratio, within 1.05 to pass.
+//
+//   bench_account_switch      prints "first_kb=N last_kb=N ratio=R" and exits 1 above 1.05
+//
+// Without DISPLAY, run it under xvfb-run or with QT_QPA_PLATFORM=offscreen.
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/key_store.h"
+#include "app/platform/router/router.h"
+#include "app/shell/app_entry.h"
+#include "app/shell/app_shell.h"
+
+namespace {
+
+constexpr int kSwitches = 100;
+constexpr double kLimit = 1.05;
+
+bool waitFor(const std::function<bool()>& pred, int limitMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+long residentKb() {
+  QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  static const QRegularExpression rss(QStringLiteral("^Rss:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+  return rss.match(QString::fromLatin1(f.readAll())).captured(1).toLong();
+}
+
+QQuickItem* findVisible(QQuickItem* root, const QString& name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name && root->isVisible()) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* hit = findVisible(child, name)) return hit;
+  return nullptr;
+}
+
+bool signIn(QQuickWindow* window, tarn::shell::AppShell* shell, const QString& server) {
+  QQuickItem *host = nullptr, *email = nullptr, *password = nullptr, *submit = nullptr;
+  waitFor(
+      [&] {
+        host = findVisible(window->contentItem(), QStringLiteral("signin-server"));
+        email = findVisible(window->contentItem(), QStringLiteral("signin-email"));
+        password = findVisible(window->contentItem(), QStringLiteral("signin-password"));
+        submit = findVisible(window->contentItem(), QStringLiteral("signin-submit"));
+        return host && email && password && submit;
+      },
+      10000);
+  if (!submit) return false;
+  host->setProperty("text", server);
+  email->setProperty("text", QStringLiteral("demo@example.com"));
+  password->setProperty("text", QStringLiteral("demo"));
+  QTest::qWait(50);
+  QTest::mouseClick(window, Qt::LeftButton, {},
+                    submit->mapToScene(QPointF(submit->width() / 2, submit->height() / 2)).toPoint());
+  return waitFor([&] { return shell->router().location() == u"/home" && shell->signedIn(); }, 15000);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QProcess server;
+  server.setProcessChannelMode(QProcess::MergedChannels);
+  server.start(QStringLiteral(TARN_DEVSERVER_PATH),
+               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
+                QStringLiteral(TARN_DEVSERVER_FIXTURES)});
+  QString url;
+  QByteArray out;
+  waitFor(
+      [&] {
+        out += server.readAll();
+        const int at = out.indexOf("listening ");
+        const int end = at < 0 ? -1 : out.indexOf('\n', at);
+        if (end < 0) return false;
+        url = QString::fromUtf8(out.mid(at + 10, end - at - 10)).trimmed();
+        return true;
+      },
+      10000);
+  if (url.isEmpty()) {
+    std::fprintf(stderr, "the stand-in server did not start\n");
+    return 2;
+  }
+  const QUrl base(url);
+  const QString byAddress = QStringLiteral("http://127.0.0.1:%1").arg(base.port());
+  const QString byName = QStringLiteral("http://localhost:%1").arg(base.port());
+
+  auto engine = std::make_unique<QQmlApplicationEngine>();
+  tarn::shell::AppStartOptions options;
+  options.singleInstance = false;
+  options.keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("server"), url);
+  options.arguments = {QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)};
+  if (tarn::shell::runApp(*engine, options) != tarn::shell::AppStartResult::running) return 2;
+  auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+  auto* shell = tarn::shell::AppShell::instance();
+  if (!window || !shell || !QTest::qWaitForWindowExposed(window)) return 2;
+  if (!waitFor([&] { return shell->router().location() == u"/login"; }, 15000) || !signIn(window, shell, byAddress)) {
+    std::fprintf(stderr, "did not sign in\n");
+    return 2;
+  }
+  shell->addAccount();
+  if (!waitFor([&] { return shell->router().location() == u"/login"; }, 15000) || !signIn(window, shell, byName)) {
+    std::fprintf(stderr, "did not add the second account\n");
+    return 2;
+  }
+  const auto& list = shell->accountServices().accountList();
+  if (list.accounts.size() != 2) return 2;
+  const QString ids[2] = {list.accounts[0].id, list.accounts[1].id};
+
+  long firstKb = 0;
+  for (int i = 0; i < kSwitches; ++i) {
+    const QString to = ids[i % 2];
+    shell->switchAccount(to);
+    if (!waitFor(
+            [&] { return shell->accountServices().activeAccountId() == to && shell->signedIn() && !shell->busy(); },
+            15000)) {
+      std::fprintf(stderr, "switch %d did not finish\n", i + 1);
+      return 2;
+    }
+    QTest::qWait(100);
+    if (i == 0) firstKb = residentKb();
+  }
+  QTest::qWait(500);
+  const long lastKb = residentKb();
+  const double ratio = firstKb > 0 ? double(lastKb) / double(firstKb) : 0;
+  std::printf("account switches: %d\n", kSwitches);
+  std::printf("first_kb=%ld last_kb=%ld ratio=%.3f (limit %.2f)\n", firstKb, lastKb, ratio, kLimit);
+  engine.reset();
+  server.kill();
+  server.waitForFinished(2000);
+  return ratio <= kLimit ? 0 : 1;
+}

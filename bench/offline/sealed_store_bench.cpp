@@ -1,0 +1,141 @@
+// One entry of 1 KiB, 64 KiB and 4 MiB stored and read back through the sealed store (frame,
+// seal, ".tmp" + fsync + rename, read, open, parse) against its floor: OpenSSL AES-256-GCM
+// over the same bytes, one fsync'd write of the result, one read and the decryption. Prints
+// store time over floor time per size; the store's own work should stay within 1.3x.
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/core/offline/blob_store.h"
+#include "app/platform/async/clock.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace tarn::core;
+
+template <typename T>
+T run(QCoro::Task<T> task) {
+  std::optional<T> out;
+  bool done = false;
+  auto runner = [&]() -> QCoro::Task<void> {
+    out.emplace(co_await std::move(task));
+    done = true;
+  };
+  auto started = runner();
+  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return std::move(*out);
+}
+
+void run(QCoro::Task<void> task) {
+  bool done = false;
+  auto runner = [&]() -> QCoro::Task<void> {
+    co_await std::move(task);
+    done = true;
+  };
+  auto started = runner();
+  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+struct Fixture {
+  QTemporaryDir dir;
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore secure{keys};
+  BlobKeyring ring{secure};
+  std::shared_ptr<FileBlobStore> store =
+      std::make_shared<FileBlobStore>(QStringLiteral("a1"), dir.path(), ring, tarn::platform::systemClock());
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_SealedStore(benchmark::State& state) {
+  Fixture& f = fixture();
+  const QByteArray bytes(static_cast<qsizetype>(state.range(0)), 'x');
+  const QString key = QStringLiteral("GET https://pbx:443/api/v1/chat/rooms/r1/messages?");
+  for (auto _ : state) {
+    run(f.store->put(key, BlobEntry{QDateTime::currentDateTimeUtc(), bytes, true}));
+    const std::optional<BlobEntry> back = run(f.store->get(key));
+    if (!back || back->bytes.size() != bytes.size()) state.SkipWithError("entry lost");
+  }
+}
+BENCHMARK(BM_SealedStore)->Arg(1024)->Arg(65536)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainGcmAndFsync(benchmark::State& state) {
+  Fixture& f = fixture();
+  const QByteArray bytes(static_cast<qsizetype>(state.range(0)), 'x');
+  const QByteArray path = QFile::encodeName(f.dir.path() + QStringLiteral("/plain.bin"));
+  unsigned char key[32], nonce[12], tag[16];
+  RAND_bytes(key, sizeof key);
+  QByteArray out(bytes.size() + 16, '\0'), plain(bytes.size(), '\0'), read(bytes.size() + 16, '\0');
+  for (auto _ : state) {
+    RAND_bytes(nonce, sizeof nonce);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int n = 0;
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, nonce);
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+                      reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<int>(bytes.size()));
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &n);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
+    EVP_CIPHER_CTX_free(ctx);
+    std::memcpy(out.data() + bytes.size(), tag, 16);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::write(fd, out.constData(), static_cast<size_t>(out.size())) != out.size()) state.SkipWithError("write");
+    ::fsync(fd);
+    ::close(fd);
+    const int in = ::open(path.constData(), O_RDONLY);
+    if (::read(in, read.data(), static_cast<size_t>(read.size())) != read.size()) state.SkipWithError("read");
+    ::close(in);
+    ctx = EVP_CIPHER_CTX_new();
+    EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, nonce);
+    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &n,
+                      reinterpret_cast<const unsigned char*>(read.constData()), static_cast<int>(bytes.size()));
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, read.data() + bytes.size());
+    if (EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + n, &n) != 1)
+      state.SkipWithError("tag");
+    EVP_CIPHER_CTX_free(ctx);
+  }
+}
+BENCHMARK(BM_PlainGcmAndFsync)->Arg(1024)->Arg(65536)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* size : {"1024", "65536", "4194304"}) {
+    const std::string store = std::string("BM_SealedStore/") + size;
+    const std::string floor = std::string("BM_PlainGcmAndFsync/") + size;
+    if (reporter.times.count(store) && reporter.times.count(floor))
+      std::printf("%s bytes: sealed store %.1f us, GCM + fsync %.1f us, store / floor = %.3f\n", size,
+                  reporter.times[store], reporter.times[floor], reporter.times[store] / reporter.times[floor]);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,103 @@
+// The push-readiness inputs: which checks cannot be judged yet, the test call's verdicts, the
+// pbx-push issue list, and how the relay's failures read.
+#include "app/core/accounts/ui/readiness_inputs.h"
+#include "app/auth/auth_exception.h"
+#include "app/platform/http/http_types.h"
+
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::core;
+using namespace tarn::types;
+
+namespace {
+
+std::exception_ptr reply(int status, tarn::platform::Headers headers = {}, QJsonObject body = {}) {
+  tarn::platform::Response r;
+  r.statusCode = status;
+  r.headers = std::move(headers);
+  r.data = body;
+  return std::make_exception_ptr(tarn::platform::HttpException(tarn::platform::HttpFailureKind::badResponse, {},
+                                                               std::move(r), QStringLiteral("bad")));
+}
+
+}  // namespace
+
+TEST(ReadinessInputs, ChecksThatCannotBeJudgedYet) {
+  PushReadinessInputs in;
+  EXPECT_EQ(in.platform, ReadinessPlatform::desktop);
+  EXPECT_EQ(readinessPlatform(), ReadinessPlatform::desktop);
+  EXPECT_TRUE(isCheckUnknown(CheckId::network, in));
+  EXPECT_TRUE(isCheckUnknown(CheckId::server, in));
+  EXPECT_TRUE(isCheckUnknown(CheckId::token, in));
+  EXPECT_TRUE(isCheckUnknown(CheckId::pbxPush, in));
+  EXPECT_FALSE(isCheckUnknown(CheckId::line, in));  // not checked: not unknown either
+  EXPECT_FALSE(isCheckUnknown(CheckId::microphone, in));
+
+  in.networkUp = false;
+  in.serverReach = ServerReach::refused;
+  in.pushTokenPresent = false;
+  in.testVerdict = TestCallVerdict::notSent;
+  EXPECT_FALSE(isCheckUnknown(CheckId::network, in));
+  EXPECT_FALSE(isCheckUnknown(CheckId::server, in));
+  EXPECT_FALSE(isCheckUnknown(CheckId::token, in));
+  EXPECT_FALSE(isCheckUnknown(CheckId::pbxPush, in));
+
+  in.lineRegistered = false;
+  EXPECT_FALSE(isCheckUnknown(CheckId::line, in));
+  EXPECT_TRUE(isCheckUnknown(CheckId::line, in.withLine(false, true)));  // still connecting
+  EXPECT_EQ(in.withLine(true, false).lineRegistered, true);
+  PushReadinessInputs unchecked;
+  EXPECT_FALSE(unchecked.withLine(true, true).lineRegistered.has_value());
+  EXPECT_TRUE(unchecked.withLine(true, true).lineConnecting);
+}
+
+TEST(ReadinessInputs, VerdictsAndPushIssues) {
+  for (auto v : {TestCallVerdict::worked, TestCallVerdict::succeeded, TestCallVerdict::answeredNoAudioBack,
+                 TestCallVerdict::answeredNoAudioSent, TestCallVerdict::notAnswered})
+    EXPECT_EQ(verdictDelivered(v), true) << memberName(v).toStdString();
+  EXPECT_EQ(verdictDelivered(TestCallVerdict::notReceived), false);
+  EXPECT_EQ(verdictDelivered(TestCallVerdict::notSent), false);
+  EXPECT_EQ(verdictDelivered(std::nullopt), std::nullopt);
+
+  IssuesByCheck issues;
+  addPushIssue(issues, ReadinessIssue::pushNotReceived);
+  addPushIssue(issues, ReadinessIssue::pbxPushUnavailable);
+  addPushIssue(issues, ReadinessIssue::pushNotReceived);
+  EXPECT_EQ(issues.value(CheckId::pbxPush),
+            (QList<ReadinessIssue>{ReadinessIssue::pushNotReceived, ReadinessIssue::pbxPushUnavailable}));
+}
+
+TEST(ReadinessInputs, RelayFailures) {
+  using tarn::auth::AuthException;
+  struct Case {
+    const char* what;
+    std::exception_ptr failure;
+    ReadinessApiFailure expected;
+  };
+  const Case cases[] = {
+      {"sign-in unreachable",
+       std::make_exception_ptr(AuthException(AuthFailureKind::unreachable)),
+       {ReadinessApiError::unreachable, {}}},
+      {"sign-in ended",
+       std::make_exception_ptr(AuthException(AuthFailureKind::sessionEnded)),
+       {ReadinessApiError::noSession, {}}},
+      {"no reply",
+       std::make_exception_ptr(tarn::platform::HttpException(tarn::platform::HttpFailureKind::connectionError, {})),
+       {ReadinessApiError::unreachable, {}}},
+      {"429 with a wait", reply(429, {{"Retry-After", "30"}}), {ReadinessApiError::rateLimited, 30}},
+      {"429 with a date",
+       reply(429, {{"retry-after", "Wed, 21 Oct 2015 07:28:00 GMT"}}),
+       {ReadinessApiError::rateLimited, {}}},
+      {"401", reply(401), {ReadinessApiError::noSession, {}}},
+      {"SIP session required",
+       reply(409, {}, {{"code", "VELK-SIP-SESSION-REQUIRED"}}),
+       {ReadinessApiError::noSession, {}}},
+      {"403", reply(403), {ReadinessApiError::refused, {}}},
+      {"404", reply(404), {ReadinessApiError::refused, {}}},
+      {"422", reply(422), {ReadinessApiError::server, {}}},
+      {"503", reply(503), {ReadinessApiError::unreachable, {}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(toReadinessApiFailure(c.failure), c.expected) << c.what;
+}

@@ -1,0 +1,278 @@
+// The sealed stores on a real folder: the file format, size and age limits, trims, the key
+// rules (made once, never replaced, files kept while it cannot be read) and writes to one key
+// landing in call order.
+#include "app/core/offline/blob_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/platform/async/fake_clock.h"
+#include "app/platform/crypto/crypto.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tarn::core;
+using tarn::test::runTask;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kAccount = QStringLiteral("a1");
+const QString kKeyName = QStringLiteral("velk.acct.a1.offline_key");
+
+class StoreTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<FileBlobStore> makeStore(qint64 maxBytes = kBlobStoreMaxBytes) {
+    return std::make_shared<FileBlobStore>(kAccount, dir.path() + QStringLiteral("/offline"), keyring, clock, maxBytes);
+  }
+  QString fileOf(const std::shared_ptr<FileBlobStore>& s, const QString& key) {
+    return *s->folder() + u'/' + s->entryFileName(key);
+  }
+  BlobEntry entry(QByteArray bytes, QDateTime at = {}) {
+    return BlobEntry{at.isValid() ? at : clock.now(), std::move(bytes), true};
+  }
+  static void setModified(const QString& path, const QDateTime& when) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+  }
+  std::optional<QString> storedKey() { return runTask(secure.read(kKeyName)); }
+
+  QTemporaryDir dir;
+  tarn::platform::FakeClock clock{QDateTime::currentDateTime()};
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore secure{keys, clock};
+  BlobKeyring keyring{secure};
+};
+
+}  // namespace
+
+TEST(SealedFormat, RoundTripsAndRefusesWhatIsNotOurs) {
+  const QByteArray key = tarn::platform::randomBytes(32);
+  const QByteArray sealed = sealBytes(key, "payload");
+  EXPECT_TRUE(sealed.startsWith("VLO1"));
+  EXPECT_EQ(sealed.size(), 4 + 12 + 7 + 16);
+  EXPECT_EQ(openSealed(key, sealed), QByteArray("payload"));
+  EXPECT_NE(sealBytes(key, "payload").mid(4, 12), sealed.mid(4, 12));  // a fresh nonce every time
+
+  struct Case {
+    const char* what;
+    QByteArray data;
+  };
+  QByteArray tampered = sealed;
+  tampered[20] = static_cast<char>(tampered[20] ^ 1);
+  const Case cases[] = {
+      {"31 bytes", sealed.left(31)},
+      {"another magic", QByteArray("VLO2") + sealed.mid(4)},
+      {"tampered ciphertext", tampered},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(openSealed(key, c.data)) << c.what;
+  EXPECT_FALSE(openSealed(tarn::platform::randomBytes(32), sealed));
+
+  // Large payloads go through the worker and come back the same.
+  const QByteArray big(kSealInlineLimit + 1, 'x');
+  const QByteArray bigSealed = runTask(sealBytesAsync(key, big));
+  EXPECT_EQ(runTask(openSealedAsync(key, bigSealed)), big);
+}
+
+TEST(SealedFormat, EntryFrameNamesItsKey) {
+  const BlobEntry e{QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC), "abc", true};
+  const QByteArray framed = frameBlobEntry(QStringLiteral("k\"1"), e);
+  EXPECT_EQ(framed.mid(4, framed.size() - 7), QByteArray(R"({"k":"k\"1","t":1700000000123,"b":true})"));
+  EXPECT_EQ(parseBlobEntry(framed, QStringLiteral("k\"1")), e);
+  EXPECT_FALSE(parseBlobEntry(framed, QStringLiteral("other")));
+  EXPECT_FALSE(parseBlobEntry(framed.left(3), QStringLiteral("k\"1")));
+  QByteArray tooLong = framed;
+  tooLong[3] = static_cast<char>(0x7f);
+  EXPECT_FALSE(parseBlobEntry(tooLong, QStringLiteral("k\"1")));
+}
+
+TEST_F(StoreTest, FolderIsPrivateAndNamedByTheAccountDigest) {
+  auto store = makeStore();
+  runTask(store->put(QStringLiteral("GET x"), entry("1")));
+  const QString folder = *store->folder();
+  EXPECT_EQ(QFileInfo(folder).fileName(), tarn::platform::toHex(tarn::platform::sha256("acct:a1")).left(24));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(QFileInfo::exists(fileOf(store, QStringLiteral("GET x"))));
+  EXPECT_FALSE(QFileInfo::exists(fileOf(store, QStringLiteral("GET x")) + QStringLiteral(".tmp")));
+  // The file holds no plain text of the entry.
+  QFile f(fileOf(store, QStringLiteral("GET x")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(f.readAll().contains("GET x"));
+}
+
+TEST_F(StoreTest, SizeLimitIsTwelveMebibytes) {
+  auto store = makeStore();
+  runTask(store->put(QStringLiteral("a"), entry(QByteArray(kMaxBlobEntryBytes, 'a'))));
+  runTask(store->put(QStringLiteral("b"), entry(QByteArray(kMaxBlobEntryBytes + 1, 'b'))));
+  const auto a = runTask(store->get(QStringLiteral("a")));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->bytes.size(), kMaxBlobEntryBytes);
+  EXPECT_FALSE(runTask(store->get(QStringLiteral("b"))));
+}
+
+TEST_F(StoreTest, ThirtyDaysIsTheOldestEntryRead) {
+  auto store = makeStore();
+  const QDateTime now = clock.now();
+  runTask(store->put(QStringLiteral("edge"), entry("e", now.addMSecs(-kBlobMaxAgeMs))));
+  runTask(store->put(QStringLiteral("old"), entry("o", now.addMSecs(-kBlobMaxAgeMs - 1))));
+  EXPECT_TRUE(runTask(store->get(QStringLiteral("edge"))));
+  EXPECT_FALSE(runTask(store->get(QStringLiteral("old"))));
+  EXPECT_FALSE(QFileInfo::exists(fileOf(store, QStringLiteral("old"))));
+}
+
+TEST_F(StoreTest, AFileOfAnotherKeyIsDroppedWhenRead) {
+  auto store = makeStore();
+  runTask(store->put(QStringLiteral("one"), entry("1")));
+  QFile::remove(fileOf(store, QStringLiteral("two")));
+  ASSERT_TRUE(QFile::copy(fileOf(store, QStringLiteral("one")), fileOf(store, QStringLiteral("two"))));
+  EXPECT_FALSE(runTask(store->get(QStringLiteral("two"))));
+  EXPECT_FALSE(QFileInfo::exists(fileOf(store, QStringLiteral("two"))));
+  EXPECT_TRUE(runTask(store->get(QStringLiteral("one"))));
+}
+
+TEST_F(StoreTest, KeyIsMadeOnceAndKeptAcrossStoreObjects) {
+  runTask(makeStore()->put(QStringLiteral("k"), entry("v")));
+  const auto first = storedKey();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(tarn::platform::base64Decode(first->toLatin1())->size(), 32);
+  BlobKeyring other(secure);
+  auto again = std::make_shared<FileBlobStore>(kAccount, dir.path() + QStringLiteral("/offline"), other, clock);
+  const auto got = runTask(again->get(QStringLiteral("k")));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, QByteArray("v"));
+  EXPECT_EQ(storedKey(), first);
+}
+
+TEST_F(StoreTest, AStoredKeyOfTheWrongLengthIsNeitherUsedNorReplaced) {
+  auto store = makeStore();
+  runTask(store->put(QStringLiteral("k"), entry("v")));
+  const QString file = fileOf(store, QStringLiteral("k"));
+  const QString wrong = QString::fromLatin1(tarn::platform::base64Encode(QByteArray(16, 'x')));
+  runTask(secure.write(kKeyName, wrong));
+  BlobKeyring fresh(secure);
+  auto later = std::make_shared<FileBlobStore>(kAccount, dir.path() + QStringLiteral("/offline"), fresh, clock);
+  EXPECT_FALSE(runTask(later->get(QStringLiteral("k"))));
+  runTask(later->put(QStringLiteral("k2"), entry("w")));
+  EXPECT_EQ(storedKey(), wrong);
+  EXPECT_TRUE(QFileInfo::exists(file));  // kept for the day the right key is back
+  EXPECT_FALSE(runTask(later->usable()));
+}
+
+TEST_F(StoreTest, FilesStayWhileTheKeyStoreCannotBeRead) {
+  auto store = makeStore();
+  runTask(store->put(QStringLiteral("k"), entry("v")));
+  const QString file = fileOf(store, QStringLiteral("k"));
+  const auto key = storedKey();
+
+  // A new run whose key store does not answer reads: memory only.
+  auto failing = std::make_shared<MemoryKeyStore>();
+  failing->put(VaultAttributes::primary(), QStringLiteral("velk.vault.v1"),
+               *keys->item(VaultAttributes::primary(), QStringLiteral("velk.vault.v1")));
+  failing->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
+  failing->setReadFault(VaultAttributes::fallback(), MemoryKeyStore::Fault::fail);
+  SecureStore down{failing, clock};
+  BlobKeyring ring(down);
+  auto blind = std::make_shared<FileBlobStore>(kAccount, dir.path() + QStringLiteral("/offline"), ring, clock);
+  EXPECT_FALSE(runTask(blind->get(QStringLiteral("k"))));
+  runTask(blind->put(QStringLiteral("k"), entry("overwrite")));
+  EXPECT_TRUE(QFileInfo::exists(file));
+  EXPECT_FALSE(runTask(blind->usable()));
+
+  // Back in a later run: the entry is still there under the old key.
+  const auto got = runTask(makeStore()->get(QStringLiteral("k")));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, QByteArray("v"));
+  EXPECT_EQ(storedKey(), key);
+}
+
+TEST_F(StoreTest, WritesOneTwentySixAndFiftyOneTrim) {
+  auto store = makeStore();
+  const QString stale = *store->folder() + QStringLiteral("/stale.bin");
+  auto plantStale = [&] {
+    QFile f(stale);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    setModified(stale, clock.now().addDays(-31));
+  };
+  std::vector<int> trimmedAt;
+  plantStale();
+  for (int write = 1; write <= 55; ++write) {
+    runTask(store->put(QStringLiteral("k"), entry("v")));
+    tarn::test::spin();
+    if (!QFileInfo::exists(stale)) {
+      trimmedAt.push_back(write);
+      plantStale();
+    }
+  }
+  EXPECT_EQ(trimmedAt, (std::vector<int>{1, 26, 51}));
+}
+
+TEST_F(StoreTest, TrimDropsTheOldestUntilTheTotalFits) {
+  auto store = makeStore(3000);
+  for (int i = 0; i < 4; ++i) {
+    runTask(store->put(QStringLiteral("k%1").arg(i), entry(QByteArray(1000, 'a'))));
+    setModified(fileOf(store, QStringLiteral("k%1").arg(i)), clock.now().addSecs(-100 + i));
+  }
+  store->trim();
+  EXPECT_FALSE(QFileInfo::exists(fileOf(store, QStringLiteral("k0"))));
+  EXPECT_FALSE(QFileInfo::exists(fileOf(store, QStringLiteral("k1"))));
+  EXPECT_TRUE(QFileInfo::exists(fileOf(store, QStringLiteral("k2"))));
+  EXPECT_TRUE(QFileInfo::exists(fileOf(store, QStringLiteral("k3"))));
+}
+
+TEST_F(StoreTest, WritesToOneKeyLandInCallOrder) {
+  auto store = makeStore();
+  // The large first write is sealed on a worker; the small second one must still win.
+  auto slow = store->put(QStringLiteral("outbox:v1"), entry(QByteArray(2 * kSealInlineLimit, 'o')));
+  auto fast = store->put(QStringLiteral("outbox:v1"), entry("newest"));
+  runTask(std::move(slow));
+  runTask(std::move(fast));
+  const auto got = runTask(store->get(QStringLiteral("outbox:v1")));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, QByteArray("newest"));
+}
+
+TEST_F(StoreTest, NoAccountStoresNothing) {
+  NullBlobStore none;
+  runTask(none.put(QStringLiteral("k"), entry("v")));
+  EXPECT_FALSE(runTask(none.get(QStringLiteral("k"))));
+}
+
+TEST_F(StoreTest, EncryptionStateRecordsRoundTripSealed) {
+  auto e2e = std::make_shared<EncryptionStateStore>(kAccount, dir.path() + QStringLiteral("/e2e"), secure);
+  runTask(e2e->putTextMap(QStringLiteral("group:1"), {{QStringLiteral("a"), QStringLiteral("b")}}));
+  runTask(e2e->putRecord(QStringLiteral("t-x"), QJsonObject{{"a", "1"}, {"n", 2}}));
+  runTask(e2e->putRecord(QStringLiteral("state"), QJsonObject{{"epoch", 3}}));
+  auto again = std::make_shared<EncryptionStateStore>(kAccount, dir.path() + QStringLiteral("/e2e"), secure);
+  EXPECT_EQ(runTask(again->getTextMap(QStringLiteral("group:1"))), (QMap<QString, QString>{{"a", "b"}}));
+  EXPECT_EQ(runTask(again->getRecord(QStringLiteral("state"))), QJsonValue(QJsonObject{{"epoch", 3}}));
+  EXPECT_TRUE(runTask(again->getTextMap(QStringLiteral("missing"))).isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(*again->folder() + u'/' + EncryptionStateStore::textMapRecordName("group:1") + ".bin"));
+  EXPECT_EQ(QFileInfo(*again->folder()).fileName(), EncryptionStateStore::folderName(kAccount));
+  EXPECT_TRUE(runTask(secure.read(QStringLiteral("velk.acct.a1.e2e_key"))));
+}
+
+TEST_F(StoreTest, WithoutAFolderTheEncryptionStateIsKeptInMemory) {
+  auto e2e = std::make_shared<EncryptionStateStore>(kAccount, QString(), secure);
+  EXPECT_TRUE(e2e->inMemory());
+  QJsonObject state{{"epoch", 1}};
+  runTask(e2e->putRecord(QStringLiteral("state"), state));
+  state["epoch"] = 2;  // a copy was kept, not the caller's object
+  EXPECT_EQ(runTask(e2e->getRecord(QStringLiteral("state"))), QJsonValue(QJsonObject{{"epoch", 1}}));
+  runTask(e2e->putTextMap(QStringLiteral("g"), {{QStringLiteral("k"), QStringLiteral("v")}}));
+  EXPECT_EQ(runTask(e2e->getTextMap(QStringLiteral("g"))), (QMap<QString, QString>{{"k", "v"}}));
+  EXPECT_TRUE(runTask(e2e->getTextMap(QStringLiteral("other"))).isEmpty());
+  EXPECT_EQ(e2e->writes(), 2);
+  EXPECT_FALSE(runTask(secure.read(QStringLiteral("velk.acct.a1.e2e_key"))));  // no key needed
+}

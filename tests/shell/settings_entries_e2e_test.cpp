@@ -1,0 +1,96 @@
+// The settings entries in the whole app, in a real window against the stand-in server: the
+// header's settings button lists what the features registered (app lock, diagnostics, help),
+// and each entry opens its page, by pointer and by keyboard; help leads on to diagnostics.
+// Screenshots go to /tmp, or TARN_SCREENSHOT_DIR (tarn-settings-*.png).
+#include <QtGui/QAccessible>
+
+#include "tests/auth/ui/sign_in_window_test.h"
+
+namespace {
+
+class SettingsEntriesEndToEnd : public tarn::test::SignInWindowTest {
+ protected:
+  SettingsEntriesEndToEnd() { shotPrefix = QStringLiteral("settings"); }
+  // Opens the settings menu from the keyboard and moves the highlight to `entry`.
+  bool highlightByKeyboard(const QString& entry) {
+    if (!tabTo(QStringLiteral("shell-settings"))) return false;
+    key(Qt::Key_Space);
+    QQuickItem* row = item(entry);
+    if (!row) return false;
+    for (int i = 0; i < 6 && !row->property("highlighted").toBool(); ++i) key(Qt::Key_Down);
+    return row->property("highlighted").toBool();
+  }
+};
+
+}  // namespace
+
+TEST_F(SettingsEntriesEndToEnd, TheSettingsButtonListsTheEntriesInOrderAndOpensThemByPointer) {
+  startSignedIn();
+  QQuickItem* button = item("shell-settings");
+  ASSERT_NE(button, nullptr);
+  QAccessibleInterface* named = QAccessible::queryAccessibleInterface(button);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->text(QAccessible::Name).toStdString(), "Settings");
+  EXPECT_EQ(named->role(), QAccessible::Button);
+
+  click("shell-settings");
+  const QStringList entries = {"shell-settings-open-app-lock", "shell-settings-open-diagnostics",
+                               "shell-settings-open-help"};
+  const QStringList titles = {"App lock", "Connection diagnostics", "Help"};
+  qreal above = -1;
+  for (int i = 0; i < entries.size(); ++i) {
+    QQuickItem* row = item(entries[i]);
+    ASSERT_NE(row, nullptr) << entries[i].toStdString();
+    EXPECT_EQ(row->property("text").toString(), titles[i]);
+    const qreal y = row->mapToScene(QPointF(0, 0)).y();
+    EXPECT_GT(y, above) << entries[i].toStdString();
+    above = y;
+  }
+  screenshots("menu");
+  // Resizing for the screenshots closes the menu: open it again.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("shell-settings-open-app-lock"));
+  click("shell-settings");
+  click("shell-settings-open-app-lock");
+  ASSERT_TRUE(at("/settings/app-lock")) << location().toStdString();
+  ASSERT_TRUE(shown("app-lock-settings-page"));
+  EXPECT_TRUE(shown("app-lock-enabled"));
+  click("page-back");
+  ASSERT_TRUE(at("/home"));
+
+  click("shell-settings");
+  click("shell-settings-open-help");
+  ASSERT_TRUE(at("/settings/help")) << location().toStdString();
+  ASSERT_TRUE(shown("help-page"));
+  // The product as the server names it.
+  EXPECT_TRUE(item("help-version")->property("title").toString().startsWith(shell->productName()));
+  EXPECT_EQ(shell->productName(), "Velk Demo");
+  screenshots("help");
+  click("open-diagnostics");
+  ASSERT_TRUE(at("/onboarding/diagnostics")) << location().toStdString();
+  click("page-back");
+  ASSERT_TRUE(at("/settings/help"));
+  click("page-back");
+  ASSERT_TRUE(at("/home"));
+}
+
+TEST_F(SettingsEntriesEndToEnd, TheKeyboardOpensEachEntryAndEscClosesTheMenu) {
+  startSignedIn();
+  ASSERT_TRUE(highlightByKeyboard("shell-settings-open-help"));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(gone("shell-settings-open-help"));
+  EXPECT_EQ(location(), "/home");
+  EXPECT_TRUE(focused("shell-settings"));  // back on the button it was opened from
+
+  ASSERT_TRUE(highlightByKeyboard("shell-settings-open-help"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at("/settings/help")) << location().toStdString();
+  ASSERT_TRUE(shown("help-page"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+
+  ASSERT_TRUE(highlightByKeyboard("shell-settings-open-app-lock"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at("/settings/app-lock")) << location().toStdString();
+  ASSERT_TRUE(shown("app-lock-settings-page"));
+}
