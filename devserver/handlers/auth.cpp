@@ -242,6 +242,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     if (!session) return unauthorized();
     const QJsonObject account = findAccount(*s, session->login);
     QJsonObject me{{QStringLiteral("id"), session->userId},
+                   {QStringLiteral("user_id"), session->userId},
                    {QStringLiteral("login"), session->login},
                    {QStringLiteral("display_name"), account.value(QStringLiteral("display_name"))},
                    {QStringLiteral("email"), account.value(QStringLiteral("email"))},
