@@ -928,6 +928,8 @@ QString SipMessage::wireText(qsizetype contentLength, QStringView bodyText) cons
 }
 
 QString SipMessage::serialize() const {
+  // ASCII text not made into bytes yet goes out as it is.
+  if (bodyBytesPending_) return wireText(bodySize_, pendingText());
   // The length of the text written: differs from the bytes held when they are not UTF-8.
   const QString& text = body();
   return wireText(utf8Length(text), text);
@@ -942,17 +944,25 @@ QByteArray SipMessage::serializeUtf8() const {
   return out;
 }
 
+QStringView SipMessage::pendingText() const {
+  return bodyText_ ? QStringView(*bodyText_) : QStringView(bodyFrame_).sliced(bodyFrom_, bodySize_);
+}
+
 QByteArrayView SipMessage::bodyBytes() const {
   if (bodyBytesPending_) {
-    bodyData_ = bodyText_->toLatin1();  // ASCII: the same bytes
+    bodyData_ = pendingText().toLatin1();  // ASCII: the same bytes
     bodyFrom_ = 0;
     bodyBytesPending_ = false;
+    bodyFrame_ = QString();
   }
   return QByteArrayView(bodyData_.constData() + bodyFrom_, bodySize_);
 }
 
 const QString& SipMessage::body() const {
-  if (!bodyText_) bodyText_ = QString::fromUtf8(bodyBytes());
+  if (!bodyText_) {
+    bodyText_ = bodyBytesPending_ ? pendingText().toString() : QString::fromUtf8(bodyBytes());
+    bodyFrame_ = QString();
+  }
   return *bodyText_;
 }
 
@@ -962,6 +972,7 @@ void SipMessage::setBody(const QString& body) {
   bodySize_ = bodyData_.size();
   bodyBytesPending_ = false;
   bodyText_ = body;
+  bodyFrame_ = QString();
 }
 
 namespace {
@@ -1237,7 +1248,11 @@ void SipMessage::refuse(SipMessage&& msg, Defect defect) {
   throw SipFormatError(defect.what, defect.status, std::make_shared<const SipMessage>(std::move(msg)));
 }
 
-SipMessage parseSipMessage(QStringView text) {
+SipMessage parseSipMessage(QStringView text) { return SipMessage::parseText(text, nullptr); }
+
+SipMessage parseSipMessage(const QString& frame) { return SipMessage::parseText(frame, &frame); }
+
+SipMessage SipMessage::parseText(QStringView text, const QString* frame) {
   if (text.size() > kMaxSipMessageLength) throw SipFormatError("SIP message too large");
   qsizetype sepLen = 0;
   QVarLengthArray<qsizetype, 64> lineFeeds;  // reused to cut the lines
@@ -1249,21 +1264,36 @@ SipMessage parseSipMessage(QStringView text) {
   qsizetype received = 0;  // body bytes in the frame
   if (sep >= 0 && sep + sepLen < text.size()) {
     // Content-Length counts the bytes the text goes out as. Usually ASCII: then one unit is one
-    // byte, the text is kept as it is (copied and checked in one pass) and the bytes made on use.
+    // byte, the text is kept as it is (the frame's, or copied and checked in one pass) and the
+    // bytes made on use.
     const QStringView bodyText = text.sliced(sep + sepLen);
     const std::optional<qint64> n = msg.contentLength_;
-    QString copy(bodyText.size(), Qt::Uninitialized);
-    if (copyAscii(reinterpret_cast<char16_t*>(copy.data()), bodyText)) {
+    const auto asBytes = [&] {
+      msg.bodyData_ = bodyText.toUtf8();
+      received = msg.bodyData_.size();
+      if (n && *n < msg.bodyData_.size()) msg.bodyData_.truncate(qsizetype(*n));
+      msg.bodySize_ = msg.bodyData_.size();
+    };
+    if (frame) {
+      if (isAscii(bodyText)) {
+        // The frame's own text: shared, nothing copied until the body is read.
+        received = bodyText.size();
+        msg.bodyFrame_ = *frame;
+        msg.bodyFrom_ = sep + sepLen;
+        msg.bodySize_ = n && *n < received ? qsizetype(*n) : received;
+        msg.bodyBytesPending_ = true;
+      } else {
+        asBytes();
+      }
+    } else if (QString copy(bodyText.size(), Qt::Uninitialized);
+               copyAscii(reinterpret_cast<char16_t*>(copy.data()), bodyText)) {
       received = copy.size();
       if (n && *n < copy.size()) copy.truncate(qsizetype(*n));
       msg.bodySize_ = copy.size();
       msg.bodyText_ = std::move(copy);
       msg.bodyBytesPending_ = true;
     } else {
-      msg.bodyData_ = bodyText.toUtf8();
-      received = msg.bodyData_.size();
-      if (n && *n < msg.bodyData_.size()) msg.bodyData_.truncate(qsizetype(*n));
-      msg.bodySize_ = msg.bodyData_.size();
+      asBytes();
     }
   }
   // One message per frame: a body shorter than its Content-Length is a broken message, not
