@@ -666,8 +666,9 @@ TEST(SipBody, ATextFrameKeepsItsBodyWhateverIsReadFirstAndHoweverTheFrameChanges
   // every order of reads, also once the caller has changed or dropped its frame.
   enum Read { text, bytes, wire, utf8Wire };
   for (const char* length : {"10", "4"}) {
-    const QString frame = crlf((startAndHead("MESSAGE sip:x SIP/2.0\n") + "Content-Length: " + length + "\n\n").c_str()) +
-                          QStringLiteral("v=0\r\ns=-\r\n");
+    const QString frame =
+        crlf((startAndHead("MESSAGE sip:x SIP/2.0\n") + "Content-Length: " + length + "\n\n").c_str()) +
+        QStringLiteral("v=0\r\ns=-\r\n");
     const SipMessage expected = parseSipMessage(QStringView(frame));
     for (const auto& order : {std::vector{text, bytes, wire, utf8Wire}, std::vector{bytes, text, utf8Wire, wire},
                               std::vector{wire, utf8Wire, bytes, text}, std::vector{utf8Wire, text}}) {
@@ -679,10 +680,18 @@ TEST(SipBody, ATextFrameKeepsItsBodyWhateverIsReadFirstAndHoweverTheFrameChanges
       own.clear();
       for (Read r : order) {
         switch (r) {
-          case text: EXPECT_EQ(copy.body(), expected.body()) << length; break;
-          case bytes: EXPECT_EQ(copy.bodyBytes(), expected.bodyBytes()) << length; break;
-          case wire: EXPECT_EQ(copy.serialize(), expected.serialize()) << length; break;
-          case utf8Wire: EXPECT_EQ(copy.serializeUtf8(), expected.serializeUtf8()) << length; break;
+          case text:
+            EXPECT_EQ(copy.body(), expected.body()) << length;
+            break;
+          case bytes:
+            EXPECT_EQ(copy.bodyBytes(), expected.bodyBytes()) << length;
+            break;
+          case wire:
+            EXPECT_EQ(copy.serialize(), expected.serialize()) << length;
+            break;
+          case utf8Wire:
+            EXPECT_EQ(copy.serializeUtf8(), expected.serializeUtf8()) << length;
+            break;
         }
       }
       EXPECT_EQ(m.body(), expected.body());
