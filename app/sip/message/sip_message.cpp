@@ -44,6 +44,9 @@ constexpr bool isTokenChar(char16_t c) {
 
 QStringView trimmedView(QStringView v) {
   qsizetype b = 0, e = v.size();
+  // Usually nothing to trim: visible ASCII at both ends is never spacing.
+  const auto visible = [](char16_t c) { return c > u' ' && c < 0x80; };
+  if (e == 0 || (visible(v.utf16()[0]) && visible(v.utf16()[e - 1]))) return v;
   while (b < e && v[b].isSpace()) ++b;
   while (e > b && v[e - 1].isSpace()) --e;
   return v.sliced(b, e - b);
@@ -342,25 +345,20 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
     const qsizetype gt = text.lastIndexOf(u'>');
     if (gt >= 0) text = text.sliced(gt + 1);
   }
-  for (qsizetype p = 0; p <= text.size(); ++p) {
-    qsizetype q;
-    if (p == 0 && (text.isEmpty() || text[0] != u';'))
-      q = 0;
-    else if (p < text.size() && text[p] == u';')
-      q = p + 1;
-    else
-      continue;
+  // The value when a parameter of the name starts at q (after spacing).
+  const auto valueAt = [&](qsizetype q) -> std::optional<QStringView> {
     while (q < text.size() && isWs(text[q])) ++q;
-    if (text.size() - q < name.size() || !equalsIgnoringAsciiCase(text.sliced(q, name.size()), name)) continue;
+    if (text.size() - q < name.size() || !equalsIgnoringAsciiCase(text.sliced(q, name.size()), name))
+      return std::nullopt;
     q += name.size();
     // RFC 3261 allows whitespace around "="; torture messages use it.
     while (q < text.size() && isWs(text[q])) ++q;
-    if (q >= text.size() || text[q] != u'=') continue;
+    if (q >= text.size() || text[q] != u'=') return std::nullopt;
     ++q;
     while (q < text.size() && isWs(text[q])) ++q;
     QStringView v;
     if (q < text.size() && text[q] == u'"') {
-      const qsizetype close = text.indexOf(u'"', q + 1);
+      const qsizetype close = indexIn(text, u'"', q + 1);
       if (close > q) v = text.sliced(q, close - q + 1);
     }
     if (v.isEmpty()) {
@@ -370,12 +368,17 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
         if (c == u';' || c == u',' || c == u'>' || isWs(c)) break;
         ++e;
       }
-      if (e == q) continue;
+      if (e == q) return std::nullopt;
       v = text.sliced(q, e - q);
     }
     if (v.startsWith(u'"')) return v.size() >= 2 ? v.sliced(1, v.size() - 2) : QStringView();
     return v;
-  }
+  };
+  // At the start (a value that is only parameters) and after every ";", jumping between them.
+  if (text.isEmpty() || text[0] != u';')
+    if (auto v = valueAt(0)) return v;
+  for (qsizetype p = indexIn(text, u';'); p >= 0; p = indexIn(text, u';', p + 1))
+    if (auto v = valueAt(p + 1)) return v;
   return std::nullopt;
 }
 
@@ -563,10 +566,12 @@ bool isSipVersion(QStringView v) {
 
 // Whether the head holds a NUL, or a CR other than the lineEndCrs that end its lines: then the
 // fields are checked one by one as the serialiser checks them. Eight units a step.
-bool hasNulOrBareCr(QStringView v, qsizetype lineEndCrs) {
+// True when v holds a NUL; crs gets the number of its CRs.
+bool hasNulCountingCrs(QStringView v, qsizetype& crs) {
   const char16_t* p = v.utf16();
   const qsizetype n = v.size();
-  qsizetype i = 0, crs = 0;
+  qsizetype i = 0;
+  crs = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi16(short(u'\r'));
   __m128i nul = zero, count = zero;  // a lane counts at most 65535 / 8 CRs
@@ -584,7 +589,7 @@ bool hasNulOrBareCr(QStringView v, qsizetype lineEndCrs) {
     if (p[i] == 0) return true;
     crs += p[i] == u'\r';
   }
-  return crs != lineEndCrs;
+  return false;
 }
 
 SipMessage::NameAddr parseNameAddr(QStringView v) { return {nameAddrUriView(v), paramView(v, u"tag", true)}; }
@@ -1000,10 +1005,14 @@ qsizetype findHeadEnd(const Ch* t, qsizetype size, qsizetype& sepLen, QVarLength
 }  // namespace
 
 SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
-                                         const QVarLengthArray<qsizetype, 64>& lineFeeds) {
-  // One copy of the header text that every field points into; names are lower-cased and folded
-  // lines joined in place (a joined line is never longer than its source).
-  msg.text_ = head.toString();
+                                         const QVarLengthArray<qsizetype, 64>& lineFeeds, QString* decoded) {
+  // NULs and CRs other than those ending lines, counted before the text changes below.
+  qsizetype crs = 0;
+  const bool nul = hasNulCountingCrs(head, crs);
+  // One copy of the header text that every field points into (the decoded head itself when
+  // given); names are lower-cased and folded lines joined in place (a joined line is never
+  // longer than its source).
+  msg.text_ = decoded ? std::move(*decoded) : head.toString();
   char16_t* buf = reinterpret_cast<char16_t*>(msg.text_.data());
   const qsizetype headSize = msg.text_.size();
 
@@ -1036,7 +1045,7 @@ SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
   }
   if (lines.empty()) throw SipFormatError("empty SIP message");
   Defect defect;
-  const bool unsafeChars = hasNulOrBareCr(head, lineEndCrs);
+  const bool unsafeChars = nul || crs != lineEndCrs;
 
   msg.fields_.reserve(size_t(lines.size()) + 8);
   const QStringView start(buf + lines.front().first, lines.front().second);
@@ -1130,16 +1139,20 @@ SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
   for (qsizetype n = 1; n < lines.size(); ++n) {
     char16_t* const line = buf + lines[n].first;
     const qsizetype lineSize = lines[n].second;
-    qsizetype colon = 0;
-    while (colon < lineSize && line[colon] != u':') ++colon;
+    const qsizetype colon = nextChar(line, 0, lineSize, u':');
     if (colon == lineSize || colon == 0) continue;
     const QStringView rawName = trimmedView(QStringView(line, colon));
     if (rawName.isEmpty()) continue;  // only spacing before the colon: no name to keep
     QStringView name;
     int known = -1;
-    if (isAscii(rawName)) {
-      char16_t* const n0 = buf + (rawName.utf16() - buf);
-      for (qsizetype i = 0; i < rawName.size(); ++i) n0[i] = lowerAscii(n0[i]);
+    // Lower-cased in place while checked for ASCII (another name is lower-cased as a copy).
+    char16_t* const n0 = buf + (rawName.utf16() - buf);
+    char16_t units = 0;
+    for (qsizetype i = 0; i < rawName.size(); ++i) {
+      units |= n0[i];
+      n0[i] = lowerAscii(n0[i]);
+    }
+    if (units < 0x80) {
       const QStringView lower(n0, rawName.size());
       const char16_t c = lower[0].unicode();
       if (lower.size() == 1 && c >= 'a' && c <= 'z' && kCompactKnown[c - 'a'] >= 0)
@@ -1311,7 +1324,7 @@ SipMessage parseSipMessage(const QByteArray& frame) {
   qsizetype sepLen = 0;
   QVarLengthArray<qsizetype, 64> byteLineFeeds;
   const qsizetype sep = findHeadEnd(frame.constData(), frame.size(), sepLen, byteLineFeeds);
-  const QString head = QString::fromUtf8(sep < 0 ? QByteArrayView(frame) : QByteArrayView(frame).first(sep));
+  QString head = QString::fromUtf8(sep < 0 ? QByteArrayView(frame) : QByteArrayView(frame).first(sep));
   if (head.isEmpty()) throw SipFormatError("empty SIP message");
   QVarLengthArray<qsizetype, 64> lineFeeds;
   if (head.size() == sep) {
@@ -1323,7 +1336,7 @@ SipMessage parseSipMessage(const QByteArray& frame) {
       lineFeeds.append(p);
   }
   SipMessage msg;
-  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds);
+  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds, &head);
   const qsizetype received = sep >= 0 ? std::max<qsizetype>(frame.size() - sep - sepLen, 0) : 0;
   if (!defect && msg.contentLength_ && *msg.contentLength_ > received) defect = {"bad content-length"};
   if (defect) SipMessage::refuse(std::move(msg), defect);

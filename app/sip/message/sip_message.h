@@ -147,7 +147,9 @@ class SipMessage {
     int status = 400;
     explicit operator bool() const { return what != nullptr; }
   };
-  static Defect parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds);
+  // With decoded (the text head views), the head is taken over instead of copied.
+  static Defect parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds,
+                          QString* decoded = nullptr);
   // Throws for the defect, with the message for a request.
   [[noreturn]] static void refuse(SipMessage&& msg, Defect defect);
   // Wire text stating the given Content-Length, followed by bodyText.
