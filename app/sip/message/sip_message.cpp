@@ -42,14 +42,22 @@ constexpr bool isTokenChar(char16_t c) {
   }
 }
 
-QStringView trimmedView(QStringView v) {
+// Spacing beyond ASCII is rare: asked of Qt out of line, so that trimming stays small enough to
+// inline.
+[[gnu::noinline]] bool isNonAsciiSpace(char16_t c) { return QChar::isSpace(char32_t(c)); }
+
+// QChar::isSpace, with ASCII decided here.
+inline bool isSpaceUnit(char16_t c) {
+  if (c <= u' ') return c == u' ' || (c >= 0x09 && c <= 0x0d);
+  return c >= 0x80 && isNonAsciiSpace(c);
+}
+
+inline QStringView trimmedView(QStringView v) {
+  const char16_t* p = v.utf16();
   qsizetype b = 0, e = v.size();
-  // Usually nothing to trim: visible ASCII at both ends is never spacing.
-  const auto visible = [](char16_t c) { return c > u' ' && c < 0x80; };
-  if (e == 0 || (visible(v.utf16()[0]) && visible(v.utf16()[e - 1]))) return v;
-  while (b < e && v[b].isSpace()) ++b;
-  while (e > b && v[e - 1].isSpace()) --e;
-  return v.sliced(b, e - b);
+  while (b < e && isSpaceUnit(p[b])) ++b;
+  while (e > b && isSpaceUnit(p[e - 1])) --e;
+  return QStringView(p + b, e - b);
 }
 
 // Bodies make this the longest scan of a message: 16 bytes a step where the CPU has SSE2.
