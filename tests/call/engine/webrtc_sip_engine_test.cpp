@@ -1,0 +1,217 @@
+// The engine of one line against a loopback far end: what it sends for a placed call, how it
+// treats ringing INVITEs (no microphone, a cap, marks only the server may set), transfers
+// whose report never comes, and a stop that keeps its budget.
+#include "tests/call/engine/engine_fixture.h"
+
+using namespace tarn::call;
+using namespace tarn::call::test;
+
+namespace {
+
+TEST(WebRtcSipEngine, PlacedCallsCarryTheirHeadersAndRefuseBadInput) {
+  EngineFixture f;
+  EXPECT_THROW(runTask(f.engine.call(QStringLiteral("201"))), SipEngineException);  // not started
+  f.start();
+  struct Case {
+    const char* target;
+    std::optional<QString> callerId;
+    bool anonymous;
+    std::optional<QString> accountCode;
+    const char* requestUri;  // none: invalidTarget
+    QStringList headers;     // "Name: value" expected on the INVITE
+    QStringList absent;
+  };
+  const Case cases[] = {
+      {"201", std::nullopt, false, std::nullopt, "sip:201@example.test", {}, {"x-velk-cli", "privacy"}},
+      {"sip:bob@other.example", QStringLiteral("+493012345678"), true, QStringLiteral("42"),
+       "sip:bob@other.example", {"x-velk-cli: +493012345678", "privacy: id", "x-velk-account-code: 42"}, {}},
+      {"201", std::nullopt, false, QStringLiteral("7"), "sip:201@example.test", {}, {"x-velk-account-code"}},
+      {"201", QStringLiteral("493012345678"), false, std::nullopt, nullptr, {}, {}},
+      {"two words", std::nullopt, false, std::nullopt, nullptr, {}, {}},
+  };
+  size_t invites = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    if (!c.requestUri) {
+      try {
+        runTask(f.engine.call(QString::fromLatin1(c.target), c.callerId, false, false, c.accountCode));
+        ADD_FAILURE() << "accepted";
+      } catch (const SipEngineException& e) {
+        EXPECT_EQ(e.kind(), SipEngineErrorKind::invalidTarget);
+      }
+      continue;
+    }
+    const QString id =
+        runTask(f.engine.call(QString::fromLatin1(c.target), c.callerId, false, c.anonymous, c.accountCode), 10s);
+    ASSERT_TRUE(waitUntil([&] { return f.requests("INVITE").size() > invites; }, 10s));
+    const SipMessage sent = f.requests("INVITE").back();
+    ++invites;
+    EXPECT_EQ(sent.header(u"call-id"), id);
+    EXPECT_EQ(sent.requestUri(), QString::fromLatin1(c.requestUri));
+    for (const QString& h : c.headers) {
+      const QString name = h.section(QStringLiteral(": "), 0, 0), value = h.section(QStringLiteral(": "), 1);
+      EXPECT_EQ(sent.header(name), value) << h.toStdString();
+    }
+    for (const QString& h : c.absent) EXPECT_FALSE(sent.hasHeader(h)) << h.toStdString();
+    EXPECT_TRUE(sent.body().contains(QStringLiteral("m=audio")));
+    EXPECT_EQ(f.latest[id].state, CallState::calling);
+    // The far end refuses: the call ends with the reason of the status.
+    f.peer.reply(replyTo(sent, 486, QStringLiteral("Busy Here")));
+    EXPECT_TRUE(f.reaches(id, CallState::ended));
+    EXPECT_EQ(f.latest[id].endReason, CallEndReason::busy);
+    EXPECT_EQ(f.latest[id].sipCode, 486);
+  }
+  EXPECT_TRUE(f.engine.currentCalls().isEmpty());
+}
+
+TEST(WebRtcSipEngine, RingingCallsOpenNoMediaAndArePastEightAnsweredBusy) {
+  EngineFixture f;
+  f.start();
+  for (int i = 0; i < WebRtcSipEngine::kMaxIncomingCalls + 2; ++i)
+    f.peer.reply(EngineFixture::invite(QStringLiteral("flood-%1@bob").arg(i), QStringLiteral("v=0\r\n")));
+  ASSERT_TRUE(waitUntil([&] { return f.order.size() == WebRtcSipEngine::kMaxIncomingCalls + 2; }));
+  f.settle();
+  QList<QString> ringing;
+  for (const CallInfo& c : f.engine.currentCalls()) {
+    EXPECT_EQ(c.state, CallState::incoming);
+    EXPECT_EQ(f.engine.mediaSession(c.id), nullptr) << "a ringing call opened the microphone";
+    ringing << c.id;
+  }
+  EXPECT_EQ(ringing.size(), WebRtcSipEngine::kMaxIncomingCalls);
+  for (int i = WebRtcSipEngine::kMaxIncomingCalls; i < WebRtcSipEngine::kMaxIncomingCalls + 2; ++i) {
+    const QString id = QStringLiteral("flood-%1@bob").arg(i);
+    EXPECT_TRUE(waitUntil([&] { return f.responses(486, id) == 1; })) << id.toStdString();
+    EXPECT_EQ(f.latest[id].state, CallState::ended);
+    EXPECT_EQ(f.latest[id].endReason, CallEndReason::busy);
+  }
+  // A call that ends frees its place.
+  runTask(f.engine.reject(ringing.first(), true));
+  EXPECT_TRUE(waitUntil([&] { return f.responses(603, ringing.first()) == 1; }));
+  f.peer.reply(EngineFixture::invite(QStringLiteral("late@bob"), QStringLiteral("v=0\r\n")));
+  EXPECT_TRUE(f.reaches(QStringLiteral("late@bob"), CallState::incoming));
+  EXPECT_EQ(f.responses(486, QStringLiteral("late@bob")), 0u);
+}
+
+TEST(WebRtcSipEngine, AutoAnswerAndVerifiedCallerOnlyFromTheServer) {
+  EngineFixture f;
+  f.start();
+  const QString verifiedFrom = QStringLiteral("<sip:+4930123;verstat=TN-Validation-Passed@example.test>;tag=t1");
+  struct Case {
+    const char* id;
+    QList<std::pair<QString, QString>> headers;
+    QString from;
+    bool autoAnswer;
+    std::optional<QString> verstat;
+  };
+  const Case cases[] = {
+      {"own-headers@bob", {{"Answer-Mode", "Auto"}, {"Alert-Info", "<urn:x>;info=alert-autoanswer"}}, verifiedFrom,
+       false, std::nullopt},
+      {"asserted@bob",
+       {{"P-Asserted-Identity", "<sip:+4930123;verstat=TN-Validation-Passed@example.test>"}, {"Answer-Mode", "Auto"}},
+       verifiedFrom, true, QStringLiteral("TN-Validation-Passed")},
+      {"asserted-plain@bob", {{"P-Asserted-Identity", "<sip:+4930123@example.test>"}}, verifiedFrom, false,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString id = QString::fromLatin1(c.id);
+    f.peer.reply(EngineFixture::invite(id, QStringLiteral("v=0\r\n"), c.headers, c.from));
+    ASSERT_TRUE(f.reaches(id, CallState::incoming));
+    EXPECT_EQ(f.latest[id].autoAnswer, c.autoAnswer);
+    EXPECT_EQ(f.latest[id].verstat, c.verstat);
+  }
+}
+
+TEST(WebRtcSipEngine, CancelWhileRingingIsMissedAndAnsweringAfterwardsRefused) {
+  EngineFixture f;
+  f.start();
+  const QString id = QStringLiteral("cancel@bob");
+  const SipMessage inv = EngineFixture::invite(id, QStringLiteral("v=0\r\n"));
+  f.peer.reply(inv);
+  ASSERT_TRUE(f.reaches(id, CallState::incoming));
+  SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), QStringLiteral("sip:alice@example.test"));
+  for (const char* h : {"via", "from", "to", "call-id"}) cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
+  cancel.addHeader(u"cseq", QStringLiteral("1 CANCEL"));
+  f.peer.reply(cancel);
+  ASSERT_TRUE(f.reaches(id, CallState::ended));
+  EXPECT_EQ(f.latest[id].endReason, CallEndReason::missed);
+  try {
+    runTask(f.engine.answer(id));
+    ADD_FAILURE() << "answered an ended call";
+  } catch (const SipEngineException& e) {
+    EXPECT_EQ(e.kind(), SipEngineErrorKind::unknownCall);
+  }
+}
+
+TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
+  struct Case {
+    const char* name;
+    std::optional<QString> notify;  // sipfrag body; none: no NOTIFY at all
+    std::optional<TransferOutcome> outcome;  // none: transferFailed
+  };
+  const Case cases[] = {
+      {"done", QStringLiteral("SIP/2.0 200 OK\r\n"), TransferOutcome::done},
+      {"refused by the target", QStringLiteral("SIP/2.0 503 Service Unavailable\r\n"), std::nullopt},
+      {"no report", std::nullopt, TransferOutcome::unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineFixture f;
+    f.start();
+    const QString id = f.activeCall();
+    ASSERT_FALSE(id.isEmpty());
+    f.onRequest = [&](const SipMessage& m) {
+      if (m.method() != u"REFER") return;
+      f.peer.reply(replyTo(m, 202, QStringLiteral("Accepted")));
+      if (c.notify) {
+        SipMessage n = f.inDialog(id, "NOTIFY", 2, *c.notify, QStringLiteral("message/sipfrag"));
+        n.addHeader(u"event", QStringLiteral("refer"));
+        n.addHeader(u"subscription-state", QStringLiteral("terminated"));
+        f.peer.reply(n);
+      }
+    };
+    auto [transfer, outcome] = launchValue(f.engine.transfer(id, QStringLiteral("carol")));
+    ASSERT_TRUE(waitUntil([&] { return !f.requests("REFER").empty(); }));
+    EXPECT_EQ(f.requests("REFER").back().header(u"refer-to"), QStringLiteral("<sip:carol@example.test>"));
+    f.settle();
+    if (!c.notify) {
+      EXPECT_FALSE(transfer->done);
+      f.advance(WebRtcSipEngine::kTransferReportWait);
+    }
+    ASSERT_TRUE(waitUntil([&] { return transfer->done; }));
+    if (c.outcome) {
+      EXPECT_FALSE(transfer->error);
+      EXPECT_EQ(*outcome, c.outcome);
+    } else {
+      ASSERT_TRUE(transfer->error);
+      try {
+        std::rethrow_exception(transfer->error);
+      } catch (const SipEngineException& e) {
+        EXPECT_EQ(e.kind(), SipEngineErrorKind::transferFailed);
+      }
+    }
+  }
+}
+
+TEST(WebRtcSipEngine, StopKeepsItsBudgetWhenNobodyAnswers) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  // From now on the far end and the registrar are silent.
+  f.peer.handler = {};
+  auto stopping = launch(f.engine.stop());
+  ASSERT_TRUE(waitUntil([&] { return !f.requests("BYE").empty(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& r : f.requests("REGISTER"))
+      if (r.header(u"expires") == QStringLiteral("0")) return true;
+    return false;
+  }));
+  EXPECT_FALSE(stopping->done);
+  for (int i = 0; i < 20 && !stopping->done; ++i) f.advance(100ms);
+  EXPECT_TRUE(stopping->done) << "the stop outlived its 2 s budget";
+  EXPECT_EQ(f.latest[id].endReason, CallEndReason::localHangup);
+  EXPECT_EQ(f.engine.registration().state, RegistrationState::unregistered);
+}
+
+}  // namespace
