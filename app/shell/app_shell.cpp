@@ -8,6 +8,7 @@
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/call/setup/account_context.h"
 #include "app/call/setup/sip_profile.h"
 #include "app/call/setup/sip_setup_failure.h"
@@ -312,6 +313,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
   (void)container.read(admin::onboardingLinkHandlerProvider);
+  // The phone follows the sign-in state from now on: a signed-in account gets its line.
+  (void)container.read(call::phoneControllerProvider);
   for (const QUrl& link : std::exchange(linksBeforeContainer_, {}))
     container.readNotifier(admin::pendingOnboardingLinksProvider).add(link);
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
