@@ -1,9 +1,9 @@
-// Two call engines (users 1001 and 1002) register with a real Kamailio over WebSocket with
+// Two call engines (users 1001 and 1002) register with a real Kamailio over secure WebSocket with
 // SHA-256 digest and call each other with real media: test tones from GStreamer sources, heard
 // at the far end by the tone measure. Real clock and sockets throughout.
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "tests/call/media/session_pair.h"
-#include "tests/peers/sip_calls/call_peers.h"
+#include "tests/peers/call_engine/wss_proxy.h"
 #include "tests/support/qt_test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +14,26 @@
 
 using namespace tarn::call;
 using namespace std::chrono_literals;
-using tarn::test::ProxyProcess;
+using tarn::test::WssProxy;
 using tarn::test::runTask;
 using tarn::test::waitUntil;
 
 namespace {
 
 constexpr double kToneA = 440;
+
+// Warnings of the media layer while a test runs: the far end's webrtcbin names every receive
+// stream it cannot decode, which is how an RFC 4733 event stream shows up there.
+QStringList gMediaWarnings;
+void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(u"[media]")) gMediaWarnings << text;
+}
 constexpr double kToneB = 1000;
 
 struct Line {
-  Line(const ProxyProcess& proxy, const QString& user, double hz) : media(nullptr, tarn::test::toneSource(hz)), engine(media) {
-    account.wsUri = proxy.wsUrl();
+  Line(const WssProxy& proxy, const QString& user, double hz) : media(nullptr, tarn::test::toneSource(hz)), engine(media) {
+    account.wsUri = proxy.wssUrl();
+    account.trustedCertificate = proxy.certificate();
     account.domain = QStringLiteral("example.test");
     account.user = user;
     account.authUser = user;
@@ -103,7 +111,7 @@ class CallEngineOnKamailio : public ::testing::Test {
     return id;
   }
 
-  ProxyProcess proxy{QStringLiteral("SHA-256")};
+  WssProxy proxy{QStringLiteral("SHA-256")};
   std::unique_ptr<Line> a, b;
 };
 
@@ -138,8 +146,15 @@ TEST_F(CallEngineOnKamailio, EachEndHearsTheOtherThroughHoldMuteAndHangUp) {
   a->engine.setMuted(id, false);
   EXPECT_TRUE(b->hears(id, kToneA));
 
-  // Keys go out as RFC 4733 events on the audio sender; the call stays up.
+  // Keys go out as RFC 4733 events on the audio sender: the far end's webrtcbin sees a
+  // telephone-event stream arrive; the call stays up.
+  gMediaWarnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
   runTask(a->engine.sendDtmf(id, QStringLiteral("12#")), 10s);
+  const bool eventsArrived = waitUntil(
+      [&] { return gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")); }, 5s);
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(eventsArrived) << gMediaWarnings.join(u'\n').toStdString();
   EXPECT_EQ(a->info(id)->state, CallState::active);
 
   // The callee hangs up: a BYE ends both sides with their own reasons.
