@@ -29,6 +29,7 @@ void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& te
   if (type == QtWarningMsg && text.startsWith(u"[media]")) gMediaWarnings << text;
 }
 constexpr double kToneB = 1000;
+constexpr double kToneC = 700;
 
 struct Line {
   Line(const WssProxy& proxy, const QString& user, double hz) : media(nullptr, tarn::test::toneSource(hz)), engine(media) {
@@ -199,6 +200,37 @@ TEST_F(CallEngineOnKamailio, RingingCallsEndWithTheReasonOfEachSide) {
     EXPECT_EQ(b->endOf(id), c.callee);
     EXPECT_TRUE(waitUntil([&] { return a->engine.currentCalls().isEmpty() && b->engine.currentCalls().isEmpty(); }, 5s));
   }
+}
+
+TEST_F(CallEngineOnKamailio, ASecondCallWaitsWhileTheFirstIsHeld) {
+  Line c(proxy, QStringLiteral("1003"), kToneC);
+  ASSERT_TRUE(c.start());
+  const QString first = connectedCall();
+  ASSERT_FALSE(first.isEmpty());
+
+  // A second caller rings while the first call goes on.
+  const QString second = runTask(c.engine.call(QStringLiteral("1002")), 15s);
+  ASSERT_TRUE(b->reaches(second, CallState::incoming));
+  EXPECT_EQ(b->info(first)->state, CallState::active);
+  EXPECT_EQ(b->engine.currentCalls().size(), 2);
+
+  // Hold the first, take the second: each pair hears only its own far end.
+  runTask(b->engine.setHold(first, true), 15s);
+  runTask(b->engine.answer(second), 15s);
+  ASSERT_TRUE(b->reaches(second, CallState::active, 15s));
+  ASSERT_TRUE(c.reaches(second, CallState::active, 15s));
+  EXPECT_TRUE(b->hears(second, kToneC));
+  EXPECT_TRUE(c.hears(second, kToneB));
+  EXPECT_TRUE(b->hearsNo(first, kToneA));
+  EXPECT_TRUE(a->info(first)->remoteHeld);
+
+  // The second caller leaves; the first call comes back.
+  runTask(c.engine.hangUp(second), 10s);
+  EXPECT_EQ(b->endOf(second), CallEndReason::remoteHangup);
+  runTask(b->engine.setHold(first, false), 15s);
+  EXPECT_EQ(b->info(first)->state, CallState::active);
+  EXPECT_TRUE(b->hears(first, kToneA));
+  EXPECT_TRUE(a->hears(first, kToneB));
 }
 
 }  // namespace
