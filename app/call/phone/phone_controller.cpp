@@ -29,12 +29,6 @@ QCoro::Task<void> holdAction(WebRtcSipEngine& engine, QString callId, bool hold,
   }
 }
 
-QCoro::Task<void> dialAction(WebRtcSipEngine& engine, QString number, bool video, std::optional<QString> accountCode,
-                             std::shared_ptr<QString> placed) {
-  auto calling = engine.call(number, std::nullopt, video, false, accountCode);
-  *placed = co_await std::move(calling);
-}
-
 }  // namespace
 
 const platform::Provider<PhoneController::Parts> phoneControllerPartsProvider(
@@ -196,12 +190,60 @@ void PhoneController::reportSetupProblem(LineProblem problem, const QString& det
   update(c);
 }
 
+QCoro::Task<void> PhoneController::refreshIfExpiring() {
+  if (provisionedOnly_) co_return;
+  const auto expiry = earliestTurnExpiry(iceServers_);
+  if (!expiry || clock_->now().msecsTo(*expiry) >= kTurnExpiryMargin.count()) co_return;
+  if (!refreshing_) {
+    refreshing_ = platform::Promise<void>();
+    platform::detach(refreshOnce(generation_), QStringLiteral("turn refresh"));
+  }
+  if (!refreshing_) co_return;  // already done
+  // Whichever comes first: the refresh or the wait's end.
+  platform::Promise<void> enough;
+  platform::Timer limit = timers_->singleShot(kRefreshWait, [enough]() mutable { enough.resolve(); });
+  [](platform::Promise<void> refresh, platform::Promise<void> out) -> QCoro::Task<void> {
+    co_await refresh;
+    out.resolve();
+  }(*refreshing_, enough);
+  co_await enough;
+}
+
+QCoro::Task<void> PhoneController::refreshOnce(quint64 generation) {
+  const platform::AliveGuard alive = this->alive();
+  std::optional<QList<IceServerConfig>> servers;
+  try {
+    const SipSetupService service = parts_.setupService();
+    auto fetching = service.fetchIceServers();
+    servers = co_await std::move(fetching);
+  } catch (const SipSetupFailure&) {
+  }
+  if (!alive) co_return;
+  platform::Promise<void> done = refreshing_.value_or(platform::Promise<void>());
+  refreshing_.reset();
+  if (generation == generation_) {
+    if (servers) {
+      iceServers_ = *servers;
+      if (engine_) engine_->setIceServers(*servers);
+    } else {
+      refreshRetry_ = timers_->singleShot(kRefreshRetry, [this, alive, generation] {
+        if (alive && generation == generation_ && !refreshing_) {
+          refreshing_ = platform::Promise<void>();
+          platform::detach(refreshOnce(generation), QStringLiteral("turn refresh retry"));
+        }
+      });
+    }
+  }
+  done.resolve();
+}
+
 QCoro::Task<void> PhoneController::stop() {
   ++generation_;
   const platform::AliveGuard alive = this->alive();
   provisionedOnly_ = false;
   iceServers_.clear();
   retryTimer_.cancel();
+  refreshRetry_.cancel();
   if (engine_) {
     auto stopping = engine_->stop();
     co_await std::move(stopping);
@@ -280,8 +322,8 @@ QCoro::Task<void> PhoneController::runCallAction(QString, Action action) {
 QCoro::Task<void> PhoneController::dial(QString number, bool video, std::optional<QString> accountCode) {
   const platform::AliveGuard alive = this->alive();
   auto placed = std::make_shared<QString>();
-  const Action action = [number, video, accountCode, placed](WebRtcSipEngine& e) {
-    return dialAction(e, number, video, accountCode, placed);
+  const Action action = [this, number, video, accountCode, placed](WebRtcSipEngine& e) {
+    return dialWith(e, number, video, accountCode, placed);
   };
   auto guarded = guardedCallAction(action, false);
   co_await std::move(guarded);
@@ -289,6 +331,14 @@ QCoro::Task<void> PhoneController::dial(QString number, bool video, std::optiona
   for (const CallInfo& c : engine_->currentCalls())
     if (c.id == *placed && c.video) co_return;
   update(changeOf([&](PhoneStateChange& c) { c.error = PhoneActionError::camera; }));  // the call goes on as an audio call
+}
+
+QCoro::Task<void> PhoneController::dialWith(WebRtcSipEngine& engine, QString number, bool video,
+                                            std::optional<QString> accountCode, std::shared_ptr<QString> placed) {
+  auto refreshing = refreshIfExpiring();
+  co_await std::move(refreshing);
+  auto calling = engine.call(number, std::nullopt, video, false, accountCode);
+  *placed = co_await std::move(calling);
 }
 
 QCoro::Task<void> PhoneController::answer(QString callId, bool video) {

@@ -32,6 +32,9 @@ class PhoneController final : public platform::Notifier<PhoneState> {
  public:
   using Action = std::function<QCoro::Task<void>(WebRtcSipEngine& engine)>;
   static constexpr platform::Millis kSetupRetry{30000};
+  static constexpr platform::Millis kTurnExpiryMargin{30000};
+  static constexpr platform::Millis kRefreshWait{3000};
+  static constexpr platform::Millis kRefreshRetry{30000};
 
   // What the controller is made of; the app's come from phoneControllerPartsProvider.
   struct Parts {
@@ -53,6 +56,10 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   QCoro::Task<void> start(bool provisionedOnly, bool forceNewDevice = false);
   QCoro::Task<void> stop();
   void reportSetupProblem(LineProblem problem, const QString& detail);
+  // Before a call: TURN credentials that expire within 30 s are refreshed (one refresh at a
+  // time, shared), waiting for it at most 3 s.
+  QCoro::Task<void> refreshIfExpiring();
+  const QList<IceServerConfig>& iceServers() const { return iceServers_; }
   // Stops the line and waits for it on a local loop, at most the engine's stop budget.
   void stopForQuit();
   WebRtcSipEngine& attachEngine();
@@ -76,6 +83,9 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   void onAuthState(const auth::AuthState* previous, const auth::AuthState& next);
   void onSetupFailure(quint64 generation, const SipSetupFailure& failure, bool provisionedOnly, bool forceNewDevice);
   QCoro::Task<void> deviceRevoked(quint64 generation);
+  QCoro::Task<void> refreshOnce(quint64 generation);
+  QCoro::Task<void> dialWith(WebRtcSipEngine& engine, QString number, bool video, std::optional<QString> accountCode,
+                             std::shared_ptr<QString> placed);
 
   Parts parts_;
   bool partsGiven_ = false;
@@ -85,6 +95,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   bool provisionedOnly_ = false;
   QList<IceServerConfig> iceServers_;
   platform::Timer retryTimer_;
+  std::optional<platform::Promise<void>> refreshing_;
+  platform::Timer refreshRetry_;
   platform::Clock* clock_ = &platform::systemClock();
   platform::TimerService* timers_ = &platform::systemTimers();
 };

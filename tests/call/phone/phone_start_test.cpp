@@ -1,6 +1,7 @@
 // The phone follows the sign-in: signing in at the stand-in server provisions this device
-// there and registers its line (with a loopback registrar standing in for the SIP server), and
-// signing out removes the registration and returns the phone to idle.
+// there and registers its line (with a loopback registrar standing in for the SIP server),
+// TURN credentials about to expire are refreshed before a call, and signing out removes the
+// registration and returns the phone to idle. The line's timers run on a FakeClock.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/call/phone/phone_controller.h"
@@ -16,7 +17,7 @@ using tarn::platform::ProviderContainer;
 
 namespace {
 
-TEST(PhoneStart, SignInRegistersTheLineAndSignOutRemovesIt) {
+TEST(PhoneStart, SignInRegistersTheLineTurnCredentialsStayFreshSignOutRemovesIt) {
   tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/call/setup/fixtures")}};
   tarn::sip::test::LoopbackSipPeer registrar;
   registrar.handler = [&](const SipMessage& m) {
@@ -31,7 +32,8 @@ TEST(PhoneStart, SignInRegistersTheLineAndSignOutRemovesIt) {
   AuthController auth(services, std::move(hooks));
   ProviderContainer* reader = nullptr;
   PhoneController::Parts parts;
-  parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(440));
+  tarn::platform::FakeClock clock;
+  parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(440), &clock, &clock);
   parts.setupService = [&] {
     SipSetupService::Parts p = SipSetupService::create(*reader).parts();
     p.overrides.webSocketUrl = registrar.url();  // what a development build may point at
@@ -43,6 +45,13 @@ TEST(PhoneStart, SignInRegistersTheLineAndSignOutRemovesIt) {
   reader = &container;
   auth.setProviderContainer(&container);
   const auto phone = [&] { return container.read(phoneControllerProvider); };
+  const auto profileReads = [&] {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v[QStringLiteral("path")].toString() == QStringLiteral("/api/v1/me/sip-profile");
+    return n;
+  };
+  server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 20}});
   EXPECT_EQ(phone().phase, PhoneSetup::idle);
 
   runTask(auth.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")), 20s);
@@ -51,6 +60,23 @@ TEST(PhoneStart, SignInRegistersTheLineAndSignOutRemovesIt) {
   EXPECT_EQ(server.state().value(QStringLiteral("sip_setup.register_count")).toInt(), 1);
   const SipMessage first = registrar.requests(QStringLiteral("REGISTER")).front();
   EXPECT_TRUE(first.header(u"to")->contains(QStringLiteral("sip:201@pbx.demo.test"))) << first.header(u"to")->toStdString();
+
+  // The line's clock reaches the present: the TURN credentials now expire within 30 s.
+  PhoneController& controller = container.readNotifier(phoneControllerProvider);
+  const QList<IceServerConfig> before = controller.iceServers();
+  ASSERT_TRUE(earliestTurnExpiry(before));
+  const int reads = profileReads();
+  runTask(controller.refreshIfExpiring(), 5s);
+  EXPECT_EQ(profileReads(), reads);  // far from expiry on the line's clock
+  clock.setNow(QDateTime::currentDateTimeUtc());
+  server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 86400}});
+  runTask(controller.refreshIfExpiring(), 5s);
+  EXPECT_EQ(profileReads(), reads + 1);
+  ASSERT_TRUE(earliestTurnExpiry(controller.iceServers()));
+  EXPECT_GT(*earliestTurnExpiry(controller.iceServers()), QDateTime::currentDateTimeUtc().addSecs(80000));
+  EXPECT_EQ(controller.engine()->iceServers(), controller.iceServers());
+  runTask(controller.refreshIfExpiring(), 5s);
+  EXPECT_EQ(profileReads(), reads + 1);
 
   runTask(auth.signOutLocally(std::nullopt), 20s);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::unregistered; }, 10s));
