@@ -16,6 +16,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// One change built field by field.
+template <typename F>
+CallInfoChange changeOf(F fill) {
+  CallInfoChange c;
+  fill(c);
+  return c;
+}
+
 std::optional<QString> firstMatch(const QString& sdp, const QRegularExpression& re) {
   const auto m = re.match(sdp);
   if (!m.hasMatch()) return std::nullopt;
@@ -170,7 +178,7 @@ QCoro::Task<void> SipCall::enableCameraEarly() {
   try {
     auto on = media_->setVideo(true);
     co_await std::move(on);
-    info_ = info_.copyWith({.video = true});
+    info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.video = true; }));
   } catch (...) {
     // the call goes on without video
   }
@@ -180,7 +188,7 @@ void SipCall::onProvisional(int status, const std::optional<QString>& body) {
   if (status >= 180 && info_.state == CallState::calling) setState(CallState::ringing);
   if (!body || earlyMediaApplied_ || closed_) return;
   earlyMediaApplied_ = true;
-  if (!info_.earlyMedia) change({.earlyMedia = true});
+  if (!info_.earlyMedia) change(changeOf([&](CallInfoChange& c) { c.earlyMedia = true; }));
   platform::detach(applyEarly(*body), QStringLiteral("early media"));
 }
 
@@ -202,12 +210,14 @@ void SipCall::onAnswered(const QString& answer) {
 
 QCoro::Task<void> SipCall::applyAnswerAndConnect(QString answer) {
   auto self = shared_from_this();
-  bool failed = false;
-  try {
-    auto applied = media_->applyAnswer(answer);
-    co_await std::move(applied);
-  } catch (...) {
-    failed = true;
+  bool failed = answer.trimmed().isEmpty();  // a 200 without the answer to our offer
+  if (!failed) {
+    try {
+      auto applied = media_->applyAnswer(answer);
+      co_await std::move(applied);
+    } catch (...) {
+      failed = true;
+    }
   }
   if (closed_) co_return;
   if (failed) {
@@ -417,7 +427,7 @@ void SipCall::restartIce() {
     recovering_ = true;
     recoveryStarted_ = engine_.clock().monotonic();
     recoveryRestarts_ = 0;
-    change({.mediaReconnecting = true});
+    change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = true; }));
   }
   ++recoveryRestarts_;
   platform::detach(runIceRestart(), QStringLiteral("ice restart"));
@@ -439,7 +449,7 @@ void SipCall::finishRecovery(bool recovered) {
   r.outcome = recovered ? HandoverOutcome::recovered : HandoverOutcome::failed;
   r.duration = engine_.clock().monotonic() - recoveryStarted_;
   r.restarts = recoveryRestarts_;
-  if (!closed_) change({.mediaReconnecting = false});
+  if (!closed_) change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = false; }));
   engine_.reportHandover(r);
 }
 
@@ -509,7 +519,7 @@ QCoro::Task<void> SipCall::setHold(bool hold) {
   if (!holdRunning_ && hold == info_.held) co_return;
   auto self = shared_from_this();
   holdTarget_ = hold;
-  if (info_.holdPending != hold) change({.holdPending = hold});
+  if (info_.holdPending != hold) change(changeOf([&](CallInfoChange& c) { c.holdPending = hold; }));
   if (!holdRunning_) {
     holdRunning_ = true;
     holdDone_ = platform::Promise<void>();
@@ -537,7 +547,7 @@ QCoro::Task<void> SipCall::holdLoop() {
     auto renegotiation = renegotiate(*target, false);
     const bool ok = co_await std::move(renegotiation);
     if (ok) {
-      info_ = info_.copyWith({.held = *target});
+      info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.held = *target; }));
       setState(*target ? CallState::held : CallState::active);
       continue;
     }
@@ -551,7 +561,7 @@ QCoro::Task<void> SipCall::holdLoop() {
   holdTarget_.reset();
   platform::Promise<void> done = holdDone_.value_or(platform::Promise<void>());
   holdDone_.reset();
-  if (!closed_ && info_.holdPending) change({.clearHoldPending = true});
+  if (!closed_ && info_.holdPending) change(changeOf([&](CallInfoChange& c) { c.clearHoldPending = true; }));
   if (failure)
     done.reject(failure);
   else
@@ -561,7 +571,7 @@ QCoro::Task<void> SipCall::holdLoop() {
 void SipCall::setMuted(bool muted) {
   if (muted == info_.muted) return;
   if (media_) media_->setMuted(muted);
-  change({.muted = muted});
+  change(changeOf([&](CallInfoChange& c) { c.muted = muted; }));
 }
 
 QCoro::Task<void> SipCall::sendDtmf(QString digits, std::optional<int> durationMs) {

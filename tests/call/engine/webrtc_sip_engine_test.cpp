@@ -67,9 +67,11 @@ TEST(WebRtcSipEngine, PlacedCallsCarryTheirHeadersAndRefuseBadInput) {
 TEST(WebRtcSipEngine, RingingCallsOpenNoMediaAndArePastEightAnsweredBusy) {
   EngineFixture f;
   f.start();
-  for (int i = 0; i < WebRtcSipEngine::kMaxIncomingCalls + 2; ++i)
+  // A flood of a hundred INVITEs at once.
+  constexpr int kFlood = 100;
+  for (int i = 0; i < kFlood; ++i)
     f.peer.reply(EngineFixture::invite(QStringLiteral("flood-%1@bob").arg(i), QStringLiteral("v=0\r\n")));
-  ASSERT_TRUE(waitUntil([&] { return f.order.size() == WebRtcSipEngine::kMaxIncomingCalls + 2; }));
+  ASSERT_TRUE(waitUntil([&] { return f.order.size() == kFlood; }));
   f.settle();
   QList<QString> ringing;
   for (const CallInfo& c : f.engine.currentCalls()) {
@@ -78,7 +80,7 @@ TEST(WebRtcSipEngine, RingingCallsOpenNoMediaAndArePastEightAnsweredBusy) {
     ringing << c.id;
   }
   EXPECT_EQ(ringing.size(), WebRtcSipEngine::kMaxIncomingCalls);
-  for (int i = WebRtcSipEngine::kMaxIncomingCalls; i < WebRtcSipEngine::kMaxIncomingCalls + 2; ++i) {
+  for (int i = WebRtcSipEngine::kMaxIncomingCalls; i < kFlood; ++i) {
     const QString id = QStringLiteral("flood-%1@bob").arg(i);
     EXPECT_TRUE(waitUntil([&] { return f.responses(486, id) == 1; })) << id.toStdString();
     EXPECT_EQ(f.latest[id].state, CallState::ended);
@@ -90,6 +92,29 @@ TEST(WebRtcSipEngine, RingingCallsOpenNoMediaAndArePastEightAnsweredBusy) {
   f.peer.reply(EngineFixture::invite(QStringLiteral("late@bob"), QStringLiteral("v=0\r\n")));
   EXPECT_TRUE(f.reaches(QStringLiteral("late@bob"), CallState::incoming));
   EXPECT_EQ(f.responses(486, QStringLiteral("late@bob")), 0u);
+}
+
+TEST(WebRtcSipEngine, AnAnswerThatCannotBeAppliedEndsTheCallAsFailed) {
+  EngineFixture f;
+  f.start();
+  const QString bodies[] = {QString(), QStringLiteral("v=0\r\nm=audio x y\r\ngarbage\r\n")};
+  size_t invites = 0;
+  for (const QString& body : bodies) {
+    SCOPED_TRACE(body.toStdString());
+    const QString id = runTask(f.engine.call(QStringLiteral("202")), 10s);
+    ASSERT_TRUE(waitUntil([&] { return f.requests("INVITE").size() > invites; }, 10s));
+    const SipMessage sent = f.requests("INVITE").back();
+    ++invites;
+    SipMessage ok = replyTo(sent, 200, QStringLiteral("OK"), QStringLiteral("<sip:bob@bob.invalid;transport=ws>"));
+    if (!body.isEmpty()) ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
+    ok.setBody(body);
+    const size_t byes = f.requests("BYE").size();
+    f.peer.reply(ok);
+    ASSERT_TRUE(f.reaches(id, CallState::ended, 10s));
+    EXPECT_EQ(f.latest[id].endReason, CallEndReason::failed);
+    EXPECT_TRUE(waitUntil([&] { return f.requests("BYE").size() > byes; }));
+  }
+  EXPECT_TRUE(f.engine.currentCalls().isEmpty());
 }
 
 TEST(WebRtcSipEngine, AutoAnswerAndVerifiedCallerOnlyFromTheServer) {
