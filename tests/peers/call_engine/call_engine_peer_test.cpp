@@ -202,6 +202,29 @@ TEST_F(CallEngineOnKamailio, RingingCallsEndWithTheReasonOfEachSide) {
   }
 }
 
+TEST_F(CallEngineOnKamailio, ACallSurvivesAProxyRestartAndTheLinesRegisterAgain) {
+  const QString id = connectedCall();
+  ASSERT_FALSE(id.isEmpty());
+  QList<RegistrationState> seenA;
+  QObject scope;  // the subscription ends with the test body
+  QObject::connect(&a->engine, &WebRtcSipEngine::registrationChanged, &scope,
+                   [&](const RegistrationStatus& s) { seenA << s.state; });
+  ASSERT_TRUE(proxy.restart()) << proxy.error().toStdString();
+  // Each line notices the lost flow and registers again through the back-off.
+  EXPECT_TRUE(waitUntil([&] { return !seenA.isEmpty() && seenA.last() == RegistrationState::registered; }, 20s));
+  EXPECT_NE(seenA.first(), RegistrationState::registered) << "the line never saw its flow go";
+  EXPECT_TRUE(waitUntil([&] { return b->engine.registration().state == RegistrationState::registered; }, 20s));
+  // The media never went through the proxy: both ends still hear each other.
+  EXPECT_EQ(a->info(id)->state, CallState::active);
+  EXPECT_TRUE(a->hears(id, kToneB));
+  EXPECT_TRUE(b->hears(id, kToneA));
+  // Hanging up still ends each side cleanly.
+  runTask(a->engine.hangUp(id), 10s);
+  EXPECT_EQ(a->endOf(id), CallEndReason::localHangup);
+  if (b->info(id)->state != CallState::ended) runTask(b->engine.hangUp(id), 10s);
+  EXPECT_TRUE(b->reaches(id, CallState::ended));
+}
+
 TEST_F(CallEngineOnKamailio, ASecondCallWaitsWhileTheFirstIsHeld) {
   Line c(proxy, QStringLiteral("1003"), kToneC);
   ASSERT_TRUE(c.start());

@@ -7,7 +7,7 @@
 
 namespace tarn::test {
 
-WssProxy::WssProxy(const QString& algorithm) : password_(platform::randomHex(12)) {
+WssProxy::WssProxy(const QString& algorithm) : password_(platform::randomHex(12)), algorithm_(algorithm) {
   const QString key = dir_.filePath(QStringLiteral("key.pem"));
   const QString cert = dir_.filePath(QStringLiteral("cert.pem"));
   QProcess openssl;
@@ -24,8 +24,8 @@ WssProxy::WssProxy(const QString& algorithm) : password_(platform::randomHex(12)
   }
   QFile pem(cert);
   if (pem.open(QIODevice::ReadOnly)) certificate_ = pem.readAll();
-  const QString tlsConfig = dir_.filePath(QStringLiteral("tls.cfg"));
-  QFile tls(tlsConfig);
+  tlsConfig_ = dir_.filePath(QStringLiteral("tls.cfg"));
+  QFile tls(tlsConfig_);
   if (!tls.open(QIODevice::WriteOnly)) {
     error_ = QStringLiteral("cannot write the TLS configuration");
     return;
@@ -38,14 +38,24 @@ WssProxy::WssProxy(const QString& algorithm) : password_(platform::randomHex(12)
   for (int attempt = 0; attempt < 3 && (!runner_ || runner_->portTaken()); ++attempt) {
     runner_.reset();
     port_ = freeTcpPort();
-    runner_ = std::make_unique<KamailioRunner>(
-        QStringLiteral(TARN_SOURCE_DIR "/tests/peers/call_engine/kamailio_wss.cfg.in"),
-        KamailioRunner::Placeholders{{QStringLiteral("@WSS_PORT@"), QString::number(port_)},
-                                     {QStringLiteral("@PASSWORD@"), password_},
-                                     {QStringLiteral("@ALGORITHM@"), algorithm},
-                                     {QStringLiteral("@TLS_CONFIG@"), tlsConfig}},
-        port_);
+    runner_ = start();
   }
+}
+
+std::unique_ptr<KamailioRunner> WssProxy::start() const {
+  return std::make_unique<KamailioRunner>(
+      QStringLiteral(TARN_SOURCE_DIR "/tests/peers/call_engine/kamailio_wss.cfg.in"),
+      KamailioRunner::Placeholders{{QStringLiteral("@WSS_PORT@"), QString::number(port_)},
+                                   {QStringLiteral("@PASSWORD@"), password_},
+                                   {QStringLiteral("@ALGORITHM@"), algorithm_},
+                                   {QStringLiteral("@TLS_CONFIG@"), tlsConfig_}},
+      port_);
+}
+
+bool WssProxy::restart() {
+  runner_.reset();
+  runner_ = start();
+  return runner_->isRunning();
 }
 
 WssProxy::~WssProxy() = default;

@@ -22,6 +22,8 @@ class WssProxy {
   const QString& password() const { return password_; }
   const QByteArray& certificate() const { return certificate_; }  // PEM
   QString log() { return runner_ ? runner_->log() : QString(); }
+  // Stops Kamailio and starts it again on the same port: every flow and binding is gone.
+  bool restart();
 
  private:
   QTemporaryDir dir_;
@@ -29,7 +31,10 @@ class WssProxy {
   QString password_;
   QByteArray certificate_;
   QString error_;
+  QString tlsConfig_;
+  QString algorithm_;
   std::unique_ptr<KamailioRunner> runner_;
+  std::unique_ptr<KamailioRunner> start() const;
 };
 
 }  // namespace tarn::test
