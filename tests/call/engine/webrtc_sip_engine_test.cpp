@@ -3,6 +3,8 @@
 // whose report never comes, and a stop that keeps its budget.
 #include "tests/call/engine/engine_fixture.h"
 
+#include "app/call/engine/sip_call.h"
+
 using namespace tarn::call;
 using namespace tarn::call::test;
 
@@ -216,6 +218,40 @@ TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
       }
     }
   }
+}
+
+TEST(WebRtcSipEngine, MediaThatFailsDuringARenegotiationIsRestartedAfterIt) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  std::vector<SipMessage> reinvites;
+  std::optional<SipMessage> held;
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() != u"INVITE" || !m.header(u"to")->contains(QStringLiteral("tag="))) return;
+    reinvites.push_back(m);
+    if (reinvites.size() == 1)
+      held = m;  // the hold re-INVITE waits for its answer
+    else
+      f.peer.reply(replyTo(m, 488, QStringLiteral("Not Acceptable Here")));
+  };
+  auto hold = launch(f.engine.setHold(id, true));
+  ASSERT_TRUE(waitUntil([&] { return held.has_value(); }));
+  // The media reports a failure while the hold is being negotiated: no second offer now.
+  Q_EMIT f.engine.mediaSession(id)->connectionStateChanged(MediaConnectionState::failed);
+  f.settle();
+  EXPECT_EQ(reinvites.size(), 1u);
+  f.peer.reply(replyTo(*held, 488, QStringLiteral("Not Acceptable Here")));
+  ASSERT_TRUE(waitUntil([&] { return hold->done; }));
+  EXPECT_TRUE(hold->error);  // holdFailed
+  // Once the renegotiation is over the ICE restart follows after its delay.
+  f.advance(SipCall::kIceRestartDelay - 100ms);
+  EXPECT_EQ(reinvites.size(), 1u);
+  f.advance(200ms);
+  ASSERT_TRUE(waitUntil([&] { return reinvites.size() == 2; }));
+  EXPECT_NE(reinvites[1].body().section(QStringLiteral("a=ice-ufrag:"), 1).section(u'\r', 0, 0),
+            reinvites[0].body().section(QStringLiteral("a=ice-ufrag:"), 1).section(u'\r', 0, 0));
+  EXPECT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting; }));
 }
 
 TEST(WebRtcSipEngine, StopKeepsItsBudgetWhenNobodyAnswers) {
