@@ -2,10 +2,14 @@
 
 #include "app/auth/auth_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace tarn::call {
 
@@ -97,14 +101,94 @@ WebRtcSipEngine& PhoneController::attachEngine() {
   });
   QObject::connect(engine_.get(), &WebRtcSipEngine::registrationChanged, &context_,
                    [this, alive](const RegistrationStatus& status) {
-                     if (!alive) return;
-                     PhoneStateChange c;
-                     c.registration = status;
-                     // A registered line has no line problem.
-                     c.clearLineProblem = status.state == RegistrationState::registered;
-                     update(c);
+                     if (alive) onRegistration(status);
                    });
   return *engine_;
+}
+
+void PhoneController::onRegistration(const RegistrationStatus& status) {
+  PhoneStateChange c;
+  c.registration = status;
+  // A registered line has no line problem.
+  c.clearLineProblem = status.state == RegistrationState::registered;
+  update(c);
+  if (status.state == RegistrationState::registered) {
+    reprovisionAttempts_ = 0;
+    reprovisionTimer_.cancel();
+  } else if (status.state == RegistrationState::failed && status.error &&
+             *status.error != RegistrationError::server && !reprovisionTimer_.isActive()) {
+    scheduleReprovision(*status.error);
+  }
+}
+
+void PhoneController::scheduleReprovision(RegistrationError error) {
+  constexpr int last = int(std::size(kReprovisionDelays)) - 1;
+  const platform::Millis delay = kReprovisionDelays[std::min(reprovisionAttempts_, last)];
+  ++reprovisionAttempts_;
+  const platform::AliveGuard alive = this->alive();
+  const quint64 generation = generation_;
+  reprovisionTimer_ = timers_->singleShot(delay, [this, alive, generation, error] {
+    if (alive) platform::detach(reprovision(generation, error), QStringLiteral("phone reprovision"));
+  });
+}
+
+QCoro::Task<void> PhoneController::reprovision(quint64 generation, RegistrationError error) {
+  if (generation != generation_) co_return;
+  const platform::AliveGuard alive = this->alive();
+  update(changeOf([&](PhoneStateChange& c) { c.lastAttemptAt = clock_->now(); }));
+  bool registerAgain = provisionedOnly_;
+  if (!registerAgain && error != RegistrationError::credentialsRejected) {
+    // An identity or user refused with a device the server still lists: the registrar had
+    // a passing problem, not our credentials.
+    try {
+      const SipSetupService service = parts_.setupService();
+      auto asking = service.deviceStanding();
+      registerAgain = co_await std::move(asking) == DeviceStanding::usable;
+    } catch (const SipSetupFailure&) {
+      registerAgain = true;
+    }
+    if (!alive || generation != generation_) co_return;
+  }
+  if (registerAgain) {
+    auto again = reRegister(generation);
+    co_await std::move(again);
+    co_return;
+  }
+  std::optional<SipSetupFailure> failure;
+  std::optional<SipAccountConfig> config;
+  try {
+    const SipSetupService service = parts_.setupService();
+    auto fetching = service.fetchCredentials();
+    config = co_await std::move(fetching);
+  } catch (const SipSetupFailure& f) {
+    failure = f;
+  }
+  if (!alive || generation != generation_) co_return;
+  if (config && engine_) {
+    try {
+      auto again = engine_->reRegister(config->authUser, config->password.reveal());
+      co_await std::move(again);
+    } catch (const SipEngineException&) {
+    }
+    co_return;
+  }
+  if (!failure) co_return;
+  if (failure->kind == SipSetupFailureKind::deviceRevoked) {
+    platform::detach(deviceRevoked(generation), QStringLiteral("phone device revoked"));
+    co_return;
+  }
+  reportSetupProblem(failure->kind == SipSetupFailureKind::unreachable ? LineProblem::unreachable : LineProblem::refused,
+                     QStringLiteral("credentials: ") + failure->code.value_or(types::memberName(failure->kind)));
+  scheduleReprovision(error);
+}
+
+QCoro::Task<void> PhoneController::reRegister(quint64 generation) {
+  if (generation != generation_ || !engine_) co_return;
+  try {
+    auto again = engine_->reRegister();
+    co_await std::move(again);
+  } catch (const SipEngineException&) {
+  }
 }
 
 // --- start-up
@@ -114,6 +198,8 @@ QCoro::Task<void> PhoneController::start(bool provisionedOnly, bool forceNewDevi
   const platform::AliveGuard alive = this->alive();
   provisionedOnly_ = provisionedOnly;
   retryTimer_.cancel();
+  reprovisionTimer_.cancel();
+  reprovisionAttempts_ = 0;
   {
     PhoneStateChange c;
     c.phase = PhoneSetup::provisioning;
@@ -244,6 +330,7 @@ QCoro::Task<void> PhoneController::stop() {
   iceServers_.clear();
   retryTimer_.cancel();
   refreshRetry_.cancel();
+  reprovisionTimer_.cancel();
   if (engine_) {
     auto stopping = engine_->stop();
     co_await std::move(stopping);

@@ -35,6 +35,10 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   static constexpr platform::Millis kTurnExpiryMargin{30000};
   static constexpr platform::Millis kRefreshWait{3000};
   static constexpr platform::Millis kRefreshRetry{30000};
+  // Waits before the n-th repair of refused credentials; the last one repeats.
+  static constexpr platform::Millis kReprovisionDelays[] = {platform::Millis(0), platform::Millis(15000),
+                                                            platform::Millis(60000), platform::Millis(300000),
+                                                            platform::Millis(900000)};
 
   // What the controller is made of; the app's come from phoneControllerPartsProvider.
   struct Parts {
@@ -60,6 +64,10 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   // time, shared), waiting for it at most 3 s.
   QCoro::Task<void> refreshIfExpiring();
   const QList<IceServerConfig>& iceServers() const { return iceServers_; }
+  // The registrar refused the credentials, the identity or the user: repair and register again.
+  QCoro::Task<void> reprovision(quint64 generation, RegistrationError error);
+  QCoro::Task<void> reRegister(quint64 generation);
+  quint64 generation() const { return generation_; }
   // Stops the line and waits for it on a local loop, at most the engine's stop budget.
   void stopForQuit();
   WebRtcSipEngine& attachEngine();
@@ -84,6 +92,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   void onSetupFailure(quint64 generation, const SipSetupFailure& failure, bool provisionedOnly, bool forceNewDevice);
   QCoro::Task<void> deviceRevoked(quint64 generation);
   QCoro::Task<void> refreshOnce(quint64 generation);
+  void onRegistration(const RegistrationStatus& status);
+  void scheduleReprovision(RegistrationError error);
   QCoro::Task<void> dialWith(WebRtcSipEngine& engine, QString number, bool video, std::optional<QString> accountCode,
                              std::shared_ptr<QString> placed);
 
@@ -97,6 +107,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   platform::Timer retryTimer_;
   std::optional<platform::Promise<void>> refreshing_;
   platform::Timer refreshRetry_;
+  int reprovisionAttempts_ = 0;
+  platform::Timer reprovisionTimer_;
   platform::Clock* clock_ = &platform::systemClock();
   platform::TimerService* timers_ = &platform::systemTimers();
 };

@@ -1,6 +1,7 @@
 // The phone follows the sign-in: signing in at the stand-in server provisions this device
 // there and registers its line (with a loopback registrar standing in for the SIP server),
-// TURN credentials about to expire are refreshed before a call, and signing out removes the
+// TURN credentials about to expire are refreshed before a call, refused credentials are
+// repaired, and signing out removes the
 // registration and returns the phone to idle. The line's timers run on a FakeClock.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -17,11 +18,23 @@ using tarn::platform::ProviderContainer;
 
 namespace {
 
-TEST(PhoneStart, SignInRegistersTheLineTurnCredentialsStayFreshSignOutRemovesIt) {
+TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/call/setup/fixtures")}};
   tarn::sip::test::LoopbackSipPeer registrar;
+  // How the registrar answers the next REGISTERs: 200, or refusals first.
+  QList<int> refusals;
   registrar.handler = [&](const SipMessage& m) {
     if (!m.isRequest() || m.method() != u"REGISTER") return;
+    if (!refusals.isEmpty() && m.header(u"expires") != QStringLiteral("0")) {
+      const int status = refusals.takeFirst();
+      SipMessage r = replyTo(m, status, status == 401 ? QStringLiteral("Unauthorized") : QStringLiteral("Forbidden"));
+      if (status == 401)
+        r.addHeader(u"www-authenticate",
+                    QStringLiteral("Digest realm=\"pbx.demo.test\", nonce=\"%1\", algorithm=MD5, qop=\"auth\"")
+                        .arg(tarn::platform::randomHex(8)));
+      registrar.reply(r);
+      return;
+    }
     const QString contact = *m.header(u"contact") + QStringLiteral(";expires=") + *m.header(u"expires");
     registrar.reply(replyTo(m, 200, QStringLiteral("OK"), contact));
   };
@@ -77,6 +90,27 @@ TEST(PhoneStart, SignInRegistersTheLineTurnCredentialsStayFreshSignOutRemovesIt)
   EXPECT_EQ(controller.engine()->iceServers(), controller.iceServers());
   runTask(controller.refreshIfExpiring(), 5s);
   EXPECT_EQ(profileReads(), reads + 1);
+
+  // A refused identity with a device the server still lists: the line only registers again.
+  const int counted = server.state().value(QStringLiteral("sip_setup.profile_count")).toInt();
+  refusals = {403};
+  runTask(controller.engine()->reRegister(), 5s);
+  ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::failed; }));
+  clock.advance(0ms);
+  ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
+  EXPECT_EQ(server.state().value(QStringLiteral("sip_setup.profile_count")).toInt(), counted + 1);
+  EXPECT_EQ(server.state().value(QStringLiteral("sip_setup.renew_count")).toInt(), 0);
+
+  // Refused credentials: new ones are issued for the same device and the line registers with them.
+  refusals = {401, 401};
+  runTask(controller.engine()->reRegister(), 5s);
+  ASSERT_TRUE(waitUntil([&] {
+    return phone().registration.state == RegistrationState::failed &&
+           phone().registration.error == RegistrationError::credentialsRejected;
+  }));
+  clock.advance(0ms);
+  ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
+  EXPECT_EQ(server.state().value(QStringLiteral("sip_setup.renew_count")).toInt(), 1);
 
   runTask(auth.signOutLocally(std::nullopt), 20s);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::unregistered; }, 10s));
