@@ -503,8 +503,8 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
   renegotiating_ = false;
   if (iceRestartAfterRenegotiation_) {
     iceRestartAfterRenegotiation_ = false;
-    if (!closed_ && (mediaConnection_ == MediaConnectionState::failed ||
-                     mediaConnection_ == MediaConnectionState::disconnected))
+    if (!closed_ &&
+        (mediaConnection_ == MediaConnectionState::failed || mediaConnection_ == MediaConnectionState::disconnected))
       iceRestartTimer_ = engine_.timers().singleShot(kIceRestartDelay, [this] { restartIce(); });
   }
   co_return ok;

@@ -18,8 +18,7 @@ using sip::SessionState;
 namespace {
 
 const QRegularExpression& sipUriPattern() {
-  static const QRegularExpression re(
-      QStringLiteral("^sips?:[A-Za-z0-9*#+._~%-]{1,64}@[A-Za-z0-9.:\\[\\]-]{1,255}$"));
+  static const QRegularExpression re(QStringLiteral("^sips?:[A-Za-z0-9*#+._~%-]{1,64}@[A-Za-z0-9.:\\[\\]-]{1,255}$"));
   return re;
 }
 
@@ -59,8 +58,7 @@ CallInfo firstIncoming(const sip::InviteSession& dialog, const QDateTime& now) {
 
 }  // namespace
 
-WebRtcSipEngine::WebRtcSipEngine(MediaSessionFactory& media, PushParamsSource pushParams,
-                                 sip::SipConnector connector)
+WebRtcSipEngine::WebRtcSipEngine(MediaSessionFactory& media, PushParamsSource pushParams, sip::SipConnector connector)
     : media_(media), pushParams_(std::move(pushParams)), connector_(std::move(connector)) {}
 
 WebRtcSipEngine::~WebRtcSipEngine() {
@@ -72,7 +70,8 @@ WebRtcSipEngine::~WebRtcSipEngine() {
 QString WebRtcSipEngine::normalizeTarget(const QString& target, const QString& domain) {
   const QString t = target.trimmed();
   if (sipUriPattern().match(t).hasMatch()) return t;
-  if (t.contains(u'@') && sipUriPattern().match(QStringLiteral("sip:") + t).hasMatch()) return QStringLiteral("sip:") + t;
+  if (t.contains(u'@') && sipUriPattern().match(QStringLiteral("sip:") + t).hasMatch())
+    return QStringLiteral("sip:") + t;
   if (matches(QStringLiteral("^[A-Za-z0-9*#+._~-]{1,64}$"), t)) return QStringLiteral("sip:") + t + u'@' + domain;
   throw sip::SipFormatError("not a dialable target");
 }
@@ -199,10 +198,10 @@ QCoro::Task<bool> WebRtcSipEngine::ensureRegistered(Millis timeout) {
   }
   if (registration_.state == RegistrationState::registered) co_return true;
   platform::Promise<bool> outcome;
-  const auto sub = connect(this, &WebRtcSipEngine::registrationChanged, this,
-                           [outcome](const RegistrationStatus& s) mutable {
-                             if (s.state == RegistrationState::registered) outcome.resolve(true);
-                           });
+  const auto sub =
+      connect(this, &WebRtcSipEngine::registrationChanged, this, [outcome](const RegistrationStatus& s) mutable {
+        if (s.state == RegistrationState::registered) outcome.resolve(true);
+      });
   platform::Timer limit = timers().singleShot(timeout, [outcome]() mutable { outcome.resolve(false); });
   const bool ok = co_await outcome;
   QObject::disconnect(sub);
@@ -261,11 +260,12 @@ void WebRtcSipEngine::removeCall(SipCall* call) {
   std::shared_ptr<SipCall> keep = *it;
   calls_.erase(it);
   order_.removeOne(id);
-  QMetaObject::invokeMethod(this, [keep] {}, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [keep] {}, Qt::QueuedConnection);
 }
 
-QCoro::Task<QString> WebRtcSipEngine::call(QString target, std::optional<QString> callerId, bool video,
-                                           bool anonymous, std::optional<QString> accountCode) {
+QCoro::Task<QString> WebRtcSipEngine::call(QString target, std::optional<QString> callerId, bool video, bool anonymous,
+                                           std::optional<QString> accountCode) {
   if (!agent_ || !account_) throw SipEngineException(SipEngineErrorKind::notStarted);
   if (accountCode && !matches(QStringLiteral("^[0-9]{2,12}$"), *accountCode)) accountCode.reset();
   if (callerId && !matches(QStringLiteral("^\\+[1-9][0-9]{6,14}$"), *callerId))

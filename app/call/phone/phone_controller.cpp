@@ -71,7 +71,11 @@ PhoneState PhoneController::build(platform::Ref& ref) {
         [this, alive](const auth::AuthState* previous, const auth::AuthState& next) {
           const auth::AuthState before = previous ? *previous : auth::AuthState{auth::AuthUnknown{}};
           QMetaObject::invokeMethod(
-              &context_, [this, alive, before, next] { if (alive) onAuthState(&before, next); }, Qt::QueuedConnection);
+              &context_,
+              [this, alive, before, next] {
+                if (alive) onAuthState(&before, next);
+              },
+              Qt::QueuedConnection);
         },
         platform::ListenOptions{true});
   }
@@ -115,8 +119,8 @@ void PhoneController::onRegistration(const RegistrationStatus& status) {
   if (status.state == RegistrationState::registered) {
     reprovisionAttempts_ = 0;
     reprovisionTimer_.cancel();
-  } else if (status.state == RegistrationState::failed && status.error &&
-             *status.error != RegistrationError::server && !reprovisionTimer_.isActive()) {
+  } else if (status.state == RegistrationState::failed && status.error && *status.error != RegistrationError::server &&
+             !reprovisionTimer_.isActive()) {
     scheduleReprovision(*status.error);
   }
 }
@@ -177,8 +181,9 @@ QCoro::Task<void> PhoneController::reprovision(quint64 generation, RegistrationE
     platform::detach(deviceRevoked(generation), QStringLiteral("phone device revoked"));
     co_return;
   }
-  reportSetupProblem(failure->kind == SipSetupFailureKind::unreachable ? LineProblem::unreachable : LineProblem::refused,
-                     QStringLiteral("credentials: ") + failure->code.value_or(types::memberName(failure->kind)));
+  reportSetupProblem(
+      failure->kind == SipSetupFailureKind::unreachable ? LineProblem::unreachable : LineProblem::refused,
+      QStringLiteral("credentials: ") + failure->code.value_or(types::memberName(failure->kind)));
   scheduleReprovision(error);
 }
 
@@ -238,13 +243,19 @@ void PhoneController::onSetupFailure(quint64 generation, const SipSetupFailure& 
       platform::detach(deviceRevoked(generation), QStringLiteral("phone device revoked"));
       return;
     case SipSetupFailureKind::credentialsInvalid:
-      update(changeOf([&](PhoneStateChange& c) { c.phase = PhoneSetup::error; c.setupFailure = failure.kind; }));
+      update(changeOf([&](PhoneStateChange& c) {
+        c.phase = PhoneSetup::error;
+        c.setupFailure = failure.kind;
+      }));
       reportSetupProblem(LineProblem::refused, QStringLiteral("no stored credentials"));
       return;
     default:
       break;
   }
-  update(changeOf([&](PhoneStateChange& c) { c.phase = PhoneSetup::error; c.setupFailure = failure.kind; }));
+  update(changeOf([&](PhoneStateChange& c) {
+    c.phase = PhoneSetup::error;
+    c.setupFailure = failure.kind;
+  }));
   if (failure.kind != SipSetupFailureKind::unreachable) return;
   reportSetupProblem(LineProblem::unreachable, QStringLiteral("setup: unreachable"));
   const platform::AliveGuard alive = this->alive();
@@ -260,7 +271,10 @@ QCoro::Task<void> PhoneController::deviceRevoked(quint64 generation) {
   auto stopping = stop();
   co_await std::move(stopping);
   if (!alive) co_return;
-  update(changeOf([&](PhoneStateChange& c) { c.phase = PhoneSetup::error; c.setupFailure = SipSetupFailureKind::deviceRevoked; }));
+  update(changeOf([&](PhoneStateChange& c) {
+    c.phase = PhoneSetup::error;
+    c.setupFailure = SipSetupFailureKind::deviceRevoked;
+  }));
   if (parts_.onDeviceRevoked) {
     auto handing = parts_.onDeviceRevoked();
     co_await std::move(handing);
@@ -417,7 +431,8 @@ QCoro::Task<void> PhoneController::dial(QString number, bool video, std::optiona
   if (!alive || !video || placed->isEmpty() || !engine_) co_return;
   for (const CallInfo& c : engine_->currentCalls())
     if (c.id == *placed && c.video) co_return;
-  update(changeOf([&](PhoneStateChange& c) { c.error = PhoneActionError::camera; }));  // the call goes on as an audio call
+  update(
+      changeOf([&](PhoneStateChange& c) { c.error = PhoneActionError::camera; }));  // the call goes on as an audio call
 }
 
 QCoro::Task<void> PhoneController::dialWith(WebRtcSipEngine& engine, QString number, bool video,
@@ -461,7 +476,8 @@ QCoro::Task<void> PhoneController::setHold(QString callId, bool hold) {
   const Action action = [callId, hold, refused](WebRtcSipEngine& e) { return holdAction(e, callId, hold, refused); };
   auto running = runCallAction(callId, action);
   co_await std::move(running);
-  if (alive && *refused) update(changeOf([&](PhoneStateChange& c) { c.error = hold ? PhoneActionError::hold : PhoneActionError::resume; }));
+  if (alive && *refused)
+    update(changeOf([&](PhoneStateChange& c) { c.error = hold ? PhoneActionError::hold : PhoneActionError::resume; }));
 }
 
 QCoro::Task<void> PhoneController::sendDtmf(QString callId, QString digits, std::optional<int> durationMs) {

@@ -9,11 +9,11 @@
 // of a superseded start, stop or retry fall away. On quit the engine stops within its 2 s
 // budget: hang-ups and the un-REGISTER together.
 
+#include "app/auth/auth_state.h"
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/call/phone/phone_state.h"
 #include "app/call/setup/sip_setup_failure.h"
 #include "app/call/setup/sip_setup_service.h"
-#include "app/auth/auth_state.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
 
@@ -45,7 +45,7 @@ class PhoneController final : public platform::Notifier<PhoneState> {
     std::shared_ptr<MediaSessionFactory> media;
     WebRtcSipEngine::PushParamsSource pushParams;
     sip::SipConnector connector;
-    std::function<SipSetupService()> setupService;  // the active account's, made for each use
+    std::function<SipSetupService()> setupService;       // the active account's, made for each use
     std::function<QCoro::Task<void>()> onDeviceRevoked;  // hands the account to the sign-in side
     bool listenToSignIn = true;                          // start and stop with the sign-in state
   };

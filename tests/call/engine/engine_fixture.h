@@ -130,7 +130,8 @@ struct EngineFixture {
   SipMessage inDialog(const QString& callId, const char* method, qint64 cseq, const QString& body = {},
                       const QString& contentType = QStringLiteral("application/sdp")) const {
     const auto ok = lastResponse(200, callId);
-    SipMessage m = SipMessage::request(QString::fromLatin1(method), QStringLiteral("sip:alice@alice.invalid;transport=ws"));
+    SipMessage m =
+        SipMessage::request(QString::fromLatin1(method), QStringLiteral("sip:alice@alice.invalid;transport=ws"));
     m.addHeader(u"via", QStringLiteral("SIP/2.0/WS proxy.invalid;branch=z9hG4bK") + platform::randomHex(6));
     m.addHeader(u"from", QStringLiteral("\"Bob\" <sip:bob@example.test>;tag=bobtag"));
     m.addHeader(u"to", ok ? *ok->header(u"to") : QString());

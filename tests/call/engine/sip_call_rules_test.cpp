@@ -70,7 +70,8 @@ TEST(SipCallRules, DialTargets) {
             QStringLiteral("sip:bob@other.example"));
   EXPECT_EQ(WebRtcSipEngine::normalizeTarget(QStringLiteral("bob@other.example"), d),
             QStringLiteral("sip:bob@other.example"));
-  EXPECT_EQ(WebRtcSipEngine::normalizeTarget(QStringLiteral("+4930123"), d), QStringLiteral("sip:+4930123@pbx.example"));
+  EXPECT_EQ(WebRtcSipEngine::normalizeTarget(QStringLiteral("+4930123"), d),
+            QStringLiteral("sip:+4930123@pbx.example"));
   for (const char* bad : {"two words", "", "sip:bob@host>evil", "<sip:x@y>", "a\r\nVia: x"})
     EXPECT_THROW(WebRtcSipEngine::normalizeTarget(QString::fromLatin1(bad), d), tarn::sip::SipFormatError) << bad;
 }

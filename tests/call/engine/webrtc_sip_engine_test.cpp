@@ -25,8 +25,13 @@ TEST(WebRtcSipEngine, PlacedCallsCarryTheirHeadersAndRefuseBadInput) {
   };
   const Case cases[] = {
       {"201", std::nullopt, false, std::nullopt, "sip:201@example.test", {}, {"x-velk-cli", "privacy"}},
-      {"sip:bob@other.example", QStringLiteral("+493012345678"), true, QStringLiteral("42"),
-       "sip:bob@other.example", {"x-velk-cli: +493012345678", "privacy: id", "x-velk-account-code: 42"}, {}},
+      {"sip:bob@other.example",
+       QStringLiteral("+493012345678"),
+       true,
+       QStringLiteral("42"),
+       "sip:bob@other.example",
+       {"x-velk-cli: +493012345678", "privacy: id", "x-velk-account-code: 42"},
+       {}},
       {"201", std::nullopt, false, QStringLiteral("7"), "sip:201@example.test", {}, {"x-velk-account-code"}},
       {"201", QStringLiteral("493012345678"), false, std::nullopt, nullptr, {}, {}},
       {"two words", std::nullopt, false, std::nullopt, nullptr, {}, {}},
@@ -131,12 +136,20 @@ TEST(WebRtcSipEngine, AutoAnswerAndVerifiedCallerOnlyFromTheServer) {
     std::optional<QString> verstat;
   };
   const Case cases[] = {
-      {"own-headers@bob", {{"Answer-Mode", "Auto"}, {"Alert-Info", "<urn:x>;info=alert-autoanswer"}}, verifiedFrom,
-       false, std::nullopt},
+      {"own-headers@bob",
+       {{"Answer-Mode", "Auto"}, {"Alert-Info", "<urn:x>;info=alert-autoanswer"}},
+       verifiedFrom,
+       false,
+       std::nullopt},
       {"asserted@bob",
        {{"P-Asserted-Identity", "<sip:+4930123;verstat=TN-Validation-Passed@example.test>"}, {"Answer-Mode", "Auto"}},
-       verifiedFrom, true, QStringLiteral("TN-Validation-Passed")},
-      {"asserted-plain@bob", {{"P-Asserted-Identity", "<sip:+4930123@example.test>"}}, verifiedFrom, false,
+       verifiedFrom,
+       true,
+       QStringLiteral("TN-Validation-Passed")},
+      {"asserted-plain@bob",
+       {{"P-Asserted-Identity", "<sip:+4930123@example.test>"}},
+       verifiedFrom,
+       false,
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -157,7 +170,8 @@ TEST(WebRtcSipEngine, CancelWhileRingingIsMissedAndAnsweringAfterwardsRefused) {
   f.peer.reply(inv);
   ASSERT_TRUE(f.reaches(id, CallState::incoming));
   SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), QStringLiteral("sip:alice@example.test"));
-  for (const char* h : {"via", "from", "to", "call-id"}) cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
+  for (const char* h : {"via", "from", "to", "call-id"})
+    cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
   cancel.addHeader(u"cseq", QStringLiteral("1 CANCEL"));
   f.peer.reply(cancel);
   ASSERT_TRUE(f.reaches(id, CallState::ended));
@@ -173,7 +187,7 @@ TEST(WebRtcSipEngine, CancelWhileRingingIsMissedAndAnsweringAfterwardsRefused) {
 TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
   struct Case {
     const char* name;
-    std::optional<QString> notify;  // sipfrag body; none: no NOTIFY at all
+    std::optional<QString> notify;           // sipfrag body; none: no NOTIFY at all
     std::optional<TransferOutcome> outcome;  // none: transferFailed
   };
   const Case cases[] = {

@@ -2,8 +2,8 @@
 // start-up from the stored device, set-up failures in PhoneState, the guard of the call
 // actions and their errors, the call list the engine's snapshots make, and stop. Also the
 // state record, the deferred dial and the key tones.
-#include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/phone/deferred_dialer.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "tests/call/engine/engine_fixture.h"
@@ -51,9 +51,15 @@ TEST(PhoneController, EngineFailuresBecomeActionErrors) {
   using K = SipEngineErrorKind;
   using E = PhoneActionError;
   const std::pair<K, std::optional<E>> cases[] = {
-      {K::microphoneUnavailable, E::microphone}, {K::invalidTarget, E::invalidNumber}, {K::cameraUnavailable, E::camera},
-      {K::screenShareUnavailable, E::screenShare}, {K::videoFailed, E::video}, {K::unknownCall, std::nullopt},
-      {K::invalidState, std::nullopt}, {K::holdFailed, std::nullopt}, {K::notStarted, std::nullopt},
+      {K::microphoneUnavailable, E::microphone},
+      {K::invalidTarget, E::invalidNumber},
+      {K::cameraUnavailable, E::camera},
+      {K::screenShareUnavailable, E::screenShare},
+      {K::videoFailed, E::video},
+      {K::unknownCall, std::nullopt},
+      {K::invalidState, std::nullopt},
+      {K::holdFailed, std::nullopt},
+      {K::notStarted, std::nullopt},
   };
   for (const auto& [kind, error] : cases) EXPECT_EQ(PhoneController::actionErrorFor(kind), error);
 }

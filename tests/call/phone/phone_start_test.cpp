@@ -72,7 +72,8 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
   EXPECT_EQ(server.state().value(QStringLiteral("sip_setup.register_count")).toInt(), 1);
   const SipMessage first = registrar.requests(QStringLiteral("REGISTER")).front();
-  EXPECT_TRUE(first.header(u"to")->contains(QStringLiteral("sip:201@pbx.demo.test"))) << first.header(u"to")->toStdString();
+  EXPECT_TRUE(first.header(u"to")->contains(QStringLiteral("sip:201@pbx.demo.test")))
+      << first.header(u"to")->toStdString();
 
   // The line's clock reaches the present: the TURN credentials now expire within 30 s.
   PhoneController& controller = container.readNotifier(phoneControllerProvider);

@@ -14,9 +14,9 @@
 
 using namespace tarn::call;
 using namespace std::chrono_literals;
-using tarn::test::WssProxy;
 using tarn::test::runTask;
 using tarn::test::waitUntil;
+using tarn::test::WssProxy;
 
 namespace {
 
@@ -32,7 +32,8 @@ constexpr double kToneB = 1000;
 constexpr double kToneC = 700;
 
 struct Line {
-  Line(const WssProxy& proxy, const QString& user, double hz) : media(nullptr, tarn::test::toneSource(hz)), engine(media) {
+  Line(const WssProxy& proxy, const QString& user, double hz)
+      : media(nullptr, tarn::test::toneSource(hz)), engine(media) {
     account.wsUri = proxy.wssUrl();
     account.trustedCertificate = proxy.certificate();
     account.domain = QStringLiteral("example.test");
@@ -152,8 +153,8 @@ TEST_F(CallEngineOnKamailio, EachEndHearsTheOtherThroughHoldMuteAndHangUp) {
   gMediaWarnings.clear();
   const QtMessageHandler previous = qInstallMessageHandler(recordWarnings);
   runTask(a->engine.sendDtmf(id, QStringLiteral("12#")), 10s);
-  const bool eventsArrived = waitUntil(
-      [&] { return gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")); }, 5s);
+  const bool eventsArrived =
+      waitUntil([&] { return gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")); }, 5s);
   qInstallMessageHandler(previous);
   EXPECT_TRUE(eventsArrived) << gMediaWarnings.join(u'\n').toStdString();
   EXPECT_EQ(a->info(id)->state, CallState::active);
@@ -198,7 +199,8 @@ TEST_F(CallEngineOnKamailio, RingingCallsEndWithTheReasonOfEachSide) {
     c.act(*b, *a, id);
     EXPECT_EQ(a->endOf(id), c.caller);
     EXPECT_EQ(b->endOf(id), c.callee);
-    EXPECT_TRUE(waitUntil([&] { return a->engine.currentCalls().isEmpty() && b->engine.currentCalls().isEmpty(); }, 5s));
+    EXPECT_TRUE(
+        waitUntil([&] { return a->engine.currentCalls().isEmpty() && b->engine.currentCalls().isEmpty(); }, 5s));
   }
 }
 
