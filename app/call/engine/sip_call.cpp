@@ -73,6 +73,10 @@ void SipCall::setState(CallState state, std::optional<CallEndReason> reason) {
   if (!next) return;
   info_ = *next;
   publish();
+  if (!mediaStateAnnounced_ && !closed_ && (state == CallState::active || state == CallState::held)) {
+    mediaStateAnnounced_ = true;
+    mediaStateSender().flushNow();
+  }
 }
 
 void SipCall::change(const CallInfoChange& c) {
@@ -80,7 +84,34 @@ void SipCall::change(const CallInfoChange& c) {
   publish();
 }
 
-void SipCall::publish() { engine_.publishCall(info_); }
+void SipCall::publish() {
+  if (!closed_) mediaStateSender().update(MediaState{info_.muted, !info_.video});
+  engine_.publishCall(info_);
+}
+
+MediaStateSender& SipCall::mediaStateSender() {
+  if (!mediaStateSender_) {
+    mediaStateSender_ = std::make_unique<MediaStateSender>(
+        [this](QString body) { return sendMediaState(std::move(body)); },
+        [this] {
+          return !closed_ && dialog_->state() == SessionState::confirmed &&
+                 (info_.state == CallState::active || info_.state == CallState::held);
+        },
+        engine_.timers());
+  }
+  return *mediaStateSender_;
+}
+
+QCoro::Task<MediaStateSendOutcome> SipCall::sendMediaState(QString body) {
+  auto self = shared_from_this();
+  auto sending = dialog_->sendInfo(QString::fromLatin1(kMediaStateType), body);
+  const sip::SipMessage response = co_await std::move(sending);
+  co_return mediaStateOutcome(int(response.statusCode()), response.hasHeader(u"retry-after"));
+}
+
+void SipCall::resendMediaState() {
+  if (mediaStateSender_) mediaStateSender_->resendIfChanged();
+}
 
 void SipCall::applyRemoteSdpFlags(const QString& sdp) {
   const bool held = sip::isHeldByRemote(sdp);
@@ -331,7 +362,27 @@ QCoro::Task<void> SipCall::applyAckSdp(QString sdp) {
   if (failed && !closed_) co_await end(CallEndReason::failed);
 }
 
-void SipCall::onInfo(const QString&, const QString&) {}
+void SipCall::onInfo(const QString& contentType, const QString& body) {
+  const QString type = normalizedContentType(contentType);
+  if (type == QLatin1String(kMediaControlType)) {
+    if (body.contains(QStringLiteral("\"ice-restart\""))) restartIce();
+  } else if (type == QLatin1String(kMediaControlXmlType)) {
+    if (!body.contains(QStringLiteral("picture_fast_update")) || !media_) return;
+    // At most one forced key frame a second, however often the far end asks.
+    const platform::Millis now = engine_.clock().monotonic();
+    if (lastKeyFrame_ && now - *lastKeyFrame_ < platform::Millis(1000)) return;
+    lastKeyFrame_ = now;
+    media_->refreshVideoSender();
+  } else if (type == QLatin1String(kMediaStateType)) {
+    const auto state = parseMediaState(body);
+    if (!state || (info_.remoteMuted == state->muted && info_.remoteVideoOff == state->videoOff)) return;
+    info_ = info_.copyWith(changeOf([&](CallInfoChange& c) {
+      c.remoteMuted = state->muted;
+      c.remoteVideoOff = state->videoOff;
+    }));
+    if (!closed_) publish();
+  }
+}
 
 QCoro::Task<std::optional<QString>> SipCall::answerReoffer(const QString& offerRef) {
   const QString offer = offerRef;
@@ -639,6 +690,7 @@ QCoro::Task<void> SipCall::reject(bool decline) {
 QCoro::Task<void> SipCall::release() {
   if (closed_) co_return;
   closed_ = true;
+  if (mediaStateSender_) mediaStateSender_->close();
   if (recovering_) finishRecovery(false);
   iceRestartTimer_.cancel();
   connectWatchdog_.cancel();

@@ -8,6 +8,7 @@
 // through SipCallHandler. An incoming call has no media until it is answered: the microphone
 // and the peer connection are opened for a call the user takes, not for every ringing INVITE.
 
+#include "app/call/engine/media_state_sender.h"
 #include "app/call/media/call_info.h"
 #include "app/call/media/media_session.h"
 #include "app/platform/async/clock.h"
@@ -60,6 +61,10 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   // One re-INVITE with a new offer; false when refused, failed, or another one runs.
   QCoro::Task<bool> renegotiate(bool hold, bool restartIce);
   void restartIce();
+  // One INFO with our media state; its answer as an outcome.
+  QCoro::Task<MediaStateSendOutcome> sendMediaState(QString body);
+  // The line registered again: announce a state the peer has not acknowledged.
+  void resendMediaState();
 
   // --- SipCallHandler
   void onProvisional(int status, const std::optional<QString>& body) override;
@@ -92,6 +97,7 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<void> applyReinviteAnswer(QString answer);
   QCoro::Task<void> holdLoop();
   QCoro::Task<void> runIceRestart();
+  MediaStateSender& mediaStateSender();
 
   WebRtcSipEngine& engine_;
   std::shared_ptr<sip::InviteSession> dialog_;
@@ -106,6 +112,9 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   bool cancelRequested_ = false;
   bool answering_ = false;
   platform::Timer connectWatchdog_;
+  std::unique_ptr<MediaStateSender> mediaStateSender_;
+  bool mediaStateAnnounced_ = false;
+  std::optional<platform::Millis> lastKeyFrame_;
   QMetaObject::Connection stateSubscription_;
   QMetaObject::Connection changeSubscription_;
   // renegotiation and recovery

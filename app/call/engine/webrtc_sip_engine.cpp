@@ -174,7 +174,11 @@ QCoro::Task<void> WebRtcSipEngine::dispose() {
   co_await std::move(stopping);
 }
 
-void WebRtcSipEngine::onRegStatus(const sip::RegStatus& status) { setRegistration(toRegistrationStatus(status)); }
+void WebRtcSipEngine::onRegStatus(const sip::RegStatus& status) {
+  setRegistration(toRegistrationStatus(status));
+  if (registration_.state != RegistrationState::registered) return;
+  for (const auto& call : calls_) call->resendMediaState();
+}
 
 void WebRtcSipEngine::setRegistration(const RegistrationStatus& status) {
   registration_ = status;

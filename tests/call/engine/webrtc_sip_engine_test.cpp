@@ -3,6 +3,7 @@
 // whose report never comes, and a stop that keeps its budget.
 #include "tests/call/engine/engine_fixture.h"
 
+#include "app/call/engine/media_state_sender.h"
 #include "app/call/engine/sip_call.h"
 
 using namespace tarn::call;
@@ -266,6 +267,32 @@ TEST(WebRtcSipEngine, MediaThatFailsDuringARenegotiationIsRestartedAfterIt) {
   EXPECT_NE(reinvites[1].body().section(QStringLiteral("a=ice-ufrag:"), 1).section(u'\r', 0, 0),
             reinvites[0].body().section(QStringLiteral("a=ice-ufrag:"), 1).section(u'\r', 0, 0));
   EXPECT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting; }));
+}
+
+TEST(WebRtcSipEngine, MediaStateGoesBothWaysInInfo) {
+  EngineFixture f;
+  f.start();
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"INFO") f.peer.reply(replyTo(m, 200, QStringLiteral("OK")));
+  };
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  // Active: our state goes out at once.
+  f.advance(0ms);
+  ASSERT_TRUE(waitUntil([&] { return f.requests("INFO").size() == 1; }));
+  const SipMessage first = f.requests("INFO").front();
+  EXPECT_EQ(first.header(u"content-type"), QString::fromLatin1(kMediaStateType));
+  EXPECT_EQ(first.body(), encodeMediaState(MediaState{false, true}));
+  // Muting is told after the debounce.
+  f.engine.setMuted(id, true);
+  f.advance(MediaStateSender::kDebounce);
+  ASSERT_TRUE(waitUntil([&] { return f.requests("INFO").size() == 2; }));
+  EXPECT_EQ(f.requests("INFO").back().body(), encodeMediaState(MediaState{true, true}));
+  // The far end's state shows on the call.
+  f.peer.reply(f.inDialog(id, "INFO", 2, QStringLiteral(R"({"event":"media-state","muted":true,"video_off":true})"),
+                          QStringLiteral("Application/VND.radaror.media-state+json; charset=utf-8")));
+  ASSERT_TRUE(waitUntil([&] { return f.latest[id].remoteMuted == true; }));
+  EXPECT_EQ(f.latest[id].remoteVideoOff, true);
 }
 
 TEST(WebRtcSipEngine, StopKeepsItsBudgetWhenNobodyAnswers) {
