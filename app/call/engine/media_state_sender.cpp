@@ -13,8 +13,8 @@ QString normalizedContentType(const QString& contentType) {
 
 QString encodeMediaState(const MediaState& state) {
   const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-  return QStringLiteral("{\"event\":\"media-state\",\"muted\":") + flag(state.muted) + QStringLiteral(",\"video_off\":") +
-         flag(state.videoOff) + u'}';
+  return QStringLiteral("{\"event\":\"media-state\",\"muted\":") + flag(state.muted) +
+         QStringLiteral(",\"video_off\":") + flag(state.videoOff) + u'}';
 }
 
 std::optional<MediaState> parseMediaState(const QString& body) {

@@ -3,11 +3,14 @@
 #include "app/call/engine/call_errors.h"
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/platform/async/detach.h"
+#include "app/sip/quality/call_quality.h"
 #include "app/sip/sdp/sdp_rewrite.h"
 #include "app/sip/ua/sip_user_agent.h"
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
+
+#include <algorithm>
 
 namespace tarn::call {
 
@@ -443,6 +446,9 @@ void SipCall::onMediaConnectionState(MediaConnectionState state) {
       iceRestarts_ = 0;
       iceRestartTimer_.cancel();
       connectWatchdog_.cancel();
+      if (!qualityTimer_.isActive())
+        qualityTimer_ = engine_.timers().periodic(
+            kQualityInterval, [this] { platform::detach(sampleQuality(), QStringLiteral("quality sample")); });
       if (info_.state == CallState::connecting) setState(info_.held ? CallState::held : CallState::active);
       break;
     case MediaConnectionState::disconnected:
@@ -559,6 +565,42 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
       iceRestartTimer_ = engine_.timers().singleShot(kIceRestartDelay, [this] { restartIce(); });
   }
   co_return ok;
+}
+
+QCoro::Task<void> SipCall::sampleQuality() {
+  if (closed_ || sampling_ || info_.state != CallState::active || !media_) co_return;
+  auto self = shared_from_this();
+  sampling_ = true;
+  std::optional<MediaStats> read;
+  try {
+    auto reading = media_->stats();
+    read = co_await std::move(reading);
+  } catch (...) {
+  }
+  sampling_ = false;
+  if (closed_ || !read) co_return;
+  const MediaStats& st = *read;
+  // Counters start again with a new peer connection: a drop counts as no growth.
+  const auto grow = [](qint64 now, qint64& prev) {
+    const qint64 d = std::max<qint64>(0, now - prev);
+    prev = now;
+    return d;
+  };
+  const qint64 received = grow(st.packetsReceived, prevReceived_);
+  const qint64 lost = grow(st.packetsLost, prevLost_);
+  const qint64 sent = grow(st.packetsSent, prevSent_);
+  const qint64 remoteLost = grow(st.remotePacketsLost, prevRemoteLost_);
+  const CallQuality grade = info_.mediaReconnecting ? CallQuality::poor
+                                                    : sip::gradeCallQuality(st.jitter, lost, received, st.roundTripTime,
+                                                                            sent, remoteLost, engine_.thresholds());
+  const double inbound = received + lost >= 20 ? double(lost) / double(received + lost) : 0;
+  const double outbound = sent + remoteLost >= 20 ? double(remoteLost) / double(sent + remoteLost) : 0;
+  const double mos = sip::estimateMos(st.jitter, st.roundTripTime, std::max(inbound, outbound));
+  if (grade == CallQuality::unknown || (grade == info_.quality && info_.mos == mos)) co_return;
+  change(changeOf([&](CallInfoChange& c) {
+    c.quality = grade;
+    c.mos = mos;
+  }));
 }
 
 // --- hold, mute, keys
@@ -694,6 +736,7 @@ QCoro::Task<void> SipCall::release() {
   if (recovering_) finishRecovery(false);
   iceRestartTimer_.cancel();
   connectWatchdog_.cancel();
+  qualityTimer_.cancel();
   QObject::disconnect(stateSubscription_);
   QObject::disconnect(changeSubscription_);
   if (media_) media_->close();

@@ -32,6 +32,7 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   static constexpr platform::Millis kConnectWatchdog{20000};
   static constexpr platform::Millis kIceRestartDelay{3000};
   static constexpr int kMaxIceRestarts = 3;
+  static constexpr platform::Millis kQualityInterval{5000};
 
   // media: the open media session of an outgoing call; none for an incoming one.
   SipCall(WebRtcSipEngine& engine, std::shared_ptr<sip::InviteSession> dialog, CallDirection direction,
@@ -65,6 +66,8 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<MediaStateSendOutcome> sendMediaState(QString body);
   // The line registered again: announce a state the peer has not acknowledged.
   void resendMediaState();
+  // One quality sample of an active call: grade and MOS from the counters' growth.
+  QCoro::Task<void> sampleQuality();
 
   // --- SipCallHandler
   void onProvisional(int status, const std::optional<QString>& body) override;
@@ -115,6 +118,10 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   std::unique_ptr<MediaStateSender> mediaStateSender_;
   bool mediaStateAnnounced_ = false;
   std::optional<platform::Millis> lastKeyFrame_;
+  // quality sampling
+  platform::Timer qualityTimer_;
+  bool sampling_ = false;
+  qint64 prevSent_ = 0, prevRemoteLost_ = 0, prevReceived_ = 0, prevLost_ = 0;
   QMetaObject::Connection stateSubscription_;
   QMetaObject::Connection changeSubscription_;
   // renegotiation and recovery

@@ -14,6 +14,7 @@
 #include "app/call/media/media_session.h"
 #include "app/call/setup/sip_account_config.h"
 #include "app/platform/async/clock.h"
+#include "app/sip/quality/call_quality.h"
 #include "app/sip/transport/sip_transport.h"
 #include "app/sip/ua/reg_status.h"
 #include "app/sip/ua/sip_ua_config.h"
@@ -85,6 +86,9 @@ class WebRtcSipEngine : public QObject {
   QCoro::Task<void> reRegister(std::optional<QString> authUser = std::nullopt,
                                std::optional<QString> password = std::nullopt);
   void setIceServers(const QList<IceServerConfig>& servers);
+  // Grading limits for later quality samples (the server's call-quality settings).
+  void setQualityThresholds(const sip::QualityThresholds& thresholds) { thresholds_ = thresholds; }
+  const sip::QualityThresholds& thresholds() const { return thresholds_; }
 
   // Target rules: a SIP URI is kept, "user@host" gets "sip:", a dialable name gets the domain.
   static QString normalizeTarget(const QString& target, const QString& domain);
@@ -124,6 +128,7 @@ class WebRtcSipEngine : public QObject {
   QHash<QString, std::shared_ptr<SipCall>> calls_;
   QList<QString> order_;  // Call-IDs in creation order
   RegistrationStatus registration_;
+  sip::QualityThresholds thresholds_;
   QList<QMetaObject::Connection> agentSubscriptions_;
 };
 

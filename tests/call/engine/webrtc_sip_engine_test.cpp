@@ -295,6 +295,26 @@ TEST(WebRtcSipEngine, MediaStateGoesBothWaysInInfo) {
   EXPECT_EQ(f.latest[id].remoteVideoOff, true);
 }
 
+TEST(WebRtcSipEngine, ActiveCallsAreGradedFromTheirMediaEveryFiveSeconds) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(f.latest[id].quality, CallQuality::unknown);
+  tarn::test::spin(1500ms);  // real packets flow meanwhile
+  f.advance(SipCall::kQualityInterval);
+  ASSERT_TRUE(waitUntil([&] { return f.latest[id].quality != CallQuality::unknown; }));
+  EXPECT_EQ(f.latest[id].quality, CallQuality::good);  // loopback loses nothing
+  ASSERT_TRUE(f.latest[id].mos);
+  EXPECT_GT(*f.latest[id].mos, 4.0);
+  // While the media is being recovered the grade is poor, whatever the counters say.
+  Q_EMIT f.engine.mediaSession(id)->connectionStateChanged(MediaConnectionState::failed);
+  ASSERT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting; }));
+  tarn::test::spin(500ms);
+  f.advance(SipCall::kQualityInterval);
+  EXPECT_TRUE(waitUntil([&] { return f.latest[id].quality == CallQuality::poor; }));
+}
+
 TEST(WebRtcSipEngine, StopKeepsItsBudgetWhenNobodyAnswers) {
   EngineFixture f;
   f.start();
