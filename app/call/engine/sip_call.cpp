@@ -632,10 +632,8 @@ QCoro::Task<void> SipCall::holdLoop() {
     if (closed_) break;
     const auto target = holdTarget_;
     if (!target || *target == info_.held) break;
-    for (int i = 0; renegotiating_ && !closed_ && i < 200; ++i) {
-      auto idle = engine_.timers().wait(50ms);
-      co_await std::move(idle);
-    }
+    auto idle = waitRenegotiationIdle();
+    co_await std::move(idle);
     if (closed_ || dialog_->state() != SessionState::confirmed) break;
     auto renegotiation = renegotiate(*target, false);
     const bool ok = co_await std::move(renegotiation);
@@ -659,6 +657,154 @@ QCoro::Task<void> SipCall::holdLoop() {
     done.reject(failure);
   else
     done.resolve();
+}
+
+QCoro::Task<void> SipCall::waitRenegotiationIdle() {
+  auto self = shared_from_this();
+  for (int i = 0; renegotiating_ && !closed_ && i < 200; ++i) {
+    auto pause = engine_.timers().wait(50ms);
+    co_await std::move(pause);
+  }
+}
+
+void SipCall::requireActive() const {
+  if (closed_ || dialog_->state() != SessionState::confirmed || info_.state != CallState::active)
+    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not in an active call"));
+}
+
+QCoro::Task<void> SipCall::serialMediaOp(QString key, std::function<QCoro::Task<void>()> run) {
+  auto self = shared_from_this();
+  if (mediaOp_ && mediaOpKey_ == key) {
+    const platform::Promise<void> same = *mediaOp_;
+    co_await same;
+    co_return;
+  }
+  const std::optional<platform::Promise<void>> previous = mediaOp_;
+  const platform::Promise<void> mine;
+  const quint64 id = ++mediaOpId_;
+  mediaOp_ = mine;
+  mediaOpKey_ = key;
+  if (previous) {
+    try {
+      const platform::Promise<void> before = *previous;
+      co_await before;
+    } catch (...) {
+    }
+  }
+  std::exception_ptr error;
+  try {
+    auto changing = run();
+    co_await std::move(changing);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (mediaOpId_ == id) {
+    mediaOp_.reset();
+    mediaOpKey_.clear();
+  }
+  platform::Promise<void> settle = mine;
+  if (error) {
+    settle.reject(error);
+    std::rethrow_exception(error);
+  }
+  settle.resolve();
+}
+
+QCoro::Task<void> SipCall::setCamera(bool on) {
+  requireActive();
+  // While sharing, `video` reports the shared screen: asking for the camera then ends the share.
+  if (!mediaOp_ && on == info_.video && !info_.screenSharing) co_return;
+  auto self = shared_from_this();
+  if (info_.videoPending != on) change(changeOf([&](CallInfoChange& c) { c.videoPending = on; }));
+  const QString key = on ? QStringLiteral("camera:true") : QStringLiteral("camera:false");
+  std::exception_ptr error;
+  try {
+    auto running = serialMediaOp(key, [this, on] { return cameraChange(on); });
+    co_await std::move(running);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  const bool ours = !mediaOp_ || mediaOpKey_ == key;
+  if (ours && !closed_ && info_.videoPending) change(changeOf([&](CallInfoChange& c) { c.clearVideoPending = true; }));
+  if (error) std::rethrow_exception(error);
+}
+
+QCoro::Task<void> SipCall::cameraChange(bool on) {
+  requireActive();
+  auto self = shared_from_this();
+  if (info_.screenSharing) {
+    // The camera takes the place of the shared screen.
+    auto camera = media_->setVideo(on);
+    co_await std::move(camera);
+    auto unshare = shareChange(false, std::nullopt);
+    co_await std::move(unshare);
+    co_return;
+  }
+  if (on == info_.video) co_return;
+  auto camera = media_->setVideo(on);
+  co_await std::move(camera);
+  auto idle = waitRenegotiationIdle();
+  co_await std::move(idle);
+  bool ok = false;
+  if (!closed_) {
+    auto renegotiation = renegotiate(info_.held, false);
+    ok = co_await std::move(renegotiation);
+  }
+  if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("call ended"));
+  if (!ok) {
+    try {
+      auto undo = media_->setVideo(!on);
+      co_await std::move(undo);
+    } catch (...) {
+    }
+    throw SipEngineException(SipEngineErrorKind::videoFailed);
+  }
+  change(changeOf([&](CallInfoChange& c) {
+    c.video = on;
+    c.remoteVideo = sip::sendsVideo(remoteSdp_);
+    c.remoteScreenSharing = sip::hasSlidesVideo(remoteSdp_);
+  }));
+}
+
+QCoro::Task<void> SipCall::shareScreen(bool on, std::optional<QString> sourceId) {
+  requireActive();
+  if (!mediaOp_ && on == info_.screenSharing) co_return;
+  auto self = shared_from_this();
+  const QString key = on ? QStringLiteral("share:true") : QStringLiteral("share:false");
+  auto running = serialMediaOp(key, [this, on, sourceId] { return shareChange(on, sourceId); });
+  co_await std::move(running);
+}
+
+QCoro::Task<void> SipCall::shareChange(bool on, std::optional<QString> sourceId) {
+  requireActive();
+  if (on == info_.screenSharing) co_return;
+  auto self = shared_from_this();
+  auto sharing = media_->setScreenShare(on, sourceId);
+  co_await std::move(sharing);
+  auto idle = waitRenegotiationIdle();
+  co_await std::move(idle);
+  bool ok = false;
+  if (!closed_) {
+    auto renegotiation = renegotiate(info_.held, false);
+    ok = co_await std::move(renegotiation);
+  }
+  if (!closed_ && ok) {
+    change(changeOf([&](CallInfoChange& c) {
+      c.screenSharing = on;
+      c.video = media_->videoRoster().localStream.has_value();
+      c.remoteVideo = sip::sendsVideo(remoteSdp_);
+      c.remoteScreenSharing = sip::hasSlidesVideo(remoteSdp_);
+    }));
+    co_return;
+  }
+  if (!closed_) {
+    try {
+      auto undo = media_->setScreenShare(!on, std::nullopt);
+      co_await std::move(undo);
+    } catch (...) {
+    }
+  }
+  throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("screen share not negotiated"));
 }
 
 void SipCall::setMuted(bool muted) {

@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -59,6 +60,10 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   void setMuted(bool muted);
   QCoro::Task<void> setHold(bool hold);
   QCoro::Task<void> sendDtmf(QString digits, std::optional<int> durationMs);
+  // Camera and screen-share changes, negotiated one after the other; the same request while one
+  // runs joins it.
+  QCoro::Task<void> setCamera(bool on);
+  QCoro::Task<void> shareScreen(bool on, std::optional<QString> sourceId);
   // One re-INVITE with a new offer; false when refused, failed, or another one runs.
   QCoro::Task<bool> renegotiate(bool hold, bool restartIce);
   void restartIce();
@@ -99,6 +104,11 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<void> applyAckSdp(QString sdp);
   QCoro::Task<void> applyReinviteAnswer(QString answer);
   QCoro::Task<void> holdLoop();
+  QCoro::Task<void> waitRenegotiationIdle();
+  QCoro::Task<void> serialMediaOp(QString key, std::function<QCoro::Task<void>()> change);
+  QCoro::Task<void> cameraChange(bool on);
+  QCoro::Task<void> shareChange(bool on, std::optional<QString> sourceId);
+  void requireActive() const;
   QCoro::Task<void> runIceRestart();
   MediaStateSender& mediaStateSender();
 
@@ -136,6 +146,10 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   bool holdRunning_ = false;
   std::optional<bool> holdTarget_;
   std::optional<platform::Promise<void>> holdDone_;
+  // camera and screen share
+  std::optional<platform::Promise<void>> mediaOp_;
+  QString mediaOpKey_;
+  quint64 mediaOpId_ = 0;
 };
 
 }  // namespace tarn::call

@@ -376,6 +376,30 @@ QCoro::Task<void> WebRtcSipEngine::sendDtmf(QString callId, QString digits, std:
   co_await std::move(sending);
 }
 
+QCoro::Task<void> WebRtcSipEngine::setVideo(QString callId, bool on) {
+  auto call = lookup(callId);
+  auto changing = call->setCamera(on);
+  co_await std::move(changing);
+}
+
+QCoro::Task<void> WebRtcSipEngine::shareScreen(QString callId, bool on, std::optional<QString> sourceId) {
+  auto call = lookup(callId);
+  auto changing = call->shareScreen(on, sourceId);
+  co_await std::move(changing);
+}
+
+void WebRtcSipEngine::switchCamera(const QString& callId) {
+  auto call = lookup(callId);
+  if (!call->media()) throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("no media"));
+  platform::detach(call->media()->switchCamera(), QStringLiteral("switch camera"));
+}
+
+VideoRoster WebRtcSipEngine::videoRoster(const QString& callId) const {
+  const auto it = calls_.find(callId);
+  if (it == calls_.end() || !(*it)->media()) return VideoRoster{};
+  return (*it)->media()->videoRoster();
+}
+
 QCoro::Task<MediaStats> WebRtcSipEngine::stats(QString callId) {
   auto call = lookup(callId);
   if (!call->media()) co_return MediaStats{};

@@ -73,6 +73,11 @@ class WebRtcSipEngine : public QObject {
   void setMuted(const QString& callId, bool muted);
   QCoro::Task<void> setHold(QString callId, bool hold);
   QCoro::Task<void> sendDtmf(QString callId, QString digits, std::optional<int> durationMs = std::nullopt);
+  QCoro::Task<void> setVideo(QString callId, bool on);
+  QCoro::Task<void> shareScreen(QString callId, bool on, std::optional<QString> sourceId = std::nullopt);
+  void switchCamera(const QString& callId);
+  // What the call screen draws; the empty roster for an unknown call or one without media.
+  VideoRoster videoRoster(const QString& callId) const;
   QCoro::Task<TransferOutcome> transfer(QString callId, QString target);
   QCoro::Task<TransferOutcome> attendedTransfer(QString callId, QString otherCallId);
   QCoro::Task<MediaStats> stats(QString callId);

@@ -227,6 +227,35 @@ TEST_F(CallEngineOnKamailio, ACallSurvivesAProxyRestartAndTheLinesRegisterAgain)
   EXPECT_TRUE(b->reaches(id, CallState::ended));
 }
 
+TEST_F(CallEngineOnKamailio, CameraAndScreenShareAreNegotiatedMidCall) {
+  const QString id = connectedCall();
+  ASSERT_FALSE(id.isEmpty());
+  const auto framesAtB = [&] { return runTask(b->engine.stats(id)).framesDecoded.value_or(0); };
+
+  runTask(a->engine.setVideo(id, true), 15s);
+  EXPECT_TRUE(a->info(id)->video);
+  EXPECT_FALSE(a->info(id)->videoPending.has_value());
+  EXPECT_TRUE(waitUntil([&] { return b->info(id)->remoteVideo; }, 5s));
+  EXPECT_TRUE(waitUntil([&] { return framesAtB() > 5; }, 10s));
+  EXPECT_TRUE(a->engine.videoRoster(id).localStream.has_value());
+
+  // Sharing the screen replaces the camera and is marked as slides at the far end.
+  runTask(a->engine.shareScreen(id, true), 15s);
+  EXPECT_TRUE(a->info(id)->screenSharing);
+  EXPECT_TRUE(waitUntil([&] { return b->info(id)->remoteScreenSharing; }, 5s));
+  // Asking for the camera while sharing ends the share.
+  runTask(a->engine.setVideo(id, true), 15s);
+  EXPECT_FALSE(a->info(id)->screenSharing);
+  EXPECT_TRUE(waitUntil([&] { return !b->info(id)->remoteScreenSharing; }, 5s));
+
+  runTask(a->engine.setVideo(id, false), 15s);
+  EXPECT_FALSE(a->info(id)->video);
+  EXPECT_TRUE(waitUntil([&] { return !b->info(id)->remoteVideo; }, 5s));
+  // Audio went on throughout.
+  EXPECT_TRUE(b->hears(id, kToneA));
+  EXPECT_EQ(b->engine.videoRoster(QStringLiteral("no-such-call")).localStream.has_value(), false);
+}
+
 TEST_F(CallEngineOnKamailio, ASecondCallWaitsWhileTheFirstIsHeld) {
   Line c(proxy, QStringLiteral("1003"), kToneC);
   ASSERT_TRUE(c.start());
