@@ -442,7 +442,7 @@ void SipCall::onMediaConnectionState(MediaConnectionState state) {
   switch (state) {
     case MediaConnectionState::connected:
       mediaConnectedOnce_ = true;
-      if (recovering_) finishRecovery(true);
+      if (recovering_ && recoveryRestarts_ > 0) finishRecovery(true);
       iceRestarts_ = 0;
       iceRestartTimer_.cancel();
       connectWatchdog_.cancel();
@@ -467,25 +467,20 @@ void SipCall::onMediaConnectionState(MediaConnectionState state) {
   }
 }
 
-void SipCall::restartIce() {
+void SipCall::restartIce(bool force) {
   if (closed_ || dialog_->state() != SessionState::confirmed || !media_) return;
   if (renegotiating_) {
     // Retried once the running renegotiation is over.
     iceRestartAfterRenegotiation_ = true;
     return;
   }
-  if (iceRestarts_ >= kMaxIceRestarts) {
+  if (!force && iceRestarts_ >= kMaxIceRestarts) {
     finishRecovery(false);
     platform::detach(end(CallEndReason::networkLost), QStringLiteral("ice restarts exhausted"));
     return;
   }
   ++iceRestarts_;
-  if (!recovering_) {
-    recovering_ = true;
-    recoveryStarted_ = engine_.clock().monotonic();
-    recoveryRestarts_ = 0;
-    change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = true; }));
-  }
+  startRecovery(HandoverTrigger::mediaFailure);
   ++recoveryRestarts_;
   platform::detach(runIceRestart(), QStringLiteral("ice restart"));
 }
@@ -493,20 +488,49 @@ void SipCall::restartIce() {
 QCoro::Task<void> SipCall::runIceRestart() {
   auto self = shared_from_this();
   auto renegotiation = renegotiate(info_.held, true);
-  co_await std::move(renegotiation);
-  if (closed_ || mediaConnection_ == MediaConnectionState::connected) co_return;
+  const bool ok = co_await std::move(renegotiation);
+  if (closed_) co_return;
+  if (ok) {
+    if (mediaConnection_ == MediaConnectionState::connected) finishRecovery(true);
+    co_return;
+  }
   iceRestartTimer_ = engine_.timers().singleShot(kIceRestartDelay, [this] { restartIce(); });
+}
+
+void SipCall::prepareNetworkChange() {
+  if (closed_ || dialog_->state() != SessionState::confirmed) return;
+  restartAfterRegistration_ = true;
+  startRecovery(HandoverTrigger::networkChange);
+}
+
+void SipCall::onLineRegistered() {
+  resendMediaState();
+  if (!restartAfterRegistration_ || dialog_->state() != SessionState::confirmed) return;
+  restartAfterRegistration_ = false;
+  restartIce(true);
+}
+
+void SipCall::startRecovery(HandoverTrigger trigger) {
+  if (recovering_ || closed_) return;
+  recovering_ = true;
+  recoveryStarted_ = engine_.clock().monotonic();
+  recoveryTrigger_ = trigger;
+  recoveryRestarts_ = 0;
+  change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = true; }));
 }
 
 void SipCall::finishRecovery(bool recovered) {
   if (!recovering_) return;
   recovering_ = false;
   HandoverReport r;
-  r.trigger = HandoverTrigger::mediaFailure;
+  r.trigger = recoveryTrigger_;
   r.outcome = recovered ? HandoverOutcome::recovered : HandoverOutcome::failed;
   r.duration = engine_.clock().monotonic() - recoveryStarted_;
   r.restarts = recoveryRestarts_;
-  if (!closed_) change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = false; }));
+  if (!closed_) {
+    change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = false; }));
+    if (recovered) mediaStateSender().flushNow();
+  }
   engine_.reportHandover(r);
 }
 

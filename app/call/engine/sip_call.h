@@ -66,7 +66,12 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<void> shareScreen(bool on, std::optional<QString> sourceId);
   // One re-INVITE with a new offer; false when refused, failed, or another one runs.
   QCoro::Task<bool> renegotiate(bool hold, bool restartIce);
-  void restartIce();
+  // force: a network change asked for it; the limit of automatic restarts does not apply.
+  void restartIce(bool force = false);
+  // A network change: the call restarts ICE once the line is registered again.
+  void prepareNetworkChange();
+  // The line registered (again): pending announcements and a network change's ICE restart.
+  void onLineRegistered();
   // One INFO with our media state; its answer as an outcome.
   QCoro::Task<MediaStateSendOutcome> sendMediaState(QString body);
   // The line registered again: announce a state the peer has not acknowledged.
@@ -98,6 +103,7 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   void startConnectWatchdog();
   void attachMedia();
   void onMediaConnectionState(MediaConnectionState state);
+  void startRecovery(HandoverTrigger trigger);
   void finishRecovery(bool recovered);
   QCoro::Task<void> applyAnswerAndConnect(QString answer);
   QCoro::Task<void> applyEarly(QString sdp);
@@ -141,6 +147,8 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   bool recovering_ = false;
   platform::Millis recoveryStarted_{0};
   int recoveryRestarts_ = 0;
+  HandoverTrigger recoveryTrigger_ = HandoverTrigger::networkChange;
+  bool restartAfterRegistration_ = false;
   platform::Timer iceRestartTimer_;
   // hold
   bool holdRunning_ = false;

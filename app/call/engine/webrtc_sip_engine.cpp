@@ -154,6 +154,8 @@ QCoro::Task<void> WebRtcSipEngine::stop(Millis budget) {
   for (const auto& call : calls) platform::detach(call->hangUp(), QStringLiteral("hang-up on stop"));
   for (const auto& c : agentSubscriptions_) QObject::disconnect(c);
   agentSubscriptions_.clear();
+  networkChangePending_ = false;
+  networkPoll_.cancel();
   std::unique_ptr<sip::SipUserAgent> agent = std::move(agent_);
   if (agent) {
     try {
@@ -177,7 +179,26 @@ QCoro::Task<void> WebRtcSipEngine::dispose() {
 void WebRtcSipEngine::onRegStatus(const sip::RegStatus& status) {
   setRegistration(toRegistrationStatus(status));
   if (registration_.state != RegistrationState::registered) return;
-  for (const auto& call : calls_) call->resendMediaState();
+  for (const auto& call : calls_) call->onLineRegistered();
+}
+
+QCoro::Task<void> WebRtcSipEngine::networkChanged() {
+  if (!agent_) co_return;
+  bool settingUp = false;
+  for (const auto& call : calls_) settingUp = settingUp || call->isSettingUp();
+  if (settingUp && agent_->transport().state() == sip::TransportState::connected) {
+    // A new flow now would strand the INVITE or the ACK under way: try again each second.
+    networkChangePending_ = true;
+    if (!networkPoll_.isActive())
+      networkPoll_ = timers().periodic(
+          kNetworkChangePoll, [this] { platform::detach(networkChanged(), QStringLiteral("network change")); });
+    co_return;
+  }
+  networkChangePending_ = false;
+  networkPoll_.cancel();
+  for (const auto& call : calls_) call->prepareNetworkChange();
+  auto reconnecting = agent_->transport().reconnectNow();
+  co_await std::move(reconnecting);
 }
 
 void WebRtcSipEngine::setRegistration(const RegistrationStatus& status) {

@@ -91,6 +91,10 @@ class WebRtcSipEngine : public QObject {
   QCoro::Task<void> reRegister(std::optional<QString> authUser = std::nullopt,
                                std::optional<QString> password = std::nullopt);
   void setIceServers(const QList<IceServerConfig>& servers);
+  // The network changed (or the system woke): reconnect the line, register again, then restart
+  // ICE in every confirmed call. Waits while a call is still being set up.
+  QCoro::Task<void> networkChanged();
+  static constexpr Millis kNetworkChangePoll{1000};
   // Grading limits for later quality samples (the server's call-quality settings).
   void setQualityThresholds(const sip::QualityThresholds& thresholds) { thresholds_ = thresholds; }
   const sip::QualityThresholds& thresholds() const { return thresholds_; }
@@ -135,6 +139,8 @@ class WebRtcSipEngine : public QObject {
   RegistrationStatus registration_;
   sip::QualityThresholds thresholds_;
   QList<QMetaObject::Connection> agentSubscriptions_;
+  bool networkChangePending_ = false;
+  platform::Timer networkPoll_;
 };
 
 }  // namespace tarn::call

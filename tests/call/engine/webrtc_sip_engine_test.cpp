@@ -315,6 +315,25 @@ TEST(WebRtcSipEngine, ActiveCallsAreGradedFromTheirMediaEveryFiveSeconds) {
   EXPECT_TRUE(waitUntil([&] { return f.latest[id].quality == CallQuality::poor; }));
 }
 
+TEST(WebRtcSipEngine, ANetworkChangeWaitsForACallBeingSetUp) {
+  EngineFixture f;
+  f.start();
+  const QString id = runTask(f.engine.call(QStringLiteral("202")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.requests("INVITE").size() == 1; }, 10s));
+  const size_t registers = f.requests("REGISTER").size();
+  runTask(f.engine.networkChanged());
+  f.advance(WebRtcSipEngine::kNetworkChangePoll * 3);
+  EXPECT_EQ(f.requests("REGISTER").size(), registers) << "the line moved while its INVITE was under way";
+  f.peer.reply(replyTo(f.requests("INVITE").back(), 486, QStringLiteral("Busy Here")));
+  ASSERT_TRUE(f.reaches(id, CallState::ended));
+  f.advance(WebRtcSipEngine::kNetworkChangePoll);
+  // A new flow and a new registration on it.
+  EXPECT_TRUE(waitUntil([&] {
+    f.advance(100ms);
+    return f.requests("REGISTER").size() > registers;
+  }));
+}
+
 TEST(WebRtcSipEngine, StopKeepsItsBudgetWhenNobodyAnswers) {
   EngineFixture f;
   f.start();

@@ -1,6 +1,7 @@
 // Two call engines (users 1001 and 1002) register with a real Kamailio over secure WebSocket with
 // SHA-256 digest and call each other with real media: test tones from GStreamer sources, heard
 // at the far end by the tone measure. Real clock and sockets throughout.
+#include "app/call/engine/sip_call.h"
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "tests/call/media/session_pair.h"
 #include "tests/peers/call_engine/wss_proxy.h"
@@ -254,6 +255,27 @@ TEST_F(CallEngineOnKamailio, CameraAndScreenShareAreNegotiatedMidCall) {
   // Audio went on throughout.
   EXPECT_TRUE(b->hears(id, kToneA));
   EXPECT_EQ(b->engine.videoRoster(QStringLiteral("no-such-call")).localStream.has_value(), false);
+}
+
+TEST_F(CallEngineOnKamailio, ANetworkChangeRestartsIceAndTheAudioComesBack) {
+  const QString id = connectedCall();
+  ASSERT_FALSE(id.isEmpty());
+  QList<HandoverReport> reports;
+  QObject scope;
+  QObject::connect(&a->engine, &WebRtcSipEngine::handoverReported, &scope,
+                   [&](const HandoverReport& r) { reports << r; });
+  const QString before = a->engine.mediaSession(id)->peerConnection()->remoteDescription()->sdp;
+  runTask(a->engine.networkChanged(), 10s);
+  // A new flow, a new registration, then an ICE restart towards the far end.
+  ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, 20s));
+  EXPECT_EQ(reports.first().trigger, HandoverTrigger::networkChange);
+  EXPECT_EQ(reports.first().outcome, HandoverOutcome::recovered);
+  EXPECT_EQ(reports.first().restarts, 1);
+  EXPECT_FALSE(a->info(id)->mediaReconnecting);
+  EXPECT_EQ(a->engine.registration().state, RegistrationState::registered);
+  EXPECT_TRUE(SipCall::iceRestarted(before, a->engine.mediaSession(id)->peerConnection()->remoteDescription()->sdp));
+  EXPECT_TRUE(a->hears(id, kToneB));
+  EXPECT_TRUE(b->hears(id, kToneA));
 }
 
 TEST_F(CallEngineOnKamailio, ASecondCallWaitsWhileTheFirstIsHeld) {
