@@ -480,6 +480,12 @@ QCoro::Task<void> PhoneController::setHold(QString callId, bool hold) {
     update(changeOf([&](PhoneStateChange& c) { c.error = hold ? PhoneActionError::hold : PhoneActionError::resume; }));
 }
 
+QCoro::Task<void> PhoneController::setVideo(QString callId, bool on) {
+  const Action action = [callId, on](WebRtcSipEngine& e) { return e.setVideo(callId, on); };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+}
+
 QCoro::Task<void> PhoneController::sendDtmf(QString callId, QString digits, std::optional<int> durationMs) {
   const Action action = [callId, digits, durationMs](WebRtcSipEngine& e) {
     return e.sendDtmf(callId, digits, durationMs);

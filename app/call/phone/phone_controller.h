@@ -83,6 +83,7 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   QCoro::Task<void> setMuted(QString callId, bool muted);
   QCoro::Task<void> setHold(QString callId, bool hold);
   QCoro::Task<void> sendDtmf(QString callId, QString digits, std::optional<int> durationMs = std::nullopt);
+  QCoro::Task<void> setVideo(QString callId, bool on);
 
   static std::optional<PhoneActionError> actionErrorFor(SipEngineErrorKind kind);
 

@@ -156,6 +156,8 @@ TEST(PhoneController, StartedLineRegistersAndRunsGuardedActions) {
   EXPECT_EQ(f.state().error, PhoneActionError::invalidNumber);
   runTask(f.phone().hangUp(QStringLiteral("no-such-call")));
   EXPECT_FALSE(f.state().error);
+  runTask(f.phone().setVideo(QStringLiteral("no-such-call"), true));
+  EXPECT_FALSE(f.state().error);
 
   // Hanging up a call the far end has not answered yet cancels it.
   f.answerInvites = false;
