@@ -72,8 +72,11 @@ struct PhoneFixture {
       if (m.method() == u"REGISTER") {
         const QString contact = *m.header(u"contact") + QStringLiteral(";expires=") + *m.header(u"expires");
         peer.reply(replyTo(m, 200, QStringLiteral("OK"), contact));
-      } else if (m.method() == u"INVITE" && answerInvites) {
-        peer.reply(replyTo(m, 486, QStringLiteral("Busy Here")));
+      } else if (m.method() == u"INVITE") {
+        if (answerInvites)
+          peer.reply(replyTo(m, 486, QStringLiteral("Busy Here")));
+        else
+          peer.reply(replyTo(m, 180, QStringLiteral("Ringing")));
       }
     };
     PhoneController::Parts parts;
@@ -171,6 +174,25 @@ TEST(PhoneController, StartedLineRegistersAndRunsGuardedActions) {
   runTask(f.phone().stop(), 10s);
   EXPECT_EQ(f.state().phase, PhoneSetup::idle);
   EXPECT_EQ(f.state().registration.state, RegistrationState::unregistered);
+}
+
+TEST(PhoneController, QuitEndsTheCallsAndTheRegistrationTogether) {
+  PhoneFixture f;
+  f.storeDevice();
+  f.answerInvites = false;
+  runTask(f.phone().start(true), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
+  runTask(f.phone().dial(QStringLiteral("202")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return !f.state().calls.isEmpty() && f.state().calls[0].state == CallState::ringing; }));
+  // From now on nobody answers: the quit must not wait for them.
+  f.peer.handler = {};
+  f.phone().stopForQuit();
+  EXPECT_FALSE(f.peer.requests(QStringLiteral("CANCEL")).empty());
+  bool unregistered = false;
+  for (const auto& r : f.peer.requests(QStringLiteral("REGISTER")))
+    unregistered = unregistered || r.header(u"expires") == QStringLiteral("0");
+  EXPECT_TRUE(unregistered);
+  EXPECT_FALSE(f.phone().engine()->isStarted());
 }
 
 TEST(DeferredDialer, DialsOnceTheLineIsReadyAndOnlyTheNewestRequest) {
