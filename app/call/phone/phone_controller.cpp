@@ -1,6 +1,8 @@
 #include "app/call/phone/phone_controller.h"
 
 #include "app/auth/auth_providers.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_storage.h"
 #include "app/platform/async/detach.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -48,8 +50,23 @@ const platform::Provider<PhoneController::Parts> phoneControllerPartsProvider(
           co_await std::move(handing);
         }
       };
+      parts.rememberExtension = extensionRecorder(*container);
       return parts;
     });
+
+std::function<void(const QString&)> extensionRecorder(platform::ProviderContainer& reader) {
+  platform::ProviderContainer* container = &reader;
+  return [container](const QString& extension) {
+    core::AccountServices* services = container->read(core::accountServicesProvider);
+    if (!services) return;
+    const auto account = services->accountList().find(services->activeAccountId());
+    if (!account || account->extension == extension) return;
+    const core::AccountList list =
+        services->accountList().upsert(account->withFields(std::nullopt, std::nullopt, extension));
+    services->setAccountList(list);
+    platform::detach(core::saveAccountList(services->deviceStore(), list), QStringLiteral("phone extension"));
+  };
+}
 
 const platform::NotifierProvider<PhoneController> phoneControllerProvider(QStringLiteral("phoneController"));
 
@@ -234,6 +251,7 @@ QCoro::Task<void> PhoneController::start(bool provisionedOnly, bool forceNewDevi
   }
   iceServers_ = config.iceServers;
   update(changeOf([&](PhoneStateChange& c) { c.phase = PhoneSetup::ready; }));
+  if (parts_.rememberExtension) parts_.rememberExtension(config.user);
 }
 
 void PhoneController::onSetupFailure(quint64 generation, const SipSetupFailure& failure, bool provisionedOnly,

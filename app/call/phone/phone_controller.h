@@ -47,7 +47,9 @@ class PhoneController final : public platform::Notifier<PhoneState> {
     sip::SipConnector connector;
     std::function<SipSetupService()> setupService;       // the active account's, made for each use
     std::function<QCoro::Task<void>()> onDeviceRevoked;  // hands the account to the sign-in side
-    bool listenToSignIn = true;                          // start and stop with the sign-in state
+    // Remembers the line's extension on the active saved account (the account list shows it).
+    std::function<void(const QString& extension)> rememberExtension;
+    bool listenToSignIn = true;  // start and stop with the sign-in state
   };
 
   PhoneController() = default;
@@ -118,5 +120,9 @@ class PhoneController final : public platform::Notifier<PhoneState> {
 // account's set-up service and the sign-in side's handling of a revoked device.
 extern const platform::Provider<PhoneController::Parts> phoneControllerPartsProvider;
 extern const platform::NotifierProvider<PhoneController> phoneControllerProvider;
+
+// Stores an extension on the active saved account of the container's account services, when it
+// differs from the one stored.
+std::function<void(const QString& extension)> extensionRecorder(platform::ProviderContainer& container);
 
 }  // namespace tarn::call

@@ -47,6 +47,7 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   PhoneController::Parts parts;
   tarn::platform::FakeClock clock;
   parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(440), &clock, &clock);
+  parts.rememberExtension = [&](const QString& extension) { extensionRecorder (*reader)(extension); };
   parts.setupService = [&] {
     SipSetupService::Parts p = SipSetupService::create(*reader).parts();
     p.overrides.webSocketUrl = registrar.url();  // what a development build may point at
@@ -71,6 +72,8 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   ASSERT_TRUE(waitUntil([&] { return phone().phase == PhoneSetup::ready; }, 10s)) << int(phone().phase);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
   EXPECT_EQ(server.state().value(QStringLiteral("sip_setup.register_count")).toInt(), 1);
+  // The account list shows the line's extension.
+  EXPECT_EQ(services.accountList().find(services.activeAccountId())->extension, QStringLiteral("201"));
   const SipMessage first = registrar.requests(QStringLiteral("REGISTER")).front();
   EXPECT_TRUE(first.header(u"to")->contains(QStringLiteral("sip:201@pbx.demo.test")))
       << first.header(u"to")->toStdString();
