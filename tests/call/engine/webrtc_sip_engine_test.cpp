@@ -235,6 +235,36 @@ TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
   }
 }
 
+TEST(WebRtcSipEngine, AttendedTransferRefersToTheOtherDialog) {
+  EngineFixture f;
+  f.start();
+  const QString first = f.activeCall(QStringLiteral("att-1@bob"));
+  ASSERT_FALSE(first.isEmpty());
+  const auto firstFar = f.far;  // keeps the first call's media up
+  const QString second = f.activeCall(QStringLiteral("att-2@bob"));
+  ASSERT_FALSE(second.isEmpty());
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"REFER") f.peer.reply(replyTo(m, 202, QStringLiteral("Accepted")));
+  };
+  try {
+    runTask(f.engine.attendedTransfer(first, first));
+    ADD_FAILURE() << "a call was transferred to itself";
+  } catch (const SipEngineException& e) {
+    EXPECT_EQ(e.kind(), SipEngineErrorKind::invalidState);
+  }
+  auto [transfer, outcome] = launchValue(f.engine.attendedTransfer(first, second));
+  ASSERT_TRUE(waitUntil([&] { return !f.requests("REFER").empty(); }));
+  const SipMessage refer = f.requests("REFER").back();
+  EXPECT_EQ(refer.header(u"call-id"), first);
+  const QString referTo = QUrl::fromPercentEncoding(refer.header(u"refer-to")->toUtf8());
+  EXPECT_TRUE(referTo.startsWith(QStringLiteral("<sip:bob@example.test?Replaces=att-2@bob;to-tag=bobtag;from-tag=")))
+      << referTo.toStdString();
+  f.advance(WebRtcSipEngine::kTransferReportWait);
+  ASSERT_TRUE(waitUntil([&] { return transfer->done; }));
+  EXPECT_FALSE(transfer->error);
+  EXPECT_EQ(*outcome, TransferOutcome::unknown);
+}
+
 TEST(WebRtcSipEngine, MediaThatFailsDuringARenegotiationIsRestartedAfterIt) {
   EngineFixture f;
   f.start();
