@@ -218,8 +218,8 @@ QCoro::Task<bool> WebRtcSipEngine::ensureRegistered(Millis timeout) {
     auto connecting = agent_->transport().ensureConnected();
     co_await std::move(connecting);
   } else if (changed || registration_.state != RegistrationState::registered) {
-    auto registering = agent_->registerContact();
-    co_await std::move(registering);
+    // Not awaited: a registrar that does not answer must not outlast the timeout.
+    platform::detach(agent_->registerContact(), QStringLiteral("register"));
   }
   if (registration_.state == RegistrationState::registered) co_return true;
   platform::Promise<bool> outcome;

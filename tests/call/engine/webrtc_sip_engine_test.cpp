@@ -72,6 +72,27 @@ TEST(WebRtcSipEngine, PlacedCallsCarryTheirHeadersAndRefuseBadInput) {
   EXPECT_TRUE(f.engine.currentCalls().isEmpty());
 }
 
+TEST(WebRtcSipEngine, EnsureRegisteredAnswersWithinItsTimeout) {
+  EngineFixture f;
+  EXPECT_FALSE(runTask(f.engine.ensureRegistered()));  // not started
+  f.start();
+  EXPECT_TRUE(runTask(f.engine.ensureRegistered()));
+  // The registrar stops answering and refuses the next binding: no registration within 1 s.
+  f.peer.handler = [&](const SipMessage& m) {
+    if (m.isRequest() && m.method() == u"REGISTER") f.peer.reply(replyTo(m, 403, QStringLiteral("Forbidden")));
+  };
+  runTask(f.engine.reRegister());
+  ASSERT_TRUE(waitUntil([&] { return f.engine.registration().state == RegistrationState::failed; }));
+  EXPECT_EQ(f.engine.registration().error, RegistrationError::forbidden);
+  f.peer.handler = {};
+  auto [ensuring, registered] = launchValue(f.engine.ensureRegistered(1000ms));
+  f.advance(999ms);
+  EXPECT_FALSE(ensuring->done);
+  f.advance(1ms);
+  ASSERT_TRUE(waitUntil([&] { return ensuring->done; }));
+  EXPECT_EQ(*registered, false);
+}
+
 TEST(WebRtcSipEngine, RingingCallsOpenNoMediaAndArePastEightAnsweredBusy) {
   EngineFixture f;
   f.start();
