@@ -37,22 +37,32 @@ QCoro::Task<void> holdAction(WebRtcSipEngine& engine, QString callId, bool hold,
 
 }  // namespace
 
-const platform::Provider<PhoneController::Parts> phoneControllerPartsProvider(
-    QStringLiteral("phoneControllerParts"), [](platform::Ref& ref) {
-      PhoneController::Parts parts;
-      parts.media = std::make_shared<MediaSessionFactory>();
-      platform::ProviderContainer* container = &ref.container();
-      parts.setupService = [container] { return SipSetupService::create(*container); };
-      parts.onDeviceRevoked = [container]() -> QCoro::Task<void> {
-        auth::AuthController* auth = container->read(auth::authControllerProvider);
-        if (auth) {
-          auto handing = auth->handleDeviceRevoked();
-          co_await std::move(handing);
-        }
-      };
-      parts.rememberExtension = extensionRecorder(*container);
-      return parts;
-    });
+PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<void> keepAlive) {
+  PhoneController::Parts parts;
+  parts.media = std::make_shared<MediaSessionFactory>();
+  platform::ProviderContainer* container = &ref.container();
+  parts.setupService = [container, keepAlive] {
+    const SipSetupService service = SipSetupService::create(*container);
+    if (!keepAlive) return service;
+    SipSetupService::Parts p = service.parts();
+    p.keepAlive = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(keepAlive, p.keepAlive);
+    return SipSetupService(std::move(p));
+  };
+  parts.onDeviceRevoked = [container]() -> QCoro::Task<void> {
+    auth::AuthController* auth = container->read(auth::authControllerProvider);
+    if (auth) {
+      auto handing = auth->handleDeviceRevoked();
+      co_await std::move(handing);
+    }
+  };
+  parts.rememberExtension = extensionRecorder(*container);
+  return parts;
+}
+
+const platform::Provider<PhoneController::Parts> phoneControllerPartsProvider(QStringLiteral("phoneControllerParts"),
+                                                                              [](platform::Ref& ref) {
+                                                                                return phoneControllerParts(ref);
+                                                                              });
 
 std::function<void(const QString&)> extensionRecorder(platform::ProviderContainer& reader) {
   platform::ProviderContainer* container = &reader;

@@ -117,7 +117,10 @@ class PhoneController final : public platform::Notifier<PhoneState> {
 };
 
 // The app's parts: default media devices, no push parameters on the desktop, the active
-// account's set-up service and the sign-in side's handling of a revoked device.
+// account's set-up service and the sign-in side's handling of a revoked device. keepAlive is
+// held by every set-up task, so a provisioning still under way when the app goes finds its
+// store alive.
+PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<void> keepAlive = {});
 extern const platform::Provider<PhoneController::Parts> phoneControllerPartsProvider;
 extern const platform::NotifierProvider<PhoneController> phoneControllerProvider;
 
