@@ -18,6 +18,7 @@
 
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
 #include "app/core/support/flavor.h"
@@ -143,6 +144,8 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
                                             isDesktopProvider.overrideWithValue(true)};
   addLinkOverrides(overrides, shell.links(), std::move(launchLink));
   for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
+  overrides.push_back(call::phoneControllerPartsProvider.overrideWith(
+      [keep = shell.keepAlive()](platform::Ref& ref) { return call::phoneControllerParts(ref, keep); }));
   return overrides;
 }
 

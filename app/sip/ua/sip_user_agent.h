@@ -115,6 +115,8 @@ class SipUserAgent : public QObject {
   QCoro::Task<void> unregister();
   // false when equal to the current parameters; true when replaced (then re-register).
   bool setContactParams(const ContactParams& params);
+  // New digest credentials (fresh nonce counts); the next request that is challenged uses them.
+  void setCredentials(const QString& authUser, const QString& password);
   std::optional<qint64> grantedExpires(const SipMessage& response) const;
   QString registrationContact() const;
   const RegStatus& regStatus() const { return regStatus_; }
