@@ -18,6 +18,7 @@
 
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
@@ -146,6 +147,9 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
   for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
   overrides.push_back(call::phoneControllerPartsProvider.overrideWith(
       [keep = shell.keepAlive()](platform::Ref& ref) { return call::phoneControllerParts(ref, keep); }));
+  // The dial pad and the recents place their calls through the phone.
+  overrides.push_back(recents::callPlacerProvider.overrideWith(
+      [](platform::Ref& ref) { return ref.watch(call::phoneCallPlacerProvider); }));
   return overrides;
 }
 

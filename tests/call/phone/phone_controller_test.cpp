@@ -4,6 +4,7 @@
 // state record, the deferred dial and the key tones.
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/deferred_dialer.h"
+#include "app/call/phone/phone_call_placer.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "tests/call/engine/engine_fixture.h"
@@ -174,6 +175,31 @@ TEST(PhoneController, StartedLineRegistersAndRunsGuardedActions) {
   runTask(f.phone().stop(), 10s);
   EXPECT_EQ(f.state().phase, PhoneSetup::idle);
   EXPECT_EQ(f.state().registration.state, RegistrationState::unregistered);
+}
+
+// The dial pad's placer: not ready before the line, then each placer is a snapshot of the
+// phone's state and its dial and hang-up reach the phone.
+TEST(PhoneCallPlacer, FollowsThePhoneAndPlacesItsCalls) {
+  PhoneFixture f;
+  f.storeDevice();
+  const auto placer = [&] { return f.container->read(phoneCallPlacerProvider); };
+  EXPECT_FALSE(placer()->ready());
+  EXPECT_TRUE(placer()->callIds().isEmpty());
+  runTask(f.phone().start(true), 10s);
+  EXPECT_TRUE(placer()->ready());
+  ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
+
+  f.answerInvites = false;
+  runTask(placer()->dial(QStringLiteral("203"), false), 10s);
+  ASSERT_TRUE(waitUntil([&] { return placer()->callIds().size() == 1; }));
+  EXPECT_EQ(placer()->callIds(), QStringList{f.state().calls.first().id});
+  EXPECT_FALSE(placer()->hasActionError());
+  runTask(placer()->hangUp(placer()->callIds().first()), 10s);
+  ASSERT_TRUE(waitUntil([&] { return placer()->callIds().isEmpty(); }));
+  EXPECT_EQ(f.state().lastEndedCall->endReason, CallEndReason::cancelled);
+
+  runTask(placer()->dial(QStringLiteral("two words"), false));
+  EXPECT_TRUE(placer()->hasActionError());
 }
 
 TEST(PhoneController, QuitEndsTheCallsAndTheRegistrationTogether) {
