@@ -10,6 +10,11 @@ Rectangle {
     property var state_: null
     property string selectedId: ""
     signal open(string userId)
+    function enterList() {
+        if (list.count === 0) return
+        list.forceActiveFocus()
+        if (list.currentIndex < 0) list.currentIndex = 0
+    }
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, root.rev, args || {}) }
 
@@ -26,7 +31,9 @@ Rectangle {
             inputKey: "contacts-search"
             clearTooltip: root.t("app.settings.clear")
             onChanged: (text) => root.state_.query = text
-            Keys.onDownPressed: { list.forceActiveFocus(); if (list.currentIndex < 0) list.currentIndex = 0 }
+            // From the field straight into the rows (the field's own clear button stays reachable by pointer).
+            Keys.onDownPressed: root.enterList()
+            Keys.onTabPressed: root.enterList()
         }
         TarnNotice {
             objectName: "team-live-off"
@@ -93,7 +100,6 @@ Rectangle {
         activeFocusOnTab: true
         keyNavigationEnabled: true
         currentIndex: -1
-        reuseItems: true
         section.property: "group"
         section.delegate: TarnSectionHeading {
             required property string section
