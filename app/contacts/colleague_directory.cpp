@@ -13,9 +13,7 @@
 
 namespace tarn::contacts {
 
-bool colleagueNameLess(const DirectoryEntry& a, const DirectoryEntry& b) {
-  return a.name.toLower() < b.name.toLower();
-}
+bool colleagueNameLess(const DirectoryEntry& a, const DirectoryEntry& b) { return a.name.toLower() < b.name.toLower(); }
 
 ColleagueDirectoryState ColleagueDirectoryNotifier::build(platform::Ref& ref) {
   const std::shared_ptr<AppRepository> repository = ref.watch(appRepositoryProvider);

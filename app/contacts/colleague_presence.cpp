@@ -87,8 +87,7 @@ std::optional<PresenceStreamEvent> decodePresenceChanged(const QString& frame) {
   const std::optional<PresenceStatus> status =
       statusValue.isString() ? presenceStatusFromWire(statusValue.toString()) : std::nullopt;
   if (!userId.isString() || !status) return std::nullopt;
-  DirectoryPresence presence{*status,
-                             data.value(QStringLiteral("on_call")) == QJsonValue(true),
+  DirectoryPresence presence{*status, data.value(QStringLiteral("on_call")) == QJsonValue(true),
                              data.value(QStringLiteral("mobile")) == QJsonValue(true),
                              nonEmptyText(data.value(QStringLiteral("note"))),
                              nonEmptyText(data.value(QStringLiteral("emoji")))};

@@ -74,8 +74,8 @@ struct DirectoryPresence {
 
 struct DirectoryPresenceState {
   QHash<QString, DirectoryPresence> presence;
-  bool live = false;                // the realtime stream is subscribed
-  bool snapshotTruncated = false;   // the last snapshot did not carry every colleague
+  bool live = false;               // the realtime stream is subscribed
+  bool snapshotTruncated = false;  // the last snapshot did not carry every colleague
   bool operator==(const DirectoryPresenceState&) const = default;
 };
 

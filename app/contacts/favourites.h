@@ -51,11 +51,11 @@ QCoro::Task<FavouriteList> getFavourites(std::shared_ptr<core::ApiClient> api);
 QCoro::Task<FavouriteList> putFavourites(std::shared_ptr<core::ApiClient> api, FavouriteList list);
 
 struct FavouritesState {
-  QStringList colleagues;          // in upload order
-  QList<FavouriteItem> contacts;   // kind "contact", server order
-  bool pending = false;            // a local change the server has not taken yet
-  bool loaded = false;             // the server's list was read once
-  QString errorKey;                // the last refusal or upload failure; "" when none
+  QStringList colleagues;         // in upload order
+  QList<FavouriteItem> contacts;  // kind "contact", server order
+  bool pending = false;           // a local change the server has not taken yet
+  bool loaded = false;            // the server's list was read once
+  QString errorKey;               // the last refusal or upload failure; "" when none
   bool operator==(const FavouritesState&) const = default;
   bool isColleague(const QString& id) const { return colleagues.contains(id); }
 };

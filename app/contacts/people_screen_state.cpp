@@ -17,7 +17,8 @@ const QString kOthers = QStringLiteral("others");
 bool directoryEntryMatches(const DirectoryEntry& entry, const QString& query) {
   const QString q = query.trimmed().toLower();
   if (q.isEmpty()) return true;
-  return entry.name.toLower().contains(q) || entry.extension.contains(q) || entry.mobile.value_or(QString()).contains(q);
+  return entry.name.toLower().contains(q) || entry.extension.contains(q) ||
+         entry.mobile.value_or(QString()).contains(q);
 }
 
 QString presenceGroup(const DirectoryPresence* presence) {
@@ -59,6 +60,7 @@ QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const Director
                   e.jobTitle,
                   e.department,
                   presenceGroup(p),
+                  false,
                   p ? presenceWireName(p->status) : QString(),
                   presenceDot(p),
                   p && p->onCall,
@@ -67,9 +69,12 @@ QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const Director
     const int g = row.group == kAvailable ? 0 : row.group == kBusy ? 1 : 2;
     groups[g].append(std::move(row));
   }
-  QList<PersonRow> rows = std::move(groups[0]);
-  rows.append(groups[1]);
-  rows.append(groups[2]);
+  QList<PersonRow> rows;
+  rows.reserve(groups[0].size() + groups[1].size() + groups[2].size());
+  for (QList<PersonRow>& group : groups) {
+    if (!group.isEmpty()) group.first().groupStart = true;
+    rows.append(std::move(group));
+  }
   return rows;
 }
 
@@ -81,9 +86,9 @@ PeopleScreenState::PeopleScreenState(QObject* parent)
               platform::listRole("userId", &PersonRow::userId), platform::listRole("name", &PersonRow::name),
               platform::listRole("extension", &PersonRow::extension),
               platform::listRole("jobTitle", &PersonRow::jobTitle),
-              platform::listRole("department", &PersonRow::department),
-              platform::listRole("group", &PersonRow::group), platform::listRole("presence", &PersonRow::presence),
-              platform::listRole("dot", &PersonRow::dot),
+              platform::listRole("department", &PersonRow::department), platform::listRole("group", &PersonRow::group),
+              platform::listRole("groupStart", &PersonRow::groupStart),
+              platform::listRole("presence", &PersonRow::presence), platform::listRole("dot", &PersonRow::dot),
               platform::listRole("onCall", &PersonRow::onCall), platform::listRole("note", &PersonRow::note),
               platform::listRole("starred", &PersonRow::starred)})) {}
 

@@ -31,9 +31,10 @@ struct PersonRow {
   QString extension;
   QString jobTitle;
   QString department;
-  QString group;     // "available", "busy", "others"
-  QString presence;  // the status's wire name; "" when none is known
-  QString dot;       // the mark drawn: "available", "busy", "dnd", "away", "offline"
+  QString group;            // "available", "busy", "others"
+  bool groupStart = false;  // the first row of its group (it carries the group's heading)
+  QString presence;         // the status's wire name; "" when none is known
+  QString dot;              // the mark drawn: "available", "busy", "dnd", "away", "offline"
   bool onCall = false;
   QString note;
   bool starred = false;

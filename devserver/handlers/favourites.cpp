@@ -48,7 +48,8 @@ const ModuleRegistry::Add kFavourites([](DevServer& server) {
       return Reply::problem(500, QStringLiteral("VELK-INTERNAL"), QStringLiteral("Favourites unavailable"));
     }
     const QByteArray ifMatch = r.header("If-Match");
-    if (ifMatch.isEmpty()) return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
+    if (ifMatch.isEmpty())
+      return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"), QStringLiteral("If-Match required"));
     if (ifMatch != "*" && ifMatch != etagOf(versionOf(st)))
       return Reply::problem(412, QStringLiteral("VELK-VERSION-MISMATCH"), QStringLiteral("The list changed"));
     const QJsonValue items = r.json().value(QStringLiteral("items"));

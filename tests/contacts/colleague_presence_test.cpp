@@ -35,7 +35,8 @@ TEST(PresenceFrames, DecodeTable) {
       {"dnd on a call, empty note and null emoji are none",
        presenceFrame(R"({"user_id":"u1","status":"do_not_disturb","on_call":true,"note":"","emoji":null})"),
        PresenceChanged{"u1", presence(PresenceStatus::doNotDisturb, true)}},
-      {"note, emoji and mobile", presenceFrame(R"({"user_id":"u2","status":"lunch","mobile":true,"note":"Back at 2","emoji":"🍝"})"),
+      {"note, emoji and mobile",
+       presenceFrame(R"({"user_id":"u2","status":"lunch","mobile":true,"note":"Back at 2","emoji":"🍝"})"),
        PresenceChanged{"u2", presence(PresenceStatus::lunch, false, true, QString("Back at 2"), QString("🍝"))}},
       {"on_call as text is not on a call", presenceFrame(R"({"user_id":"u1","status":"away","on_call":"true"})"),
        PresenceChanged{"u1", presence(PresenceStatus::away)}},
@@ -72,8 +73,8 @@ TEST(PresenceSnapshotReading, RequiresItemsAndTruncated) {
   const auto read = [](const char* json) {
     return PresenceSnapshot::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
   };
-  const PresenceSnapshot s =
-      read(R"({"items":[{"user_id":"u1","status":"away","on_call":false,"mobile":true,"until":"2026-01-01T10:00:00Z"}],"truncated":true})");
+  const PresenceSnapshot s = read(
+      R"({"items":[{"user_id":"u1","status":"away","on_call":false,"mobile":true,"until":"2026-01-01T10:00:00Z"}],"truncated":true})");
   ASSERT_EQ(s.items.size(), 1);
   EXPECT_TRUE(s.truncated);
   EXPECT_EQ(s.items[0].until, QString("2026-01-01T10:00:00Z"));
@@ -107,6 +108,9 @@ TEST(PeopleRows, GroupsByPresenceInDirectoryOrderAndFilters) {
   const QList<PersonRow> rows = peopleRows(entries, p, f, QString());
   EXPECT_EQ(idsOf(rows), QStringList({"b", "c", "d", "a", "e"}));
   EXPECT_EQ(rows[1].group, "busy");
+  std::vector<bool> starts;
+  for (const PersonRow& r : rows) starts.push_back(r.groupStart);
+  EXPECT_EQ(starts, std::vector<bool>({true, true, false, true, false}));
   EXPECT_EQ(rows[1].dot, "busy");
   EXPECT_EQ(rows[2].dot, "dnd");
   EXPECT_TRUE(rows[2].starred);
@@ -117,8 +121,8 @@ TEST(PeopleRows, GroupsByPresenceInDirectoryOrderAndFilters) {
     const char* q;
     QStringList ids;
   };
-  for (const Query& c : {Query{"  CHLO ", {"c"}}, Query{"20", {"b", "c", "d", "a", "e"}}, Query{"4917", {"b"}},
-                         Query{"zz", {}}})
+  for (const Query& c :
+       {Query{"  CHLO ", {"c"}}, Query{"20", {"b", "c", "d", "a", "e"}}, Query{"4917", {"b"}}, Query{"zz", {}}})
     EXPECT_EQ(idsOf(peopleRows(entries, p, f, c.q)), c.ids) << c.q;
 }
 

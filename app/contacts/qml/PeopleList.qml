@@ -100,14 +100,6 @@ Rectangle {
         activeFocusOnTab: true
         keyNavigationEnabled: true
         currentIndex: -1
-        section.property: "group"
-        section.delegate: TarnSectionHeading {
-            required property string section
-            objectName: "team-group-" + section
-            x: 16
-            width: list.width - 32
-            text: root.t("app.people.group." + section)
-        }
         Keys.onReturnPressed: root.open(root.state_.userIdAt(currentIndex))
         Keys.onEnterPressed: root.open(root.state_.userIdAt(currentIndex))
         Keys.onSpacePressed: root.state_.toggleStar(root.state_.userIdAt(currentIndex))
@@ -116,6 +108,8 @@ Rectangle {
             id: row
             required property int index
             required property string userId
+            required property string group
+            required property bool groupStart
             required property string name
             required property string extension
             required property string jobTitle
@@ -126,8 +120,27 @@ Rectangle {
             required property bool starred
             objectName: "team-row-" + userId
             width: list.width
-            height: 64
+            height: heading.height + 64
             readonly property bool current: ListView.isCurrentItem && list.activeFocus
+            // The group's heading sits on its first row, so it follows each change of presence.
+            Item {
+                id: heading
+                width: parent.width
+                height: row.groupStart ? 32 : 0
+                visible: row.groupStart
+                TarnSectionHeading {
+                    objectName: "team-group-" + row.group
+                    x: 16
+                    width: parent.width - 32
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.t("app.people.group." + row.group)
+                }
+            }
+            Item {
+                id: body
+                y: heading.height
+                width: parent.width
+                height: 64
             Rectangle {
                 anchors.fill: parent
                 anchors.leftMargin: 8
@@ -140,7 +153,7 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: { list.currentIndex = row.index; root.open(row.userId) }
+                onClicked: { list.currentIndex = row.index; list.forceActiveFocus(); root.open(row.userId) }
             }
             TarnAvatar {
                 objectName: "team-avatar-" + row.userId
@@ -152,7 +165,7 @@ Rectangle {
             }
             Column {
                 x: 68
-                width: row.width - 68 - 56
+                width: body.width - 68 - 56
                 anchors.verticalCenter: parent.verticalCenter
                 TarnLabel {
                     objectName: "team-name-" + row.userId
@@ -188,6 +201,7 @@ Rectangle {
                 selected: row.starred
                 tooltip: root.t(row.starred ? "app.nav.unfavourite" : "app.nav.favourite")
                 onClicked: root.state_.toggleStar(row.userId)
+            }
             }
         }
     }

@@ -65,9 +65,13 @@ Rectangle {
             label: page.t(page.person.starred ? "app.nav.unfavourite" : "app.nav.favourite")
             onClicked: page.state_.toggleStar(page.person.userId)
         }
-        TarnCard {
+        Rectangle {
             width: parent.width
-            height: details.height + 24
+            height: details.implicitHeight + 24
+            radius: 12
+            color: TarnTokens.surface
+            border.width: 0.5
+            border.color: TarnTokens.border
             Column {
                 id: details
                 x: 16

@@ -57,7 +57,8 @@ TEST_F(PeopleWindow, SearchOpenAndStarByKeyboardAndPointer) {
   EXPECT_EQ(textOf(QStringLiteral("person-extension")), "10012");
 
   // A realtime change reaches the row and the page in place.
-  container().readNotifier(tarn::contacts::directoryPresenceProvider)
+  container()
+      .readNotifier(tarn::contacts::directoryPresenceProvider)
       .onFrame(QStringLiteral(R"({"op":"event","event":{"type":"presence.changed","data":)"
                               R"({"user_id":"g-00013","status":"do_not_disturb","note":"Focus time"}}})"));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-presence")).contains("Do not disturb"); }));
