@@ -1,5 +1,6 @@
 #include "app/contacts/people_screen_state.h"
 
+#include "app/contacts/app_repository.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -97,9 +98,24 @@ PeopleScreenState::~PeopleScreenState() {
   releaseSubscriptions();
 }
 
+const platform::StateProvider<PeopleScreenMemory> peopleScreenMemoryProvider(
+    QStringLiteral("peopleScreenMemoryProvider"), [](platform::Ref& ref) {
+      (void)ref.watch(appRepositoryProvider);
+      return PeopleScreenMemory{};
+    });
+
 void PeopleScreenState::start() {
   if (started_) return;
   started_ = true;
+  const PeopleScreenMemory memory = container().read(peopleScreenMemoryProvider);
+  if (memory.query != query_) {
+    query_ = memory.query;
+    emit queryChanged();
+  }
+  if (memory.selectedId != selectedId_) {
+    selectedId_ = memory.selectedId;
+    emit personChanged();
+  }
   watch(colleagueDirectoryProvider, [this](const ColleagueDirectoryState& s) {
     directory_ = s;
     rebuild();
@@ -118,7 +134,13 @@ void PeopleScreenState::setQuery(const QString& text) {
   if (text == query_) return;
   query_ = text;
   emit queryChanged();
+  remember();
   rebuild();
+}
+
+void PeopleScreenState::remember() {
+  if (!started_) return;
+  container().readNotifier(peopleScreenMemoryProvider).setStateIfChanged(PeopleScreenMemory{query_, selectedId_});
 }
 
 void PeopleScreenState::rebuild() {
@@ -158,6 +180,7 @@ QVariantMap PeopleScreenState::person() const {
 void PeopleScreenState::openPerson(const QString& userId) {
   if (userId == selectedId_) return;
   selectedId_ = userId;
+  remember();
   emit personChanged();
 }
 

@@ -51,6 +51,15 @@ QString presenceDot(const DirectoryPresence* presence);
 QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
                             const FavouritesState& favourites, const QString& query);
 
+// What the screen shows that outlives one instance of it (the home screen builds its sections
+// anew when the window's layout changes): the search and the opened person. Per account.
+struct PeopleScreenMemory {
+  QString query;
+  QString selectedId;
+  bool operator==(const PeopleScreenMemory&) const = default;
+};
+extern const platform::StateProvider<PeopleScreenMemory> peopleScreenMemoryProvider;
+
 class PeopleScreenState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
@@ -103,6 +112,7 @@ class PeopleScreenState : public platform::ViewModel {
 
  private:
   void rebuild();
+  void remember();
 
   std::unique_ptr<platform::KeyedListModel<PersonRow>> rows_;
   bool started_ = false;

@@ -162,6 +162,16 @@ TEST_F(PeopleScreen, PersonPageFollowsPresenceAndStar) {
   EXPECT_EQ(state.person().value("emoji").toString(), QString::fromUtf8("🎧"));
   EXPECT_TRUE(state.toggleStar("u-ines"));
   EXPECT_TRUE(state.person().value("starred").toBool());
+
+  // A screen built anew (a new layout of the home screen) starts where this one was.
+  state.setQuery(QString::fromUtf8("Inès"));
+  PeopleScreenState again;
+  again.setContainer(&container);
+  again.start();
+  EXPECT_EQ(again.query(), QString::fromUtf8("Inès"));
+  EXPECT_EQ(again.selectedId(), "u-ines");
+  EXPECT_EQ(again.count(), 1);
+
   state.closePerson();
   EXPECT_TRUE(state.person().isEmpty());
 }

@@ -11,9 +11,11 @@ Item {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, section.rev, args || {}) }
 
-    PeopleScreenState {
-        id: people
-        Component.onCompleted: start()
+    PeopleScreenState { id: people }
+    // Started here, so the person kept from before the home screen was laid out anew is known.
+    Component.onCompleted: {
+        people.start()
+        if (people.selectedId !== "" && split.scope) split.scope.openDetail("team:" + people.selectedId, personPage)
     }
 
     function openPerson(userId) {

@@ -24,12 +24,18 @@ Rectangle {
         y: 8
         width: root.width - 32
         spacing: 8
-        TarnSearchField {
+        TarnSearchInput {
             id: search
             width: parent.width
             hint: root.t("app.people.search")
-            inputKey: "contacts-search"
+            fieldKey: "contacts-search"
             clearTooltip: root.t("app.settings.clear")
+            // Built anew with the layout: it shows the kept search.
+            Component.onCompleted: text = root.state_.query
+            Connections {
+                target: root.state_
+                function onQueryChanged() { if (search.text !== root.state_.query) search.text = root.state_.query }
+            }
             onChanged: (text) => root.state_.query = text
             // From the field straight into the rows (the field's own clear button stays reachable by pointer).
             Keys.onDownPressed: root.enterList()

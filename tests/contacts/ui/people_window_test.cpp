@@ -75,11 +75,12 @@ TEST_F(PeopleWindow, SearchOpenAndStarByKeyboardAndPointer) {
   ASSERT_EQ(stored.size(), 1);
   EXPECT_EQ(stored[0]["id"].toString(), "g-00013");
 
-  // The page in both themes (a change of width lays the home screen out anew).
-  screenshot(QStringLiteral("person-light-1440"));
-  tarn::design::TarnThemeQml::instance().setDark(true);
-  screenshot(QStringLiteral("person-dark-1440"));
-  tarn::design::TarnThemeQml::instance().setDark(false);
+  // Every look; a change of width lays the home screen out anew, and the search and the
+  // person stay (over the list when narrow, beside it when wide).
+  screenshots(QStringLiteral("person"));
+  ASSERT_TRUE(shown(QStringLiteral("person-page")));
+  EXPECT_EQ(textOf(QStringLiteral("person-name")), "Person 00013");
+  EXPECT_EQ(textOf(QStringLiteral("contacts-search")), "00013");
 
   // Pointer: another row opens its page; Escape closes it.
   search(QStringLiteral("00002"));
