@@ -1,7 +1,10 @@
 #include "app/contacts/colleague_presence.h"
 
+#include "app/auth/auth_providers.h"
 #include "app/contacts/app_repository.h"
 #include "app/core/http/cursor_page.h"
+#include "app/core/realtime/event_hub.h"
+#include "app/core/realtime/realtime_providers.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/async/detach.h"
 
@@ -178,5 +181,35 @@ QCoro::Task<void> DirectoryPresenceNotifier::refreshPresence() {
 
 const platform::NotifierProvider<DirectoryPresenceNotifier> directoryPresenceProvider(
     QStringLiteral("directoryPresenceProvider"));
+
+}  // namespace tarn::contacts
+
+namespace tarn::contacts {
+
+const platform::Provider<bool> presenceFeedProvider(QStringLiteral("presenceFeedProvider"), [](platform::Ref& ref) {
+  if (!ref.watch(
+          platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); })))
+    return false;
+  std::shared_ptr<core::EventHub> hub = ref.watch(core::eventHubProvider);
+  if (!hub) return false;
+  platform::ProviderContainer& container = ref.container();
+  const platform::AliveGuard build = ref.alive();
+  ref.keep(core::openEventStream<PresenceStreamEvent>(
+      *hub, kPresenceStreamTopics,
+      [](const QJsonObject& frame) {
+        return decodeConfigChanged(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+      },
+      [&container, build](const core::StreamItem<PresenceStreamEvent>& item) {
+        if (!build) return;
+        DirectoryPresenceNotifier& presence = container.readNotifier(directoryPresenceProvider);
+        if (std::holds_alternative<core::StreamConnected>(item))
+          presence.onStreamUp();
+        else if (std::holds_alternative<core::StreamDisconnected>(item))
+          presence.onStreamDown();
+        else
+          presence.handle(std::get<PresenceStreamEvent>(item));
+      }));
+  return true;
+});
 
 }  // namespace tarn::contacts

@@ -133,4 +133,8 @@ class DirectoryPresenceNotifier final : public platform::Notifier<DirectoryPrese
 };
 extern const platform::NotifierProvider<DirectoryPresenceNotifier> directoryPresenceProvider;
 
+// The presence feed of the running app: while signed in with a user session, the account's
+// events socket drives directoryPresenceProvider. The shell keeps it read.
+extern const platform::Provider<bool> presenceFeedProvider;
+
 }  // namespace tarn::contacts

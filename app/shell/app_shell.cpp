@@ -13,6 +13,7 @@
 #include "app/call/setup/sip_profile.h"
 #include "app/call/setup/sip_setup_failure.h"
 #include "app/call/setup/stored_sip_device.h"
+#include "app/contacts/colleague_presence.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/offline_folder.h"
@@ -231,6 +232,7 @@ AppShell::~AppShell() {
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
   permissionsSubscription_ = {};
+  presenceFeedSubscription_ = {};
   updateSubscription_ = {};
   callLiveSubscription_ = {};
   codesContainer_ = nullptr;
@@ -296,6 +298,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
   permissionsSubscription_ = container.listen(types::permissionsProvider, [](const types::PermissionState&) {});
+  presenceFeedSubscription_ = container.listen(contacts::presenceFeedProvider, [](bool) {});
   updateSubscription_ =
       container.listen(core::updateCheckProvider, [this](const core::UpdateCheckState&) { followUpdateGate(); });
   callLiveSubscription_ = container.listen(types::anyCallLiveProvider, [this](bool) { followUpdateGate(); });

@@ -297,6 +297,7 @@ class AppShell : public QObject {
   // Kept observed while the container lives: the permission state (with its "config" stream
   // while signed in) and the update check with the call state for the gate.
   platform::Subscription permissionsSubscription_;
+  platform::Subscription presenceFeedSubscription_;
   platform::Subscription updateSubscription_;
   platform::Subscription callLiveSubscription_;
   void followUpdateGate();
