@@ -147,9 +147,14 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
   for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
   overrides.push_back(call::phoneControllerPartsProvider.overrideWith(
       [keep = shell.keepAlive()](platform::Ref& ref) { return call::phoneControllerParts(ref, keep); }));
-  // The dial pad and the recents place their calls through the phone.
-  overrides.push_back(recents::callPlacerProvider.overrideWith(
-      [](platform::Ref& ref) { return ref.watch(call::phoneCallPlacerProvider); }));
+  // The dial pad and the recents place their calls through the phone, unless a placer was
+  // installed in its stead.
+  overrides.push_back(
+      recents::callPlacerProvider.overrideWith([](platform::Ref& ref) -> std::shared_ptr<recents::CallPlacer> {
+        if (std::shared_ptr<recents::CallPlacer> installed = ref.watch(recents::installedCallPlacerProvider))
+          return installed;
+        return ref.watch(call::phoneCallPlacerProvider);
+      }));
   return overrides;
 }
 
