@@ -1,0 +1,295 @@
+// Chat rooms and messages of the stand-in server, kept in memory from the fixture's "chat" data
+// ({rooms: [room], members: {room id: [member]}}). A room with last_seq n starts with n
+// generated messages (seq 1..n, from its other members; the last one carries the room's
+// last-message preview). /_control/reset starts over from the fixture.
+//
+//   GET    /api/v1/chat/rooms                               {items, next_cursor: null}
+//   GET    /api/v1/chat/rooms/:room                         {room, members}
+//   GET    /api/v1/chat/rooms/:room/messages?after_seq=&before_seq=&limit=
+//          after: the oldest `limit` above it; before: the newest `limit` below it; neither: the
+//          newest `limit`. Always oldest first; has_more tells whether more lie beyond.
+//   POST   /api/v1/chat/rooms/:room/messages               201 with the new message (next seq);
+//          a client_id the room has seen answers 200 with that message again, nothing added
+//   PATCH  /api/v1/chat/rooms/:room/messages/:id            {body}: own messages only (403)
+//   DELETE /api/v1/chat/rooms/:room/messages/:id            own messages only; 204
+//   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
+//   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
+//   PUT    /api/v1/chat/rooms/:room/presence                {viewing: [user]}; DELETE: 204
+// Unknown rooms and messages answer 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND";
+// bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
+// without one.
+//
+// State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
+// "chat.repeats" the sends recognised by their client id.
+#include "devserver/dev_server.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMap>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace tarn::devserver {
+namespace {
+
+constexpr int kDefaultLimit = 50;
+constexpr int kMaxLimit = 200;
+
+struct RoomData {
+  QJsonObject room;
+  QJsonArray members;
+  QList<QJsonObject> messages;  // by seq, oldest first
+  QMap<QString, QString> byClientId;
+};
+
+struct ChatData {
+  QList<RoomData> rooms;
+  RoomData* find(const QString& id) {
+    for (RoomData& r : rooms)
+      if (r.room.value(QStringLiteral("id")).toString() == id) return &r;
+    return nullptr;
+  }
+};
+
+QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+
+QJsonObject makeMessage(const QString& roomId, qint64 seq, const QString& sender, const QString& body,
+                        const QString& at) {
+  return QJsonObject{{QStringLiteral("id"), QStringLiteral("%1.m%2").arg(roomId).arg(seq)},
+                     {QStringLiteral("room_id"), roomId},
+                     {QStringLiteral("seq"), seq},
+                     {QStringLiteral("sender_user_id"), sender},
+                     {QStringLiteral("body"), body},
+                     {QStringLiteral("created_at"), at},
+                     {QStringLiteral("mentions"), QJsonArray()},
+                     {QStringLiteral("reactions"), QJsonArray()},
+                     {QStringLiteral("reply_count"), 0},
+                     {QStringLiteral("version"), 0}};
+}
+
+void loadFrom(ChatData& data, const QJsonObject& fixture) {
+  data.rooms.clear();
+  const QJsonObject members = fixture.value(QStringLiteral("members")).toObject();
+  for (const QJsonValue& v : fixture.value(QStringLiteral("rooms")).toArray()) {
+    RoomData r;
+    r.room = v.toObject();
+    const QString id = r.room.value(QStringLiteral("id")).toString();
+    r.members = members.value(id).toArray();
+    QStringList senders;
+    for (const QJsonValue& m : r.members) {
+      const QString user = m.toObject().value(QStringLiteral("user_id")).toString();
+      if (user != u"u-demo") senders.append(user);
+    }
+    if (senders.isEmpty()) senders.append(QStringLiteral("u-ann"));
+    const qint64 last = r.room.value(QStringLiteral("last_seq")).toInteger();
+    const QDateTime start = QDateTime::fromString(r.room.value(QStringLiteral("created_at")).toString(), Qt::ISODate);
+    const QString preview =
+        r.room.value(QStringLiteral("last_message")).toObject().value(QStringLiteral("preview")).toString();
+    for (qint64 seq = 1; seq <= last; ++seq) {
+      const QString body = seq == last && !preview.isEmpty() ? preview : QStringLiteral("Message %1").arg(seq);
+      r.messages.append(makeMessage(id, seq, senders.at(int(seq % senders.size())), body,
+                                    start.addSecs(seq * 60).toUTC().toString(Qt::ISODate)));
+    }
+    data.rooms.append(std::move(r));
+  }
+}
+
+std::optional<std::optional<qint64>> numberParam(const Request& r, const QString& key) {
+  const QString text = r.queryValue(key);
+  if (text.isEmpty()) return std::optional<qint64>();
+  bool ok = false;
+  const qint64 value = text.toLongLong(&ok);
+  if (!ok || value < 0) return std::nullopt;
+  return std::optional<qint64>(value);
+}
+
+Reply badRequest(const QString& why) { return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), why); }
+Reply roomMissing() { return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room")); }
+Reply messageMissing() {
+  return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
+}
+
+QJsonObject* messageById(RoomData& room, const QString& id) {
+  for (QJsonObject& m : room.messages)
+    if (m.value(QStringLiteral("id")).toString() == id) return &m;
+  return nullptr;
+}
+
+Reply page(RoomData& room, const Request& r) {
+  const auto after = numberParam(r, QStringLiteral("after_seq"));
+  const auto before = numberParam(r, QStringLiteral("before_seq"));
+  const auto limitParam = numberParam(r, QStringLiteral("limit"));
+  if (!after || !before || !limitParam) return badRequest(QStringLiteral("bad seq or limit"));
+  const qint64 limit = limitParam->value_or(kDefaultLimit);
+  if (limit < 1 || limit > kMaxLimit) return badRequest(QStringLiteral("bad limit"));
+
+  QList<QJsonObject> window;
+  for (const QJsonObject& m : room.messages) {
+    const qint64 seq = m.value(QStringLiteral("seq")).toInteger();
+    if (*after && seq <= **after) continue;
+    if (*before && seq >= **before) continue;
+    window.append(m);
+  }
+  bool more = false;
+  QList<QJsonObject> items;
+  if (*after) {
+    more = window.size() > limit;
+    items = window.mid(0, limit);
+  } else {
+    more = window.size() > limit;
+    items = window.mid(std::max<qsizetype>(0, window.size() - limit));
+  }
+  QJsonArray out;
+  for (const QJsonObject& m : items) out.append(m);
+  return Reply::json(QJsonObject{{QStringLiteral("has_more"), more}, {QStringLiteral("items"), out}});
+}
+
+Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) {
+  const QJsonObject body = r.json();
+  const QJsonValue text = body.value(QStringLiteral("body"));
+  const bool media = body.value(QStringLiteral("gif")).isObject() || body.value(QStringLiteral("card")).isObject() ||
+                     body.value(QStringLiteral("location")).isObject();
+  if (!(text.isString() || (text.isUndefined() && media))) return badRequest(QStringLiteral("no body"));
+  if (text.isString() && text.toString().trimmed().isEmpty() && !media)
+    return badRequest(QStringLiteral("empty body"));
+  const QString clientId = body.value(QStringLiteral("client_id")).toString();
+  if (!clientId.isEmpty()) {
+    if (const auto it = room.byClientId.constFind(clientId); it != room.byClientId.constEnd()) {
+      s.state().insert(QStringLiteral("chat.repeats"), s.state().value(QStringLiteral("chat.repeats")).toInt() + 1);
+      if (const QJsonObject* m = messageById(room, *it)) return Reply::json(*m);
+    }
+  }
+  const QString roomId = room.room.value(QStringLiteral("id")).toString();
+  const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
+  const QString now = isoNow();
+  QJsonObject m = makeMessage(roomId, seq, user, text.toString(), now);
+  for (const char* key : {"parent_id", "mention_scope", "gif", "card", "location"}) {
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (!v.isNull() && !v.isUndefined()) m.insert(QLatin1String(key), v);
+  }
+  if (body.value(QStringLiteral("mention_ids")).isArray())
+    m.insert(QStringLiteral("mentions"), body.value(QStringLiteral("mention_ids")));
+  if (body.value(QStringLiteral("encrypted")).toBool()) m.insert(QStringLiteral("encrypted"), true);
+  if (body.value(QStringLiteral("urgent")).toBool()) m.insert(QStringLiteral("urgent"), true);
+  room.messages.append(m);
+  if (!clientId.isEmpty()) room.byClientId.insert(clientId, m.value(QStringLiteral("id")).toString());
+  room.room.insert(QStringLiteral("last_seq"), seq);
+  room.room.insert(QStringLiteral("activity_at"), now);
+  room.room.insert(QStringLiteral("my_last_read_seq"), seq);  // one's own message counts as read
+  room.room.insert(QStringLiteral("unread"), 0);
+  room.room.insert(QStringLiteral("last_message"),
+                   QJsonObject{{QStringLiteral("at"), now},
+                               {QStringLiteral("direction"), QStringLiteral("out")},
+                               {QStringLiteral("id"), m.value(QStringLiteral("id"))},
+                               {QStringLiteral("kind"), QStringLiteral("text")},
+                               {QStringLiteral("preview"), text.toString().left(120)}});
+  s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
+  return Reply::json(m, 201);
+}
+
+const ModuleRegistry::Add kChat([](DevServer& server) {
+  DevServer* s = &server;
+  auto data = std::make_shared<ChatData>();
+  auto reload = [s, data] { loadFrom(*data, s->fixtureData().value(QStringLiteral("chat")).toObject()); };
+  server.addResetHook(reload);
+  // The fixtures load after the handlers are installed: read them on first use.
+  auto loaded = std::make_shared<bool>(false);
+  auto rooms = [data, loaded, reload]() -> ChatData& {
+    if (!*loaded) {
+      reload();
+      *loaded = true;
+    }
+    return *data;
+  };
+  auto userOf = [s](const Request& r) {
+    const QString user = s->bearerUser(r);
+    return user.isEmpty() ? QStringLiteral("u-demo") : user;
+  };
+  // Runs `f` on the request's room, or answers 404.
+  auto inRoom = [rooms](std::function<Reply(RoomData&, const Request&)> f) {
+    return [rooms, f](const Request& r) {
+      RoomData* room = rooms().find(r.params.value(QStringLiteral("room")));
+      return room ? f(*room, r) : roomMissing();
+    };
+  };
+  const QString base = QStringLiteral("/api/v1/chat/rooms");
+
+  server.addHandler(QStringLiteral("GET"), base, [rooms](const Request&) {
+    QJsonArray items;
+    for (const RoomData& r : rooms().rooms) items.append(r.room);
+    return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
+  });
+  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room"), inRoom([](RoomData& room, const Request&) {
+                      return Reply::json(
+                          QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
+                    }));
+  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room/messages"), inRoom(&page));
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages"),
+                    inRoom([s, userOf](RoomData& room, const Request& r) { return send(*s, room, r, userOf(r)); }));
+  server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:room/messages/:message"),
+                    inRoom([userOf](RoomData& room, const Request& r) {
+                      QJsonObject* m = messageById(room, r.params.value(QStringLiteral("message")));
+                      if (!m || m->contains(QStringLiteral("deleted_at"))) return messageMissing();
+                      if (m->value(QStringLiteral("sender_user_id")).toString() != userOf(r))
+                        return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-OWNER"), QStringLiteral("Not yours"));
+                      const QJsonValue body = r.json().value(QStringLiteral("body"));
+                      if (!body.isString() || body.toString().trimmed().isEmpty())
+                        return badRequest(QStringLiteral("empty body"));
+                      m->insert(QStringLiteral("body"), body);
+                      m->insert(QStringLiteral("edited_at"), isoNow());
+                      m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
+                      return Reply::json(*m);
+                    }));
+  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/messages/:message"),
+                    inRoom([userOf](RoomData& room, const Request& r) {
+                      QJsonObject* m = messageById(room, r.params.value(QStringLiteral("message")));
+                      if (!m) return messageMissing();
+                      if (m->value(QStringLiteral("sender_user_id")).toString() != userOf(r))
+                        return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-OWNER"), QStringLiteral("Not yours"));
+                      if (!m->contains(QStringLiteral("deleted_at"))) {
+                        m->insert(QStringLiteral("body"), QString());
+                        m->insert(QStringLiteral("deleted_at"), isoNow());
+                        m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
+                      }
+                      Reply reply;
+                      reply.status = 204;
+                      return reply;
+                    }));
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/read"),
+                    inRoom([](RoomData& room, const Request& r) {
+                      const QJsonValue seq = r.json().value(QStringLiteral("seq"));
+                      if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
+                      const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
+                      const qint64 read = std::max(room.room.value(QStringLiteral("my_last_read_seq")).toInteger(),
+                                                   std::min(seq.toInteger(), last));
+                      room.room.insert(QStringLiteral("my_last_read_seq"), read);
+                      room.room.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
+                      return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
+                    }));
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
+                    inRoom([](RoomData&, const Request& r) {
+                      const QJsonValue seq = r.json().value(QStringLiteral("seq"));
+                      if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
+                      return Reply::json(QJsonObject{{QStringLiteral("delivered_seq"), seq.toInteger()}});
+                    }));
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/typing"),
+                    inRoom([](RoomData&, const Request&) {
+                      return Reply::json(QJsonObject{{QStringLiteral("sent"), true}});
+                    }));
+  server.addHandler(QStringLiteral("PUT"), base + QStringLiteral("/:room/presence"),
+                    inRoom([userOf](RoomData&, const Request& r) {
+                      return Reply::json(QJsonObject{{QStringLiteral("viewing"), QJsonArray{userOf(r)}}});
+                    }));
+  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/presence"),
+                    inRoom([](RoomData&, const Request&) {
+                      Reply reply;
+                      reply.status = 204;
+                      return reply;
+                    }));
+});
+
+}  // namespace
+}  // namespace tarn::devserver
