@@ -1,0 +1,184 @@
+// An open room against the stand-in server over the account's real client chain with its
+// offline layer: open, send and get the server's copy; the server goes away, messages typed
+// meanwhile show as "pending:" and wait in the outbox; back again, they reach the server in the
+// order written and the room shows each exactly once. Edits and deletes of own messages too.
+#include "app/auth/session_store.h"
+#include "app/chat/model/message_list.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/http/api_client.h"
+#include "app/core/offline/net_state.h"
+#include "app/core/offline/offline_services.h"
+#include "app/core/offline/outbox.h"
+#include "app/platform/async/fake_clock.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::chat;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+using tarn::types::NetState;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Me : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<QString> userId() {
+    auto o = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me")));
+    QCoro::Task<platform::Response> sending = send(std::move(o));
+    const platform::Response reply = co_await std::move(sending);
+    co_return objectOf(reply).value("id").toString();
+  }
+};
+
+class RoomOnServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services.setServerBaseUrl(server.baseUrl());
+    services.setActiveAccountId(QStringLiteral("a1"));
+    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(auth::SessionStore::save(services.accountStore(), reply.tokens));
+    offline = std::make_shared<core::OfflineServices>(services, net, dir.path(), clock);
+    services.setOfflineLayer(offline);
+    services.bumpAccountEpoch();
+    runTask(offline->outbox()->loaded());
+    api = std::make_shared<core::ApiClient>(services.apiClient());
+    me = runTask(api->group<Me>().userId());
+    ASSERT_FALSE(me.isEmpty());
+  }
+  std::shared_ptr<ChatRoomState> open(const QString& roomId) {
+    ChatRoomDeps deps;
+    deps.calls = RoomCalls::of(std::make_shared<ChatRoomsService>(api));
+    deps.myUserId = me;
+    deps.clock = &clock;
+    auto state = ChatRoomState::create(roomId, std::move(deps));
+    state->open();
+    return state;
+  }
+  // A failed request makes the net state probe: one failure is checked again 2 s later, the
+  // second means reconnecting.
+  void goneAway(ChatRoomState& room) {
+    server.setAvailable(false);
+    runTask(room.loadDetail());  // fails; the room keeps what it had
+    ASSERT_TRUE(waitUntil([&] {
+      clock.advance(2s);
+      return net.state() != NetState::online;
+    }));
+  }
+  void comeBack() {
+    server.setAvailable(true);
+    ASSERT_TRUE(waitUntil([&] {
+      clock.advance(30s);
+      return net.state() == NetState::online;
+    }));
+  }
+  QStringList postedBodies() {
+    QStringList out;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["method"].toString() == "POST" && r["path"].toString().endsWith("/messages"))
+        out.append(QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object()["body"].toString());
+    }
+    return out;
+  }
+  static QStringList bodiesFrom(const QList<ChatMessage>& messages, qint64 afterSeq) {
+    QStringList out;
+    for (const ChatMessage& m : messages)
+      if (m.seq > afterSeq) out.append(m.body);
+    return out;
+  }
+
+  test::DevServerProcess server;
+  QTemporaryDir dir;
+  platform::FakeClock clock{QDateTime::currentDateTime()};
+  std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();
+  core::SecureStore store{keys};
+  core::AccountServices services{store};
+  core::NetStateController net{[this] { return core::probeServer(server.baseUrl()); }, clock};
+  std::shared_ptr<core::OfflineServices> offline;
+  std::shared_ptr<core::ApiClient> api;
+  QString me;
+};
+
+}  // namespace
+
+TEST_F(RoomOnServer, SendsOnlineAndAwayReachTheServerInOrderWithoutDuplicates) {
+  auto room = open(QStringLiteral("room-ops"));
+  ASSERT_TRUE(waitUntil([&] { return room->loaded() && room->detail().has_value(); }));
+  ASSERT_EQ(room->messages().size(), 40);
+  EXPECT_EQ(room->messages().last().body, QStringLiteral("Pager is quiet"));
+  EXPECT_EQ(room->e2eEnabled(), false);
+
+  ASSERT_TRUE(room->sendComposer(QStringLiteral("online one")));
+  runTask(room->deliveriesDone());
+  EXPECT_TRUE(room->pending().isEmpty());
+  EXPECT_EQ(room->messages().last().id, QStringLiteral("room-ops.m41"));
+  EXPECT_EQ(room->messages().last().senderUserId, me);
+
+  // A copy that comes in through the catch-up as well changes nothing.
+  runTask(room->fetchNewer());
+  EXPECT_EQ(bodiesFrom(room->visibleMessages(), 40), QStringList{"online one"});
+
+  goneAway(*room);
+  server.clearRequests();
+  ASSERT_TRUE(room->sendComposer(QStringLiteral("away one")));
+  ASSERT_TRUE(room->sendComposer(QStringLiteral("away two")));
+  runTask(room->deliveriesDone());
+  QStringList placeholders;
+  for (const ChatMessage& m : room->visibleMessages())
+    if (isPendingId(m.id)) placeholders.append(m.body);
+  EXPECT_EQ(placeholders, (QStringList{"away one", "away two"}));
+  EXPECT_EQ(bodiesFrom(room->visibleMessages(), 40), (QStringList{"online one", "away one", "away two"}));
+
+  comeBack();
+  ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
+  EXPECT_EQ(postedBodies(), (QStringList{"away one", "away two"}));
+  room->tick();  // the poll's catch-up
+  ASSERT_TRUE(waitUntil([&] {
+    const QList<ChatMessage> shown = room->visibleMessages();
+    return std::none_of(shown.begin(), shown.end(), [](const ChatMessage& m) { return isPendingId(m.id); }) &&
+           shown.last().seq == 43;
+  }));
+  EXPECT_EQ(bodiesFrom(room->visibleMessages(), 40), (QStringList{"online one", "away one", "away two"}));
+  EXPECT_EQ(server.state().value("chat.sends").toInt(), 3);
+  room->dispose();
+}
+
+TEST_F(RoomOnServer, OwnMessagesAreEditedAndDeleted) {
+  auto room = open(QStringLiteral("room-dm-ann"));
+  ASSERT_TRUE(waitUntil([&] { return room->loaded(); }));
+  ASSERT_TRUE(room->sendComposer(QStringLiteral("typo")));
+  runTask(room->deliveriesDone());
+  const ChatMessage mine = room->messages().last();
+  ASSERT_EQ(mine.body, QStringLiteral("typo"));
+
+  runTask(room->editMessage(mine, QStringLiteral("typo")));  // unchanged: nothing sent
+  runTask(room->editMessage(mine, QStringLiteral("fixed")));
+  EXPECT_FALSE(room->lastSendError());
+  EXPECT_EQ(room->messages().last().body, QStringLiteral("fixed"));
+  EXPECT_EQ(room->messages().last().version, 1);
+  int patches = 0;
+  for (const QJsonValue& v : server.requests()) patches += v.toObject()["method"].toString() == "PATCH";
+  EXPECT_EQ(patches, 1);
+
+  // Someone else's message is refused with the server's code.
+  runTask(room->editMessage(room->messages().first(), QStringLiteral("not mine")));
+  ASSERT_TRUE(room->lastSendError());
+  EXPECT_EQ(room->lastSendError()->code, QStringLiteral("VELK-CHAT-NOT-OWNER"));
+  EXPECT_EQ(room->lastSendError()->kind, ChatErrorKind::forbidden);
+
+  runTask(room->deleteMessage(mine.id));
+  EXPECT_FALSE(room->lastSendError());
+  EXPECT_TRUE(room->messages().last().isDeleted());
+  room->dispose();
+}
