@@ -18,11 +18,14 @@
 
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_providers.h"
+#include "app/chat/service/sealed_drafts.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
+#include "app/core/offline/offline_services.h"
 #include "app/core/support/flavor.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/notify/push/desktop_push.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
@@ -143,6 +146,9 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
                                             isDesktopProvider.overrideWithValue(true)};
   addLinkOverrides(overrides, shell.links(), std::move(launchLink));
   for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
+  // Drafts hold decrypted text: they are kept only in the account's sealed store.
+  overrides.push_back(
+      chat::sealedDraftsOverride([&shell] { return shell.offline().blobStore(); }, platform::systemClock()));
   return overrides;
 }
 

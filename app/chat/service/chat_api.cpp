@@ -62,12 +62,14 @@ QCoro::Task<ChatRoomPage> ChatApi::listRooms(std::optional<QString> cursor, std:
                             {QStringLiteral("limit"), limit ? std::optional<QString>(QString::number(*limit))
                                                             : std::nullopt}};
   QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/rooms")), query);
-  co_return ChatRoomPage::fromJson(co_await std::move(calling));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomPage::fromJson(reply);
 }
 
 QCoro::Task<ChatRoomDetail> ChatApi::getRoom(QString roomId) const {
   QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), roomPath(roomId));
-  co_return ChatRoomDetail::fromJson(co_await std::move(calling));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomDetail::fromJson(reply);
 }
 
 QCoro::Task<ChatMessagePage> ChatApi::listMessages(QString roomId, MessageBounds bounds) const {
@@ -76,28 +78,32 @@ QCoro::Task<ChatMessagePage> ChatApi::listMessages(QString roomId, MessageBounds
                             {QStringLiteral("limit"), QString::number(bounds.limit)}};
   QCoro::Task<QJsonObject> calling =
       call(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("messages")), query);
-  co_return ChatMessagePage::fromJson(co_await std::move(calling));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatMessagePage::fromJson(reply);
 }
 
 QCoro::Task<ReadMark> ChatApi::markRead(QString roomId, qint64 seq) const {
   platform::RequestBody body(SeqBody{seq}.toJson());
   QCoro::Task<QJsonObject> calling =
       call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("read")), {}, std::move(body));
-  co_return ReadMark::fromJson(co_await std::move(calling));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ReadMark::fromJson(reply);
 }
 
 QCoro::Task<DeliveredMark> ChatApi::markDelivered(QString roomId, qint64 seq) const {
   platform::RequestBody body(SeqBody{seq}.toJson());
   QCoro::Task<QJsonObject> calling =
       call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("delivered")), {}, std::move(body));
-  co_return DeliveredMark::fromJson(co_await std::move(calling));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return DeliveredMark::fromJson(reply);
 }
 
 QCoro::Task<ChatMessage> ChatApi::sendMessage(QString roomId, SendMessageRequest request) const {
   platform::RequestBody body(request.toJson());
   QCoro::Task<QJsonObject> calling =
       call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("messages")), {}, std::move(body));
-  co_return ChatMessage::fromJson(co_await std::move(calling));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatMessage::fromJson(reply);
 }
 
 QCoro::Task<ChatMessage> ChatApi::editMessage(QString roomId, QString messageId, EditMessageRequest request,
@@ -107,7 +113,8 @@ QCoro::Task<ChatMessage> ChatApi::editMessage(QString roomId, QString messageId,
   QCoro::Task<QJsonObject> calling = call(QStringLiteral("PATCH"),
                                           roomPath(roomId).seg(QStringLiteral("messages")).id(messageId), {},
                                           std::move(body), headers);
-  co_return ChatMessage::fromJson(co_await std::move(calling));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatMessage::fromJson(reply);
 }
 
 QCoro::Task<void> ChatApi::deleteMessage(QString roomId, QString messageId, std::optional<QString> ifMatch) const {
@@ -120,12 +127,14 @@ QCoro::Task<void> ChatApi::deleteMessage(QString roomId, QString messageId, std:
 
 QCoro::Task<TypingAck> ChatApi::sendTyping(QString roomId) const {
   QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("typing")));
-  co_return TypingAck::fromJson(co_await std::move(calling));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return TypingAck::fromJson(reply);
 }
 
 QCoro::Task<RoomPresence> ChatApi::putPresence(QString roomId) const {
   QCoro::Task<QJsonObject> calling = call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("presence")));
-  co_return RoomPresence::fromJson(co_await std::move(calling));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return RoomPresence::fromJson(reply);
 }
 
 QCoro::Task<void> ChatApi::deletePresence(QString roomId) const {

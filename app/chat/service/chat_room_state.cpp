@@ -363,10 +363,14 @@ std::optional<bool> ChatRoomState::e2eEnabled() const {
 }
 
 QCoro::Task<std::optional<bool>> ChatRoomState::knownE2e() {
-  if (const std::optional<bool> known = e2eEnabled()) co_return known;
-  QCoro::Task<void> loading = loadDetail();
-  co_await std::move(loading);
-  co_return e2eEnabled();
+  // One named result returned at the end: the compiler mishandles early returns of a value here.
+  std::optional<bool> known = e2eEnabled();
+  if (!known) {
+    QCoro::Task<void> loading = loadDetail();
+    co_await std::move(loading);
+    known = e2eEnabled();
+  }
+  co_return known;
 }
 
 bool ChatRoomState::sendComposer(const QString& text, const std::optional<ChatMessage>& replyTarget,

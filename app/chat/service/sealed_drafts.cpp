@@ -1,5 +1,6 @@
 #include "app/chat/service/sealed_drafts.h"
 
+#include "app/core/accounts/account_providers.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/sealed.h"
 #include "app/platform/async/clock.h"
@@ -49,6 +50,20 @@ DraftPersistence sealedDraftPersistence(BlobStoreSource store, const platform::C
         return saveBoth(store, c, std::move(drafts), std::move(contexts));
       },
       [store] { return loadBoth(store); }};
+}
+
+platform::Override sealedDraftsOverride(BlobStoreSource current, const platform::Clock& clock) {
+  const platform::Clock* c = &clock;
+  return draftPersistenceProvider.overrideWith([current, c](platform::Ref& ref) {
+    (void)ref.watch(core::accountEpochProvider);
+    (void)ref.watch(core::activeAccountIdProvider);
+    auto bound = std::make_shared<std::shared_ptr<core::BlobStore>>();
+    BlobStoreSource once = [current, bound] {
+      if (!*bound && current) *bound = current();
+      return *bound;
+    };
+    return sealedDraftPersistence(std::move(once), *c);
+  });
 }
 
 }  // namespace tarn::chat

@@ -27,4 +27,9 @@ using BlobStoreSource = std::function<std::shared_ptr<core::BlobStore>()>;
 // `store` may give null (no account): nothing is kept and nothing is read.
 DraftPersistence sealedDraftPersistence(BlobStoreSource store, const platform::Clock& clock);
 
+// The run's draftPersistenceProvider: made again for every account epoch and account switch,
+// each time over the store that `current` gives when its first save or load runs (by then the
+// offline layer has made the new account's store).
+platform::Override sealedDraftsOverride(BlobStoreSource current, const platform::Clock& clock);
+
 }  // namespace tarn::chat

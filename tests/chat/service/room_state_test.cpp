@@ -5,6 +5,9 @@
 #include "app/chat/service/chat_room_state.h"
 
 #include "app/chat/service/chat_api.h"
+#include "app/chat/service/sealed_drafts.h"
+#include "app/core/offline/blob_store.h"
+#include "app/core/offline/sealed.h"
 
 #include "app/chat/model/message_list.h"
 #include "app/platform/async/fake_clock.h"
@@ -433,4 +436,46 @@ TEST(ClientIds, SameDraftSameIdUntilReset) {
   ids.reset();
   EXPECT_NE(ids.idFor("r1", "loc|1|2|"), a);
   EXPECT_EQ(composerDraftKey(QStringLiteral("m1"), {"u1", "u2"}, "hi"), QStringLiteral("m1|u1,u2|null|false|hi"));
+}
+
+namespace {
+
+// A store that keeps entries in memory, as the sealed store would (the sealing itself is the
+// store's own business and tested there).
+class MemoryBlobs : public core::BlobStore {
+ public:
+  QCoro::Task<std::optional<core::BlobEntry>> get(QString key) override {
+    const auto it = entries.constFind(key);
+    co_return it == entries.constEnd() ? std::nullopt : std::optional<core::BlobEntry>(*it);
+  }
+  QCoro::Task<void> put(QString key, core::BlobEntry entry) override {
+    entries.insert(key, entry);
+    co_return;
+  }
+  QCoro::Task<void> remove(QString key) override {
+    entries.remove(key);
+    co_return;
+  }
+  QCoro::Task<bool> usable() override { co_return true; }
+  QHash<QString, core::BlobEntry> entries;
+};
+
+}  // namespace
+
+TEST(SealedDrafts, DraftsAndContextsGoToTheAccountsStoreAndComeBack) {
+  platform::FakeClock clock;
+  auto blobs = std::make_shared<MemoryBlobs>();
+  std::shared_ptr<core::BlobStore> current = blobs;
+  const DraftPersistence persistence = sealedDraftPersistence([&current] { return current; }, clock);
+  runTask(persistence.save(QJsonObject{{"chat:r1", "half a thought"}}, QJsonObject{{"chat:r1", QJsonObject{}}}));
+  ASSERT_TRUE(blobs->entries.contains(kDraftsBlobKey));
+  ASSERT_TRUE(blobs->entries.contains(kDraftContextsBlobKey));
+  const StoredDrafts stored = runTask(persistence.load());
+  EXPECT_EQ(stored.drafts.toObject().value("chat:r1").toString(), QStringLiteral("half a thought"));
+  EXPECT_TRUE(stored.contexts.isObject());
+
+  // Without an account store nothing is kept and nothing read.
+  current.reset();
+  runTask(persistence.save(QJsonObject{{"chat:r2", "x"}}, QJsonObject{}));
+  EXPECT_FALSE(runTask(persistence.load()).drafts.isObject());
 }
