@@ -107,7 +107,9 @@ std::optional<std::optional<qint64>> numberParam(const Request& r, const QString
 }
 
 Reply badRequest(const QString& why) { return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), why); }
-Reply roomMissing() { return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room")); }
+Reply roomMissing() {
+  return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+}
 Reply messageMissing() {
   return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
 }
@@ -153,8 +155,7 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
   const bool media = body.value(QStringLiteral("gif")).isObject() || body.value(QStringLiteral("card")).isObject() ||
                      body.value(QStringLiteral("location")).isObject();
   if (!(text.isString() || (text.isUndefined() && media))) return badRequest(QStringLiteral("no body"));
-  if (text.isString() && text.toString().trimmed().isEmpty() && !media)
-    return badRequest(QStringLiteral("empty body"));
+  if (text.isString() && text.toString().trimmed().isEmpty() && !media) return badRequest(QStringLiteral("empty body"));
   const QString clientId = body.value(QStringLiteral("client_id")).toString();
   if (!clientId.isEmpty()) {
     if (const auto it = room.byClientId.constFind(clientId); it != room.byClientId.constEnd()) {
@@ -180,12 +181,11 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
   room.room.insert(QStringLiteral("activity_at"), now);
   room.room.insert(QStringLiteral("my_last_read_seq"), seq);  // one's own message counts as read
   room.room.insert(QStringLiteral("unread"), 0);
-  room.room.insert(QStringLiteral("last_message"),
-                   QJsonObject{{QStringLiteral("at"), now},
-                               {QStringLiteral("direction"), QStringLiteral("out")},
-                               {QStringLiteral("id"), m.value(QStringLiteral("id"))},
-                               {QStringLiteral("kind"), QStringLiteral("text")},
-                               {QStringLiteral("preview"), text.toString().left(120)}});
+  room.room.insert(QStringLiteral("last_message"), QJsonObject{{QStringLiteral("at"), now},
+                                                               {QStringLiteral("direction"), QStringLiteral("out")},
+                                                               {QStringLiteral("id"), m.value(QStringLiteral("id"))},
+                                                               {QStringLiteral("kind"), QStringLiteral("text")},
+                                                               {QStringLiteral("preview"), text.toString().left(120)}});
   s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
   return Reply::json(m, 201);
 }
@@ -220,12 +220,13 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
   server.addHandler(QStringLiteral("GET"), base, [rooms](const Request&) {
     QJsonArray items;
     for (const RoomData& r : rooms().rooms) items.append(r.room);
-    return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
+    return Reply::json(
+        QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
   });
-  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room"), inRoom([](RoomData& room, const Request&) {
-                      return Reply::json(
-                          QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
-                    }));
+  server.addHandler(
+      QStringLiteral("GET"), base + QStringLiteral("/:room"), inRoom([](RoomData& room, const Request&) {
+        return Reply::json(QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
+      }));
   server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room/messages"), inRoom(&page));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages"),
                     inRoom([s, userOf](RoomData& room, const Request& r) { return send(*s, room, r, userOf(r)); }));
@@ -258,17 +259,17 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       reply.status = 204;
                       return reply;
                     }));
-  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/read"),
-                    inRoom([](RoomData& room, const Request& r) {
-                      const QJsonValue seq = r.json().value(QStringLiteral("seq"));
-                      if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
-                      const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
-                      const qint64 read = std::max(room.room.value(QStringLiteral("my_last_read_seq")).toInteger(),
-                                                   std::min(seq.toInteger(), last));
-                      room.room.insert(QStringLiteral("my_last_read_seq"), read);
-                      room.room.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
-                      return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
-                    }));
+  server.addHandler(
+      QStringLiteral("POST"), base + QStringLiteral("/:room/read"), inRoom([](RoomData& room, const Request& r) {
+        const QJsonValue seq = r.json().value(QStringLiteral("seq"));
+        if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
+        const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
+        const qint64 read =
+            std::max(room.room.value(QStringLiteral("my_last_read_seq")).toInteger(), std::min(seq.toInteger(), last));
+        room.room.insert(QStringLiteral("my_last_read_seq"), read);
+        room.room.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
+        return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
+      }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
                     inRoom([](RoomData&, const Request& r) {
                       const QJsonValue seq = r.json().value(QStringLiteral("seq"));

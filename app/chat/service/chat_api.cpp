@@ -56,11 +56,11 @@ QCoro::Task<QJsonObject> ChatApi::call(QString method, core::ApiPath path, core:
 
 QCoro::Task<ChatRoomPage> ChatApi::listRooms(std::optional<QString> cursor, std::optional<QString> sort,
                                              std::optional<QString> filter, std::optional<int> limit) const {
-  core::OptionalPairs query{{QStringLiteral("cursor"), cursor},
-                            {QStringLiteral("sort"), sort},
-                            {QStringLiteral("filter"), filter},
-                            {QStringLiteral("limit"), limit ? std::optional<QString>(QString::number(*limit))
-                                                            : std::nullopt}};
+  core::OptionalPairs query{
+      {QStringLiteral("cursor"), cursor},
+      {QStringLiteral("sort"), sort},
+      {QStringLiteral("filter"), filter},
+      {QStringLiteral("limit"), limit ? std::optional<QString>(QString::number(*limit)) : std::nullopt}};
   QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/rooms")), query);
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatRoomPage::fromJson(reply);
@@ -110,9 +110,9 @@ QCoro::Task<ChatMessage> ChatApi::editMessage(QString roomId, QString messageId,
                                               std::optional<QString> ifMatch) const {
   platform::RequestBody body(request.toJson());
   core::OptionalPairs headers{{QStringLiteral("If-Match"), ifMatch}};
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("PATCH"),
-                                          roomPath(roomId).seg(QStringLiteral("messages")).id(messageId), {},
-                                          std::move(body), headers);
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("PATCH"), roomPath(roomId).seg(QStringLiteral("messages")).id(messageId), {}, std::move(body),
+           headers);
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatMessage::fromJson(reply);
 }

@@ -43,15 +43,12 @@ void ClientIdSource::reset() {
   cachedId_.reset();
 }
 
-QString composerDraftKey(const std::optional<QString>& replyId, const QList<QString>& mentionIds,
-                         const QString& text) {
+QString composerDraftKey(const std::optional<QString>& replyId, const QList<QString>& mentionIds, const QString& text) {
   // No mention scope and never urgent on this road: their parts are fixed.
   return replyId.value_or(QString()) + u'|' + mentionIds.join(u',') + QStringLiteral("|null|false|") + text;
 }
 
-bool isSendableText(const QString& text) {
-  return !text.trimmed().isEmpty() && text.toUtf8().size() <= kMaxSendBytes;
-}
+bool isSendableText(const QString& text) { return !text.trimmed().isEmpty() && text.toUtf8().size() <= kMaxSendBytes; }
 
 ChatMessage PendingChatMessage::toMessage(const QString& roomId, const QString& myUserId, int position) const {
   QJsonArray mentions;
@@ -83,8 +80,7 @@ RoomCalls RoomCalls::of(std::shared_ptr<ChatRoomsService> s) {
   c.markDelivered = [s](QString room, qint64 seq) { return s->markDelivered(std::move(room), seq); };
   c.sendText = [s](QString room, QString body, QString clientId, std::optional<QString> parent,
                    QList<QString> mentions) {
-    return s->sendText(std::move(room), std::move(body), std::move(clientId), std::move(parent),
-                       std::move(mentions));
+    return s->sendText(std::move(room), std::move(body), std::move(clientId), std::move(parent), std::move(mentions));
   };
   c.sendEncrypted = [s](QString room, QString ciphertext, QString clientId) {
     return s->sendEncrypted(std::move(room), std::move(ciphertext), std::move(clientId));
@@ -99,8 +95,7 @@ RoomCalls RoomCalls::of(std::shared_ptr<ChatRoomsService> s) {
 const platform::Provider<RoomEncryptor> roomEncryptorProvider(QStringLiteral("roomEncryptorProvider"),
                                                               [](platform::Ref&) { return RoomEncryptor(); });
 
-ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString myUserId,
-                              const platform::Clock& clock) {
+ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString myUserId, const platform::Clock& clock) {
   platform::ProviderContainer* c = &container;
   ChatRoomDeps deps;
   deps.calls = RoomCalls::of(container.read(roomServiceProvider));
@@ -511,8 +506,7 @@ void ChatRoomState::retryPending(const QString& clientId) {
 }
 
 void ChatRoomState::deletePending(const QString& clientId) {
-  if (pending_.removeIf([&](const PendingChatMessage& p) { return p.clientId == clientId && p.failed; }) > 0)
-    changed();
+  if (pending_.removeIf([&](const PendingChatMessage& p) { return p.clientId == clientId && p.failed; }) > 0) changed();
 }
 
 QHash<QString, QString> ChatRoomState::matchPendingEchoes() const {

@@ -21,8 +21,8 @@
 // Threading: event loop only. Made with create(); running tasks keep the state alive, and every
 // step after a wait checks that the state has not been disposed.
 
-#include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/service/e2e_envelope.h"
@@ -70,8 +70,7 @@ class ClientIdSource {
 };
 
 // The draft key of a composer text.
-QString composerDraftKey(const std::optional<QString>& replyId, const QList<QString>& mentionIds,
-                         const QString& text);
+QString composerDraftKey(const std::optional<QString>& replyId, const QList<QString>& mentionIds, const QString& text);
 // Trimmed text not empty and at most 65,536 bytes in UTF-8.
 bool isSendableText(const QString& text);
 
@@ -130,8 +129,7 @@ struct ChatRoomDeps {
 
 // The dependencies from the state container: the room service, the room list, the chat event
 // feed and the encryptor. The container must outlive the room states made from them.
-ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString myUserId,
-                              const platform::Clock& clock);
+ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString myUserId, const platform::Clock& clock);
 
 class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
  public:

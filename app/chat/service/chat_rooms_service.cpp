@@ -9,8 +9,8 @@ namespace tarn::chat {
 
 QCoro::Task<ChatRoomPage> ChatRoomsService::fetchRoomsHead(std::optional<QString> cursor) {
   ChatApi* a = &api();
-  QCoro::Task<ChatRoomPage> guarded = guardRoomCall<ChatRoomPage>(
-      [a, cursor] { return a->listRooms(cursor, std::nullopt, std::nullopt, 50); });
+  QCoro::Task<ChatRoomPage> guarded =
+      guardRoomCall<ChatRoomPage>([a, cursor] { return a->listRooms(cursor, std::nullopt, std::nullopt, 50); });
   co_return co_await std::move(guarded);
 }
 
@@ -86,16 +86,15 @@ QCoro::Task<ChatMessage> ChatRoomsService::sendEncrypted(QString roomId, QString
 QCoro::Task<ChatMessage> ChatRoomsService::editMessage(QString roomId, QString messageId, QString text) {
   ChatApi* a = &api();
   EditMessageRequest request{text, std::nullopt};
-  QCoro::Task<ChatMessage> guarded = guardChatCall<ChatMessage>([a, roomId, messageId, request] {
-    return a->editMessage(roomId, messageId, request, QStringLiteral("*"));
-  });
+  QCoro::Task<ChatMessage> guarded = guardChatCall<ChatMessage>(
+      [a, roomId, messageId, request] { return a->editMessage(roomId, messageId, request, QStringLiteral("*")); });
   co_return co_await std::move(guarded);
 }
 
 QCoro::Task<void> ChatRoomsService::deleteMessage(QString roomId, QString messageId) {
   ChatApi* a = &api();
-  QCoro::Task<void> guarded = guardChatCall<void>(
-      [a, roomId, messageId] { return a->deleteMessage(roomId, messageId, QStringLiteral("*")); });
+  QCoro::Task<void> guarded =
+      guardChatCall<void>([a, roomId, messageId] { return a->deleteMessage(roomId, messageId, QStringLiteral("*")); });
   co_await std::move(guarded);
 }
 

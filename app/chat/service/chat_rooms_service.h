@@ -38,9 +38,8 @@ class ChatRoomsService {
   QCoro::Task<void> markDelivered(QString roomId, qint64 seq);
   QCoro::Task<ChatMessage> sendText(QString roomId, QString body, QString clientId, std::optional<QString> parentId,
                                     QList<QString> mentionIds);
-  QCoro::Task<ChatMessage> sendFull(QString roomId, QString body, QString clientId,
-                                    std::optional<QString> mentionScope, std::optional<QString> parentId,
-                                    QList<QString> mentionIds, bool urgent);
+  QCoro::Task<ChatMessage> sendFull(QString roomId, QString body, QString clientId, std::optional<QString> mentionScope,
+                                    std::optional<QString> parentId, QList<QString> mentionIds, bool urgent);
   QCoro::Task<ChatMessage> sendEncrypted(QString roomId, QString ciphertext, QString clientId);
   QCoro::Task<ChatMessage> editMessage(QString roomId, QString messageId, QString text);
   QCoro::Task<void> deleteMessage(QString roomId, QString messageId);

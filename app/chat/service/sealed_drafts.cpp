@@ -45,11 +45,10 @@ QCoro::Task<StoredDrafts> loadBoth(BlobStoreSource source) {
 
 DraftPersistence sealedDraftPersistence(BlobStoreSource store, const platform::Clock& clock) {
   const platform::Clock* c = &clock;
-  return DraftPersistence{
-      [store, c](QJsonObject drafts, QJsonObject contexts) {
-        return saveBoth(store, c, std::move(drafts), std::move(contexts));
-      },
-      [store] { return loadBoth(store); }};
+  return DraftPersistence{[store, c](QJsonObject drafts, QJsonObject contexts) {
+                            return saveBoth(store, c, std::move(drafts), std::move(contexts));
+                          },
+                          [store] { return loadBoth(store); }};
 }
 
 platform::Override sealedDraftsOverride(BlobStoreSource current, const platform::Clock& clock) {

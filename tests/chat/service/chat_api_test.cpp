@@ -4,8 +4,8 @@
 #include "app/chat/service/chat_api.h"
 
 #include "app/chat/model/chat_error.h"
-#include "app/core/http/api_failure.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/core/http/api_failure.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/interceptor.h"
 #include "tests/support/qt_test_support.h"
@@ -22,8 +22,14 @@ using tarn::test::runTask;
 namespace {
 
 QJsonObject messageJson() {
-  return {{"id", "m1"},       {"room_id", "r"},        {"body", "hi"},    {"created_at", "2026-03-01T09:00:00Z"},
-          {"mentions", QJsonArray()}, {"reactions", QJsonArray()}, {"reply_count", 0}, {"seq", 1},
+  return {{"id", "m1"},
+          {"room_id", "r"},
+          {"body", "hi"},
+          {"created_at", "2026-03-01T09:00:00Z"},
+          {"mentions", QJsonArray()},
+          {"reactions", QJsonArray()},
+          {"reply_count", 0},
+          {"seq", 1},
           {"version", 0}};
 }
 
@@ -36,7 +42,8 @@ class Answering : public ::testing::Test {
         [this](platform::RequestOptions o) -> QCoro::Task<platform::RequestAction> {
           seen.append(o);
           if (status == 0)
-            co_return platform::RequestAction::reject(platform::HttpException(platform::HttpFailureKind::connectionError, o));
+            co_return platform::RequestAction::reject(
+                platform::HttpException(platform::HttpFailureKind::connectionError, o));
           platform::Response r;
           r.requestOptions = o;
           r.statusCode = status;
@@ -54,7 +61,8 @@ class Answering : public ::testing::Test {
   const platform::RequestOptions& last() const { return seen.last(); }
 
   std::shared_ptr<platform::HttpClient> client = std::make_shared<platform::HttpClient>();
-  std::shared_ptr<core::ApiClient> api = std::make_shared<core::ApiClient>(client, QStringLiteral("http://127.0.0.1:9"));
+  std::shared_ptr<core::ApiClient> api =
+      std::make_shared<core::ApiClient>(client, QStringLiteral("http://127.0.0.1:9"));
   ChatRoomsService service{api};
   QList<platform::RequestOptions> seen;
   int status = 200;
