@@ -1,7 +1,8 @@
 // An open room against the stand-in server over the account's real client chain with its
 // offline layer: open, send and get the server's copy; the server goes away, messages typed
 // meanwhile show as "pending:" and wait in the outbox; back again, they reach the server in the
-// order written and the room shows each exactly once. Edits and deletes of own messages too.
+// order written and the room shows each exactly once, also when it was opened again while away. Edits and deletes of
+// own messages too.
 #include "app/auth/session_store.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_room_state.h"
@@ -140,6 +141,11 @@ TEST_F(RoomOnServer, SendsOnlineAndAwayReachTheServerInOrderWithoutDuplicates) {
   EXPECT_EQ(placeholders, (QStringList{"away one", "away two"}));
   EXPECT_EQ(bodiesFrom(room->visibleMessages(), 40), (QStringList{"online one", "away one", "away two"}));
 
+  // The room opened again while away: the stored newest page with what waits in the outbox.
+  auto reopened = open(QStringLiteral("room-ops"));
+  ASSERT_TRUE(waitUntil([&] { return reopened->loaded(); }));
+  EXPECT_EQ(bodiesFrom(reopened->visibleMessages(), 40), (QStringList{"online one", "away one", "away two"}));
+
   comeBack();
   ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
   EXPECT_EQ(postedBodies(), (QStringList{"away one", "away two"}));
@@ -151,7 +157,11 @@ TEST_F(RoomOnServer, SendsOnlineAndAwayReachTheServerInOrderWithoutDuplicates) {
   }));
   EXPECT_EQ(bodiesFrom(room->visibleMessages(), 40), (QStringList{"online one", "away one", "away two"}));
   EXPECT_EQ(server.state().value("chat.sends").toInt(), 3);
+  reopened->tick();
+  ASSERT_TRUE(waitUntil([&] { return reopened->visibleMessages().last().seq == 43; }));
+  EXPECT_EQ(bodiesFrom(reopened->visibleMessages(), 40), (QStringList{"online one", "away one", "away two"}));
   room->dispose();
+  reopened->dispose();
 }
 
 TEST_F(RoomOnServer, OwnMessagesAreEditedAndDeleted) {
