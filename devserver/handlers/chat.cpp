@@ -15,15 +15,23 @@
 //   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
 //   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
 //   PUT    /api/v1/chat/rooms/:room/presence                {viewing: [user]}; DELETE: 204
+//   POST   /api/v1/chat/rooms/:room/attachments?file_name=&kind=&caption=&width=&height=
+//          &duration_ms=&waveform=&client_id=   raw bytes -> 201 with the message and its
+//          attachment; a client_id seen before answers 200 with that message; an empty body
+//          422 "VELK-CHAT-MEDIA-INVALID", one above "chat.max_attachment_bytes" (default 12 MiB)
+//          413 "VELK-CHAT-ATTACHMENT-TOO-LARGE"
+//   GET    /api/v1/chat/attachments/:id     the bytes; "Range: bytes=a-b" (or a-, or -n) 206 with
+//          Content-Range, a range outside the file 416
 // Unknown rooms and messages answer 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND";
 // bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
 // without one.
 //
 // State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
-// "chat.repeats" the sends recognised by their client id.
+// "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
@@ -47,6 +55,8 @@ struct RoomData {
 
 struct ChatData {
   QList<RoomData> rooms;
+  QHash<QString, QByteArray> attachments;
+  int nextAttachment = 1;
   RoomData* find(const QString& id) {
     for (RoomData& r : rooms)
       if (r.room.value(QStringLiteral("id")).toString() == id) return &r;
@@ -149,6 +159,9 @@ Reply page(RoomData& room, const Request& r) {
   return Reply::json(QJsonObject{{QStringLiteral("has_more"), more}, {QStringLiteral("items"), out}});
 }
 
+std::optional<QJsonObject> repeatOf(DevServer& s, RoomData& room, const QString& clientId);
+void file(RoomData& room, const QJsonObject& m, const QString& clientId, const QString& kind);
+
 Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) {
   const QJsonObject body = r.json();
   const QJsonValue text = body.value(QStringLiteral("body"));
@@ -157,16 +170,10 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
   if (!(text.isString() || (text.isUndefined() && media))) return badRequest(QStringLiteral("no body"));
   if (text.isString() && text.toString().trimmed().isEmpty() && !media) return badRequest(QStringLiteral("empty body"));
   const QString clientId = body.value(QStringLiteral("client_id")).toString();
-  if (!clientId.isEmpty()) {
-    if (const auto it = room.byClientId.constFind(clientId); it != room.byClientId.constEnd()) {
-      s.state().insert(QStringLiteral("chat.repeats"), s.state().value(QStringLiteral("chat.repeats")).toInt() + 1);
-      if (const QJsonObject* m = messageById(room, *it)) return Reply::json(*m);
-    }
-  }
+  if (const std::optional<QJsonObject> earlier = repeatOf(s, room, clientId)) return Reply::json(*earlier);
   const QString roomId = room.room.value(QStringLiteral("id")).toString();
   const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
-  const QString now = isoNow();
-  QJsonObject m = makeMessage(roomId, seq, user, text.toString(), now);
+  QJsonObject m = makeMessage(roomId, seq, user, text.toString(), isoNow());
   for (const char* key : {"parent_id", "mention_scope", "gif", "card", "location"}) {
     const QJsonValue v = body.value(QLatin1String(key));
     if (!v.isNull() && !v.isUndefined()) m.insert(QLatin1String(key), v);
@@ -175,19 +182,138 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
     m.insert(QStringLiteral("mentions"), body.value(QStringLiteral("mention_ids")));
   if (body.value(QStringLiteral("encrypted")).toBool()) m.insert(QStringLiteral("encrypted"), true);
   if (body.value(QStringLiteral("urgent")).toBool()) m.insert(QStringLiteral("urgent"), true);
+  file(room, m, clientId, QStringLiteral("text"));
+  s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
+  return Reply::json(m, 201);
+}
+
+// A message answered earlier for this client id, if any.
+std::optional<QJsonObject> repeatOf(DevServer& s, RoomData& room, const QString& clientId) {
+  if (clientId.isEmpty()) return std::nullopt;
+  const auto it = room.byClientId.constFind(clientId);
+  if (it == room.byClientId.constEnd()) return std::nullopt;
+  s.state().insert(QStringLiteral("chat.repeats"), s.state().value(QStringLiteral("chat.repeats")).toInt() + 1);
+  const QJsonObject* m = messageById(room, *it);
+  return m ? std::optional<QJsonObject>(*m) : std::nullopt;
+}
+
+// Files a new message as the room's newest.
+void file(RoomData& room, const QJsonObject& m, const QString& clientId, const QString& kind) {
+  const qint64 seq = m.value(QStringLiteral("seq")).toInteger();
+  const QString now = m.value(QStringLiteral("created_at")).toString();
   room.messages.append(m);
   if (!clientId.isEmpty()) room.byClientId.insert(clientId, m.value(QStringLiteral("id")).toString());
   room.room.insert(QStringLiteral("last_seq"), seq);
   room.room.insert(QStringLiteral("activity_at"), now);
   room.room.insert(QStringLiteral("my_last_read_seq"), seq);  // one's own message counts as read
   room.room.insert(QStringLiteral("unread"), 0);
-  room.room.insert(QStringLiteral("last_message"), QJsonObject{{QStringLiteral("at"), now},
-                                                               {QStringLiteral("direction"), QStringLiteral("out")},
-                                                               {QStringLiteral("id"), m.value(QStringLiteral("id"))},
-                                                               {QStringLiteral("kind"), QStringLiteral("text")},
-                                                               {QStringLiteral("preview"), text.toString().left(120)}});
-  s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
+  room.room.insert(QStringLiteral("last_message"),
+                   QJsonObject{{QStringLiteral("at"), now},
+                               {QStringLiteral("direction"), QStringLiteral("out")},
+                               {QStringLiteral("id"), m.value(QStringLiteral("id"))},
+                               {QStringLiteral("kind"), kind},
+                               {QStringLiteral("preview"), m.value(QStringLiteral("body")).toString().left(120)}});
+}
+
+QString contentTypeOf(const QString& fileName, const QString& kind) {
+  const QString ext = fileName.contains(u'.') ? fileName.section(u'.', -1).toLower() : QString();
+  if (ext == u"jpg" || ext == u"jpeg") return QStringLiteral("image/jpeg");
+  if (ext == u"png") return QStringLiteral("image/png");
+  if (ext == u"pdf") return QStringLiteral("application/pdf");
+  if (ext == u"txt") return QStringLiteral("text/plain");
+  if (ext == u"m4a") return QStringLiteral("audio/mp4");
+  if (ext == u"mp4") return kind == u"voice" ? QStringLiteral("audio/mp4") : QStringLiteral("video/mp4");
+  return QStringLiteral("application/octet-stream");
+}
+
+Reply upload(DevServer& s, ChatData& data, RoomData& room, const Request& r, const QString& user) {
+  const QString fileName = r.queryValue(QStringLiteral("file_name"));
+  if (fileName.isEmpty()) return badRequest(QStringLiteral("no file_name"));
+  const QString clientId = r.queryValue(QStringLiteral("client_id"));
+  if (const std::optional<QJsonObject> earlier = repeatOf(s, room, clientId)) return Reply::json(*earlier);
+  if (r.body.isEmpty())
+    return Reply::problem(422, QStringLiteral("VELK-CHAT-MEDIA-INVALID"), QStringLiteral("empty file"));
+  const qint64 limit = s.state().value(QStringLiteral("chat.max_attachment_bytes"), 12'582'912).toLongLong();
+  if (r.body.size() > limit)
+    return Reply::problem(413, QStringLiteral("VELK-CHAT-ATTACHMENT-TOO-LARGE"), QStringLiteral("too large"));
+  const QString kind = r.queryValue(QStringLiteral("kind"));
+  const QString id = QStringLiteral("att-%1").arg(data.nextAttachment++);
+  data.attachments.insert(id, r.body);
+  QJsonObject attachment{{QStringLiteral("id"), id},
+                         {QStringLiteral("file_name"), fileName},
+                         {QStringLiteral("content_type"), contentTypeOf(fileName, kind)},
+                         {QStringLiteral("size_bytes"), qint64(r.body.size())},
+                         {QStringLiteral("has_thumbnail"), false}};
+  if (!kind.isEmpty()) attachment.insert(QStringLiteral("media_kind"), kind);
+  for (const char* key : {"width", "height", "duration_ms"}) {
+    bool ok = false;
+    const qint64 v = r.queryValue(QLatin1String(key)).toLongLong(&ok);
+    if (ok) attachment.insert(QLatin1String(key), v);
+  }
+  const QString waveform = r.queryValue(QStringLiteral("waveform"));
+  if (!waveform.isEmpty()) {
+    QJsonArray levels;
+    for (const QString& part : waveform.split(u',')) levels.append(part.trimmed().toLongLong());
+    attachment.insert(QStringLiteral("waveform"), levels);
+  }
+  const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
+  QJsonObject m = makeMessage(room.room.value(QStringLiteral("id")).toString(), seq, user,
+                              r.queryValue(QStringLiteral("caption")), isoNow());
+  m.insert(QStringLiteral("attachment"), attachment);
+  file(room, m, clientId, QStringLiteral("file"));
+  s.state().insert(QStringLiteral("chat.uploads"), s.state().value(QStringLiteral("chat.uploads")).toInt() + 1);
   return Reply::json(m, 201);
+}
+
+// "bytes=a-b", "bytes=a-" or "bytes=-n" over a file of `size` bytes; none when it does not fit.
+std::optional<std::pair<qint64, qint64>> rangeOf(const QByteArray& header, qint64 size) {
+  if (!header.startsWith("bytes=") || header.contains(',')) return std::nullopt;
+  const QByteArray spec = header.mid(6).trimmed();
+  const qsizetype dash = spec.indexOf('-');
+  if (dash < 0) return std::nullopt;
+  const QByteArray a = spec.left(dash);
+  const QByteArray b = spec.mid(dash + 1);
+  bool okFirst = a.isEmpty();
+  bool okLast = b.isEmpty();
+  qint64 first = a.isEmpty() ? -1 : a.toLongLong(&okFirst);
+  qint64 last = b.isEmpty() ? -1 : b.toLongLong(&okLast);
+  if (!okFirst || !okLast || (a.isEmpty() && b.isEmpty())) return std::nullopt;
+  if (a.isEmpty()) {  // the last n bytes
+    if (last <= 0) return std::nullopt;
+    first = std::max<qint64>(0, size - last);
+    last = size - 1;
+  } else if (b.isEmpty() || last >= size) {
+    last = size - 1;
+  }
+  if (first < 0 || first >= size || last < first) return std::nullopt;
+  return std::make_pair(first, last);
+}
+
+Reply download(ChatData& data, const Request& r) {
+  const auto it = data.attachments.constFind(r.params.value(QStringLiteral("id")));
+  if (it == data.attachments.constEnd())
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-ATTACHMENT-NOT-FOUND"), QStringLiteral("No such file"));
+  const QByteArray& bytes = *it;
+  Reply reply;
+  reply.headers.emplaceBack(QByteArray("Content-Type"), "application/octet-stream");
+  reply.headers.emplaceBack(QByteArray("Accept-Ranges"), "bytes");
+  const QByteArray range = r.header("range");
+  if (range.isEmpty()) {
+    reply.body = bytes;
+    return reply;
+  }
+  const auto span = rangeOf(range, bytes.size());
+  if (!span) {
+    reply.status = 416;
+    reply.headers.emplaceBack(QByteArray("Content-Range"), "bytes */" + QByteArray::number(bytes.size()));
+    return reply;
+  }
+  reply.status = 206;
+  reply.body = bytes.mid(span->first, span->second - span->first + 1);
+  reply.headers.emplaceBack(QByteArray("Content-Range"), "bytes " + QByteArray::number(span->first) + '-' +
+                                                             QByteArray::number(span->second) + '/' +
+                                                             QByteArray::number(bytes.size()));
+  return reply;
 }
 
 const ModuleRegistry::Add kChat([](DevServer& server) {
@@ -284,6 +410,11 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                     inRoom([userOf](RoomData&, const Request& r) {
                       return Reply::json(QJsonObject{{QStringLiteral("viewing"), QJsonArray{userOf(r)}}});
                     }));
+  server.addHandler(
+      QStringLiteral("POST"), base + QStringLiteral("/:room/attachments"),
+      inRoom([s, rooms, userOf](RoomData& room, const Request& r) { return upload(*s, rooms(), room, r, userOf(r)); }));
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/attachments/:id"),
+                    [rooms](const Request& r) { return download(rooms(), r); });
   server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/presence"),
                     inRoom([](RoomData&, const Request&) {
                       Reply reply;

@@ -144,4 +144,33 @@ QCoro::Task<void> ChatApi::deletePresence(QString roomId) const {
   (void)co_await std::move(sending);
 }
 
+QCoro::Task<ChatMessage> ChatApi::uploadAttachment(QString roomId, core::OptionalPairs query, QByteArray bytes,
+                                                   platform::ProgressCallback onSendProgress) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("attachments")), query,
+              platform::RequestBody::bytes(bytes),
+              {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
+  request.extra.insert(QStringLiteral("velk.outbox.bytes"), bytes);
+  request.onSendProgress = std::move(onSendProgress);
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return ChatMessage::fromJson(objectOf(reply));
+}
+
+QCoro::Task<QByteArray> ChatApi::downloadAttachment(QString attachmentId,
+                                                    platform::ProgressCallback onReceiveProgress) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/attachments")).id(attachmentId));
+  request.responseType = platform::ResponseType::bytes;
+  if (onReceiveProgress) {
+    // A reply without a stated length reports no total.
+    request.onReceiveProgress = [progress = std::move(onReceiveProgress)](qint64 done, qint64 total) {
+      progress(done, total < 1 ? -1 : total);
+    };
+  }
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return reply.bytes;
+}
+
 }  // namespace tarn::chat

@@ -15,6 +15,8 @@
 //   sendTyping     POST   chat/rooms/{room}/typing                         -> TypingAck
 //   putPresence    PUT    chat/rooms/{room}/presence                       -> RoomPresence
 //   deletePresence DELETE chat/rooms/{room}/presence
+//   uploadAttachment POST chat/rooms/{room}/attachments?file_name&kind&...  raw bytes -> ChatMessage
+//   downloadAttachment GET chat/attachments/{id}                            -> the bytes
 
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
@@ -85,6 +87,12 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<TypingAck> sendTyping(QString roomId) const;
   QCoro::Task<RoomPresence> putPresence(QString roomId) const;
   QCoro::Task<void> deletePresence(QString roomId) const;
+  // The bytes go as the raw body (application/octet-stream) and as the request extra
+  // "velk.outbox.bytes", so that the outbox can keep an upload made while the server is away.
+  QCoro::Task<ChatMessage> uploadAttachment(QString roomId, core::OptionalPairs query, QByteArray bytes,
+                                            platform::ProgressCallback onSendProgress) const;
+  // An empty body gives no bytes, not an error.
+  QCoro::Task<QByteArray> downloadAttachment(QString attachmentId, platform::ProgressCallback onReceiveProgress) const;
 
  private:
   QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, core::OptionalPairs query = {},

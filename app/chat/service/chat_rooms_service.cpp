@@ -120,6 +120,84 @@ QCoro::Task<void> ChatRoomsService::endPresence(QString roomId) {
   co_await std::move(guarded);
 }
 
+namespace {
+std::optional<QString> nonEmpty(const std::optional<QString>& v) { return v && !v->isEmpty() ? v : std::nullopt; }
+std::optional<QString> number(const std::optional<qint64>& v) {
+  return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
+}
+}  // namespace
+
+QCoro::Task<ChatMessage> ChatRoomsService::uploadAttachment(QString roomId, AttachmentUpload upload,
+                                                            platform::ProgressCallback onSendProgress) {
+  ChatApi* a = &api();
+  std::optional<QString> waveform;
+  if (upload.waveform && !upload.waveform->isEmpty()) {
+    QStringList levels;
+    for (qint64 level : *upload.waveform) levels.append(QString::number(level));
+    waveform = levels.join(u',');
+  }
+  const core::OptionalPairs query{{QStringLiteral("file_name"), upload.fileName},
+                                  {QStringLiteral("kind"), upload.kind},
+                                  {QStringLiteral("caption"), nonEmpty(upload.caption)},
+                                  {QStringLiteral("width"), number(upload.width)},
+                                  {QStringLiteral("height"), number(upload.height)},
+                                  {QStringLiteral("duration_ms"), number(upload.durationMs)},
+                                  {QStringLiteral("waveform"), waveform},
+                                  {QStringLiteral("client_id"), upload.clientId}};
+  QCoro::Task<ChatMessage> guarded =
+      guardChatCall<ChatMessage>([a, roomId, query, bytes = upload.bytes, onSendProgress] {
+        return a->uploadAttachment(roomId, query, bytes, onSendProgress);
+      });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessage> ChatRoomsService::uploadFile(QString roomId, QString fileName, QByteArray bytes,
+                                                      std::optional<QString> caption, std::optional<QString> clientId,
+                                                      platform::ProgressCallback onSendProgress) {
+  ChatApi* a = &api();
+  const core::OptionalPairs query{{QStringLiteral("file_name"), fileName},
+                                  {QStringLiteral("caption"), nonEmpty(caption)},
+                                  {QStringLiteral("client_id"), clientId}};
+  QCoro::Task<ChatMessage> guarded = guardChatCall<ChatMessage>(
+      [a, roomId, query, bytes, onSendProgress] { return a->uploadAttachment(roomId, query, bytes, onSendProgress); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<QByteArray> ChatRoomsService::downloadAttachment(QString attachmentId,
+                                                             platform::ProgressCallback onReceiveProgress) {
+  ChatApi* a = &api();
+  QCoro::Task<QByteArray> guarded = guardRoomCall<QByteArray>(
+      [a, attachmentId, onReceiveProgress] { return a->downloadAttachment(attachmentId, onReceiveProgress); });
+  co_return co_await std::move(guarded);
+}
+
+FileKind fileKindOf(const QString& fileName, const QString& mimeType) {
+  const qsizetype dot = fileName.lastIndexOf(u'.');
+  const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+  const QString mime = mimeType.toLower();
+  auto extIn = [&ext](std::initializer_list<const char*> list) {
+    for (const char* e : list)
+      if (ext == QLatin1String(e)) return true;
+    return false;
+  };
+  auto mimeHas = [&mime](std::initializer_list<const char*> list) {
+    for (const char* m : list)
+      if (mime.contains(QLatin1String(m))) return true;
+    return false;
+  };
+  if (mime == u"application/pdf" || ext == u"pdf") return FileKind::pdf;
+  if (mime.startsWith(u"text/") || extIn({"txt", "csv", "json", "md", "log", "xml"}) || mime == u"application/json")
+    return FileKind::text;
+  if (extIn({"xls", "xlsx", "ods", "numbers"}) || mimeHas({"spreadsheet", "excel"})) return FileKind::sheet;
+  if (extIn({"ppt", "pptx", "odp", "key"}) || mimeHas({"presentation", "powerpoint"})) return FileKind::slides;
+  if (extIn({"doc", "docx", "odt", "rtf", "pages"}) || mimeHas({"wordprocessing", "msword"})) return FileKind::doc;
+  if (extIn({"zip", "rar", "7z", "gz", "tar"}) || mimeHas({"zip", "compressed"})) return FileKind::archive;
+  if (mime.startsWith(u"audio/")) return FileKind::audio;
+  if (mime.startsWith(u"video/")) return FileKind::video;
+  if (mime.startsWith(u"image/")) return FileKind::image;
+  return FileKind::other;
+}
+
 const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServiceProvider(
     QStringLiteral("roomServiceProvider"), [](platform::Ref& ref) {
       const std::shared_ptr<core::ApiClient> account = ref.watch(core::apiClientProvider);

@@ -26,6 +26,19 @@ struct RoomPresenceView {
   bool operator==(const RoomPresenceView&) const = default;
 };
 
+// One file with its media kind ("image", "video", "voice", "video_note") and metadata.
+struct AttachmentUpload {
+  QString fileName;
+  std::optional<QString> clientId;
+  QByteArray bytes;
+  QString kind;
+  std::optional<QString> caption;
+  std::optional<qint64> width;
+  std::optional<qint64> height;
+  std::optional<qint64> durationMs;
+  std::optional<QList<qint64>> waveform;
+};
+
 class ChatRoomsService {
  public:
   explicit ChatRoomsService(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
@@ -46,6 +59,16 @@ class ChatRoomsService {
   QCoro::Task<void> sendTyping(QString roomId);
   QCoro::Task<RoomPresenceView> announcePresence(QString roomId);
   QCoro::Task<void> endPresence(QString roomId);
+  // Uploads (guardChatCall): the created message with its attachment. uploadFile sends no
+  // kind and no media metadata.
+  QCoro::Task<ChatMessage> uploadAttachment(QString roomId, AttachmentUpload upload,
+                                            platform::ProgressCallback onSendProgress = {});
+  QCoro::Task<ChatMessage> uploadFile(QString roomId, QString fileName, QByteArray bytes,
+                                      std::optional<QString> caption = std::nullopt,
+                                      std::optional<QString> clientId = std::nullopt,
+                                      platform::ProgressCallback onSendProgress = {});
+  // guardRoomCall.
+  QCoro::Task<QByteArray> downloadAttachment(QString attachmentId, platform::ProgressCallback onReceiveProgress = {});
 
  private:
   ChatApi& api() { return api_->group<ChatApi>(); }
@@ -53,5 +76,9 @@ class ChatRoomsService {
 };
 
 extern const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServiceProvider;
+
+enum class FileKind { pdf, text, sheet, slides, doc, archive, audio, video, image, other };
+// How a file is shown and whether it can be previewed, by its name and MIME type.
+FileKind fileKindOf(const QString& fileName, const QString& mimeType);
 
 }  // namespace tarn::chat

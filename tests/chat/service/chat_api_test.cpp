@@ -170,3 +170,17 @@ TEST_F(Answering, FailuresBecomeTheErrorsOfEachGuard) {
   } catch (...) {
   }
 }
+
+TEST(FileKinds, ByNameAndType) {
+  struct Case {
+    const char* name;
+    const char* mime;
+    FileKind kind;
+  };
+  for (const Case& c :
+       {Case{"report", "application/pdf", FileKind::pdf}, Case{"NOTES.MD", "", FileKind::text},
+        Case{"a.tar", "application/x-tar", FileKind::archive}, Case{"x.bin", "video/mp4", FileKind::video},
+        Case{"blob", "", FileKind::other}, Case{"t.csv", "application/vnd.ms-excel", FileKind::text},
+        Case{"q.xlsx", "", FileKind::sheet}, Case{"p.bin", "image/PNG", FileKind::image}})
+    EXPECT_EQ(fileKindOf(QString::fromUtf8(c.name), QString::fromUtf8(c.mime)), c.kind) << c.name;
+}

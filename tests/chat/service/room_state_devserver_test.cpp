@@ -192,3 +192,67 @@ TEST_F(RoomOnServer, OwnMessagesAreEditedAndDeleted) {
   EXPECT_TRUE(room->messages().last().isDeleted());
   room->dispose();
 }
+
+TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAway) {
+  ChatRoomsService service(api);
+  QByteArray bytes;
+  for (int i = 0; i < 3000; ++i) bytes.append(char(i % 251));
+  AttachmentUpload voice{QStringLiteral("voice-1.m4a"),
+                         QStringLiteral("c-voice"),
+                         bytes,
+                         QStringLiteral("voice"),
+                         QString(),
+                         std::nullopt,
+                         std::nullopt,
+                         2400,
+                         QList<qint64>{3, 250, 0}};
+  const ChatMessage sent = runTask(service.uploadAttachment(QStringLiteral("room-ops"), voice));
+  ASSERT_TRUE(sent.attachment);
+  EXPECT_EQ(sent.attachment->sizeBytes, bytes.size());
+  EXPECT_EQ(sent.attachment->mediaKind, QStringLiteral("voice"));
+  EXPECT_EQ(sent.attachment->waveform, (QList<qint64>{3, 250, 0}));
+  const QJsonObject posted = server.requests().last().toObject();
+  EXPECT_FALSE(posted["query"].toString().contains("caption"));
+  EXPECT_TRUE(posted["query"].toString().contains("waveform=3%2C250%2C0") ||
+              posted["query"].toString().contains("waveform=3,250,0"));
+  EXPECT_EQ(runTask(service.downloadAttachment(sent.attachment->id)), bytes);
+
+  // Ranges of the stored file.
+  struct Case {
+    QByteArray range;
+    int status;
+    QByteArray body;
+  };
+  auto client = std::make_shared<platform::HttpClient>();
+  for (const Case& c : {Case{"bytes=2-5", 206, bytes.mid(2, 4)}, Case{"bytes=2990-", 206, bytes.mid(2990)},
+                        Case{"bytes=-3", 206, bytes.right(3)}, Case{"bytes=5000-6000", 416, {}}}) {
+    platform::RequestOptions o =
+        client->newRequest(QStringLiteral("GET"), server.baseUrl() + "/api/v1/chat/attachments/" + sent.attachment->id);
+    o.headers.set(QStringLiteral("Range"), QString::fromLatin1(c.range));
+    o.responseType = platform::ResponseType::bytes;
+    o.acceptEveryStatus();
+    const platform::Response r = runTask(client->fetch(o));
+    EXPECT_EQ(r.statusCode, c.status) << c.range.constData();
+    if (c.status == 206) EXPECT_EQ(r.bytes, c.body) << c.range.constData();
+  }
+
+  // Away: the upload waits in the outbox with a stand-in message, and goes up on return.
+  auto room = open(QStringLiteral("room-ops"));
+  ASSERT_TRUE(waitUntil([&] { return room->loaded(); }));
+  goneAway(*room);
+  const QByteArray file("a small report");
+  const ChatMessage standIn = runTask(service.uploadFile(QStringLiteral("room-ops"), QStringLiteral("report.txt"), file,
+                                                         std::nullopt, QStringLiteral("c-file")));
+  EXPECT_EQ(standIn.id, QStringLiteral("pending:c-file"));
+  EXPECT_EQ(offline->outbox()->entries().size(), 1);
+  comeBack();
+  ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
+  EXPECT_EQ(server.state().value("chat.uploads").toInt(), 2);
+  room->tick();
+  ASSERT_TRUE(waitUntil([&] {
+    const ChatMessage last = room->visibleMessages().last();
+    return !isPendingId(last.id) && last.attachment && last.attachment->fileName == "report.txt";
+  }));
+  EXPECT_EQ(runTask(service.downloadAttachment(room->messages().last().attachment->id)), file);
+  room->dispose();
+}
