@@ -5,13 +5,16 @@
 // own messages too.
 #include "app/auth/session_store.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/api_client.h"
+#include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -255,4 +258,44 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
   }));
   EXPECT_EQ(runTask(service.downloadAttachment(room->messages().last().attachment->id)), file);
   room->dispose();
+}
+
+TEST_F(RoomOnServer, AChatFileIsDownloadedOnceThroughTheMediaCache) {
+  auto service = std::make_shared<ChatRoomsService>(api);
+  const QByteArray bytes("the minutes of the meeting");
+  const ChatMessage sent =
+      runTask(service->uploadFile(QStringLiteral("room-ops"), QStringLiteral("minutes.txt"), bytes));
+  const QString id = sent.attachment->id;
+  auto cache = std::make_shared<core::MediaCache>(QString(), QStringLiteral("a1"));
+  server.clearRequests();
+
+  // Two views ask at once: one request, the same bytes for both.
+  QByteArray first;
+  QByteArray second;
+  bool firstDone = false;
+  bool secondDone = false;
+  platform::detach([](auto cache, auto service, QString id, QByteArray* out, bool* done) -> QCoro::Task<void> {
+    QCoro::Task<QByteArray> downloading = downloadChatFile(cache, service, id);
+    *out = co_await std::move(downloading);
+    *done = true;
+  }(cache, service, id, &first, &firstDone));
+  platform::detach([](auto cache, auto service, QString id, QByteArray* out, bool* done) -> QCoro::Task<void> {
+    QCoro::Task<QByteArray> downloading = downloadChatFile(cache, service, id);
+    *out = co_await std::move(downloading);
+    *done = true;
+  }(cache, service, id, &second, &secondDone));
+  ASSERT_TRUE(waitUntil([&] { return firstDone && secondDone; }));
+  EXPECT_EQ(first, bytes);
+  EXPECT_EQ(second, bytes);
+  EXPECT_EQ(server.requests().size(), 1);
+  // Held now: no more requests.
+  EXPECT_EQ(runTask(downloadChatFile(cache, service, id)), bytes);
+  EXPECT_EQ(server.requests().size(), 1);
+
+  // A file the server does not have gives no bytes; one stored after a send needs no request.
+  EXPECT_TRUE(runTask(downloadChatFile(cache, service, QStringLiteral("att-none"))).isEmpty());
+  cache->putBytes(chatFileKey(QStringLiteral("att-sent")), QByteArray("mine"));
+  const int before = server.requests().size();
+  EXPECT_EQ(runTask(downloadChatFile(cache, service, QStringLiteral("att-sent"))), QByteArray("mine"));
+  EXPECT_EQ(server.requests().size(), before);
 }
