@@ -22,6 +22,20 @@
 //          413 "VELK-CHAT-ATTACHMENT-TOO-LARGE"
 //   GET    /api/v1/chat/attachments/:id     the bytes; "Range: bytes=a-b" (or a-, or -n) 206 with
 //          Content-Range, a range outside the file 416
+//   The end-to-end relay (opaque base64 blobs; devices belong to the user who first put a key
+//   package under their id):
+//   PUT    /api/v1/chat/devices/:device/e2e/key-package    {key_package_base64}; 204
+//   GET    /api/v1/chat/rooms/:room/e2e/key-packages       {devices: [{device_id, user_id,
+//          key_package_base64?}]} of the room's members (members only)
+//   POST   /api/v1/chat/rooms/:room/e2e/deliver            {from_device_id, items: [{device_id,
+//          kind: welcome|commit, payload_base64}]} into each device's inbox; 204
+//   POST   /api/v1/chat/rooms/:room/e2e/enable             If-Match ("*" or the room's "v<version>"
+//          tag, else 412; none 428), {from_device_id, welcomes: [{device_id, welcome_base64}]}
+//          -> the room with e2e_enabled; already on 409 "VELK-CHAT-E2E-ALREADY-ON"
+//   GET    /api/v1/chat/devices/:device/e2e/inbox          {items} (own devices only)
+//   POST   /api/v1/chat/devices/:device/e2e/inbox/ack      {ids}; 204
+//   A sending device that is not the caller's is refused (403), a receiving device that is not
+//   a member's 422 "VELK-CHAT-E2E-MISMATCH".
 // Unknown rooms and messages answer 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND";
 // bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
 // without one.
@@ -35,6 +49,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <memory>
@@ -53,7 +68,15 @@ struct RoomData {
   QMap<QString, QString> byClientId;
 };
 
+struct Device {
+  QString user;
+  std::optional<QString> keyPackage;
+  QList<QJsonObject> inbox;
+};
+
 struct ChatData {
+  QMap<QString, Device> devices;
+  int nextInbox = 1;
   QList<RoomData> rooms;
   QHash<QString, QByteArray> attachments;
   int nextAttachment = 1;
@@ -82,6 +105,8 @@ QJsonObject makeMessage(const QString& roomId, qint64 seq, const QString& sender
 
 void loadFrom(ChatData& data, const QJsonObject& fixture) {
   data.rooms.clear();
+  data.devices.clear();
+  data.attachments.clear();
   const QJsonObject members = fixture.value(QStringLiteral("members")).toObject();
   for (const QJsonValue& v : fixture.value(QStringLiteral("rooms")).toArray()) {
     RoomData r;
@@ -316,6 +341,131 @@ Reply download(ChatData& data, const Request& r) {
   return reply;
 }
 
+// --- the end-to-end relay ------------------------------------------------------------------
+
+bool isMember(const RoomData& room, const QString& user) {
+  for (const QJsonValue& m : room.members)
+    if (m.toObject().value(QStringLiteral("user_id")).toString() == user) return true;
+  return false;
+}
+
+bool isBase64Text(const QJsonValue& v) {
+  if (!v.isString() || v.toString().isEmpty()) return false;
+  const auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  return bool(decoded) && !decoded.decoded.isEmpty();
+}
+
+Reply noContent() {
+  Reply reply;
+  reply.status = 204;
+  return reply;
+}
+
+Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
+
+void toInbox(ChatData& data, const QString& device, const QString& roomId, const QString& from, const QString& kind,
+             const QString& payload) {
+  data.devices[device].inbox.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("in-%1").arg(data.nextInbox++)},
+                                                {QStringLiteral("created_at"), isoNow()},
+                                                {QStringLiteral("kind"), kind},
+                                                {QStringLiteral("payload_base64"), payload},
+                                                {QStringLiteral("room_id"), roomId},
+                                                {QStringLiteral("sender_device_id"), from}});
+}
+
+Reply putKeyPackage(ChatData& data, const Request& r, const QString& user) {
+  const QString id = r.params.value(QStringLiteral("device"));
+  const auto known = data.devices.constFind(id);
+  if (known != data.devices.constEnd() && known->user != user) return forbidden();
+  const QJsonValue kp = r.json().value(QStringLiteral("key_package_base64"));
+  if (!isBase64Text(kp)) return badRequest(QStringLiteral("bad key package"));
+  Device& d = data.devices[id];
+  d.user = user;
+  d.keyPackage = kp.toString();
+  return noContent();
+}
+
+Reply keyPackages(ChatData& data, RoomData& room, const QString& user) {
+  if (!isMember(room, user)) return forbidden();
+  QJsonArray devices;
+  for (auto it = data.devices.constBegin(); it != data.devices.constEnd(); ++it) {
+    if (!isMember(room, it->user)) continue;
+    QJsonObject entry{{QStringLiteral("device_id"), it.key()}, {QStringLiteral("user_id"), it->user}};
+    if (it->keyPackage) entry.insert(QStringLiteral("key_package_base64"), *it->keyPackage);
+    devices.append(entry);
+  }
+  return Reply::json(QJsonObject{{QStringLiteral("devices"), devices}});
+}
+
+// The sending device must be the caller's; every receiving device one of a member of the room.
+std::optional<Reply> checkDevices(ChatData& data, RoomData& room, const QString& user, const QString& from,
+                                  const QStringList& targets) {
+  const auto sender = data.devices.constFind(from);
+  if (sender == data.devices.constEnd() || sender->user != user) return forbidden();
+  for (const QString& t : targets) {
+    const auto target = data.devices.constFind(t);
+    if (target == data.devices.constEnd() || !isMember(room, target->user))
+      return Reply::problem(422, QStringLiteral("VELK-CHAT-E2E-MISMATCH"), QStringLiteral("unknown device"));
+  }
+  return std::nullopt;
+}
+
+Reply deliver(ChatData& data, RoomData& room, const Request& r, const QString& user) {
+  const QJsonObject body = r.json();
+  const QString from = body.value(QStringLiteral("from_device_id")).toString();
+  const QJsonArray items = body.value(QStringLiteral("items")).toArray();
+  QStringList targets;
+  for (const QJsonValue& v : items) {
+    const QJsonObject item = v.toObject();
+    const QString kind = item.value(QStringLiteral("kind")).toString();
+    if ((kind != u"welcome" && kind != u"commit") || !isBase64Text(item.value(QStringLiteral("payload_base64"))))
+      return badRequest(QStringLiteral("bad delivery"));
+    targets.append(item.value(QStringLiteral("device_id")).toString());
+  }
+  if (const auto refused = checkDevices(data, room, user, from, targets)) return *refused;
+  const QString roomId = room.room.value(QStringLiteral("id")).toString();
+  for (const QJsonValue& v : items) {
+    const QJsonObject item = v.toObject();
+    toInbox(data, item.value(QStringLiteral("device_id")).toString(), roomId, from,
+            item.value(QStringLiteral("kind")).toString(), item.value(QStringLiteral("payload_base64")).toString());
+  }
+  return noContent();
+}
+
+Reply enable(ChatData& data, RoomData& room, const Request& r, const QString& user) {
+  const QByteArray ifMatch = r.header("if-match");
+  const qint64 version = room.room.value(QStringLiteral("version")).toInteger();
+  if (ifMatch.isEmpty()) return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"));
+  if (ifMatch != "*" && ifMatch != "\"v" + QByteArray::number(version) + '"')
+    return Reply::problem(412, QStringLiteral("VELK-PRECONDITION-FAILED"), QStringLiteral("stale version"));
+  if (room.room.value(QStringLiteral("e2e_enabled")).toBool())
+    return Reply::problem(409, QStringLiteral("VELK-CHAT-E2E-ALREADY-ON"), QStringLiteral("already on"));
+  const QJsonObject body = r.json();
+  const QString from = body.value(QStringLiteral("from_device_id")).toString();
+  const QJsonArray welcomes = body.value(QStringLiteral("welcomes")).toArray();
+  QStringList targets;
+  for (const QJsonValue& v : welcomes) {
+    if (!isBase64Text(v.toObject().value(QStringLiteral("welcome_base64"))))
+      return badRequest(QStringLiteral("bad welcome"));
+    targets.append(v.toObject().value(QStringLiteral("device_id")).toString());
+  }
+  if (const auto refused = checkDevices(data, room, user, from, targets)) return *refused;
+  const QString roomId = room.room.value(QStringLiteral("id")).toString();
+  for (const QJsonValue& v : welcomes)
+    toInbox(data, v.toObject().value(QStringLiteral("device_id")).toString(), roomId, from, QStringLiteral("welcome"),
+            v.toObject().value(QStringLiteral("welcome_base64")).toString());
+  room.room.insert(QStringLiteral("e2e_enabled"), true);
+  room.room.insert(QStringLiteral("e2e_enabled_at"), isoNow());
+  room.room.insert(QStringLiteral("e2e_enabled_by"), user);
+  room.room.insert(QStringLiteral("version"), version + 1);
+  return Reply::json(room.room);
+}
+
+Device* ownDevice(ChatData& data, const Request& r, const QString& user) {
+  const auto it = data.devices.find(r.params.value(QStringLiteral("device")));
+  return it != data.devices.end() && it->user == user ? &*it : nullptr;
+}
+
 const ModuleRegistry::Add kChat([](DevServer& server) {
   DevServer* s = &server;
   auto data = std::make_shared<ChatData>();
@@ -415,6 +565,34 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
       inRoom([s, rooms, userOf](RoomData& room, const Request& r) { return upload(*s, rooms(), room, r, userOf(r)); }));
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/attachments/:id"),
                     [rooms](const Request& r) { return download(rooms(), r); });
+  const QString devices = QStringLiteral("/api/v1/chat/devices/:device/e2e");
+  server.addHandler(QStringLiteral("PUT"), devices + QStringLiteral("/key-package"),
+                    [rooms, userOf](const Request& r) { return putKeyPackage(rooms(), r, userOf(r)); });
+  server.addHandler(QStringLiteral("GET"), devices + QStringLiteral("/inbox"), [rooms, userOf](const Request& r) {
+    Device* d = ownDevice(rooms(), r, userOf(r));
+    if (!d) return forbidden();
+    QJsonArray items;
+    for (const QJsonObject& item : d->inbox) items.append(item);
+    return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+  });
+  server.addHandler(QStringLiteral("POST"), devices + QStringLiteral("/inbox/ack"), [rooms, userOf](const Request& r) {
+    Device* d = ownDevice(rooms(), r, userOf(r));
+    if (!d) return forbidden();
+    QSet<QString> ids;
+    for (const QJsonValue& v : r.json().value(QStringLiteral("ids")).toArray()) ids.insert(v.toString());
+    d->inbox.removeIf(
+        [&](const QJsonObject& item) { return ids.contains(item.value(QStringLiteral("id")).toString()); });
+    return noContent();
+  });
+  server.addHandler(
+      QStringLiteral("GET"), base + QStringLiteral("/:room/e2e/key-packages"),
+      inRoom([rooms, userOf](RoomData& room, const Request& r) { return keyPackages(rooms(), room, userOf(r)); }));
+  server.addHandler(
+      QStringLiteral("POST"), base + QStringLiteral("/:room/e2e/deliver"),
+      inRoom([rooms, userOf](RoomData& room, const Request& r) { return deliver(rooms(), room, r, userOf(r)); }));
+  server.addHandler(
+      QStringLiteral("POST"), base + QStringLiteral("/:room/e2e/enable"),
+      inRoom([rooms, userOf](RoomData& room, const Request& r) { return enable(rooms(), room, r, userOf(r)); }));
   server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/presence"),
                     inRoom([](RoomData&, const Request&) {
                       Reply reply;

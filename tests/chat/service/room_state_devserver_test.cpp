@@ -8,6 +8,7 @@
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/service/e2e/e2e_relay.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/api_client.h"
 #include "app/core/offline/media_cache.h"
@@ -16,6 +17,7 @@
 #include "app/core/offline/outbox.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/fake_clock.h"
+#include "app/platform/crypto/crypto.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -298,4 +300,61 @@ TEST_F(RoomOnServer, AChatFileIsDownloadedOnceThroughTheMediaCache) {
   const int before = server.requests().size();
   EXPECT_EQ(runTask(downloadChatFile(cache, service, QStringLiteral("att-sent"))), QByteArray("mine"));
   EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(RoomOnServer, TheRelayCarriesKeyPackagesWelcomesAndCommitsBetweenDevices) {
+  E2eRelayService relay(api);
+  const QString room = QStringLiteral("room-ops");
+  runTask(relay.putKeyPackage(QStringLiteral("dev-a"), QByteArray("kp of a")));
+  runTask(relay.putKeyPackage(QStringLiteral("dev-b"), QByteArray("kp of b")));
+  const QList<KeyPackageEntry> devices = runTask(relay.keyPackages(room));
+  ASSERT_EQ(devices.size(), 2);
+  EXPECT_EQ(devices[1].deviceId, QStringLiteral("dev-b"));
+  EXPECT_EQ(devices[1].userId, me);
+  EXPECT_EQ(platform::base64Decode(devices[1].keyPackageBase64->toLatin1()), QByteArray("kp of b"));
+
+  // Enabling needs the room's current version; a stale one is refused and changes nothing.
+  auto room0 = open(room);
+  ASSERT_TRUE(waitUntil([&] { return room0->detail().has_value(); }));
+  const qint64 version = room0->detail()->room.version;
+  const QList<E2eWelcome> welcomes{{QStringLiteral("dev-b"), QStringLiteral("d2VsY29tZQ==")}};
+  EXPECT_THROW(runTask(relay.enable(room, QStringLiteral("dev-a"), core::versionTag(version - 1), welcomes)),
+               ChatError);
+  EXPECT_TRUE(runTask(relay.inbox(QStringLiteral("dev-b"))).isEmpty());
+  const ChatRoom enabled = runTask(relay.enable(room, QStringLiteral("dev-a"), core::versionTag(version), welcomes));
+  EXPECT_EQ(enabled.e2eEnabled, true);
+  EXPECT_EQ(enabled.version, version + 1);
+
+  // The welcome, then a commit, wait in dev-b's inbox until acknowledged.
+  runTask(relay.deliver(room, QStringLiteral("dev-a"),
+                        {{QStringLiteral("dev-b"), QStringLiteral("commit"), QStringLiteral("Y29tbWl0")}}));
+  const QList<E2eInboxItem> inbox = runTask(relay.inbox(QStringLiteral("dev-b")));
+  ASSERT_EQ(inbox.size(), 2);
+  EXPECT_TRUE(inbox[0].isWelcome());
+  EXPECT_EQ(inbox[0].payload(), QByteArray("welcome"));
+  EXPECT_TRUE(inbox[1].isCommit());
+  EXPECT_EQ(inbox[1].senderDeviceId, QStringLiteral("dev-a"));
+  EXPECT_EQ(inbox[1].roomId, room);
+  runTask(relay.ackInbox(QStringLiteral("dev-b"), {inbox[0].id}));
+  EXPECT_EQ(runTask(relay.inbox(QStringLiteral("dev-b"))).size(), 1);
+
+  // A device the room does not know gets nothing.
+  try {
+    runTask(relay.deliver(room, QStringLiteral("dev-a"),
+                          {{QStringLiteral("dev-x"), QStringLiteral("commit"), QStringLiteral("Y29tbWl0")}}));
+    ADD_FAILURE();
+  } catch (const ChatError& e) {
+    EXPECT_EQ(e.code, QStringLiteral("VELK-CHAT-E2E-MISMATCH"));
+    EXPECT_EQ(e.kind, ChatErrorKind::fileRefused);
+  }
+
+  // Once the room is encrypted, the open room knows it and a send waits for an encryptor.
+  runTask(room0->loadDetail());
+  EXPECT_EQ(room0->e2eEnabled(), true);
+  const int sends = server.state().value("chat.sends").toInt();
+  ASSERT_TRUE(room0->sendComposer(QStringLiteral("no plaintext here")));
+  runTask(room0->deliveriesDone());
+  EXPECT_TRUE(room0->pending().first().failed);
+  EXPECT_EQ(server.state().value("chat.sends").toInt(), sends);
+  room0->dispose();
 }
