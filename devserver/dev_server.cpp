@@ -197,6 +197,10 @@ void DevServer::addHandler(const QString& method, const QString& pattern, Handle
   handlerRoutes_.append(Route{method.toUpper(), pattern, {}, std::move(handler)});
 }
 
+void DevServer::addControlHandler(const QString& method, const QString& pattern, Handler handler) {
+  controlHandlers_.append(Route{method.toUpper(), pattern, {}, std::move(handler)});
+}
+
 void DevServer::addSocketHandler(const QString& path, SocketHandler handler) {
   socketHandlers_.insert(path, std::move(handler));
 }
@@ -374,6 +378,13 @@ Reply DevServer::control(const Request& req) {
     if (req.method == u"POST")
       for (auto it = body.begin(); it != body.end(); ++it) state_.insert(it.key(), it.value().toVariant());
     return Reply::json(QJsonObject::fromVariantMap(state_));
+  }
+  for (const Route& route : controlHandlers_) {
+    QHash<QString, QString> params;
+    if (route.method != req.method || !matches(route.pattern, req.path, &params)) continue;
+    Request withParams = req;
+    withParams.params = params;
+    return route.handler(withParams);
   }
   return Reply::problem(404, QStringLiteral("VELK-ROUTE-NOT-FOUND"), QStringLiteral("unknown control request"));
 }

@@ -15,6 +15,7 @@
 //   POST   /_control/ws/send   {path, text|base64}: a frame to every open socket on that path
 //   GET    /_control/ws/frames {path?}: frames received on sockets, oldest first
 //   GET    /_control/state     the handlers' counters and flags; POST the same to change them
+//   …and what handlers add with addControlHandler (e.g. /_control/events/…)
 //   POST   /_control/availability {available}: while false every other request (and WebSocket
 //                              upgrade) has its connection dropped unanswered and unlogged, as if
 //                              the server were gone; reset makes it available again
@@ -89,6 +90,8 @@ class DevServer : public QAbstractHttpServer {
 
   // Programmatic routes; the pattern uses :name for one segment and a trailing * for the rest.
   void addHandler(const QString& method, const QString& pattern, Handler handler);
+  // Control requests of a handler module (pattern under /_control/, matched like routes).
+  void addControlHandler(const QString& method, const QString& pattern, Handler handler);
   // WebSocket endpoints by path; sockets stay owned by the server.
   void addSocketHandler(const QString& path, SocketHandler handler);
   // State that handlers keep and tests read or set through /_control/state.
@@ -133,6 +136,7 @@ class DevServer : public QAbstractHttpServer {
   QJsonObject fixtureData_;
   QList<Route> controlRoutes_;
   QList<Route> handlerRoutes_;
+  QList<Route> controlHandlers_;
   QList<Fault> faults_;
   QList<QJsonObject> log_;
   bool available_ = true;

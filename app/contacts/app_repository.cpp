@@ -1,5 +1,6 @@
 #include "app/contacts/app_repository.h"
 
+#include "app/contacts/dashboard_api.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 
@@ -8,7 +9,14 @@
 namespace tarn::contacts {
 
 QCoro::Task<QList<DirectoryEntry>> walkDirectory(UsersApi& api) {
-  QList<DirectoryEntry> entries;
+  QCoro::Task<DirectoryLoad> walking = walkDirectoryLoad(api);
+  DirectoryLoad load = co_await std::move(walking);
+  co_return std::move(load.entries);
+}
+
+QCoro::Task<DirectoryLoad> walkDirectoryLoad(UsersApi& api) {
+  DirectoryLoad load;
+  QList<DirectoryEntry>& entries = load.entries;
   std::optional<QString> cursor;
   for (int request = 0; request < kDirectoryMaxPages; ++request) {
     const std::optional<int> limit = kDirectoryPageLimit;
@@ -19,10 +27,11 @@ QCoro::Task<QList<DirectoryEntry>> walkDirectory(UsersApi& api) {
       if (std::optional<DirectoryEntry> entry = DirectoryEntry::fromPerson(person)) entries.append(std::move(*entry));
     // A blank cursor cannot move the walk on, and a page with people that hands back the cursor
     // it was asked with would be read again and again: both end the walk.
-    if (!page.nextCursor || page.nextCursor->isEmpty()) co_return entries;
+    if (!page.nextCursor || page.nextCursor->isEmpty()) co_return load;
     if (cursor && *page.nextCursor == *cursor && !page.items.isEmpty()) {
       qWarning().noquote() << "[contacts] directory: the server repeated its cursor; later people are not loaded";
-      co_return entries;
+      load.complete = false;
+      co_return load;
     }
     cursor = page.nextCursor;
   }
@@ -30,7 +39,8 @@ QCoro::Task<QList<DirectoryEntry>> walkDirectory(UsersApi& api) {
   // since the people beyond it are not in the list.
   qWarning().noquote() << "[contacts] directory: stopped after" << kDirectoryMaxPages
                        << "pages with more pages left; later people are not loaded";
-  co_return entries;
+  load.complete = false;
+  co_return load;
 }
 
 AppRepository::AppRepository(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
@@ -39,6 +49,16 @@ QCoro::Task<QList<DirectoryEntry>> AppRepository::fetchDirectory() const {
   // The group lives in (and shares the life of) the ApiClient.
   std::shared_ptr<UsersApi> users(api_, &api_->group<UsersApi>());
   return core::fetchListViaApi(std::move(users), walkDirectory);
+}
+
+QCoro::Task<DirectoryLoad> AppRepository::fetchDirectoryLoad() const {
+  std::shared_ptr<UsersApi> users(api_, &api_->group<UsersApi>());
+  return core::fetchListViaApi(std::move(users), walkDirectoryLoad);
+}
+
+QCoro::Task<PresenceSnapshot> AppRepository::fetchPresence() const {
+  std::shared_ptr<DashboardApi> dashboard(api_, &api_->group<DashboardApi>());
+  return core::fetchListViaApi(std::move(dashboard), [](DashboardApi& d) { return d.presenceSnapshot(); });
 }
 
 const platform::Provider<std::shared_ptr<AppRepository>> appRepositoryProvider(

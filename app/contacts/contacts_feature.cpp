@@ -1,4 +1,4 @@
-// The people tab of the home shell and its "new contact" action.
+// The people tab of the home shell, its "new contact" action and the texts of its screens.
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(contacts) {
@@ -9,4 +9,43 @@ TARN_FEATURE(contacts) {
             QStringLiteral("qrc:/Tarn/PeopleHomeSection.qml"),
             {}});
   r.addAction({QStringLiteral("newContact"), QStringLiteral("people")});
+  r.addTexts(QStringLiteral("en"),
+             {
+                 {QStringLiteral("app.people.search"), QStringLiteral("Search people")},
+                 {QStringLiteral("app.people.group.available"), QStringLiteral("Available")},
+                 {QStringLiteral("app.people.group.busy"), QStringLiteral("Busy")},
+                 {QStringLiteral("app.people.group.others"), QStringLiteral("Others")},
+                 {QStringLiteral("app.people.job_title"), QStringLiteral("Job title")},
+                 {QStringLiteral("app.people.department"), QStringLiteral("Department")},
+                 {QStringLiteral("app.people.extension"), QStringLiteral("Extension")},
+                 {QStringLiteral("app.people.mobile"), QStringLiteral("Mobile")},
+                 {QStringLiteral("app.people.favourites_full"),
+                  QStringLiteral("You have 200 favourites, the most the server keeps. Remove one first.")},
+                 {QStringLiteral("app.people.favourites_not_saved"),
+                  QStringLiteral("Your favourites are not saved on the server yet. Trying again shortly.")},
+                 {QStringLiteral("app.team.live_off"), QStringLiteral("Live presence is off: showing the last known.")},
+                 {QStringLiteral("app.team.presence_truncated"),
+                  QStringLiteral("The server sent presence for only part of the directory.")},
+                 {QStringLiteral("app.team.directory_incomplete"),
+                  QStringLiteral("The directory is larger than can be loaded: some colleagues are missing.")},
+                 {QStringLiteral("app.presence.available"), QStringLiteral("Available")},
+                 {QStringLiteral("app.presence.away"), QStringLiteral("Away")},
+                 {QStringLiteral("app.presence.do_not_disturb"), QStringLiteral("Do not disturb")},
+                 {QStringLiteral("app.presence.lunch"), QStringLiteral("At lunch")},
+                 {QStringLiteral("app.presence.business_trip"), QStringLiteral("On a business trip")},
+                 {QStringLiteral("app.presence.offline"), QStringLiteral("Offline")},
+                 {QStringLiteral("app.presence.unknown"), QStringLiteral("Presence unknown")},
+                 {QStringLiteral("app.presence.on_call"), QStringLiteral("On a call")},
+                 {QStringLiteral("app.nav.favourite"), QStringLiteral("Add to favourites")},
+                 {QStringLiteral("app.nav.unfavourite"), QStringLiteral("Remove from favourites")},
+                 {QStringLiteral("app.polish.loading"), QStringLiteral("Loading")},
+                 {QStringLiteral("app.polish.retry"), QStringLiteral("Retry")},
+                 {QStringLiteral("app.polish.failed_people"), QStringLiteral("People could not be loaded.")},
+                 {QStringLiteral("app.polish.failed_people_offline"),
+                  QStringLiteral("People could not be loaded: the server cannot be reached.")},
+                 {QStringLiteral("app.contacts.empty_search"), QStringLiteral("Nobody matches your search.")},
+                 {QStringLiteral("app.contacts.empty_company"), QStringLiteral("No colleagues yet.")},
+                 {QStringLiteral("app.common.close"), QStringLiteral("Close")},
+                 {QStringLiteral("app.settings.clear"), QStringLiteral("Clear")},
+             });
 }

@@ -18,6 +18,8 @@
 
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/phone/phone_call_placer.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/chat/service/sealed_drafts.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
@@ -146,9 +148,16 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
                                             isDesktopProvider.overrideWithValue(true)};
   addLinkOverrides(overrides, shell.links(), std::move(launchLink));
   for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
+  overrides.push_back(call::phoneControllerPartsProvider.overrideWith(
+      [keep = shell.keepAlive()](platform::Ref& ref) { return call::phoneControllerParts(ref, keep); }));
+  // The dial pad and the recents place their calls through the phone.
+  overrides.push_back(recents::callPlacerProvider.overrideWith(
+      [](platform::Ref& ref) { return ref.watch(call::phoneCallPlacerProvider); }));
   // Drafts hold decrypted text: they are kept only in the account's sealed store.
-  overrides.push_back(
-      chat::sealedDraftsOverride([&shell] { return shell.offline().blobStore(); }, platform::systemClock()));
+  QPointer<core::OfflineServices> offline(&shell.offline());
+  overrides.push_back(chat::sealedDraftsOverride(
+      [offline]() -> std::shared_ptr<core::BlobStore> { return offline ? offline->blobStore() : nullptr; },
+      platform::systemClock()));
   return overrides;
 }
 

@@ -8,6 +8,7 @@
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/call/setup/account_context.h"
 #include "app/call/setup/sip_profile.h"
 #include "app/call/setup/sip_setup_failure.h"
@@ -18,6 +19,7 @@
 #include "app/core/accounts/secret_service_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/server_address.h"
+#include "app/core/accounts/update_check.h"
 #include "app/core/http/api_path.h"
 #include "app/core/http/client_chain.h"
 #include "app/core/http/my_devices_api.h"
@@ -43,6 +45,8 @@
 #include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
 #include "app/shell/shell_actions.h"
+#include "app/types/state/call_presence.h"
+#include "app/types/state/permission_state.h"
 
 #include <utility>
 
@@ -226,6 +230,10 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 AppShell::~AppShell() {
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
+  permissionsSubscription_ = {};
+  updateSubscription_ = {};
+  callLiveSubscription_ = {};
+  codesContainer_ = nullptr;
   auth_->setProviderContainer(nullptr);
   links_->closeStream();
   platform::Router::setAppRouter(nullptr);
@@ -287,7 +295,14 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
         !codesContainer_->read(auth::recoveryCodesProvider).isEmpty())
       codesContainer_->readNotifier(auth::recoveryCodesProvider).setCodes({});
   });
+  permissionsSubscription_ = container.listen(types::permissionsProvider, [](const types::PermissionState&) {});
+  updateSubscription_ =
+      container.listen(core::updateCheckProvider, [this](const core::UpdateCheckState&) { followUpdateGate(); });
+  callLiveSubscription_ = container.listen(types::anyCallLiveProvider, [this](bool) { followUpdateGate(); });
+  followUpdateGate();
   (void)container.read(admin::onboardingLinkHandlerProvider);
+  // The phone follows the sign-in state from now on: a signed-in account gets its line.
+  (void)container.read(call::phoneControllerProvider);
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();
@@ -712,6 +727,26 @@ void AppShell::endPermissionOnboarding() {
                              }(store_)),
                    QStringLiteral("[shell] storing the onboarding flag"));
   router_->go(QStringLiteral("/home"));
+}
+
+void AppShell::followUpdateGate() {
+  if (!codesContainer_) return;
+  const core::UpdateCheckState update = codesContainer_->read(core::updateCheckProvider);
+  const bool live = codesContainer_->read(types::anyCallLiveProvider);
+  const bool mandatory = update.hasMandatoryOffer() && !live;
+  const QString version = update.offer ? update.offer->version.value_or(QString()) : QString();
+  const QString url = update.offer && update.offer->url ? update.offer->url->toString() : QString();
+  if (mandatory == mandatoryUpdate_ && version == updateVersion_ && url == updateUrl_) return;
+  mandatoryUpdate_ = mandatory;
+  updateVersion_ = version;
+  updateUrl_ = url;
+  emit updateOfferChanged();
+}
+
+void AppShell::openUpdateLink() const {
+  const QUrl url(updateUrl_);
+  // Only a web page: the address comes from the server or the store.
+  if (url.isValid() && url.scheme() == u"https") QDesktopServices::openUrl(url);
 }
 
 }  // namespace tarn::shell

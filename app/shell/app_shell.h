@@ -120,6 +120,10 @@ class AppShell : public QObject {
   Q_PROPERTY(QString netState READ netStateName NOTIFY netStateChanged)
   // The text key of why this run keeps its sign-in in memory only; empty while the key store works.
   Q_PROPERTY(QString storeNotice READ storeNotice NOTIFY storeNoticeChanged)
+  // A mandatory update offer while no call is live: the gate covers the app.
+  Q_PROPERTY(bool mandatoryUpdate READ mandatoryUpdate NOTIFY updateOfferChanged)
+  Q_PROPERTY(QString updateVersion READ updateVersion NOTIFY updateOfferChanged)
+  Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY updateOfferChanged)
 
  public:
   struct Options {
@@ -187,6 +191,10 @@ class AppShell : public QObject {
   QString brandLogoLabel() const { return brandLogoView(branding_).label.value_or(QString()); }
   QString netStateName() const;
   QString storeNotice() const { return storeNotice_; }
+  bool mandatoryUpdate() const { return mandatoryUpdate_; }
+  QString updateVersion() const { return updateVersion_; }
+  QString updateUrl() const { return updateUrl_; }
+  Q_INVOKABLE void openUpdateLink() const;
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
@@ -236,6 +244,7 @@ class AppShell : public QObject {
   void brandingChanged();
   void netStateChanged();
   void storeNoticeChanged();
+  void updateOfferChanged();
 
  private:
   void onAuthChanged();
@@ -285,6 +294,15 @@ class AppShell : public QObject {
   int textLoads_ = 0;
   platform::ProviderContainer* linkContainer_ = nullptr;
   platform::Subscription invitationSubscription_;
+  // Kept observed while the container lives: the permission state (with its "config" stream
+  // while signed in) and the update check with the call state for the gate.
+  platform::Subscription permissionsSubscription_;
+  platform::Subscription updateSubscription_;
+  platform::Subscription callLiveSubscription_;
+  void followUpdateGate();
+  bool mandatoryUpdate_ = false;
+  QString updateVersion_;
+  QString updateUrl_;
   QStringList pendingNavigation_;
   int textRevision_ = 0;
   bool busy_ = false;

@@ -4,7 +4,9 @@
 //                              "VELK-INVALID-CREDENTIALS" on a wrong password (fixture "auth")
 //   POST /api/v1/auth/refresh  {"refresh_token"} -> a new token pair (the old pair stops working)
 //   POST /api/v1/auth/logout   {"refresh_token"} -> 204
-//   GET  /api/v1/me            the signed-in user; 401 without a valid bearer token
+//   GET  /api/v1/me            the signed-in user's profile (user_id, subject, scope, the
+//                              account's "permissions" and "profile" fields, then the object
+//                              in state "me.profile.<user id>"); 401 without a valid token
 //   POST /api/v1/auth/onboarding/exchange {"token","client"} -> token reply + "login"; the
 //                              tokens of fixture "auth.onboarding" [{"token","login","uses"?,
 //                              "expired"?}]; 400 VELK-ONBOARDING-TOKEN-INVALID (unknown),
@@ -240,6 +242,7 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     if (!session) return unauthorized();
     const QJsonObject account = findAccount(*s, session->login);
     QJsonObject me{{QStringLiteral("id"), session->userId},
+                   {QStringLiteral("user_id"), session->userId},
                    {QStringLiteral("login"), session->login},
                    {QStringLiteral("display_name"), account.value(QStringLiteral("display_name"))},
                    {QStringLiteral("email"), account.value(QStringLiteral("email"))},
@@ -247,6 +250,17 @@ const ModuleRegistry::Add kAuth([](DevServer& server) {
     // The profile's regional formats, when the account fixture has them.
     if (account.value(QStringLiteral("region")).isObject())
       me.insert(QStringLiteral("region"), account.value(QStringLiteral("region")));
+    // The profile record: the account's grants and profile fields, then what a test set under
+    // state "me.profile.<user id>" (an object whose keys replace these).
+    me.insert(QStringLiteral("user_id"), session->userId);
+    me.insert(QStringLiteral("subject"), session->login);
+    me.insert(QStringLiteral("scope"), QStringLiteral("user"));
+    me.insert(QStringLiteral("permissions"), account.value(QStringLiteral("permissions")).toArray());
+    const QJsonObject fixtureProfile = account.value(QStringLiteral("profile")).toObject();
+    for (auto it = fixtureProfile.begin(); it != fixtureProfile.end(); ++it) me.insert(it.key(), it.value());
+    const QJsonObject overrides =
+        QJsonObject::fromVariantMap(s->state().value(QStringLiteral("me.profile.") + session->userId).toMap());
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) me.insert(it.key(), it.value());
     return Reply::json(me);
   });
 

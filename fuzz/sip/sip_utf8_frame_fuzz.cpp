@@ -1,5 +1,6 @@
 // Fuzzes parsing from the UTF-8 bytes of a frame: no crash, the message reads as the decoded text
-// of the same frame does, and the body bytes are kept and written out exactly as received.
+// of the same frame does (parsed from the frame's text and from a view of it), and the body bytes
+// are kept and written out exactly as received.
 #include "app/sip/message/sip_message.h"
 
 #include <QtCore/QByteArray>
@@ -41,13 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fromBytes = parseSipMessage(frame);
   } catch (const SipFormatError&) {
   }
+  const QString text = QString::fromUtf8(frame);
   try {
-    fromText = parseSipMessage(QString::fromUtf8(frame));
+    fromText = parseSipMessage(text);
   } catch (const SipFormatError&) {
   }
+  // The text frame itself (body shared with it) and a view of it (body copied) read alike.
+  std::optional<SipMessage> fromView;
+  try {
+    fromView = parseSipMessage(QStringView(text));
+  } catch (const SipFormatError&) {
+  }
+  if (fromView.has_value() != fromText.has_value()) std::abort();
+  if (fromView && (!sameFields(*fromView, *fromText) || fromView->bodyBytes() != fromText->bodyBytes() ||
+                   fromView->body() != fromText->body() || fromView->serializeUtf8() != fromText->serializeUtf8()))
+    std::abort();
   // Only a body that is not UTF-8 may tell them apart: its length counts other bytes once decoded
   // (text frames are UTF-8 by the WebSocket rules).
-  const bool utf8 = QString::fromUtf8(frame).toUtf8() == frame;
+  const bool utf8 = text.toUtf8() == frame;
   if (utf8 && fromBytes.has_value() != fromText.has_value()) std::abort();
   if (!fromBytes || !fromText) return 0;
   if (!sameFields(*fromBytes, *fromText)) std::abort();

@@ -1105,6 +1105,32 @@ TEST_F(ShellEndToEnd, TheContainerCarriesTheRunsLinks) {
 
 #include "shell_e2e_test.moc"
 
+TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCoversIt) {
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_min_version", "999.0"}}}});
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  EXPECT_EQ(item("mandatory-update-screen"), nullptr);
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  // One events socket for the account, subscribed to the configuration topic.
+  ASSERT_TRUE(waitUntil([&] {
+    const QJsonArray sockets = server.control("GET", QStringLiteral("events/sockets")).toArray();
+    return sockets.size() == 1 && sockets[0].toObject().value("topics").toArray().contains(QJsonValue("config"));
+  }));
+  // The server demands a newer version: the gate covers the app, and says which.
+  QQuickItem* gate = item("mandatory-update-screen");
+  ASSERT_NE(gate, nullptr);
+  EXPECT_TRUE(shell->mandatoryUpdate());
+  EXPECT_EQ(shell->updateVersion(), QStringLiteral("999.0"));
+  EXPECT_TRUE(shell->text("app.update.required_message", 0, {{"version", "999.0"}}).contains("999.0"));
+  screenshot("mandatory-update");
+  // Signing out closes the socket.
+  tarn::test::runTask(tarn::platform::ViewModel::defaultContainer()
+                          ->read(tarn::auth::authControllerProvider)
+                          ->signOutLocally(std::nullopt));
+  ASSERT_TRUE(waitUntil([&] { return server.control("GET", QStringLiteral("events/sockets")).toArray().isEmpty(); }));
+}
+
 // A write made while the server is away waits in the outbox, the home shell says so, and it is
 // sent once the server answers again.
 TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilItIsSent) {

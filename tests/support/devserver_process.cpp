@@ -36,9 +36,11 @@ DevServerProcess::~DevServerProcess() {
   process_->waitForFinished(3000);
 }
 
-DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const QString& path, const QByteArray& body) {
+DevServerProcess::Plain DevServerProcess::plain(const QByteArray& method, const QString& path, const QByteArray& body,
+                                                const QByteArray& bearerToken) {
   QNetworkAccessManager nam;
   QNetworkRequest request(url(path));
+  if (!bearerToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + bearerToken);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   request.setTransferTimeout(10000);
   QNetworkReply* reply = nam.sendCustomRequest(request, method, body);

@@ -42,7 +42,12 @@ class DevServerProcess {
     int status = 0;
     QByteArray body;
   };
-  Plain plain(const QByteArray& method, const QString& path, const QByteArray& body = {});
+  Plain plain(const QByteArray& method, const QString& path, const QByteArray& body = {},
+              const QByteArray& bearerToken = {});
+  // Any control request (what: the part after /_control/); throws unless the answer is 200.
+  QJsonValue control(const QByteArray& method, const QString& what, const QJsonObject& body = {}) {
+    return controlCall(method, what, body);
+  }
 
   static QString fixturesDir();
 

@@ -1,24 +1,64 @@
 import QtQuick
 import Tarn
 
-// Home tab "people": the people list beside the contact picked in it.
+// Home tab "people": the colleague list beside the person opened from it (a page over the list
+// when the window is too narrow for both).
 Item {
     id: section
+    objectName: "people-section"
     property var home: null
     property var tab: ({})
     readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, section.rev, args || {}) }
+
+    PeopleScreenState { id: people }
+    // Started here, so the person kept from before the home screen was laid out anew is known.
+    Component.onCompleted: {
+        people.start()
+        if (people.selectedId !== "" && split.scope) split.scope.openDetail("team:" + people.selectedId, personPage)
+    }
+
+    function openPerson(userId) {
+        if (userId === "") return
+        people.openPerson(userId)
+        if (split.wide) split.scope.openDetail("team:" + userId, personPage)
+    }
 
     SplitView {
+        id: split
         objectName: "shell-people-split"
         anchors.fill: parent
         listWidth: 360
-        list: unavailable
+        list: peopleList
         emptyIcon: TarnIcons.people
-        emptyTitle: Shell.text("app.nav.select_contact", section.rev)
-        emptyHint: Shell.text("app.nav.select_contact_hint", section.rev)
+        emptyTitle: section.t("app.nav.select_contact")
+        emptyHint: section.t("app.nav.select_contact_hint")
+    }
+
+    Loader {
+        objectName: "person-overlay"
+        anchors.fill: parent
+        active: !split.wide && people.selectedId !== ""
+        sourceComponent: personPage
+    }
+
+    Component {
+        id: peopleList
+        PeopleList {
+            state_: people
+            selectedId: split.wide ? split.selectedId : ""
+            onOpen: (userId) => section.openPerson(userId)
+        }
     }
     Component {
-        id: unavailable
-        HomeSectionUnavailable { tab: section.tab }
+        id: personPage
+        PersonPage {
+            state_: people
+            embedded: split.wide
+            onClosed: {
+                people.closePerson()
+                if (split.wide) split.scope.closeDetail()
+            }
+        }
     }
 }

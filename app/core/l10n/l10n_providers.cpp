@@ -2,6 +2,7 @@
 
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/realtime/realtime_providers.h"
 #include "app/platform/async/cancel.h"
 #include "app/platform/http/http_client.h"
 
@@ -28,7 +29,26 @@ const platform::FutureProvider<std::vector<ServerLocale>> serverLocalesProvider(
 
 int CatalogueRefreshCounter::build(Ref& ref) {
   ref.watch(accountEpochProvider);
-  ref.watch(auth::authStateProvider);
+  if (!auth::hasUserSession(ref.watch(auth::authStateProvider))) return 0;
+  // The server's notices that texts or regional settings changed, and every reconnection
+  // (changes may have been missed while the socket was down); the first connection is not one.
+  std::shared_ptr<EventHub> hub = ref.watch(eventHubProvider);
+  const platform::AliveGuard build = ref.alive();
+  auto connectedBefore = std::make_shared<bool>(false);
+  ref.keep(openTopicEventStream(*hub, QStringLiteral("config"), QStringLiteral("config."),
+                                [this, build, connectedBefore](const StreamItem<TopicEvent>& item) {
+                                  if (!build) return;
+                                  if (std::holds_alternative<StreamConnected>(item)) {
+                                    if (std::exchange(*connectedBefore, true)) refresh();
+                                    return;
+                                  }
+                                  const auto* e = std::get_if<TopicEvent>(&item);
+                                  if (!e || e->type != u"config.changed") return;
+                                  const QString entity = e->data.value(QLatin1String("entity")).toString();
+                                  if (entity == u"locale_pack" || entity == u"locale_override" ||
+                                      entity == u"company_region")
+                                    refresh();
+                                }));
   return 0;
 }
 

@@ -3,7 +3,9 @@
 //   i18nApiProvider            the plain client of the i18n requests and the current server address
 //   serverLocalesProvider      the server's uploaded languages; fetched again for a new address
 //   catalogueRefreshProvider   the catalogue revision: 0 after every sign-in change, then one more
-//                              per refresh() (for the server's events that change texts or regions)
+//                              per refresh(): each "config.changed" about locale_pack,
+//                              locale_override or company_region, and each reconnection of the
+//                              account's events socket (not its first connection)
 //   regionalFormatsProvider    the profile's regional formats; sets regionCode, currencyCode and
 //                              numberFormatStyle (cleared without a user session)
 //   rootTextsInputsProvider    all of the above in one value for the root view

@@ -15,28 +15,24 @@ Item {
         visible: keypad.split
         anchors.fill: parent
         sideWidth: 400
-        side: Loader { sourceComponent: keypad.split ? unavailable : null }
+        side: Loader { sourceComponent: keypad.split ? pad : null }
         detail: Item {
             objectName: "keypad-recents"
-            Loader { anchors.fill: parent; sourceComponent: keypad.split ? recentsUnavailable : null }
+            Loader { anchors.fill: parent; sourceComponent: keypad.split ? recents : null }
         }
     }
     KeypadPageFrame {
         objectName: "shell-keypad-page"
         visible: !keypad.split
         anchors.fill: parent
-        page: keypad.split ? null : unavailable
+        page: keypad.split ? null : pad
     }
     Component {
-        id: unavailable
-        HomeSectionUnavailable { tab: keypad.tab }
+        id: pad
+        DialPad {}
     }
     Component {
-        id: recentsUnavailable
-        TarnEmptyState {
-            icon: TarnIcons.history
-            title: Shell.text("app.shell.tab.calls", keypad.rev)
-            message: Shell.text("app.shell.section_unavailable", keypad.rev)
-        }
+        id: recents
+        CallsHubList {}
     }
 }

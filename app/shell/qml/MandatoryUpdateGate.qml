@@ -1,11 +1,39 @@
 import QtQuick
 import Tarn
 
-// A stateless layer of the root chain: the update check (app update) lays the
-// mandatory-update screen over its content when an offer is mandatory and no call is live.
+// A layer of the root chain: its content, and over all of it the mandatory-update screen while
+// the server demands a newer version and no call is live.
 Item {
-    id: layer
+    id: gate
     objectName: "root-mandatory-update-gate"
     default property alias content: holder.data
     Item { id: holder; anchors.fill: parent }
+    Loader {
+        anchors.fill: parent
+        active: Shell.mandatoryUpdate
+        sourceComponent: Rectangle {
+            objectName: "mandatory-update-screen"
+            color: TarnTokens.background
+            // Nothing below may be reached while it shows.
+            MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+            TarnEmptyState {
+                anchors.fill: parent
+                titleKey: "mandatory-update"
+                icon: TarnIcons.warning
+                title: Shell.text("app.update.required_title", Shell.textRevision)
+                message: Shell.updateVersion !== ""
+                         ? Shell.text("app.update.required_message", Shell.textRevision, { version: Shell.updateVersion })
+                         : Shell.text("app.update.required_message_any", Shell.textRevision)
+                action: Shell.updateUrl !== "" ? getButton : null
+            }
+            Component {
+                id: getButton
+                TarnButton {
+                    objectName: "mandatory-update-get"
+                    label: Shell.text("app.update.required_get", Shell.textRevision)
+                    onClicked: Shell.openUpdateLink()
+                }
+            }
+        }
+    }
 }

@@ -42,11 +42,22 @@ constexpr bool isTokenChar(char16_t c) {
   }
 }
 
-QStringView trimmedView(QStringView v) {
+// Spacing beyond ASCII is rare: asked of Qt out of line, so that trimming stays small enough to
+// inline.
+[[gnu::noinline]] bool isNonAsciiSpace(char16_t c) { return QChar::isSpace(char32_t(c)); }
+
+// QChar::isSpace, with ASCII decided here.
+inline bool isSpaceUnit(char16_t c) {
+  if (c <= u' ') return c == u' ' || (c >= 0x09 && c <= 0x0d);
+  return c >= 0x80 && isNonAsciiSpace(c);
+}
+
+inline QStringView trimmedView(QStringView v) {
+  const char16_t* p = v.utf16();
   qsizetype b = 0, e = v.size();
-  while (b < e && v[b].isSpace()) ++b;
-  while (e > b && v[e - 1].isSpace()) --e;
-  return v.sliced(b, e - b);
+  while (b < e && isSpaceUnit(p[b])) ++b;
+  while (e > b && isSpaceUnit(p[e - 1])) --e;
+  return QStringView(p + b, e - b);
 }
 
 // Bodies make this the longest scan of a message: 16 bytes a step where the CPU has SSE2.
@@ -342,25 +353,20 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
     const qsizetype gt = text.lastIndexOf(u'>');
     if (gt >= 0) text = text.sliced(gt + 1);
   }
-  for (qsizetype p = 0; p <= text.size(); ++p) {
-    qsizetype q;
-    if (p == 0 && (text.isEmpty() || text[0] != u';'))
-      q = 0;
-    else if (p < text.size() && text[p] == u';')
-      q = p + 1;
-    else
-      continue;
+  // The value when a parameter of the name starts at q (after spacing).
+  const auto valueAt = [&](qsizetype q) -> std::optional<QStringView> {
     while (q < text.size() && isWs(text[q])) ++q;
-    if (text.size() - q < name.size() || !equalsIgnoringAsciiCase(text.sliced(q, name.size()), name)) continue;
+    if (text.size() - q < name.size() || !equalsIgnoringAsciiCase(text.sliced(q, name.size()), name))
+      return std::nullopt;
     q += name.size();
     // RFC 3261 allows whitespace around "="; torture messages use it.
     while (q < text.size() && isWs(text[q])) ++q;
-    if (q >= text.size() || text[q] != u'=') continue;
+    if (q >= text.size() || text[q] != u'=') return std::nullopt;
     ++q;
     while (q < text.size() && isWs(text[q])) ++q;
     QStringView v;
     if (q < text.size() && text[q] == u'"') {
-      const qsizetype close = text.indexOf(u'"', q + 1);
+      const qsizetype close = indexIn(text, u'"', q + 1);
       if (close > q) v = text.sliced(q, close - q + 1);
     }
     if (v.isEmpty()) {
@@ -370,12 +376,17 @@ std::optional<QStringView> paramView(QStringView text, QStringView name, bool af
         if (c == u';' || c == u',' || c == u'>' || isWs(c)) break;
         ++e;
       }
-      if (e == q) continue;
+      if (e == q) return std::nullopt;
       v = text.sliced(q, e - q);
     }
     if (v.startsWith(u'"')) return v.size() >= 2 ? v.sliced(1, v.size() - 2) : QStringView();
     return v;
-  }
+  };
+  // At the start (a value that is only parameters) and after every ";", jumping between them.
+  if (text.isEmpty() || text[0] != u';')
+    if (auto v = valueAt(0)) return v;
+  for (qsizetype p = indexIn(text, u';'); p >= 0; p = indexIn(text, u';', p + 1))
+    if (auto v = valueAt(p + 1)) return v;
   return std::nullopt;
 }
 
@@ -563,10 +574,12 @@ bool isSipVersion(QStringView v) {
 
 // Whether the head holds a NUL, or a CR other than the lineEndCrs that end its lines: then the
 // fields are checked one by one as the serialiser checks them. Eight units a step.
-bool hasNulOrBareCr(QStringView v, qsizetype lineEndCrs) {
+// True when v holds a NUL; crs gets the number of its CRs.
+bool hasNulCountingCrs(QStringView v, qsizetype& crs) {
   const char16_t* p = v.utf16();
   const qsizetype n = v.size();
-  qsizetype i = 0, crs = 0;
+  qsizetype i = 0;
+  crs = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), cr = _mm_set1_epi16(short(u'\r'));
   __m128i nul = zero, count = zero;  // a lane counts at most 65535 / 8 CRs
@@ -584,7 +597,7 @@ bool hasNulOrBareCr(QStringView v, qsizetype lineEndCrs) {
     if (p[i] == 0) return true;
     crs += p[i] == u'\r';
   }
-  return crs != lineEndCrs;
+  return false;
 }
 
 SipMessage::NameAddr parseNameAddr(QStringView v) { return {nameAddrUriView(v), paramView(v, u"tag", true)}; }
@@ -928,6 +941,8 @@ QString SipMessage::wireText(qsizetype contentLength, QStringView bodyText) cons
 }
 
 QString SipMessage::serialize() const {
+  // ASCII text not made into bytes yet goes out as it is.
+  if (bodyBytesPending_) return wireText(bodySize_, pendingText());
   // The length of the text written: differs from the bytes held when they are not UTF-8.
   const QString& text = body();
   return wireText(utf8Length(text), text);
@@ -942,17 +957,25 @@ QByteArray SipMessage::serializeUtf8() const {
   return out;
 }
 
+QStringView SipMessage::pendingText() const {
+  return bodyText_ ? QStringView(*bodyText_) : QStringView(bodyFrame_).sliced(bodyFrom_, bodySize_);
+}
+
 QByteArrayView SipMessage::bodyBytes() const {
   if (bodyBytesPending_) {
-    bodyData_ = bodyText_->toLatin1();  // ASCII: the same bytes
+    bodyData_ = pendingText().toLatin1();  // ASCII: the same bytes
     bodyFrom_ = 0;
     bodyBytesPending_ = false;
+    bodyFrame_ = QString();
   }
   return QByteArrayView(bodyData_.constData() + bodyFrom_, bodySize_);
 }
 
 const QString& SipMessage::body() const {
-  if (!bodyText_) bodyText_ = QString::fromUtf8(bodyBytes());
+  if (!bodyText_) {
+    bodyText_ = bodyBytesPending_ ? pendingText().toString() : QString::fromUtf8(bodyBytes());
+    bodyFrame_ = QString();
+  }
   return *bodyText_;
 }
 
@@ -962,6 +985,7 @@ void SipMessage::setBody(const QString& body) {
   bodySize_ = bodyData_.size();
   bodyBytesPending_ = false;
   bodyText_ = body;
+  bodyFrame_ = QString();
 }
 
 namespace {
@@ -989,10 +1013,14 @@ qsizetype findHeadEnd(const Ch* t, qsizetype size, qsizetype& sepLen, QVarLength
 }  // namespace
 
 SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
-                                         const QVarLengthArray<qsizetype, 64>& lineFeeds) {
-  // One copy of the header text that every field points into; names are lower-cased and folded
-  // lines joined in place (a joined line is never longer than its source).
-  msg.text_ = head.toString();
+                                         const QVarLengthArray<qsizetype, 64>& lineFeeds, QString* decoded) {
+  // NULs and CRs other than those ending lines, counted before the text changes below.
+  qsizetype crs = 0;
+  const bool nul = hasNulCountingCrs(head, crs);
+  // One copy of the header text that every field points into (the decoded head itself when
+  // given); names are lower-cased and folded lines joined in place (a joined line is never
+  // longer than its source).
+  msg.text_ = decoded ? std::move(*decoded) : head.toString();
   char16_t* buf = reinterpret_cast<char16_t*>(msg.text_.data());
   const qsizetype headSize = msg.text_.size();
 
@@ -1025,7 +1053,7 @@ SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
   }
   if (lines.empty()) throw SipFormatError("empty SIP message");
   Defect defect;
-  const bool unsafeChars = hasNulOrBareCr(head, lineEndCrs);
+  const bool unsafeChars = nul || crs != lineEndCrs;
 
   msg.fields_.reserve(size_t(lines.size()) + 8);
   const QStringView start(buf + lines.front().first, lines.front().second);
@@ -1119,16 +1147,20 @@ SipMessage::Defect SipMessage::parseHead(SipMessage& msg, QStringView head,
   for (qsizetype n = 1; n < lines.size(); ++n) {
     char16_t* const line = buf + lines[n].first;
     const qsizetype lineSize = lines[n].second;
-    qsizetype colon = 0;
-    while (colon < lineSize && line[colon] != u':') ++colon;
+    const qsizetype colon = nextChar(line, 0, lineSize, u':');
     if (colon == lineSize || colon == 0) continue;
     const QStringView rawName = trimmedView(QStringView(line, colon));
     if (rawName.isEmpty()) continue;  // only spacing before the colon: no name to keep
     QStringView name;
     int known = -1;
-    if (isAscii(rawName)) {
-      char16_t* const n0 = buf + (rawName.utf16() - buf);
-      for (qsizetype i = 0; i < rawName.size(); ++i) n0[i] = lowerAscii(n0[i]);
+    // Lower-cased in place while checked for ASCII (another name is lower-cased as a copy).
+    char16_t* const n0 = buf + (rawName.utf16() - buf);
+    char16_t units = 0;
+    for (qsizetype i = 0; i < rawName.size(); ++i) {
+      units |= n0[i];
+      n0[i] = lowerAscii(n0[i]);
+    }
+    if (units < 0x80) {
       const QStringView lower(n0, rawName.size());
       const char16_t c = lower[0].unicode();
       if (lower.size() == 1 && c >= 'a' && c <= 'z' && kCompactKnown[c - 'a'] >= 0)
@@ -1237,7 +1269,11 @@ void SipMessage::refuse(SipMessage&& msg, Defect defect) {
   throw SipFormatError(defect.what, defect.status, std::make_shared<const SipMessage>(std::move(msg)));
 }
 
-SipMessage parseSipMessage(QStringView text) {
+SipMessage parseSipMessage(QStringView text) { return SipMessage::parseText(text, nullptr); }
+
+SipMessage parseSipMessage(const QString& frame) { return SipMessage::parseText(frame, &frame); }
+
+SipMessage SipMessage::parseText(QStringView text, const QString* frame) {
   if (text.size() > kMaxSipMessageLength) throw SipFormatError("SIP message too large");
   qsizetype sepLen = 0;
   QVarLengthArray<qsizetype, 64> lineFeeds;  // reused to cut the lines
@@ -1249,21 +1285,36 @@ SipMessage parseSipMessage(QStringView text) {
   qsizetype received = 0;  // body bytes in the frame
   if (sep >= 0 && sep + sepLen < text.size()) {
     // Content-Length counts the bytes the text goes out as. Usually ASCII: then one unit is one
-    // byte, the text is kept as it is (copied and checked in one pass) and the bytes made on use.
+    // byte, the text is kept as it is (the frame's, or copied and checked in one pass) and the
+    // bytes made on use.
     const QStringView bodyText = text.sliced(sep + sepLen);
     const std::optional<qint64> n = msg.contentLength_;
-    QString copy(bodyText.size(), Qt::Uninitialized);
-    if (copyAscii(reinterpret_cast<char16_t*>(copy.data()), bodyText)) {
+    const auto asBytes = [&] {
+      msg.bodyData_ = bodyText.toUtf8();
+      received = msg.bodyData_.size();
+      if (n && *n < msg.bodyData_.size()) msg.bodyData_.truncate(qsizetype(*n));
+      msg.bodySize_ = msg.bodyData_.size();
+    };
+    if (frame) {
+      if (isAscii(bodyText)) {
+        // The frame's own text: shared, nothing copied until the body is read.
+        received = bodyText.size();
+        msg.bodyFrame_ = *frame;
+        msg.bodyFrom_ = sep + sepLen;
+        msg.bodySize_ = n && *n < received ? qsizetype(*n) : received;
+        msg.bodyBytesPending_ = true;
+      } else {
+        asBytes();
+      }
+    } else if (QString copy(bodyText.size(), Qt::Uninitialized);
+               copyAscii(reinterpret_cast<char16_t*>(copy.data()), bodyText)) {
       received = copy.size();
       if (n && *n < copy.size()) copy.truncate(qsizetype(*n));
       msg.bodySize_ = copy.size();
       msg.bodyText_ = std::move(copy);
       msg.bodyBytesPending_ = true;
     } else {
-      msg.bodyData_ = bodyText.toUtf8();
-      received = msg.bodyData_.size();
-      if (n && *n < msg.bodyData_.size()) msg.bodyData_.truncate(qsizetype(*n));
-      msg.bodySize_ = msg.bodyData_.size();
+      asBytes();
     }
   }
   // One message per frame: a body shorter than its Content-Length is a broken message, not
@@ -1281,7 +1332,7 @@ SipMessage parseSipMessage(const QByteArray& frame) {
   qsizetype sepLen = 0;
   QVarLengthArray<qsizetype, 64> byteLineFeeds;
   const qsizetype sep = findHeadEnd(frame.constData(), frame.size(), sepLen, byteLineFeeds);
-  const QString head = QString::fromUtf8(sep < 0 ? QByteArrayView(frame) : QByteArrayView(frame).first(sep));
+  QString head = QString::fromUtf8(sep < 0 ? QByteArrayView(frame) : QByteArrayView(frame).first(sep));
   if (head.isEmpty()) throw SipFormatError("empty SIP message");
   QVarLengthArray<qsizetype, 64> lineFeeds;
   if (head.size() == sep) {
@@ -1293,7 +1344,7 @@ SipMessage parseSipMessage(const QByteArray& frame) {
       lineFeeds.append(p);
   }
   SipMessage msg;
-  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds);
+  SipMessage::Defect defect = SipMessage::parseHead(msg, head, lineFeeds, &head);
   const qsizetype received = sep >= 0 ? std::max<qsizetype>(frame.size() - sep - sepLen, 0) : 0;
   if (!defect && msg.contentLength_ && *msg.contentLength_ > received) defect = {"bad content-length"};
   if (defect) SipMessage::refuse(std::move(msg), defect);

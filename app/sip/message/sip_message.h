@@ -135,7 +135,10 @@ class SipMessage {
 
  private:
   friend SipMessage parseSipMessage(QStringView text);
+  friend SipMessage parseSipMessage(const QString& frame);
   friend SipMessage parseSipMessage(const QByteArray& frame);
+  // With the frame that text views, an ASCII body is kept as a slice of it.
+  static SipMessage parseText(QStringView text, const QString* frame);
   // Start line and headers; leaves Content-Length in contentLength_. lineFeeds holds at least
   // the positions of the line feeds in head.
   // A grammar fault found while parsing; the first one counts.
@@ -144,7 +147,9 @@ class SipMessage {
     int status = 400;
     explicit operator bool() const { return what != nullptr; }
   };
-  static Defect parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds);
+  // With decoded (the text head views), the head is taken over instead of copied.
+  static Defect parseHead(SipMessage& msg, QStringView head, const QVarLengthArray<qsizetype, 64>& lineFeeds,
+                          QString* decoded = nullptr);
   // Throws for the defect, with the message for a request.
   [[noreturn]] static void refuse(SipMessage&& msg, Defect defect);
   // Wire text stating the given Content-Length, followed by bodyText.
@@ -162,12 +167,16 @@ class SipMessage {
   QString reason_;
   std::vector<Field> fields_;
   // The body: bodySize_ bytes at bodyFrom_ of bodyData_ (the received frame, or bytes of its
-  // own); from a text frame with an ASCII body, only the text until the bytes are asked for.
+  // own); from a text frame with an ASCII body, only the text until the bytes are asked for:
+  // bodyText_, or bodySize_ units at bodyFrom_ of the received text frame bodyFrame_.
   mutable QByteArray bodyData_;
   mutable qsizetype bodyFrom_ = 0;
   qsizetype bodySize_ = 0;
   mutable bool bodyBytesPending_ = false;
   mutable std::optional<QString> bodyText_;
+  mutable QString bodyFrame_;
+  // The ASCII body text not yet turned into bytes.
+  QStringView pendingText() const;
   // What the fields point into: the parsed header text (names lower-cased and folded lines
   // joined in place), then every name and value set afterwards.
   QString text_;
@@ -196,6 +205,9 @@ inline std::optional<QString> copied(std::optional<QStringView> v) {
 // holds a NUL (other than an escaped one in a quoted string) or a CR. Whatever parses can be
 // serialised again.
 SipMessage parseSipMessage(QStringView text);
+// The same from a text frame as received: an ASCII body stays in the frame (shared, not copied)
+// until it is asked for.
+SipMessage parseSipMessage(const QString& frame);
 // The same from the UTF-8 bytes of a frame: the head is decoded, the body kept as a slice of the
 // frame (no copy).
 SipMessage parseSipMessage(const QByteArray& frame);

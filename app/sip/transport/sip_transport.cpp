@@ -2,6 +2,7 @@
 
 #include "app/platform/ws/websocket.h"
 
+#include <QtCore/QMetaMethod>
 #include <QtCore/QPointer>
 #include <QtNetwork/QSslCertificate>
 
@@ -42,7 +43,7 @@ class SipWebSocket final : public SipConnection {
  private:
   void drain() {
     while (auto frame = ws_->takeFrame())
-      Q_EMIT textReceived(frame->binary ? QString::fromUtf8(frame->data) : frame->text);
+      Q_EMIT frameReceived(SipFrame{frame->binary, std::move(frame->text), std::move(frame->data)});
   }
   void markLost() {
     if (lostSent_) return;
@@ -161,11 +162,20 @@ QCoro::Task<void> SipTransport::attempt() {
   connection_ = conn;
   backoff_.reset();
   if (pingOverride_) conn->setPingInterval(*pingOverride_);
-  connect(conn.get(), &SipConnection::textReceived, this, [this](const QString& text) {
-    if (!disposed_) Q_EMIT frameReceived(text);
-  });
+  connect(conn.get(), &SipConnection::frameReceived, this, &SipTransport::deliver);
   connect(conn.get(), &SipConnection::lost, this, [this, g] { onLost(g); });
   setState(TransportState::connected);
+}
+
+void SipTransport::deliver(const SipFrame& frame) {
+  if (disposed_) return;
+  QPointer<SipTransport> self(this);
+  Q_EMIT received(frame);
+  if (!self || disposed_) return;
+  if (!frame.binary)
+    Q_EMIT frameReceived(frame.text);
+  else if (isSignalConnected(QMetaMethod::fromSignal(&SipTransport::frameReceived)))
+    Q_EMIT frameReceived(QString::fromUtf8(frame.bytes));
 }
 
 void SipTransport::onLost(quint64 generation) {

@@ -35,8 +35,16 @@ class SipTransportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One open connection. textReceived carries every message (binary ones decoded as UTF-8 with
-// replacement characters); lost fires once on error or end of stream.
+// One received message as the socket handed it over: a text frame as its text, a binary frame
+// as its bytes (meant to be UTF-8; not checked or decoded here).
+struct SipFrame {
+  bool binary = false;
+  QString text;
+  QByteArray bytes;
+};
+
+// One open connection. frameReceived carries every message; lost fires once on error or end of
+// stream.
 class SipConnection : public QObject {
   Q_OBJECT
  public:
@@ -49,7 +57,7 @@ class SipConnection : public QObject {
   virtual QString subprotocol() const = 0;
 
  Q_SIGNALS:
-  void textReceived(const QString& text);
+  void frameReceived(const tarn::sip::SipFrame& frame);
   void lost();
 };
 
@@ -99,6 +107,10 @@ class SipTransport : public QObject {
   SipConnection* connection() const { return connection_.get(); }
 
  Q_SIGNALS:
+  // Every received message, in the form it came in (the user agent parses either).
+  void received(const tarn::sip::SipFrame& frame);
+  // The same as text (binary frames decoded as UTF-8 with replacement characters, and only
+  // while something listens here).
   void frameReceived(const QString& text);
   void stateChanged(tarn::sip::TransportState state);
 
@@ -108,6 +120,7 @@ class SipTransport : public QObject {
   void scheduleReconnect();
   void setState(TransportState s);
   std::shared_ptr<SipConnection> takeConnection();
+  void deliver(const SipFrame& frame);
 
   QUrl url_;
   std::optional<QByteArray> certificate_;

@@ -207,6 +207,12 @@ bool SipUserAgent::setContactParams(const ContactParams& params) {
   return true;
 }
 
+void SipUserAgent::setCredentials(const QString& authUser, const QString& password) {
+  config_.authUser = authUser;
+  config_.password = password;
+  digest_ = DigestClient(authUser, password);
+}
+
 std::optional<qint64> SipUserAgent::grantedExpires(const SipMessage& response) const {
   for (const auto& binding : response.contacts()) {
     if (!binding.uri.contains(contactHost_) || !binding.expires) continue;

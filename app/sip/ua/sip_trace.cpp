@@ -41,4 +41,10 @@ QString traceUnparsed(const QString& frame) {
   return redactPushParams(first) + QStringLiteral(" (%1 characters)").arg(frame.size());
 }
 
+QString traceUnparsed(QByteArrayView frame) {
+  const qsizetype nl = frame.indexOf('\n');
+  QString first = QString::fromUtf8(nl < 0 ? frame : frame.first(nl)).left(120).trimmed();
+  return redactPushParams(first) + QStringLiteral(" (%1 bytes)").arg(frame.size());
+}
+
 }  // namespace tarn::sip

@@ -4,6 +4,7 @@
 
 #include "app/sip/message/sip_message.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 
@@ -15,5 +16,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSip)
 QString traceText(const SipMessage& message);
 // Frame text that may not parse: only its first line (never a header value) is shown.
 QString traceUnparsed(const QString& frame);
+// The same for the bytes of a binary frame (the first line decoded as UTF-8).
+QString traceUnparsed(QByteArrayView frame);
 
 }  // namespace tarn::sip

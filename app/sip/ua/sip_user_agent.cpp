@@ -55,7 +55,7 @@ QString SipUserAgent::newCallId() { return randomHex(10) + u'@' + processSuffix(
 QCoro::Task<void> SipUserAgent::start() {
   disconnect(frameSubscription_);
   disconnect(stateSubscription_);
-  frameSubscription_ = connect(transport_.get(), &SipTransport::frameReceived, this, &SipUserAgent::onFrame);
+  frameSubscription_ = connect(transport_.get(), &SipTransport::received, this, &SipUserAgent::onFrame);
   stateSubscription_ = connect(transport_.get(), &SipTransport::stateChanged, this, &SipUserAgent::onTransportState);
   co_await transport_->start();
 }
@@ -235,13 +235,16 @@ std::shared_ptr<SipDialog> SipUserAgent::session(const QString& callId) const {
   return nullptr;
 }
 
-void SipUserAgent::onFrame(const QString& text) {
-  if (text.trimmed().isEmpty()) return;  // keep-alive
+void SipUserAgent::onFrame(const SipFrame& frame) {
+  // A keep-alive (CRLF) is no message.
+  if (frame.binary ? QByteArrayView(frame.bytes).trimmed().isEmpty() : QStringView(frame.text).trimmed().isEmpty())
+    return;
   std::optional<SipMessage> message;
   try {
-    message = parseSipMessage(text);
+    // Parsed in the form it came in: the body stays in the frame either way.
+    message = frame.binary ? parseSipMessage(frame.bytes) : parseSipMessage(frame.text);
   } catch (const SipFormatError& e) {
-    refuseFrame(e, text);
+    refuseFrame(e, frame);
     return;
   }
   trace("recv", *message);
@@ -269,11 +272,14 @@ bool isKnownMethod(QStringView method) {
 
 }  // namespace
 
-void SipUserAgent::refuseFrame(const SipFormatError& error, const QString& text) {
+void SipUserAgent::refuseFrame(const SipFormatError& error, const SipFrame& frame) {
+  const auto unparsed = [&frame] {
+    return frame.binary ? traceUnparsed(QByteArrayView(frame.bytes)) : traceUnparsed(frame.text);
+  };
   const SipMessage* bad = error.framed();
   // A response, an ACK (never answered) or a request without the headers an answer copies.
   if (!bad || error.status() == 0 || bad->method() == u"ACK") {
-    qCDebug(lcSip).noquote() << "dropped frame:" << error.what() << traceUnparsed(text);
+    qCDebug(lcSip).noquote() << "dropped frame:" << error.what() << unparsed();
     return;
   }
   int status = error.status();
@@ -283,7 +289,7 @@ void SipUserAgent::refuseFrame(const SipFormatError& error, const QString& text)
     status = 501;
     reason = QStringLiteral("Not Implemented");
   }
-  qCDebug(lcSip).noquote() << "refused frame:" << status << error.what() << traceUnparsed(text);
+  qCDebug(lcSip).noquote() << "refused frame:" << status << error.what() << unparsed();
   SipMessage answer = buildResponse(*bad, status, reason, bad->to().tag ? std::nullopt : std::optional(randomHex(5)));
   if (status == 501) answer.addHeader(u"allow", QString::fromLatin1(kAllowedMethods));
   try {

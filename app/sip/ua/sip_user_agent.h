@@ -115,6 +115,8 @@ class SipUserAgent : public QObject {
   QCoro::Task<void> unregister();
   // false when equal to the current parameters; true when replaced (then re-register).
   bool setContactParams(const ContactParams& params);
+  // New digest credentials (fresh nonce counts); the next request that is challenged uses them.
+  void setCredentials(const QString& authUser, const QString& password);
   std::optional<qint64> grantedExpires(const SipMessage& response) const;
   QString registrationContact() const;
   const RegStatus& regStatus() const { return regStatus_; }
@@ -137,12 +139,12 @@ class SipUserAgent : public QObject {
 
  private:
   QCoro::Task<void> stopBounded(std::optional<Millis> budget);
-  void onFrame(const QString& text);
+  void onFrame(const SipFrame& frame);
   void onTransportState(TransportState state);
   void handleResponse(const SipMessage& response);
   void handleRequest(const SipMessage& request);
   // A request refused by the parser: answered with its status where it can be, else dropped.
-  void refuseFrame(const SipFormatError& error, const QString& text);
+  void refuseFrame(const SipFormatError& error, const SipFrame& frame);
   // Whether a CANCEL or ACK belongs to the INVITE the dialog last received.
   bool matchesServerInvite(const SipDialog& dialog, const SipMessage& request, bool ack) const;
   void setStatus(RegStatus status);

@@ -6,6 +6,8 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -93,6 +95,37 @@ TEST_F(L10nProvidersTest, AProfileThatCannotBeReadKeepsTheRegionalValues) {
   ASSERT_TRUE(waitUntil([&] { return container.read(regionalFormatsProvider).isData(); }));
   EXPECT_FALSE(container.read(regionalFormatsProvider).value());
   EXPECT_EQ(regionCode(), QStringLiteral("GB"));
+}
+
+TEST(CatalogueRefresh, FollowsTheTextEventsAndEveryReconnection) {
+  tarn::test::DevServerProcess server;
+  platform::FakeClock clock;
+  auto keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys};
+  auto services = std::make_unique<AccountServices>(store);
+  auto controller = std::make_unique<auth::AuthController>(*services);
+  auto container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+      accountServicesProvider.overrideWithValue(services.get()),
+      auth::authControllerProvider.overrideWithValue(controller.get()), timersProvider.overrideWithValue(&clock)});
+  platform::Subscription watch = container->listen(catalogueRefreshProvider, [](int) {});
+  runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+  auto sockets = [&] { return server.control("GET", QStringLiteral("events/sockets")).toArray(); };
+  auto publish = [&](const char* entity) {
+    server.control("POST", QStringLiteral("events/publish"),
+                   QJsonObject{{"type", "config.changed"}, {"data", QJsonObject{{"entity", entity}}}});
+  };
+  ASSERT_TRUE(waitUntil([&] { return sockets().size() == 1; }));
+  EXPECT_EQ(container->read(catalogueRefreshProvider), 0);  // the first connection is not a change
+  publish("company_region");
+  publish("user");
+  publish("locale_pack");
+  ASSERT_TRUE(waitUntil([&] { return container->read(catalogueRefreshProvider) == 2; }));
+  server.control("POST", QStringLiteral("events/fault"), QJsonObject{{"mode", "drop"}});
+  ASSERT_TRUE(waitUntil([&] { return clock.nextDue() == platform::Millis(1000); }));
+  clock.advance(platform::Millis(1000));
+  ASSERT_TRUE(waitUntil([&] { return container->read(catalogueRefreshProvider) == 3; }));
+  watch.cancel();
+  container.reset();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ quint16 freeUdpPort() {
   return probe.localPort();
 }
 
-ProxyProcess::ProxyProcess() {
+ProxyProcess::ProxyProcess(const QString& algorithm) {
   password_ = platform::randomHex(12);
   for (int attempt = 0; attempt < 3 && (!runner_ || runner_->portTaken()); ++attempt) {
     runner_.reset();
@@ -33,7 +33,8 @@ ProxyProcess::ProxyProcess() {
         KamailioRunner::Placeholders{{QStringLiteral("@WS_PORT@"), QString::number(wsPort_)},
                                      {QStringLiteral("@UDP_PORT@"), QString::number(udpPort_)},
                                      {QStringLiteral("@SIPP_PORT@"), QString::number(sippPort_)},
-                                     {QStringLiteral("@PASSWORD@"), password_}},
+                                     {QStringLiteral("@PASSWORD@"), password_},
+                                     {QStringLiteral("@ALGORITHM@"), algorithm}},
         wsPort_);
   }
 }

@@ -18,7 +18,8 @@ quint16 freeUdpPort();
 
 class ProxyProcess {
  public:
-  ProxyProcess();
+  // algorithm: the digest algorithm of the challenges ("MD5", "SHA-256").
+  explicit ProxyProcess(const QString& algorithm = QStringLiteral("MD5"));
   ~ProxyProcess();
   bool isRunning() const { return runner_ && runner_->isRunning(); }
   QString error() const { return runner_ ? runner_->error() : QStringLiteral("not started"); }

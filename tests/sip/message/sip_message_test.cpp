@@ -661,6 +661,44 @@ TEST(SipBody, ContentLengthCutsBytesAlike) {
   }
 }
 
+TEST(SipBody, ATextFrameKeepsItsBodyWhateverIsReadFirstAndHoweverTheFrameChanges) {
+  // Parsed from the frame itself (its body shared) and from a view of it (copied): alike in
+  // every order of reads, also once the caller has changed or dropped its frame.
+  enum Read { text, bytes, wire, utf8Wire };
+  for (const char* length : {"10", "4"}) {
+    const QString frame =
+        crlf((startAndHead("MESSAGE sip:x SIP/2.0\n") + "Content-Length: " + length + "\n\n").c_str()) +
+        QStringLiteral("v=0\r\ns=-\r\n");
+    const SipMessage expected = parseSipMessage(QStringView(frame));
+    for (const auto& order : {std::vector{text, bytes, wire, utf8Wire}, std::vector{bytes, text, utf8Wire, wire},
+                              std::vector{wire, utf8Wire, bytes, text}, std::vector{utf8Wire, text}}) {
+      QString own = frame;
+      own.detach();
+      const SipMessage m = parseSipMessage(own);
+      own.fill(u'x');
+      const SipMessage copy = m;
+      own.clear();
+      for (Read r : order) {
+        switch (r) {
+          case text:
+            EXPECT_EQ(copy.body(), expected.body()) << length;
+            break;
+          case bytes:
+            EXPECT_EQ(copy.bodyBytes(), expected.bodyBytes()) << length;
+            break;
+          case wire:
+            EXPECT_EQ(copy.serialize(), expected.serialize()) << length;
+            break;
+          case utf8Wire:
+            EXPECT_EQ(copy.serializeUtf8(), expected.serializeUtf8()) << length;
+            break;
+        }
+      }
+      EXPECT_EQ(m.body(), expected.body());
+    }
+  }
+}
+
 TEST(SipBody, TextSetIsSentAsItsUtf8) {
   SipMessage m = SipMessage::request("MESSAGE", "sip:b@x");
   m.addHeader(u"call-id", "c");

@@ -63,11 +63,13 @@ struct Fixture {
       : transport(url, std::nullopt, clock, std::move(connector), [] { return 0.5; }) {
     QObject::connect(&transport, &SipTransport::stateChanged, [this](TransportState s) { states.append(s); });
     QObject::connect(&transport, &SipTransport::frameReceived, [this](const QString& f) { frames.append(f); });
+    QObject::connect(&transport, &SipTransport::received, [this](const SipFrame& f) { raw.push_back(f); });
   }
   FakeClock clock;
   SipTransport transport;
   QList<TransportState> states;
   QStringList frames;
+  std::vector<SipFrame> raw;
 };
 
 TEST(SipTransport, ConnectsSendsReceivesAndPings) {
@@ -87,6 +89,12 @@ TEST(SipTransport, ConnectsSendsReceivesAndPings) {
   ASSERT_TRUE(waitUntil([&] { return f.frames.size() == 2; }));
   EXPECT_EQ(f.frames[0], "text frame");
   EXPECT_EQ(f.frames[1], QString::fromUtf8("bad \xEF\xBF\xBD\xEF\xBF\xBD utf-8"));
+  // In the form they came in: the text frame's text, the binary frame's bytes untouched.
+  ASSERT_EQ(f.raw.size(), 2u);
+  EXPECT_FALSE(f.raw[0].binary);
+  EXPECT_EQ(f.raw[0].text, "text frame");
+  EXPECT_TRUE(f.raw[1].binary);
+  EXPECT_EQ(f.raw[1].bytes, QByteArray("bad \xff\xfe utf-8"));
 
   // A registrar's Flow-Timer: this socket and every later one.
   f.transport.setPingInterval(20s);

@@ -45,6 +45,9 @@ class LoopbackSipPeer : public QObject {
   void sendText(const QString& text) {
     for (auto* s : sockets_) s->sendTextMessage(text);
   }
+  void sendBinary(const QByteArray& bytes) {
+    for (auto* s : sockets_) s->sendBinaryMessage(bytes);
+  }
   void reply(const SipMessage& m) { sendText(m.serialize()); }
   void dropAll() {
     const auto all = sockets_;

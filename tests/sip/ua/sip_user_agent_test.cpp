@@ -208,22 +208,28 @@ TEST(SipUserAgent, AnswersOptionsAndStrayRequests) {
       {"ACK sip:alice@example.test SIP/2.0\r\n%HEADTo: <sip:alice@example.test>;tag=zz\r\nCSeq: 1 ACK\r\n\r\n", 0},
       {"INFO sip:alice@example.test SIP/2.0\r\n%HEADTo: <sip:alice@example.test>;tag=zz\r\nCSeq: 3 INFO\r\n\r\n", 481},
   };
-  for (const Case& c : cases) {
-    const size_t before = f.peer.received.size();
-    f.peer.sendText(QString::fromLatin1(c.frame).replace(QStringLiteral("%HEAD"), QLatin1String(kServerHead)));
-    // An OPTIONS after each frame shows that the frame was handled (or ignored) in order.
-    f.peer.sendText(serverRequest("OPTIONS", "<sip:alice@example.test>", "9 OPTIONS"));
-    ASSERT_TRUE(waitUntil([&] {
-      return lastResponse(f.peer) && lastResponse(f.peer)->header(u"cseq") == u"9 OPTIONS" &&
-             f.peer.received.size() > before;
-    }));
-    std::vector<int> statuses;
-    for (size_t i = before; i < f.peer.received.size(); ++i)
-      if (f.peer.received[i].isResponse() && f.peer.received[i].cseqMethod() != u"OPTIONS")
-        statuses.push_back(int(f.peer.received[i].statusCode()));
-    EXPECT_EQ(statuses, c.status ? std::vector<int>{c.status} : std::vector<int>{}) << c.frame;
-    f.peer.received.clear();
-  }
+  // The same in text and in binary frames.
+  for (const bool binary : {false, true})
+    for (const Case& c : cases) {
+      const size_t before = f.peer.received.size();
+      const QString frame = QString::fromLatin1(c.frame).replace(QStringLiteral("%HEAD"), QLatin1String(kServerHead));
+      if (binary)
+        f.peer.sendBinary(frame.toUtf8());
+      else
+        f.peer.sendText(frame);
+      // An OPTIONS after each frame shows that the frame was handled (or ignored) in order.
+      f.peer.sendText(serverRequest("OPTIONS", "<sip:alice@example.test>", "9 OPTIONS"));
+      ASSERT_TRUE(waitUntil([&] {
+        return lastResponse(f.peer) && lastResponse(f.peer)->header(u"cseq") == u"9 OPTIONS" &&
+               f.peer.received.size() > before;
+      }));
+      std::vector<int> statuses;
+      for (size_t i = before; i < f.peer.received.size(); ++i)
+        if (f.peer.received[i].isResponse() && f.peer.received[i].cseqMethod() != u"OPTIONS")
+          statuses.push_back(int(f.peer.received[i].statusCode()));
+      EXPECT_EQ(statuses, c.status ? std::vector<int>{c.status} : std::vector<int>{}) << c.frame << binary;
+      f.peer.received.clear();
+    }
 }
 
 // Records what the agent hands to a dialog.
@@ -289,6 +295,51 @@ TEST(SipUserAgent, IncomingInviteGoesToItsDialog) {
   EXPECT_EQ(dialog->log.last(), "hangUp");
   f.ua.removeSession(dialog.get());
   EXPECT_EQ(f.ua.sessionCount(), 0);
+}
+
+TEST(SipUserAgent, AnInviteReachesItsDialogWithItsBodyInEitherFrameKind) {
+  // Bytes that are no UTF-8 arrive in a binary frame as they were sent; a text frame's body as
+  // its text. A bad request in a binary frame is refused as in a text one.
+  struct Case {
+    const char* callId;
+    bool binary;
+    QByteArray body;
+  };
+  const QList<Case> cases = {{"bin-call", true, QByteArray("v=0\r\na=x:\xff\xfe\xc3\r\n", 15)},
+                             {"bin-utf8", true, "v=0\r\ns=caf\xc3\xa9\r\n"},
+                             {"text-call", false, "v=0\r\ns=caf\xc3\xa9\r\n"},
+                             {"text-ascii", false, "v=0\r\ns=-\r\n"}};
+  UaFixture f;
+  QList<SipMessage> invites;
+  f.ua.setIncomingDialogFactory([&](SipUserAgent&, const SipMessage& invite) {
+    invites.append(invite);
+    return std::make_shared<RecordingDialog>(invite);
+  });
+  f.start();
+  for (const Case& c : cases) {
+    const QByteArray frame =
+        serverRequest("INVITE", "<sip:alice@example.test>", "1 INVITE")
+            .replace(QStringLiteral("srv-call"), QLatin1String(c.callId))
+            .replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\r\nContent-Type: application/sdp\r\n"
+                                                                "Content-Length: %1\r\n\r\n")
+                                                     .arg(c.body.size()))
+            .toUtf8() +
+        c.body;
+    if (c.binary)
+      f.peer.sendBinary(frame);
+    else
+      f.peer.sendText(QString::fromUtf8(frame));
+  }
+  ASSERT_TRUE(waitUntil([&] { return invites.size() == cases.size(); }));
+  for (qsizetype i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(invites[i].callId(), QLatin1String(cases[i].callId));
+    EXPECT_EQ(invites[i].bodyBytes(), cases[i].body) << cases[i].callId;
+    EXPECT_EQ(invites[i].body(), QString::fromUtf8(cases[i].body)) << cases[i].callId;
+  }
+  // Read from the raw frames: the answer copies the bad CSeq, so it does not parse itself.
+  f.peer.sendBinary(serverRequest("INFO", "<sip:alice@example.test>;tag=zz", "x INFO").toUtf8());
+  ASSERT_TRUE(waitUntil([&] { return !f.peer.frames.isEmpty() && f.peer.frames.last().contains(u"CSeq: x INFO"); }));
+  EXPECT_TRUE(f.peer.frames.last().startsWith(u"SIP/2.0 400 Bad Request\r\n")) << f.peer.frames.last().toStdString();
 }
 
 // A request of the server's with its own top Via branch.

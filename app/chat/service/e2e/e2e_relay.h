@@ -42,7 +42,7 @@ struct KeyPackageList {
   TARN_RECORD_JSON(KeyPackageList)
 };
 
-#define TARN_E2E_DELIVERY(F)      \
+#define TARN_E2E_DELIVERY(F)        \
   F(QString, deviceId, "device_id") \
   F(QString, kind, "kind")          \
   F(QString, payloadBase64, "payload_base64")

@@ -89,8 +89,12 @@ TEST_F(AccountScreensWindow, AddSwitchAndRemoveAccountsByPointerAndKeyboard) {
   // The new account became the default; the other one waits on standby.
   EXPECT_TRUE(item("account-row-" + second)->property("subtitle").toString().endsWith(" · Default"))
       << item("account-row-" + second)->property("subtitle").toString().toStdString();
-  EXPECT_EQ(item("account-row-" + first)->property("subtitle").toString(),
-            QStringLiteral("127.0.0.1 · ") + shell->text(QStringLiteral("app.accounts.standby")));
+  // Once its line was provisioned the subtitle leads with the account's extension.
+  EXPECT_TRUE(item("account-row-" + first)
+                  ->property("subtitle")
+                  .toString()
+                  .endsWith(QStringLiteral("127.0.0.1 · ") + shell->text(QStringLiteral("app.accounts.standby"))))
+      << item("account-row-" + first)->property("subtitle").toString().toStdString();
   EXPECT_EQ(textOf("account-scope"), "Showing demo@example.com");
   screenshots("two-accounts");
 

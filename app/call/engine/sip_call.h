@@ -1,0 +1,163 @@
+#pragma once
+// One call of one account line: binds one INVITE dialog to one media session, runs the call's
+// state machine and hands every new CallInfo snapshot to its engine.
+//
+// Threading and ownership: event loop only. The engine's table holds the call (shared) from its
+// creation until release() removes it; every coroutine of the call keeps its own reference, so
+// a late callback finds a closed call, never a freed one. The dialog reaches the call only
+// through SipCallHandler. An incoming call has no media until it is answered: the microphone
+// and the peer connection are opened for a call the user takes, not for every ringing INVITE.
+
+#include "app/call/engine/media_state_sender.h"
+#include "app/call/media/call_info.h"
+#include "app/call/media/media_session.h"
+#include "app/platform/async/clock.h"
+#include "app/sip/dialog/invite_session.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::call {
+
+class WebRtcSipEngine;
+
+class SipCall : public QObject, public sip::SipCallHandler, public std::enable_shared_from_this<SipCall> {
+  Q_OBJECT
+ public:
+  static constexpr platform::Millis kConnectWatchdog{20000};
+  static constexpr platform::Millis kIceRestartDelay{3000};
+  static constexpr int kMaxIceRestarts = 3;
+  static constexpr platform::Millis kQualityInterval{5000};
+
+  // media: the open media session of an outgoing call; none for an incoming one.
+  SipCall(WebRtcSipEngine& engine, std::shared_ptr<sip::InviteSession> dialog, CallDirection direction,
+          std::shared_ptr<WebRtcMediaSession> media, CallInfo first);
+  ~SipCall() override;
+
+  const CallInfo& info() const { return info_; }
+  sip::InviteSession& dialog() const { return *dialog_; }
+  const std::shared_ptr<sip::InviteSession>& dialogPtr() const { return dialog_; }
+  WebRtcMediaSession* media() const { return media_.get(); }
+  bool isClosed() const { return closed_; }
+  // Our INVITE has no final answer yet, or our 200 waits for its ACK.
+  bool isSettingUp() const;
+
+  // Creates the offer and sends the INVITE; ends the call as cancelled or failed on its own.
+  QCoro::Task<void> startOutgoing();
+  // Turns the camera on before the first offer or answer; errors leave the call audio-only.
+  QCoro::Task<void> enableCameraEarly();
+  QCoro::Task<void> answer(bool video);
+  QCoro::Task<void> reject(bool decline);
+  QCoro::Task<void> hangUp();
+  QCoro::Task<void> end(CallEndReason reason);
+  QCoro::Task<void> release();
+  void setMuted(bool muted);
+  QCoro::Task<void> setHold(bool hold);
+  QCoro::Task<void> sendDtmf(QString digits, std::optional<int> durationMs);
+  // Camera and screen-share changes, negotiated one after the other; the same request while one
+  // runs joins it.
+  QCoro::Task<void> setCamera(bool on);
+  QCoro::Task<void> shareScreen(bool on, std::optional<QString> sourceId);
+  // One re-INVITE with a new offer; false when refused, failed, or another one runs.
+  QCoro::Task<bool> renegotiate(bool hold, bool restartIce);
+  // force: a network change asked for it; the limit of automatic restarts does not apply.
+  void restartIce(bool force = false);
+  // A network change: the call restarts ICE once the line is registered again.
+  void prepareNetworkChange();
+  // The line registered (again): pending announcements and a network change's ICE restart.
+  void onLineRegistered();
+  // One INFO with our media state; its answer as an outcome.
+  QCoro::Task<MediaStateSendOutcome> sendMediaState(QString body);
+  // The line registered again: announce a state the peer has not acknowledged.
+  void resendMediaState();
+  // One quality sample of an active call: grade and MOS from the counters' growth.
+  QCoro::Task<void> sampleQuality();
+
+  // --- SipCallHandler
+  void onProvisional(int status, const std::optional<QString>& body) override;
+  void onAnswered(const QString& answer) override;
+  void onInviteFailed(sip::InviteSession& session, int status, const QString& reason) override;
+  void onSessionEnded(bool remote, const QString& reason) override;
+  void onAckSdp(const QString& sdp) override;
+  void onInfo(const QString& contentType, const QString& body) override;
+  QCoro::Task<std::optional<QString>> answerReoffer(const QString& offer) override;
+  QCoro::Task<std::optional<QString>> offerForReinvite() override;
+
+  // Pieces with their own rules (used by the tests as well).
+  static bool iceRestarted(const std::optional<QString>& previous, const QString& offer);
+  static CallEndReason inviteFailureReason(bool cancelRequested, bool provisionalSeen, int status,
+                                           const QString& reason);
+  static CallEndReason sessionEndReason(const QString& reason, bool remote, CallDirection direction);
+
+ private:
+  void setState(CallState state, std::optional<CallEndReason> reason = std::nullopt);
+  void change(const CallInfoChange& change);
+  void publish();
+  void applyRemoteSdpFlags(const QString& sdp);
+  void startConnectWatchdog();
+  void attachMedia();
+  void onMediaConnectionState(MediaConnectionState state);
+  void startRecovery(HandoverTrigger trigger);
+  void finishRecovery(bool recovered);
+  QCoro::Task<void> applyAnswerAndConnect(QString answer);
+  QCoro::Task<void> applyEarly(QString sdp);
+  QCoro::Task<void> applyAckSdp(QString sdp);
+  QCoro::Task<void> applyReinviteAnswer(QString answer);
+  QCoro::Task<void> holdLoop();
+  QCoro::Task<void> waitRenegotiationIdle();
+  QCoro::Task<void> serialMediaOp(QString key, std::function<QCoro::Task<void>()> change);
+  QCoro::Task<void> cameraChange(bool on);
+  QCoro::Task<void> shareChange(bool on, std::optional<QString> sourceId);
+  void requireActive() const;
+  QCoro::Task<void> runIceRestart();
+  MediaStateSender& mediaStateSender();
+
+  WebRtcSipEngine& engine_;
+  std::shared_ptr<sip::InviteSession> dialog_;
+  CallDirection direction_;
+  std::shared_ptr<WebRtcMediaSession> media_;
+  CallInfo info_;
+  std::optional<QString> remoteSdp_;
+  bool closed_ = false;
+  MediaConnectionState mediaConnection_ = MediaConnectionState::connecting;
+  bool mediaConnectedOnce_ = false;
+  bool earlyMediaApplied_ = false;
+  bool cancelRequested_ = false;
+  bool answering_ = false;
+  platform::Timer connectWatchdog_;
+  std::unique_ptr<MediaStateSender> mediaStateSender_;
+  bool mediaStateAnnounced_ = false;
+  std::optional<platform::Millis> lastKeyFrame_;
+  // quality sampling
+  platform::Timer qualityTimer_;
+  bool sampling_ = false;
+  qint64 prevSent_ = 0, prevRemoteLost_ = 0, prevReceived_ = 0, prevLost_ = 0;
+  QMetaObject::Connection stateSubscription_;
+  QMetaObject::Connection changeSubscription_;
+  // renegotiation and recovery
+  bool renegotiating_ = false;
+  bool iceRestartAfterRenegotiation_ = false;
+  int iceRestarts_ = 0;
+  bool recovering_ = false;
+  platform::Millis recoveryStarted_{0};
+  int recoveryRestarts_ = 0;
+  HandoverTrigger recoveryTrigger_ = HandoverTrigger::networkChange;
+  bool restartAfterRegistration_ = false;
+  platform::Timer iceRestartTimer_;
+  // hold
+  bool holdRunning_ = false;
+  std::optional<bool> holdTarget_;
+  std::optional<platform::Promise<void>> holdDone_;
+  // camera and screen share
+  std::optional<platform::Promise<void>> mediaOp_;
+  QString mediaOpKey_;
+  quint64 mediaOpId_ = 0;
+};
+
+}  // namespace tarn::call

@@ -1,0 +1,487 @@
+#include "app/call/engine/webrtc_sip_engine.h"
+
+#include "app/call/engine/sip_call.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/async/promise.h"
+#include "app/platform/async/timeout.h"
+#include "app/sip/dialog/invite_session.h"
+#include "app/sip/message/sip_message.h"
+#include "app/sip/sdp/sdp_rewrite.h"
+#include "app/sip/ua/sip_user_agent.h"
+
+#include <QtCore/QRegularExpression>
+
+namespace tarn::call {
+
+using sip::SessionState;
+
+namespace {
+
+const QRegularExpression& sipUriPattern() {
+  static const QRegularExpression re(QStringLiteral("^sips?:[A-Za-z0-9*#+._~%-]{1,64}@[A-Za-z0-9.:\\[\\]-]{1,255}$"));
+  return re;
+}
+
+bool matches(const QString& pattern, const QString& text) {
+  const QRegularExpression re(pattern);
+  return re.match(text).hasMatch();
+}
+
+QString uriOf(const QString& nameAddr) {
+  const int lt = nameAddr.indexOf(u'<');
+  const int gt = nameAddr.indexOf(u'>', lt + 1);
+  if (lt >= 0 && gt > lt) return nameAddr.mid(lt + 1, gt - lt - 1);
+  return nameAddr.trimmed();
+}
+
+// The first snapshot of an incoming call. Marks that only the server may set (auto-answer, a
+// verified caller) count only when the server vouched for the caller with P-Asserted-Identity:
+// a caller can write any From or Alert-Info it likes.
+CallInfo firstIncoming(const sip::InviteSession& dialog, const QDateTime& now) {
+  CallInfo c;
+  c.id = dialog.callId();
+  c.direction = CallDirection::incoming;
+  c.remoteNumber = remoteNumberOf(dialog.remoteUri());
+  c.remoteName = displayNameOf(dialog.remoteNameAddr());
+  c.state = CallState::incoming;
+  c.startedAt = now;
+  c.callUuid = dialog.callUuid();
+  c.note = dialog.note();
+  c.screenedId = dialog.screenedId();
+  const auto& invite = dialog.inviteRequest();
+  const auto asserted = invite ? invite->header(u"p-asserted-identity") : std::nullopt;
+  c.autoAnswer = asserted.has_value() && dialog.autoAnswer();
+  if (asserted) c.verstat = verstatOf(uriOf(*asserted));
+  c.remoteVideo = sip::sendsVideo(dialog.remoteOffer());
+  return c;
+}
+
+}  // namespace
+
+WebRtcSipEngine::WebRtcSipEngine(MediaSessionFactory& media, PushParamsSource pushParams, sip::SipConnector connector)
+    : media_(media), pushParams_(std::move(pushParams)), connector_(std::move(connector)) {}
+
+WebRtcSipEngine::~WebRtcSipEngine() {
+  for (const auto& c : agentSubscriptions_) QObject::disconnect(c);
+  for (const auto& call : calls_)
+    if (call->media()) call->media()->close();
+}
+
+QString WebRtcSipEngine::normalizeTarget(const QString& target, const QString& domain) {
+  const QString t = target.trimmed();
+  if (sipUriPattern().match(t).hasMatch()) return t;
+  if (t.contains(u'@') && sipUriPattern().match(QStringLiteral("sip:") + t).hasMatch())
+    return QStringLiteral("sip:") + t;
+  if (matches(QStringLiteral("^[A-Za-z0-9*#+._~-]{1,64}$"), t)) return QStringLiteral("sip:") + t + u'@' + domain;
+  throw sip::SipFormatError("not a dialable target");
+}
+
+RegistrationStatus WebRtcSipEngine::toRegistrationStatus(const sip::RegStatus& s) {
+  RegistrationStatus r;
+  switch (s.state) {
+    case sip::RegState::unregistered:
+      r.state = RegistrationState::unregistered;
+      break;
+    case sip::RegState::registering:
+      r.state = RegistrationState::registering;
+      break;
+    case sip::RegState::registered:
+      r.state = RegistrationState::registered;
+      break;
+    case sip::RegState::failed:
+      r.state = RegistrationState::failed;
+      break;
+  }
+  if (s.failure) {
+    switch (*s.failure) {
+      case sip::RegFailure::authRejected:
+        r.error = RegistrationError::credentialsRejected;
+        break;
+      case sip::RegFailure::forbidden:
+        r.error = RegistrationError::forbidden;
+        break;
+      case sip::RegFailure::notFound:
+        r.error = RegistrationError::notFound;
+        break;
+      case sip::RegFailure::timeout:
+      case sip::RegFailure::server:
+        r.error = RegistrationError::server;
+        break;
+    }
+  }
+  r.retryAt = s.retryAt;
+  return r;
+}
+
+// --- line
+
+QCoro::Task<void> WebRtcSipEngine::start(SipAccountConfig account) {
+  if (agent_) {
+    auto stopping = stop();
+    co_await std::move(stopping);
+  }
+  account_ = account;
+  iceOverride_.reset();
+  sip::SipUaConfig c;
+  c.wsUri = account.wsUri;
+  c.domain = account.domain;
+  c.user = account.user;
+  c.authUser = account.authUser;
+  c.password = account.password.reveal();
+  c.instanceId = account.instanceId;
+  c.expires = account.expires;
+  c.userAgent = account.userAgentText;
+  c.extraCertificate = account.trustedCertificate;
+  if (pushParams_) c.contactParams = pushParams_();
+  agent_ = std::make_unique<sip::SipUserAgent>(c, clock(), timers(), connector_);
+  sip::installInviteSessions(*agent_);
+  agentSubscriptions_ << connect(agent_.get(), &sip::SipUserAgent::regStatusChanged, this,
+                                 [this](const sip::RegStatus& s) { onRegStatus(s); });
+  agentSubscriptions_ << connect(agent_.get(), &sip::SipUserAgent::incomingSession, this,
+                                 [this](std::shared_ptr<sip::SipDialog> d) { onIncomingSession(std::move(d)); });
+  sip::SipUserAgent* agent = agent_.get();
+  auto starting = agent->start();
+  co_await std::move(starting);
+  if (agent_.get() != agent) co_return;  // stopped meanwhile
+  auto registering = agent->registerContact();
+  co_await std::move(registering);
+}
+
+QCoro::Task<void> WebRtcSipEngine::stop(Millis budget) {
+  // Every hang-up goes out at once and the unregister runs beside them: a quit keeps its budget
+  // however many calls there are and whether or not the far ends answer.
+  const auto calls = calls_.values();
+  for (const auto& call : calls) platform::detach(call->hangUp(), QStringLiteral("hang-up on stop"));
+  for (const auto& c : agentSubscriptions_) QObject::disconnect(c);
+  agentSubscriptions_.clear();
+  networkChangePending_ = false;
+  networkPoll_.cancel();
+  std::unique_ptr<sip::SipUserAgent> agent = std::move(agent_);
+  if (agent) {
+    try {
+      auto stopping = platform::withTimeout(agent->stopWithin(budget), budget, timers());
+      co_await std::move(stopping);
+    } catch (const std::exception& e) {
+      qWarning("call engine: stop did not finish in time: %s", e.what());
+    }
+    // The agent's own coroutines may still unwind on this turn of the loop.
+    sip::SipUserAgent* raw = agent.release();
+    raw->deleteLater();
+  }
+  setRegistration(RegistrationStatus{});
+}
+
+QCoro::Task<void> WebRtcSipEngine::dispose() {
+  auto stopping = stop();
+  co_await std::move(stopping);
+}
+
+void WebRtcSipEngine::onRegStatus(const sip::RegStatus& status) {
+  setRegistration(toRegistrationStatus(status));
+  if (registration_.state != RegistrationState::registered) return;
+  for (const auto& call : calls_) call->onLineRegistered();
+}
+
+QCoro::Task<void> WebRtcSipEngine::networkChanged() {
+  if (!agent_) co_return;
+  bool settingUp = false;
+  for (const auto& call : calls_) settingUp = settingUp || call->isSettingUp();
+  if (settingUp && agent_->transport().state() == sip::TransportState::connected) {
+    // A new flow now would strand the INVITE or the ACK under way: try again each second.
+    networkChangePending_ = true;
+    if (!networkPoll_.isActive())
+      networkPoll_ = timers().periodic(
+          kNetworkChangePoll, [this] { platform::detach(networkChanged(), QStringLiteral("network change")); });
+    co_return;
+  }
+  networkChangePending_ = false;
+  networkPoll_.cancel();
+  for (const auto& call : calls_) call->prepareNetworkChange();
+  auto reconnecting = agent_->transport().reconnectNow();
+  co_await std::move(reconnecting);
+}
+
+void WebRtcSipEngine::setRegistration(const RegistrationStatus& status) {
+  registration_ = status;
+  Q_EMIT registrationChanged(status);
+}
+
+bool WebRtcSipEngine::updatePushParams() {
+  if (!agent_ || !pushParams_) return false;
+  return agent_->setContactParams(pushParams_());
+}
+
+QCoro::Task<bool> WebRtcSipEngine::ensureRegistered(Millis timeout) {
+  if (!agent_) co_return false;
+  const bool changed = updatePushParams();
+  if (agent_->transport().state() != sip::TransportState::connected) {
+    auto connecting = agent_->transport().ensureConnected();
+    co_await std::move(connecting);
+  } else if (changed || registration_.state != RegistrationState::registered) {
+    // Not awaited: a registrar that does not answer must not outlast the timeout.
+    platform::detach(agent_->registerContact(), QStringLiteral("register"));
+  }
+  if (registration_.state == RegistrationState::registered) co_return true;
+  platform::Promise<bool> outcome;
+  const auto sub =
+      connect(this, &WebRtcSipEngine::registrationChanged, this, [outcome](const RegistrationStatus& s) mutable {
+        if (s.state == RegistrationState::registered) outcome.resolve(true);
+      });
+  platform::Timer limit = timers().singleShot(timeout, [outcome]() mutable { outcome.resolve(false); });
+  const bool ok = co_await outcome;
+  QObject::disconnect(sub);
+  co_return ok;
+}
+
+QCoro::Task<void> WebRtcSipEngine::reRegister(std::optional<QString> authUser, std::optional<QString> password) {
+  if (!agent_) throw SipEngineException(SipEngineErrorKind::notStarted);
+  updatePushParams();
+  if (password) {
+    sip::SipUaConfig c = agent_->config();
+    if (authUser) c.authUser = *authUser;
+    c.password = *password;
+    agent_->setCredentials(c.authUser, c.password);
+  }
+  auto registering = agent_->registerContact();
+  co_await std::move(registering);
+}
+
+void WebRtcSipEngine::setIceServers(const QList<IceServerConfig>& servers) {
+  iceOverride_ = servers;
+  for (const auto& call : calls_)
+    if (call->media()) call->media()->updateIceServers(servers);
+}
+
+QList<IceServerConfig> WebRtcSipEngine::iceServers() const {
+  if (iceOverride_) return *iceOverride_;
+  if (account_) return account_->iceServers;
+  return {};
+}
+
+// --- calls
+
+std::shared_ptr<SipCall> WebRtcSipEngine::lookup(const QString& callId) const {
+  const auto it = calls_.find(callId);
+  if (it == calls_.end()) throw SipEngineException(SipEngineErrorKind::unknownCall);
+  return *it;
+}
+
+QList<CallInfo> WebRtcSipEngine::currentCalls() const {
+  QList<CallInfo> out;
+  for (const QString& id : order_)
+    if (const auto it = calls_.find(id); it != calls_.end()) out << (*it)->info();
+  return out;
+}
+
+WebRtcMediaSession* WebRtcSipEngine::mediaSession(const QString& callId) const { return lookup(callId)->media(); }
+
+void WebRtcSipEngine::publishCall(const CallInfo& info) { Q_EMIT callUpdated(info); }
+
+void WebRtcSipEngine::removeCall(SipCall* call) {
+  const QString id = call->info().id;
+  const auto it = calls_.find(id);
+  if (it == calls_.end() || it->get() != call) return;
+  // Dropped on a later turn: the call may be inside one of its own callbacks right now.
+  std::shared_ptr<SipCall> keep = *it;
+  calls_.erase(it);
+  order_.removeOne(id);
+  QMetaObject::invokeMethod(
+      this, [keep] {}, Qt::QueuedConnection);
+}
+
+QCoro::Task<QString> WebRtcSipEngine::call(QString target, std::optional<QString> callerId, bool video, bool anonymous,
+                                           std::optional<QString> accountCode) {
+  if (!agent_ || !account_) throw SipEngineException(SipEngineErrorKind::notStarted);
+  if (accountCode && !matches(QStringLiteral("^[0-9]{2,12}$"), *accountCode)) accountCode.reset();
+  if (callerId && !matches(QStringLiteral("^\\+[1-9][0-9]{6,14}$"), *callerId))
+    throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("caller id"));
+  sip::InviteSession::ExtraHeaders headers;
+  if (callerId) headers.append({QStringLiteral("X-Velk-Cli"), *callerId});
+  if (anonymous) headers.append({QStringLiteral("Privacy"), QStringLiteral("id")});
+  if (accountCode) headers.append({QStringLiteral("X-Velk-Account-Code"), *accountCode});
+  const QString domain = account_->domain;
+  std::shared_ptr<sip::InviteSession> dialog;
+  try {
+    const QString uri = normalizeTarget(target, domain);
+    dialog = sip::InviteSession::outgoing(*agent_, uri, headers,
+                                          [domain](const QString& t) { return normalizeTarget(t, domain); });
+  } catch (const sip::SipFormatError&) {
+    throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("target"));
+  } catch (const std::invalid_argument&) {
+    throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("target"));
+  }
+  auto creating = media_.create(iceServers());
+  std::shared_ptr<WebRtcMediaSession> media = co_await std::move(creating);
+  if (!agent_) {
+    media->close();
+    throw SipEngineException(SipEngineErrorKind::notStarted);
+  }
+  const CallInfo first = outgoingCall(dialog->callId(), dialog->remoteUri(), std::nullopt, clock().now());
+  auto call = std::make_shared<SipCall>(*this, dialog, CallDirection::outgoing, media, first);
+  calls_.insert(first.id, call);
+  order_ << first.id;
+  dialog->setCall(call.get());
+  if (video) {
+    auto camera = call->enableCameraEarly();
+    co_await std::move(camera);
+  }
+  publishCall(call->info());
+  platform::detach(call->startOutgoing(), QStringLiteral("outgoing call"));
+  const QString id = first.id;
+  co_return id;
+}
+
+void WebRtcSipEngine::onIncomingSession(std::shared_ptr<sip::SipDialog> session) {
+  auto dialog = std::dynamic_pointer_cast<sip::InviteSession>(session);
+  if (!dialog) return;
+  const QDateTime now = clock().now();
+  if (dialog->state() == SessionState::terminated) {
+    CallInfo ended = firstIncoming(*dialog, now);
+    ended.state = CallState::ended;
+    ended.endReason = CallEndReason::missed;
+    publishCall(ended);
+    return;
+  }
+  int ringing = 0;
+  for (const auto& c : calls_)
+    if (c->info().direction == CallDirection::incoming && c->info().state == CallState::incoming) ++ringing;
+  if (ringing >= kMaxIncomingCalls) {
+    // Past the cap the caller hears busy; the phone still learns of the attempt once.
+    dialog->reject(486, QStringLiteral("Busy Here"));
+    CallInfo ended = firstIncoming(*dialog, now);
+    ended.state = CallState::ended;
+    ended.endReason = CallEndReason::busy;
+    ended.sipCode = 486;
+    publishCall(ended);
+    return;
+  }
+  const CallInfo first = firstIncoming(*dialog, now);
+  auto call = std::make_shared<SipCall>(*this, dialog, CallDirection::incoming, nullptr, first);
+  calls_.insert(first.id, call);
+  order_ << first.id;
+  dialog->setCall(call.get());
+  publishCall(call->info());
+}
+
+QCoro::Task<void> WebRtcSipEngine::answer(QString callId, bool video) {
+  auto call = lookup(callId);
+  auto answering = call->answer(video);
+  co_await std::move(answering);
+}
+
+QCoro::Task<void> WebRtcSipEngine::reject(QString callId, bool decline) {
+  auto call = lookup(callId);
+  auto rejecting = call->reject(decline);
+  co_await std::move(rejecting);
+}
+
+QCoro::Task<void> WebRtcSipEngine::hangUp(QString callId) {
+  auto call = lookup(callId);
+  auto ending = call->hangUp();
+  co_await std::move(ending);
+}
+
+void WebRtcSipEngine::setMuted(const QString& callId, bool muted) { lookup(callId)->setMuted(muted); }
+
+QCoro::Task<void> WebRtcSipEngine::setHold(QString callId, bool hold) {
+  auto call = lookup(callId);
+  auto holding = call->setHold(hold);
+  co_await std::move(holding);
+}
+
+QCoro::Task<void> WebRtcSipEngine::sendDtmf(QString callId, QString digits, std::optional<int> durationMs) {
+  if (!matches(QStringLiteral("^[0-9A-Da-d*#,]{1,64}$"), digits))
+    throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("keys"));
+  auto call = lookup(callId);
+  auto sending = call->sendDtmf(digits, durationMs);
+  co_await std::move(sending);
+}
+
+QCoro::Task<void> WebRtcSipEngine::setVideo(QString callId, bool on) {
+  auto call = lookup(callId);
+  auto changing = call->setCamera(on);
+  co_await std::move(changing);
+}
+
+QCoro::Task<void> WebRtcSipEngine::shareScreen(QString callId, bool on, std::optional<QString> sourceId) {
+  auto call = lookup(callId);
+  auto changing = call->shareScreen(on, sourceId);
+  co_await std::move(changing);
+}
+
+void WebRtcSipEngine::switchCamera(const QString& callId) {
+  auto call = lookup(callId);
+  if (!call->media()) throw SipEngineException(SipEngineErrorKind::cameraUnavailable, QStringLiteral("no media"));
+  platform::detach(call->media()->switchCamera(), QStringLiteral("switch camera"));
+}
+
+VideoRoster WebRtcSipEngine::videoRoster(const QString& callId) const {
+  const auto it = calls_.find(callId);
+  if (it == calls_.end() || !(*it)->media()) return VideoRoster{};
+  return (*it)->media()->videoRoster();
+}
+
+QCoro::Task<MediaStats> WebRtcSipEngine::stats(QString callId) {
+  auto call = lookup(callId);
+  if (!call->media()) co_return MediaStats{};
+  auto reading = call->media()->stats();
+  const MediaStats s = co_await std::move(reading);
+  co_return s;
+}
+
+QCoro::Task<TransferOutcome> WebRtcSipEngine::transfer(QString callId, QString target) {
+  auto call = lookup(callId);
+  auto referring = referWith(call, target, nullptr);
+  const TransferOutcome outcome = co_await std::move(referring);
+  co_return outcome;
+}
+
+QCoro::Task<TransferOutcome> WebRtcSipEngine::attendedTransfer(QString callId, QString otherCallId) {
+  auto call = lookup(callId);
+  auto other = lookup(otherCallId);
+  const auto live = [](const SipCall& c) {
+    return c.dialog().state() == SessionState::confirmed &&
+           (c.info().state == CallState::active || c.info().state == CallState::held);
+  };
+  if (callId == otherCallId || !live(*other))
+    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("no call to join"));
+  auto referring = referWith(call, other->dialog().remoteUri(), other);
+  const TransferOutcome outcome = co_await std::move(referring);
+  co_return outcome;
+}
+
+QCoro::Task<TransferOutcome> WebRtcSipEngine::referWith(std::shared_ptr<SipCall> call, QString target,
+                                                        std::shared_ptr<SipCall> replaces) {
+  if (call->dialog().state() != SessionState::confirmed ||
+      (call->info().state != CallState::active && call->info().state != CallState::held))
+    throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not in a call"));
+  // The first final progress report, or none when no report comes within the wait.
+  platform::Promise<std::optional<int>> report;
+  auto dialog = call->dialogPtr();
+  const auto onStatus = connect(dialog.get(), &sip::InviteSession::referStatus, this, [report](int s) mutable {
+    if (s >= 200) report.resolve(s);
+  });
+  const auto onEnd = connect(dialog.get(), &sip::InviteSession::referStatusesEnded, this,
+                             [report]() mutable { report.resolve(std::nullopt); });
+  platform::Timer limit =
+      timers().singleShot(kTransferReportWait, [report]() mutable { report.resolve(std::nullopt); });
+  int status = 0;
+  bool badTarget = false;
+  try {
+    auto referring = dialog->refer(target, replaces ? replaces->dialogPtr() : nullptr);
+    status = co_await std::move(referring);
+  } catch (const sip::SipFormatError&) {
+    badTarget = true;
+  }
+  std::optional<int> outcome;
+  if (!badTarget && status >= 200 && status < 300) outcome = co_await report;
+  QObject::disconnect(onStatus);
+  QObject::disconnect(onEnd);
+  if (badTarget) throw SipEngineException(SipEngineErrorKind::invalidTarget, QStringLiteral("transfer target"));
+  if (status < 200 || status >= 300) throw SipEngineException(SipEngineErrorKind::transferFailed);
+  if (!outcome) co_return TransferOutcome::unknown;
+  if (*outcome >= 300) throw SipEngineException(SipEngineErrorKind::transferFailed);
+  co_return TransferOutcome::done;
+}
+
+}  // namespace tarn::call

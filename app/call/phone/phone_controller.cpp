@@ -1,0 +1,525 @@
+#include "app/call/phone/phone_controller.h"
+
+#include "app/auth/auth_providers.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_storage.h"
+#include "app/platform/async/detach.h"
+#include "app/types/enums/enum_traits.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+
+#include <algorithm>
+#include <iterator>
+
+namespace tarn::call {
+
+namespace {
+
+// One change built field by field.
+template <typename F>
+PhoneStateChange changeOf(F fill) {
+  PhoneStateChange c;
+  fill(c);
+  return c;
+}
+
+QCoro::Task<void> holdAction(WebRtcSipEngine& engine, QString callId, bool hold, std::shared_ptr<bool> refused) {
+  try {
+    auto holding = engine.setHold(callId, hold);
+    co_await std::move(holding);
+  } catch (const SipEngineException& e) {
+    if (e.kind() != SipEngineErrorKind::holdFailed) throw;
+    *refused = true;
+  }
+}
+
+}  // namespace
+
+PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<void> keepAlive) {
+  PhoneController::Parts parts;
+  parts.media = std::make_shared<MediaSessionFactory>();
+  platform::ProviderContainer* container = &ref.container();
+  parts.setupService = [container, keepAlive] {
+    const SipSetupService service = SipSetupService::create(*container);
+    if (!keepAlive) return service;
+    SipSetupService::Parts p = service.parts();
+    p.keepAlive = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(keepAlive, p.keepAlive);
+    return SipSetupService(std::move(p));
+  };
+  parts.onDeviceRevoked = [container]() -> QCoro::Task<void> {
+    auth::AuthController* auth = container->read(auth::authControllerProvider);
+    if (auth) {
+      auto handing = auth->handleDeviceRevoked();
+      co_await std::move(handing);
+    }
+  };
+  parts.rememberExtension = extensionRecorder(*container);
+  return parts;
+}
+
+const platform::Provider<PhoneController::Parts> phoneControllerPartsProvider(QStringLiteral("phoneControllerParts"),
+                                                                              [](platform::Ref& ref) {
+                                                                                return phoneControllerParts(ref);
+                                                                              });
+
+std::function<void(const QString&)> extensionRecorder(platform::ProviderContainer& reader) {
+  platform::ProviderContainer* container = &reader;
+  return [container](const QString& extension) {
+    core::AccountServices* services = container->read(core::accountServicesProvider);
+    if (!services) return;
+    const auto account = services->accountList().find(services->activeAccountId());
+    if (!account || account->extension == extension) return;
+    const core::AccountList list =
+        services->accountList().upsert(account->withFields(std::nullopt, std::nullopt, extension));
+    services->setAccountList(list);
+    platform::detach(core::saveAccountList(services->deviceStore(), list), QStringLiteral("phone extension"));
+  };
+}
+
+const platform::NotifierProvider<PhoneController> phoneControllerProvider(QStringLiteral("phoneController"));
+
+PhoneController::~PhoneController() {
+  ++generation_;
+  QObject::disconnect(&context_, nullptr, nullptr, nullptr);
+}
+
+PhoneState PhoneController::build(platform::Ref& ref) {
+  if (!partsGiven_) parts_ = ref.read(phoneControllerPartsProvider);
+  if (!parts_.media) parts_.media = std::make_shared<MediaSessionFactory>();
+  clock_ = &parts_.media->clock();
+  timers_ = &parts_.media->timers();
+  if (parts_.listenToSignIn) {
+    const platform::AliveGuard alive = this->alive();
+    // The first call comes during this build, where no state may be set yet: act a turn later.
+    ref.listen(
+        auth::authStateProvider,
+        [this, alive](const auth::AuthState* previous, const auth::AuthState& next) {
+          const auth::AuthState before = previous ? *previous : auth::AuthState{auth::AuthUnknown{}};
+          QMetaObject::invokeMethod(
+              &context_,
+              [this, alive, before, next] {
+                if (alive) onAuthState(&before, next);
+              },
+              Qt::QueuedConnection);
+        },
+        platform::ListenOptions{true});
+  }
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, &context_, [this] { stopForQuit(); });
+  return PhoneState{};
+}
+
+void PhoneController::onAuthState(const auth::AuthState* previous, const auth::AuthState& next) {
+  if (auth::isSignInTransition(*previous, next)) {
+    const auto& in = std::get<auth::AuthSignedIn>(next);
+    platform::detach(start(in.deviceOnly, in.freshSignIn), QStringLiteral("phone start"));
+  } else if (auth::isSignOutTransition(*previous, next)) {
+    platform::detach(stop(), QStringLiteral("phone stop"));
+  }
+}
+
+void PhoneController::update(const PhoneStateChange& change) { setState(state().copyWith(change)); }
+
+WebRtcSipEngine& PhoneController::attachEngine() {
+  if (engine_) return *engine_;
+  if (!parts_.media) parts_.media = std::make_shared<MediaSessionFactory>();
+  engine_ = std::make_unique<WebRtcSipEngine>(*parts_.media, parts_.pushParams, parts_.connector);
+  const platform::AliveGuard alive = this->alive();
+  QObject::connect(engine_.get(), &WebRtcSipEngine::callUpdated, &context_, [this, alive](const CallInfo& info) {
+    if (alive) setState(state().withCall(info));
+  });
+  QObject::connect(engine_.get(), &WebRtcSipEngine::registrationChanged, &context_,
+                   [this, alive](const RegistrationStatus& status) {
+                     if (alive) onRegistration(status);
+                   });
+  return *engine_;
+}
+
+void PhoneController::onRegistration(const RegistrationStatus& status) {
+  PhoneStateChange c;
+  c.registration = status;
+  // A registered line has no line problem.
+  c.clearLineProblem = status.state == RegistrationState::registered;
+  update(c);
+  if (status.state == RegistrationState::registered) {
+    reprovisionAttempts_ = 0;
+    reprovisionTimer_.cancel();
+  } else if (status.state == RegistrationState::failed && status.error && *status.error != RegistrationError::server &&
+             !reprovisionTimer_.isActive()) {
+    scheduleReprovision(*status.error);
+  }
+}
+
+void PhoneController::scheduleReprovision(RegistrationError error) {
+  constexpr int last = int(std::size(kReprovisionDelays)) - 1;
+  const platform::Millis delay = kReprovisionDelays[std::min(reprovisionAttempts_, last)];
+  ++reprovisionAttempts_;
+  const platform::AliveGuard alive = this->alive();
+  const quint64 generation = generation_;
+  reprovisionTimer_ = timers_->singleShot(delay, [this, alive, generation, error] {
+    if (alive) platform::detach(reprovision(generation, error), QStringLiteral("phone reprovision"));
+  });
+}
+
+QCoro::Task<void> PhoneController::reprovision(quint64 generation, RegistrationError error) {
+  if (generation != generation_) co_return;
+  const platform::AliveGuard alive = this->alive();
+  update(changeOf([&](PhoneStateChange& c) { c.lastAttemptAt = clock_->now(); }));
+  bool registerAgain = provisionedOnly_;
+  if (!registerAgain && error != RegistrationError::credentialsRejected) {
+    // An identity or user refused with a device the server still lists: the registrar had
+    // a passing problem, not our credentials.
+    try {
+      const SipSetupService service = parts_.setupService();
+      auto asking = service.deviceStanding();
+      registerAgain = co_await std::move(asking) == DeviceStanding::usable;
+    } catch (const SipSetupFailure&) {
+      registerAgain = true;
+    }
+    if (!alive || generation != generation_) co_return;
+  }
+  if (registerAgain) {
+    auto again = reRegister(generation);
+    co_await std::move(again);
+    co_return;
+  }
+  std::optional<SipSetupFailure> failure;
+  std::optional<SipAccountConfig> config;
+  try {
+    const SipSetupService service = parts_.setupService();
+    auto fetching = service.fetchCredentials();
+    config = co_await std::move(fetching);
+  } catch (const SipSetupFailure& f) {
+    failure = f;
+  }
+  if (!alive || generation != generation_) co_return;
+  if (config && engine_) {
+    try {
+      auto again = engine_->reRegister(config->authUser, config->password.reveal());
+      co_await std::move(again);
+    } catch (const SipEngineException&) {
+    }
+    co_return;
+  }
+  if (!failure) co_return;
+  if (failure->kind == SipSetupFailureKind::deviceRevoked) {
+    platform::detach(deviceRevoked(generation), QStringLiteral("phone device revoked"));
+    co_return;
+  }
+  reportSetupProblem(
+      failure->kind == SipSetupFailureKind::unreachable ? LineProblem::unreachable : LineProblem::refused,
+      QStringLiteral("credentials: ") + failure->code.value_or(types::memberName(failure->kind)));
+  scheduleReprovision(error);
+}
+
+QCoro::Task<void> PhoneController::reRegister(quint64 generation) {
+  if (generation != generation_ || !engine_) co_return;
+  try {
+    auto again = engine_->reRegister();
+    co_await std::move(again);
+  } catch (const SipEngineException&) {
+  }
+}
+
+// --- start-up
+
+QCoro::Task<void> PhoneController::start(bool provisionedOnly, bool forceNewDevice) {
+  const quint64 generation = ++generation_;
+  const platform::AliveGuard alive = this->alive();
+  provisionedOnly_ = provisionedOnly;
+  retryTimer_.cancel();
+  reprovisionTimer_.cancel();
+  reprovisionAttempts_ = 0;
+  {
+    PhoneStateChange c;
+    c.phase = PhoneSetup::provisioning;
+    c.lastAttemptAt = clock_->now();
+    c.clearSetupFailure = true;
+    update(c);
+  }
+  WebRtcSipEngine& engine = attachEngine();
+  std::optional<SipSetupFailure> failure;
+  SipAccountConfig config;
+  try {
+    const SipSetupService service = parts_.setupService();
+    auto getting = provisionedOnly ? service.fromStoredDevice() : service.provision(forceNewDevice);
+    config = co_await std::move(getting);
+  } catch (const SipSetupFailure& f) {
+    failure = f;
+  }
+  if (!alive || generation != generation_) co_return;
+  if (!failure) {
+    auto starting = engine.start(config);
+    co_await std::move(starting);
+    if (!alive || generation != generation_) co_return;
+  }
+  if (failure) {
+    onSetupFailure(generation, *failure, provisionedOnly, forceNewDevice);
+    co_return;
+  }
+  iceServers_ = config.iceServers;
+  update(changeOf([&](PhoneStateChange& c) { c.phase = PhoneSetup::ready; }));
+  if (parts_.rememberExtension) parts_.rememberExtension(config.user);
+}
+
+void PhoneController::onSetupFailure(quint64 generation, const SipSetupFailure& failure, bool provisionedOnly,
+                                     bool forceNewDevice) {
+  switch (failure.kind) {
+    case SipSetupFailureKind::deviceRevoked:
+      platform::detach(deviceRevoked(generation), QStringLiteral("phone device revoked"));
+      return;
+    case SipSetupFailureKind::credentialsInvalid:
+      update(changeOf([&](PhoneStateChange& c) {
+        c.phase = PhoneSetup::error;
+        c.setupFailure = failure.kind;
+      }));
+      reportSetupProblem(LineProblem::refused, QStringLiteral("no stored credentials"));
+      return;
+    default:
+      break;
+  }
+  update(changeOf([&](PhoneStateChange& c) {
+    c.phase = PhoneSetup::error;
+    c.setupFailure = failure.kind;
+  }));
+  if (failure.kind != SipSetupFailureKind::unreachable) return;
+  reportSetupProblem(LineProblem::unreachable, QStringLiteral("setup: unreachable"));
+  const platform::AliveGuard alive = this->alive();
+  retryTimer_ = timers_->singleShot(kSetupRetry, [this, alive, generation, provisionedOnly, forceNewDevice] {
+    if (alive && generation == generation_)
+      platform::detach(start(provisionedOnly, forceNewDevice), QStringLiteral("phone start retry"));
+  });
+}
+
+QCoro::Task<void> PhoneController::deviceRevoked(quint64 generation) {
+  if (generation != generation_) co_return;
+  const platform::AliveGuard alive = this->alive();
+  auto stopping = stop();
+  co_await std::move(stopping);
+  if (!alive) co_return;
+  update(changeOf([&](PhoneStateChange& c) {
+    c.phase = PhoneSetup::error;
+    c.setupFailure = SipSetupFailureKind::deviceRevoked;
+  }));
+  if (parts_.onDeviceRevoked) {
+    auto handing = parts_.onDeviceRevoked();
+    co_await std::move(handing);
+  }
+}
+
+void PhoneController::reportSetupProblem(LineProblem problem, const QString& detail) {
+  if (state().registration.state == RegistrationState::registered) return;  // a registered line is never marked
+  PhoneStateChange c;
+  c.lineProblem = problem;
+  c.lineProblemDetail = detail;
+  c.lastAttemptAt = clock_->now();
+  update(c);
+}
+
+QCoro::Task<void> PhoneController::refreshIfExpiring() {
+  if (provisionedOnly_) co_return;
+  const auto expiry = earliestTurnExpiry(iceServers_);
+  if (!expiry || clock_->now().msecsTo(*expiry) >= kTurnExpiryMargin.count()) co_return;
+  if (!refreshing_) {
+    refreshing_ = platform::Promise<void>();
+    platform::detach(refreshOnce(generation_), QStringLiteral("turn refresh"));
+  }
+  if (!refreshing_) co_return;  // already done
+  // Whichever comes first: the refresh or the wait's end.
+  platform::Promise<void> enough;
+  platform::Timer limit = timers_->singleShot(kRefreshWait, [enough]() mutable { enough.resolve(); });
+  [](platform::Promise<void> refresh, platform::Promise<void> out) -> QCoro::Task<void> {
+    co_await refresh;
+    out.resolve();
+  }(*refreshing_, enough);
+  co_await enough;
+}
+
+QCoro::Task<void> PhoneController::refreshOnce(quint64 generation) {
+  const platform::AliveGuard alive = this->alive();
+  std::optional<QList<IceServerConfig>> servers;
+  try {
+    const SipSetupService service = parts_.setupService();
+    auto fetching = service.fetchIceServers();
+    servers = co_await std::move(fetching);
+  } catch (const SipSetupFailure&) {
+  }
+  if (!alive) co_return;
+  platform::Promise<void> done = refreshing_.value_or(platform::Promise<void>());
+  refreshing_.reset();
+  if (generation == generation_) {
+    if (servers) {
+      iceServers_ = *servers;
+      if (engine_) engine_->setIceServers(*servers);
+    } else {
+      refreshRetry_ = timers_->singleShot(kRefreshRetry, [this, alive, generation] {
+        if (alive && generation == generation_ && !refreshing_) {
+          refreshing_ = platform::Promise<void>();
+          platform::detach(refreshOnce(generation), QStringLiteral("turn refresh retry"));
+        }
+      });
+    }
+  }
+  done.resolve();
+}
+
+QCoro::Task<void> PhoneController::stop() {
+  ++generation_;
+  const platform::AliveGuard alive = this->alive();
+  provisionedOnly_ = false;
+  iceServers_.clear();
+  retryTimer_.cancel();
+  refreshRetry_.cancel();
+  reprovisionTimer_.cancel();
+  if (engine_) {
+    auto stopping = engine_->stop();
+    co_await std::move(stopping);
+  }
+  if (!alive) co_return;
+  PhoneState idle;
+  idle.lastEndedCall = state().lastEndedCall;
+  setState(idle);
+}
+
+void PhoneController::stopForQuit() {
+  if (!engine_ || !engine_->isStarted()) return;
+  ++generation_;
+  struct Waiting {
+    bool done = false;
+    QEventLoop loop;
+  };
+  auto waiting = std::make_shared<Waiting>();
+  [](WebRtcSipEngine* engine, std::shared_ptr<Waiting> w) -> QCoro::Task<void> {
+    try {
+      auto stopping = engine->stop();
+      co_await std::move(stopping);
+    } catch (...) {
+    }
+    w->done = true;
+    w->loop.quit();
+  }(engine_.get(), waiting);
+  if (waiting->done) return;
+  // The engine bounds its own stop; this only keeps a stuck one from holding the quit.
+  QTimer::singleShot(WebRtcSipEngine::kStopBudget + platform::Millis(250), &waiting->loop, &QEventLoop::quit);
+  waiting->loop.exec();
+}
+
+// --- call actions
+
+std::optional<PhoneActionError> PhoneController::actionErrorFor(SipEngineErrorKind kind) {
+  switch (kind) {
+    case SipEngineErrorKind::microphoneUnavailable:
+      return PhoneActionError::microphone;
+    case SipEngineErrorKind::invalidTarget:
+      return PhoneActionError::invalidNumber;
+    case SipEngineErrorKind::cameraUnavailable:
+      return PhoneActionError::camera;
+    case SipEngineErrorKind::screenShareUnavailable:
+      return PhoneActionError::screenShare;
+    case SipEngineErrorKind::videoFailed:
+      return PhoneActionError::video;
+    default:
+      return std::nullopt;
+  }
+}
+
+QCoro::Task<void> PhoneController::guardedCallAction(Action action, bool skipReadyCheck) {
+  if (!engine_ || (!skipReadyCheck && state().phase != PhoneSetup::ready)) {
+    update(changeOf([&](PhoneStateChange& c) { c.error = PhoneActionError::notReady; }));
+    co_return;
+  }
+  const platform::AliveGuard alive = this->alive();
+  update(changeOf([&](PhoneStateChange& c) { c.clearError = true; }));
+  std::optional<PhoneActionError> error;
+  try {
+    auto running = action(*engine_);
+    co_await std::move(running);
+  } catch (const SipEngineException& e) {
+    error = actionErrorFor(e.kind());
+  }
+  if (error && alive) update(changeOf([&](PhoneStateChange& c) { c.error = error; }));
+}
+
+QCoro::Task<void> PhoneController::runCallAction(QString, Action action) {
+  // A single line: every call is the active account's own.
+  auto guarded = guardedCallAction(std::move(action), false);
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> PhoneController::dial(QString number, bool video, std::optional<QString> accountCode) {
+  const platform::AliveGuard alive = this->alive();
+  auto placed = std::make_shared<QString>();
+  const Action action = [this, number, video, accountCode, placed](WebRtcSipEngine& e) {
+    return dialWith(e, number, video, accountCode, placed);
+  };
+  auto guarded = guardedCallAction(action, false);
+  co_await std::move(guarded);
+  if (!alive || !video || placed->isEmpty() || !engine_) co_return;
+  for (const CallInfo& c : engine_->currentCalls())
+    if (c.id == *placed && c.video) co_return;
+  update(
+      changeOf([&](PhoneStateChange& c) { c.error = PhoneActionError::camera; }));  // the call goes on as an audio call
+}
+
+QCoro::Task<void> PhoneController::dialWith(WebRtcSipEngine& engine, QString number, bool video,
+                                            std::optional<QString> accountCode, std::shared_ptr<QString> placed) {
+  auto refreshing = refreshIfExpiring();
+  co_await std::move(refreshing);
+  auto calling = engine.call(number, std::nullopt, video, false, accountCode);
+  *placed = co_await std::move(calling);
+}
+
+QCoro::Task<void> PhoneController::answer(QString callId, bool video) {
+  const Action action = [callId, video](WebRtcSipEngine& e) { return e.answer(callId, video); };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+}
+
+QCoro::Task<void> PhoneController::decline(QString callId) {
+  const Action action = [callId](WebRtcSipEngine& e) { return e.reject(callId, true); };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+}
+
+QCoro::Task<void> PhoneController::hangUp(QString callId) {
+  const Action action = [callId](WebRtcSipEngine& e) { return e.hangUp(callId); };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+}
+
+QCoro::Task<void> PhoneController::setMuted(QString callId, bool muted) {
+  const Action action = [callId, muted](WebRtcSipEngine& e) -> QCoro::Task<void> {
+    e.setMuted(callId, muted);
+    return []() -> QCoro::Task<void> { co_return; }();
+  };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+}
+
+QCoro::Task<void> PhoneController::setHold(QString callId, bool hold) {
+  const platform::AliveGuard alive = this->alive();
+  auto refused = std::make_shared<bool>(false);
+  const Action action = [callId, hold, refused](WebRtcSipEngine& e) { return holdAction(e, callId, hold, refused); };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+  if (alive && *refused)
+    update(changeOf([&](PhoneStateChange& c) { c.error = hold ? PhoneActionError::hold : PhoneActionError::resume; }));
+}
+
+QCoro::Task<void> PhoneController::setVideo(QString callId, bool on) {
+  const Action action = [callId, on](WebRtcSipEngine& e) { return e.setVideo(callId, on); };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+}
+
+QCoro::Task<void> PhoneController::sendDtmf(QString callId, QString digits, std::optional<int> durationMs) {
+  const Action action = [callId, digits, durationMs](WebRtcSipEngine& e) {
+    return e.sendDtmf(callId, digits, durationMs);
+  };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+}
+
+}  // namespace tarn::call

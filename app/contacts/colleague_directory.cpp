@@ -1,0 +1,84 @@
+#include "app/contacts/colleague_directory.h"
+
+#include "app/contacts/app_repository.h"
+#include "app/contacts/colleague_presence.h"
+#include "app/contacts/directory_index.h"
+#include "app/core/http/api_failure.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+#include <algorithm>
+#include <exception>
+
+namespace tarn::contacts {
+
+bool colleagueNameLess(const DirectoryEntry& a, const DirectoryEntry& b) { return a.name.toLower() < b.name.toLower(); }
+
+ColleagueDirectoryState ColleagueDirectoryNotifier::build(platform::Ref& ref) {
+  const std::shared_ptr<AppRepository> repository = ref.watch(appRepositoryProvider);
+  (void)ref.watch(directoryRefreshCounter);
+  running_ = false;
+  again_ = false;
+  // A directory change reloads in place: the rows stay shown until the new list replaces them.
+  ColleagueDirectoryState initial;
+  if (repository == repository_ && hasState()) {
+    initial = state();
+    initial.loading = true;
+  }
+  repository_ = repository;
+  platform::detach(load(), QStringLiteral("[contacts] directory"));
+  return initial;
+}
+
+QCoro::Task<bool> ColleagueDirectoryNotifier::load() {
+  if (running_) {
+    // Shared: the running load runs once more and its caller sees the outcome.
+    again_ = true;
+    co_return true;
+  }
+  const platform::AliveGuard alive = ref().alive();
+  running_ = true;
+  bool ok = false;
+  do {
+    again_ = false;
+    if (hasState() && !state().loading) {
+      ColleagueDirectoryState busy = state();
+      busy.loading = true;
+      setStateIfChanged(std::move(busy));
+    }
+    const std::shared_ptr<AppRepository> repository = ref().read(appRepositoryProvider);
+    DirectoryLoad loaded;
+    QString failure;
+    try {
+      QCoro::Task<DirectoryLoad> fetching = repository->fetchDirectoryLoad();
+      loaded = co_await std::move(fetching);
+    } catch (const core::ApiFailure& e) {
+      failure = e.unreachable ? QStringLiteral("app.polish.failed_people_offline")
+                              : QStringLiteral("app.polish.failed_people");
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "[contacts] directory not loaded:" << e.what();
+      failure = QStringLiteral("app.polish.failed_people");
+    }
+    if (!alive || !hasState()) co_return false;
+    ColleagueDirectoryState next = state();
+    next.loading = false;
+    next.error = failure;
+    ok = failure.isEmpty();
+    if (ok) {
+      std::stable_sort(loaded.entries.begin(), loaded.entries.end(), colleagueNameLess);
+      ref().readNotifier(directoryIndexProvider).replace(DirectoryIndex::fromEntries(loaded.entries));
+      next.entries = std::move(loaded.entries);
+      next.complete = loaded.complete;
+      next.loadedAt = QDateTime::currentDateTimeUtc();
+    }
+    setState(std::move(next));
+  } while (again_);
+  running_ = false;
+  co_return ok;
+}
+
+const platform::NotifierProvider<ColleagueDirectoryNotifier> colleagueDirectoryProvider(
+    QStringLiteral("colleagueDirectoryProvider"));
+
+}  // namespace tarn::contacts

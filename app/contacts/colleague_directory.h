@@ -1,0 +1,48 @@
+#pragma once
+// The colleague list of the signed-in account: every directory person with an extension, sorted
+// by name ignoring case (AppRepository::fetchDirectoryLoad), with its load state. The build
+// watches the repository (a new account) and directoryRefreshCounter (a directory change told by
+// the realtime stream), and loads; load() shares a running load and asks it to run once more.
+// Each successful load also replaces the directory index.
+// Threading: event loop only.
+
+#include "app/contacts/directory_records.h"
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::contacts {
+
+struct ColleagueDirectoryState {
+  bool loading = true;
+  QString error;                      // the last load's failure; "" when it loaded
+  QList<DirectoryEntry> entries;      // kept through a failed reload
+  bool complete = true;               // false: the directory has more people than were read
+  std::optional<QDateTime> loadedAt;  // the last successful load
+  bool operator==(const ColleagueDirectoryState&) const = default;
+};
+
+// Lower-cased names by code units.
+bool colleagueNameLess(const DirectoryEntry& a, const DirectoryEntry& b);
+
+class ColleagueDirectoryNotifier final : public platform::Notifier<ColleagueDirectoryState> {
+ public:
+  ColleagueDirectoryState build(platform::Ref& ref) override;
+  // True when the list was loaded.
+  QCoro::Task<bool> load();
+
+ private:
+  bool running_ = false;
+  bool again_ = false;
+  std::shared_ptr<class AppRepository> repository_;
+};
+extern const platform::NotifierProvider<ColleagueDirectoryNotifier> colleagueDirectoryProvider;
+
+}  // namespace tarn::contacts

@@ -1,0 +1,92 @@
+#pragma once
+// Favourites: the colleagues (by user id) and contacts (by contact id) the user starred, kept
+// in the server's list GET/PUT /api/v1/me/favourites ({"items": [{"id", "kind"}]}).
+//
+// The list carries a version (the reply's ETag); every upload is written against the version
+// last read (If-Match), never "*", so a change made on another device is not overwritten
+// blindly: on 412 the version is read again and the upload repeated. A star whose upload failed
+// stays in the state as pending: the next server list does not replace it (the upload is
+// retried instead, on the next sync and after a growing wait). The list holds at most
+// kFavouritesLimit items; a star beyond it is refused with a text key (favouritesFull), never
+// cut off quietly.
+// Threading: event loop only.
+
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::core {
+class ApiClient;
+}
+
+namespace tarn::contacts {
+
+inline constexpr int kFavouritesLimit = 200;
+
+struct FavouriteItem {
+  QString id;
+  QString kind;  // "colleague" or "contact"
+  bool operator==(const FavouriteItem&) const = default;
+};
+
+struct FavouriteList {
+  QList<FavouriteItem> items;
+  QString version;  // the ETag of the reply; "" when the server sent none
+  // Items of another kind are dropped; a missing "items" or a bad item throws DecodeError.
+  static FavouriteList fromJson(const QJsonValue& body, QString version);
+  QJsonObject toJson() const;
+};
+
+// GET and PUT of the list through the account's client; PUT sends If-Match: version.
+QCoro::Task<FavouriteList> getFavourites(std::shared_ptr<core::ApiClient> api);
+QCoro::Task<FavouriteList> putFavourites(std::shared_ptr<core::ApiClient> api, FavouriteList list);
+
+struct FavouritesState {
+  QStringList colleagues;         // in upload order
+  QList<FavouriteItem> contacts;  // kind "contact", server order
+  bool pending = false;           // a local change the server has not taken yet
+  bool loaded = false;            // the server's list was read once
+  QString errorKey;               // the last refusal or upload failure; "" when none
+  bool operator==(const FavouritesState&) const = default;
+  bool isColleague(const QString& id) const { return colleagues.contains(id); }
+};
+
+class FavouritesNotifier final : public platform::Notifier<FavouritesState> {
+ public:
+  FavouritesNotifier();
+  ~FavouritesNotifier() override;
+  FavouritesState build(platform::Ref& ref) override;
+
+  // Stars or unstars a colleague at once and uploads; false when refused (the list is full).
+  bool toggleColleague(const QString& userId);
+  // Reads the server's list (a pending change is uploaded instead of being replaced).
+  QCoro::Task<void> sync();
+  // Uploads the state until the server has it or a failure leaves it pending.
+  QCoro::Task<void> upload();
+  // The wait before the next retry of a pending upload, in ms (grows, at most one minute).
+  int retryDelayMs() const { return retryDelayMs_; }
+
+ private:
+  void scheduleRetry();
+  QList<FavouriteItem> itemsOf(const FavouritesState& s) const;
+
+  std::shared_ptr<core::ApiClient> api_;
+  QString version_;
+  int changes_ = 0;  // local changes made; an upload clears pending only for the last one
+  bool uploading_ = false;
+  bool uploadAgain_ = false;
+  int retryDelayMs_ = 0;
+  std::unique_ptr<QObject> timerContext_;
+};
+extern const platform::NotifierProvider<FavouritesNotifier> favouritesProvider;
+
+}  // namespace tarn::contacts

@@ -1,0 +1,16 @@
+#pragma once
+// The people screen's state as a QML type.
+#include "app/contacts/people_screen_state.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::contacts {
+
+class PeopleScreenStateQml : public PeopleScreenState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PeopleScreenState)
+ public:
+  explicit PeopleScreenStateQml(QObject* parent = nullptr) : PeopleScreenState(parent) {}
+};
+
+}  // namespace tarn::contacts

@@ -1,0 +1,211 @@
+#include "app/contacts/people_screen_state.h"
+
+#include "app/contacts/app_repository.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::contacts {
+
+namespace {
+
+const QString kAvailable = QStringLiteral("available");
+const QString kBusy = QStringLiteral("busy");
+const QString kOthers = QStringLiteral("others");
+
+}  // namespace
+
+bool directoryEntryMatches(const DirectoryEntry& entry, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  if (q.isEmpty()) return true;
+  return entry.name.toLower().contains(q) || entry.extension.contains(q) ||
+         entry.mobile.value_or(QString()).contains(q);
+}
+
+QString presenceGroup(const DirectoryPresence* presence) {
+  if (!presence) return kOthers;
+  if (presence->onCall) return kBusy;
+  if (presence->status == PresenceStatus::available) return kAvailable;
+  if (presence->status == PresenceStatus::doNotDisturb) return kBusy;
+  return kOthers;
+}
+
+QString presenceDot(const DirectoryPresence* presence) {
+  if (!presence) return QStringLiteral("offline");
+  if (presence->onCall) return QStringLiteral("busy");
+  switch (presence->status) {
+    case PresenceStatus::available:
+      return QStringLiteral("available");
+    case PresenceStatus::doNotDisturb:
+      return QStringLiteral("dnd");
+    case PresenceStatus::away:
+    case PresenceStatus::lunch:
+    case PresenceStatus::businessTrip:
+      return QStringLiteral("away");
+    case PresenceStatus::offline:
+      break;
+  }
+  return QStringLiteral("offline");
+}
+
+QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
+                            const FavouritesState& favourites, const QString& query) {
+  QList<PersonRow> groups[3];
+  for (const DirectoryEntry& e : entries) {
+    if (!directoryEntryMatches(e, query)) continue;
+    const auto found = presence.presence.constFind(e.userId);
+    const DirectoryPresence* p = found == presence.presence.constEnd() ? nullptr : &*found;
+    PersonRow row{e.userId,
+                  e.name,
+                  e.extension,
+                  e.jobTitle,
+                  e.department,
+                  presenceGroup(p),
+                  false,
+                  p ? presenceWireName(p->status) : QString(),
+                  presenceDot(p),
+                  p && p->onCall,
+                  p ? p->note.value_or(QString()) : QString(),
+                  favourites.isColleague(e.userId)};
+    const int g = row.group == kAvailable ? 0 : row.group == kBusy ? 1 : 2;
+    groups[g].append(std::move(row));
+  }
+  QList<PersonRow> rows;
+  rows.reserve(groups[0].size() + groups[1].size() + groups[2].size());
+  for (QList<PersonRow>& group : groups) {
+    if (!group.isEmpty()) group.first().groupStart = true;
+    rows.append(std::move(group));
+  }
+  return rows;
+}
+
+PeopleScreenState::PeopleScreenState(QObject* parent)
+    : platform::ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<PersonRow>>(
+          [](const PersonRow& r) { return r.userId; },
+          std::vector<platform::ListRole<PersonRow>>{
+              platform::listRole("userId", &PersonRow::userId), platform::listRole("name", &PersonRow::name),
+              platform::listRole("extension", &PersonRow::extension),
+              platform::listRole("jobTitle", &PersonRow::jobTitle),
+              platform::listRole("department", &PersonRow::department), platform::listRole("group", &PersonRow::group),
+              platform::listRole("groupStart", &PersonRow::groupStart),
+              platform::listRole("presence", &PersonRow::presence), platform::listRole("dot", &PersonRow::dot),
+              platform::listRole("onCall", &PersonRow::onCall), platform::listRole("note", &PersonRow::note),
+              platform::listRole("starred", &PersonRow::starred)})) {}
+
+PeopleScreenState::~PeopleScreenState() {
+  // The subscriptions go before the model they feed.
+  releaseSubscriptions();
+}
+
+const platform::StateProvider<PeopleScreenMemory> peopleScreenMemoryProvider(
+    QStringLiteral("peopleScreenMemoryProvider"), [](platform::Ref& ref) {
+      (void)ref.watch(appRepositoryProvider);
+      return PeopleScreenMemory{};
+    });
+
+void PeopleScreenState::start() {
+  if (started_) return;
+  started_ = true;
+  const PeopleScreenMemory memory = container().read(peopleScreenMemoryProvider);
+  if (memory.query != query_) {
+    query_ = memory.query;
+    emit queryChanged();
+  }
+  if (memory.selectedId != selectedId_) {
+    selectedId_ = memory.selectedId;
+    emit personChanged();
+  }
+  watch(colleagueDirectoryProvider, [this](const ColleagueDirectoryState& s) {
+    directory_ = s;
+    rebuild();
+  });
+  watch(directoryPresenceProvider, [this](const DirectoryPresenceState& s) {
+    presence_ = s;
+    rebuild();
+  });
+  watch(favouritesProvider, [this](const FavouritesState& s) {
+    favourites_ = s;
+    rebuild();
+  });
+}
+
+void PeopleScreenState::setQuery(const QString& text) {
+  if (text == query_) return;
+  query_ = text;
+  emit queryChanged();
+  remember();
+  rebuild();
+}
+
+void PeopleScreenState::remember() {
+  if (!started_) return;
+  container().readNotifier(peopleScreenMemoryProvider).setStateIfChanged(PeopleScreenMemory{query_, selectedId_});
+}
+
+void PeopleScreenState::rebuild() {
+  try {
+    rows_->setItems(peopleRows(directory_.entries, presence_, favourites_, query_));
+  } catch (const platform::ListModelError& e) {
+    // Two people with one id: the rows stay as they were.
+    qWarning().noquote() << "[contacts] people list not updated:" << e.what();
+  }
+  emit changed();
+  if (!selectedId_.isEmpty()) emit personChanged();
+}
+
+QVariantMap PeopleScreenState::person() const {
+  if (selectedId_.isEmpty()) return {};
+  for (const DirectoryEntry& e : directory_.entries) {
+    if (e.userId != selectedId_) continue;
+    const auto found = presence_.presence.constFind(e.userId);
+    const DirectoryPresence* p = found == presence_.presence.constEnd() ? nullptr : &*found;
+    return QVariantMap{{QStringLiteral("userId"), e.userId},
+                       {QStringLiteral("name"), e.name},
+                       {QStringLiteral("jobTitle"), e.jobTitle},
+                       {QStringLiteral("department"), e.department},
+                       {QStringLiteral("extension"), e.extension},
+                       {QStringLiteral("mobile"), e.mobile.value_or(QString())},
+                       {QStringLiteral("presence"), p ? presenceWireName(p->status) : QString()},
+                       {QStringLiteral("dot"), presenceDot(p)},
+                       {QStringLiteral("onCall"), p && p->onCall},
+                       {QStringLiteral("onMobile"), p && p->onMobile},
+                       {QStringLiteral("note"), p ? p->note.value_or(QString()) : QString()},
+                       {QStringLiteral("emoji"), p ? p->emoji.value_or(QString()) : QString()},
+                       {QStringLiteral("starred"), favourites_.isColleague(e.userId)}};
+  }
+  return {};
+}
+
+void PeopleScreenState::openPerson(const QString& userId) {
+  if (userId == selectedId_) return;
+  selectedId_ = userId;
+  remember();
+  emit personChanged();
+}
+
+void PeopleScreenState::closePerson() { openPerson(QString()); }
+
+bool PeopleScreenState::toggleStar(const QString& userId) {
+  if (!started_ || userId.isEmpty()) return false;
+  return container().readNotifier(favouritesProvider).toggleColleague(userId);
+}
+
+void PeopleScreenState::reload() {
+  if (!started_) return;
+  platform::ProviderContainer& c = container();
+  platform::detach(c.readNotifier(directoryPresenceProvider).refreshPresence(), QStringLiteral("[contacts] presence"));
+  platform::detach(
+      [](platform::ProviderContainer* c) -> QCoro::Task<void> {
+        QCoro::Task<bool> loading = c->readNotifier(colleagueDirectoryProvider).load();
+        (void)co_await std::move(loading);
+      }(&c),
+      QStringLiteral("[contacts] directory"));
+  platform::detach(c.readNotifier(favouritesProvider).sync(), QStringLiteral("[contacts] favourites"));
+}
+
+QString PeopleScreenState::userIdAt(int row) const {
+  return row >= 0 && row < rows_->size() ? rows_->at(row).userId : QString();
+}
+
+}  // namespace tarn::contacts

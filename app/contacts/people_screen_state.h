@@ -1,0 +1,126 @@
+#pragma once
+// The kept state of the people screen's colleague list and of the person page opened from it.
+//
+// rows: the colleagues that match the search (name, extension or mobile), grouped by presence:
+// "available", then "busy" (on a call or do-not-disturb), then "others" (every other status and
+// no presence known), each group in directory order. The list follows the directory, the
+// presence map and the favourites: a presence event changes (or moves) only the rows it
+// touches, never resets the list.
+//
+// Notices the screen shows: liveOff (the realtime presence is not connected: presence is last
+// known), presenceTruncated (the server sent only part of the presence snapshot) and
+// directoryIncomplete (the directory has more people than the list could load).
+// Threading: event loop only.
+
+#include "app/contacts/colleague_directory.h"
+#include "app/contacts/colleague_presence.h"
+#include "app/contacts/favourites.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <memory>
+
+namespace tarn::contacts {
+
+struct PersonRow {
+  QString userId;
+  QString name;
+  QString extension;
+  QString jobTitle;
+  QString department;
+  QString group;            // "available", "busy", "others"
+  bool groupStart = false;  // the first row of its group (it carries the group's heading)
+  QString presence;         // the status's wire name; "" when none is known
+  QString dot;              // the mark drawn: "available", "busy", "dnd", "away", "offline"
+  bool onCall = false;
+  QString note;
+  bool starred = false;
+  bool operator==(const PersonRow&) const = default;
+};
+
+// Lower-cased trimmed query in the lower-cased name, or in the extension or the mobile.
+bool directoryEntryMatches(const DirectoryEntry& entry, const QString& query);
+// The group of a colleague with this presence (none: not known).
+QString presenceGroup(const DirectoryPresence* presence);
+// The presence mark of a colleague (none known: offline).
+QString presenceDot(const DirectoryPresence* presence);
+// The rows for these inputs (the whole rule of the list, without the model).
+QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
+                            const FavouritesState& favourites, const QString& query);
+
+// What the screen shows that outlives one instance of it (the home screen builds its sections
+// anew when the window's layout changes): the search and the opened person. Per account.
+struct PeopleScreenMemory {
+  QString query;
+  QString selectedId;
+  bool operator==(const PeopleScreenMemory&) const = default;
+};
+extern const platform::StateProvider<PeopleScreenMemory> peopleScreenMemoryProvider;
+
+class PeopleScreenState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+  Q_PROPERTY(int count READ count NOTIFY changed)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+  Q_PROPERTY(bool liveOff READ liveOff NOTIFY changed)
+  Q_PROPERTY(bool presenceTruncated READ presenceTruncated NOTIFY changed)
+  Q_PROPERTY(bool directoryIncomplete READ directoryIncomplete NOTIFY changed)
+  Q_PROPERTY(QString favouritesErrorKey READ favouritesErrorKey NOTIFY changed)
+  Q_PROPERTY(QString selectedId READ selectedId NOTIFY personChanged)
+  Q_PROPERTY(QVariantMap person READ person NOTIFY personChanged)
+
+ public:
+  explicit PeopleScreenState(QObject* parent = nullptr);
+  ~PeopleScreenState() override;
+
+  platform::KeyedListModel<PersonRow>& rows() { return *rows_; }
+  QObject* rowsObject() { return rows_.get(); }
+  QString query() const { return query_; }
+  void setQuery(const QString& text);
+  int count() const { return rows_->size(); }
+  bool loading() const { return directory_.loading && directory_.entries.isEmpty(); }
+  QString errorKey() const { return directory_.entries.isEmpty() ? directory_.error : QString(); }
+  bool liveOff() const { return !presence_.live; }
+  bool presenceTruncated() const { return presence_.snapshotTruncated; }
+  bool directoryIncomplete() const { return !directory_.loading && !directory_.complete; }
+  QString favouritesErrorKey() const { return favourites_.errorKey; }
+  QString selectedId() const { return selectedId_; }
+  // The opened colleague: userId, name, jobTitle, department, extension, mobile, presence, onCall,
+  // onMobile, note, emoji, starred; empty when none is open (or the colleague left the directory).
+  QVariantMap person() const;
+
+  // The screen is shown: follow the providers.
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void openPerson(const QString& userId);
+  Q_INVOKABLE void closePerson();
+  // Stars or unstars; false when the list of favourites is full.
+  Q_INVOKABLE bool toggleStar(const QString& userId);
+  // Reloads the directory and the presence snapshot.
+  Q_INVOKABLE void reload();
+  // The key of the row at `row` ("" outside the list), for keyboard opening.
+  Q_INVOKABLE QString userIdAt(int row) const;
+
+ signals:
+  void changed();
+  void queryChanged();
+  void personChanged();
+
+ private:
+  void rebuild();
+  void remember();
+
+  std::unique_ptr<platform::KeyedListModel<PersonRow>> rows_;
+  bool started_ = false;
+  QString query_;
+  QString selectedId_;
+  ColleagueDirectoryState directory_;
+  DirectoryPresenceState presence_;
+  FavouritesState favourites_;
+};
+
+}  // namespace tarn::contacts

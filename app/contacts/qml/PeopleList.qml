@@ -1,0 +1,214 @@
+import QtQuick
+import Tarn
+
+// The colleague list of the people tab: search, notices, and one row per colleague with the
+// presence mark and a star. Up and Down move through the rows, Enter opens the person.
+Rectangle {
+    id: root
+    objectName: "people-list-pane"
+    color: TarnTokens.background
+    property var state_: null
+    property string selectedId: ""
+    signal open(string userId)
+    function enterList() {
+        if (list.count === 0) return
+        list.forceActiveFocus()
+        if (list.currentIndex < 0) list.currentIndex = 0
+    }
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, root.rev, args || {}) }
+
+    Column {
+        id: head
+        x: 16
+        y: 8
+        width: root.width - 32
+        spacing: 8
+        TarnSearchInput {
+            id: search
+            width: parent.width
+            hint: root.t("app.people.search")
+            fieldKey: "contacts-search"
+            clearTooltip: root.t("app.settings.clear")
+            // Built anew with the layout: it shows the kept search.
+            Component.onCompleted: text = root.state_.query
+            Connections {
+                target: root.state_
+                function onQueryChanged() { if (search.text !== root.state_.query) search.text = root.state_.query }
+            }
+            onChanged: (text) => root.state_.query = text
+            // From the field straight into the rows (the field's own clear button stays reachable by pointer).
+            Keys.onDownPressed: root.enterList()
+            Keys.onTabPressed: root.enterList()
+        }
+        TarnNotice {
+            objectName: "team-live-off"
+            width: parent.width
+            visible: root.state_.liveOff && !root.state_.loading
+            message: root.t("app.team.live_off")
+        }
+        TarnNotice {
+            objectName: "team-presence-truncated"
+            width: parent.width
+            visible: root.state_.presenceTruncated
+            tone: "warning"
+            message: root.t("app.team.presence_truncated")
+        }
+        TarnNotice {
+            objectName: "team-directory-incomplete"
+            width: parent.width
+            visible: root.state_.directoryIncomplete
+            tone: "warning"
+            message: root.t("app.team.directory_incomplete")
+        }
+        TarnNotice {
+            objectName: "team-favourites-error"
+            width: parent.width
+            visible: root.state_.favouritesErrorKey !== ""
+            tone: "warning"
+            message: root.state_.favouritesErrorKey !== "" ? root.t(root.state_.favouritesErrorKey) : ""
+        }
+    }
+
+    TarnSkeletonList {
+        objectName: "people-skeleton"
+        anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right }
+        height: 7 * 64
+        rowCount: 7
+        visible: root.state_.loading
+        semanticsLabel: root.t("app.polish.loading")
+    }
+    TarnErrorPanel {
+        objectName: "people-error"
+        anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        visible: root.state_.errorKey !== ""
+        message: root.state_.errorKey !== "" ? root.t(root.state_.errorKey) : ""
+        canRetry: true
+        retryLabel: root.t("app.polish.retry")
+        retryKey: "people-retry"
+        onRetry: root.state_.reload()
+    }
+    TarnEmptyState {
+        objectName: "people-empty"
+        anchors { top: head.bottom; topMargin: 24; left: parent.left; right: parent.right }
+        visible: !root.state_.loading && root.state_.errorKey === "" && root.state_.count === 0
+        icon: TarnIcons.people
+        title: root.t(root.state_.query.trim() !== "" ? "app.contacts.empty_search" : "app.contacts.empty_company")
+    }
+
+    ListView {
+        id: list
+        objectName: "people-list"
+        anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
+        clip: true
+        visible: !root.state_.loading && root.state_.count > 0
+        model: root.state_.rows
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        currentIndex: -1
+        Keys.onReturnPressed: root.open(root.state_.userIdAt(currentIndex))
+        Keys.onEnterPressed: root.open(root.state_.userIdAt(currentIndex))
+        Keys.onSpacePressed: root.state_.toggleStar(root.state_.userIdAt(currentIndex))
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        delegate: Item {
+            id: row
+            required property int index
+            required property string userId
+            required property string group
+            required property bool groupStart
+            required property string name
+            required property string extension
+            required property string jobTitle
+            required property string dot
+            required property string presence
+            required property bool onCall
+            required property string note
+            required property bool starred
+            objectName: "team-row-" + userId
+            width: list.width
+            height: heading.height + 64
+            readonly property bool current: ListView.isCurrentItem && list.activeFocus
+            // The group's heading sits on its first row, so it follows each change of presence.
+            Item {
+                id: heading
+                width: parent.width
+                height: row.groupStart ? 32 : 0
+                visible: row.groupStart
+                TarnSectionHeading {
+                    objectName: "team-group-" + row.group
+                    x: 16
+                    width: parent.width - 32
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.t("app.people.group." + row.group)
+                }
+            }
+            Item {
+                id: body
+                y: heading.height
+                width: parent.width
+                height: 64
+            Rectangle {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                radius: 10
+                color: row.userId === root.selectedId ? TarnTokens.accentSubtle
+                       : row.current ? TarnTokens.fillHover : "transparent"
+                border.width: row.current ? 2 : 0
+                border.color: TarnTokens.accent
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: { list.currentIndex = row.index; list.forceActiveFocus(); root.open(row.userId) }
+            }
+            TarnAvatar {
+                objectName: "team-avatar-" + row.userId
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                size: 40
+                name: row.name
+                presence: row.dot
+            }
+            Column {
+                x: 68
+                width: body.width - 68 - 56
+                anchors.verticalCenter: parent.verticalCenter
+                TarnLabel {
+                    objectName: "team-name-" + row.userId
+                    width: parent.width
+                    text: row.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    textStyle: "bodyLarge"
+                }
+                TarnLabel {
+                    objectName: "team-status-" + row.userId
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                    text: {
+                        const parts = [row.extension]
+                        if (row.onCall) parts.push(root.t("app.presence.on_call"))
+                        else if (row.presence !== "") parts.push(root.t("app.presence." + row.presence))
+                        if (row.note !== "") parts.push(row.note)
+                        return parts.join(" · ")
+                    }
+                }
+            }
+            TarnIconButton {
+                objectName: "team-star-" + row.userId
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.star
+                filled: row.starred
+                selected: row.starred
+                tooltip: root.t(row.starred ? "app.nav.unfavourite" : "app.nav.favourite")
+                onClicked: root.state_.toggleStar(row.userId)
+            }
+            }
+        }
+    }
+}

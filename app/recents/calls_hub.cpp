@@ -1,0 +1,213 @@
+#include "app/recents/calls_hub.h"
+
+#include "app/recents/number_format.h"
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
+
+namespace tarn::recents {
+
+HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
+                const std::optional<QString>& myExtension) {
+  HubRow row;
+  row.key = QStringLiteral("call:") + record.id;
+  row.recordId = record.id;
+  row.number = otherPartyNumber(record, myExtension);
+  row.shownNumber = row.number.isEmpty() ? QString() : formatPhoneNumber(row.number);
+  row.label = callPartyLabel(record, row.number, text(QStringLiteral("app.history.unknown")));
+  row.directionLabel = callMetaText(text, record);
+  if (record.isBlocked())
+    row.kind = QStringLiteral("blocked");
+  else if (record.isMissed())
+    row.kind = QStringLiteral("missed");
+  else if (record.direction == u"outbound")
+    row.kind = QStringLiteral("out");
+  else if (record.direction == u"internal")
+    row.kind = QStringLiteral("internal");
+  else
+    row.kind = QStringLiteral("in");
+  const QDateTime local = record.startTime.toLocalTime();
+  row.timeText = local.toString(QStringLiteral("HH:mm"));
+  row.day = local.date().toString(Qt::ISODate);
+  row.local = record.isLocal();
+  row.canCallBack = callBackNumber(record, myExtension).has_value();
+  row.start = record.startTime;
+  return row;
+}
+
+bool rowMatchesSearch(const HubRow& row, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  if (q.isEmpty()) return true;
+  return (row.label + u' ' + row.number + u' ' + row.shownNumber).toLower().contains(q);
+}
+
+const HubRow& HubRowCache::rowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
+                                 const std::optional<QString>& myExtension) {
+  auto used = used_.find(record.id);
+  if (used != used_.end() && used->record == record && used->myExtension == myExtension) return used->row;
+  auto kept = rows_.find(record.id);
+  if (kept != rows_.end() && kept->record == record && kept->myExtension == myExtension)
+    return used_.insert(record.id, std::move(*kept))->row;  // rows_ is dropped at the sweep
+  return used_.insert(record.id, Entry{record, myExtension, hubRowOf(record, text, myExtension)})->row;
+}
+
+void HubRowCache::sweep() {
+  rows_ = std::move(used_);
+  used_ = {};
+}
+
+namespace {
+std::vector<platform::ListRole<HubRow>> hubRoles() {
+  using platform::listRole;
+  return {listRole("rowKey", &HubRow::key),
+          listRole("recordId", &HubRow::recordId),
+          listRole("label", &HubRow::label),
+          listRole("number", &HubRow::number),
+          listRole("shownNumber", &HubRow::shownNumber),
+          listRole("directionLabel", &HubRow::directionLabel),
+          listRole("kind", &HubRow::kind),
+          listRole("timeText", &HubRow::timeText),
+          listRole("day", &HubRow::day),
+          listRole("local", &HubRow::local),
+          listRole("canCallBack", &HubRow::canCallBack)};
+}
+}  // namespace
+
+CallsHub::CallsHub(Sources sources, CallsSegment segment, QObject* parent)
+    : QObject(parent),
+      sources_(std::move(sources)),
+      segment_(segment),
+      rows_([](const HubRow& r) { return r.key; }, hubRoles()) {
+  if (!sources_.text) sources_.text = [](const QString& key) { return key; };
+  if (sources_.localLog) connect(sources_.localLog, &LocalCallLog::changed, this, &CallsHub::rebuild);
+  if (sources_.hidden) connect(sources_.hidden, &HiddenCalls::changed, this, &CallsHub::rebuild);
+}
+
+std::optional<CallRecord> CallsHub::recordOf(const QString& key) const {
+  for (const CallRecord& r : shown_)
+    if (QStringLiteral("call:") + r.id == key) return r;
+  return std::nullopt;
+}
+
+QCoro::Task<void> CallsHub::setFilter(CallsSegment segment) {
+  if (segment == segment_) co_return;
+  const bool wasMissed = segment_ == CallsSegment::missed;
+  segment_ = segment;
+  rebuild();
+  // The missed segment asks the server another question; all <-> voicemail reloads nothing.
+  if (wasMissed != (segment == CallsSegment::missed)) {
+    QCoro::Task<void> restarting = refresh();
+    co_await std::move(restarting);
+  }
+}
+
+QCoro::Task<void> CallsHub::refresh() {
+  const int generation = ++generation_;
+  items_.clear();
+  cache_.clear();  // rows are made again with the texts of now
+  cursor_.reset();
+  loaded_ = false;
+  error_.clear();
+  rebuild();
+  QCoro::Task<void> loading = loadPage(std::nullopt, generation);
+  co_await std::move(loading);
+}
+
+QCoro::Task<void> CallsHub::loadMore() {
+  if (!cursor_ || loading_) co_return;
+  QCoro::Task<void> loading = loadPage(cursor_, generation_);
+  co_await std::move(loading);
+}
+
+QCoro::Task<void> CallsHub::loadPage(std::optional<QString> cursor, int generation) {
+  QPointer<CallsHub> self(this);
+  loading_ = true;
+  emit changed();
+  const bool missedOnly = segment_ == CallsSegment::missed;
+  std::optional<CallRecordPage> page;
+  QString failure;
+  try {
+    const std::shared_ptr<CallHistoryRepository> repo = sources_.repository();
+    if (!userId_) {
+      QCoro::Task<CallHistoryRepository::Me> asking = repo->currentUser();
+      const CallHistoryRepository::Me me = co_await std::move(asking);
+      if (!self) co_return;
+      userId_ = me.userId;
+      myExtension_ = me.extension;
+    }
+    QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(*userId_, cursor, missedOnly);
+    page = co_await std::move(fetching);
+  } catch (const std::exception&) {
+    // ApiFailure or a reply that does not decode: the list shows the failed-calls view.
+    failure = QStringLiteral("app.polish.failed_calls");
+  }
+  if (!self || generation != generation_) co_return;
+  loading_ = false;
+  if (page) {
+    // A record already listed (a page boundary that moved) is replaced in place.
+    for (const CallRecord& r : page->items) {
+      const auto same = std::find_if(items_.begin(), items_.end(), [&](const CallRecord& c) { return c.id == r.id; });
+      if (same != items_.end())
+        *same = r;
+      else
+        items_.append(r);
+    }
+    cursor_ = page->nextCursor;
+    error_.clear();
+    loaded_ = true;
+  } else {
+    error_ = failure;  // the rows loaded so far stay; the cursor stays for a retry
+  }
+  rebuild();
+}
+
+void CallsHub::setSearchText(const QString& text) {
+  if (text == search_) return;
+  search_ = text;
+  rebuild();
+}
+
+void CallsHub::setSearchVisible(bool visible) {
+  if (visible == searchVisible_) return;
+  searchVisible_ = visible;
+  if (!visible) search_.clear();
+  rebuild();
+}
+
+void CallsHub::hide(const QString& key) {
+  if (sources_.hidden && key.startsWith(u"call:")) sources_.hidden->hide(key.mid(5));
+}
+
+void CallsHub::unhide(const QString& key) {
+  if (sources_.hidden && key.startsWith(u"call:")) sources_.hidden->unhide(key.mid(5));
+}
+
+void CallsHub::rebuild() {
+  QList<HubRow> rows;
+  shown_.clear();
+  if (segment_ != CallsSegment::voicemail) {
+    const bool serverFailed = !error_.isEmpty();
+    const bool more = cursor_.has_value() && !serverFailed;
+    QList<LocalCallRecord> local;
+    if (sources_.localLog)
+      local = filterLocalCalls(sources_.localLog->records(),
+                               sources_.activeAccountId ? sources_.activeAccountId() : std::nullopt);
+    const QList<CallRecord> merged = mergeLocalCalls(items_, local, more, segment_ == CallsSegment::missed);
+    localOnly_ = serverFailed && items_.isEmpty() && !merged.isEmpty();
+    for (const CallRecord& r : merged) {
+      if (sources_.hidden && sources_.hidden->contains(r.id)) continue;
+      const HubRow& row = cache_.rowOf(r, sources_.text, myExtension_);
+      if (searchVisible_ && !rowMatchesSearch(row, search_)) continue;
+      shown_.append(r);
+      rows.append(row);
+    }
+    cache_.sweep();
+  } else {
+    localOnly_ = false;
+  }
+  rows_.setItems(std::move(rows));
+  emit changed();
+}
+
+}  // namespace tarn::recents

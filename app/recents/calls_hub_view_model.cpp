@@ -1,0 +1,205 @@
+#include "calls_hub_view_model.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/recents/call_placer.h"
+#include "app/recents/number_format.h"
+#include "app/recents/recents_providers.h"
+#include "app/shell/app_shell.h"
+#include "app/types/enums/enum_traits.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QLocale>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace tarn::recents {
+
+namespace {
+QCoro::Task<void> dialRow(std::shared_ptr<CallPlacer> placer, QString number, QPointer<CallsHubViewModel> vm,
+                          std::function<void(QString)> report) {
+  try {
+    QCoro::Task<void> dialling = placer->dial(number, false);
+    co_await std::move(dialling);
+  } catch (const std::exception& e) {
+    if (vm) report(QString::fromUtf8(e.what()));
+  }
+}
+}  // namespace
+
+CallsHubViewModel::CallsHubViewModel(QObject* parent) : ViewModel(parent) {}
+CallsHubViewModel::~CallsHubViewModel() = default;
+
+QAbstractItemModel* CallsHubViewModel::rows() const { return hub_ ? &hub_->rows() : nullptr; }
+
+QString CallsHubViewModel::segment() const { return hub_ ? types::memberName(hub_->segment()) : QStringLiteral("all"); }
+
+void CallsHubViewModel::start(const QString& segment) {
+  if (hub_) return;
+  platform::ProviderContainer* c = &container();
+  log_ = c->read(localCallLogProvider);
+  hidden_ = c->read(hiddenCallsProvider);
+  CallsHub::Sources sources;
+  sources.repository = [c] { return c->read(callHistoryRepositoryProvider); };
+  sources.localLog = log_.get();
+  sources.hidden = hidden_.get();
+  sources.activeAccountId = [c] { return c->read(core::activeAccountIdProvider); };
+  sources.text = [](const QString& key) {
+    const shell::AppShell* app = shell::AppShell::instance();
+    return app ? app->text(key) : key;
+  };
+  const CallsSegment initial = types::fromName<CallsSegment>(segment).value_or(c->read(shownCallsSegmentProvider));
+  c->readNotifier(shownCallsSegmentProvider).setState(initial);
+  hub_ = std::make_unique<CallsHub>(std::move(sources), initial);
+  connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::changed);
+  emit started();
+  refresh();
+}
+
+void CallsHubViewModel::setSegment(const QString& segment) {
+  const std::optional<CallsSegment> s = types::fromName<CallsSegment>(segment);
+  if (!hub_ || !s) return;
+  container().readNotifier(shownCallsSegmentProvider).setState(*s);
+  platform::detach(hub_->setFilter(*s), QStringLiteral("[recents] segment"));
+}
+
+void CallsHubViewModel::refresh() {
+  if (hub_) platform::detach(hub_->refresh(), QStringLiteral("[recents] history"));
+}
+
+void CallsHubViewModel::loadMore() {
+  if (hub_) platform::detach(hub_->loadMore(), QStringLiteral("[recents] older calls"));
+}
+
+void CallsHubViewModel::setSearchText(const QString& text) {
+  if (hub_) hub_->setSearchText(text);
+}
+
+void CallsHubViewModel::toggleSearch() {
+  if (hub_) hub_->setSearchVisible(!hub_->searchVisible());
+}
+
+bool CallsHubViewModel::callBack(const QString& rowKey) {
+  if (!hub_) return false;
+  const std::optional<CallRecord> record = hub_->recordOf(rowKey);
+  const std::optional<QString> number = record ? callBackNumber(*record, hub_->myExtension()) : std::nullopt;
+  if (!number) return false;  // a recorded number that fails the check is never dialled
+  dialError_.clear();
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(dialRow(container().read(callPlacerProvider), *number, self,
+                           [self](QString error) {
+                             if (!self) return;
+                             self->dialError_ = error;
+                             emit self->changed();
+                           }),
+                   QStringLiteral("[recents] call back"));
+  emit changed();
+  return true;
+}
+
+namespace {
+QString textOf(const QString& key) {
+  const shell::AppShell* app = shell::AppShell::instance();
+  return app ? app->text(key) : key;
+}
+
+QString whenOf(const CallRecord& r) {
+  const QDateTime local = r.startTime.toLocalTime();
+  const QDate today = QDate::currentDate();
+  const qint64 days = local.date().daysTo(today);
+  const QString day = days < 1    ? textOf(QStringLiteral("app.history.today"))
+                      : days == 1 ? textOf(QStringLiteral("app.history.yesterday"))
+                                  : QLocale().toString(local.date(), QStringLiteral("d MMM yyyy"));
+  return day + QStringLiteral(", ") + local.time().toString(QStringLiteral("HH:mm"));
+}
+
+QString directionOf(const CallRecord& r) {
+  if (r.isMissed()) return textOf(QStringLiteral("app.history.missed"));
+  if (r.direction == u"outbound") return textOf(QStringLiteral("app.history.out"));
+  if (r.direction == u"internal") return textOf(QStringLiteral("app.history.internal"));
+  return textOf(QStringLiteral("app.history.in"));
+}
+}  // namespace
+
+QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
+  if (!hub_) return {};
+  const std::optional<CallRecord> found = hub_->recordOf(rowKey);
+  if (!found) return {};
+  const CallRecord& r = *found;
+  const std::optional<QString> ext = hub_->myExtension();
+  const QString number = otherPartyNumber(r, ext);
+  QVariantMap d;
+  d.insert(QStringLiteral("label"), callPartyLabel(r, number, textOf(QStringLiteral("app.history.unknown"))));
+  d.insert(QStringLiteral("number"), number.isEmpty() ? QString() : formatPhoneNumber(number));
+  d.insert(QStringLiteral("numberKey"),
+           r.direction == u"internal" ? QStringLiteral("app.nav.extension") : QStringLiteral("app.nav.number"));
+  d.insert(QStringLiteral("direction"), directionOf(r));
+  d.insert(QStringLiteral("talkTime"), r.talkMs > 0 ? formatTalkTime(r.talkMs) : QString());
+  static const QStringList outcomes{QStringLiteral("answered"),  QStringLiteral("no_answer"),
+                                    QStringLiteral("busy"),      QStringLiteral("failed"),
+                                    QStringLiteral("cancelled"), QStringLiteral("rejected")};
+  QString outcome;
+  if (outcomes.contains(r.disposition) && !r.isMissed())
+    outcome = textOf(r.isBlocked() ? QStringLiteral("app.blocklist.result_blocked")
+                                   : QStringLiteral("app.history.disp.") + r.disposition);
+  d.insert(QStringLiteral("outcome"), outcome);
+  d.insert(QStringLiteral("when"), whenOf(r));
+  d.insert(QStringLiteral("summary"), r.summary.value_or(QString()).trimmed());
+  d.insert(QStringLiteral("codec"), r.codec.value_or(QString()).trimmed());
+  QString grade;
+  if (r.mos)
+    grade = *r.mos >= 4.3 ? QStringLiteral("good") : *r.mos < 3.6 ? QStringLiteral("poor") : QStringLiteral("fair");
+  d.insert(QStringLiteral("mosGrade"), grade);
+  d.insert(QStringLiteral("mos"), r.mos ? QString::number(*r.mos, 'f', 1) : QString());
+  d.insert(QStringLiteral("oneWayAudio"), r.oneWayAudio);
+  d.insert(QStringLiteral("canCallBack"), callBackNumber(r, ext).has_value());
+  QVariantList related;
+  for (const CallRecord& other : hub_->serverItems()) {
+    if (related.size() >= 8) break;
+    if (other.id == r.id || number.isEmpty() || otherPartyNumber(other, ext) != number) continue;
+    related.append(
+        QVariantMap{{QStringLiteral("when"), whenOf(other)},
+                    {QStringLiteral("direction"), directionOf(other)},
+                    {QStringLiteral("talkTime"), other.talkMs > 0 ? formatTalkTime(other.talkMs) : QString()}});
+  }
+  d.insert(QStringLiteral("related"), related);
+  return d;
+}
+
+QString CallsHubViewModel::firstRowKey() const {
+  return hub_ && hub_->rows().size() > 0 ? hub_->rows().at(0).key : QString();
+}
+
+bool CallsHubViewModel::copyNumber(const QString& rowKey) const {
+  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
+  const QString number = r ? otherPartyNumber(*r, hub_->myExtension()) : QString();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (number.isEmpty() || !clipboard) return false;
+  clipboard->setText(number);
+  return true;
+}
+
+QString CallsHubViewModel::dayLabel(const QString& isoDate) const {
+  const QDate day = QDate::fromString(isoDate, Qt::ISODate);
+  const QDate today = QDate::currentDate();
+  const shell::AppShell* app = shell::AppShell::instance();
+  const auto text = [app](const char* key) {
+    return app ? app->text(QString::fromLatin1(key)) : QString::fromLatin1(key);
+  };
+  if (day == today) return text("app.history.today");
+  if (day == today.addDays(-1)) return text("app.history.yesterday");
+  return QLocale().toString(day,
+                            day.year() == today.year() ? QStringLiteral("ddd d MMM") : QStringLiteral("d MMM yyyy"));
+}
+
+void CallsHubViewModel::hide(const QString& rowKey) {
+  if (hub_) hub_->hide(rowKey);
+}
+
+void CallsHubViewModel::undoHide(const QString& rowKey) {
+  if (hub_) hub_->unhide(rowKey);
+}
+
+}  // namespace tarn::recents

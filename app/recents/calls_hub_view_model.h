@@ -1,0 +1,82 @@
+#pragma once
+// The calls tab's list for QML (CallsHubList.qml): segments, search, paging, the rows model
+// (grouped by their "day" role), calling back a row, and hiding a row with undo.
+// Threading: event loop only.
+
+#include "app/platform/state/view_model.h"
+#include "app/recents/calls_hub.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QtCore/QAbstractItemModel>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <memory>
+
+namespace tarn::recents {
+
+class CallsHubViewModel : public platform::ViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QAbstractItemModel* rows READ rows NOTIFY started)
+  Q_PROPERTY(QString segment READ segment NOTIFY changed)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+  Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+  Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+  Q_PROPERTY(bool localOnly READ localOnly NOTIFY changed)
+  Q_PROPERTY(bool searchVisible READ searchVisible NOTIFY changed)
+  Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
+  Q_PROPERTY(int count READ count NOTIFY changed)
+  Q_PROPERTY(QString dialError READ dialError NOTIFY changed)
+
+ public:
+  explicit CallsHubViewModel(QObject* parent = nullptr);
+  ~CallsHubViewModel() override;
+
+  QAbstractItemModel* rows() const;
+  QString segment() const;
+  bool loading() const { return hub_ && hub_->loading(); }
+  bool loaded() const { return hub_ && hub_->loaded(); }
+  QString errorKey() const { return hub_ ? hub_->error() : QString(); }
+  bool hasMore() const { return hub_ && hub_->canLoadMore(); }
+  bool localOnly() const { return hub_ && hub_->localOnly(); }
+  bool searchVisible() const { return hub_ && hub_->searchVisible(); }
+  QString searchText() const { return hub_ ? hub_->searchText() : QString(); }
+  void setSearchText(const QString& text);
+  int count() const { return hub_ ? hub_->rows().size() : 0; }
+  QString dialError() const { return dialError_; }
+
+  // Starts the list on a segment ("all", "missed", "voicemail"; "" for all).
+  Q_INVOKABLE void start(const QString& segment = {});
+  Q_INVOKABLE void setSegment(const QString& segment);
+  Q_INVOKABLE void refresh();
+  Q_INVOKABLE void loadMore();
+  Q_INVOKABLE void toggleSearch();
+  // A row's tap: calls the party back when its number passes the check, else nothing.
+  Q_INVOKABLE bool callBack(const QString& rowKey);
+  Q_INVOKABLE void hide(const QString& rowKey);
+  Q_INVOKABLE void undoHide(const QString& rowKey);
+  // What the call detail pane shows of a row: label, number, numberKey, direction, talkTime,
+  // outcome, when, summary, codec, mosGrade, oneWayAudio, canCallBack and related (the other
+  // calls with the same party: at most 8 of {when, direction, talkTime}). Empty for an unknown row.
+  Q_INVOKABLE QVariantMap detailOf(const QString& rowKey) const;
+  Q_INVOKABLE QString firstRowKey() const;
+  // Copies the row's number to the clipboard.
+  Q_INVOKABLE bool copyNumber(const QString& rowKey) const;
+  // The header of a day group (the rows' "day" role, an ISO date).
+  Q_INVOKABLE QString dayLabel(const QString& isoDate) const;
+
+ signals:
+  void started();
+  void changed();
+
+ private:
+  std::unique_ptr<CallsHub> hub_;
+  std::shared_ptr<LocalCallLog> log_;
+  std::shared_ptr<HiddenCalls> hidden_;
+  QString dialError_;
+};
+
+}  // namespace tarn::recents

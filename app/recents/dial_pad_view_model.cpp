@@ -1,0 +1,211 @@
+#include "dial_pad_view_model.h"
+
+#include "app/platform/async/detach.h"
+#include "app/recents/dial_text.h"
+#include "app/recents/number_format.h"
+#include "app/recents/recents_providers.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/links.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace tarn::recents {
+
+namespace {
+int nonBlanksBefore(const QString& text, int position) {
+  int n = 0;
+  for (int i = 0; i < std::clamp<int>(position, 0, text.size()); ++i)
+    if (text[i] != u' ') ++n;
+  return n;
+}
+QCoro::Task<void> dialFromPad(std::shared_ptr<DialerInput> input, bool video, QPointer<DialPadViewModel> pad) {
+  try {
+    QCoro::Task<void> dialling = input->call(video);
+    co_await std::move(dialling);
+  } catch (const std::exception&) {
+    // The entry keeps the error (dialError) for the pad to show.
+    if (pad) emit pad->changed();
+  }
+}
+QCoro::Task<void> loadColleagues(platform::ProviderContainer& c, QPointer<DialPadViewModel> pad);
+}  // namespace
+
+DialPadViewModel::DialPadViewModel(QObject* parent) : ViewModel(parent) {}
+
+DialerInput* DialPadViewModel::input() const { return input_.get(); }
+
+void DialPadViewModel::start() {
+  if (input_) return;
+  input_ = container().read(dialerInputProvider);
+  // The pad follows the engine's readiness as the placer changes.
+  watch(callPlacerProvider, [this](const std::shared_ptr<CallPlacer>&) { emit changed(); });
+  connect(input_.get(), &DialerInput::changed, this, &DialPadViewModel::changed);
+  if (const QClipboard* clipboard = QGuiApplication::clipboard())
+    connect(clipboard, &QClipboard::dataChanged, this, &DialPadViewModel::refreshClipboard);
+  refreshClipboard();
+  emit changed();
+  platform::detach(loadColleagues(container(), this), QStringLiteral("[recents] dial pad colleagues"));
+  // Dial links from outside wait in the shell's queue until a pad takes them.
+  if (shell::AppShell* app = shell::AppShell::instance()) {
+    connect(&app->links(), &shell::LinkHub::pendingDialsChanged, this, &DialPadViewModel::takeLinks);
+    takeLinks();
+  }
+}
+
+void DialPadViewModel::takeLinks() {
+  shell::AppShell* app = shell::AppShell::instance();
+  if (!app || !input_ || !confirmNumber_.isEmpty()) return;
+  while (std::optional<QString> link = app->links().takePendingDial())
+    if (offerLink(*link)) return;  // one question at a time; the next waits in the queue
+}
+
+QString DialPadViewModel::knownName() const {
+  const QString typed = entry();
+  if (typed.isEmpty()) return {};
+  for (const DialColleague& c : colleagues_)
+    if (c.number == typed) return c.name;
+  return {};
+}
+
+QString DialPadViewModel::matchName() const {
+  if (!knownName().isEmpty()) return {};
+  const std::optional<DialColleague> m = findDialMatch(colleagues_, entry());
+  return m ? m->name : QString();
+}
+
+QString DialPadViewModel::matchNumber() const {
+  if (!knownName().isEmpty()) return {};
+  const std::optional<DialColleague> m = findDialMatch(colleagues_, entry());
+  return m ? m->number : QString();
+}
+
+void DialPadViewModel::useMatch() {
+  const QString number = matchNumber();
+  if (input_ && !number.isEmpty()) input_->set(number);
+}
+
+QString DialPadViewModel::entry() const { return input_ ? input_->text() : QString(); }
+QString DialPadViewModel::display() const { return formatDialString(entry()); }
+QString DialPadViewModel::lastDialed() const { return input_ ? input_->lastDialed() : QString(); }
+bool DialPadViewModel::busy() const { return input_ && input_->busy(); }
+bool DialPadViewModel::pendingFailed() const { return input_ && input_->pending() && input_->pending()->failed; }
+QString DialPadViewModel::dialError() const { return input_ ? input_->dialError() : QString(); }
+
+bool DialPadViewModel::ready() const {
+  try {
+    return const_cast<DialPadViewModel*>(this)->container().read(callPlacerProvider)->ready();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int DialPadViewModel::fontSize() const {
+  const qsizetype n = entry().size();
+  return n >= 15 ? 24 : n >= 12 ? 28 : 34;
+}
+
+void DialPadViewModel::press(const QString& key) {
+  if (input_) input_->append(key);
+}
+
+void DialPadViewModel::backspace() {
+  if (input_) input_->removeLast();
+}
+
+void DialPadViewModel::clearEntry() {
+  if (input_) input_->clear();
+}
+
+int DialPadViewModel::edited(const QString& oldDisplay, const QString& newText, int caret) {
+  if (!input_) return 0;
+  const FieldValue kept = dialStringFormat(FieldValue{oldDisplay}, FieldValue{newText, caret, caret});
+  input_->set(kept.text);
+  return mapCaretIgnoringBlanks(kept.text, kept.selectionEnd, display());
+}
+
+int DialPadViewModel::paste(const QString& text, int selectionStart, int selectionEnd) {
+  if (!input_) return -1;
+  const std::optional<QString> number = cleanPastedNumber(text);
+  if (!number) {
+    emit pasteInvalid();
+    return -1;
+  }
+  const QString shown = display();
+  const QString current = entry();
+  const bool valid = selectionStart >= 0 && selectionEnd >= 0;
+  int start = valid ? nonBlanksBefore(shown, std::min(selectionStart, selectionEnd)) : current.size();
+  int end = valid ? nonBlanksBefore(shown, std::max(selectionStart, selectionEnd)) : current.size();
+  QString next;
+  if (number->startsWith(u'+')) {
+    next = *number;
+    start = 0;
+  } else {
+    next = current.left(start) + *number + current.mid(end);
+  }
+  input_->set(next);
+  return mapCaretIgnoringBlanks(next, start + static_cast<int>(number->size()), display());
+}
+
+void DialPadViewModel::call(bool video) {
+  if (!input_ || !ready()) return;
+  platform::detach(dialFromPad(input_, video, this), QStringLiteral("[recents] dial"));
+}
+
+int DialPadViewModel::pasteClipboard(int selectionStart, int selectionEnd) {
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  return paste(clipboard ? clipboard->text() : QString(), selectionStart, selectionEnd);
+}
+
+void DialPadViewModel::refreshClipboard() {
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  const bool has = clipboard && !clipboard->text().isEmpty();
+  if (has == clipboardHasText_) return;
+  clipboardHasText_ = has;
+  emit clipboardChanged();
+}
+
+int DialPadViewModel::mapCaret(const QString& oldText, int caret, const QString& newText) const {
+  return mapCaretIgnoringBlanks(oldText, caret, newText);
+}
+
+bool DialPadViewModel::offerLink(const QString& uri) {
+  const std::optional<QString> number = parseDialUri(uri);
+  if (!number || !input_) return false;
+  // A link from outside never dials by itself: it fills the entry and asks.
+  input_->set(*number);
+  confirmNumber_ = *number;
+  emit changed();
+  return true;
+}
+
+void DialPadViewModel::confirmLink() {
+  if (confirmNumber_.isEmpty()) return;
+  confirmNumber_.clear();
+  emit changed();
+  call(false);
+  takeLinks();
+}
+
+void DialPadViewModel::dismissLink() {
+  if (confirmNumber_.isEmpty()) return;
+  confirmNumber_.clear();
+  emit changed();
+  takeLinks();
+}
+
+namespace {
+QCoro::Task<void> loadColleagues(platform::ProviderContainer& c, QPointer<DialPadViewModel> pad) {
+  QCoro::Task<QList<DialColleague>> reading = c.future(dialerColleaguesProvider);
+  QList<DialColleague> colleagues = co_await std::move(reading);
+  if (pad) pad->setColleagues(std::move(colleagues));
+}
+}  // namespace
+
+void DialPadViewModel::setColleagues(QList<DialColleague> colleagues) {
+  colleagues_ = std::move(colleagues);
+  emit changed();
+}
+
+}  // namespace tarn::recents

@@ -1,0 +1,141 @@
+import QtQuick
+import Tarn
+
+// One call of the history beside the list: the party with call back and copy, this call, its
+// summary and quality, and the other recent calls with the same party.
+Flickable {
+    id: pane
+    property var hub: null
+    property string rowKey: ""
+    objectName: "call-detail-" + rowKey.replace(/^call:/, "")
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, pane.rev, args || {}) }
+    readonly property var d: hub && rowKey !== "" ? hub.detailOf(rowKey) : ({})
+    signal copied()
+    contentHeight: column.height + 48
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+
+    Column {
+        id: column
+        width: Math.min(pane.width - 48, 560)
+        x: (pane.width - width) / 2
+        y: 24
+        spacing: 16
+
+        TarnAvatar {
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 96
+            name: pane.d.label !== pane.d.number ? (pane.d.label || "") : ""
+        }
+        TarnLabel {
+            objectName: "call-detail-title"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            textStyle: "title"
+            textFormat: Text.PlainText
+            text: pane.d.label || "?"
+            maximumLineCount: 2
+        }
+        TarnLabel {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            color: TarnTokens.textSecondary
+            text: [pane.d.direction, pane.d.talkTime].filter(x => x).join(" · ")
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 8
+            TarnButton {
+                objectName: "call-detail-call"
+                visible: pane.d.canCallBack === true
+                icon: TarnIcons.phone
+                label: pane.t("app.nav.call_back")
+                onClicked: pane.hub.callBack(pane.rowKey)
+            }
+            TarnButton {
+                objectName: "call-detail-copy"
+                visible: (pane.d.number || "") !== ""
+                variant: "secondary"
+                label: pane.t("app.history.copy_number")
+                onClicked: if (pane.hub.copyNumber(pane.rowKey)) pane.copied()
+            }
+        }
+        TarnSection {
+            width: parent.width
+            visible: (pane.d.number || "") !== ""
+            TarnListTile {
+                width: parent.width
+                title: pane.t(pane.d.numberKey || "app.nav.number")
+                subtitle: pane.d.number || ""
+            }
+        }
+        TarnSection {
+            width: parent.width
+            header: pane.t("app.history.this_call")
+            TarnListTile {
+                objectName: "call-detail-this"
+                width: parent.width
+                title: [pane.d.direction, pane.d.outcome].filter(x => x).join(" · ")
+                subtitle: [pane.d.when, pane.d.talkTime].filter(x => x).join(" · ")
+            }
+        }
+        TarnSection {
+            width: parent.width
+            visible: (pane.d.summary || "") !== ""
+            header: pane.t("app.history.summary_title")
+            TarnListTile {
+                objectName: "call-detail-summary"
+                width: parent.width
+                titleStyle: "body"
+                titleMaxLines: 20
+                title: pane.d.summary || ""
+            }
+        }
+        TarnSection {
+            width: parent.width
+            visible: (pane.d.codec || "") !== "" || (pane.d.mos || "") !== "" || pane.d.oneWayAudio === true
+            header: pane.t("app.history.quality_title")
+            TarnListTile {
+                objectName: "call-detail-codec"
+                width: parent.width
+                visible: (pane.d.codec || "") !== ""
+                title: pane.t("app.history.codec")
+                subtitle: pane.d.codec || ""
+            }
+            TarnListTile {
+                objectName: "call-detail-mos"
+                width: parent.width
+                visible: (pane.d.mos || "") !== ""
+                title: pane.t("app.history.mos")
+                subtitle: (pane.d.mos || "") + ((pane.d.mosGrade || "") !== "" ? " · " + pane.t("app.history.quality_" + pane.d.mosGrade) : "")
+            }
+            TarnListTile {
+                width: parent.width
+                visible: pane.d.oneWayAudio === true
+                title: pane.t("app.history.one_way_audio")
+            }
+        }
+        TarnSection {
+            width: parent.width
+            header: pane.t("app.nav.recent_calls")
+            TarnListTile {
+                width: parent.width
+                title: pane.d.when || ""
+                subtitle: [pane.d.direction, pane.d.talkTime].filter(x => x).join(" · ")
+            }
+            Column {
+                width: parent ? parent.width : 0
+                Repeater {
+                    model: pane.d.related || []
+                    TarnListTile {
+                        required property var modelData
+                        width: parent ? parent.width : 0
+                        title: modelData.when
+                        subtitle: [modelData.direction, modelData.talkTime].filter(x => x).join(" · ")
+                    }
+                }
+            }
+        }
+    }
+}

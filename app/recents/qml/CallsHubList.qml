@@ -1,0 +1,198 @@
+import QtQuick
+import Tarn
+
+// The calls tab's list: segments, the search field (toggled by the shell's search action),
+// the merged history grouped by day, older pages on demand, and the loading, error, empty and
+// device-only states. A row's tap calls back (only numbers that pass the check); its bin hides
+// it on this device with an undo toast.
+Item {
+    id: list
+    objectName: "calls-hub"
+    property string initialSegment: ""
+    // The split view the list is the list pane of (none beside the keypad).
+    property var splitView: null
+    // The home shell: its "callsSearch" action shows or hides the search field.
+    property var home: null
+    Connections {
+        target: list.home
+        function onActionHandedOn() {
+            if (list.home.pendingAction === "callsSearch") hub.toggleSearch()
+        }
+    }
+    property string openKey: ""
+    readonly property string firstKey: hub.count > 0 ? hub.firstRowKey() : ""
+    function openDetail(key) {
+        if (!list.splitView || !list.splitView.wide) return
+        list.openKey = key
+        list.splitView.scope.openDetail(key, detailComp)
+    }
+    // The first row is offered as the detail until the user opens or closes one.
+    Binding { when: list.splitView !== null; target: list.splitView; property: "defaultId"; value: list.firstKey }
+    Binding {
+        when: list.splitView !== null
+        target: list.splitView
+        property: "defaultBuilder"
+        value: list.firstKey !== "" && list.splitView && list.splitView.wide ? defaultDetailComp : null
+    }
+    Component {
+        id: detailComp
+        CallDetailPane { hub: list.state; rowKey: list.openKey; onCopied: list.toast(list.t("app.history.number_copied")) }
+    }
+    Component {
+        id: defaultDetailComp
+        CallDetailPane { hub: list.state; rowKey: list.firstKey; onCopied: list.toast(list.t("app.history.number_copied")) }
+    }
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, list.rev, args || {}) }
+    property alias state: hub
+    function toast(message, options) {
+        let p = list.parent
+        while (p && typeof p.showToast !== "function") p = p.parent
+        if (p) p.showToast(message, options || {})
+    }
+
+    CallsHubViewModel { id: hub }
+    Component.onCompleted: hub.start(list.initialSegment)
+
+    Column {
+        id: head
+        width: parent.width
+        spacing: 8
+        topPadding: 8
+        TarnSegmented {
+            objectName: "calls-segments"
+            x: 12
+            width: parent.width - 24
+            selected: hub.segment
+            options: [{ key: "calls-seg-all", value: "all", label: list.t("app.callslist.all") },
+                      { key: "calls-seg-missed", value: "missed", label: list.t("app.callslist.missed") },
+                      { key: "calls-seg-voicemail", value: "voicemail", label: list.t("app.hub.tab.voicemail") }]
+            onChanged: (value) => hub.setSegment(value)
+        }
+        TarnSearchField {
+            objectName: "calls-search"
+            x: 12
+            width: parent.width - 24
+            visible: hub.searchVisible
+            inputKey: "calls-search-input"
+            hint: list.t("app.polish.calls_search")
+            onChanged: (text) => hub.searchText = text
+        }
+    }
+
+    Item {
+        id: body
+        anchors.top: head.bottom
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        readonly property bool voicemail: hub.segment === "voicemail"
+        readonly property bool failed: hub.errorKey !== "" && hub.count === 0 && !hub.localOnly && !voicemail
+        readonly property bool ready: voicemail || hub.loaded || hub.localOnly
+
+        TarnErrorPanel {
+            objectName: "calls-error"
+            anchors.fill: parent
+            visible: body.failed
+            message: list.t("app.polish.failed_calls")
+            canRetry: true
+            retryLabel: list.t("app.hub.retry")
+            onRetry: hub.refresh()
+        }
+        TarnSkeletonList {
+            objectName: "calls-skeleton"
+            anchors.fill: parent
+            visible: !body.failed && !body.ready
+            rowCount: 7
+            semanticsLabel: list.t("app.polish.loading")
+        }
+        TarnEmptyState {
+            objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
+            anchors.fill: parent
+            visible: !body.failed && body.ready && hub.count === 0
+            icon: body.voicemail ? TarnIcons.voicemail : hub.searchVisible && hub.searchText.trim() !== "" ? TarnIcons.search
+                                                                                                          : TarnIcons.history
+            title: body.voicemail ? list.t("app.callslist.voicemail_here")
+                 : hub.searchVisible && hub.searchText.trim() !== "" ? list.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
+                 : hub.segment === "missed" ? list.t("app.callslist.empty_missed") : list.t("app.history.empty")
+        }
+
+        ListView {
+            id: rows
+            objectName: "calls-list"
+            anchors.fill: parent
+            visible: !body.failed && body.ready && hub.count > 0
+            clip: true
+            model: hub.rows
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            highlightFollowsCurrentItem: true
+            boundsBehavior: Flickable.StopAtBounds
+            Keys.onReturnPressed: if (currentItem) hub.callBack(currentItem.rowKey)
+            Keys.onDeletePressed: if (currentItem) currentItem.remove()
+            section.property: "day"
+            section.delegate: TarnLabel {
+                required property string section
+                x: 16
+                width: ListView.view.width - 32
+                height: 32
+                verticalAlignment: Text.AlignBottom
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                text: hub.dayLabel(section)
+            }
+            header: TarnNotice {
+                objectName: "calls-local-only"
+                visible: hub.localOnly
+                x: 12
+                width: rows.width - 24
+                height: visible ? implicitHeight : 0
+                tone: "warning"
+                message: list.t("app.callslist.local_only")
+                action: Component {
+                    TarnButton {
+                        objectName: "calls-local-retry"
+                        variant: "secondary"
+                        size: "small"
+                        label: list.t("app.hub.retry")
+                        onClicked: hub.refresh()
+                    }
+                }
+            }
+            footer: Item {
+                width: rows.width
+                height: more.visible || spinner.visible ? 64 : 24
+                TarnButton {
+                    id: more
+                    objectName: "history-more"
+                    anchors.centerIn: parent
+                    visible: hub.hasMore && !hub.loading && hub.segment !== "voicemail"
+                    variant: "secondary"
+                    size: "small"
+                    label: list.t("app.history.more")
+                    onClicked: hub.loadMore()
+                }
+                TarnSpinner {
+                    id: spinner
+                    anchors.centerIn: parent
+                    visible: hub.hasMore && hub.loading
+                }
+            }
+            delegate: CallsHubRow {
+                width: ListView.view.width
+                selected: (ListView.isCurrentItem && rows.activeFocus)
+                          || (list.splitView !== null && list.splitView.isSelected(rowKey))
+                onInfoRequested: list.openDetail(rowKey)
+                onTapped: { rows.currentIndex = index; hub.callBack(rowKey) }
+                onRemoveRequested: {
+                    const key = rowKey
+                    const model = hub
+                    model.hide(key)
+                    list.toast(list.t("app.history.deleted"), { "actionLabel": list.t("app.history.undo"),
+                        "actionKey": "call-undo-delete-" + recordId, "onAction": () => model.undoHide(key) })
+                }
+            }
+        }
+    }
+}

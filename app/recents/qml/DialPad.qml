@@ -1,0 +1,227 @@
+import QtQuick
+import Tarn
+
+// The dial pad: the grouped number field (typing, paste, Return), the paste offer, the twelve
+// keys (always appending at the end; a long press on 0 gives "+"), the call button (or redial)
+// and backspace (a long press clears). Every decision is the view-model's.
+Item {
+    id: dialPad
+    objectName: "dial-pad"
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, dialPad.rev, args || {}) }
+    property alias state: pad
+    // Short results go to the root overlay's toast.
+    function toast(message) {
+        let p = dialPad.parent
+        while (p && typeof p.showToast !== "function") p = p.parent
+        if (p) p.showToast(message, { "kind": "error" })
+    }
+
+    DialPadViewModel { id: pad }
+    Component.onCompleted: {
+        pad.start()
+        field.sync(-1)
+    }
+    Connections {
+        target: pad
+        function onChanged() { field.sync(-1) }
+        function onPasteInvalid() { dialPad.toast(dialPad.t("app.dialer.paste_invalid")) }
+    }
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 32, 360)
+        spacing: 12
+
+        Item {
+            width: parent.width
+            height: 56
+            TextInput {
+                id: field
+                objectName: "dialer-number"
+                property string shown: ""
+                anchors.fill: parent
+                horizontalAlignment: TextInput.AlignHCenter
+                verticalAlignment: TextInput.AlignVCenter
+                color: TarnTokens.textPrimary
+                selectionColor: TarnTokens.accentSubtle
+                selectedTextColor: TarnTokens.textPrimary
+                font.pixelSize: pad.fontSize
+                font.weight: Font.Light
+                font.letterSpacing: 0.5
+                clip: true
+                focus: true
+                activeFocusOnTab: true
+                selectByMouse: true
+                Accessible.role: Accessible.EditableText
+                Accessible.name: dialPad.t("app.phone.dial_hint")
+                // Puts the grouped entry in the field; -1 keeps the caret after the same typed
+                // character (at the end when it was there).
+                function sync(caret) {
+                    const before = field.text
+                    const old = field.cursorPosition
+                    field.shown = pad.display
+                    if (field.text !== field.shown) field.text = field.shown
+                    if (caret >= 0) field.cursorPosition = caret
+                    else if (before !== field.shown)
+                        field.cursorPosition = (before === "" || old >= before.length) ? field.text.length
+                                                                                         : pad.mapCaret(before, old, field.text)
+                }
+                onTextEdited: {
+                    if (field.text === field.shown) return
+                    field.sync(pad.edited(field.shown, field.text, field.cursorPosition))
+                }
+                Keys.onPressed: (e) => {
+                    if (e.matches(StandardKey.Paste)) {
+                        e.accepted = true
+                        const caret = pad.pasteClipboard(field.selectionStart, field.selectionEnd)
+                        if (caret >= 0) field.sync(caret)
+                    } else if (e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+                        e.accepted = true
+                        if (pad.ready) pad.call(false)
+                    }
+                }
+            }
+            TarnLabel {
+                objectName: "dialer-hint"
+                anchors.centerIn: parent
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                visible: pad.entry === ""
+                text: dialPad.t("app.phone.dial_hint")
+                color: TarnTokens.textTertiary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: dialPad.height >= 700 ? 48 : 32
+            Row {
+                objectName: "dialer-match-chip"
+                anchors.centerIn: parent
+                spacing: 8
+                visible: pad.knownName !== ""
+                TarnAvatar { size: 28; name: pad.knownName; anchors.verticalCenter: parent.verticalCenter }
+                TarnLabel {
+                    objectName: "dialer-match-name"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: pad.knownName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+            TarnChip {
+                objectName: "dialer-match"
+                anchors.centerIn: parent
+                visible: pad.matchName !== ""
+                label: pad.matchName + " · " + pad.matchNumber
+                Accessible.name: pad.matchName + " " + pad.matchNumber
+                onTapped: pad.useMatch()
+            }
+            TarnChip {
+                objectName: "dialer-paste"
+                anchors.centerIn: parent
+                visible: pad.entry === "" && pad.clipboardHasText
+                label: dialPad.t("app.dialer.paste")
+                onTapped: {
+                    const caret = pad.pasteClipboard(-1, -1)
+                    if (caret >= 0) field.sync(caret)
+                }
+            }
+        }
+
+        Grid {
+            id: keys
+            anchors.horizontalCenter: parent.horizontalCenter
+            columns: 3
+            spacing: 14
+            Repeater {
+                model: [["1", ""], ["2", "ABC"], ["3", "DEF"], ["4", "GHI"], ["5", "JKL"], ["6", "MNO"],
+                        ["7", "PQRS"], ["8", "TUV"], ["9", "WXYZ"], ["*", ""], ["0", "+"], ["#", ""]]
+                TarnDialKey {
+                    required property var modelData
+                    objectName: "dialer-key-" + modelData[0]
+                    label: modelData[0]
+                    letters: modelData[1]
+                    diameter: dialPad.height >= 700 ? 76 : 64
+                    hasLongPress: modelData[0] === "0"
+                    enabled: pad.ready
+                    onTapped: pad.press(label)
+                    onLongPressed: pad.longPressZero()
+                }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: Math.max(64, callButton.height) + 8
+            CallActionButton {
+                id: callButton
+                objectName: "dialer-call"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                kind: "answer"
+                icon: TarnIcons.phone
+                label: pad.redial ? dialPad.t("app.dialer.redial", { number: pad.lastDialed }) : dialPad.t("app.phone.dial")
+                enabled: pad.ready && !pad.busy
+                onClicked: pad.call(false)
+            }
+            TarnIconButton {
+                objectName: "dialer-backspace"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                glyph: "\u232B"
+                tooltip: dialPad.t("app.dialer.backspace") + ". " + dialPad.t("app.dialer.clear_hint")
+                opacity: pad.entry === "" ? 0 : 1
+                enabled: pad.entry !== ""
+                Behavior on opacity { NumberAnimation { duration: 120 } }
+                onClicked: pad.backspace()
+                onLongPressed: pad.clearEntry()
+            }
+        }
+
+        TarnNotice {
+            objectName: "dialer-error"
+            width: parent.width
+            visible: pad.dialError !== "" || pad.pendingFailed
+            tone: "danger"
+            message: pad.dialError !== "" ? pad.dialError : dialPad.t("app.call.failed")
+        }
+
+        // A dial link from outside: the number is in the entry; nothing is dialled until the
+        // user says so.
+        Column {
+            objectName: "dialer-link-confirm"
+            width: parent.width
+            spacing: 8
+            visible: pad.confirmNumber !== ""
+            TarnLabel {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: dialPad.t("app.dialer.link_hint") + " " + pad.confirmNumber
+                maximumLineCount: 2
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                TarnButton {
+                    objectName: "dialer-link-call"
+                    label: dialPad.t("app.phone.dial")
+                    enabled: pad.ready
+                    onClicked: pad.confirmLink()
+                }
+                TarnButton {
+                    objectName: "dialer-link-dismiss"
+                    variant: "ghost"
+                    label: dialPad.t("app.dialer.cancel")
+                    onClicked: pad.dismissLink()
+                }
+            }
+        }
+    }
+}

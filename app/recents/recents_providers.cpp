@@ -1,0 +1,142 @@
+#include "app/recents/recents_providers.h"
+
+#include "app/contacts/app_repository.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/saved_accounts.h"
+#include "app/platform/async/detach.h"
+
+#include <algorithm>
+
+namespace tarn::recents {
+
+namespace {
+QStringList accountIds(const core::AccountList& list) {
+  QStringList ids;
+  for (const core::SavedAccount& a : list.accounts) ids.append(a.id);
+  return ids;
+}
+}  // namespace
+
+const platform::Provider<TextStore> recentsTextStoreProvider(
+    QStringLiteral("recentsTextStoreProvider"), [](platform::Ref& ref) {
+      core::SecureStore* store = &ref.watch(core::accountServicesProvider)->secureStore();
+      return TextStore{[store](QString key) { return store->read(std::move(key)); },
+                       [store](QString key, std::optional<QString> value) {
+                         return store->write(std::move(key), std::move(value));
+                       }};
+    });
+
+const platform::Provider<std::shared_ptr<LocalCallLog>> localCallLogProvider(
+    QStringLiteral("localCallLogProvider"), [](platform::Ref& ref) {
+      auto log = std::make_shared<LocalCallLog>(ref.read(recentsTextStoreProvider));
+      std::weak_ptr<LocalCallLog> weak = log;
+      ref.listen(core::accountListProvider, [weak](const core::AccountList* previous, const core::AccountList& next) {
+        if (auto l = weak.lock())
+          l->accountsChanged(previous ? std::optional<QStringList>(accountIds(*previous)) : std::nullopt,
+                             accountIds(next));
+      });
+      platform::detach(log->loadStored(), QStringLiteral("[recents] device call log"));
+      return log;
+    });
+
+const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvider(
+    QStringLiteral("hiddenCallsProvider"), [](platform::Ref& ref) {
+      ref.watch(core::accountEpochProvider);
+      const core::AccountStore account = ref.watch(core::accountStoreProvider);
+      auto hidden = std::make_shared<HiddenCalls>(ref.read(recentsTextStoreProvider),
+                                                  account.key(QStringLiteral("hidden_calls")));
+      platform::detach(hidden->load(), QStringLiteral("[recents] hidden calls"));
+      return hidden;
+    });
+
+const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider(
+    QStringLiteral("dialerInputProvider"), [](platform::Ref& ref) {
+      platform::ProviderContainer* c = &ref.container();
+      auto input = std::make_shared<DialerInput>(
+          [c] { return c->read(callPlacerProvider); }, ref.read(recentsTextStoreProvider),
+          [c] { return c->read(core::accountStoreProvider).key(QStringLiteral("last_dialed")); });
+      std::weak_ptr<DialerInput> weak = input;
+      ref.listen(core::activeAccountIdProvider, [weak](const std::optional<QString>&) {
+        if (auto i = weak.lock())
+          platform::detach(i->accountChanged(), QStringLiteral("[recents] last dialled number"));
+      });
+      platform::detach(input->loadLastDialed(), QStringLiteral("[recents] last dialled number"));
+      return input;
+    });
+
+const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider(
+    QStringLiteral("callHistoryRepositoryProvider"),
+    [](platform::Ref& ref) { return std::make_shared<CallHistoryRepository>(ref.watch(core::apiClientProvider)); });
+
+const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider(
+    QStringLiteral("shownCallsSegmentProvider"), [](platform::Ref& ref) {
+      ref.watch(core::accountEpochProvider);
+      return types::CallsSegment::all;
+    });
+
+const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider(
+    QStringLiteral("dialCodesProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<DialCodes>> {
+      const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+      try {
+        QCoro::Task<DialCodes> fetching = api->group<DialCodesApi>().fetchDialCodes();
+        co_return co_await std::move(fetching);
+      } catch (const std::exception&) {
+        co_return std::nullopt;  // no network, an older server, a reply that does not decode
+      }
+    });
+
+namespace {
+QCoro::Task<QString> codeOf(platform::Ref& ref, QString (*derive)(const DialCodes&), const char* fallback) {
+  QCoro::Task<std::optional<DialCodes>> reading = ref.watchFuture(dialCodesProvider);
+  const std::optional<DialCodes> codes = co_await std::move(reading);
+  co_return codes ? derive(*codes) : QString::fromLatin1(fallback);
+}
+}  // namespace
+
+const platform::FutureProvider<QString> callPullCodeProvider(QStringLiteral("callPullCodeProvider"),
+                                                             [](platform::Ref& ref) {
+                                                               return codeOf(ref, &pullCode, kDefaultPullCode);
+                                                             });
+const platform::FutureProvider<QString> voicemailLeaveCodeProvider(QStringLiteral("voicemailLeaveCodeProvider"),
+                                                                   [](platform::Ref& ref) {
+                                                                     return codeOf(ref, &voicemailLeaveCode,
+                                                                                   kDefaultVoicemailLeaveCode);
+                                                                   });
+const platform::FutureProvider<QString> testCallCodeProvider(QStringLiteral("testCallCodeProvider"),
+                                                             [](platform::Ref& ref) {
+                                                               return codeOf(ref, &testCallCode, kDefaultTestCallCode);
+                                                             });
+
+const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider(
+    QStringLiteral("desktopExtrasProvider"), [](platform::Ref& ref) {
+      platform::ProviderContainer* c = &ref.container();
+      auto extras = std::make_shared<DesktopExtras>(ref.read(recentsTextStoreProvider), [c] {
+        return c->read(core::accountStoreProvider).key(QStringLiteral("desktop.auto_answer"));
+      });
+      std::weak_ptr<DesktopExtras> weak = extras;
+      ref.listen(core::activeAccountIdProvider, [weak](const std::optional<QString>&) {
+        if (auto e = weak.lock()) platform::detach(e->load(), QStringLiteral("[recents] desktop extras"));
+      });
+      platform::detach(extras->load(), QStringLiteral("[recents] desktop extras"));
+      return extras;
+    });
+
+const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider(
+    QStringLiteral("dialerColleaguesProvider"), [](platform::Ref& ref) -> QCoro::Task<QList<DialColleague>> {
+      const std::shared_ptr<contacts::AppRepository> repo = ref.watch(contacts::appRepositoryProvider);
+      QList<DialColleague> out;
+      try {
+        QCoro::Task<QList<contacts::DirectoryEntry>> fetching = repo->fetchDirectory();
+        const QList<contacts::DirectoryEntry> entries = co_await std::move(fetching);
+        for (const contacts::DirectoryEntry& e : entries)
+          if (!e.name.isEmpty()) out.append({e.name, e.extension});
+      } catch (const std::exception&) {
+        co_return out;  // signed out, device only, or the directory failed: no suggestions
+      }
+      std::stable_sort(out.begin(), out.end(), [](const DialColleague& a, const DialColleague& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+      });
+      co_return out;
+    });
+
+}  // namespace tarn::recents

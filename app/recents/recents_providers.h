@@ -1,0 +1,49 @@
+#pragma once
+// The recents' shared state in the state container:
+//   recentsTextStoreProvider  the secure store as the recents' text storage
+//   localCallLogProvider      the device call log (one for all accounts); loads the stored log
+//                             once and drops records of accounts that are removed
+//   hiddenCallsProvider       the active account's hidden call ids, new per account epoch
+//   dialerInputProvider       the one dial entry of the process; its last dialled number is the
+//                             active account's and is read again after an account switch
+//   callHistoryRepositoryProvider  the history repository over the active account's ApiClient
+//   dialCodesProvider         the server's dial codes, none when they cannot be read
+//   callPullCodeProvider, voicemailLeaveCodeProvider, testCallCodeProvider
+//                             ready-to-dial codes; the built-in default ("*85", "*88", "*22")
+//                             on any failure, so the buttons always have something to dial
+//   dialerColleaguesProvider  the directory's colleagues with their extension, by name, for the
+//                             dial pad's suggestions; empty when they cannot be read
+//   desktopExtrasProvider     the desktop's options (read once at creation; answering is the
+//                             active account's and is read again after an account switch)
+//   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
+//                             another window width keeps it
+// The call engine reports ended calls with localCallLog->recordEndedCall and places calls
+// through callPlacerProvider (call_placer.h).
+// Threading: event loop only.
+
+#include "app/platform/state/provider.h"
+#include "app/recents/desktop_extras.h"
+#include "app/recents/device_call_log.h"
+#include "app/recents/dial_helpers.h"
+#include "app/recents/dialer_input.h"
+#include "app/recents/history_api.h"
+#include "app/types/enums/platform_call_enums.h"
+
+#include <memory>
+
+namespace tarn::recents {
+
+extern const platform::Provider<TextStore> recentsTextStoreProvider;
+extern const platform::Provider<std::shared_ptr<LocalCallLog>> localCallLogProvider;
+extern const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvider;
+extern const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider;
+extern const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider;
+extern const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider;
+extern const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider;
+extern const platform::FutureProvider<QString> callPullCodeProvider;
+extern const platform::FutureProvider<QString> voicemailLeaveCodeProvider;
+extern const platform::FutureProvider<QString> testCallCodeProvider;
+extern const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider;
+extern const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider;
+
+}  // namespace tarn::recents

@@ -1,0 +1,147 @@
+// 10,000 call records shown as calls hub rows. Each iteration the history changes as it does in
+// use: a new call arrives at the top, or one shown call changes (its talk time). The keyed model
+// gets the new row list and reports one inserted or one changed row; its peer, in the same run,
+// builds every row and the model again from nothing (what a rebuilt list costs). The keyed side
+// works as the hub does: rows of unchanged records come from its row cache. Prints keyed over
+// rebuilt for both changes.
+#include "app/recents/calls_hub.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using tarn::recents::CallRecord;
+using tarn::recents::HubRow;
+using tarn::recents::hubRowOf;
+
+constexpr int kRows = 10000;
+
+CallRecord recordAt(int i) {
+  CallRecord r;
+  r.id = QStringLiteral("cdr-%1").arg(i);
+  r.direction = i % 2 ? QStringLiteral("inbound") : QStringLiteral("outbound");
+  r.disposition = i % 3 ? QStringLiteral("answered") : QStringLiteral("no_answer");
+  r.caller = QStringLiteral("+4930%1").arg(1000000 + i);
+  r.callerE164 = r.caller;
+  r.callee = QStringLiteral("201");
+  r.callerName = i % 4 ? QStringLiteral("Caller %1").arg(i) : QString();
+  r.startTime = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC).addSecs(-60LL * i);
+  r.talkMs = (i % 3) ? 1000 * (i % 300) : 0;
+  r.legCount = 1;
+  return r;
+}
+
+QString text(const QString& key) { return key; }
+
+QList<HubRow> rowsOf(const QList<CallRecord>& records) {
+  QList<HubRow> rows;
+  rows.reserve(records.size());
+  for (const CallRecord& r : records) rows.append(hubRowOf(r, text));
+  return rows;
+}
+
+QList<CallRecord> history() {
+  QList<CallRecord> records;
+  records.reserve(kRows);
+  for (int i = 0; i < kRows; ++i) records.append(recordAt(i));
+  return records;
+}
+
+std::unique_ptr<tarn::platform::KeyedListModel<HubRow>> model() {
+  return std::make_unique<tarn::platform::KeyedListModel<HubRow>>(
+      [](const HubRow& r) { return r.key; },
+      std::vector<tarn::platform::ListRole<HubRow>>{tarn::platform::listRole("label", &HubRow::label),
+                                                    tarn::platform::listRole("kind", &HubRow::kind)});
+}
+
+// The history after one more iteration: a new call in front, or a changed one.
+QList<CallRecord> next(const QList<CallRecord>& previous, int64_t i, bool newCall) {
+  QList<CallRecord> records = previous;
+  if (newCall) {
+    CallRecord fresh = recordAt(kRows + static_cast<int>(i));
+    fresh.startTime = records.first().startTime.addSecs(60);
+    records.prepend(fresh);
+    records.removeLast();
+  } else {
+    CallRecord& changed = records[static_cast<int>(i % 10)];
+    changed.talkMs += 1000;
+  }
+  return records;
+}
+
+// As the hub does it: rows of unchanged records come from the cache, the model gets the diff.
+QList<HubRow> cachedRowsOf(tarn::recents::HubRowCache& cache, const QList<CallRecord>& records) {
+  QList<HubRow> rows;
+  rows.reserve(records.size());
+  for (const CallRecord& r : records) rows.append(cache.rowOf(r, text, std::nullopt));
+  cache.sweep();
+  return rows;
+}
+
+void keyed(benchmark::State& state, bool newCall) {
+  QList<CallRecord> records = history();
+  tarn::recents::HubRowCache cache;
+  auto m = model();
+  m->setItems(cachedRowsOf(cache, records));
+  int64_t i = 0;
+  for (auto _ : state) {
+    records = next(records, i++, newCall);
+    m->setItems(cachedRowsOf(cache, records));
+    benchmark::DoNotOptimize(m->size());
+  }
+}
+
+void rebuilt(benchmark::State& state, bool newCall) {
+  QList<CallRecord> records = history();
+  int64_t i = 0;
+  for (auto _ : state) {
+    records = next(records, i++, newCall);
+    auto m = model();
+    m->setItems(rowsOf(records));
+    benchmark::DoNotOptimize(m->size());
+  }
+}
+
+void BM_KeyedNewRow(benchmark::State& s) { keyed(s, true); }
+void BM_RebuiltNewRow(benchmark::State& s) { rebuilt(s, true); }
+void BM_KeyedChangedRow(benchmark::State& s) { keyed(s, false); }
+void BM_RebuiltChangedRow(benchmark::State& s) { rebuilt(s, false); }
+BENCHMARK(BM_KeyedNewRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuiltNewRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyedChangedRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuiltChangedRow)->Unit(benchmark::kMillisecond);
+
+// Collects the mean times so the ratios can be printed after the run.
+class Ratios : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print() const {
+    const auto ratio = [&](const char* a, const char* b) {
+      const auto x = times_.find(a), y = times_.find(b);
+      return x != times_.end() && y != times_.end() && y->second > 0 ? x->second / y->second : 0.0;
+    };
+    std::printf("new row: keyed/rebuilt = %.3f\n", ratio("BM_KeyedNewRow", "BM_RebuiltNewRow"));
+    std::printf("changed row: keyed/rebuilt = %.3f\n", ratio("BM_KeyedChangedRow", "BM_RebuiltChangedRow"));
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Ratios reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print();
+  return 0;
+}

@@ -1,0 +1,226 @@
+// The signed-in user's call history, calls-seen mark, call notes and dial codes.
+//
+//   GET /api/v1/me/calls?cursor=&filter=...&limit=   {"items": [record], "next_cursor": text|null}
+//       The fixture's "calls.records" (or generated ones, below), newest first. Filters
+//       "field:eq:value" on user_id, direction and disposition; a user_id other than the
+//       caller's gives no records. limit 1..200 (default 50); a bad limit or cursor gets 400.
+//   GET /api/v1/me/calls-seen, PUT (no body) sets the mark to now   {"seen_at": text|null}
+//   GET /api/v1/cdr/:id/note     {"call_id", "body", "version", "visibility", "updated_at"}; 404
+//                                when the record has no note
+//   PUT /api/v1/cdr/:id/note     If-Match must name the current version ("\"v3\""), else 412
+//   GET /api/v1/me/dial-codes    the fixture's "dial_codes"
+//   GET /api/v1/me/shortcuts     {"bindings": {...}}; PUT needs If-Match "*" (else 428) and a
+//                                "bindings" object (else 400), and answers with what it keeps
+//   GET /api/v1/me/vip-callers   {"callers": [...]} with ETag "\"vip-<version>\""; PUT needs
+//                                If-Match with the current tag ("*" only before the first write),
+//                                else 412
+// Every route answers 401 without a valid bearer token.
+//
+// State (GET/POST /_control/state):
+//   "calls.generated":  n > 0: n generated records instead of the fixture's (one per minute back
+//                       from 2026-12-01T12:00:00Z; every third inbound and unanswered)
+//   "calls.fail_request": n: the n-th calls request (1-based) answers 500
+//   "calls.requests":   counter of calls requests
+//   "calls.seen_at":    the calls-seen mark ("" for none)
+//   "shortcuts.bindings": the user's shortcut map (an object)
+//   "vip.callers", "vip.version": the VIP list and its version
+#include "devserver/dev_server.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QUrlQuery>
+
+#include <algorithm>
+#include <optional>
+
+namespace tarn::devserver {
+namespace {
+
+QJsonObject generatedRecord(int index, const QString& userId) {
+  const QDateTime start = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC).addSecs(-60LL * index);
+  const bool inbound = index % 2 == 0;
+  const bool missed = index % 3 == 0 && inbound;
+  const QString other = QStringLiteral("+4930%1").arg(1000000 + index);
+  return QJsonObject{{QStringLiteral("id"), QStringLiteral("cdr-g%1").arg(index + 1, 5, 10, QLatin1Char('0'))},
+                     {QStringLiteral("user_id"), userId},
+                     {QStringLiteral("answered_by"), missed ? QString() : userId},
+                     {QStringLiteral("callee"), inbound ? QStringLiteral("201") : other},
+                     {QStringLiteral("callee_e164"), inbound ? QString() : other},
+                     {QStringLiteral("caller"), inbound ? other : QStringLiteral("201")},
+                     {QStringLiteral("caller_e164"), inbound ? other : QString()},
+                     {QStringLiteral("caller_name"), inbound ? QStringLiteral("Caller %1").arg(index + 1) : QString()},
+                     {QStringLiteral("did"), QString()},
+                     {QStringLiteral("direction"), inbound ? QStringLiteral("inbound") : QStringLiteral("outbound")},
+                     {QStringLiteral("disposition"), missed ? QStringLiteral("no_answer") : QStringLiteral("answered")},
+                     {QStringLiteral("hangup_by"), QStringLiteral("caller")},
+                     {QStringLiteral("hangup_reason"), QStringLiteral("normal")},
+                     {QStringLiteral("hold_ms"), 0},
+                     {QStringLiteral("leg_count"), 1},
+                     {QStringLiteral("one_way_audio"), false},
+                     {QStringLiteral("queue_wait_ms"), 0},
+                     {QStringLiteral("ring_ms"), 3000},
+                     {QStringLiteral("sip_final_code"), missed ? 487 : 200},
+                     {QStringLiteral("start_time"), start.toString(Qt::ISODate)},
+                     {QStringLiteral("tags"), QJsonArray()},
+                     {QStringLiteral("talk_ms"), missed ? 0 : 1000 * (30 + index % 200)}};
+}
+
+QList<QJsonObject> recordsFor(DevServer& s, const QString& userId) {
+  QList<QJsonObject> out;
+  const int generated = s.state().value(QStringLiteral("calls.generated")).toInt();
+  if (generated > 0) {
+    for (int i = 0; i < generated; ++i) out.append(generatedRecord(i, userId));
+    return out;
+  }
+  const QJsonArray fixture =
+      s.fixtureData().value(QStringLiteral("calls")).toObject().value(QStringLiteral("records")).toArray();
+  for (const QJsonValue& v : fixture) {
+    QJsonObject o = v.toObject();
+    if (!o.contains(QStringLiteral("user_id"))) o.insert(QStringLiteral("user_id"), userId);
+    out.append(o);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const QJsonObject& a, const QJsonObject& b) {
+    return a.value(QStringLiteral("start_time")).toString() > b.value(QStringLiteral("start_time")).toString();
+  });
+  return out;
+}
+
+bool passes(const QJsonObject& record, const QStringList& filters) {
+  for (const QString& f : filters) {
+    const QStringList parts = f.split(u':');
+    if (parts.size() < 3 || parts[1] != u"eq") return false;
+    const QString value = parts.mid(2).join(u':');
+    if (record.value(parts[0]).toString() != value) return false;
+  }
+  return true;
+}
+
+Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Sign in")); }
+
+const ModuleRegistry::Add kCallHistory([](DevServer& server) {
+  DevServer* s = &server;
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/calls"), [s](const Request& r) {
+    const QString user = s->bearerUser(r);
+    if (user.isEmpty()) return unauthorized();
+    QVariantMap& st = s->state();
+    const int request = st.value(QStringLiteral("calls.requests")).toInt() + 1;
+    st.insert(QStringLiteral("calls.requests"), request);
+    if (st.value(QStringLiteral("calls.fail_request")).toInt() == request)
+      return Reply::problem(500, QStringLiteral("VELK-INTERNAL"), QStringLiteral("History unavailable"));
+    const QUrlQuery query(r.query);
+    const QString limitText = query.queryItemValue(QStringLiteral("limit"), QUrl::FullyDecoded);
+    bool ok = true;
+    const int limit = limitText.isEmpty() ? 50 : limitText.toInt(&ok);
+    const QString cursor = query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded);
+    int offset = 0;
+    if (!cursor.isEmpty()) offset = cursor.startsWith(u'o') ? cursor.mid(1).toInt(&ok) : -1;
+    if (!ok || limit < 1 || limit > 200 || offset < 0)
+      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit or cursor"));
+    const QStringList filters = query.allQueryItemValues(QStringLiteral("filter"), QUrl::FullyDecoded);
+    QList<QJsonObject> matching;
+    for (const QJsonObject& o : recordsFor(*s, user))
+      if (o.value(QStringLiteral("user_id")).toString() == user && passes(o, filters)) matching.append(o);
+    QJsonArray items;
+    for (int i = offset; i < matching.size() && i < offset + limit; ++i) {
+      QJsonObject o = matching[i];
+      o.remove(QStringLiteral("user_id"));
+      items.append(o);
+    }
+    const bool more = offset + limit < matching.size();
+    return Reply::json(QJsonObject{
+        {QStringLiteral("items"), items},
+        {QStringLiteral("next_cursor"), more ? QJsonValue(QStringLiteral("o%1").arg(offset + limit)) : QJsonValue()}});
+  });
+
+  const auto seen = [s](const Request& r, bool set) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    if (set)
+      s->state().insert(QStringLiteral("calls.seen_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    const QString mark = s->state().value(QStringLiteral("calls.seen_at")).toString();
+    return Reply::json(QJsonObject{{QStringLiteral("seen_at"), mark.isEmpty() ? QJsonValue() : QJsonValue(mark)}});
+  };
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/calls-seen"),
+                    [seen](const Request& r) { return seen(r, false); });
+  server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/calls-seen"),
+                    [seen](const Request& r) { return seen(r, true); });
+
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/dial-codes"), [s](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    return Reply::json(s->fixtureData().value(QStringLiteral("dial_codes")).toObject());
+  });
+
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/shortcuts"), [s](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QJsonObject bindings =
+        QJsonObject::fromVariantMap(s->state().value(QStringLiteral("shortcuts.bindings")).toMap());
+    return Reply::json(QJsonObject{{QStringLiteral("bindings"), bindings}});
+  });
+  server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/shortcuts"), [s](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    if (r.header("If-Match") != "*")
+      return Reply::problem(428, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("If-Match required"));
+    const QJsonValue bindings = r.json().value(QStringLiteral("bindings"));
+    if (!bindings.isObject())
+      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bindings"));
+    s->state().insert(QStringLiteral("shortcuts.bindings"), bindings.toObject().toVariantMap());
+    return Reply::json(QJsonObject{{QStringLiteral("bindings"), bindings}});
+  });
+
+  const auto vipReply = [s](int status = 200) {
+    const int version = s->state().value(QStringLiteral("vip.version")).toInt();
+    Reply reply = Reply::json(
+        QJsonObject{{QStringLiteral("callers"),
+                     QJsonArray::fromStringList(s->state().value(QStringLiteral("vip.callers")).toStringList())}},
+        status);
+    reply.headers.append({"ETag", "\"vip-" + QByteArray::number(version) + '"'});
+    return reply;
+  };
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/vip-callers"), [s, vipReply](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    return vipReply();
+  });
+  server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/vip-callers"), [s, vipReply](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const int version = s->state().value(QStringLiteral("vip.version")).toInt();
+    const QByteArray tag = "\"vip-" + QByteArray::number(version) + '"';
+    const QByteArray ifMatch = r.header("If-Match");
+    if (ifMatch != tag && !(ifMatch == "*" && version == 0))
+      return Reply::problem(412, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("The list changed"));
+    const QJsonValue callers = r.json().value(QStringLiteral("callers"));
+    if (!callers.isArray()) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("callers"));
+    QStringList list;
+    for (const QJsonValue& v : callers.toArray()) list.append(v.toString());
+    s->state().insert(QStringLiteral("vip.callers"), list);
+    s->state().insert(QStringLiteral("vip.version"), version + 1);
+    return vipReply();
+  });
+
+  const auto noteKey = [](const QString& id) { return QStringLiteral("calls.note.") + id; };
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/cdr/:id/note"), [s, noteKey](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QVariant note = s->state().value(noteKey(r.params.value(QStringLiteral("id"))));
+    if (!note.isValid()) return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No note"));
+    return Reply::json(QJsonObject::fromVariantMap(note.toMap()));
+  });
+  server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/cdr/:id/note"), [s, noteKey](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QString id = r.params.value(QStringLiteral("id"));
+    const QVariantMap current = s->state().value(noteKey(id)).toMap();
+    const int version = current.value(QStringLiteral("version"), 0).toInt();
+    const QByteArray expected = "\"v" + QByteArray::number(version) + '"';
+    if (r.header("If-Match") != expected)
+      return Reply::problem(412, QStringLiteral("VELK-PRECONDITION"), QStringLiteral("Version changed"));
+    const QJsonObject body = r.json();
+    const QJsonObject note{{QStringLiteral("call_id"), id},
+                           {QStringLiteral("body"), body.value(QStringLiteral("body"))},
+                           {QStringLiteral("version"), version + 1},
+                           {QStringLiteral("visibility"), QStringLiteral("private")},
+                           {QStringLiteral("updated_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+    s->state().insert(noteKey(id), note.toVariantMap());
+    return Reply::json(note);
+  });
+});
+
+}  // namespace
+}  // namespace tarn::devserver

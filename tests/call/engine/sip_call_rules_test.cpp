@@ -1,0 +1,104 @@
+// The call's own rules: how a failed INVITE and an ended dialog become a CallEndReason, when a
+// re-offer is an ICE restart, how dial targets are normalised and registration is mapped.
+#include "app/call/engine/sip_call.h"
+#include "app/call/engine/webrtc_sip_engine.h"
+#include "app/sip/message/sip_message.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarn::call;
+using tarn::sip::RegFailure;
+using tarn::sip::RegState;
+using tarn::sip::RegStatus;
+
+namespace {
+
+TEST(SipCallRules, InviteFailureReasons) {
+  struct Case {
+    bool cancel, provisional;
+    int status;
+    const char* phrase;
+    CallEndReason reason;
+  };
+  const Case cases[] = {
+      {true, true, 487, "Request Terminated", CallEndReason::cancelled},
+      {false, true, 487, "Request Terminated", CallEndReason::noAnswer},
+      {false, false, 503, "Flow Failed", CallEndReason::serverUnreachable},
+      {false, true, 503, "Flow Failed", CallEndReason::networkLost},
+      {false, false, 503, "Service Unavailable", CallEndReason::serverUnreachable},
+      {false, false, 503, "Overloaded", CallEndReason::failed},
+      {false, false, 408, "Request Timeout", CallEndReason::serverUnreachable},
+      {false, true, 408, "Request Timeout", CallEndReason::noAnswer},
+      {false, true, 407, "Proxy Authentication Required", CallEndReason::forbidden},
+      {false, true, 484, "Address Incomplete", CallEndReason::notFound},
+      {false, true, 480, "Temporarily Unavailable", CallEndReason::noAnswer},
+      {false, true, 600, "Busy Everywhere", CallEndReason::busy},
+      {false, true, 486, "Busy Here", CallEndReason::busy},
+      {false, true, 603, "Decline", CallEndReason::declined},
+      {false, true, 500, "Server Internal Error", CallEndReason::failed},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SipCall::inviteFailureReason(c.cancel, c.provisional, c.status, QString::fromLatin1(c.phrase)), c.reason)
+        << c.status << " " << c.phrase << " cancel " << c.cancel << " provisional " << c.provisional;
+}
+
+TEST(SipCallRules, SessionEndReasons) {
+  using D = CallDirection;
+  EXPECT_EQ(SipCall::sessionEndReason("answered elsewhere", true, D::incoming), CallEndReason::answeredElsewhere);
+  EXPECT_EQ(SipCall::sessionEndReason("dialog gone", false, D::outgoing), CallEndReason::networkLost);
+  EXPECT_EQ(SipCall::sessionEndReason("cancelled", true, D::incoming), CallEndReason::missed);
+  EXPECT_EQ(SipCall::sessionEndReason("cancelled", false, D::outgoing), CallEndReason::cancelled);
+  EXPECT_EQ(SipCall::sessionEndReason("remote hangup", true, D::outgoing), CallEndReason::remoteHangup);
+  EXPECT_EQ(SipCall::sessionEndReason("local hangup", false, D::incoming), CallEndReason::localHangup);
+}
+
+TEST(SipCallRules, IceRestartIsANewFingerprintOrUserFragment) {
+  const QString base = QStringLiteral("v=0\r\na=fingerprint:sha-256 AA:BB\r\na=ice-ufrag:abcd\r\n");
+  EXPECT_FALSE(SipCall::iceRestarted(std::nullopt, base));
+  EXPECT_FALSE(SipCall::iceRestarted(base, base));
+  // Fingerprints compare without case; user fragments with it.
+  EXPECT_FALSE(SipCall::iceRestarted(base, QStringLiteral("a=fingerprint:SHA-256 aa:bb\r\na=ice-ufrag:abcd\r\n")));
+  EXPECT_TRUE(SipCall::iceRestarted(base, QStringLiteral("a=fingerprint:sha-256 AA:CC\r\na=ice-ufrag:abcd\r\n")));
+  EXPECT_TRUE(SipCall::iceRestarted(base, QStringLiteral("a=fingerprint:sha-256 AA:BB\r\na=ice-ufrag:ABCD\r\n")));
+  EXPECT_FALSE(SipCall::iceRestarted(base, QStringLiteral("v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n")));
+}
+
+TEST(SipCallRules, DialTargets) {
+  const QString d = QStringLiteral("pbx.example");
+  EXPECT_EQ(WebRtcSipEngine::normalizeTarget(QStringLiteral("201"), d), QStringLiteral("sip:201@pbx.example"));
+  EXPECT_EQ(WebRtcSipEngine::normalizeTarget(QStringLiteral(" sip:bob@other.example "), d),
+            QStringLiteral("sip:bob@other.example"));
+  EXPECT_EQ(WebRtcSipEngine::normalizeTarget(QStringLiteral("bob@other.example"), d),
+            QStringLiteral("sip:bob@other.example"));
+  EXPECT_EQ(WebRtcSipEngine::normalizeTarget(QStringLiteral("+4930123"), d),
+            QStringLiteral("sip:+4930123@pbx.example"));
+  for (const char* bad : {"two words", "", "sip:bob@host>evil", "<sip:x@y>", "a\r\nVia: x"})
+    EXPECT_THROW(WebRtcSipEngine::normalizeTarget(QString::fromLatin1(bad), d), tarn::sip::SipFormatError) << bad;
+}
+
+TEST(SipCallRules, RegistrationAsThePhoneSeesIt) {
+  const QDateTime retry = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+  struct Case {
+    RegStatus in;
+    RegistrationState state;
+    std::optional<RegistrationError> error;
+  };
+  const Case cases[] = {
+      {RegStatus{RegState::registered}, RegistrationState::registered, std::nullopt},
+      {RegStatus{RegState::registering}, RegistrationState::registering, std::nullopt},
+      {RegStatus{RegState::failed, RegFailure::authRejected}, RegistrationState::failed,
+       RegistrationError::credentialsRejected},
+      {RegStatus{RegState::failed, RegFailure::forbidden}, RegistrationState::failed, RegistrationError::forbidden},
+      {RegStatus{RegState::failed, RegFailure::notFound}, RegistrationState::failed, RegistrationError::notFound},
+      {RegStatus{RegState::failed, RegFailure::timeout, std::nullopt, std::nullopt, retry}, RegistrationState::failed,
+       RegistrationError::server},
+  };
+  for (const Case& c : cases) {
+    const RegistrationStatus out = WebRtcSipEngine::toRegistrationStatus(c.in);
+    EXPECT_EQ(out.state, c.state) << c.in.toString().toStdString();
+    EXPECT_EQ(out.error, c.error) << c.in.toString().toStdString();
+    EXPECT_EQ(out.retryAt, c.in.retryAt);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// The engine of one line against a loopback far end: what it sends for a placed call, how it
+// treats ringing INVITEs (no microphone, a cap, marks only the server may set), transfers
+// whose report never comes, and a stop that keeps its budget.
+#include "tests/call/engine/engine_fixture.h"
+
+#include "app/call/engine/media_state_sender.h"
+#include "app/call/engine/sip_call.h"
+
+using namespace tarn::call;
+using namespace tarn::call::test;
+
+namespace {
+
+TEST(WebRtcSipEngine, PlacedCallsCarryTheirHeadersAndRefuseBadInput) {
+  EngineFixture f;
+  EXPECT_THROW(runTask(f.engine.call(QStringLiteral("201"))), SipEngineException);  // not started
+  f.start();
+  struct Case {
+    const char* target;
+    std::optional<QString> callerId;
+    bool anonymous;
+    std::optional<QString> accountCode;
+    const char* requestUri;  // none: invalidTarget
+    QStringList headers;     // "Name: value" expected on the INVITE
+    QStringList absent;
+  };
+  const Case cases[] = {
+      {"201", std::nullopt, false, std::nullopt, "sip:201@example.test", {}, {"x-velk-cli", "privacy"}},
+      {"sip:bob@other.example",
+       QStringLiteral("+493012345678"),
+       true,
+       QStringLiteral("42"),
+       "sip:bob@other.example",
+       {"x-velk-cli: +493012345678", "privacy: id", "x-velk-account-code: 42"},
+       {}},
+      {"201", std::nullopt, false, QStringLiteral("7"), "sip:201@example.test", {}, {"x-velk-account-code"}},
+      {"201", QStringLiteral("493012345678"), false, std::nullopt, nullptr, {}, {}},
+      {"two words", std::nullopt, false, std::nullopt, nullptr, {}, {}},
+  };
+  size_t invites = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    if (!c.requestUri) {
+      try {
+        runTask(f.engine.call(QString::fromLatin1(c.target), c.callerId, false, false, c.accountCode));
+        ADD_FAILURE() << "accepted";
+      } catch (const SipEngineException& e) {
+        EXPECT_EQ(e.kind(), SipEngineErrorKind::invalidTarget);
+      }
+      continue;
+    }
+    const QString id =
+        runTask(f.engine.call(QString::fromLatin1(c.target), c.callerId, false, c.anonymous, c.accountCode), 10s);
+    ASSERT_TRUE(waitUntil([&] { return f.requests("INVITE").size() > invites; }, 10s));
+    const SipMessage sent = f.requests("INVITE").back();
+    ++invites;
+    EXPECT_EQ(sent.header(u"call-id"), id);
+    EXPECT_EQ(sent.requestUri(), QString::fromLatin1(c.requestUri));
+    for (const QString& h : c.headers) {
+      const QString name = h.section(QStringLiteral(": "), 0, 0), value = h.section(QStringLiteral(": "), 1);
+      EXPECT_EQ(sent.header(name), value) << h.toStdString();
+    }
+    for (const QString& h : c.absent) EXPECT_FALSE(sent.hasHeader(h)) << h.toStdString();
+    EXPECT_TRUE(sent.body().contains(QStringLiteral("m=audio")));
+    EXPECT_EQ(f.latest[id].state, CallState::calling);
+    // The far end refuses: the call ends with the reason of the status.
+    f.peer.reply(replyTo(sent, 486, QStringLiteral("Busy Here")));
+    EXPECT_TRUE(f.reaches(id, CallState::ended));
+    EXPECT_EQ(f.latest[id].endReason, CallEndReason::busy);
+    EXPECT_EQ(f.latest[id].sipCode, 486);
+  }
+  EXPECT_TRUE(f.engine.currentCalls().isEmpty());
+}
+
+TEST(WebRtcSipEngine, EnsureRegisteredAnswersWithinItsTimeout) {
+  EngineFixture f;
+  EXPECT_FALSE(runTask(f.engine.ensureRegistered()));  // not started
+  f.start();
+  EXPECT_TRUE(runTask(f.engine.ensureRegistered()));
+  // The registrar stops answering and refuses the next binding: no registration within 1 s.
+  f.peer.handler = [&](const SipMessage& m) {
+    if (m.isRequest() && m.method() == u"REGISTER") f.peer.reply(replyTo(m, 403, QStringLiteral("Forbidden")));
+  };
+  runTask(f.engine.reRegister());
+  ASSERT_TRUE(waitUntil([&] { return f.engine.registration().state == RegistrationState::failed; }));
+  EXPECT_EQ(f.engine.registration().error, RegistrationError::forbidden);
+  f.peer.handler = {};
+  auto [ensuring, registered] = launchValue(f.engine.ensureRegistered(1000ms));
+  f.advance(999ms);
+  EXPECT_FALSE(ensuring->done);
+  f.advance(1ms);
+  ASSERT_TRUE(waitUntil([&] { return ensuring->done; }));
+  EXPECT_EQ(*registered, false);
+}
+
+TEST(WebRtcSipEngine, RingingCallsOpenNoMediaAndArePastEightAnsweredBusy) {
+  EngineFixture f;
+  f.start();
+  // A flood of a hundred INVITEs at once.
+  constexpr int kFlood = 100;
+  for (int i = 0; i < kFlood; ++i)
+    f.peer.reply(EngineFixture::invite(QStringLiteral("flood-%1@bob").arg(i), QStringLiteral("v=0\r\n")));
+  ASSERT_TRUE(waitUntil([&] { return f.order.size() == kFlood; }));
+  f.settle();
+  QList<QString> ringing;
+  for (const CallInfo& c : f.engine.currentCalls()) {
+    EXPECT_EQ(c.state, CallState::incoming);
+    EXPECT_EQ(f.engine.mediaSession(c.id), nullptr) << "a ringing call opened the microphone";
+    ringing << c.id;
+  }
+  EXPECT_EQ(ringing.size(), WebRtcSipEngine::kMaxIncomingCalls);
+  for (int i = WebRtcSipEngine::kMaxIncomingCalls; i < kFlood; ++i) {
+    const QString id = QStringLiteral("flood-%1@bob").arg(i);
+    EXPECT_TRUE(waitUntil([&] { return f.responses(486, id) == 1; })) << id.toStdString();
+    EXPECT_EQ(f.latest[id].state, CallState::ended);
+    EXPECT_EQ(f.latest[id].endReason, CallEndReason::busy);
+  }
+  // A call that ends frees its place.
+  runTask(f.engine.reject(ringing.first(), true));
+  EXPECT_TRUE(waitUntil([&] { return f.responses(603, ringing.first()) == 1; }));
+  f.peer.reply(EngineFixture::invite(QStringLiteral("late@bob"), QStringLiteral("v=0\r\n")));
+  EXPECT_TRUE(f.reaches(QStringLiteral("late@bob"), CallState::incoming));
+  EXPECT_EQ(f.responses(486, QStringLiteral("late@bob")), 0u);
+}
+
+TEST(WebRtcSipEngine, AnAnswerThatCannotBeAppliedEndsTheCallAsFailed) {
+  EngineFixture f;
+  f.start();
+  const QString bodies[] = {QString(), QStringLiteral("v=0\r\nm=audio x y\r\ngarbage\r\n")};
+  size_t invites = 0;
+  for (const QString& body : bodies) {
+    SCOPED_TRACE(body.toStdString());
+    const QString id = runTask(f.engine.call(QStringLiteral("202")), 10s);
+    ASSERT_TRUE(waitUntil([&] { return f.requests("INVITE").size() > invites; }, 10s));
+    const SipMessage sent = f.requests("INVITE").back();
+    ++invites;
+    SipMessage ok = replyTo(sent, 200, QStringLiteral("OK"), QStringLiteral("<sip:bob@bob.invalid;transport=ws>"));
+    if (!body.isEmpty()) ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
+    ok.setBody(body);
+    const size_t byes = f.requests("BYE").size();
+    f.peer.reply(ok);
+    ASSERT_TRUE(f.reaches(id, CallState::ended, 10s));
+    EXPECT_EQ(f.latest[id].endReason, CallEndReason::failed);
+    EXPECT_TRUE(waitUntil([&] { return f.requests("BYE").size() > byes; }));
+  }
+  EXPECT_TRUE(f.engine.currentCalls().isEmpty());
+}
+
+TEST(WebRtcSipEngine, AutoAnswerAndVerifiedCallerOnlyFromTheServer) {
+  EngineFixture f;
+  f.start();
+  const QString verifiedFrom = QStringLiteral("<sip:+4930123;verstat=TN-Validation-Passed@example.test>;tag=t1");
+  struct Case {
+    const char* id;
+    QList<std::pair<QString, QString>> headers;
+    QString from;
+    bool autoAnswer;
+    std::optional<QString> verstat;
+  };
+  const Case cases[] = {
+      {"own-headers@bob",
+       {{"Answer-Mode", "Auto"}, {"Alert-Info", "<urn:x>;info=alert-autoanswer"}},
+       verifiedFrom,
+       false,
+       std::nullopt},
+      {"asserted@bob",
+       {{"P-Asserted-Identity", "<sip:+4930123;verstat=TN-Validation-Passed@example.test>"}, {"Answer-Mode", "Auto"}},
+       verifiedFrom,
+       true,
+       QStringLiteral("TN-Validation-Passed")},
+      {"asserted-plain@bob",
+       {{"P-Asserted-Identity", "<sip:+4930123@example.test>"}},
+       verifiedFrom,
+       false,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString id = QString::fromLatin1(c.id);
+    f.peer.reply(EngineFixture::invite(id, QStringLiteral("v=0\r\n"), c.headers, c.from));
+    ASSERT_TRUE(f.reaches(id, CallState::incoming));
+    EXPECT_EQ(f.latest[id].autoAnswer, c.autoAnswer);
+    EXPECT_EQ(f.latest[id].verstat, c.verstat);
+  }
+}
+
+TEST(WebRtcSipEngine, CancelWhileRingingIsMissedAndAnsweringAfterwardsRefused) {
+  EngineFixture f;
+  f.start();
+  const QString id = QStringLiteral("cancel@bob");
+  const SipMessage inv = EngineFixture::invite(id, QStringLiteral("v=0\r\n"));
+  f.peer.reply(inv);
+  ASSERT_TRUE(f.reaches(id, CallState::incoming));
+  SipMessage cancel = SipMessage::request(QStringLiteral("CANCEL"), QStringLiteral("sip:alice@example.test"));
+  for (const char* h : {"via", "from", "to", "call-id"})
+    cancel.addHeader(QString::fromLatin1(h), *inv.header(QString::fromLatin1(h)));
+  cancel.addHeader(u"cseq", QStringLiteral("1 CANCEL"));
+  f.peer.reply(cancel);
+  ASSERT_TRUE(f.reaches(id, CallState::ended));
+  EXPECT_EQ(f.latest[id].endReason, CallEndReason::missed);
+  try {
+    runTask(f.engine.answer(id));
+    ADD_FAILURE() << "answered an ended call";
+  } catch (const SipEngineException& e) {
+    EXPECT_EQ(e.kind(), SipEngineErrorKind::unknownCall);
+  }
+}
+
+TEST(WebRtcSipEngine, TransferOutcomeFollowsTheFirstFinalReport) {
+  struct Case {
+    const char* name;
+    std::optional<QString> notify;           // sipfrag body; none: no NOTIFY at all
+    std::optional<TransferOutcome> outcome;  // none: transferFailed
+  };
+  const Case cases[] = {
+      {"done", QStringLiteral("SIP/2.0 200 OK\r\n"), TransferOutcome::done},
+      {"refused by the target", QStringLiteral("SIP/2.0 503 Service Unavailable\r\n"), std::nullopt},
+      {"no report", std::nullopt, TransferOutcome::unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineFixture f;
+    f.start();
+    const QString id = f.activeCall();
+    ASSERT_FALSE(id.isEmpty());
+    f.onRequest = [&](const SipMessage& m) {
+      if (m.method() != u"REFER") return;
+      f.peer.reply(replyTo(m, 202, QStringLiteral("Accepted")));
+      if (c.notify) {
+        SipMessage n = f.inDialog(id, "NOTIFY", 2, *c.notify, QStringLiteral("message/sipfrag"));
+        n.addHeader(u"event", QStringLiteral("refer"));
+        n.addHeader(u"subscription-state", QStringLiteral("terminated"));
+        f.peer.reply(n);
+      }
+    };
+    auto [transfer, outcome] = launchValue(f.engine.transfer(id, QStringLiteral("carol")));
+    ASSERT_TRUE(waitUntil([&] { return !f.requests("REFER").empty(); }));
+    EXPECT_EQ(f.requests("REFER").back().header(u"refer-to"), QStringLiteral("<sip:carol@example.test>"));
+    f.settle();
+    if (!c.notify) {
+      EXPECT_FALSE(transfer->done);
+      f.advance(WebRtcSipEngine::kTransferReportWait);
+    }
+    ASSERT_TRUE(waitUntil([&] { return transfer->done; }));
+    if (c.outcome) {
+      EXPECT_FALSE(transfer->error);
+      EXPECT_EQ(*outcome, c.outcome);
+    } else {
+      ASSERT_TRUE(transfer->error);
+      try {
+        std::rethrow_exception(transfer->error);
+      } catch (const SipEngineException& e) {
+        EXPECT_EQ(e.kind(), SipEngineErrorKind::transferFailed);
+      }
+    }
+  }
+}
+
+TEST(WebRtcSipEngine, AttendedTransferRefersToTheOtherDialog) {
+  EngineFixture f;
+  f.start();
+  const QString first = f.activeCall(QStringLiteral("att-1@bob"));
+  ASSERT_FALSE(first.isEmpty());
+  const auto firstFar = f.far;  // keeps the first call's media up
+  const QString second = f.activeCall(QStringLiteral("att-2@bob"));
+  ASSERT_FALSE(second.isEmpty());
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"REFER") f.peer.reply(replyTo(m, 202, QStringLiteral("Accepted")));
+  };
+  try {
+    runTask(f.engine.attendedTransfer(first, first));
+    ADD_FAILURE() << "a call was transferred to itself";
+  } catch (const SipEngineException& e) {
+    EXPECT_EQ(e.kind(), SipEngineErrorKind::invalidState);
+  }
+  auto [transfer, outcome] = launchValue(f.engine.attendedTransfer(first, second));
+  ASSERT_TRUE(waitUntil([&] { return !f.requests("REFER").empty(); }));
+  const SipMessage refer = f.requests("REFER").back();
+  EXPECT_EQ(refer.header(u"call-id"), first);
+  const QString referTo = QUrl::fromPercentEncoding(refer.header(u"refer-to")->toUtf8());
+  EXPECT_TRUE(referTo.startsWith(QStringLiteral("<sip:bob@example.test?Replaces=att-2@bob;to-tag=bobtag;from-tag=")))
+      << referTo.toStdString();
+  f.advance(WebRtcSipEngine::kTransferReportWait);
+  ASSERT_TRUE(waitUntil([&] { return transfer->done; }));
+  EXPECT_FALSE(transfer->error);
+  EXPECT_EQ(*outcome, TransferOutcome::unknown);
+}
+
+TEST(WebRtcSipEngine, MediaThatFailsDuringARenegotiationIsRestartedAfterIt) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  std::vector<SipMessage> reinvites;
+  std::optional<SipMessage> held;
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() != u"INVITE" || !m.header(u"to")->contains(QStringLiteral("tag="))) return;
+    reinvites.push_back(m);
+    if (reinvites.size() == 1)
+      held = m;  // the hold re-INVITE waits for its answer
+    else
+      f.peer.reply(replyTo(m, 488, QStringLiteral("Not Acceptable Here")));
+  };
+  auto hold = launch(f.engine.setHold(id, true));
+  ASSERT_TRUE(waitUntil([&] { return held.has_value(); }));
+  // The media reports a failure while the hold is being negotiated: no second offer now.
+  Q_EMIT f.engine.mediaSession(id)->connectionStateChanged(MediaConnectionState::failed);
+  f.settle();
+  EXPECT_EQ(reinvites.size(), 1u);
+  f.peer.reply(replyTo(*held, 488, QStringLiteral("Not Acceptable Here")));
+  ASSERT_TRUE(waitUntil([&] { return hold->done; }));
+  EXPECT_TRUE(hold->error);  // holdFailed
+  // Once the renegotiation is over the ICE restart follows after its delay.
+  f.advance(SipCall::kIceRestartDelay - 100ms);
+  EXPECT_EQ(reinvites.size(), 1u);
+  f.advance(200ms);
+  ASSERT_TRUE(waitUntil([&] { return reinvites.size() == 2; }));
+  EXPECT_NE(reinvites[1].body().section(QStringLiteral("a=ice-ufrag:"), 1).section(u'\r', 0, 0),
+            reinvites[0].body().section(QStringLiteral("a=ice-ufrag:"), 1).section(u'\r', 0, 0));
+  EXPECT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting; }));
+}
+
+TEST(WebRtcSipEngine, MediaStateGoesBothWaysInInfo) {
+  EngineFixture f;
+  f.start();
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"INFO") f.peer.reply(replyTo(m, 200, QStringLiteral("OK")));
+  };
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  // Active: our state goes out at once.
+  f.advance(0ms);
+  ASSERT_TRUE(waitUntil([&] { return f.requests("INFO").size() == 1; }));
+  const SipMessage first = f.requests("INFO").front();
+  EXPECT_EQ(first.header(u"content-type"), QString::fromLatin1(kMediaStateType));
+  EXPECT_EQ(first.body(), encodeMediaState(MediaState{false, true}));
+  // Muting is told after the debounce.
+  f.engine.setMuted(id, true);
+  f.advance(MediaStateSender::kDebounce);
+  ASSERT_TRUE(waitUntil([&] { return f.requests("INFO").size() == 2; }));
+  EXPECT_EQ(f.requests("INFO").back().body(), encodeMediaState(MediaState{true, true}));
+  // The far end's state shows on the call.
+  f.peer.reply(f.inDialog(id, "INFO", 2, QStringLiteral(R"({"event":"media-state","muted":true,"video_off":true})"),
+                          QStringLiteral("Application/VND.radaror.media-state+json; charset=utf-8")));
+  ASSERT_TRUE(waitUntil([&] { return f.latest[id].remoteMuted == true; }));
+  EXPECT_EQ(f.latest[id].remoteVideoOff, true);
+}
+
+TEST(WebRtcSipEngine, ActiveCallsAreGradedFromTheirMediaEveryFiveSeconds) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(f.latest[id].quality, CallQuality::unknown);
+  tarn::test::spin(1500ms);  // real packets flow meanwhile
+  f.advance(SipCall::kQualityInterval);
+  ASSERT_TRUE(waitUntil([&] { return f.latest[id].quality != CallQuality::unknown; }));
+  EXPECT_EQ(f.latest[id].quality, CallQuality::good);  // loopback loses nothing
+  ASSERT_TRUE(f.latest[id].mos);
+  EXPECT_GT(*f.latest[id].mos, 4.0);
+  // While the media is being recovered the grade is poor, whatever the counters say.
+  Q_EMIT f.engine.mediaSession(id)->connectionStateChanged(MediaConnectionState::failed);
+  ASSERT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting; }));
+  tarn::test::spin(500ms);
+  f.advance(SipCall::kQualityInterval);
+  EXPECT_TRUE(waitUntil([&] { return f.latest[id].quality == CallQuality::poor; }));
+}
+
+TEST(WebRtcSipEngine, ANetworkChangeWaitsForACallBeingSetUp) {
+  EngineFixture f;
+  f.start();
+  const QString id = runTask(f.engine.call(QStringLiteral("202")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.requests("INVITE").size() == 1; }, 10s));
+  const size_t registers = f.requests("REGISTER").size();
+  runTask(f.engine.networkChanged());
+  f.advance(WebRtcSipEngine::kNetworkChangePoll * 3);
+  EXPECT_EQ(f.requests("REGISTER").size(), registers) << "the line moved while its INVITE was under way";
+  f.peer.reply(replyTo(f.requests("INVITE").back(), 486, QStringLiteral("Busy Here")));
+  ASSERT_TRUE(f.reaches(id, CallState::ended));
+  f.advance(WebRtcSipEngine::kNetworkChangePoll);
+  // A new flow and a new registration on it.
+  EXPECT_TRUE(waitUntil([&] {
+    f.advance(100ms);
+    return f.requests("REGISTER").size() > registers;
+  }));
+}
+
+TEST(WebRtcSipEngine, StopKeepsItsBudgetWhenNobodyAnswers) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  // From now on the far end and the registrar are silent.
+  f.peer.handler = {};
+  auto stopping = launch(f.engine.stop());
+  ASSERT_TRUE(waitUntil([&] { return !f.requests("BYE").empty(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& r : f.requests("REGISTER"))
+      if (r.header(u"expires") == QStringLiteral("0")) return true;
+    return false;
+  }));
+  EXPECT_FALSE(stopping->done);
+  for (int i = 0; i < 20 && !stopping->done; ++i) f.advance(100ms);
+  EXPECT_TRUE(stopping->done) << "the stop outlived its 2 s budget";
+  EXPECT_EQ(f.latest[id].endReason, CallEndReason::localHangup);
+  EXPECT_EQ(f.engine.registration().state, RegistrationState::unregistered);
+}
+
+}  // namespace

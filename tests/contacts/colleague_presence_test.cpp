@@ -1,0 +1,129 @@
+// Decoding of the realtime presence and config frames and of the presence snapshot, and the
+// rule that turns directory, presence and favourites into the people list's rows.
+#include "app/contacts/colleague_presence.h"
+#include "app/contacts/people_screen_state.h"
+#include "app/core/http/cursor_page.h"
+
+#include <QtCore/QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::contacts;
+
+namespace {
+
+QString presenceFrame(const QString& data) {
+  return QStringLiteral(R"({"op":"event","event":{"type":"presence.changed","data":%1}})").arg(data);
+}
+QString configFrame(const QString& data) {
+  return QStringLiteral(R"({"op":"event","event":{"type":"config.changed","data":%1}})").arg(data);
+}
+
+struct FrameCase {
+  const char* name;
+  QString frame;
+  std::optional<PresenceStreamEvent> expected;
+};
+
+DirectoryPresence presence(PresenceStatus s, bool onCall = false, bool onMobile = false,
+                           std::optional<QString> note = {}, std::optional<QString> emoji = {}) {
+  return {s, onCall, onMobile, std::move(note), std::move(emoji)};
+}
+
+TEST(PresenceFrames, DecodeTable) {
+  const std::vector<FrameCase> cases{
+      {"dnd on a call, empty note and null emoji are none",
+       presenceFrame(R"({"user_id":"u1","status":"do_not_disturb","on_call":true,"note":"","emoji":null})"),
+       PresenceChanged{"u1", presence(PresenceStatus::doNotDisturb, true)}},
+      {"note, emoji and mobile",
+       presenceFrame(R"({"user_id":"u2","status":"lunch","mobile":true,"note":"Back at 2","emoji":"🍝"})"),
+       PresenceChanged{"u2", presence(PresenceStatus::lunch, false, true, QString("Back at 2"), QString("🍝"))}},
+      {"on_call as text is not on a call", presenceFrame(R"({"user_id":"u1","status":"away","on_call":"true"})"),
+       PresenceChanged{"u1", presence(PresenceStatus::away)}},
+      {"on_call as 1 is not on a call", presenceFrame(R"({"user_id":"u1","status":"business_trip","on_call":1})"),
+       PresenceChanged{"u1", presence(PresenceStatus::businessTrip)}},
+      {"unknown status", presenceFrame(R"({"user_id":"u1","status":"busy"})"), std::nullopt},
+      {"status differs in case", presenceFrame(R"({"user_id":"u1","status":"Available"})"), std::nullopt},
+      {"no user id", presenceFrame(R"({"status":"available"})"), std::nullopt},
+      {"user id not text", presenceFrame(R"({"user_id":7,"status":"available"})"), std::nullopt},
+      {"data not an object", presenceFrame(R"("u1")"), std::nullopt},
+      {"not JSON", QStringLiteral("ping"), std::nullopt},
+      {"another op", QStringLiteral(R"({"op":"ack","event":{"type":"presence.changed","data":{}}})"), std::nullopt},
+      {"status schedule", configFrame(R"({"entity":"user_status_schedule"})"), MyStatusChanged{}},
+      {"status state", configFrame(R"({"entity":"user_status_state"})"), MyStatusChanged{}},
+      {"department", configFrame(R"({"entity":"department"})"), DirectoryChanged{}},
+      {"extension", configFrame(R"({"entity":"extension"})"), DirectoryChanged{}},
+      {"user", configFrame(R"({"entity":"user"})"), DirectoryChanged{}},
+      {"queue", configFrame(R"({"entity":"queue"})"), std::nullopt},
+      {"config without data", QStringLiteral(R"({"op":"event","event":{"type":"config.changed"}})"), std::nullopt},
+  };
+  for (const FrameCase& c : cases) EXPECT_EQ(decodeConfigChanged(c.frame), c.expected) << c.name;
+  // The presence decoder alone knows nothing of config frames.
+  EXPECT_EQ(decodePresenceChanged(configFrame(R"({"entity":"user"})")), std::nullopt);
+}
+
+TEST(PresenceStatusWire, MatchesTheSixNamesExactly) {
+  for (const auto s : {PresenceStatus::available, PresenceStatus::away, PresenceStatus::doNotDisturb,
+                       PresenceStatus::lunch, PresenceStatus::businessTrip, PresenceStatus::offline})
+    EXPECT_EQ(presenceStatusFromWire(presenceWireName(s)), s);
+  for (const char* other : {"", "dnd", "OFFLINE", " available"}) EXPECT_EQ(presenceStatusFromWire(other), std::nullopt);
+}
+
+TEST(PresenceSnapshotReading, RequiresItemsAndTruncated) {
+  const auto read = [](const char* json) {
+    return PresenceSnapshot::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
+  };
+  const PresenceSnapshot s = read(
+      R"({"items":[{"user_id":"u1","status":"away","on_call":false,"mobile":true,"until":"2026-01-01T10:00:00Z"}],"truncated":true})");
+  ASSERT_EQ(s.items.size(), 1);
+  EXPECT_TRUE(s.truncated);
+  EXPECT_EQ(s.items[0].until, QString("2026-01-01T10:00:00Z"));
+  for (const char* bad : {R"({"items":[]})", R"({"truncated":false})", R"({"items":{},"truncated":false})",
+                          R"({"items":[{"user_id":"u1","status":"away","on_call":false}],"truncated":false})"})
+    EXPECT_THROW(read(bad), tarn::core::DecodeError) << bad;
+}
+
+DirectoryEntry entry(const char* id, const char* name, const char* ext, std::optional<QString> mobile = {}) {
+  return {QString(), id, name, ext, QStringLiteral("Staff"), std::move(mobile), false};
+}
+
+QStringList idsOf(const QList<PersonRow>& rows) {
+  QStringList ids;
+  for (const PersonRow& r : rows) ids.append(r.userId);
+  return ids;
+}
+
+TEST(PeopleRows, GroupsByPresenceInDirectoryOrderAndFilters) {
+  const QList<DirectoryEntry> entries{entry("a", "Anna Berg", "201"), entry("b", "Bram", "202", QString("+4917")),
+                                      entry("c", "Chloé Dupont", "203"), entry("d", "Dara", "204"),
+                                      entry("e", "Emil", "205")};
+  DirectoryPresenceState p;
+  p.presence.insert("a", presence(PresenceStatus::away));
+  p.presence.insert("b", presence(PresenceStatus::available));
+  p.presence.insert("c", presence(PresenceStatus::available, true));  // on a call: busy
+  p.presence.insert("d", presence(PresenceStatus::doNotDisturb));
+  FavouritesState f;
+  f.colleagues = {"d"};
+
+  const QList<PersonRow> rows = peopleRows(entries, p, f, QString());
+  EXPECT_EQ(idsOf(rows), QStringList({"b", "c", "d", "a", "e"}));
+  EXPECT_EQ(rows[1].group, "busy");
+  std::vector<bool> starts;
+  for (const PersonRow& r : rows) starts.push_back(r.groupStart);
+  EXPECT_EQ(starts, std::vector<bool>({true, true, false, true, false}));
+  EXPECT_EQ(rows[1].dot, "busy");
+  EXPECT_EQ(rows[2].dot, "dnd");
+  EXPECT_TRUE(rows[2].starred);
+  EXPECT_EQ(rows[4].presence, "");  // nothing known
+  EXPECT_EQ(rows[4].dot, "offline");
+
+  struct Query {
+    const char* q;
+    QStringList ids;
+  };
+  for (const Query& c :
+       {Query{"  CHLO ", {"c"}}, Query{"20", {"b", "c", "d", "a", "e"}}, Query{"4917", {"b"}}, Query{"zz", {}}})
+    EXPECT_EQ(idsOf(peopleRows(entries, p, f, c.q)), c.ids) << c.q;
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The people screen's state against the stand-in server, through the signed-in account's client
+// chain: the directory of 20,000 colleagues walked by cursor, presence from the snapshot and from
+// realtime frames applied in place (the model is watched by QAbstractItemModelTester and never
+// resets), the notices for a truncated snapshot and a directory past its page limit, and the
+// favourites: versioned uploads, a failed star kept and retried over a newer server list, and
+// the refusal of a star beyond the server's 200.
+#include "app/auth/session_store.h"
+#include "app/contacts/people_screen_state.h"
+#include "app/core/accounts/account_providers.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::contacts;
+using namespace tarn::core;
+using tarn::platform::ProviderContainer;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+
+namespace {
+
+QString generatedId(int i) { return QStringLiteral("g-%1").arg(i + 1, 5, 10, QLatin1Char('0')); }
+
+class PeopleScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services.setServerBaseUrl(server.baseUrl());
+    services.setActiveAccountId(QStringLiteral("a1"));
+    services.setAccountList(AccountList{
+        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
+    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
+    server.clearRequests();
+  }
+  void start() {
+    state.setContainer(&container);
+    tester = std::make_unique<QAbstractItemModelTester>(&state.rows(),
+                                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    state.start();
+    ASSERT_TRUE(waitUntil([&] { return !state.loading() && state.count() > 0; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/presence") >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return favourites().loaded; }));
+    tarn::test::spin(std::chrono::milliseconds(50));
+  }
+  int requestsTo(const QString& path, const QString& method = QStringLiteral("GET")) {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      n += v.toObject().value("path").toString() == path && v.toObject().value("method").toString() == method;
+    return n;
+  }
+  QStringList ifMatchOfPuts() {
+    QStringList out;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value("path").toString() == "/api/v1/me/favourites" &&
+          v.toObject().value("method").toString() == "PUT")
+        out.append(v.toObject().value("headers").toObject().value("if-match").toString());
+    return out;
+  }
+  QStringList serverColleagues() {
+    QStringList ids;
+    for (const QJsonValue& v : server.state().value("favourites.items").toArray()) ids.append(v["id"].toString());
+    return ids;
+  }
+  FavouritesState favourites() { return container.read(favouritesProvider); }
+  DirectoryPresenceNotifier& presence() { return container.readNotifier(directoryPresenceProvider); }
+  const PersonRow* row(const QString& id) {
+    const int i = state.rows().indexOf(id);
+    return i < 0 ? nullptr : &state.rows().at(i);
+  }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys};
+  AccountServices services{store};
+  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
+  PeopleScreenState state;
+  std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(PeopleScreen, TwentyThousandColleaguesWithLivePresenceUpdatedInPlace) {
+  server.setState({{"directory.generated", 20000}});
+  start();
+  int withExtension = 0;
+  for (int i = 0; i < 20000; ++i) withExtension += i % 7 != 6;
+  EXPECT_EQ(state.count(), withExtension);
+  EXPECT_EQ(requestsTo("/api/v1/directory/people"), 100);
+  EXPECT_FALSE(state.directoryIncomplete());
+  EXPECT_FALSE(state.presenceTruncated());
+  EXPECT_TRUE(state.liveOff());  // no stream has confirmed its subscription
+  // In the stand-in snapshot g-00002 is away, g-00013 available, g-00001 available on a call.
+  ASSERT_NE(row(generatedId(1)), nullptr);
+  EXPECT_EQ(row(generatedId(1))->presence, "away");
+  EXPECT_EQ(row(generatedId(12))->group, "available");
+  EXPECT_EQ(row(generatedId(0))->group, "busy");
+  EXPECT_EQ(state.rows().at(0).group, "available");
+
+  QSignalSpy resets(&state.rows(), &QAbstractItemModel::modelReset);
+  QSignalSpy removed(&state.rows(), &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(&state.rows(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy changed(&state.rows(), &QAbstractItemModel::dataChanged);
+  QSignalSpy moved(&state.rows(), &QAbstractItemModel::rowsMoved);
+
+  // A note within the same group changes that one row.
+  presence().onFrame(QStringLiteral(
+      R"({"op":"event","event":{"type":"presence.changed","data":{"user_id":"g-00002","status":"away","on_call":false,"note":"Dentist"}}})"));
+  EXPECT_EQ(row(generatedId(1))->note, "Dentist");
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), changed[0][1].toModelIndex().row());
+  // Becoming available moves the row into the first group.
+  presence().onFrame(QStringLiteral(
+      R"({"op":"event","event":{"type":"presence.changed","data":{"user_id":"g-00002","status":"available","on_call":false}}})"));
+  EXPECT_EQ(row(generatedId(1))->group, "available");
+  EXPECT_EQ(moved.size(), 1);
+  EXPECT_EQ(resets.size(), 0);
+  EXPECT_EQ(removed.size(), 0);
+  EXPECT_EQ(inserted.size(), 0);
+
+  // The stream comes up: live, and one more snapshot, which does not undo the event.
+  presence().onStreamUp();
+  EXPECT_FALSE(state.liveOff());
+  ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/presence") == 2; }));
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(row(generatedId(1))->presence, "away");  // the stream-up forgot the touched users
+  presence().onStreamDown();
+  EXPECT_TRUE(state.liveOff());
+  EXPECT_EQ(resets.size(), 0);
+}
+
+TEST_F(PeopleScreen, AnEventDuringASnapshotLoadWins) {
+  start();
+  server.addFault({{"path", "/api/v1/presence"}, {"mode", "delay"}, {"delay_ms", 400}, {"count", 1}});
+  QCoro::Task<void> refreshing = presence().refreshPresence();
+  presence().onFrame(QStringLiteral(
+      R"({"op":"event","event":{"type":"presence.changed","data":{"user_id":"u-ines","status":"lunch"}}})"));
+  runTask(std::move(refreshing));
+  EXPECT_EQ(row("u-ines")->presence, "lunch");
+}
+
+TEST_F(PeopleScreen, TruncatedSnapshotAndDirectoryPastItsPageLimitSaySo) {
+  server.setState({{"directory.endless", true}, {"presence.truncated", true}});
+  start();
+  EXPECT_TRUE(state.directoryIncomplete());
+  EXPECT_TRUE(state.presenceTruncated());
+  EXPECT_EQ(requestsTo("/api/v1/directory/people"), 100);
+}
+
+TEST_F(PeopleScreen, PersonPageFollowsPresenceAndStar) {
+  start();
+  state.openPerson("u-ines");
+  EXPECT_EQ(state.person().value("name").toString(), QString::fromUtf8("Inès Moreau"));
+  EXPECT_EQ(state.person().value("mobile").toString(), "+33612345678");
+  QSignalSpy personChanged(&state, &PeopleScreenState::personChanged);
+  presence().onFrame(QStringLiteral(
+      R"({"op":"event","event":{"type":"presence.changed","data":{"user_id":"u-ines","status":"do_not_disturb","emoji":"🎧"}}})"));
+  EXPECT_GE(personChanged.size(), 1);
+  EXPECT_EQ(state.person().value("presence").toString(), "do_not_disturb");
+  EXPECT_EQ(state.person().value("emoji").toString(), QString::fromUtf8("🎧"));
+  EXPECT_TRUE(state.toggleStar("u-ines"));
+  EXPECT_TRUE(state.person().value("starred").toBool());
+
+  // A screen built anew (a new layout of the home screen) starts where this one was.
+  state.setQuery(QString::fromUtf8("Inès"));
+  PeopleScreenState again;
+  again.setContainer(&container);
+  again.start();
+  EXPECT_EQ(again.query(), QString::fromUtf8("Inès"));
+  EXPECT_EQ(again.selectedId(), "u-ines");
+  EXPECT_EQ(again.count(), 1);
+
+  state.closePerson();
+  EXPECT_TRUE(state.person().isEmpty());
+}
+
+TEST_F(PeopleScreen, StarsAreWrittenWithTheRealVersion) {
+  start();
+  EXPECT_TRUE(state.toggleStar("u-bram"));
+  EXPECT_TRUE(row("u-bram")->starred);
+  ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
+  EXPECT_EQ(ifMatchOfPuts(), QStringList({"\"v1\""}));
+  EXPECT_EQ(serverColleagues(), QStringList({"u-bram"}));
+  // Changed on another device: the next write gets 412, reads the new version and writes again.
+  server.setState({{"favourites.version", 7}});
+  EXPECT_TRUE(state.toggleStar("u-anna"));
+  ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
+  EXPECT_EQ(ifMatchOfPuts(), QStringList({"\"v1\"", "\"v2\"", "\"v7\""}));
+  EXPECT_EQ(serverColleagues(), QStringList({"u-bram", "u-anna"}));
+}
+
+TEST_F(PeopleScreen, AFailedStarIsKeptAndRetriedOverTheNextServerList) {
+  start();
+  server.setState({{"favourites.fail_puts", 1}});
+  EXPECT_TRUE(state.toggleStar("u-zoe"));
+  ASSERT_TRUE(waitUntil([&] { return !favourites().errorKey.isEmpty(); }));
+  EXPECT_TRUE(favourites().pending);
+  EXPECT_EQ(state.favouritesErrorKey(), "app.people.favourites_not_saved");
+  EXPECT_GT(container.readNotifier(favouritesProvider).retryDelayMs(), 0);
+  // Meanwhile the server's list changed; reading it does not drop the unsent star.
+  server.setState({{"favourites.items", QJsonArray{QJsonObject{{"id", "u-demo"}, {"kind", "colleague"}}}},
+                   {"favourites.version", 4}});
+  runTask(container.readNotifier(favouritesProvider).sync());
+  ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
+  EXPECT_TRUE(row("u-zoe")->starred);
+  EXPECT_EQ(serverColleagues(), QStringList({"u-zoe"}));
+  EXPECT_EQ(ifMatchOfPuts().last(), "\"v4\"");
+  EXPECT_EQ(state.favouritesErrorKey(), "");
+}
+
+TEST_F(PeopleScreen, AStarBeyondTwoHundredIsRefusedNotCut) {
+  QJsonArray full;
+  for (int i = 0; i < kFavouritesLimit; ++i) full.append(QJsonObject{{"id", generatedId(i)}, {"kind", "colleague"}});
+  server.setState({{"favourites.items", full}});
+  start();
+  EXPECT_EQ(favourites().colleagues.size(), kFavouritesLimit);
+  EXPECT_FALSE(state.toggleStar("u-bram"));
+  EXPECT_FALSE(row("u-bram")->starred);
+  EXPECT_EQ(state.favouritesErrorKey(), "app.people.favourites_full");
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_TRUE(ifMatchOfPuts().isEmpty());
+  // Removing one makes room again.
+  EXPECT_TRUE(state.toggleStar(generatedId(0)));
+  ASSERT_TRUE(waitUntil([&] { return !favourites().pending; }));
+  EXPECT_EQ(serverColleagues().size(), kFavouritesLimit - 1);
+}
+
+}  // namespace

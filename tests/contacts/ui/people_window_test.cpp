@@ -1,0 +1,97 @@
+// The people tab of the whole app in a real window against the stand-in server with 20,000
+// colleagues: search, a row opened by keyboard and one by pointer, the person page's star, and
+// a realtime presence change shown in the row and on the page. Screenshots (TARN_SCREENSHOT_DIR,
+// else /tmp): tarn-people-<step>-<light|dark>-<width>.png.
+#include "app/contacts/colleague_presence.h"
+#include "app/contacts/favourites.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+class PeopleWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void openPeople() {
+    server.setState({{"directory.generated", 20000}});
+    start();
+    clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
+    clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+    window->resize(1440, 900);
+    click(QStringLiteral("shell-tab-people"));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-g-00013") != nullptr; },
+                          std::chrono::seconds(30)));
+  }
+  tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
+  void search(const QString& text) {
+    QQuickItem* field = item(QStringLiteral("contacts-search"));
+    ASSERT_NE(field, nullptr);
+    field->setProperty("text", QString());
+    click(QStringLiteral("contacts-search"));
+    ASSERT_TRUE(focused(QStringLiteral("contacts-search")));
+    typeKeys(text);
+  }
+};
+
+TEST_F(PeopleWindow, SearchOpenAndStarByKeyboardAndPointer) {
+  shotPrefix = QStringLiteral("people");
+  openPeople();
+  screenshots(QStringLiteral("list"));
+
+  // Keyboard: search, Down into the list, Enter opens the person.
+  window->resize(1440, 900);
+  search(QStringLiteral("00013"));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-g-00002") == nullptr; }));
+  ASSERT_TRUE(shown(QStringLiteral("team-row-g-00013")));
+  key(Qt::Key_Down);
+  QQuickItem* list = item(QStringLiteral("people-list"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); })) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("person-page")));
+  EXPECT_EQ(textOf(QStringLiteral("person-name")), "Person 00013");
+  EXPECT_EQ(textOf(QStringLiteral("person-extension")), "10012");
+
+  // A realtime change reaches the row and the page in place.
+  container()
+      .readNotifier(tarn::contacts::directoryPresenceProvider)
+      .onFrame(QStringLiteral(R"({"op":"event","event":{"type":"presence.changed","data":)"
+                              R"({"user_id":"g-00013","status":"do_not_disturb","note":"Focus time"}}})"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-presence")).contains("Do not disturb"); }));
+  EXPECT_TRUE(textOf(QStringLiteral("person-presence")).contains("Focus time"));
+  EXPECT_TRUE(textOf(QStringLiteral("team-status-g-00013")).contains("Do not disturb"));
+
+  // Pointer: the star of the page, written to the server with its version.
+  click(QStringLiteral("person-star"));
+  ASSERT_TRUE(waitUntil([&] {
+    return container().read(tarn::contacts::favouritesProvider).isColleague("g-00013") &&
+           !container().read(tarn::contacts::favouritesProvider).pending;
+  }));
+  const QJsonArray stored = server.state().value("favourites.items").toArray();
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0]["id"].toString(), "g-00013");
+
+  // Every look; a change of width lays the home screen out anew, and the search and the
+  // person stay (over the list when narrow, beside it when wide).
+  screenshots(QStringLiteral("person"));
+  ASSERT_TRUE(shown(QStringLiteral("person-page")));
+  EXPECT_EQ(textOf(QStringLiteral("person-name")), "Person 00013");
+  EXPECT_EQ(textOf(QStringLiteral("contacts-search")), "00013");
+
+  // Pointer: another row opens its page; Escape closes it.
+  search(QStringLiteral("00002"));
+  ASSERT_TRUE(shown(QStringLiteral("team-row-g-00002")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "team-row-g-00013") == nullptr; }));
+  click(QStringLiteral("team-row-g-00002"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")) == "Person 00002"; }));
+  EXPECT_TRUE(textOf(QStringLiteral("person-presence")).contains("Away"));
+  screenshot(QStringLiteral("person-pointer-light-1440"));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(gone(QStringLiteral("person-page")));
+}
+
+}  // namespace

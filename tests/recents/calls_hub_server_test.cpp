@@ -1,0 +1,310 @@
+// The calls hub and the history REST groups against the stand-in server, signed in through the
+// account's client chain: the cursor walk, the missed segment's own query, device records merged
+// in and shown alone while the server fails, hidden calls, call notes with their version tag and
+// the dial codes.
+#include "app/auth/session_store.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_failure.h"
+#include "app/recents/call_keys.h"
+#include "app/recents/calls_hub.h"
+#include "app/recents/history_api.h"
+#include "app/recents/recents_providers.h"
+#include "app/recents/vip_callers.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QMap>
+#include <QtCore/QUrlQuery>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::recents;
+using namespace tarn::core;
+using tarn::platform::ProviderContainer;
+using tarn::test::runTask;
+
+namespace {
+
+const QString kCalls = QStringLiteral("/api/v1/me/calls");
+
+struct MemoryText {
+  QMap<QString, QString> values;
+  TextStore store() {
+    return TextStore{[this](QString key) -> QCoro::Task<std::optional<QString>> {
+                       if (!values.contains(key)) co_return std::nullopt;
+                       co_return values.value(key);
+                     },
+                     [this](QString key, std::optional<QString> value) -> QCoro::Task<void> {
+                       values.insert(key, value.value_or(QString()));
+                       co_return;
+                     }};
+  }
+};
+
+class CallsHubServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services.setServerBaseUrl(server.baseUrl());
+    services.setActiveAccountId(QStringLiteral("a1"));
+    services.setAccountList(AccountList{
+        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
+    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
+    server.clearRequests();
+  }
+
+  std::shared_ptr<CallHistoryRepository> repository() {
+    return std::make_shared<CallHistoryRepository>(container.read(apiClientProvider));
+  }
+  std::unique_ptr<CallsHub> hub(CallsSegment segment = CallsSegment::all) {
+    CallsHub::Sources sources;
+    sources.repository = [this] { return repository(); };
+    sources.localLog = &localLog;
+    sources.hidden = &hidden;
+    sources.activeAccountId = [] { return std::optional<QString>(QStringLiteral("a1")); };
+    return std::make_unique<CallsHub>(sources, segment);
+  }
+  QList<QUrlQuery> callQueries() {
+    QList<QUrlQuery> out;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == kCalls)
+        out.append(QUrlQuery(v.toObject().value(QStringLiteral("query")).toString()));
+    return out;
+  }
+  static QStringList keys(CallsHub& h) {
+    QStringList out;
+    for (const HubRow& r : h.rows().items()) out.append(r.key);
+    return out;
+  }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<MemoryKeyStore> keys_ = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys_};
+  AccountServices services{store};
+  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
+  MemoryText mem;
+  LocalCallLog localLog{mem.store()};
+  HiddenCalls hidden{mem.store(), QStringLiteral("velk.acct.a1.hidden_calls")};
+};
+
+}  // namespace
+
+TEST_F(CallsHubServer, FirstPageOfTheFixtureNewestFirst) {
+  auto h = hub();
+  runTask(h->refresh());
+  EXPECT_TRUE(h->loaded());
+  EXPECT_FALSE(h->hasMore());
+  EXPECT_EQ(keys(*h), (QStringList{"call:cdr-1001", "call:cdr-1002", "call:cdr-1003", "call:cdr-1004", "call:cdr-1005",
+                                   "call:cdr-1006", "call:cdr-1007"}));
+  const QList<QUrlQuery> sent = callQueries();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_FALSE(sent[0].hasQueryItem(QStringLiteral("cursor")));
+  EXPECT_EQ(sent[0].allQueryItemValues(QStringLiteral("filter"), QUrl::FullyDecoded), QStringList{"user_id:eq:u-demo"});
+  EXPECT_EQ(sent[0].queryItemValue(QStringLiteral("limit")), QStringLiteral("50"));
+  const HubRow& missed = h->rows().at(1);
+  EXPECT_EQ(missed.kind, QStringLiteral("missed"));
+  EXPECT_EQ(missed.label, QStringLiteral("Oliver Grant"));
+  EXPECT_TRUE(missed.canCallBack);
+  // A recorded number with SIP parameters in it is never offered for calling back.
+  EXPECT_FALSE(h->rows().at(5).canCallBack);
+  EXPECT_EQ(h->rows().at(4).kind, QStringLiteral("blocked"));
+  // An internal call placed from my own extension (201, from the profile) names the callee.
+  EXPECT_EQ(h->myExtension(), QStringLiteral("201"));
+  EXPECT_EQ(h->rows().at(3).number, QStringLiteral("204"));
+}
+
+TEST_F(CallsHubServer, CursorWalkAndMissedSegment) {
+  server.setState(QJsonObject{{QStringLiteral("calls.generated"), 120}});
+  auto h = hub();
+  runTask(h->refresh());
+  EXPECT_EQ(h->rows().size(), 50);
+  EXPECT_TRUE(h->hasMore());
+  runTask(h->loadMore());
+  runTask(h->loadMore());
+  EXPECT_EQ(h->rows().size(), 120);
+  EXPECT_FALSE(h->hasMore());
+  QList<QUrlQuery> sent = callQueries();
+  ASSERT_EQ(sent.size(), 3);
+  EXPECT_EQ(sent[1].queryItemValue(QStringLiteral("cursor")), QStringLiteral("o50"));
+  EXPECT_EQ(sent[2].queryItemValue(QStringLiteral("cursor")), QStringLiteral("o100"));
+
+  // all -> voicemail -> all asks nothing; into missed restarts with the missed filters.
+  server.clearRequests();
+  runTask(h->setFilter(CallsSegment::voicemail));
+  EXPECT_EQ(h->rows().size(), 0);
+  runTask(h->setFilter(CallsSegment::all));
+  EXPECT_TRUE(callQueries().isEmpty());
+  runTask(h->setFilter(CallsSegment::missed));
+  sent = callQueries();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].allQueryItemValues(QStringLiteral("filter"), QUrl::FullyDecoded),
+            (QStringList{"user_id:eq:u-demo", "direction:eq:inbound", "disposition:eq:no_answer"}));
+  for (const HubRow& r : h->rows().items()) EXPECT_EQ(r.kind, QStringLiteral("missed"));
+  EXPECT_EQ(h->rows().size(), 20);  // every sixth generated record
+}
+
+TEST_F(CallsHubServer, DeviceRecordsMergeAndStandInWhenTheServerFails) {
+  EndedCall call;
+  call.id = QStringLiteral("sip-call-1");
+  call.direction = CallDirection::outgoing;
+  call.remoteNumber = QStringLiteral("0301234567");
+  call.startedAt = QDateTime::currentDateTime().addSecs(-30);
+  call.connectedAt = call.startedAt.addSecs(3);
+  call.endReason = CallEndReason::localHangup;
+  localLog.recordEndedCall(call, QStringLiteral("a1"));
+  EndedCall elsewhere = call;
+  elsewhere.id = QStringLiteral("other-account");
+  elsewhere.lineId = QStringLiteral("a2");
+  localLog.recordEndedCall(elsewhere, QStringLiteral("a1"));
+
+  auto h = hub();
+  runTask(h->refresh());
+  ASSERT_EQ(h->rows().size(), 8);
+  EXPECT_EQ(h->rows().at(0).key, QStringLiteral("call:local:sip-call-1"));  // newest first
+  EXPECT_TRUE(h->rows().at(0).local);
+  EXPECT_FALSE(h->localOnly());
+
+  server.addFault(QJsonObject{{QStringLiteral("path"), kCalls},
+                              {QStringLiteral("mode"), QStringLiteral("fail")},
+                              {QStringLiteral("status"), 503},
+                              {QStringLiteral("count"), 5}});
+  runTask(h->refresh());
+  EXPECT_EQ(h->error(), QStringLiteral("app.polish.failed_calls"));
+  EXPECT_TRUE(h->localOnly());
+  EXPECT_EQ(keys(*h), QStringList{"call:local:sip-call-1"});
+}
+
+TEST_F(CallsHubServer, HiddenCallsLeaveTheListAndComeBack) {
+  auto h = hub();
+  runTask(h->refresh());
+  QSignalSpy removed(&h->rows(), &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(&h->rows(), &QAbstractItemModel::modelReset);
+  runTask(hidden.load());
+  h->hide(QStringLiteral("call:cdr-1002"));
+  EXPECT_EQ(h->rows().indexOf(QStringLiteral("call:cdr-1002")), -1);
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_EQ(mem.values.value(QStringLiteral("velk.acct.a1.hidden_calls")), QStringLiteral("cdr-1002"));
+  QSignalSpy inserted(&h->rows(), &QAbstractItemModel::rowsInserted);
+  h->unhide(QStringLiteral("call:cdr-1002"));
+  EXPECT_EQ(h->rows().indexOf(QStringLiteral("call:cdr-1002")), 1);
+  EXPECT_EQ(inserted.count(), 1);
+  EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(CallsHubServer, SearchNarrowsOnlyWhileShown) {
+  auto h = hub();
+  runTask(h->refresh());
+  h->setSearchText(QStringLiteral("  OLIVER "));
+  EXPECT_EQ(h->rows().size(), 7);  // the field is hidden: nothing filtered
+  h->setSearchVisible(true);
+  h->setSearchText(QStringLiteral("  OLIVER "));
+  EXPECT_EQ(keys(*h), QStringList{"call:cdr-1002"});
+  h->setSearchText(QStringLiteral("   "));
+  EXPECT_EQ(h->rows().size(), 7);
+  h->setSearchText(QStringLiteral("1632"));
+  EXPECT_EQ(keys(*h), QStringList{"call:cdr-1002"});
+  h->setSearchVisible(false);
+  EXPECT_EQ(h->searchText(), QString());
+  EXPECT_EQ(h->rows().size(), 7);
+}
+
+TEST_F(CallsHubServer, NotesSeenMarkAndDialCodes) {
+  ApiClient& api = *container.read(apiClientProvider);
+  // No note yet: 404 reaches the caller with its status.
+  try {
+    runTask(api.group<CdrApi>().getNote(QStringLiteral("cdr-1001")));
+    ADD_FAILURE() << "expected a 404";
+  } catch (const tarn::platform::HttpException& e) {
+    ASSERT_TRUE(e.response.has_value());
+    EXPECT_EQ(e.response->statusCode, 404);
+  }
+  runTask(api.group<CdrApi>().putNote(QStringLiteral("first"), QStringLiteral("cdr-1001"), versionTag(qint64(0))));
+  runTask(repository()->writeNote(QStringLiteral("cdr-1001"), QStringLiteral("second")));
+  const CallNote note = runTask(api.group<CdrApi>().getNote(QStringLiteral("cdr-1001")));
+  EXPECT_EQ(note.body, QStringLiteral("second"));
+  EXPECT_EQ(note.version, 2);
+  EXPECT_EQ(note.visibility, NoteVisibility::isPrivate);
+  QString ifMatch;
+  QString putBody;
+  for (const QJsonValue& v : server.requests()) {
+    const QJsonObject o = v.toObject();
+    if (o.value(QStringLiteral("method")).toString() != u"PUT") continue;
+    ifMatch = o.value(QStringLiteral("headers")).toObject().value(QStringLiteral("if-match")).toString();
+    putBody = o.value(QStringLiteral("body_text")).toString();
+  }
+  EXPECT_EQ(ifMatch, QStringLiteral("\"v1\""));
+  EXPECT_EQ(putBody, QStringLiteral(R"({"body":"second","visibility":null})"));
+  // A stale version is refused by the server and reaches the caller.
+  EXPECT_THROW(
+      runTask(api.group<CdrApi>().putNote(QStringLiteral("x"), QStringLiteral("cdr-1001"), versionTag(qint64(1)))),
+      tarn::platform::HttpException);
+  // A device record's id goes into the path as one encoded segment.
+  runTask(api.group<CdrApi>().putNote(QStringLiteral("odd"), QStringLiteral("local:abc"), versionTag(qint64(0))));
+  EXPECT_EQ(runTask(api.group<CdrApi>().getNote(QStringLiteral("local:abc"))).callId, QStringLiteral("local:abc"));
+
+  EXPECT_EQ(runTask(api.group<DashboardApi>().getCallsSeen()), std::nullopt);
+  const std::optional<QDateTime> marked = runTask(api.group<DashboardApi>().putCallsSeen());
+  ASSERT_TRUE(marked.has_value());
+  EXPECT_EQ(runTask(api.group<DashboardApi>().getCallsSeen()), marked);
+
+  const DialCodes codes = runTask(api.group<DialCodesApi>().fetchDialCodes());
+  EXPECT_EQ(pullCode(codes), QStringLiteral("*84"));
+  EXPECT_EQ(parkCodesOf(codes), (ParkCodes{"*", "70", "71", 8}));
+  EXPECT_EQ(testCallCode(codes), QStringLiteral("*22"));
+}
+
+TEST_F(CallsHubServer, CallKeysKeepOtherShortcuts) {
+  ApiClient& api = *container.read(apiClientProvider);
+  EXPECT_TRUE(runTask(api.group<ShortcutsApi>().getShortcuts()).isEmpty());
+  const KeyMap stored{{"answer", "q"}, {"chat.search", "f"}, {"dtmf:1", "w"}};
+  runTask(api.group<ShortcutsApi>().putShortcuts(stored));
+  const KeyMap read = runTask(api.group<ShortcutsApi>().getShortcuts());
+  EXPECT_EQ(effectiveOpKeys(read).first(), (std::pair<QString, QString>{"answer", "q"}));
+  const KeyMap reset = runTask(api.group<ShortcutsApi>().putShortcuts(withoutCallKeys(read)));
+  EXPECT_EQ(reset, (KeyMap{{"chat.search", "f"}}));
+  QString ifMatch;
+  for (const QJsonValue& v : server.requests())
+    if (v.toObject().value(QStringLiteral("method")).toString() == u"PUT")
+      ifMatch = v.toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("if-match")).toString();
+  EXPECT_EQ(ifMatch, QStringLiteral("*"));
+}
+
+TEST_F(CallsHubServer, DialCodeProvidersFallBackToTheirDefaults) {
+  EXPECT_EQ(runTask(container.future(callPullCodeProvider)), QStringLiteral("*84"));
+  EXPECT_EQ(runTask(container.future(voicemailLeaveCodeProvider)), QStringLiteral("*88"));
+
+  ProviderContainer failing{{accountServicesProvider.overrideWithValue(&services)}};
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/me/dial-codes")},
+                              {QStringLiteral("mode"), QStringLiteral("fail")},
+                              {QStringLiteral("status"), 500},
+                              {QStringLiteral("count"), 3}});
+  EXPECT_EQ(runTask(failing.future(callPullCodeProvider)), QStringLiteral("*85"));
+  EXPECT_EQ(runTask(failing.future(testCallCodeProvider)), QStringLiteral("*22"));
+}
+
+TEST_F(CallsHubServer, VipCallersFollowTheEntityTag) {
+  VipCallersStore store(container.read(apiClientProvider));
+  EXPECT_TRUE(runTask(store.load()).isEmpty());
+  EXPECT_EQ(store.tag(), QStringLiteral("\"vip-0\""));
+  EXPECT_EQ(runTask(store.save({"+4930123456"})), QStringList{"+4930123456"});
+  EXPECT_EQ(store.tag(), QStringLiteral("\"vip-1\""));  // refreshed by the load after the save
+  // Another device wrote meanwhile: our tag is stale and the server refuses the write.
+  VipCallersStore other(container.read(apiClientProvider));
+  runTask(other.load());
+  runTask(other.save({"+4930123456", "204"}));
+  EXPECT_THROW(runTask(store.save({})), tarn::platform::HttpException);
+  EXPECT_EQ(runTask(store.load()), (QStringList{"+4930123456", "204"}));
+}
+
+TEST_F(CallsHubServer, DesktopExtrasKeepAnsweringUnderTheAccount) {
+  const std::shared_ptr<DesktopExtras> extras = container.read(desktopExtrasProvider);
+  DesktopPrefs prefs;
+  prefs.autoAnswer = true;
+  runTask(extras->save(prefs));
+  EXPECT_EQ(runTask(store.read(QStringLiteral("velk.acct.a1.desktop.auto_answer"))),
+            QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":false})"));
+  const std::optional<QString> device = runTask(store.read(QString::fromLatin1(kDesktopExtrasKey)));
+  ASSERT_TRUE(device.has_value());
+  EXPECT_TRUE(device->contains(QStringLiteral("\"autoAnswer\":false")));
+}

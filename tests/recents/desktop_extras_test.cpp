@@ -1,0 +1,84 @@
+#include "app/recents/desktop_extras.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QMap>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::recents;
+using tarn::test::runTask;
+
+TEST(DesktopExtras, StoredRecordsFallBackFieldByField) {
+  const DesktopPrefs defaults;
+  struct Case {
+    std::optional<QString> device;
+    std::optional<QString> account;
+    DesktopPrefs want;
+  } cases[] = {
+      {std::nullopt, std::nullopt, defaults},
+      {QStringLiteral("not json"), QStringLiteral("[1]"), defaults},
+      {QStringLiteral("[true]"), QStringLiteral("7"), defaults},
+      {QStringLiteral(R"({"focusOnIncoming":"false","hotkeys":false})"), std::nullopt,
+       DesktopPrefs{true, false, false, false, true, {}}},
+      {QStringLiteral(R"({"externalUrl":5,"headset":null})"), QStringLiteral(R"({"autoAnswer":1})"), defaults},
+      {QStringLiteral(R"({"externalUrl":"https://crm.example/{number}"})"), QStringLiteral(R"({"autoAnswer":true})"),
+       DesktopPrefs{true, true, false, true, true, QStringLiteral("https://crm.example/{number}")}},
+      // Answering in the device record does not count: it is the account's choice.
+      {QStringLiteral(R"({"autoAnswer":true,"intercomAutoAnswer":true})"), std::nullopt, defaults},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DesktopPrefs::fromStored(c.device, c.account), c.want) << c.device.value_or("-").toStdString();
+
+  EXPECT_EQ(defaults.deviceJson(),
+            QStringLiteral(R"({"focusOnIncoming":true,"autoAnswer":false,"intercomAutoAnswer":false,)"
+                           R"("hotkeys":true,"headset":true,"externalUrl":""})"));
+  DesktopPrefs p{false, true, true, false, false, QStringLiteral("https://x.example/\"q\"")};
+  EXPECT_EQ(DesktopPrefs::fromStored(p.deviceJson(), p.accountJson()), p);
+}
+
+TEST(DesktopExtras, ExternalUrlTemplates) {
+  const QHash<QString, QString> values{{QStringLiteral("number"), QStringLiteral("+49 30/123&x=1")},
+                                       {QStringLiteral("name"), QString::fromUtf8("Inès")}};
+  struct Case {
+    const char* tmpl;
+    std::optional<QString> want;
+  } cases[] = {
+      {"https://crm.example/find?n={number}&who={name}",
+       QStringLiteral("https://crm.example/find?n=%2B49%2030%2F123%26x%3D1&who=In%C3%A8s")},
+      {"http://crm.example/{unknown}", QStringLiteral("http://crm.example/")},
+      {"javascript:alert({number})", std::nullopt},
+      {"file:///etc/{name}", std::nullopt},
+      {"{number}", std::nullopt},  // the value may not choose the scheme or host
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QUrl> url = expandExternalUrl(QString::fromUtf8(c.tmpl), values);
+    EXPECT_EQ(url ? std::optional<QString>(url->toString(QUrl::FullyEncoded)) : std::nullopt, c.want) << c.tmpl;
+  }
+}
+
+TEST(DesktopExtras, AnsweringIsKeptPerAccount) {
+  QMap<QString, QString> values;
+  QString account = QStringLiteral("velk.acct.a1.desktop.auto_answer");
+  TextStore store{[&](QString key) -> QCoro::Task<std::optional<QString>> {
+                    if (!values.contains(key)) co_return std::nullopt;
+                    co_return values.value(key);
+                  },
+                  [&](QString key, std::optional<QString> value) -> QCoro::Task<void> {
+                    values.insert(key, value.value_or(QString()));
+                    co_return;
+                  }};
+  DesktopExtras extras(store, [&] { return account; });
+  DesktopPrefs p;
+  p.autoAnswer = true;
+  p.hotkeys = false;
+  runTask(extras.save(p));
+  account = QStringLiteral("velk.acct.a2.desktop.auto_answer");
+  DesktopExtras other(store, [&] { return account; });
+  runTask(other.load());
+  EXPECT_FALSE(other.prefs().autoAnswer);  // the other account does not answer by itself
+  EXPECT_FALSE(other.prefs().hotkeys);     // the device's options hold for every account
+  account = QStringLiteral("velk.acct.a1.desktop.auto_answer");
+  runTask(other.load());
+  EXPECT_TRUE(other.prefs().autoAnswer);
+}

@@ -1,0 +1,226 @@
+// The keypad and calls tabs in the whole app against the stand-in server, by pointer and by
+// keyboard: keys and typing build the grouped entry, letters are dropped, backspace and the call
+// button work, a paste is cleaned, the recents list beside the keypad calls a row back (never a
+// recorded number that fails the check), the missed segment narrows the list, and a deleted row
+// comes back with undo. The call engine's side is a recording CallPlacer installed where the engine
+// installs its own. Screenshots: tarn-recents-*.png in every look.
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include "app/platform/state/view_model.h"
+#include "app/recents/call_placer.h"
+#include "app/recents/recents_providers.h"
+#include "app/shell/links.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+using tarn::test::waitUntil;
+
+namespace {
+
+class RecordingPlacer : public tarn::recents::CallPlacer {
+ public:
+  QStringList dialled;
+  bool ready() const override { return true; }
+  QStringList callIds() const override { return calls_; }
+  bool hasActionError() const override { return false; }
+  QCoro::Task<void> dial(QString number, bool) override {
+    dialled.append(number);
+    calls_.append(QStringLiteral("c%1").arg(calls_.size()));
+    co_return;
+  }
+  QCoro::Task<void> hangUp(QString id) override {
+    calls_.removeAll(id);
+    co_return;
+  }
+
+ private:
+  QStringList calls_;
+};
+
+class RecentsWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void SetUp() override { shotPrefix = QStringLiteral("recents"); }
+  void signIn() {
+    start();
+    window->resize(1440, 860);
+    QQuickItem* email = item("signin-email");
+    ASSERT_NE(email, nullptr);
+    email->setProperty("text", QStringLiteral("demo@example.com"));
+    item("signin-password")->setProperty("text", QStringLiteral("demo"));
+    // The call engine's place: the recording placer.
+    auto* root = tarn::platform::ViewModel::defaultContainer();
+    ASSERT_NE(root, nullptr);
+    root->readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+    click("signin-submit");
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+  }
+  QString display() { return textOf("dialer-number"); }
+  int rowCount() {
+    QQuickItem* list = item("calls-list");
+    return list ? list->property("count").toInt() : -1;
+  }
+
+  std::shared_ptr<RecordingPlacer> placer = std::make_shared<RecordingPlacer>();
+};
+
+}  // namespace
+
+TEST_F(RecentsWindow, DialerByPointerAndKeyboard) {
+  signIn();
+  click("shell-tab-keypad");
+  ASSERT_NE(item("dialer-number"), nullptr);
+  ASSERT_TRUE(shown("dialer-hint"));
+  screenshots(QStringLiteral("dialer-empty"));
+
+  for (const char* k : {"0", "3", "0"}) click(QStringLiteral("dialer-key-%1").arg(QLatin1String(k)));
+  EXPECT_TRUE(waitUntil([&] { return display() == QStringLiteral("030"); })) << display().toStdString();
+  // The keyboard: digits go in, letters and brackets do not.
+  click("dialer-number");
+  ASSERT_TRUE(focused("dialer-number"));
+  key(Qt::Key_End);  // typing goes in at the caret, which the click put inside the number
+  typeKeys(QStringLiteral("12a(34)567"));
+  EXPECT_TRUE(waitUntil([&] { return display() == QStringLiteral("030 123 4567"); })) << display().toStdString();
+  screenshots(QStringLiteral("dialer-number"));
+
+  // The narrow look built a pad of its own: back into the field.
+  click("dialer-number");
+  ASSERT_TRUE(focused("dialer-number"));
+  key(Qt::Key_End);
+  key(Qt::Key_Backspace);
+  EXPECT_TRUE(waitUntil([&] { return display() == QStringLiteral("030 123 456"); })) << display().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"030123456"}; }));
+  EXPECT_TRUE(waitUntil([&] { return display().isEmpty(); }));
+  EXPECT_TRUE(item("dialer-call")->property("label").toString().contains(QStringLiteral("030123456")));
+
+  // The call button with an empty entry fills in the last number; pressing again dials it.
+  click("dialer-call");
+  EXPECT_TRUE(waitUntil([&] { return display() == QStringLiteral("030 123 456"); }));
+  EXPECT_EQ(placer->dialled.size(), 1);
+  click("dialer-call");
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == 2; }));
+
+  // Typed digits suggest a colleague by extension or by the keypad letters of a name; a tap
+  // takes the colleague's number, which then shows as the known name.
+  click("dialer-key-2");
+  click("dialer-key-0");
+  ASSERT_TRUE(shown("dialer-match"));
+  click("dialer-match");
+  EXPECT_TRUE(waitUntil([&] { return display() == QStringLiteral("201"); })) << display().toStdString();
+  ASSERT_TRUE(shown("dialer-match-name"));
+  EXPECT_EQ(textOf("dialer-match-name"), QStringLiteral("Demo User"));
+  click("dialer-backspace");
+  click("dialer-backspace");
+  click("dialer-backspace");
+  ASSERT_TRUE(waitUntil([&] { return display().isEmpty(); }));
+
+  // A paste is cleaned; text without a number leaves the entry alone.
+  QGuiApplication::clipboard()->setText(QStringLiteral("+44 (0) 20 7946 0000"));
+  ASSERT_TRUE(shown("dialer-paste"));
+  click("dialer-paste");
+  EXPECT_TRUE(waitUntil([&] { return display().remove(u' ') == QStringLiteral("+442079460000"); }))
+      << display().toStdString();
+  QGuiApplication::clipboard()->setText(QStringLiteral("Call me\ntomorrow"));
+  click("dialer-number");
+  key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(display().remove(u' '), QStringLiteral("+442079460000"));
+  // The pointer's backspace drops the last character.
+  click("dialer-backspace");
+  EXPECT_TRUE(waitUntil([&] { return display().remove(u' ') == QStringLiteral("+44207946000"); }))
+      << display().toStdString();
+}
+
+TEST_F(RecentsWindow, ADialLinkFromOutsideFillsTheEntryAndAsks) {
+  signIn();
+  click("shell-tab-keypad");
+  ASSERT_NE(item("dialer-number"), nullptr);
+  shell->links().handleIncoming(QStringLiteral("tel:+49-30-123456"));
+  ASSERT_TRUE(shown("dialer-link-confirm"));
+  EXPECT_EQ(display().remove(u' '), QStringLiteral("+4930123456"));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_TRUE(placer->dialled.isEmpty());  // never dialled without the user's yes
+  screenshot(QStringLiteral("dialer-link"));
+  click("dialer-link-dismiss");
+  EXPECT_TRUE(gone("dialer-link-confirm"));
+  EXPECT_TRUE(placer->dialled.isEmpty());
+
+  shell->links().handleIncoming(QStringLiteral("sip:204@pbx.example"));
+  ASSERT_TRUE(shown("dialer-link-confirm"));
+  click("dialer-link-call");
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"204"}; }));
+}
+
+TEST_F(RecentsWindow, RecentsBesideTheKeypadCallBack) {
+  signIn();
+  click("shell-tab-keypad");
+  ASSERT_NE(item("keypad-recents"), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  click("call-cdr-1002");
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }));
+  // Its recorded number carries SIP parameters: the row dials nothing.
+  click("call-cdr-1006");
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_EQ(placer->dialled.size(), 1);
+}
+
+TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+  screenshots(QStringLiteral("calls-all"));
+
+  click("calls-seg-missed");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
+  screenshots(QStringLiteral("calls-missed"));
+  // The list built for the other width kept the segment.
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
+  click("calls-seg-all");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+
+  click("call-delete-cdr-1003");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 6; })) << rowCount();
+  ASSERT_TRUE(shown("call-undo-delete-cdr-1003"));
+  click("call-undo-delete-cdr-1003");
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+
+  // The shell's search action shows the field; typing narrows the list; again hides and clears.
+  shell->postShellAction(QStringLiteral("callsSearch"));
+  ASSERT_TRUE(shown("calls-search"));
+  click("calls-search-input");
+  ASSERT_TRUE(focused("calls-search-input"));
+  typeKeys(QStringLiteral("oliver"));
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 1; })) << rowCount();
+  screenshot(QStringLiteral("calls-search-light-1440"));
+  shell->postShellAction(QStringLiteral("callsSearch"));
+  EXPECT_TRUE(gone("calls-search"));
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+
+  // The keyboard: into the list, down to a row, Return calls it back.
+  click("calls-list");
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == 1; }));
+}
+
+TEST_F(RecentsWindow, CallDetailBesideTheList) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // Wide: the newest call is offered as the detail until the user picks one.
+  ASSERT_TRUE(shown("call-detail-cdr-1001"));
+  EXPECT_EQ(textOf("call-detail-title"), QString::fromUtf8("Inès Moreau"));
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  EXPECT_EQ(textOf("call-detail-title"), QStringLiteral("+1 555 555 0100"));
+  screenshots(QStringLiteral("call-detail"));
+  // The narrow look built the section anew: pick the call again.
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  ASSERT_TRUE(shown("call-detail-call"));
+  click("call-detail-call");
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+15555550100"}; }));
+  click("call-detail-copy");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+15555550100"));
+}

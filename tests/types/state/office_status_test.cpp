@@ -1,0 +1,53 @@
+// The office status holder on the fake clock: loaded at build and every 60 s, cleared by an
+// online reply, kept through a failed load, and its timer gone with its last watcher.
+#include "app/types/state/office_status.h"
+#include "tests/types/state/signed_in_session.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::types;
+using platform::Millis;
+using test::waitUntil;
+
+namespace {
+
+TEST(OfficeStatus, LoadsEveryMinuteWhileWatched) {
+  test::SignedInSession session;
+  auto& c = *session.container;
+  auto route = [&](bool offline, bool ringMobile) {
+    session.server.setRoute(
+        QJsonObject{{"method", "GET"},
+                    {"path", "/api/v1/me/office-status"},
+                    {"status", 200},
+                    {"body", QJsonObject{{"offline", offline}, {"ring_mobile", ringMobile}, {"sites", QJsonArray{}}}}});
+  };
+  route(true, true);
+  session.signIn();
+  platform::Subscription watch = c.listen(officeStatusProvider, [](const std::optional<OfficeOffline>&) {});
+  ASSERT_TRUE(waitUntil([&] { return c.read(officeStatusProvider).has_value(); }));
+  EXPECT_EQ(*c.read(officeStatusProvider), (OfficeOffline{true, true}));
+
+  route(false, true);
+  session.clock.advance(Millis(59999));
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_TRUE(c.read(officeStatusProvider).has_value());
+  session.clock.advance(Millis(1));
+  ASSERT_TRUE(waitUntil([&] { return !c.read(officeStatusProvider).has_value(); }));
+
+  route(true, false);
+  session.clock.advance(Millis(60000));
+  ASSERT_TRUE(waitUntil([&] { return c.read(officeStatusProvider) == OfficeOffline{true, false}; }));
+  session.server.addFault(QJsonObject{{"path", "/api/v1/me/office-status"}, {"mode", "fail"}, {"status", 503}});
+  session.clock.advance(Millis(60000));
+  ASSERT_TRUE(waitUntil(
+      [&] { return session.server.requests().last().toObject().value("path") == "/api/v1/me/office-status"; }));
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(c.read(officeStatusProvider), (OfficeOffline{true, false}));
+
+  const int timers = session.clock.pendingTimers();
+  watch.cancel();
+  ASSERT_TRUE(waitUntil([&] { return session.clock.pendingTimers() == timers - 1; }));
+}
+
+}  // namespace
