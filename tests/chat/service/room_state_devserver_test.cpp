@@ -249,7 +249,11 @@ TEST_F(RoomOnServer, AttachmentsGoUpAsBytesComeBackWholeOrInRangesAndWaitWhileAw
   const ChatMessage standIn = runTask(service.uploadFile(QStringLiteral("room-ops"), QStringLiteral("report.txt"), file,
                                                          std::nullopt, QStringLiteral("c-file")));
   EXPECT_EQ(standIn.id, QStringLiteral("pending:c-file"));
-  EXPECT_EQ(offline->outbox()->entries().size(), 1);
+  // (A read or delivered mark of the room may wait beside it.)
+  const QList<core::OutboxEntry> waiting = offline->outbox()->entries();
+  EXPECT_EQ(
+      std::count_if(waiting.begin(), waiting.end(), [](const core::OutboxEntry& e) { return e.kind == "chat.media"; }),
+      1);
   comeBack();
   ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
   EXPECT_EQ(server.state().value("chat.uploads").toInt(), 2);
