@@ -20,11 +20,14 @@
 #include "app/auth/auth_providers.h"
 #include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/chat/service/sealed_drafts.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
+#include "app/core/offline/offline_services.h"
 #include "app/core/support/flavor.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/notify/push/desktop_push.h"
+#include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/async/promise.h"
 #include "app/platform/channels/channels.h"
@@ -155,6 +158,11 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
           return installed;
         return ref.watch(call::phoneCallPlacerProvider);
       }));
+  // Drafts hold decrypted text: they are kept only in the account's sealed store.
+  QPointer<core::OfflineServices> offline(&shell.offline());
+  overrides.push_back(chat::sealedDraftsOverride(
+      [offline]() -> std::shared_ptr<core::BlobStore> { return offline ? offline->blobStore() : nullptr; },
+      platform::systemClock()));
   return overrides;
 }
 

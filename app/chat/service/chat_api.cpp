@@ -1,0 +1,176 @@
+#include "app/chat/service/chat_api.h"
+
+#include "app/chat/model/chat_record_io.h"
+
+#include <QtCore/QJsonArray>
+
+namespace tarn::chat {
+
+namespace {
+
+QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+QJsonValue orNull(const std::optional<bool>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+QJsonValue orNull(const std::optional<QJsonObject>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+QJsonValue orNull(const std::optional<QList<QString>>& v) {
+  if (!v) return QJsonValue(QJsonValue::Null);
+  QJsonArray a;
+  for (const QString& s : *v) a.append(s);
+  return a;
+}
+std::optional<QString> number(const std::optional<qint64>& v) {
+  return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
+}
+
+core::ApiPath roomPath(const QString& roomId) { return core::ApiPath(QStringLiteral("chat/rooms")).id(roomId); }
+
+}  // namespace
+
+TARN_CHAT_RECORD_DEFINE(TypingAck)
+
+QJsonObject SendMessageRequest::toJson() const {
+  QJsonObject o{{QStringLiteral("also_send_to_chat"), orNull(alsoSendToChat)},
+                {QStringLiteral("body"), orNull(body)},
+                {QStringLiteral("card"), orNull(card)},
+                {QStringLiteral("client_id"), orNull(clientId)},
+                {QStringLiteral("gif"), orNull(gif)},
+                {QStringLiteral("location"), orNull(location)},
+                {QStringLiteral("mention_ids"), orNull(mentionIds)},
+                {QStringLiteral("mention_scope"), orNull(mentionScope)},
+                {QStringLiteral("parent_id"), orNull(parentId)},
+                {QStringLiteral("urgent"), orNull(urgent)}};
+  if (encrypted) o.insert(QStringLiteral("encrypted"), true);
+  return o;
+}
+
+QJsonObject EditMessageRequest::toJson() const {
+  return {{QStringLiteral("body"), orNull(body)}, {QStringLiteral("mention_ids"), orNull(mentionIds)}};
+}
+
+QCoro::Task<QJsonObject> ChatApi::call(QString method, core::ApiPath path, core::OptionalPairs query,
+                                       platform::RequestBody body, core::OptionalPairs headers) const {
+  platform::RequestOptions request = compose(method, path, query, std::move(body), headers);
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return objectOf(reply);
+}
+
+QCoro::Task<ChatRoomPage> ChatApi::listRooms(std::optional<QString> cursor, std::optional<QString> sort,
+                                             std::optional<QString> filter, std::optional<int> limit) const {
+  core::OptionalPairs query{
+      {QStringLiteral("cursor"), cursor},
+      {QStringLiteral("sort"), sort},
+      {QStringLiteral("filter"), filter},
+      {QStringLiteral("limit"), limit ? std::optional<QString>(QString::number(*limit)) : std::nullopt}};
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/rooms")), query);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomPage::fromJson(reply);
+}
+
+QCoro::Task<ChatRoomDetail> ChatApi::getRoom(QString roomId) const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), roomPath(roomId));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomDetail::fromJson(reply);
+}
+
+QCoro::Task<ChatMessagePage> ChatApi::listMessages(QString roomId, MessageBounds bounds) const {
+  core::OptionalPairs query{{QStringLiteral("after_seq"), number(bounds.afterSeq)},
+                            {QStringLiteral("before_seq"), number(bounds.beforeSeq)},
+                            {QStringLiteral("limit"), QString::number(bounds.limit)}};
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("messages")), query);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatMessagePage::fromJson(reply);
+}
+
+QCoro::Task<ReadMark> ChatApi::markRead(QString roomId, qint64 seq) const {
+  platform::RequestBody body(SeqBody{seq}.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("read")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ReadMark::fromJson(reply);
+}
+
+QCoro::Task<DeliveredMark> ChatApi::markDelivered(QString roomId, qint64 seq) const {
+  platform::RequestBody body(SeqBody{seq}.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("delivered")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return DeliveredMark::fromJson(reply);
+}
+
+QCoro::Task<ChatMessage> ChatApi::sendMessage(QString roomId, SendMessageRequest request) const {
+  platform::RequestBody body(request.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("messages")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatMessage::fromJson(reply);
+}
+
+QCoro::Task<ChatMessage> ChatApi::editMessage(QString roomId, QString messageId, EditMessageRequest request,
+                                              std::optional<QString> ifMatch) const {
+  platform::RequestBody body(request.toJson());
+  core::OptionalPairs headers{{QStringLiteral("If-Match"), ifMatch}};
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("PATCH"), roomPath(roomId).seg(QStringLiteral("messages")).id(messageId), {}, std::move(body),
+           headers);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatMessage::fromJson(reply);
+}
+
+QCoro::Task<void> ChatApi::deleteMessage(QString roomId, QString messageId, std::optional<QString> ifMatch) const {
+  core::OptionalPairs headers{{QStringLiteral("If-Match"), ifMatch}};
+  platform::RequestOptions request = compose(
+      QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("messages")).id(messageId), {}, {}, headers);
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  (void)co_await std::move(sending);
+}
+
+QCoro::Task<TypingAck> ChatApi::sendTyping(QString roomId) const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("typing")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return TypingAck::fromJson(reply);
+}
+
+QCoro::Task<RoomPresence> ChatApi::putPresence(QString roomId) const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("presence")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return RoomPresence::fromJson(reply);
+}
+
+QCoro::Task<void> ChatApi::deletePresence(QString roomId) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("presence")));
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  (void)co_await std::move(sending);
+}
+
+QCoro::Task<ChatMessage> ChatApi::uploadAttachment(QString roomId, core::OptionalPairs query, QByteArray bytes,
+                                                   platform::ProgressCallback onSendProgress) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("attachments")), query,
+              platform::RequestBody::bytes(bytes),
+              {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
+  request.extra.insert(QStringLiteral("velk.outbox.bytes"), bytes);
+  request.onSendProgress = std::move(onSendProgress);
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return ChatMessage::fromJson(objectOf(reply));
+}
+
+QCoro::Task<QByteArray> ChatApi::downloadAttachment(QString attachmentId,
+                                                    platform::ProgressCallback onReceiveProgress) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/attachments")).id(attachmentId));
+  request.responseType = platform::ResponseType::bytes;
+  if (onReceiveProgress) {
+    // A reply without a stated length reports no total.
+    request.onReceiveProgress = [progress = std::move(onReceiveProgress)](qint64 done, qint64 total) {
+      progress(done, total < 1 ? -1 : total);
+    };
+  }
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return reply.bytes;
+}
+
+}  // namespace tarn::chat

@@ -1,0 +1,102 @@
+#pragma once
+// ChatApi: the chat REST group of an ApiClient, one operation per endpoint under
+// /api/v1/chat. Ids go into paths as single encoded segments; query entries without a value
+// are left out; a reply record is read strictly, and a missing or unreadable reply fails with
+// that decode error (not an HTTP failure, so no guard maps it). HTTP failures pass unchanged:
+// the services' guards (chat_guards.h) turn them into the errors their callers handle.
+//   listRooms      GET    chat/rooms?cursor&sort&filter&limit            -> ChatRoomPage
+//   getRoom        GET    chat/rooms/{room}                               -> ChatRoomDetail
+//   listMessages   GET    chat/rooms/{room}/messages?after_seq&before_seq&limit -> ChatMessagePage
+//   markRead       POST   chat/rooms/{room}/read        {seq}             -> ReadMark
+//   markDelivered  POST   chat/rooms/{room}/delivered   {seq}             -> DeliveredMark
+//   sendMessage    POST   chat/rooms/{room}/messages    SendMessageRequest -> ChatMessage
+//   editMessage    PATCH  chat/rooms/{room}/messages/{id}  If-Match       -> ChatMessage
+//   deleteMessage  DELETE chat/rooms/{room}/messages/{id}  If-Match       (no reply record)
+//   sendTyping     POST   chat/rooms/{room}/typing                         -> TypingAck
+//   putPresence    PUT    chat/rooms/{room}/presence                       -> RoomPresence
+//   deletePresence DELETE chat/rooms/{room}/presence
+//   uploadAttachment POST chat/rooms/{room}/attachments?file_name&kind&...  raw bytes -> ChatMessage
+//   downloadAttachment GET chat/attachments/{id}                            -> the bytes
+
+#include "app/chat/model/chat_message.h"
+#include "app/chat/model/chat_room.h"
+#include "app/core/http/api_client.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace tarn::chat {
+
+// The body of a message-creating send. Every key is written (unset ones as JSON null) except
+// "encrypted", written only when set; the HTTP layer's chat-send rewrite drops the nulls.
+struct SendMessageRequest {
+  std::optional<bool> alsoSendToChat;
+  std::optional<QString> body;
+  std::optional<QJsonObject> card;
+  std::optional<QString> clientId;
+  bool encrypted = false;
+  std::optional<QJsonObject> gif;
+  std::optional<QJsonObject> location;
+  std::optional<QList<QString>> mentionIds;
+  std::optional<QString> mentionScope;
+  std::optional<QString> parentId;
+  std::optional<bool> urgent;
+
+  QJsonObject toJson() const;
+  bool operator==(const SendMessageRequest&) const = default;
+};
+
+// {body, mention_ids}; both keys always written (null leaves a field as it is).
+struct EditMessageRequest {
+  std::optional<QString> body;
+  std::optional<QList<QString>> mentionIds;
+  QJsonObject toJson() const;
+};
+
+#define TARN_TYPING_ACK(F) F(bool, sent, "sent")
+struct TypingAck {
+  TARN_RECORD(TypingAck, TARN_TYPING_ACK)
+  TARN_RECORD_JSON(TypingAck)
+};
+
+struct MessageBounds {
+  std::optional<qint64> afterSeq;
+  std::optional<qint64> beforeSeq;
+  int limit = 50;
+};
+
+class ChatApi : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+
+  QCoro::Task<ChatRoomPage> listRooms(std::optional<QString> cursor, std::optional<QString> sort,
+                                      std::optional<QString> filter, std::optional<int> limit) const;
+  QCoro::Task<ChatRoomDetail> getRoom(QString roomId) const;
+  QCoro::Task<ChatMessagePage> listMessages(QString roomId, MessageBounds bounds) const;
+  QCoro::Task<ReadMark> markRead(QString roomId, qint64 seq) const;
+  QCoro::Task<DeliveredMark> markDelivered(QString roomId, qint64 seq) const;
+  QCoro::Task<ChatMessage> sendMessage(QString roomId, SendMessageRequest request) const;
+  QCoro::Task<ChatMessage> editMessage(QString roomId, QString messageId, EditMessageRequest request,
+                                       std::optional<QString> ifMatch) const;
+  QCoro::Task<void> deleteMessage(QString roomId, QString messageId, std::optional<QString> ifMatch) const;
+  QCoro::Task<TypingAck> sendTyping(QString roomId) const;
+  QCoro::Task<RoomPresence> putPresence(QString roomId) const;
+  QCoro::Task<void> deletePresence(QString roomId) const;
+  // The bytes go as the raw body (application/octet-stream) and as the request extra
+  // "velk.outbox.bytes", so that the outbox can keep an upload made while the server is away.
+  QCoro::Task<ChatMessage> uploadAttachment(QString roomId, core::OptionalPairs query, QByteArray bytes,
+                                            platform::ProgressCallback onSendProgress) const;
+  // An empty body gives no bytes, not an error.
+  QCoro::Task<QByteArray> downloadAttachment(QString attachmentId, platform::ProgressCallback onReceiveProgress) const;
+
+ private:
+  QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, core::OptionalPairs query = {},
+                                platform::RequestBody body = {}, core::OptionalPairs headers = {}) const;
+};
+
+}  // namespace tarn::chat

@@ -1,0 +1,590 @@
+#include "app/chat/service/chat_room_state.h"
+
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/message_list.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/core/offline/outbox.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/crypto/crypto.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
+
+#include <exception>
+
+namespace tarn::chat {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRoom, "tarn.chat.room")
+
+constexpr int kTicksPerConnectedCatchUp = 6;
+
+// Placeholders whose outbox entry went through, as the outbox and the chat model know them.
+QSet<QString> sentPlaceholdersNow() { return core::sentPlaceholders() + sentPlaceholderIds(); }
+
+ChatError genericSendError() { return ChatError{}; }
+
+}  // namespace
+
+QString ClientIdSource::idFor(const QString& roomId, const QString& draftKey) {
+  const QString key = roomId + QChar(u'\0') + draftKey;
+  if (cachedKey_ != key || !cachedId_) {
+    cachedKey_ = key;
+    cachedId_ = platform::newClientId(random_);
+  }
+  return *cachedId_;
+}
+
+void ClientIdSource::reset() {
+  cachedKey_.reset();
+  cachedId_.reset();
+}
+
+QString composerDraftKey(const std::optional<QString>& replyId, const QList<QString>& mentionIds, const QString& text) {
+  // No mention scope and never urgent on this road: their parts are fixed.
+  return replyId.value_or(QString()) + u'|' + mentionIds.join(u',') + QStringLiteral("|null|false|") + text;
+}
+
+bool isSendableText(const QString& text) { return !text.trimmed().isEmpty() && text.toUtf8().size() <= kMaxSendBytes; }
+
+ChatMessage PendingChatMessage::toMessage(const QString& roomId, const QString& myUserId, int position) const {
+  QJsonArray mentions;
+  for (const QString& id : mentionIds) mentions.append(id);
+  QJsonObject o{{QStringLiteral("id"), localId(clientId)},
+                {QStringLiteral("room_id"), roomId},
+                {QStringLiteral("body"), body},
+                {QStringLiteral("created_at"), ChatTime::fromDateTime(createdAt.toUTC()).text()},
+                {QStringLiteral("mentions"), mentions},
+                {QStringLiteral("reactions"), QJsonArray()},
+                {QStringLiteral("reply_count"), 0},
+                {QStringLiteral("seq"), kLocalSeqOffset + position},
+                {QStringLiteral("version"), 0},
+                {QStringLiteral("sender_user_id"), myUserId}};
+  if (parentId)
+    o.insert(QStringLiteral("parent_id"), *parentId);
+  else if (replyRef)
+    o.insert(QStringLiteral("parent_id"), replyRef->id);
+  return ChatMessage::fromJson(o);
+}
+
+RoomCalls RoomCalls::of(std::shared_ptr<ChatRoomsService> s) {
+  RoomCalls c;
+  c.fetchMessages = [s](QString room, int limit, std::optional<qint64> after, std::optional<qint64> before) {
+    return s->fetchMessages(std::move(room), limit, after, before);
+  };
+  c.loadRoom = [s](QString room) { return s->loadRoom(std::move(room)); };
+  c.markRead = [s](QString room, qint64 seq) { return s->markRead(std::move(room), seq); };
+  c.markDelivered = [s](QString room, qint64 seq) { return s->markDelivered(std::move(room), seq); };
+  c.sendText = [s](QString room, QString body, QString clientId, std::optional<QString> parent,
+                   QList<QString> mentions) {
+    return s->sendText(std::move(room), std::move(body), std::move(clientId), std::move(parent), std::move(mentions));
+  };
+  c.sendEncrypted = [s](QString room, QString ciphertext, QString clientId) {
+    return s->sendEncrypted(std::move(room), std::move(ciphertext), std::move(clientId));
+  };
+  c.editMessage = [s](QString room, QString id, QString text) {
+    return s->editMessage(std::move(room), std::move(id), std::move(text));
+  };
+  c.deleteMessage = [s](QString room, QString id) { return s->deleteMessage(std::move(room), std::move(id)); };
+  return c;
+}
+
+const platform::Provider<RoomEncryptor> roomEncryptorProvider(QStringLiteral("roomEncryptorProvider"),
+                                                              [](platform::Ref&) { return RoomEncryptor(); });
+
+ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString myUserId, const platform::Clock& clock) {
+  platform::ProviderContainer* c = &container;
+  ChatRoomDeps deps;
+  deps.calls = RoomCalls::of(container.read(roomServiceProvider));
+  deps.roomInList = [c](const QString& roomId) -> std::optional<ChatRoom> {
+    const ChatRoomsState state = c->read(chatRoomsProvider);
+    const int at = state.indexOf(roomId);
+    return at < 0 ? std::nullopt : std::optional<ChatRoom>(state.rooms.at(at));
+  };
+  deps.upsertRoom = [c](const ChatRoom& room) { c->readNotifier(chatRoomsProvider).upsert(room); };
+  deps.refreshHead = [c] { c->readNotifier(chatRoomsProvider).refreshHead(); };
+  deps.feed = container.read(chatEventFeedProvider);
+  deps.myUserId = std::move(myUserId);
+  deps.clock = &clock;
+  deps.encrypt = container.read(roomEncryptorProvider);
+  return deps;
+}
+
+std::shared_ptr<ChatRoomState> ChatRoomState::create(QString roomId, ChatRoomDeps deps) {
+  return std::shared_ptr<ChatRoomState>(new ChatRoomState(std::move(roomId), std::move(deps)));
+}
+
+ChatRoomState::ChatRoomState(QString roomId, ChatRoomDeps deps)
+    : roomId_(std::move(roomId)),
+      deps_(std::move(deps)),
+      clientIds_(std::make_unique<ClientIdSource>(deps_.random ? *deps_.random : platform::RandomSource::secure())) {
+  if (!deps_.clock) deps_.clock = &platform::systemClock();
+}
+
+ChatRoomState::~ChatRoomState() = default;
+
+void ChatRoomState::open() {
+  if (deps_.feed && !feedSubscription_.isActive()) {
+    std::weak_ptr<ChatRoomState> weak = weak_from_this();
+    feedSubscription_ = deps_.feed->open([weak](const ChatStreamItem& item) {
+      if (auto self = weak.lock()) self->onChatEvent(item);
+    });
+  }
+  platform::detach(loadDetail(), QStringLiteral("chat room detail"));
+  platform::detach(loadInitial(), QStringLiteral("chat room first page"));
+}
+
+void ChatRoomState::dispose() {
+  disposed_ = true;
+  feedSubscription_.cancel();
+}
+
+void ChatRoomState::changed() {
+  if (!disposed_ && deps_.changed) deps_.changed();
+}
+
+void ChatRoomState::merge(const QList<ChatMessage>& fetched) {
+  messages_ = mergeMessages(messages_, fetched, sentPlaceholdersNow());
+}
+
+// --- loading -----------------------------------------------------------------------------
+
+QCoro::Task<void> ChatRoomState::loadInitial() {
+  auto self = shared_from_this();
+  loading_ = true;
+  loadError_.reset();
+  changed();
+  if (!lastReadSeqAtOpen_ && deps_.roomInList) {
+    if (const std::optional<ChatRoom> room = deps_.roomInList(roomId_)) lastReadSeqAtOpen_ = room->myLastReadSeq;
+  }
+  std::optional<core::ApiFailure> failure;
+  try {
+    QCoro::Task<ChatMessagePage> fetching = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
+    const ChatMessagePage page = co_await std::move(fetching);
+    if (disposed_) co_return;
+    messages_ = mergeMessages({}, page.items, sentPlaceholdersNow());
+    if (!seqAtOpen_) seqAtOpen_ = highestConfirmedSeq(messages_);
+    hasOlder_ = page.hasMore;
+    loaded_ = true;
+    loading_ = false;
+    changed();
+    QCoro::Task<void> marking = markRead();
+    co_await std::move(marking);
+  } catch (const core::ApiFailure& f) {
+    failure = f;
+  } catch (...) {
+    qCWarning(lcRoom) << "first page of a room failed:" << platform::describeError(std::current_exception());
+    failure = core::ApiFailure{};
+  }
+  if (failure && !disposed_) {
+    loadError_ = failure;
+    loading_ = false;
+    changed();
+  }
+}
+
+QCoro::Task<void> ChatRoomState::loadOlder() {
+  auto self = shared_from_this();
+  loading_ = true;
+  changed();
+  try {
+    QCoro::Task<ChatMessagePage> fetching =
+        deps_.calls.fetchMessages(roomId_, kRoomPageSize, std::nullopt, lowestSeq(messages_));
+    const ChatMessagePage page = co_await std::move(fetching);
+    if (disposed_) co_return;
+    merge(page.items);
+    hasOlder_ = page.hasMore;
+  } catch (...) {
+    // Shown nowhere: the entry stays and the user may ask again.
+  }
+  if (disposed_) co_return;
+  loading_ = false;
+  changed();
+}
+
+QCoro::Task<void> ChatRoomState::fetchNewer() {
+  if (fetchingNewer_ || loading_ || !loaded_ || disposed_) co_return;
+  auto self = shared_from_this();
+  fetchingNewer_ = true;
+  try {
+    for (int i = 0; i < kMaxCatchUpPages; ++i) {
+      QCoro::Task<ChatMessagePage> fetching =
+          deps_.calls.fetchMessages(roomId_, kRoomPageSize, highestConfirmedSeq(messages_), std::nullopt);
+      const ChatMessagePage page = co_await std::move(fetching);
+      if (disposed_) {
+        fetchingNewer_ = false;
+        co_return;
+      }
+      if (page.items.isEmpty()) break;
+      merge(page.items);
+      changed();
+      if (!page.hasMore) break;
+    }
+    QCoro::Task<ChatMessagePage> newest = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
+    const ChatMessagePage page = co_await std::move(newest);
+    if (!disposed_) {
+      merge(page.items);
+      changed();
+      platform::detach(loadDetail(), QStringLiteral("chat room detail"));
+      QCoro::Task<void> marking = markRead();
+      co_await std::move(marking);
+    }
+  } catch (...) {
+    // The next event or tick catches up again.
+  }
+  fetchingNewer_ = false;
+}
+
+QCoro::Task<void> ChatRoomState::resync() {
+  if (loading_ || !loaded_ || disposed_) co_return;
+  auto self = shared_from_this();
+  const qint64 lowest = lowestSeq(messages_);
+  qint64 start = lowest >= 1 ? lowest - 1 : 0;
+  try {
+    for (int i = 0; i < kMaxCatchUpPages; ++i) {
+      QCoro::Task<ChatMessagePage> fetching = deps_.calls.fetchMessages(roomId_, kRoomPageSize, start, std::nullopt);
+      const ChatMessagePage page = co_await std::move(fetching);
+      if (disposed_) co_return;
+      if (page.items.isEmpty()) break;
+      merge(page.items);
+      changed();
+      start = highestConfirmedSeq(page.items);
+      if (!page.hasMore) break;
+    }
+    platform::detach(loadDetail(), QStringLiteral("chat room detail"));
+    QCoro::Task<void> marking = markRead();
+    co_await std::move(marking);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> ChatRoomState::markRead() {
+  auto self = shared_from_this();
+  const qint64 seq = highestConfirmedSeq(messages_);
+  platform::detach(markDeliveredUpTo(seq), QStringLiteral("chat delivered mark"));
+  if (backgrounded_ || seq == 0 || seq <= readMarkSent_) co_return;
+  std::optional<ChatRoom> room = deps_.roomInList ? deps_.roomInList(roomId_) : std::nullopt;
+  if (room && room->myLastReadSeq >= seq) {
+    readMarkSent_ = seq;
+    co_return;
+  }
+  try {
+    QCoro::Task<void> marking = deps_.calls.markRead(roomId_, seq);
+    co_await std::move(marking);
+  } catch (...) {
+    co_return;  // read mark sent stays, so the next call tries again
+  }
+  readMarkSent_ = std::max(readMarkSent_, seq);
+  if (!disposed_ && room && deps_.upsertRoom) {
+    // The list may have moved on meanwhile: start from its current copy.
+    if (std::optional<ChatRoom> now = deps_.roomInList(roomId_)) room = now;
+    deps_.upsertRoom(room->withReadUpTo(seq));
+  }
+}
+
+QCoro::Task<void> ChatRoomState::markDeliveredUpTo(qint64 seq) {
+  if (seq == 0 || seq <= deliveredMarkSent_) co_return;
+  auto self = shared_from_this();
+  deliveredMarkSent_ = seq;  // counts as sent: a failed mark is not repeated for this seq
+  try {
+    QCoro::Task<void> marking = deps_.calls.markDelivered(roomId_, seq);
+    co_await std::move(marking);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> ChatRoomState::loadDetail() {
+  if (disposed_ || !deps_.calls.loadRoom) co_return;
+  auto self = shared_from_this();
+  try {
+    QCoro::Task<ChatRoomDetail> loading = deps_.calls.loadRoom(roomId_);
+    ChatRoomDetail detail = co_await std::move(loading);
+    if (disposed_) co_return;
+    detail_ = std::move(detail);
+    changed();
+  } catch (...) {
+  }
+}
+
+void ChatRoomState::onChatEvent(const ChatStreamItem& item) {
+  if (disposed_) return;
+  switch (item.kind) {
+    case ChatStreamItem::Kind::connected: {
+      const bool again = streamSeen_;
+      streamSeen_ = true;
+      streamConnected_ = true;
+      if (again) platform::detach(resync(), QStringLiteral("chat room resync"));
+      return;
+    }
+    case ChatStreamItem::Kind::disconnected:
+      streamConnected_ = false;
+      return;
+    case ChatStreamItem::Kind::event:
+      break;
+  }
+  if (item.text("room_id") != roomId_) return;
+  if (item.type == u"chat.message_created") {
+    platform::detach(fetchNewer(), QStringLiteral("chat room catch-up"));
+  } else if (item.type == u"chat.room_updated" && item.text("change") == QStringLiteral("messages_changed")) {
+    platform::detach(resync(), QStringLiteral("chat room resync"));
+  }
+}
+
+void ChatRoomState::tick() {
+  ++ticks_;
+  if (!streamConnected_ || ticks_ % kTicksPerConnectedCatchUp == 0)
+    platform::detach(fetchNewer(), QStringLiteral("chat room catch-up"));
+}
+
+void ChatRoomState::setBackgrounded(bool backgrounded) {
+  const bool resumed = backgrounded_ && !backgrounded;
+  backgrounded_ = backgrounded;
+  if (resumed) platform::detach(fetchNewer(), QStringLiteral("chat room catch-up"));
+}
+
+// --- the send road -------------------------------------------------------------------------
+
+std::optional<bool> ChatRoomState::e2eEnabled() const {
+  // The detail is the room's own word; a list entry counts only when it carries the flag.
+  if (detail_) return detail_->room.e2eEnabled.value_or(false);
+  if (deps_.roomInList) {
+    if (const std::optional<ChatRoom> room = deps_.roomInList(roomId_); room && room->e2eEnabled)
+      return *room->e2eEnabled;
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<bool>> ChatRoomState::knownE2e() {
+  // One named result returned at the end: the compiler mishandles early returns of a value here.
+  std::optional<bool> known = e2eEnabled();
+  if (!known) {
+    QCoro::Task<void> loading = loadDetail();
+    co_await std::move(loading);
+    known = e2eEnabled();
+  }
+  co_return known;
+}
+
+bool ChatRoomState::sendComposer(const QString& text, const std::optional<ChatMessage>& replyTarget,
+                                 const QList<QString>& mentionIds) {
+  if (disposed_ || !isSendableText(text)) return false;
+  const std::optional<bool> encrypted = e2eEnabled();
+  const std::optional<QString> replyId = replyTarget ? std::optional<QString>(replyTarget->id) : std::nullopt;
+  const QString clientId = clientIds_->idFor(roomId_, composerDraftKey(replyId, mentionIds, text));
+  clientIds_->reset();
+
+  PendingChatMessage p;
+  p.clientId = clientId;
+  p.body = text;
+  p.seqBase = highestConfirmedSeq(messages_);
+  p.createdAt = deps_.clock->now();
+  p.encrypted = encrypted;
+  if (replyTarget && encrypted != false) {
+    p.replyRef = E2eReplyRef{replyTarget->id, replyTarget->seq, replyTarget->senderUserId,
+                             replyTarget->body.left(kE2eQuoteMaxCodePoints)};
+  }
+  if (encrypted != true) {
+    // Kept until the delivery knows the room's state; an encrypted room drops them there.
+    p.parentId = replyId;
+    p.mentionIds = mentionIds;
+  }
+  lastSendError_.reset();
+  pending_.append(p);
+  changed();
+  startDelivery(clientId);
+  return true;
+}
+
+void ChatRoomState::startDelivery(const QString& clientId) {
+  auto self = shared_from_this();
+  ++deliveriesRunning_;
+  QCoro::Task<void> queued = deliveries_.run([self, clientId]() -> QCoro::Task<void> {
+    QCoro::Task<void> delivering = self->deliverPending(clientId);
+    co_await std::move(delivering);
+    --self->deliveriesRunning_;
+  });
+  platform::detach(std::move(queued), QStringLiteral("chat send"));
+}
+
+QCoro::Task<void> ChatRoomState::deliveriesDone() {
+  auto self = shared_from_this();
+  QCoro::Task<void> last = deliveries_.run([]() -> QCoro::Task<void> { co_return; });
+  co_await std::move(last);
+}
+
+PendingChatMessage* ChatRoomState::pendingById(const QString& clientId) {
+  for (PendingChatMessage& p : pending_)
+    if (p.clientId == clientId) return &p;
+  return nullptr;
+}
+
+QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
+  auto self = shared_from_this();
+  if (disposed_ || !pendingById(clientId)) co_return;
+  std::exception_ptr failure;
+  try {
+    if (!pendingById(clientId)->encrypted) {
+      QCoro::Task<std::optional<bool>> asking = knownE2e();
+      const std::optional<bool> known = co_await std::move(asking);
+      PendingChatMessage* p = pendingById(clientId);
+      if (disposed_ || !p) co_return;
+      // Unknown even now: nothing may go out, it could be plaintext into an encrypted room.
+      if (!known) throw genericSendError();
+      p->encrypted = known;
+      if (*known) {
+        p->parentId.reset();
+        p->mentionIds.clear();
+      } else {
+        p->replyRef.reset();
+      }
+    }
+    const PendingChatMessage p = *pendingById(clientId);
+    ChatMessage copy;
+    if (*p.encrypted) {
+      if (!deps_.encrypt || !deps_.calls.sendEncrypted) throw genericSendError();
+      const QString plaintext = wrapE2eText(E2eText{p.body, p.replyRef});
+      QCoro::Task<std::optional<QString>> encrypting = deps_.encrypt(roomId_, plaintext);
+      const std::optional<QString> ciphertext = co_await std::move(encrypting);
+      if (!ciphertext) throw genericSendError();
+      QCoro::Task<ChatMessage> sending = deps_.calls.sendEncrypted(roomId_, *ciphertext, p.clientId);
+      copy = co_await std::move(sending);
+      if (!plaintexts_.contains(copy.id)) plaintexts_.insert(copy.id, p.body);
+    } else {
+      QCoro::Task<ChatMessage> sending = deps_.calls.sendText(roomId_, p.body, p.clientId, p.parentId, p.mentionIds);
+      copy = co_await std::move(sending);
+    }
+    if (disposed_) co_return;
+    settlePending(clientId, copy);
+    if (deps_.refreshHead) deps_.refreshHead();
+    QCoro::Task<void> marking = markRead();
+    co_await std::move(marking);
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (disposed_) co_return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ChatError& e) {
+    lastSendError_ = e;
+  } catch (...) {
+    qCWarning(lcRoom) << "a send failed:" << platform::describeError(failure);
+  }
+  markPendingFailed(clientId);
+}
+
+void ChatRoomState::settlePending(const QString& clientId, const ChatMessage& copy) {
+  pending_.removeIf([&](const PendingChatMessage& p) { return p.clientId == clientId; });
+  claimed_.insert(copy.id);
+  merge({copy});
+  changed();
+}
+
+void ChatRoomState::markPendingFailed(const QString& clientId) {
+  PendingChatMessage* p = pendingById(clientId);
+  if (!p) return;
+  const QHash<QString, QString> paired = matchPendingEchoes();
+  if (const auto it = paired.constFind(clientId); it != paired.constEnd()) {
+    pending_.removeIf([&](const PendingChatMessage& q) { return q.clientId == clientId; });
+    claimed_.insert(*it);
+  } else {
+    p->failed = true;
+  }
+  changed();
+}
+
+void ChatRoomState::retryPending(const QString& clientId) {
+  PendingChatMessage* p = pendingById(clientId);
+  if (!p || !p->failed || disposed_) return;
+  p->failed = false;
+  lastSendError_.reset();
+  changed();
+  startDelivery(clientId);  // the same client id: the server drops a repeat
+}
+
+void ChatRoomState::deletePending(const QString& clientId) {
+  if (pending_.removeIf([&](const PendingChatMessage& p) { return p.clientId == clientId && p.failed; }) > 0) changed();
+}
+
+QHash<QString, QString> ChatRoomState::matchPendingEchoes() const {
+  QHash<QString, QString> paired;
+  QSet<QString> taken = claimed_;
+  for (const PendingChatMessage& p : pending_) {
+    for (const ChatMessage& m : messages_) {
+      if (taken.contains(m.id) || isPendingId(m.id) || isLocalId(m.id)) continue;
+      if (m.senderUserId != deps_.myUserId || m.seq <= p.seqBase || m.parentId != p.parentId) continue;
+      const bool same = p.encrypted == true ? m.encrypted == true : m.body == p.body;
+      if (!same) continue;
+      paired.insert(p.clientId, m.id);
+      taken.insert(m.id);
+      break;
+    }
+  }
+  return paired;
+}
+
+QList<ChatMessage> ChatRoomState::visibleMessages() const {
+  QList<ChatMessage> out = messages_;
+  const QHash<QString, QString> paired = matchPendingEchoes();
+  int position = 0;
+  for (const PendingChatMessage& p : pending_) {
+    if (paired.contains(p.clientId)) continue;
+    out.append(p.toMessage(roomId_, deps_.myUserId, position++));
+  }
+  return out;
+}
+
+std::optional<QString> ChatRoomState::plaintextOf(const QString& messageId) const {
+  const auto it = plaintexts_.constFind(messageId);
+  return it == plaintexts_.constEnd() ? std::nullopt : std::optional<QString>(*it);
+}
+
+QCoro::Task<void> ChatRoomState::editMessage(ChatMessage target, QString text) {
+  if (text == target.body || disposed_) co_return;
+  auto self = shared_from_this();
+  busy_ = true;
+  lastSendError_.reset();
+  changed();
+  std::optional<ChatError> failure;
+  try {
+    QCoro::Task<ChatMessage> editing = deps_.calls.editMessage(roomId_, target.id, text);
+    const ChatMessage edited = co_await std::move(editing);
+    if (disposed_) co_return;
+    merge({edited});
+  } catch (const ChatError& e) {
+    failure = e;
+  } catch (...) {
+    failure = genericSendError();
+  }
+  if (disposed_) co_return;
+  busy_ = false;
+  lastSendError_ = failure;
+  changed();
+}
+
+QCoro::Task<void> ChatRoomState::deleteMessage(QString messageId) {
+  if (disposed_) co_return;
+  auto self = shared_from_this();
+  std::optional<ChatError> failure;
+  try {
+    QCoro::Task<void> deleting = deps_.calls.deleteMessage(roomId_, messageId);
+    co_await std::move(deleting);
+  } catch (const ChatError& e) {
+    failure = e;
+  } catch (...) {
+    failure = genericSendError();
+  }
+  if (disposed_) co_return;
+  lastSendError_ = failure;
+  changed();
+  if (!failure) {
+    // The server's copy of the deletion (a higher version) replaces the loaded one.
+    QCoro::Task<void> paging = resync();
+    co_await std::move(paging);
+  }
+}
+
+}  // namespace tarn::chat

@@ -1,0 +1,236 @@
+#pragma once
+// ChatRoomState: what the room screen keeps of one open room, without the screen itself: the
+// loaded messages and their loading (first page, older pages, catch-up, re-paging), the read
+// and delivered marks, and the send road (pending composer messages, their delivery one after
+// another, pairing with the server's copies, retry, edits and deletes).
+//
+// - Loaded messages are only ever changed through mergeMessages, so pages that overlap (a
+//   catch-up beside a re-page) are safe; placeholders whose outbox entry went through are
+//   dropped on the next merge.
+// - A composer message shows at once as "local:<client id>" with seq 2^41 + its position among
+//   the unpaired pending messages. Deliveries run one after another in written order. The reply
+//   (the server's copy, or the offline layer's "pending:<client id>" stand-in) takes its place.
+//   A server copy that reaches the list through loading first is paired with the pending
+//   message (me as sender, later seq, same parent, same body) and hides it.
+// - Nothing goes out in plaintext to a room whose end-to-end state is not known: a delivery
+//   first waits for the room's e2e_enabled (the room list's entry when it carries the flag,
+//   else the room's detail); when the detail cannot be loaded the message fails unsent. An
+//   encrypted room's text goes only through the device's encryptor; without one it fails.
+// - Failures of background work (older pages, catch-up, marks) are dropped; the next trigger
+//   tries again. A send failure marks the pending message failed and is kept as lastSendError.
+// Threading: event loop only. Made with create(); running tasks keep the state alive, and every
+// step after a wait checks that the state has not been disposed.
+
+#include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_events.h"
+#include "app/chat/model/chat_message.h"
+#include "app/chat/model/chat_room.h"
+#include "app/chat/service/e2e_envelope.h"
+#include "app/core/http/api_failure.h"
+#include "app/platform/async/serial_queue.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::platform {
+class Clock;
+class RandomSource;
+}  // namespace tarn::platform
+
+namespace tarn::chat {
+
+class ChatRoomsService;
+
+inline constexpr int kRoomPageSize = 50;
+inline constexpr int kMaxCatchUpPages = 20;
+inline constexpr qsizetype kMaxSendBytes = 65536;
+
+// A client id per draft: the same room and draft key give the same id until reset().
+class ClientIdSource {
+ public:
+  explicit ClientIdSource(platform::RandomSource& random) : random_(random) {}
+  QString idFor(const QString& roomId, const QString& draftKey);
+  void reset();
+
+ private:
+  platform::RandomSource& random_;
+  std::optional<QString> cachedKey_;
+  std::optional<QString> cachedId_;
+};
+
+// The draft key of a composer text.
+QString composerDraftKey(const std::optional<QString>& replyId, const QList<QString>& mentionIds, const QString& text);
+// Trimmed text not empty and at most 65,536 bytes in UTF-8.
+bool isSendableText(const QString& text);
+
+struct PendingChatMessage {
+  QString clientId;
+  QString body;  // as typed
+  qint64 seqBase = 0;
+  QDateTime createdAt;
+  std::optional<QString> parentId;
+  QList<QString> mentionIds;
+  std::optional<bool> encrypted;  // none: the room's state was not known when it was written
+  std::optional<E2eReplyRef> replyRef;
+  bool failed = false;
+
+  ChatMessage toMessage(const QString& roomId, const QString& myUserId, int position) const;
+  bool operator==(const PendingChatMessage&) const = default;
+};
+
+// The room calls the state makes; of() takes them from the account's room service.
+struct RoomCalls {
+  std::function<QCoro::Task<ChatMessagePage>(QString roomId, int limit, std::optional<qint64> afterSeq,
+                                             std::optional<qint64> beforeSeq)>
+      fetchMessages;
+  std::function<QCoro::Task<ChatRoomDetail>(QString roomId)> loadRoom;
+  std::function<QCoro::Task<void>(QString roomId, qint64 seq)> markRead;
+  std::function<QCoro::Task<void>(QString roomId, qint64 seq)> markDelivered;
+  std::function<QCoro::Task<ChatMessage>(QString roomId, QString body, QString clientId,
+                                         std::optional<QString> parentId, QList<QString> mentionIds)>
+      sendText;
+  std::function<QCoro::Task<ChatMessage>(QString roomId, QString ciphertext, QString clientId)> sendEncrypted;
+  std::function<QCoro::Task<ChatMessage>(QString roomId, QString messageId, QString text)> editMessage;
+  std::function<QCoro::Task<void>(QString roomId, QString messageId)> deleteMessage;
+
+  static RoomCalls of(std::shared_ptr<ChatRoomsService> service);
+};
+
+// Encrypts a wrapped text for a room with the device's session: the base64 ciphertext, or none
+// when this device cannot (no group for the room, no device, a failure).
+using RoomEncryptor = std::function<QCoro::Task<std::optional<QString>>(QString roomId, QString plaintext)>;
+// The device's encryptor once the end-to-end session provides it; empty until then, and an
+// encrypted room's sends fail.
+extern const platform::Provider<RoomEncryptor> roomEncryptorProvider;
+
+struct ChatRoomDeps {
+  RoomCalls calls;
+  std::function<std::optional<ChatRoom>(const QString& roomId)> roomInList;  // empty: none
+  std::function<void(const ChatRoom&)> upsertRoom;                           // may be empty
+  std::function<void()> refreshHead;                                         // may be empty
+  std::shared_ptr<ChatEventFeed> feed;                                       // may be null
+  QString myUserId;
+  const platform::Clock* clock = nullptr;
+  platform::RandomSource* random = nullptr;  // null: the secure source
+  RoomEncryptor encrypt;
+  std::function<void()> changed;  // after every change of what the room shows
+};
+
+// The dependencies from the state container: the room service, the room list, the chat event
+// feed and the encryptor. The container must outlive the room states made from them.
+ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString myUserId, const platform::Clock& clock);
+
+class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
+ public:
+  static std::shared_ptr<ChatRoomState> create(QString roomId, ChatRoomDeps deps);
+  ~ChatRoomState();
+  ChatRoomState(const ChatRoomState&) = delete;
+  ChatRoomState& operator=(const ChatRoomState&) = delete;
+
+  // The room screen starts: listens to the feed, loads the first page and the detail.
+  void open();
+  // The room screen closes: no more changes, feed closed; requests in flight are not cancelled.
+  void dispose();
+  bool disposed() const { return disposed_; }
+
+  QCoro::Task<void> loadInitial();
+  QCoro::Task<void> loadOlder();
+  QCoro::Task<void> fetchNewer();
+  QCoro::Task<void> resync();
+  QCoro::Task<void> markRead();
+  QCoro::Task<void> markDeliveredUpTo(qint64 seq);
+  // The room's detail, again; a failure keeps the previous one.
+  QCoro::Task<void> loadDetail();
+  void onChatEvent(const ChatStreamItem& item);
+  // One tick of the chat poll: catch up on every tick while the stream is down, else every 6th.
+  void tick();
+  void setBackgrounded(bool backgrounded);
+
+  // The composer's send: false when nothing was sent (text not sendable).
+  bool sendComposer(const QString& text, const std::optional<ChatMessage>& replyTarget = std::nullopt,
+                    const QList<QString>& mentionIds = {});
+  void retryPending(const QString& clientId);
+  void deletePending(const QString& clientId);
+  // Resolves once every delivery started so far has finished.
+  QCoro::Task<void> deliveriesDone();
+  // An edit that changes nothing sends nothing. Failures are kept as lastSendError.
+  QCoro::Task<void> editMessage(ChatMessage target, QString text);
+  QCoro::Task<void> deleteMessage(QString messageId);
+
+  const QString& roomId() const { return roomId_; }
+  const QList<ChatMessage>& messages() const { return messages_; }
+  const QList<PendingChatMessage>& pending() const { return pending_; }
+  // What the list shows: the loaded messages, then each unpaired pending message.
+  QList<ChatMessage> visibleMessages() const;
+  // Pending client id to the id of the loaded server copy it is paired with.
+  QHash<QString, QString> matchPendingEchoes() const;
+  // The room's end-to-end state as far as it is known.
+  std::optional<bool> e2eEnabled() const;
+  const std::optional<ChatRoomDetail>& detail() const { return detail_; }
+  std::optional<QString> plaintextOf(const QString& messageId) const;
+
+  bool loading() const { return loading_; }
+  bool loaded() const { return loaded_; }
+  bool hasOlder() const { return hasOlder_; }
+  bool fetchingNewer() const { return fetchingNewer_; }
+  bool busy() const { return busy_; }
+  const std::optional<core::ApiFailure>& loadError() const { return loadError_; }
+  std::optional<qint64> lastReadSeqAtOpen() const { return lastReadSeqAtOpen_; }
+  std::optional<qint64> seqAtOpen() const { return seqAtOpen_; }
+  qint64 readMarkSent() const { return readMarkSent_; }
+  qint64 deliveredMarkSent() const { return deliveredMarkSent_; }
+  const std::optional<ChatError>& lastSendError() const { return lastSendError_; }
+
+ private:
+  ChatRoomState(QString roomId, ChatRoomDeps deps);
+  QCoro::Task<void> deliverPending(QString clientId);
+  QCoro::Task<std::optional<bool>> knownE2e();
+  void startDelivery(const QString& clientId);
+  void settlePending(const QString& clientId, const ChatMessage& copy);
+  void markPendingFailed(const QString& clientId);
+  PendingChatMessage* pendingById(const QString& clientId);
+  void merge(const QList<ChatMessage>& fetched);
+  void changed();
+
+  QString roomId_;
+  ChatRoomDeps deps_;
+  std::unique_ptr<ClientIdSource> clientIds_;
+  platform::Subscription feedSubscription_;
+  platform::SerialQueue deliveries_;
+
+  QList<ChatMessage> messages_;
+  QList<PendingChatMessage> pending_;
+  QSet<QString> claimed_;
+  QHash<QString, QString> plaintexts_;  // own encrypted messages by server id
+  std::optional<ChatRoomDetail> detail_;
+  std::optional<qint64> lastReadSeqAtOpen_;
+  std::optional<qint64> seqAtOpen_;
+  std::optional<core::ApiFailure> loadError_;
+  std::optional<ChatError> lastSendError_;
+  bool loading_ = true;
+  bool loaded_ = false;
+  bool hasOlder_ = false;
+  bool fetchingNewer_ = false;
+  bool backgrounded_ = false;
+  bool disposed_ = false;
+  bool busy_ = false;
+  bool streamConnected_ = false;
+  bool streamSeen_ = false;
+  int ticks_ = 0;
+  int deliveriesRunning_ = 0;
+  qint64 readMarkSent_ = -1;
+  qint64 deliveredMarkSent_ = 0;
+};
+
+}  // namespace tarn::chat

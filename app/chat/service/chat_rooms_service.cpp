@@ -1,0 +1,209 @@
+#include "app/chat/service/chat_rooms_service.h"
+
+#include "app/chat/service/chat_guards.h"
+#include "app/core/accounts/account_providers.h"
+
+namespace tarn::chat {
+
+// Each call names its ChatApi task before awaiting it (no temporaries inside co_await).
+
+QCoro::Task<ChatRoomPage> ChatRoomsService::fetchRoomsHead(std::optional<QString> cursor) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomPage> guarded =
+      guardRoomCall<ChatRoomPage>([a, cursor] { return a->listRooms(cursor, std::nullopt, std::nullopt, 50); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::loadRoom(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded = guardRoomCall<ChatRoomDetail>([a, roomId] { return a->getRoom(roomId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessagePage> ChatRoomsService::fetchMessages(QString roomId, int limit, std::optional<qint64> afterSeq,
+                                                             std::optional<qint64> beforeSeq) {
+  ChatApi* a = &api();
+  const MessageBounds bounds{afterSeq, beforeSeq, limit};
+  QCoro::Task<ChatMessagePage> guarded =
+      guardRoomCall<ChatMessagePage>([a, roomId, bounds] { return a->listMessages(roomId, bounds); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::markRead(QString roomId, qint64 seq) {
+  ChatApi* a = &api();
+  QCoro::Task<ReadMark> guarded = guardRoomCall<ReadMark>([a, roomId, seq] { return a->markRead(roomId, seq); });
+  (void)co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::markDelivered(QString roomId, qint64 seq) {
+  ChatApi* a = &api();
+  QCoro::Task<DeliveredMark> guarded =
+      guardChatCallCodeOnly<DeliveredMark>([a, roomId, seq] { return a->markDelivered(roomId, seq); });
+  (void)co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessage> ChatRoomsService::sendText(QString roomId, QString body, QString clientId,
+                                                    std::optional<QString> parentId, QList<QString> mentionIds) {
+  ChatApi* a = &api();
+  SendMessageRequest request;
+  request.body = body;
+  request.clientId = clientId;
+  request.mentionIds = mentionIds;
+  request.parentId = parentId;
+  QCoro::Task<ChatMessage> guarded =
+      guardChatCall<ChatMessage>([a, roomId, request] { return a->sendMessage(roomId, request); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessage> ChatRoomsService::sendFull(QString roomId, QString body, QString clientId,
+                                                    std::optional<QString> mentionScope,
+                                                    std::optional<QString> parentId, QList<QString> mentionIds,
+                                                    bool urgent) {
+  ChatApi* a = &api();
+  SendMessageRequest request;
+  request.body = body;
+  request.clientId = clientId;
+  request.mentionIds = mentionIds;
+  request.mentionScope = mentionScope;
+  request.parentId = parentId;
+  if (urgent) request.urgent = true;
+  QCoro::Task<ChatMessage> guarded =
+      guardChatCallCodeOnly<ChatMessage>([a, roomId, request] { return a->sendMessage(roomId, request); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessage> ChatRoomsService::sendEncrypted(QString roomId, QString ciphertext, QString clientId) {
+  ChatApi* a = &api();
+  SendMessageRequest request;
+  request.body = ciphertext;
+  request.clientId = clientId;
+  request.encrypted = true;
+  QCoro::Task<ChatMessage> guarded =
+      guardChatCallCodeOnly<ChatMessage>([a, roomId, request] { return a->sendMessage(roomId, request); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessage> ChatRoomsService::editMessage(QString roomId, QString messageId, QString text) {
+  ChatApi* a = &api();
+  EditMessageRequest request{text, std::nullopt};
+  QCoro::Task<ChatMessage> guarded = guardChatCall<ChatMessage>(
+      [a, roomId, messageId, request] { return a->editMessage(roomId, messageId, request, QStringLiteral("*")); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::deleteMessage(QString roomId, QString messageId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded =
+      guardChatCall<void>([a, roomId, messageId] { return a->deleteMessage(roomId, messageId, QStringLiteral("*")); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::sendTyping(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<TypingAck> guarded = guardRoomCall<TypingAck>([a, roomId] { return a->sendTyping(roomId); });
+  (void)co_await std::move(guarded);
+}
+
+QCoro::Task<RoomPresenceView> ChatRoomsService::announcePresence(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<RoomPresence> guarded = guardRoomCall<RoomPresence>([a, roomId] { return a->putPresence(roomId); });
+  const RoomPresence reply = co_await std::move(guarded);
+  RoomPresenceView view;
+  view.viewers = reply.viewing;
+  if (reply.peer) view.peer = RoomPresenceView::Peer{reply.peer->online, reply.peer->lastSeenAt};
+  co_return view;
+}
+
+QCoro::Task<void> ChatRoomsService::endPresence(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardRoomCall<void>([a, roomId] { return a->deletePresence(roomId); });
+  co_await std::move(guarded);
+}
+
+namespace {
+std::optional<QString> nonEmpty(const std::optional<QString>& v) { return v && !v->isEmpty() ? v : std::nullopt; }
+std::optional<QString> number(const std::optional<qint64>& v) {
+  return v ? std::optional<QString>(QString::number(*v)) : std::nullopt;
+}
+}  // namespace
+
+QCoro::Task<ChatMessage> ChatRoomsService::uploadAttachment(QString roomId, AttachmentUpload upload,
+                                                            platform::ProgressCallback onSendProgress) {
+  ChatApi* a = &api();
+  std::optional<QString> waveform;
+  if (upload.waveform && !upload.waveform->isEmpty()) {
+    QStringList levels;
+    for (qint64 level : *upload.waveform) levels.append(QString::number(level));
+    waveform = levels.join(u',');
+  }
+  const core::OptionalPairs query{{QStringLiteral("file_name"), upload.fileName},
+                                  {QStringLiteral("kind"), upload.kind},
+                                  {QStringLiteral("caption"), nonEmpty(upload.caption)},
+                                  {QStringLiteral("width"), number(upload.width)},
+                                  {QStringLiteral("height"), number(upload.height)},
+                                  {QStringLiteral("duration_ms"), number(upload.durationMs)},
+                                  {QStringLiteral("waveform"), waveform},
+                                  {QStringLiteral("client_id"), upload.clientId}};
+  QCoro::Task<ChatMessage> guarded =
+      guardChatCall<ChatMessage>([a, roomId, query, bytes = upload.bytes, onSendProgress] {
+        return a->uploadAttachment(roomId, query, bytes, onSendProgress);
+      });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessage> ChatRoomsService::uploadFile(QString roomId, QString fileName, QByteArray bytes,
+                                                      std::optional<QString> caption, std::optional<QString> clientId,
+                                                      platform::ProgressCallback onSendProgress) {
+  ChatApi* a = &api();
+  const core::OptionalPairs query{{QStringLiteral("file_name"), fileName},
+                                  {QStringLiteral("caption"), nonEmpty(caption)},
+                                  {QStringLiteral("client_id"), clientId}};
+  QCoro::Task<ChatMessage> guarded = guardChatCall<ChatMessage>(
+      [a, roomId, query, bytes, onSendProgress] { return a->uploadAttachment(roomId, query, bytes, onSendProgress); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<QByteArray> ChatRoomsService::downloadAttachment(QString attachmentId,
+                                                             platform::ProgressCallback onReceiveProgress) {
+  ChatApi* a = &api();
+  QCoro::Task<QByteArray> guarded = guardRoomCall<QByteArray>(
+      [a, attachmentId, onReceiveProgress] { return a->downloadAttachment(attachmentId, onReceiveProgress); });
+  co_return co_await std::move(guarded);
+}
+
+FileKind fileKindOf(const QString& fileName, const QString& mimeType) {
+  const qsizetype dot = fileName.lastIndexOf(u'.');
+  const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+  const QString mime = mimeType.toLower();
+  auto extIn = [&ext](std::initializer_list<const char*> list) {
+    for (const char* e : list)
+      if (ext == QLatin1String(e)) return true;
+    return false;
+  };
+  auto mimeHas = [&mime](std::initializer_list<const char*> list) {
+    for (const char* m : list)
+      if (mime.contains(QLatin1String(m))) return true;
+    return false;
+  };
+  if (mime == u"application/pdf" || ext == u"pdf") return FileKind::pdf;
+  if (mime.startsWith(u"text/") || extIn({"txt", "csv", "json", "md", "log", "xml"}) || mime == u"application/json")
+    return FileKind::text;
+  if (extIn({"xls", "xlsx", "ods", "numbers"}) || mimeHas({"spreadsheet", "excel"})) return FileKind::sheet;
+  if (extIn({"ppt", "pptx", "odp", "key"}) || mimeHas({"presentation", "powerpoint"})) return FileKind::slides;
+  if (extIn({"doc", "docx", "odt", "rtf", "pages"}) || mimeHas({"wordprocessing", "msword"})) return FileKind::doc;
+  if (extIn({"zip", "rar", "7z", "gz", "tar"}) || mimeHas({"zip", "compressed"})) return FileKind::archive;
+  if (mime.startsWith(u"audio/")) return FileKind::audio;
+  if (mime.startsWith(u"video/")) return FileKind::video;
+  if (mime.startsWith(u"image/")) return FileKind::image;
+  return FileKind::other;
+}
+
+const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServiceProvider(
+    QStringLiteral("roomServiceProvider"), [](platform::Ref& ref) {
+      const std::shared_ptr<core::ApiClient> account = ref.watch(core::apiClientProvider);
+      // An ApiClient of its own over the account's client and base URL.
+      return std::make_shared<ChatRoomsService>(
+          std::make_shared<core::ApiClient>(account->httpClient(), account->baseUrl()));
+    });
+
+}  // namespace tarn::chat

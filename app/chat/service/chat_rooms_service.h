@@ -1,0 +1,84 @@
+#pragma once
+// ChatRoomsService: the room calls of the chat REST group, each inside its guard. Reads, the
+// read mark, typing pings and presence fail with ApiFailure (guardRoomCall); writes fail with
+// ChatError (guardChatCall; the collaboration-style calls markDelivered and sendFull, and the
+// encrypted send, with kind and code only). One per account: roomServiceProvider makes it
+// again when the account's API client changes. Holds no mutable state besides its ApiClient.
+
+#include "app/chat/service/chat_api.h"
+#include "app/platform/state/provider.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::chat {
+
+struct RoomPresenceView {
+  QList<QString> viewers;
+  struct Peer {
+    bool online = false;
+    std::optional<ChatTime> lastSeenAt;
+    bool operator==(const Peer&) const = default;
+  };
+  std::optional<Peer> peer;
+  bool operator==(const RoomPresenceView&) const = default;
+};
+
+// One file with its media kind ("image", "video", "voice", "video_note") and metadata.
+struct AttachmentUpload {
+  QString fileName;
+  std::optional<QString> clientId;
+  QByteArray bytes;
+  QString kind;
+  std::optional<QString> caption;
+  std::optional<qint64> width;
+  std::optional<qint64> height;
+  std::optional<qint64> durationMs;
+  std::optional<QList<qint64>> waveform;
+};
+
+class ChatRoomsService {
+ public:
+  explicit ChatRoomsService(std::shared_ptr<core::ApiClient> api) : api_(std::move(api)) {}
+
+  QCoro::Task<ChatRoomPage> fetchRoomsHead(std::optional<QString> cursor = std::nullopt);
+  QCoro::Task<ChatRoomDetail> loadRoom(QString roomId);
+  QCoro::Task<ChatMessagePage> fetchMessages(QString roomId, int limit = 50, std::optional<qint64> afterSeq = {},
+                                             std::optional<qint64> beforeSeq = {});
+  QCoro::Task<void> markRead(QString roomId, qint64 seq);
+  QCoro::Task<void> markDelivered(QString roomId, qint64 seq);
+  QCoro::Task<ChatMessage> sendText(QString roomId, QString body, QString clientId, std::optional<QString> parentId,
+                                    QList<QString> mentionIds);
+  QCoro::Task<ChatMessage> sendFull(QString roomId, QString body, QString clientId, std::optional<QString> mentionScope,
+                                    std::optional<QString> parentId, QList<QString> mentionIds, bool urgent);
+  QCoro::Task<ChatMessage> sendEncrypted(QString roomId, QString ciphertext, QString clientId);
+  QCoro::Task<ChatMessage> editMessage(QString roomId, QString messageId, QString text);
+  QCoro::Task<void> deleteMessage(QString roomId, QString messageId);
+  QCoro::Task<void> sendTyping(QString roomId);
+  QCoro::Task<RoomPresenceView> announcePresence(QString roomId);
+  QCoro::Task<void> endPresence(QString roomId);
+  // Uploads (guardChatCall): the created message with its attachment. uploadFile sends no
+  // kind and no media metadata.
+  QCoro::Task<ChatMessage> uploadAttachment(QString roomId, AttachmentUpload upload,
+                                            platform::ProgressCallback onSendProgress = {});
+  QCoro::Task<ChatMessage> uploadFile(QString roomId, QString fileName, QByteArray bytes,
+                                      std::optional<QString> caption = std::nullopt,
+                                      std::optional<QString> clientId = std::nullopt,
+                                      platform::ProgressCallback onSendProgress = {});
+  // guardRoomCall.
+  QCoro::Task<QByteArray> downloadAttachment(QString attachmentId, platform::ProgressCallback onReceiveProgress = {});
+
+ private:
+  ChatApi& api() { return api_->group<ChatApi>(); }
+  std::shared_ptr<core::ApiClient> api_;
+};
+
+extern const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServiceProvider;
+
+enum class FileKind { pdf, text, sheet, slides, doc, archive, audio, video, image, other };
+// How a file is shown and whether it can be previewed, by its name and MIME type.
+FileKind fileKindOf(const QString& fileName, const QString& mimeType);
+
+}  // namespace tarn::chat

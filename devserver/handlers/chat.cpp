@@ -1,0 +1,605 @@
+// Chat rooms and messages of the stand-in server, kept in memory from the fixture's "chat" data
+// ({rooms: [room], members: {room id: [member]}}). A room with last_seq n starts with n
+// generated messages (seq 1..n, from its other members; the last one carries the room's
+// last-message preview). /_control/reset starts over from the fixture.
+//
+//   GET    /api/v1/chat/rooms                               {items, next_cursor: null}
+//   GET    /api/v1/chat/rooms/:room                         {room, members}
+//   GET    /api/v1/chat/rooms/:room/messages?after_seq=&before_seq=&limit=
+//          after: the oldest `limit` above it; before: the newest `limit` below it; neither: the
+//          newest `limit`. Always oldest first; has_more tells whether more lie beyond.
+//   POST   /api/v1/chat/rooms/:room/messages               201 with the new message (next seq);
+//          a client_id the room has seen answers 200 with that message again, nothing added
+//   PATCH  /api/v1/chat/rooms/:room/messages/:id            {body}: own messages only (403)
+//   DELETE /api/v1/chat/rooms/:room/messages/:id            own messages only; 204
+//   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
+//   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
+//   PUT    /api/v1/chat/rooms/:room/presence                {viewing: [user]}; DELETE: 204
+//   POST   /api/v1/chat/rooms/:room/attachments?file_name=&kind=&caption=&width=&height=
+//          &duration_ms=&waveform=&client_id=   raw bytes -> 201 with the message and its
+//          attachment; a client_id seen before answers 200 with that message; an empty body
+//          422 "VELK-CHAT-MEDIA-INVALID", one above "chat.max_attachment_bytes" (default 12 MiB)
+//          413 "VELK-CHAT-ATTACHMENT-TOO-LARGE"
+//   GET    /api/v1/chat/attachments/:id     the bytes; "Range: bytes=a-b" (or a-, or -n) 206 with
+//          Content-Range, a range outside the file 416
+//   The end-to-end relay (opaque base64 blobs; devices belong to the user who first put a key
+//   package under their id):
+//   PUT    /api/v1/chat/devices/:device/e2e/key-package    {key_package_base64}; 204
+//   GET    /api/v1/chat/rooms/:room/e2e/key-packages       {devices: [{device_id, user_id,
+//          key_package_base64?}]} of the room's members (members only)
+//   POST   /api/v1/chat/rooms/:room/e2e/deliver            {from_device_id, items: [{device_id,
+//          kind: welcome|commit, payload_base64}]} into each device's inbox; 204
+//   POST   /api/v1/chat/rooms/:room/e2e/enable             If-Match ("*" or the room's "v<version>"
+//          tag, else 412; none 428), {from_device_id, welcomes: [{device_id, welcome_base64}]}
+//          -> the room with e2e_enabled; already on 409 "VELK-CHAT-E2E-ALREADY-ON"
+//   GET    /api/v1/chat/devices/:device/e2e/inbox          {items} (own devices only)
+//   POST   /api/v1/chat/devices/:device/e2e/inbox/ack      {ids}; 204
+//   A sending device that is not the caller's is refused (403), a receiving device that is not
+//   a member's 422 "VELK-CHAT-E2E-MISMATCH".
+// Unknown rooms and messages answer 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND";
+// bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
+// without one.
+//
+// State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
+// "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
+#include "devserver/dev_server.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMap>
+#include <QtCore/QSet>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace tarn::devserver {
+namespace {
+
+constexpr int kDefaultLimit = 50;
+constexpr int kMaxLimit = 200;
+
+struct RoomData {
+  QJsonObject room;
+  QJsonArray members;
+  QList<QJsonObject> messages;  // by seq, oldest first
+  QMap<QString, QString> byClientId;
+};
+
+struct Device {
+  QString user;
+  std::optional<QString> keyPackage;
+  QList<QJsonObject> inbox;
+};
+
+struct ChatData {
+  QMap<QString, Device> devices;
+  int nextInbox = 1;
+  QList<RoomData> rooms;
+  QHash<QString, QByteArray> attachments;
+  int nextAttachment = 1;
+  RoomData* find(const QString& id) {
+    for (RoomData& r : rooms)
+      if (r.room.value(QStringLiteral("id")).toString() == id) return &r;
+    return nullptr;
+  }
+};
+
+QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+
+QJsonObject makeMessage(const QString& roomId, qint64 seq, const QString& sender, const QString& body,
+                        const QString& at) {
+  return QJsonObject{{QStringLiteral("id"), QStringLiteral("%1.m%2").arg(roomId).arg(seq)},
+                     {QStringLiteral("room_id"), roomId},
+                     {QStringLiteral("seq"), seq},
+                     {QStringLiteral("sender_user_id"), sender},
+                     {QStringLiteral("body"), body},
+                     {QStringLiteral("created_at"), at},
+                     {QStringLiteral("mentions"), QJsonArray()},
+                     {QStringLiteral("reactions"), QJsonArray()},
+                     {QStringLiteral("reply_count"), 0},
+                     {QStringLiteral("version"), 0}};
+}
+
+void loadFrom(ChatData& data, const QJsonObject& fixture) {
+  data.rooms.clear();
+  data.devices.clear();
+  data.attachments.clear();
+  const QJsonObject members = fixture.value(QStringLiteral("members")).toObject();
+  for (const QJsonValue& v : fixture.value(QStringLiteral("rooms")).toArray()) {
+    RoomData r;
+    r.room = v.toObject();
+    const QString id = r.room.value(QStringLiteral("id")).toString();
+    r.members = members.value(id).toArray();
+    QStringList senders;
+    for (const QJsonValue& m : r.members) {
+      const QString user = m.toObject().value(QStringLiteral("user_id")).toString();
+      if (user != u"u-demo") senders.append(user);
+    }
+    if (senders.isEmpty()) senders.append(QStringLiteral("u-ann"));
+    const qint64 last = r.room.value(QStringLiteral("last_seq")).toInteger();
+    const QDateTime start = QDateTime::fromString(r.room.value(QStringLiteral("created_at")).toString(), Qt::ISODate);
+    const QString preview =
+        r.room.value(QStringLiteral("last_message")).toObject().value(QStringLiteral("preview")).toString();
+    for (qint64 seq = 1; seq <= last; ++seq) {
+      const QString body = seq == last && !preview.isEmpty() ? preview : QStringLiteral("Message %1").arg(seq);
+      r.messages.append(makeMessage(id, seq, senders.at(int(seq % senders.size())), body,
+                                    start.addSecs(seq * 60).toUTC().toString(Qt::ISODate)));
+    }
+    data.rooms.append(std::move(r));
+  }
+}
+
+std::optional<std::optional<qint64>> numberParam(const Request& r, const QString& key) {
+  const QString text = r.queryValue(key);
+  if (text.isEmpty()) return std::optional<qint64>();
+  bool ok = false;
+  const qint64 value = text.toLongLong(&ok);
+  if (!ok || value < 0) return std::nullopt;
+  return std::optional<qint64>(value);
+}
+
+Reply badRequest(const QString& why) { return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), why); }
+Reply roomMissing() {
+  return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+}
+Reply messageMissing() {
+  return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
+}
+
+QJsonObject* messageById(RoomData& room, const QString& id) {
+  for (QJsonObject& m : room.messages)
+    if (m.value(QStringLiteral("id")).toString() == id) return &m;
+  return nullptr;
+}
+
+Reply page(RoomData& room, const Request& r) {
+  const auto after = numberParam(r, QStringLiteral("after_seq"));
+  const auto before = numberParam(r, QStringLiteral("before_seq"));
+  const auto limitParam = numberParam(r, QStringLiteral("limit"));
+  if (!after || !before || !limitParam) return badRequest(QStringLiteral("bad seq or limit"));
+  const qint64 limit = limitParam->value_or(kDefaultLimit);
+  if (limit < 1 || limit > kMaxLimit) return badRequest(QStringLiteral("bad limit"));
+
+  QList<QJsonObject> window;
+  for (const QJsonObject& m : room.messages) {
+    const qint64 seq = m.value(QStringLiteral("seq")).toInteger();
+    if (*after && seq <= **after) continue;
+    if (*before && seq >= **before) continue;
+    window.append(m);
+  }
+  bool more = false;
+  QList<QJsonObject> items;
+  if (*after) {
+    more = window.size() > limit;
+    items = window.mid(0, limit);
+  } else {
+    more = window.size() > limit;
+    items = window.mid(std::max<qsizetype>(0, window.size() - limit));
+  }
+  QJsonArray out;
+  for (const QJsonObject& m : items) out.append(m);
+  return Reply::json(QJsonObject{{QStringLiteral("has_more"), more}, {QStringLiteral("items"), out}});
+}
+
+std::optional<QJsonObject> repeatOf(DevServer& s, RoomData& room, const QString& clientId);
+void file(RoomData& room, const QJsonObject& m, const QString& clientId, const QString& kind);
+
+Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) {
+  const QJsonObject body = r.json();
+  const QJsonValue text = body.value(QStringLiteral("body"));
+  const bool media = body.value(QStringLiteral("gif")).isObject() || body.value(QStringLiteral("card")).isObject() ||
+                     body.value(QStringLiteral("location")).isObject();
+  if (!(text.isString() || (text.isUndefined() && media))) return badRequest(QStringLiteral("no body"));
+  if (text.isString() && text.toString().trimmed().isEmpty() && !media) return badRequest(QStringLiteral("empty body"));
+  const QString clientId = body.value(QStringLiteral("client_id")).toString();
+  if (const std::optional<QJsonObject> earlier = repeatOf(s, room, clientId)) return Reply::json(*earlier);
+  const QString roomId = room.room.value(QStringLiteral("id")).toString();
+  const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
+  QJsonObject m = makeMessage(roomId, seq, user, text.toString(), isoNow());
+  for (const char* key : {"parent_id", "mention_scope", "gif", "card", "location"}) {
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (!v.isNull() && !v.isUndefined()) m.insert(QLatin1String(key), v);
+  }
+  if (body.value(QStringLiteral("mention_ids")).isArray())
+    m.insert(QStringLiteral("mentions"), body.value(QStringLiteral("mention_ids")));
+  if (body.value(QStringLiteral("encrypted")).toBool()) m.insert(QStringLiteral("encrypted"), true);
+  if (body.value(QStringLiteral("urgent")).toBool()) m.insert(QStringLiteral("urgent"), true);
+  file(room, m, clientId, QStringLiteral("text"));
+  s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
+  return Reply::json(m, 201);
+}
+
+// A message answered earlier for this client id, if any.
+std::optional<QJsonObject> repeatOf(DevServer& s, RoomData& room, const QString& clientId) {
+  if (clientId.isEmpty()) return std::nullopt;
+  const auto it = room.byClientId.constFind(clientId);
+  if (it == room.byClientId.constEnd()) return std::nullopt;
+  s.state().insert(QStringLiteral("chat.repeats"), s.state().value(QStringLiteral("chat.repeats")).toInt() + 1);
+  const QJsonObject* m = messageById(room, *it);
+  return m ? std::optional<QJsonObject>(*m) : std::nullopt;
+}
+
+// Files a new message as the room's newest.
+void file(RoomData& room, const QJsonObject& m, const QString& clientId, const QString& kind) {
+  const qint64 seq = m.value(QStringLiteral("seq")).toInteger();
+  const QString now = m.value(QStringLiteral("created_at")).toString();
+  room.messages.append(m);
+  if (!clientId.isEmpty()) room.byClientId.insert(clientId, m.value(QStringLiteral("id")).toString());
+  room.room.insert(QStringLiteral("last_seq"), seq);
+  room.room.insert(QStringLiteral("activity_at"), now);
+  room.room.insert(QStringLiteral("my_last_read_seq"), seq);  // one's own message counts as read
+  room.room.insert(QStringLiteral("unread"), 0);
+  room.room.insert(QStringLiteral("last_message"),
+                   QJsonObject{{QStringLiteral("at"), now},
+                               {QStringLiteral("direction"), QStringLiteral("out")},
+                               {QStringLiteral("id"), m.value(QStringLiteral("id"))},
+                               {QStringLiteral("kind"), kind},
+                               {QStringLiteral("preview"), m.value(QStringLiteral("body")).toString().left(120)}});
+}
+
+QString contentTypeOf(const QString& fileName, const QString& kind) {
+  const QString ext = fileName.contains(u'.') ? fileName.section(u'.', -1).toLower() : QString();
+  if (ext == u"jpg" || ext == u"jpeg") return QStringLiteral("image/jpeg");
+  if (ext == u"png") return QStringLiteral("image/png");
+  if (ext == u"pdf") return QStringLiteral("application/pdf");
+  if (ext == u"txt") return QStringLiteral("text/plain");
+  if (ext == u"m4a") return QStringLiteral("audio/mp4");
+  if (ext == u"mp4") return kind == u"voice" ? QStringLiteral("audio/mp4") : QStringLiteral("video/mp4");
+  return QStringLiteral("application/octet-stream");
+}
+
+Reply upload(DevServer& s, ChatData& data, RoomData& room, const Request& r, const QString& user) {
+  const QString fileName = r.queryValue(QStringLiteral("file_name"));
+  if (fileName.isEmpty()) return badRequest(QStringLiteral("no file_name"));
+  const QString clientId = r.queryValue(QStringLiteral("client_id"));
+  if (const std::optional<QJsonObject> earlier = repeatOf(s, room, clientId)) return Reply::json(*earlier);
+  if (r.body.isEmpty())
+    return Reply::problem(422, QStringLiteral("VELK-CHAT-MEDIA-INVALID"), QStringLiteral("empty file"));
+  const qint64 limit = s.state().value(QStringLiteral("chat.max_attachment_bytes"), 12'582'912).toLongLong();
+  if (r.body.size() > limit)
+    return Reply::problem(413, QStringLiteral("VELK-CHAT-ATTACHMENT-TOO-LARGE"), QStringLiteral("too large"));
+  const QString kind = r.queryValue(QStringLiteral("kind"));
+  const QString id = QStringLiteral("att-%1").arg(data.nextAttachment++);
+  data.attachments.insert(id, r.body);
+  QJsonObject attachment{{QStringLiteral("id"), id},
+                         {QStringLiteral("file_name"), fileName},
+                         {QStringLiteral("content_type"), contentTypeOf(fileName, kind)},
+                         {QStringLiteral("size_bytes"), qint64(r.body.size())},
+                         {QStringLiteral("has_thumbnail"), false}};
+  if (!kind.isEmpty()) attachment.insert(QStringLiteral("media_kind"), kind);
+  for (const char* key : {"width", "height", "duration_ms"}) {
+    bool ok = false;
+    const qint64 v = r.queryValue(QLatin1String(key)).toLongLong(&ok);
+    if (ok) attachment.insert(QLatin1String(key), v);
+  }
+  const QString waveform = r.queryValue(QStringLiteral("waveform"));
+  if (!waveform.isEmpty()) {
+    QJsonArray levels;
+    for (const QString& part : waveform.split(u',')) levels.append(part.trimmed().toLongLong());
+    attachment.insert(QStringLiteral("waveform"), levels);
+  }
+  const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
+  QJsonObject m = makeMessage(room.room.value(QStringLiteral("id")).toString(), seq, user,
+                              r.queryValue(QStringLiteral("caption")), isoNow());
+  m.insert(QStringLiteral("attachment"), attachment);
+  file(room, m, clientId, QStringLiteral("file"));
+  s.state().insert(QStringLiteral("chat.uploads"), s.state().value(QStringLiteral("chat.uploads")).toInt() + 1);
+  return Reply::json(m, 201);
+}
+
+// "bytes=a-b", "bytes=a-" or "bytes=-n" over a file of `size` bytes; none when it does not fit.
+std::optional<std::pair<qint64, qint64>> rangeOf(const QByteArray& header, qint64 size) {
+  if (!header.startsWith("bytes=") || header.contains(',')) return std::nullopt;
+  const QByteArray spec = header.mid(6).trimmed();
+  const qsizetype dash = spec.indexOf('-');
+  if (dash < 0) return std::nullopt;
+  const QByteArray a = spec.left(dash);
+  const QByteArray b = spec.mid(dash + 1);
+  bool okFirst = a.isEmpty();
+  bool okLast = b.isEmpty();
+  qint64 first = a.isEmpty() ? -1 : a.toLongLong(&okFirst);
+  qint64 last = b.isEmpty() ? -1 : b.toLongLong(&okLast);
+  if (!okFirst || !okLast || (a.isEmpty() && b.isEmpty())) return std::nullopt;
+  if (a.isEmpty()) {  // the last n bytes
+    if (last <= 0) return std::nullopt;
+    first = std::max<qint64>(0, size - last);
+    last = size - 1;
+  } else if (b.isEmpty() || last >= size) {
+    last = size - 1;
+  }
+  if (first < 0 || first >= size || last < first) return std::nullopt;
+  return std::make_pair(first, last);
+}
+
+Reply download(ChatData& data, const Request& r) {
+  const auto it = data.attachments.constFind(r.params.value(QStringLiteral("id")));
+  if (it == data.attachments.constEnd())
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-ATTACHMENT-NOT-FOUND"), QStringLiteral("No such file"));
+  const QByteArray& bytes = *it;
+  Reply reply;
+  reply.headers.emplaceBack(QByteArray("Content-Type"), "application/octet-stream");
+  reply.headers.emplaceBack(QByteArray("Accept-Ranges"), "bytes");
+  const QByteArray range = r.header("range");
+  if (range.isEmpty()) {
+    reply.body = bytes;
+    return reply;
+  }
+  const auto span = rangeOf(range, bytes.size());
+  if (!span) {
+    reply.status = 416;
+    reply.headers.emplaceBack(QByteArray("Content-Range"), "bytes */" + QByteArray::number(bytes.size()));
+    return reply;
+  }
+  reply.status = 206;
+  reply.body = bytes.mid(span->first, span->second - span->first + 1);
+  reply.headers.emplaceBack(QByteArray("Content-Range"), "bytes " + QByteArray::number(span->first) + '-' +
+                                                             QByteArray::number(span->second) + '/' +
+                                                             QByteArray::number(bytes.size()));
+  return reply;
+}
+
+// --- the end-to-end relay ------------------------------------------------------------------
+
+bool isMember(const RoomData& room, const QString& user) {
+  for (const QJsonValue& m : room.members)
+    if (m.toObject().value(QStringLiteral("user_id")).toString() == user) return true;
+  return false;
+}
+
+bool isBase64Text(const QJsonValue& v) {
+  if (!v.isString() || v.toString().isEmpty()) return false;
+  const auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  return bool(decoded) && !decoded.decoded.isEmpty();
+}
+
+Reply noContent() {
+  Reply reply;
+  reply.status = 204;
+  return reply;
+}
+
+Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
+
+void toInbox(ChatData& data, const QString& device, const QString& roomId, const QString& from, const QString& kind,
+             const QString& payload) {
+  data.devices[device].inbox.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("in-%1").arg(data.nextInbox++)},
+                                                {QStringLiteral("created_at"), isoNow()},
+                                                {QStringLiteral("kind"), kind},
+                                                {QStringLiteral("payload_base64"), payload},
+                                                {QStringLiteral("room_id"), roomId},
+                                                {QStringLiteral("sender_device_id"), from}});
+}
+
+Reply putKeyPackage(ChatData& data, const Request& r, const QString& user) {
+  const QString id = r.params.value(QStringLiteral("device"));
+  const auto known = data.devices.constFind(id);
+  if (known != data.devices.constEnd() && known->user != user) return forbidden();
+  const QJsonValue kp = r.json().value(QStringLiteral("key_package_base64"));
+  if (!isBase64Text(kp)) return badRequest(QStringLiteral("bad key package"));
+  Device& d = data.devices[id];
+  d.user = user;
+  d.keyPackage = kp.toString();
+  return noContent();
+}
+
+Reply keyPackages(ChatData& data, RoomData& room, const QString& user) {
+  if (!isMember(room, user)) return forbidden();
+  QJsonArray devices;
+  for (auto it = data.devices.constBegin(); it != data.devices.constEnd(); ++it) {
+    if (!isMember(room, it->user)) continue;
+    QJsonObject entry{{QStringLiteral("device_id"), it.key()}, {QStringLiteral("user_id"), it->user}};
+    if (it->keyPackage) entry.insert(QStringLiteral("key_package_base64"), *it->keyPackage);
+    devices.append(entry);
+  }
+  return Reply::json(QJsonObject{{QStringLiteral("devices"), devices}});
+}
+
+// The sending device must be the caller's; every receiving device one of a member of the room.
+std::optional<Reply> checkDevices(ChatData& data, RoomData& room, const QString& user, const QString& from,
+                                  const QStringList& targets) {
+  const auto sender = data.devices.constFind(from);
+  if (sender == data.devices.constEnd() || sender->user != user) return forbidden();
+  for (const QString& t : targets) {
+    const auto target = data.devices.constFind(t);
+    if (target == data.devices.constEnd() || !isMember(room, target->user))
+      return Reply::problem(422, QStringLiteral("VELK-CHAT-E2E-MISMATCH"), QStringLiteral("unknown device"));
+  }
+  return std::nullopt;
+}
+
+Reply deliver(ChatData& data, RoomData& room, const Request& r, const QString& user) {
+  const QJsonObject body = r.json();
+  const QString from = body.value(QStringLiteral("from_device_id")).toString();
+  const QJsonArray items = body.value(QStringLiteral("items")).toArray();
+  QStringList targets;
+  for (const QJsonValue& v : items) {
+    const QJsonObject item = v.toObject();
+    const QString kind = item.value(QStringLiteral("kind")).toString();
+    if ((kind != u"welcome" && kind != u"commit") || !isBase64Text(item.value(QStringLiteral("payload_base64"))))
+      return badRequest(QStringLiteral("bad delivery"));
+    targets.append(item.value(QStringLiteral("device_id")).toString());
+  }
+  if (const auto refused = checkDevices(data, room, user, from, targets)) return *refused;
+  const QString roomId = room.room.value(QStringLiteral("id")).toString();
+  for (const QJsonValue& v : items) {
+    const QJsonObject item = v.toObject();
+    toInbox(data, item.value(QStringLiteral("device_id")).toString(), roomId, from,
+            item.value(QStringLiteral("kind")).toString(), item.value(QStringLiteral("payload_base64")).toString());
+  }
+  return noContent();
+}
+
+Reply enable(ChatData& data, RoomData& room, const Request& r, const QString& user) {
+  const QByteArray ifMatch = r.header("if-match");
+  const qint64 version = room.room.value(QStringLiteral("version")).toInteger();
+  if (ifMatch.isEmpty()) return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"));
+  if (ifMatch != "*" && ifMatch != "\"v" + QByteArray::number(version) + '"')
+    return Reply::problem(412, QStringLiteral("VELK-PRECONDITION-FAILED"), QStringLiteral("stale version"));
+  if (room.room.value(QStringLiteral("e2e_enabled")).toBool())
+    return Reply::problem(409, QStringLiteral("VELK-CHAT-E2E-ALREADY-ON"), QStringLiteral("already on"));
+  const QJsonObject body = r.json();
+  const QString from = body.value(QStringLiteral("from_device_id")).toString();
+  const QJsonArray welcomes = body.value(QStringLiteral("welcomes")).toArray();
+  QStringList targets;
+  for (const QJsonValue& v : welcomes) {
+    if (!isBase64Text(v.toObject().value(QStringLiteral("welcome_base64"))))
+      return badRequest(QStringLiteral("bad welcome"));
+    targets.append(v.toObject().value(QStringLiteral("device_id")).toString());
+  }
+  if (const auto refused = checkDevices(data, room, user, from, targets)) return *refused;
+  const QString roomId = room.room.value(QStringLiteral("id")).toString();
+  for (const QJsonValue& v : welcomes)
+    toInbox(data, v.toObject().value(QStringLiteral("device_id")).toString(), roomId, from, QStringLiteral("welcome"),
+            v.toObject().value(QStringLiteral("welcome_base64")).toString());
+  room.room.insert(QStringLiteral("e2e_enabled"), true);
+  room.room.insert(QStringLiteral("e2e_enabled_at"), isoNow());
+  room.room.insert(QStringLiteral("e2e_enabled_by"), user);
+  room.room.insert(QStringLiteral("version"), version + 1);
+  return Reply::json(room.room);
+}
+
+Device* ownDevice(ChatData& data, const Request& r, const QString& user) {
+  const auto it = data.devices.find(r.params.value(QStringLiteral("device")));
+  return it != data.devices.end() && it->user == user ? &*it : nullptr;
+}
+
+const ModuleRegistry::Add kChat([](DevServer& server) {
+  DevServer* s = &server;
+  auto data = std::make_shared<ChatData>();
+  auto reload = [s, data] { loadFrom(*data, s->fixtureData().value(QStringLiteral("chat")).toObject()); };
+  server.addResetHook(reload);
+  // The fixtures load after the handlers are installed: read them on first use.
+  auto loaded = std::make_shared<bool>(false);
+  auto rooms = [data, loaded, reload]() -> ChatData& {
+    if (!*loaded) {
+      reload();
+      *loaded = true;
+    }
+    return *data;
+  };
+  auto userOf = [s](const Request& r) {
+    const QString user = s->bearerUser(r);
+    return user.isEmpty() ? QStringLiteral("u-demo") : user;
+  };
+  // Runs `f` on the request's room, or answers 404.
+  auto inRoom = [rooms](std::function<Reply(RoomData&, const Request&)> f) {
+    return [rooms, f](const Request& r) {
+      RoomData* room = rooms().find(r.params.value(QStringLiteral("room")));
+      return room ? f(*room, r) : roomMissing();
+    };
+  };
+  const QString base = QStringLiteral("/api/v1/chat/rooms");
+
+  server.addHandler(QStringLiteral("GET"), base, [rooms](const Request&) {
+    QJsonArray items;
+    for (const RoomData& r : rooms().rooms) items.append(r.room);
+    return Reply::json(
+        QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
+  });
+  server.addHandler(
+      QStringLiteral("GET"), base + QStringLiteral("/:room"), inRoom([](RoomData& room, const Request&) {
+        return Reply::json(QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
+      }));
+  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room/messages"), inRoom(&page));
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages"),
+                    inRoom([s, userOf](RoomData& room, const Request& r) { return send(*s, room, r, userOf(r)); }));
+  server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:room/messages/:message"),
+                    inRoom([userOf](RoomData& room, const Request& r) {
+                      QJsonObject* m = messageById(room, r.params.value(QStringLiteral("message")));
+                      if (!m || m->contains(QStringLiteral("deleted_at"))) return messageMissing();
+                      if (m->value(QStringLiteral("sender_user_id")).toString() != userOf(r))
+                        return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-OWNER"), QStringLiteral("Not yours"));
+                      const QJsonValue body = r.json().value(QStringLiteral("body"));
+                      if (!body.isString() || body.toString().trimmed().isEmpty())
+                        return badRequest(QStringLiteral("empty body"));
+                      m->insert(QStringLiteral("body"), body);
+                      m->insert(QStringLiteral("edited_at"), isoNow());
+                      m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
+                      return Reply::json(*m);
+                    }));
+  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/messages/:message"),
+                    inRoom([userOf](RoomData& room, const Request& r) {
+                      QJsonObject* m = messageById(room, r.params.value(QStringLiteral("message")));
+                      if (!m) return messageMissing();
+                      if (m->value(QStringLiteral("sender_user_id")).toString() != userOf(r))
+                        return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-OWNER"), QStringLiteral("Not yours"));
+                      if (!m->contains(QStringLiteral("deleted_at"))) {
+                        m->insert(QStringLiteral("body"), QString());
+                        m->insert(QStringLiteral("deleted_at"), isoNow());
+                        m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
+                      }
+                      Reply reply;
+                      reply.status = 204;
+                      return reply;
+                    }));
+  server.addHandler(
+      QStringLiteral("POST"), base + QStringLiteral("/:room/read"), inRoom([](RoomData& room, const Request& r) {
+        const QJsonValue seq = r.json().value(QStringLiteral("seq"));
+        if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
+        const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
+        const qint64 read =
+            std::max(room.room.value(QStringLiteral("my_last_read_seq")).toInteger(), std::min(seq.toInteger(), last));
+        room.room.insert(QStringLiteral("my_last_read_seq"), read);
+        room.room.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
+        return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
+      }));
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
+                    inRoom([](RoomData&, const Request& r) {
+                      const QJsonValue seq = r.json().value(QStringLiteral("seq"));
+                      if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
+                      return Reply::json(QJsonObject{{QStringLiteral("delivered_seq"), seq.toInteger()}});
+                    }));
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/typing"),
+                    inRoom([](RoomData&, const Request&) {
+                      return Reply::json(QJsonObject{{QStringLiteral("sent"), true}});
+                    }));
+  server.addHandler(QStringLiteral("PUT"), base + QStringLiteral("/:room/presence"),
+                    inRoom([userOf](RoomData&, const Request& r) {
+                      return Reply::json(QJsonObject{{QStringLiteral("viewing"), QJsonArray{userOf(r)}}});
+                    }));
+  server.addHandler(
+      QStringLiteral("POST"), base + QStringLiteral("/:room/attachments"),
+      inRoom([s, rooms, userOf](RoomData& room, const Request& r) { return upload(*s, rooms(), room, r, userOf(r)); }));
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/attachments/:id"),
+                    [rooms](const Request& r) { return download(rooms(), r); });
+  const QString devices = QStringLiteral("/api/v1/chat/devices/:device/e2e");
+  server.addHandler(QStringLiteral("PUT"), devices + QStringLiteral("/key-package"),
+                    [rooms, userOf](const Request& r) { return putKeyPackage(rooms(), r, userOf(r)); });
+  server.addHandler(QStringLiteral("GET"), devices + QStringLiteral("/inbox"), [rooms, userOf](const Request& r) {
+    Device* d = ownDevice(rooms(), r, userOf(r));
+    if (!d) return forbidden();
+    QJsonArray items;
+    for (const QJsonObject& item : d->inbox) items.append(item);
+    return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+  });
+  server.addHandler(QStringLiteral("POST"), devices + QStringLiteral("/inbox/ack"), [rooms, userOf](const Request& r) {
+    Device* d = ownDevice(rooms(), r, userOf(r));
+    if (!d) return forbidden();
+    QSet<QString> ids;
+    for (const QJsonValue& v : r.json().value(QStringLiteral("ids")).toArray()) ids.insert(v.toString());
+    d->inbox.removeIf(
+        [&](const QJsonObject& item) { return ids.contains(item.value(QStringLiteral("id")).toString()); });
+    return noContent();
+  });
+  server.addHandler(
+      QStringLiteral("GET"), base + QStringLiteral("/:room/e2e/key-packages"),
+      inRoom([rooms, userOf](RoomData& room, const Request& r) { return keyPackages(rooms(), room, userOf(r)); }));
+  server.addHandler(
+      QStringLiteral("POST"), base + QStringLiteral("/:room/e2e/deliver"),
+      inRoom([rooms, userOf](RoomData& room, const Request& r) { return deliver(rooms(), room, r, userOf(r)); }));
+  server.addHandler(
+      QStringLiteral("POST"), base + QStringLiteral("/:room/e2e/enable"),
+      inRoom([rooms, userOf](RoomData& room, const Request& r) { return enable(rooms(), room, r, userOf(r)); }));
+  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/presence"),
+                    inRoom([](RoomData&, const Request&) {
+                      Reply reply;
+                      reply.status = 204;
+                      return reply;
+                    }));
+});
+
+}  // namespace
+}  // namespace tarn::devserver

@@ -1,0 +1,186 @@
+// The chat REST group and the room service's guards, with the requests answered in process:
+// how requests are composed (paths, query, If-Match, send bodies) and which error each kind of
+// failure becomes.
+#include "app/chat/service/chat_api.h"
+
+#include "app/chat/model/chat_error.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/core/http/api_failure.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/interceptor.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::chat;
+using tarn::test::runTask;
+
+namespace {
+
+QJsonObject messageJson() {
+  return {{"id", "m1"},
+          {"room_id", "r"},
+          {"body", "hi"},
+          {"created_at", "2026-03-01T09:00:00Z"},
+          {"mentions", QJsonArray()},
+          {"reactions", QJsonArray()},
+          {"reply_count", 0},
+          {"seq", 1},
+          {"version", 0}};
+}
+
+// Every request is recorded and answered with `status` and `body` (a status outside 2xx fails
+// as the client would fail it; status 0: no response at all).
+class Answering : public ::testing::Test {
+ protected:
+  Answering() {
+    client->addInterceptor(std::make_shared<platform::FunctionInterceptor>(
+        [this](platform::RequestOptions o) -> QCoro::Task<platform::RequestAction> {
+          seen.append(o);
+          if (status == 0)
+            co_return platform::RequestAction::reject(
+                platform::HttpException(platform::HttpFailureKind::connectionError, o));
+          platform::Response r;
+          r.requestOptions = o;
+          r.statusCode = status;
+          r.data = body;
+          if (status >= 300)
+            co_return platform::RequestAction::reject(
+                platform::HttpException(platform::HttpFailureKind::badResponse, o, r));
+          co_return platform::RequestAction::resolve(r);
+        }));
+  }
+  void answer(int s, QJsonValue b = QJsonValue()) {
+    status = s;
+    body = std::move(b);
+  }
+  const platform::RequestOptions& last() const { return seen.last(); }
+
+  std::shared_ptr<platform::HttpClient> client = std::make_shared<platform::HttpClient>();
+  std::shared_ptr<core::ApiClient> api =
+      std::make_shared<core::ApiClient>(client, QStringLiteral("http://127.0.0.1:9"));
+  ChatRoomsService service{api};
+  QList<platform::RequestOptions> seen;
+  int status = 200;
+  QJsonValue body;
+};
+
+}  // namespace
+
+TEST_F(Answering, RequestsAreComposedAsTheServerExpects) {
+  answer(200, QJsonObject{{"has_more", false}, {"items", QJsonArray()}});
+  runTask(service.fetchMessages(QStringLiteral("r/1 x")));
+  EXPECT_EQ(last().path, QStringLiteral("/api/v1/chat/rooms/r%2F1%20x/messages"));
+  EXPECT_EQ(last().query.encoded(), QByteArray("limit=50"));
+  runTask(service.fetchMessages(QStringLiteral("r"), 50, 0));
+  EXPECT_EQ(last().query.values("after_seq"), QStringList{"0"});
+  EXPECT_FALSE(last().query.contains("before_seq"));
+
+  answer(200, QJsonObject{{"items", QJsonArray()}, {"next_cursor", QJsonValue::Null}});
+  runTask(service.fetchRoomsHead());
+  EXPECT_EQ(last().query.encoded(), QByteArray("limit=50"));
+
+  // A plain send writes every key, unset ones as null; "encrypted" only when set.
+  answer(201, messageJson());
+  runTask(service.sendText("r", "hi", "c1", std::nullopt, {"u2"}));
+  const QJsonObject sent = last().body.jsonValue().toObject();
+  EXPECT_EQ(sent.keys(), (QStringList{"also_send_to_chat", "body", "card", "client_id", "gif", "location",
+                                      "mention_ids", "mention_scope", "parent_id", "urgent"}));
+  EXPECT_TRUE(sent.value("parent_id").isNull());
+  EXPECT_EQ(sent.value("mention_ids").toArray(), QJsonArray{"u2"});
+  runTask(service.sendEncrypted("r", "Y2lwaGVy", "c2"));
+  EXPECT_EQ(last().body.jsonValue().toObject().value("encrypted"), QJsonValue(true));
+
+  // Edits and deletes name any version; an absent If-Match is not sent at all.
+  runTask(service.editMessage("r", "m1", "new"));
+  EXPECT_EQ(last().method, QStringLiteral("PATCH"));
+  EXPECT_EQ(last().headers.value("If-Match"), QStringLiteral("*"));
+  EXPECT_EQ(last().body.jsonValue().toObject(), (QJsonObject{{"body", "new"}, {"mention_ids", QJsonValue::Null}}));
+  answer(204);
+  runTask(service.deleteMessage("r", "m1"));
+  EXPECT_EQ(last().method, QStringLiteral("DELETE"));
+  runTask(api->group<ChatApi>().deleteMessage("r", "m1", std::nullopt));
+  EXPECT_FALSE(last().headers.contains("If-Match"));
+}
+
+TEST_F(Answering, FailuresBecomeTheErrorsOfEachGuard) {
+  // Writes: ChatError with kind by status, code, status and detail.
+  struct Case {
+    int status;
+    ChatErrorKind kind;
+  };
+  for (const Case c : {Case{413, ChatErrorKind::fileRefused}, Case{403, ChatErrorKind::forbidden},
+                       Case{429, ChatErrorKind::busy}, Case{500, ChatErrorKind::generic}}) {
+    answer(c.status, QJsonObject{{"code", "VELK-X"}, {"detail", "why"}});
+    try {
+      runTask(service.sendText("r", "hi", "c", std::nullopt, {}));
+      ADD_FAILURE() << c.status;
+    } catch (const ChatError& e) {
+      EXPECT_EQ(e.kind, c.kind) << c.status;
+      EXPECT_EQ(e.status, c.status);
+      EXPECT_EQ(e.code, QStringLiteral("VELK-X"));
+      EXPECT_EQ(e.detail, QStringLiteral("why"));
+    }
+  }
+  // The encrypted send keeps kind and code only.
+  answer(413, QJsonObject{{"code", "VELK-CHAT-E2E-OFF"}, {"detail", "off"}});
+  try {
+    runTask(service.sendEncrypted("r", "x", "c"));
+    ADD_FAILURE();
+  } catch (const ChatError& e) {
+    EXPECT_EQ(e.kind, ChatErrorKind::fileRefused);
+    EXPECT_EQ(e.code, QStringLiteral("VELK-CHAT-E2E-OFF"));
+    EXPECT_FALSE(e.status);
+    EXPECT_FALSE(e.detail);
+  }
+
+  // Reads: ApiFailure with forbidden and routeMissing only.
+  struct ReadCase {
+    int status;
+    QJsonValue body;
+    core::ApiFailure expected;
+  };
+  core::ApiFailure forbidden;
+  forbidden.forbidden = true;
+  core::ApiFailure missing;
+  missing.routeMissing = true;
+  for (const ReadCase& c : {ReadCase{429, QJsonValue(), core::ApiFailure{}}, ReadCase{403, QJsonValue(), forbidden},
+                            ReadCase{404, QJsonObject{{"code", "VELK-ROUTE-NOT-FOUND"}}, missing},
+                            ReadCase{404, QJsonObject{{"code", "VELK-CHAT-ROOM-ARCHIVED"}}, core::ApiFailure{}},
+                            ReadCase{405, QJsonValue(), missing}, ReadCase{0, QJsonValue(), core::ApiFailure{}}}) {
+    answer(c.status, c.body);
+    try {
+      runTask(service.loadRoom("r"));
+      ADD_FAILURE() << c.status;
+    } catch (const core::ApiFailure& f) {
+      EXPECT_EQ(f, c.expected) << c.status;
+    }
+  }
+  // A reply without a body is not an HTTP failure: it passes the guard as it is.
+  answer(200);
+  EXPECT_THROW(runTask(service.loadRoom("r")), std::exception);
+  try {
+    runTask(service.loadRoom("r"));
+  } catch (const core::ApiFailure&) {
+    ADD_FAILURE() << "a decode error was mapped";
+  } catch (...) {
+  }
+}
+
+TEST(FileKinds, ByNameAndType) {
+  struct Case {
+    const char* name;
+    const char* mime;
+    FileKind kind;
+  };
+  for (const Case& c :
+       {Case{"report", "application/pdf", FileKind::pdf}, Case{"NOTES.MD", "", FileKind::text},
+        Case{"a.tar", "application/x-tar", FileKind::archive}, Case{"x.bin", "video/mp4", FileKind::video},
+        Case{"blob", "", FileKind::other}, Case{"t.csv", "application/vnd.ms-excel", FileKind::text},
+        Case{"q.xlsx", "", FileKind::sheet}, Case{"p.bin", "image/PNG", FileKind::image}})
+    EXPECT_EQ(fileKindOf(QString::fromUtf8(c.name), QString::fromUtf8(c.mime)), c.kind) << c.name;
+}
