@@ -17,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace tarn::platform::media {
 
@@ -724,6 +725,41 @@ struct PcSignals {
 struct PcRelay : Relay {
   explicit PcRelay(PeerConnection* pc) : Relay(pc), pc(pc) {}
   PeerConnection* pc;
+
+  // Receive pads held by a blocking probe until the event loop has built their chain. A held
+  // streaming thread keeps its pad's stream lock, so stopping webrtcbin with a probe still in
+  // place would wait for it forever: close() lets them all go first.
+  struct Held {
+    GstPad* pad;
+    gulong probe;
+  };
+  // False (and nothing held) once released.
+  bool keepHeld(GstPad* pad, gulong probe) {
+    std::lock_guard lock(heldMutex);
+    if (released) return false;
+    held.push_back({pad, probe});
+    return true;
+  }
+  // Removes the probe unless close() already did; true when it was still held.
+  bool letGo(GstPad* pad, gulong probe) {
+    std::lock_guard lock(heldMutex);
+    for (auto it = held.begin(); it != held.end(); ++it)
+      if (it->pad == pad && it->probe == probe) {
+        held.erase(it);
+        gst_pad_remove_probe(pad, probe);
+        return true;
+      }
+    return false;
+  }
+  void releaseAll() {
+    std::lock_guard lock(heldMutex);
+    released = true;
+    for (const Held& h : std::exchange(held, {})) gst_pad_remove_probe(h.pad, h.probe);
+  }
+
+  std::mutex heldMutex;
+  std::vector<Held> held;
+  bool released = false;
 };
 
 void PcSignals::connection(GstElement* webrtc, GParamSpec*, gpointer data) {
@@ -778,10 +814,15 @@ void PcSignals::padAdded(GstElement*, GstPad* pad, gpointer data) {
   PeerConnection* pc = relay.pc;
   // Hold the data until the event loop has built the receive chain.
   const gulong probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, holdPad, nullptr, nullptr);
+  if (!relay.keepHeld(pad, probe)) {
+    gst_pad_remove_probe(pad, probe);  // closing: nothing will build a chain for it
+    return;
+  }
   gst_object_ref(pad);
-  relay.post([pc, pad, probe] {
+  auto shared = std::static_pointer_cast<PcRelay>(*static_cast<std::shared_ptr<Relay>*>(data));
+  relay.post([pc, pad, probe, shared] {
     if (!pc->isClosed()) pc->handlePad(pad);
-    gst_pad_remove_probe(pad, probe);
+    shared->letGo(pad, probe);
     gst_object_unref(pad);
   });
 }
@@ -1594,6 +1635,7 @@ void PeerConnection::close() {
   if (closed_) return;
   closed_ = true;
   relay_->shut();
+  static_cast<PcRelay&>(*relay_).releaseAll();
   dtmfTimer_.stop();
   dtmfQueue_.clear();
   for (auto& op : std::exchange(cancelPending_, {})) op.cancel();
