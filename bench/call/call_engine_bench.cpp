@@ -6,6 +6,7 @@
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/platform/async/detach.h"
 #include "bench/media/bare_pair.h"
+#include "bench/media/call_figures.h"
 #include "tests/peers/call_engine/wss_proxy.h"
 #include "tests/support/qt_test_support.h"
 
@@ -29,32 +30,9 @@ namespace pm = tarn::platform::media;
 
 namespace {
 
-pm::EngineOptions options(double hz) {
-  pm::EngineOptions o;
-  o.sources = pm::EngineOptions::Sources::test;
-  o.testToneHz = hz;
-  o.localAddresses = {QStringLiteral("127.0.0.1")};
-  return o;
-}
-
-// Waits on the event loop (not spinning, so the loop's own CPU stays honest).
-bool spinUntil(const std::function<bool()>& pred, int limitMs = 15000) {
-  QElapsedTimer t;
-  t.start();
-  QTimer tick;
-  tick.start(2);
-  while (!pred()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  }
-  return true;
-}
-
-void idle(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
+using namespace bench;
+const auto options = testToneOptions;
+Figures ours, bare;
 
 struct Line {
   Line(const tarn::test::WssProxy& proxy, const QString& user, double hz) : media(nullptr, options(hz)), engine(media) {
@@ -124,71 +102,6 @@ struct EngineCall {
   }
 };
 
-double processCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-struct Figures {
-  std::vector<double> setupMs;
-  std::map<int, double> cpuPercent;
-};
-Figures ours, bare;
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <typename C>
-void setup(benchmark::State& state, Figures* keep) {
-  for (auto _ : state) {
-    C call;
-    QElapsedTimer t;
-    t.start();
-    call.connect();
-    if (!spinUntil([&] { return call.farEndHearsAudio(); })) {
-      state.SkipWithError("no audio at the far end");
-      break;
-    }
-    const double s = t.nsecsElapsed() / 1e9;
-    state.SetIterationTime(s);
-    if (keep) keep->setupMs.push_back(s * 1000);
-  }
-}
-
-template <typename C>
-void cpuPerCall(benchmark::State& state, Figures& keep) {
-  const int n = int(state.range(0));
-  std::vector<std::unique_ptr<C>> calls;
-  for (int i = 0; i < n; ++i) {
-    calls.push_back(std::make_unique<C>());
-    calls.back()->connect();
-  }
-  for (auto& c : calls)
-    if (!spinUntil([&] { return c->farEndHearsAudio(); })) {
-      state.SkipWithError("no audio at the far end");
-      return;
-    }
-  idle(500);  // past the start-up bursts
-  double cpu = 0, wall = 0;
-  for (auto _ : state) {
-    const double c0 = processCpuSeconds();
-    QElapsedTimer t;
-    t.start();
-    idle(2000);
-    wall += t.nsecsElapsed() / 1e9;
-    cpu += processCpuSeconds() - c0;
-  }
-  // One core fully busy is 100 %; both ends of each call are counted (and, for ours, the
-  // signalling of both lines; Kamailio runs in its own process and is not counted).
-  keep.cpuPercent[n] = 100.0 * cpu / wall / n;
-  state.counters["cpu_percent_per_call"] = keep.cpuPercent[n];
-  state.counters["calls"] = n;
-}
-
 // The first call also makes the DTLS certificates and the TLS flows warm: timed apart.
 void BM_FirstDial(benchmark::State& state) { setup<EngineCall>(state, nullptr); }
 BENCHMARK(BM_FirstDial)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -202,18 +115,6 @@ BENCHMARK(BM_CpuPerCall)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillis
 void BM_BareCpuPerCall(benchmark::State& state) { cpuPerCall<bench::BarePair>(state, bare); }
 BENCHMARK(BM_BareCpuPerCall)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void printRatios() {
-  std::printf("\nagainst the bare webrtcbin pair (ours / bare; goal at most 1.5):\n");
-  const double so = median(ours.setupMs), sb = median(bare.setupMs);
-  if (so > 0 && sb > 0) std::printf("  dial to far-end audio     %7.1f ms / %7.1f ms = %.2f\n", so, sb, so / sb);
-  for (const auto& [n, cpu] : ours.cpuPercent) {
-    const auto b = bare.cpuPercent.find(n);
-    if (b == bare.cpuPercent.end() || b->second <= 0) continue;
-    std::printf("  CPU per call, %d call%s   %7.2f %%  / %7.2f %%  = %.2f\n", n, n == 1 ? " " : "s", cpu, b->second,
-                cpu / b->second);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,7 +125,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
-  printRatios();
+  printRatios("against the bare webrtcbin pair (ours / bare; goal at most 1.5):", "dial to far-end audio", ours, bare);
   benchmark::Shutdown();
   return 0;
 }
