@@ -293,11 +293,11 @@ Reply upload(DevServer& s, ChatData& data, RoomData& room, const Request& r, con
 // "bytes=a-b", "bytes=a-" or "bytes=-n" over a file of `size` bytes; none when it does not fit.
 std::optional<std::pair<qint64, qint64>> rangeOf(const QByteArray& header, qint64 size) {
   if (!header.startsWith("bytes=") || header.contains(',')) return std::nullopt;
-  const QByteArray spec = header.mid(6).trimmed();
-  const qsizetype dash = spec.indexOf('-');
+  const QByteArray bounds = header.mid(6).trimmed();
+  const qsizetype dash = bounds.indexOf('-');
   if (dash < 0) return std::nullopt;
-  const QByteArray a = spec.left(dash);
-  const QByteArray b = spec.mid(dash + 1);
+  const QByteArray a = bounds.left(dash);
+  const QByteArray b = bounds.mid(dash + 1);
   bool okFirst = a.isEmpty();
   bool okLast = b.isEmpty();
   qint64 first = a.isEmpty() ? -1 : a.toLongLong(&okFirst);

@@ -497,7 +497,7 @@ bool badVia(QStringView piece) {
   return semi > 0 && badParams(piece.sliced(semi));
 }
 
-// One name-addr or addr-spec (From, To, one Contact binding): a display name of tokens or one
+// One address, bracketed or bare (From, To, one Contact binding): a display name of tokens or one
 // quoted string, balanced quotes, a URI with a scheme where no brackets enclose it (and then
 // without "?", which only a bracketed URI may carry), and no empty parameter. firstLt, firstGt:
 // the first "<" and the ">" after it (-1: none), when the caller has them.
