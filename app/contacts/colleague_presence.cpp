@@ -31,11 +31,14 @@ constexpr std::array<std::pair<PresenceStatus, const char16_t*>, 6> kWire{{
 }};
 
 // The event object of an {"op":"event","event":{"type":<type>,...}} frame, or none.
-std::optional<QJsonObject> eventOf(const QString& frame, QLatin1StringView type) {
+std::optional<QJsonObject> frameObject(const QString& frame) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(frame.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-  const QJsonObject o = doc.object();
+  return doc.object();
+}
+
+std::optional<QJsonObject> eventOf(const QJsonObject& o, QLatin1StringView type) {
   if (o.value(QStringLiteral("op")) != QJsonValue(QStringLiteral("event"))) return std::nullopt;
   const QJsonValue event = o.value(QStringLiteral("event"));
   if (!event.isObject() || event.toObject().value(QStringLiteral("type")).toString() != type) return std::nullopt;
@@ -79,7 +82,7 @@ PresenceSnapshot PresenceSnapshot::fromJson(const QJsonValue& body) {
   return snapshot;
 }
 
-std::optional<PresenceStreamEvent> decodePresenceChanged(const QString& frame) {
+std::optional<PresenceStreamEvent> decodePresenceChanged(const QJsonObject& frame) {
   const std::optional<QJsonObject> event = eventOf(frame, QLatin1StringView("presence.changed"));
   if (!event) return std::nullopt;
   const QJsonValue dataValue = event->value(QStringLiteral("data"));
@@ -97,7 +100,17 @@ std::optional<PresenceStreamEvent> decodePresenceChanged(const QString& frame) {
   return PresenceChanged{userId.toString(), std::move(presence)};
 }
 
+std::optional<PresenceStreamEvent> decodePresenceChanged(const QString& frame) {
+  const std::optional<QJsonObject> o = frameObject(frame);
+  return o ? decodePresenceChanged(*o) : std::nullopt;
+}
+
 std::optional<PresenceStreamEvent> decodeConfigChanged(const QString& frame) {
+  const std::optional<QJsonObject> o = frameObject(frame);
+  return o ? decodeConfigChanged(*o) : std::nullopt;
+}
+
+std::optional<PresenceStreamEvent> decodeConfigChanged(const QJsonObject& frame) {
   if (std::optional<PresenceStreamEvent> presence = decodePresenceChanged(frame)) return presence;
   const std::optional<QJsonObject> event = eventOf(frame, QLatin1StringView("config.changed"));
   if (!event) return std::nullopt;
@@ -195,10 +208,7 @@ const platform::Provider<bool> presenceFeedProvider(QStringLiteral("presenceFeed
   platform::ProviderContainer& container = ref.container();
   const platform::AliveGuard build = ref.alive();
   ref.keep(core::openEventStream<PresenceStreamEvent>(
-      *hub, kPresenceStreamTopics,
-      [](const QJsonObject& frame) {
-        return decodeConfigChanged(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-      },
+      *hub, kPresenceStreamTopics, [](const QJsonObject& frame) { return decodeConfigChanged(frame); },
       [&container, build](const core::StreamItem<PresenceStreamEvent>& item) {
         if (!build) return;
         DirectoryPresenceNotifier& presence = container.readNotifier(directoryPresenceProvider);

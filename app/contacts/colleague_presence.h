@@ -101,8 +101,10 @@ using PresenceStreamEvent =
 
 // A "presence.changed" event frame, or none (not JSON, another event, a bad user id or status).
 std::optional<PresenceStreamEvent> decodePresenceChanged(const QString& frame);
+std::optional<PresenceStreamEvent> decodePresenceChanged(const QJsonObject& frame);
 // decodePresenceChanged, else a "config.changed" frame of a status or directory entity, else none.
 std::optional<PresenceStreamEvent> decodeConfigChanged(const QString& frame);
+std::optional<PresenceStreamEvent> decodeConfigChanged(const QJsonObject& frame);
 
 class RefreshCounter final : public platform::Notifier<int> {
  public:
