@@ -5,8 +5,10 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_call_placer.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/recents/recents_providers.h"
 #include "tests/call/engine/engine_fixture.h"
 
 using namespace tarn::call;
@@ -95,7 +97,8 @@ struct PhoneFixture {
       return SipSetupService(p);
     };
     container = std::make_unique<ProviderContainer>(std::vector<tarn::platform::Override>{
-        phoneControllerProvider.overrideWith([parts] { return std::make_unique<PhoneController>(parts); })});
+        phoneControllerProvider.overrideWith([parts] { return std::make_unique<PhoneController>(parts); }),
+        tarn::core::accountServicesProvider.overrideWithValue(services.get())});
   }
   ~PhoneFixture() {
     runTask(phone().stop(), 10s);
@@ -116,6 +119,7 @@ struct PhoneFixture {
 
   tarn::sip::test::LoopbackSipPeer peer;
   tarn::core::SecureStore store{std::make_shared<tarn::core::MemoryKeyStore>()};
+  std::unique_ptr<tarn::core::AccountServices> services = std::make_unique<tarn::core::AccountServices>(store);
   std::unique_ptr<ProviderContainer> container;
   bool answerInvites = true;
 };
@@ -200,6 +204,34 @@ TEST(PhoneCallPlacer, FollowsThePhoneAndPlacesItsCalls) {
 
   runTask(placer()->dial(QStringLiteral("two words"), false));
   EXPECT_TRUE(placer()->hasActionError());
+}
+
+// Every call the phone ends lands once in the device call log, newest first.
+TEST(PhoneCallLog, EndedCallsAreRecordedOnce) {
+  PhoneFixture f;
+  f.storeDevice();
+  tarn::platform::Subscription recorder = f.container->listen(endedCallLogProvider, [](bool) {});
+  const auto log = f.container->read(tarn::recents::localCallLogProvider);
+  runTask(f.phone().start(true), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
+
+  runTask(f.phone().dial(QStringLiteral("202")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return log->records().size() == 1; }));
+  EXPECT_EQ(log->records()[0].remote, QStringLiteral("202"));
+  EXPECT_EQ(log->records()[0].endReason, CallEndReason::busy);
+  EXPECT_FALSE(log->records()[0].missed);
+
+  f.answerInvites = false;
+  runTask(f.phone().dial(QStringLiteral("203")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.state().calls.size() == 1; }));
+  // A change of the phone that is not a new ended call adds nothing.
+  runTask(f.phone().setMuted(f.state().calls.first().id, true));
+  EXPECT_EQ(log->records().size(), 1);
+  runTask(f.phone().hangUp(f.state().calls.first().id), 10s);
+  ASSERT_TRUE(waitUntil([&] { return log->records().size() == 2; }));
+  EXPECT_EQ(log->records()[0].remote, QStringLiteral("203"));
+  EXPECT_EQ(log->records()[0].endReason, CallEndReason::cancelled);
+  EXPECT_EQ(log->records()[1].remote, QStringLiteral("202"));
 }
 
 TEST(PhoneController, QuitEndsTheCallsAndTheRegistrationTogether) {
