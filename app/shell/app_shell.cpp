@@ -29,6 +29,7 @@
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/l10n/message_format.h"
+#include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox_status.h"
@@ -157,6 +158,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   };
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
   core_->auth->setOfflineRoot(core::defaultOfflineRoot());
+  core_->auth->setMediaCacheRoot(core::defaultMediaCacheRoot());
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
   core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
     if (!QDesktopServices::openUrl(url)) {

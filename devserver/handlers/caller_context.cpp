@@ -50,16 +50,17 @@ QJsonObject emptyTimeline(const QString& number) {
 
 const ModuleRegistry::Add kCallerContext([](DevServer& server) {
   DevServer* s = &server;
-  server.addHandler(
-      QStringLiteral("POST"), QStringLiteral("/api/v1/integrations/crm/screen-pop/resolve"), [s](const Request& r) {
-        QVariantMap& st = s->state();
-        bump(st, QStringLiteral("context.crm.requests"));
-        const QString number = r.json().value(QStringLiteral("number")).toString();
-        const QVariantMap stored = st.value(QStringLiteral("context.crm")).toMap();
-        if (stored.contains(number)) return Reply::json(QJsonObject::fromVariantMap(stored.value(number).toMap()));
-        if (number == kDemoNumber) return Reply::json(demoCrm());
-        return Reply::json(QJsonObject{{QStringLiteral("open_on"), QStringLiteral("manual")}});
-      });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/integrations/crm/screen-pop/resolve"),
+                    [s](const Request& r) {
+                      QVariantMap& st = s->state();
+                      bump(st, QStringLiteral("context.crm.requests"));
+                      const QString number = r.json().value(QStringLiteral("number")).toString();
+                      const QVariantMap stored = st.value(QStringLiteral("context.crm")).toMap();
+                      if (stored.contains(number))
+                        return Reply::json(QJsonObject::fromVariantMap(stored.value(number).toMap()));
+                      if (number == kDemoNumber) return Reply::json(demoCrm());
+                      return Reply::json(QJsonObject{{QStringLiteral("open_on"), QStringLiteral("manual")}});
+                    });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/integrations/jira/lookup"), [s](const Request& r) {
     QVariantMap& st = s->state();
     const QString number = r.json().value(QStringLiteral("phone")).toString();

@@ -7,10 +7,10 @@
 #include "app/platform/async/timeout.h"
 
 #include <QtCore/QDateTime>
-#include <QtNetwork/QHostAddress>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
+#include <QtNetwork/QHostAddress>
 
 #include <algorithm>
 #include <cmath>
@@ -171,15 +171,13 @@ QString shortLocalDate(const QString& isoTime) {
 // ---- The lookups ----
 
 namespace {
-platform::RequestBody jsonBody(const QJsonObject& o) {
-  return platform::RequestBody::json(o);
-}
+platform::RequestBody jsonBody(const QJsonObject& o) { return platform::RequestBody::json(o); }
 }  // namespace
 
 QCoro::Task<CrmPopReply> CallerContextApi::resolveCrmPop(QString number, bool outbound) const {
-  platform::RequestOptions request = compose(QStringLiteral("POST"),
-                                             core::ApiPath(QStringLiteral("integrations/crm/screen-pop/resolve")), {},
-                                             jsonBody(crmPopRequest(number, outbound)));
+  platform::RequestOptions request =
+      compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("integrations/crm/screen-pop/resolve")), {},
+              jsonBody(crmPopRequest(number, outbound)));
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return CrmPopReply::fromJson(objectOf(reply));
@@ -195,9 +193,8 @@ QCoro::Task<JiraLookupReply> CallerContextApi::jiraLookup(QString number) const 
 }
 
 QCoro::Task<CustomerTimeline> CallerContextApi::customerTimeline(QString number) const {
-  platform::RequestOptions request =
-      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("customers/timeline")),
-              core::OptionalPairs{{QStringLiteral("number"), number.trimmed()}});
+  platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("customers/timeline")),
+                                             core::OptionalPairs{{QStringLiteral("number"), number.trimmed()}});
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return CustomerTimeline::fromJson(objectOf(reply));

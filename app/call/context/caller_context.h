@@ -96,8 +96,8 @@ class CrmPopOpenedKeys {
 // Numbers the server may send with a fraction are read as double and cut to whole numbers where
 // they are used.
 
-#define TARN_JIRA_CUSTOMER(F)          \
-  F(QString, accountId, "account_id")  \
+#define TARN_JIRA_CUSTOMER(F)             \
+  F(QString, accountId, "account_id")     \
   F(QString, displayName, "display_name") \
   F(std::optional<QString>, email, "email")
 
@@ -106,8 +106,8 @@ struct JiraCustomer {
   TARN_RECORD_JSON(JiraCustomer)
 };
 
-#define TARN_JIRA_SLA(F)                             \
-  F(QString, name, "name")                           \
+#define TARN_JIRA_SLA(F)                                \
+  F(QString, name, "name")                              \
   F(std::optional<double>, remainingMs, "remaining_ms") \
   F(QString, state, "state")
 
@@ -129,11 +129,11 @@ struct JiraIssue {
   TARN_RECORD_JSON(JiraIssue)
 };
 
-#define TARN_JIRA_LOOKUP_REPLY(F)                       \
-  F(std::optional<QString>, code, "code")               \
-  F(std::optional<JiraCustomer>, customer, "customer")  \
-  F(QList<JiraIssue>, issues, "issues")                 \
-  F(QStringList, organizations, "organizations")        \
+#define TARN_JIRA_LOOKUP_REPLY(F)                          \
+  F(std::optional<QString>, code, "code")                  \
+  F(std::optional<JiraCustomer>, customer, "customer")     \
+  F(QList<JiraIssue>, issues, "issues")                    \
+  F(QStringList, organizations, "organizations")           \
   F(std::optional<double>, retryAfterMs, "retry_after_ms") \
   F(QString, state, "state")
 
@@ -183,12 +183,12 @@ struct CustomerContact {
   TARN_RECORD_JSON(CustomerContact)
 };
 
-#define TARN_CUSTOMER_MEMORY(F)                              \
-  F(double, callsAnalysed, "calls_analysed")                 \
+#define TARN_CUSTOMER_MEMORY(F)                               \
+  F(double, callsAnalysed, "calls_analysed")                  \
   F(std::optional<QString>, lastContactAt, "last_contact_at") \
-  F(std::optional<QString>, sentiment, "sentiment")          \
-  F(QStringList, sentiments, "sentiments")                   \
-  F(std::optional<QString>, summary, "summary")              \
+  F(std::optional<QString>, sentiment, "sentiment")           \
+  F(QStringList, sentiments, "sentiments")                    \
+  F(std::optional<QString>, summary, "summary")               \
   F(QStringList, topics, "topics")
 
 struct CustomerMemory {
@@ -196,21 +196,21 @@ struct CustomerMemory {
   TARN_RECORD_JSON(CustomerMemory)
 };
 
-#define TARN_CUSTOMER_TIMELINE_ITEM(F)                          \
-  F(QString, at, "at")                                          \
-  F(std::optional<QString>, callId, "call_id")                  \
-  F(QString, channel, "channel")                                \
-  F(std::optional<QString>, conversationId, "conversation_id")  \
-  F(QString, direction, "direction")                            \
-  F(std::optional<QString>, disposition, "disposition")         \
-  F(bool, hasRecording, "has_recording")                        \
-  F(bool, hasTranscript, "has_transcript")                      \
-  F(QString, kind, "kind")                                      \
-  F(std::optional<QString>, nextStep, "next_step")              \
-  F(std::optional<QString>, note, "note")                       \
-  F(std::optional<QString>, sentiment, "sentiment")             \
-  F(std::optional<QString>, summary, "summary")                 \
-  F(std::optional<double>, talkMs, "talk_ms")                   \
+#define TARN_CUSTOMER_TIMELINE_ITEM(F)                         \
+  F(QString, at, "at")                                         \
+  F(std::optional<QString>, callId, "call_id")                 \
+  F(QString, channel, "channel")                               \
+  F(std::optional<QString>, conversationId, "conversation_id") \
+  F(QString, direction, "direction")                           \
+  F(std::optional<QString>, disposition, "disposition")        \
+  F(bool, hasRecording, "has_recording")                       \
+  F(bool, hasTranscript, "has_transcript")                     \
+  F(QString, kind, "kind")                                     \
+  F(std::optional<QString>, nextStep, "next_step")             \
+  F(std::optional<QString>, note, "note")                      \
+  F(std::optional<QString>, sentiment, "sentiment")            \
+  F(std::optional<QString>, summary, "summary")                \
+  F(std::optional<double>, talkMs, "talk_ms")                  \
   F(std::optional<QString>, text, "text")
 
 struct CustomerTimelineItem {
@@ -218,12 +218,12 @@ struct CustomerTimelineItem {
   TARN_RECORD_JSON(CustomerTimelineItem)
 };
 
-#define TARN_CUSTOMER_OPEN_ITEM(F)              \
-  F(QString, at, "at")                          \
-  F(std::optional<QString>, callId, "call_id")  \
-  F(std::optional<QString>, dueAt, "due_at")    \
-  F(QString, kind, "kind")                      \
-  F(std::optional<bool>, overdue, "overdue")    \
+#define TARN_CUSTOMER_OPEN_ITEM(F)             \
+  F(QString, at, "at")                         \
+  F(std::optional<QString>, callId, "call_id") \
+  F(std::optional<QString>, dueAt, "due_at")   \
+  F(QString, kind, "kind")                     \
+  F(std::optional<bool>, overdue, "overdue")   \
   F(QString, text, "text")
 
 struct CustomerOpenItem {
@@ -231,12 +231,12 @@ struct CustomerOpenItem {
   TARN_RECORD_JSON(CustomerOpenItem)
 };
 
-#define TARN_CUSTOMER_TIMELINE(F)                          \
-  F(std::optional<CustomerContact>, contact, "contact")    \
-  F(QStringList, hidden, "hidden")                         \
-  F(QList<CustomerTimelineItem>, items, "items")           \
-  F(CustomerMemory, memory, "memory")                      \
-  F(QString, number, "number")                             \
+#define TARN_CUSTOMER_TIMELINE(F)                       \
+  F(std::optional<CustomerContact>, contact, "contact") \
+  F(QStringList, hidden, "hidden")                      \
+  F(QList<CustomerTimelineItem>, items, "items")        \
+  F(CustomerMemory, memory, "memory")                   \
+  F(QString, number, "number")                          \
   F(QList<CustomerOpenItem>, openItems, "open_items")
 
 struct CustomerTimeline {

@@ -84,7 +84,8 @@ void CallerContextState::maybeOpenCrm() {
   if (!crm_ || !crmPopShouldOpen(*crm_, phase_)) return;
   if (!CrmPopOpenedKeys::instance().claim(callId_, number_.trimmed(), phase_)) return;
   const QString url = crm_->openUrl->toString();
-  QMetaObject::invokeMethod(this, [this, url] { emit openPage(url); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, url] { emit openPage(url); }, Qt::QueuedConnection);
 }
 
 QString CallerContextState::crmSourceKey() const {
@@ -118,8 +119,8 @@ QVariantList CallerContextState::customerLastContacts() const {
   QVariantList rows;
   if (!customer_) return rows;
   for (const CustomerLastContact& contact : customer_->lastContacts)
-    rows.append(QVariantMap{{QStringLiteral("isCall"), contact.isCall},
-                            {QStringLiteral("date"), shortLocalDate(contact.at)}});
+    rows.append(
+        QVariantMap{{QStringLiteral("isCall"), contact.isCall}, {QStringLiteral("date"), shortLocalDate(contact.at)}});
   return rows;
 }
 

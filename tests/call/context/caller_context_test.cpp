@@ -26,7 +26,8 @@ TEST(CallerContextRules, DialableNumbersAndPageAddresses) {
       {"+4930123456", true}, {" 5550123 ", true}, {"123", true},        {"12", false},
       {"(555) 0123", false}, {"555 0123", false}, {"sip:201@x", false}, {"123456789012345678901", false},
   };
-  for (const auto& [number, dialable] : numbers) EXPECT_EQ(isDialableNumber(QString::fromLatin1(number)), dialable) << number;
+  for (const auto& [number, dialable] : numbers)
+    EXPECT_EQ(isDialableNumber(QString::fromLatin1(number)), dialable) << number;
 
   const std::pair<const char*, bool> urls[] = {
       {"https://crm.example.com/c/1", true},
@@ -73,8 +74,11 @@ TEST(CallerContextRules, WhatACrmReplyShowsAndWhenItsPageOpens) {
     bool ring;
     bool answer;
   };
-  const Case cases[] = {{"ring", true, true, true},    {"answer", true, false, true}, {"manual", true, false, false},
-                        {"RING", true, false, false},  {"ring", false, false, false}};
+  const Case cases[] = {{"ring", true, true, true},
+                        {"answer", true, false, true},
+                        {"manual", true, false, false},
+                        {"RING", true, false, false},
+                        {"ring", false, false, false}};
   for (const Case& c : cases) {
     CrmPop pop;
     pop.openOn = QString::fromLatin1(c.openOn);
@@ -114,8 +118,8 @@ TEST(CallerContextRules, WhatTheIssueTrackerAndTheCustomerPanelShow) {
   EXPECT_EQ(jiraSlaTextKey(QStringLiteral("at_risk")), QStringLiteral("app.jira_pop.sla_at_risk"));
   EXPECT_FALSE(pop->issues[1].slaState);
   EXPECT_FALSE(toJiraPop(JiraLookupReply::fromJson(parse(R"({"state":"ready","issues":[],"organizations":[]})"))));
-  EXPECT_FALSE(toJiraPop(JiraLookupReply::fromJson(
-      parse(R"({"state":"error","code":"X","customer":{"account_id":"a","display_name":"D"},"issues":[],"organizations":[]})"))));
+  EXPECT_FALSE(toJiraPop(JiraLookupReply::fromJson(parse(
+      R"({"state":"error","code":"X","customer":{"account_id":"a","display_name":"D"},"issues":[],"organizations":[]})"))));
   EXPECT_THROW(JiraLookupReply::fromJson(parse(R"({"state":"ready","issues":[]})")), core::DecodeError);
   // The server's delay, cut to whole milliseconds; none, or one too short to wait, gets a floor.
   const std::pair<const char*, qint64> waits[] = {{R"("retry_after_ms":5000.9)", 5000},
@@ -128,12 +132,12 @@ TEST(CallerContextRules, WhatTheIssueTrackerAndTheCustomerPanelShow) {
               wait)
         << field;
 
-  const char* memory = R"("memory":{"calls_analysed":3,"sentiment":"negative","sentiments":[],"summary":"Asked twice","topics":[]})";
+  const char* memory =
+      R"("memory":{"calls_analysed":3,"sentiment":"negative","sentiments":[],"summary":"Asked twice","topics":[]})";
   const auto nothing = toCustomerPanelData(CustomerTimeline::fromJson(
       parse((QByteArray(R"({"hidden":[],"items":[],"number":"1","open_items":[],)") + memory + "}").constData())));
   EXPECT_FALSE(nothing);  // a memory alone shows no panel
-  const auto full = toCustomerPanelData(CustomerTimeline::fromJson(parse(
-      (QByteArray(R"({"hidden":[],"number":"1",
+  const auto full = toCustomerPanelData(CustomerTimeline::fromJson(parse((QByteArray(R"({"hidden":[],"number":"1",
         "contact":{"company":"N","email":"d@n.example","id":"c1","name":"Dana","notes":""},
         "items":[{"at":"2024-01-05T23:30:00Z","channel":"voice","direction":"inbound","has_recording":false,
                   "has_transcript":false,"kind":"call"},
@@ -141,8 +145,8 @@ TEST(CallerContextRules, WhatTheIssueTrackerAndTheCustomerPanelShow) {
                   "has_transcript":false,"kind":"sms"}],
         "open_items":[{"at":"t","kind":"task","text":"a"},{"at":"t","kind":"task","text":"b"},
                       {"at":"t","kind":"task","text":"c"},{"at":"t","kind":"task","text":"d"}],)") +
-       memory + "}")
-          .constData())));
+                                                                          memory + "}")
+                                                                             .constData())));
   ASSERT_TRUE(full);
   EXPECT_TRUE(full->negative);
   EXPECT_EQ(full->openItems, (QStringList{"a", "b", "c"}));
