@@ -10,6 +10,7 @@
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/phone/phone_wake.h"
 #include "app/call/setup/account_context.h"
 #include "app/call/setup/sip_profile.h"
 #include "app/call/setup/sip_setup_failure.h"
@@ -310,6 +311,7 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   // The phone follows the sign-in state from now on: a signed-in account gets its line.
   (void)container.read(call::phoneControllerProvider);
   endedCallLogSubscription_ = container.listen(call::endedCallLogProvider, [](bool) {});
+  phoneWakeSubscription_ = container.listen(call::phoneWakeProvider, [](bool) {});
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();

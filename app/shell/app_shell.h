@@ -299,6 +299,7 @@ class AppShell : public QObject {
   platform::Subscription permissionsSubscription_;
   platform::Subscription presenceFeedSubscription_;
   platform::Subscription endedCallLogSubscription_;
+  platform::Subscription phoneWakeSubscription_;
   platform::Subscription updateSubscription_;
   platform::Subscription callLiveSubscription_;
   void followUpdateGate();
