@@ -233,7 +233,11 @@ QCoro::Task<void> E2eSession::saveBody() {
 
 QCoro::Task<MlsDevice> E2eSession::ensureDevice() {
   auto self = shared_from_this();
-  if (device_ && keyPackagePublished_) co_return *device_;
+  // co_return moves from an lvalue it is given: hand it copies of what the session keeps.
+  if (device_ && keyPackagePublished_) {
+    MlsDevice device = *device_;
+    co_return device;
+  }
   if (ensureRun_) {
     const platform::Promise<MlsDevice> run = *ensureRun_;
     co_return co_await run;
@@ -269,13 +273,15 @@ QCoro::Task<MlsDevice> E2eSession::runEnsure() {
     QCoro::Task<bool> saving = save();
     co_await std::move(saving);
   }
-  co_return *device_;
+  MlsDevice device = *device_;
+  co_return device;
 }
 
 QCoro::Task<void> E2eSession::republishKeyPackage() {
   auto self = shared_from_this();
   QCoro::Task<MlsDevice> ensuring = ensureDevice();
-  const MlsDevice device = co_await std::move(ensuring);
+  co_await std::move(ensuring);
+  const MlsDevice device = *device_;
   QCoro::Task<QByteArray> making = device.keyPackage();
   const QByteArray kp = co_await std::move(making);
   QCoro::Task<void> publishing = relay_->putKeyPackage(deviceId_, kp);
@@ -343,7 +349,8 @@ QCoro::Task<QMap<QString, QString>> E2eSession::roomCache(QString roomId) {
   auto self = shared_from_this();
   QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
   QMap<QString, QString>* cache = co_await std::move(loading);
-  co_return *cache;
+  QMap<QString, QString> copy = *cache;
+  co_return copy;
 }
 
 QCoro::Task<std::optional<QString>> E2eSession::encryptText(QString roomId, QString text) {
@@ -395,7 +402,10 @@ QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, Q
     co_await std::move(restoring);
     QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
     cache = co_await std::move(loading);
-    if (const auto it = cache->constFind(messageId); it != cache->constEnd()) co_return *it;
+    if (const auto it = cache->constFind(messageId); it != cache->constEnd()) {
+      QString text = *it;
+      co_return text;
+    }
     // One of this device's own texts whose message id was never named to the session.
     const QString key = ciphertextKey(ciphertextBase64);
     if (const auto it = cache->constFind(key); it != cache->constEnd()) {
@@ -695,7 +705,8 @@ QCoro::Task<void> E2eSession::drainInbox() {
 QCoro::Task<ChatRoom> E2eSession::enableRoom(QString roomId, std::optional<QString> ifMatch) {
   auto self = shared_from_this();
   QCoro::Task<MlsDevice> ensuring = ensureDevice();
-  const MlsDevice device = co_await std::move(ensuring);
+  co_await std::move(ensuring);
+  const MlsDevice device = *device_;
   QCoro::Task<QList<KeyPackageEntry>> listing = relay_->keyPackages(roomId);
   const QList<KeyPackageEntry> entries = co_await std::move(listing);
   QCoro::Task<QList<PeerDevice>> reading = peerDevicesOf(entries);
