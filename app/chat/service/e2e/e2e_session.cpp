@@ -3,7 +3,10 @@
 #include "app/call/setup/stored_sip_device.h"
 #include "app/chat/model/chat_error.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
 #include "app/core/http/api_failure.h"
+#include "app/core/offline/blob_store.h"
+#include "app/platform/async/detach.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/crypto/crypto.h"
@@ -776,10 +779,43 @@ QCoro::Task<void> E2eSession::markVerified(QString roomId, QStringList comparedK
 
 // --- providers -----------------------------------------------------------------------------
 
+QCoro::Task<std::optional<QJsonObject>> SealedE2eStateStore::loadState() {
+  auto files = files_;
+  QCoro::Task<std::optional<QJsonValue>> reading = files->getRecord(QStringLiteral("state"));
+  const std::optional<QJsonValue> value = co_await std::move(reading);
+  if (!value || !value->isObject()) co_return std::nullopt;
+  co_return value->toObject();
+}
+
+QCoro::Task<void> SealedE2eStateStore::saveState(QJsonObject state) {
+  auto files = files_;
+  const int before = files->writes();
+  QCoro::Task<void> writing = files->putRecord(QStringLiteral("state"), state);
+  co_await std::move(writing);
+  if (files->writes() == before) throw std::runtime_error("the encryption state was not written");
+}
+
+QCoro::Task<QMap<QString, QString>> SealedE2eStateStore::loadPlaintexts(QString roomId) {
+  auto files = files_;
+  QCoro::Task<QMap<QString, QString>> reading = files->getTextMap(roomId);
+  co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> SealedE2eStateStore::savePlaintexts(QString roomId, QMap<QString, QString> texts) {
+  auto files = files_;
+  const int before = files->writes();
+  QCoro::Task<void> writing = files->putTextMap(roomId, texts);
+  co_await std::move(writing);
+  if (files->writes() == before) throw std::runtime_error("the room's plaintexts were not written");
+}
+
 const platform::Provider<std::shared_ptr<E2eStateStore>> e2eStateStoreProvider(
     QStringLiteral("e2eStateStoreProvider"), [](platform::Ref& ref) -> std::shared_ptr<E2eStateStore> {
-      ref.watch(core::accountStoreProvider);
-      return std::make_shared<MemoryE2eStateStore>();
+      core::AccountServices* services = ref.watch(core::accountServicesProvider);
+      const std::optional<QString> account = ref.watch(core::activeAccountIdProvider);
+      if (!services || !account) return std::make_shared<MemoryE2eStateStore>();
+      return std::make_shared<SealedE2eStateStore>(std::make_shared<core::EncryptionStateStore>(
+          *account, core::defaultEncryptionStateRoot(), services->secureStore()));
     });
 
 const platform::FutureProvider<QString> e2eDeviceIdProvider(
@@ -800,5 +836,32 @@ const platform::FutureProvider<std::shared_ptr<E2eSession>> e2eSessionProvider(
       const QString deviceId = co_await std::move(reading);
       co_return E2eSession::create(relay, deviceId, store);
     });
+
+namespace {
+QCoro::Task<void> tickSession(platform::ProviderContainer* c) {
+  std::shared_ptr<E2eSession> session;
+  try {
+    QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+    session = co_await std::move(reading);
+  } catch (const std::exception&) {
+    co_return;  // no registered device yet, or signed out
+  }
+  try {
+    QCoro::Task<void> ticking = session->tick();
+    co_await std::move(ticking);
+  } catch (const std::exception& e) {
+    qCDebug(lcE2e) << "end-to-end tick failed:" << e.what();
+  }
+}
+}  // namespace
+
+std::function<void()> e2eTickUpkeep(platform::Ref& ref) {
+  platform::ProviderContainer* c = &ref.container();
+  ref.watch(e2eRelayServiceProvider);
+  const platform::AliveGuard alive = ref.alive();
+  return [c, alive] {
+    if (alive) platform::detach(tickSession(c), QStringLiteral("end-to-end tick"));
+  };
+}
 
 }  // namespace tarn::chat

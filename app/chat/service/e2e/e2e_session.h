@@ -42,6 +42,10 @@
 #include <memory>
 #include <optional>
 
+namespace tarn::core {
+class EncryptionStateStore;
+}
+
 namespace tarn::chat {
 
 // One device of a room as the relay lists it; keyPackage and devicePublicKey are both present
@@ -165,10 +169,28 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
 
 inline constexpr int kE2eCacheLimit = 5000;
 
-// The account's store of the end-to-end state (in memory where the account keeps no files).
+// The account's sealed encryption-state files as the session's store. A write that did not reach
+// the disk fails (the files themselves report nothing), so the session retries it.
+class SealedE2eStateStore final : public E2eStateStore {
+ public:
+  explicit SealedE2eStateStore(std::shared_ptr<core::EncryptionStateStore> files) : files_(std::move(files)) {}
+  QCoro::Task<std::optional<QJsonObject>> loadState() override;
+  QCoro::Task<void> saveState(QJsonObject state) override;
+  QCoro::Task<QMap<QString, QString>> loadPlaintexts(QString roomId) override;
+  QCoro::Task<void> savePlaintexts(QString roomId, QMap<QString, QString> texts) override;
+
+ private:
+  std::shared_ptr<core::EncryptionStateStore> files_;
+};
+
+// The account's store of the end-to-end state: its sealed files (kept in memory under the test
+// harness or without an account).
 extern const platform::Provider<std::shared_ptr<E2eStateStore>> e2eStateStoreProvider;
 // This device's id for end-to-end use: the account's registered SIP device.
 extern const platform::FutureProvider<QString> e2eDeviceIdProvider;
 extern const platform::FutureProvider<std::shared_ptr<E2eSession>> e2eSessionProvider;
+// What the room list's poll runs on each of its ticks: the session's tick, not awaited; a
+// session that cannot be had (no registered device) does nothing.
+std::function<void()> e2eTickUpkeep(platform::Ref& ref);
 
 }  // namespace tarn::chat

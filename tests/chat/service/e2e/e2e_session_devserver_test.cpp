@@ -108,6 +108,29 @@ struct AppDevice {
   std::shared_ptr<ChatRoomState> room;
 };
 
+// A store whose next saves of the device state fail, as a full disk would.
+class FlakyStore final : public E2eStateStore {
+ public:
+  int failingSaves = 0;
+  QCoro::Task<std::optional<QJsonObject>> loadState() override { return inner_.loadState(); }
+  QCoro::Task<void> saveState(QJsonObject state) override {
+    if (failingSaves > 0) {
+      --failingSaves;
+      throw std::runtime_error("disk full");
+    }
+    return inner_.saveState(std::move(state));
+  }
+  QCoro::Task<QMap<QString, QString>> loadPlaintexts(QString roomId) override {
+    return inner_.loadPlaintexts(std::move(roomId));
+  }
+  QCoro::Task<void> savePlaintexts(QString roomId, QMap<QString, QString> texts) override {
+    return inner_.savePlaintexts(std::move(roomId), std::move(texts));
+  }
+
+ private:
+  MemoryE2eStateStore inner_;
+};
+
 struct Installation {
   std::shared_ptr<E2eStateStore> e2e = std::make_shared<MemoryE2eStateStore>();
   std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();
@@ -118,7 +141,8 @@ class EncryptedRoom : public ::testing::Test {
   std::unique_ptr<AppDevice> start(const QString& user, const QString& deviceId, Installation& at) {
     return std::make_unique<AppDevice>(server, user, deviceId, at.e2e, at.keys);
   }
-  int inboxSize(AppDevice& d) { return int(runTask(relayOf(d)->inbox(d.session->deviceId())).size()); }
+  int inboxSize(AppDevice& d) { return int(inbox(d).size()); }
+  QList<E2eInboxItem> inbox(AppDevice& d) { return runTask(relayOf(d)->inbox(d.session->deviceId())); }
   std::shared_ptr<E2eRelayService> relayOf(AppDevice& d) { return d.container->read(e2eRelayServiceProvider); }
 
   test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR) + QStringLiteral("/tests/chat/service/e2e/fixtures")}};
@@ -224,6 +248,107 @@ TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeeps
   EXPECT_EQ(ann->session->refusals()[0].senderDeviceId, QStringLiteral("dev-c"));
   EXPECT_EQ(ann->session->refusals()[0].roomId, dm);
   EXPECT_FALSE(ann->session->groupOf(dm));
+}
+
+TEST_F(EncryptedRoom, EnablingForSeveralDevicesSendsOneWelcomeAndConcurrentSyncsCommitOnce) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  const QList<E2eInboxItem> toAnn = inbox(*ann);
+  const QList<E2eInboxItem> toBob = inbox(*bob);
+  ASSERT_EQ(toAnn.size(), 1);
+  ASSERT_EQ(toBob.size(), 1);
+  EXPECT_TRUE(toAnn[0].isWelcome());
+  EXPECT_EQ(toAnn[0].payloadBase64, toBob[0].payloadBase64);  // one commit, one Welcome
+  runTask(ann->session->drainInbox());
+  runTask(bob->session->drainInbox());
+  EXPECT_EQ(ann->session->groupOf(kRoom), demo->session->groupOf(kRoom));
+  EXPECT_EQ(bob->session->groupOf(kRoom), demo->session->groupOf(kRoom));
+
+  // Bob's device goes; two refreshes at once: one commit, and the group still works.
+  server.control("POST", QStringLiteral("chat/e2e/remove_device"), QJsonObject{{"device", "dev-c"}});
+  QCoro::Task<E2eRoomStatus> first = demo->session->refreshRoom(kRoom);
+  QCoro::Task<E2eRoomStatus> second = demo->session->refreshRoom(kRoom);
+  runTask(std::move(first));
+  runTask(std::move(second));
+  const QList<E2eInboxItem> commits = inbox(*ann);
+  ASSERT_EQ(commits.size(), 1);
+  EXPECT_TRUE(commits[0].isCommit());
+  runTask(ann->session->drainInbox());
+  demo->send(QStringLiteral("after one commit"));
+  EXPECT_EQ(ann->readAll(), (QStringList{"after one commit"}));
+}
+
+TEST_F(EncryptedRoom, SafetyNumbersMatchAndVerificationCoversOnlyComparedKeys) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  runTask(ann->session->refreshRoom(kRoom));
+  const std::optional<QString> seenByDemo = demo->session->safetyNumberWith(kRoom, QStringLiteral("dev-b"));
+  const std::optional<QString> seenByAnn = ann->session->safetyNumberWith(kRoom, QStringLiteral("dev-a"));
+  ASSERT_TRUE(seenByDemo);
+  EXPECT_FALSE(seenByDemo->isEmpty());
+  EXPECT_EQ(seenByDemo, seenByAnn);
+  EXPECT_FALSE(demo->session->safetyNumberWith(kRoom, QStringLiteral("dev-zz")));
+
+  const QMap<QString, QString> peers = demo->session->peersOf(kRoom);
+  ASSERT_EQ(peers.size(), 2);
+  // Ann's number was compared, Bob's not: the room is not verified.
+  runTask(demo->session->markVerified(kRoom, {peers.value("dev-b")}));
+  EXPECT_FALSE(demo->session->roomStatus(kRoom).verified);
+  runTask(demo->session->markVerified(kRoom, {peers.value("dev-c")}));
+  EXPECT_TRUE(demo->session->roomStatus(kRoom).verified);
+  // A key nobody compared is not taken in.
+  runTask(demo->session->markVerified(kRoom, {QStringLiteral("c29tZSBvdGhlciBrZXk=")}));
+  EXPECT_TRUE(demo->session->roomStatus(kRoom).verified);
+
+  // Bob starts again with a new device key: a change is recorded and the marks go.
+  bob.reset();
+  bobDesk = Installation{};
+  bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  const E2eRoomStatus after = runTask(demo->session->refreshRoom(kRoom));
+  EXPECT_FALSE(after.verified);
+  ASSERT_EQ(after.changes.size(), 1);
+  EXPECT_EQ(after.changes[0].user, QStringLiteral("u-bob"));
+  // Clearing is compared nothing.
+  runTask(demo->session->markVerified(kRoom, {}));
+  EXPECT_FALSE(demo->session->roomStatus(kRoom).verified);
+}
+
+TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
+  auto flaky = std::make_shared<FlakyStore>();
+  demoPhone.e2e = flaky;
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  ChatRoomState& room = demo->openRoom();
+  runTask(room.loadDetail());
+  ASSERT_EQ(room.e2eEnabled(), true);
+
+  flaky->failingSaves = 1;
+  ASSERT_TRUE(room.sendComposer(QStringLiteral("not while the disk is full")));
+  runTask(room.deliveriesDone());
+  ASSERT_EQ(room.pending().size(), 1);
+  EXPECT_TRUE(room.pending()[0].failed);
+  ASSERT_TRUE(demo->session->saveError());
+  EXPECT_TRUE(demo->session->saveError()->contains(QStringLiteral("disk full")));
+
+  // The next tick writes the state again; the retried message goes out and reads on Ann's side.
+  runTask(demo->session->tick());
+  EXPECT_FALSE(demo->session->saveError());
+  room.retryPending(room.pending()[0].clientId);
+  runTask(room.deliveriesDone());
+  EXPECT_TRUE(room.pending().isEmpty());
+  EXPECT_EQ(ann->readAll(), (QStringList{"not while the disk is full"}));
+
+  // A restart from what was saved reads its own message again.
+  demo.reset();
+  demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  EXPECT_EQ(demo->readAll(), (QStringList{"not while the disk is full"}));
 }
 
 }  // namespace
