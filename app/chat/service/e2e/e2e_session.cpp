@@ -15,6 +15,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QStringDecoder>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -213,6 +214,18 @@ QCoro::Task<bool> E2eSession::save() {
   co_return co_await std::move(queued);
 }
 
+void E2eSession::saveSoon() {
+  if (saveSoonArmed_) return;
+  saveSoonArmed_ = true;
+  std::weak_ptr<E2eSession> weak = weak_from_this();
+  QTimer::singleShot(kSaveSoonMs, [weak] {
+    const std::shared_ptr<E2eSession> self = weak.lock();
+    if (!self) return;
+    self->saveSoonArmed_ = false;
+    platform::detach(self->save(), QStringLiteral("end-to-end save"));
+  });
+}
+
 QCoro::Task<void> E2eSession::saveBody() {
   if (!device_) co_return;
   const QSet<QString> dirty = dirtyRooms_;
@@ -392,8 +405,7 @@ QCoro::Task<void> E2eSession::rememberPlaintext(QString roomId, QString messageI
   cache->insert(messageId, text);
   cacheOrder_[roomId].append(messageId);
   dirtyRooms_.insert(roomId);
-  QCoro::Task<bool> saving = save();
-  co_await std::move(saving);
+  saveSoon();
 }
 
 QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, QString ciphertextBase64,
@@ -433,8 +445,7 @@ QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, Q
     cache->insert(messageId, text);
     cacheOrder_[roomId].append(messageId);
     dirtyRooms_.insert(roomId);
-    QCoro::Task<bool> saving = save();
-    co_await std::move(saving);
+    saveSoon();
     co_return text;
   } catch (const std::exception& e) {
     qCDebug(lcE2e) << "message not decrypted:" << e.what();

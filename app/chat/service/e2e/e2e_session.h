@@ -4,10 +4,11 @@
 // with their change records, the user's verification marks and the plaintext of this device's
 // own encrypted messages, all kept in the account's E2eStateStore.
 //
-// - Saves run one after another and are coalesced; each writes the device state together with
-//   the plaintexts that changed, so an encrypted send never advances the device without its
-//   text being kept. A failed save is reported (saveError) and written again by the next save
-//   or tick, never dropped.
+// - Saves run one after another and are coalesced; each writes the plaintexts that changed and
+//   then the device state, so an encrypted send never advances the device without its text
+//   being kept. An encryption waits for its save; decryptions and named texts are saved with
+//   the next write (at most kSaveSoonMs later). A failed save is reported (saveError) and
+//   written again by the next save or tick, never dropped.
 // - An encrypted text is kept under its ciphertext's digest at once, and moved to the message id
 //   when the send road names it; a copy of the server's that reaches the list by another road
 //   (outbox replay, a later page) is still readable from the digest.
@@ -131,6 +132,7 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   QCoro::Task<void> runRestore();
   QCoro::Task<MlsDevice> runEnsure();
   QCoro::Task<void> saveBody();
+  void saveSoon();
   QCoro::Task<void> syncLocked(QString roomId, QList<PeerDevice> devices);
   QCoro::Task<InboxOutcome> processItem(E2eInboxItem item, bool& welcomed);
   QMap<QString, QString>* loadedCache(const QString& roomId);
@@ -162,12 +164,16 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   qint64 saveRequests_ = 0;
   qint64 lastSaved_ = 0;
   std::optional<QString> saveError_;
+  bool saveSoonArmed_ = false;
   std::optional<qint64> lastDeviceAttempt_;
   int emptyTicks_ = 0;
   std::optional<qint64> lastRoomRefresh_;
 };
 
 inline constexpr int kE2eCacheLimit = 5000;
+// How long a decrypted or newly named text may wait to be saved with the next write. Until it
+// is, the state on disk is the older one, which can still decrypt what the texts came from.
+inline constexpr int kSaveSoonMs = 1000;
 
 // The account's sealed encryption-state files as the session's store. A write that did not reach
 // the disk fails (the files themselves report nothing), so the session retries it.
