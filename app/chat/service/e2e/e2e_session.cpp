@@ -151,6 +151,14 @@ QCoro::Task<void> E2eSession::runRestore() {
       if (v.isString()) keys.insert(v.toString());
     verified_.insert(it.key(), keys);
   }
+  const QJsonObject own = record->value(QStringLiteral("own")).toObject();
+  for (auto it = own.begin(); it != own.end(); ++it) {
+    QMap<QString, QString> texts;
+    const QJsonObject inner = it.value().toObject();
+    for (auto t = inner.begin(); t != inner.end(); ++t)
+      if (t.value().isString()) texts.insert(t.key(), t.value().toString());
+    if (!texts.isEmpty()) ownTexts_.insert(it.key(), texts);
+  }
   const QJsonObject changes = record->value(QStringLiteral("changes")).toObject();
   for (auto it = changes.begin(); it != changes.end(); ++it) {
     if (!it.value().isArray()) continue;
@@ -185,7 +193,15 @@ QJsonObject E2eSession::stateRecord(const QByteArray& mls) const {
                               {QStringLiteral("user"), c.user}});
     changes.insert(it.key(), list);
   }
-  return QJsonObject{{QStringLiteral("v"), 1},           {QStringLiteral("device_id"), deviceId_},
+  QJsonObject own;
+  for (auto it = ownTexts_.begin(); it != ownTexts_.end(); ++it) {
+    if (it->isEmpty()) continue;
+    QJsonObject texts;
+    for (auto t = it->begin(); t != it->end(); ++t) texts.insert(t.key(), t.value());
+    own.insert(it.key(), texts);
+  }
+  return QJsonObject{{QStringLiteral("own"), own},       {QStringLiteral("v"), 1},
+                     {QStringLiteral("device_id"), deviceId_},
                      {QStringLiteral("mls"), b64(mls)},  {QStringLiteral("rooms"), rooms},
                      {QStringLiteral("peers"), peers},   {QStringLiteral("verified"), verified},
                      {QStringLiteral("changes"), changes}};
@@ -376,14 +392,13 @@ QCoro::Task<std::optional<QString>> E2eSession::encryptText(QString roomId, QStr
     co_await std::move(restoring);
     const std::optional<QByteArray> group = groupOf(roomId);
     if (!group || !device_) co_return std::nullopt;
-    QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
-    QMap<QString, QString>* cache = co_await std::move(loading);
     QCoro::Task<QByteArray> encrypting = device_->encrypt(*group, text.toUtf8());
     const QString ciphertext = b64(co_await std::move(encrypting));
-    const QString key = ciphertextKey(ciphertext);
-    cache->insert(key, text);
-    cacheOrder_[roomId].append(key);
-    dirtyRooms_.insert(roomId);
+    // Kept with the device state (a small map), not in the room's cache, so a send writes
+    // little; it moves to the cache once the message is named.
+    QMap<QString, QString>& own = ownTexts_[roomId];
+    own.insert(ciphertextKey(ciphertext), text);
+    while (own.size() > kOwnTextLimit) own.erase(own.begin());
     QCoro::Task<bool> saving = save();
     if (!co_await std::move(saving)) {
       // The device moved on without its state on disk: nothing goes out that a restart could
@@ -401,7 +416,14 @@ QCoro::Task<void> E2eSession::rememberPlaintext(QString roomId, QString messageI
   auto self = shared_from_this();
   QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
   QMap<QString, QString>* cache = co_await std::move(loading);
-  if (cache->value(messageId) == text && cache->contains(messageId)) co_return;
+  QMap<QString, QString>& own = ownTexts_[roomId];
+  for (auto it = own.begin(); it != own.end(); ++it) {
+    if (*it == text) {
+      own.erase(it);
+      break;
+    }
+  }
+  if (cache->contains(messageId) && cache->value(messageId) == text) co_return;
   cache->insert(messageId, text);
   cacheOrder_[roomId].append(messageId);
   dirtyRooms_.insert(roomId);
@@ -423,7 +445,8 @@ QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, Q
     }
     // One of this device's own texts whose message id was never named to the session.
     const QString key = ciphertextKey(ciphertextBase64);
-    if (const auto it = cache->constFind(key); it != cache->constEnd()) {
+    const QMap<QString, QString> own = ownTexts_.value(roomId);
+    if (const auto it = own.constFind(key); it != own.constEnd()) {
       const QString text = *it;
       QCoro::Task<void> remembering = rememberPlaintext(roomId, messageId, text);
       co_await std::move(remembering);

@@ -9,9 +9,10 @@
 //   being kept. An encryption waits for its save; decryptions and named texts are saved with
 //   the next write (at most kSaveSoonMs later). A failed save is reported (saveError) and
 //   written again by the next save or tick, never dropped.
-// - An encrypted text is kept under its ciphertext's digest at once, and moved to the message id
-//   when the send road names it; a copy of the server's that reaches the list by another road
-//   (outbox replay, a later page) is still readable from the digest.
+// - An encrypted text is kept under its ciphertext's digest with the device state at once, and
+//   moved to the room's cache under the message id when the send road names it; a copy of the
+//   server's that reaches the list by another road (outbox replay, a later page) is still
+//   readable from the digest.
 // - Enabling a room adds every other keyed device with one commit, so all get one Welcome.
 // - Membership syncs of one room run one at a time and re-read the group first, so two runs
 //   never commit on the same epoch.
@@ -153,6 +154,7 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   QHash<QString, QList<E2eChange>> changes_;  // oldest first
   QHash<QString, QMap<QString, QString>> caches_;
   QHash<QString, QList<QString>> cacheOrder_;  // insertion order, for trimming
+  QHash<QString, QMap<QString, QString>> ownTexts_;  // sent, not yet named: digest to text
   QSet<QString> dirtyRooms_;
   QList<E2eRefusal> refusals_;
 
@@ -171,6 +173,8 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
 };
 
 inline constexpr int kE2eCacheLimit = 5000;
+// Own texts encrypted but never named by the send road (a send that failed) kept per room.
+inline constexpr int kOwnTextLimit = 200;
 // How long a decrypted or newly named text may wait to be saved with the next write. Until it
 // is, the state on disk is the older one, which can still decrypt what the texts came from.
 inline constexpr int kSaveSoonMs = 1000;
