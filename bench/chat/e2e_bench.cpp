@@ -67,8 +67,8 @@ QCoro::Task<std::shared_ptr<E2eStateStore>> storeOf(MlsDevice device, QString id
 QCoro::Task<int> viaSessions(QStringList all) {
   Pair p = co_await makePair();
   // The relay is never called on this road; its client points nowhere.
-  auto relay = std::make_shared<E2eRelayService>(
-      std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), QStringLiteral("http://127.0.0.1:9")));
+  auto relay = std::make_shared<E2eRelayService>(std::make_shared<core::ApiClient>(
+      std::make_shared<platform::HttpClient>(), QStringLiteral("http://127.0.0.1:9")));
   std::shared_ptr<E2eStateStore> storeA = co_await storeOf(p.a, QStringLiteral("dev-a"), p.group);
   std::shared_ptr<E2eStateStore> storeB = co_await storeOf(p.b, QStringLiteral("dev-b"), p.group);
   auto a = E2eSession::create(relay, QStringLiteral("dev-a"), storeA);

@@ -43,18 +43,17 @@ void LocalChatEventFeed::push(const ChatStreamItem& item) {
 HubChatEventFeed::HubChatEventFeed(std::shared_ptr<core::EventHub> hub) : hub_(std::move(hub)) {}
 
 platform::Subscription HubChatEventFeed::open(Handler handler) {
-  return core::openTopicEventStream(
-      *hub_, QStringLiteral("chat"), QStringLiteral("chat."),
-      [handler = std::move(handler)](const core::StreamItem<core::TopicEvent>& item) {
-        if (std::holds_alternative<core::StreamConnected>(item)) {
-          handler(ChatStreamItem::connectedMarker());
-        } else if (std::holds_alternative<core::StreamDisconnected>(item)) {
-          handler(ChatStreamItem::disconnectedMarker());
-        } else {
-          const auto& e = std::get<core::TopicEvent>(item);
-          handler(ChatStreamItem::event(e.type, e.data));
-        }
-      });
+  return core::openTopicEventStream(*hub_, QStringLiteral("chat"), QStringLiteral("chat."),
+                                    [handler = std::move(handler)](const core::StreamItem<core::TopicEvent>& item) {
+                                      if (std::holds_alternative<core::StreamConnected>(item)) {
+                                        handler(ChatStreamItem::connectedMarker());
+                                      } else if (std::holds_alternative<core::StreamDisconnected>(item)) {
+                                        handler(ChatStreamItem::disconnectedMarker());
+                                      } else {
+                                        const auto& e = std::get<core::TopicEvent>(item);
+                                        handler(ChatStreamItem::event(e.type, e.data));
+                                      }
+                                    });
 }
 
 // A new hub (new account client) gives a new feed, so every stream reopens on it.

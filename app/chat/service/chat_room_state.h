@@ -126,7 +126,7 @@ struct ChatRoomDeps {
   const platform::Clock* clock = nullptr;
   platform::RandomSource* random = nullptr;  // null: the secure source
   RoomEncryptor encrypt;
-  PlaintextKeeper remember;  // may be empty
+  PlaintextKeeper remember;       // may be empty
   std::function<void()> changed;  // after every change of what the room shows
 };
 

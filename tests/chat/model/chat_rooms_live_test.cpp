@@ -27,7 +27,8 @@ class LiveRoomList : public ::testing::Test {
   LiveRoomList() {
     const QJsonObject fixture =
         QJsonDocument::fromJson(session.server.plain("GET", "/api/v1/chat/rooms").body).object();
-    for (const QJsonValue& v : fixture.value("items").toArray()) rooms_[v.toObject().value("id").toString()] = v.toObject();
+    for (const QJsonValue& v : fixture.value("items").toArray())
+      rooms_[v.toObject().value("id").toString()] = v.toObject();
   }
   ChatRoomsState state() { return session.container->read(chatRoomsProvider); }
   void serve(const QJsonArray& items) {

@@ -6,9 +6,9 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/api_failure.h"
 #include "app/core/offline/blob_store.h"
-#include "app/platform/async/detach.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/clock.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDateTime>
@@ -97,7 +97,10 @@ std::shared_ptr<E2eSession> E2eSession::create(std::shared_ptr<E2eRelayService> 
 
 E2eSession::E2eSession(std::shared_ptr<E2eRelayService> relay, QString deviceId, std::shared_ptr<E2eStateStore> store,
                        E2eLibrary library)
-    : relay_(std::move(relay)), deviceId_(std::move(deviceId)), store_(std::move(store)), library_(std::move(library)) {}
+    : relay_(std::move(relay)),
+      deviceId_(std::move(deviceId)),
+      store_(std::move(store)),
+      library_(std::move(library)) {}
 
 // --- restore and save ----------------------------------------------------------------------
 
@@ -200,10 +203,13 @@ QJsonObject E2eSession::stateRecord(const QByteArray& mls) const {
     for (auto t = it->begin(); t != it->end(); ++t) texts.insert(t.key(), t.value());
     own.insert(it.key(), texts);
   }
-  return QJsonObject{{QStringLiteral("own"), own},       {QStringLiteral("v"), 1},
+  return QJsonObject{{QStringLiteral("own"), own},
+                     {QStringLiteral("v"), 1},
                      {QStringLiteral("device_id"), deviceId_},
-                     {QStringLiteral("mls"), b64(mls)},  {QStringLiteral("rooms"), rooms},
-                     {QStringLiteral("peers"), peers},   {QStringLiteral("verified"), verified},
+                     {QStringLiteral("mls"), b64(mls)},
+                     {QStringLiteral("rooms"), rooms},
+                     {QStringLiteral("peers"), peers},
+                     {QStringLiteral("verified"), verified},
                      {QStringLiteral("changes"), changes}};
 }
 
@@ -511,8 +517,8 @@ QCoro::Task<QList<PeerDevice>> E2eSession::peerDevicesOf(QList<KeyPackageEntry> 
 }
 
 void E2eSession::recordPeers(const QString& roomId, const QList<PeerDevice>& devices, std::optional<ChatTime> at) {
-  const auto me = std::find_if(devices.begin(), devices.end(),
-                               [&](const PeerDevice& d) { return d.deviceId == deviceId_; });
+  const auto me =
+      std::find_if(devices.begin(), devices.end(), [&](const PeerDevice& d) { return d.deviceId == deviceId_; });
   if (me == devices.end()) return;
   const QString myUser = me->userId;
   QMap<QString, QString> next;
@@ -605,7 +611,8 @@ QCoro::Task<void> E2eSession::syncLocked(QString roomId, QList<PeerDevice> devic
     items.append(E2eDelivery{id, QStringLiteral("commit"), b64(pending.commit)});
   }
   if (pending.welcome) {
-    for (const PeerDevice* d : add) items.append(E2eDelivery{d->deviceId, QStringLiteral("welcome"), b64(*pending.welcome)});
+    for (const PeerDevice* d : add)
+      items.append(E2eDelivery{d->deviceId, QStringLiteral("welcome"), b64(*pending.welcome)});
   }
   if (!items.isEmpty()) {
     std::exception_ptr failed;
@@ -709,8 +716,8 @@ QCoro::Task<void> E2eSession::drainInbox() {
         qCDebug(lcE2e).noquote() << "inbox item" << item.id << "kept for a retry:" << errorText(error);
         outcome = InboxOutcome::failed;
       } else {
-        qCWarning(lcE2e).noquote() << "inbox item" << item.id << "of room" << item.roomId << "refused:"
-                                   << errorText(error);
+        qCWarning(lcE2e).noquote() << "inbox item" << item.id << "of room" << item.roomId
+                                   << "refused:" << errorText(error);
         refusals_.append(E2eRefusal{item.id, item.roomId, item.senderDeviceId, errorText(error)});
         outcome = InboxOutcome::refused;
       }

@@ -153,7 +153,7 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   QHash<QString, QSet<QString>> verified_;
   QHash<QString, QList<E2eChange>> changes_;  // oldest first
   QHash<QString, QMap<QString, QString>> caches_;
-  QHash<QString, QList<QString>> cacheOrder_;  // insertion order, for trimming
+  QHash<QString, QList<QString>> cacheOrder_;        // insertion order, for trimming
   QHash<QString, QMap<QString, QString>> ownTexts_;  // sent, not yet named: digest to text
   QSet<QString> dirtyRooms_;
   QList<E2eRefusal> refusals_;

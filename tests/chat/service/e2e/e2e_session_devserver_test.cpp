@@ -57,10 +57,9 @@ struct AppDevice {
     sip.password = types::SecretText(QStringLiteral("sip-secret"));
     runTask(call::saveSipDevice(services->accountStore(), sip));
     services->bumpAccountEpoch();
-    container = std::make_unique<platform::ProviderContainer>(
-        std::vector<platform::Override>{core::accountServicesProvider.overrideWithValue(services.get()),
-                                        chatAvailableProvider.overrideWithValue(true),
-                                        e2eStateStoreProvider.overrideWithValue(std::move(e2eStore))});
+    container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+        core::accountServicesProvider.overrideWithValue(services.get()), chatAvailableProvider.overrideWithValue(true),
+        e2eStateStoreProvider.overrideWithValue(std::move(e2eStore))});
     session = runTask(container->future(e2eSessionProvider));
     runTask(session->ensureDevice());
   }
@@ -204,8 +203,8 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
   ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
   ASSERT_TRUE(ann->session->groupOf(kRoom));
   demo->send(QStringLiteral("welcome back"));
-  EXPECT_EQ(ann->readAll(), (QStringList{"hello ann", "hi demo", "three of us", "bob here", "just us again",
-                                         "welcome back"}));
+  EXPECT_EQ(ann->readAll(),
+            (QStringList{"hello ann", "hi demo", "three of us", "bob here", "just us again", "welcome back"}));
   ann->send(QStringLiteral("still here"));
   EXPECT_EQ(demo->readAll().last(), QStringLiteral("still here"));
 }
@@ -220,22 +219,21 @@ TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeeps
   const QList<KeyPackageEntry> entries = runTask(relayOf(*demo)->keyPackages(dm));
   std::optional<QByteArray> annPackage;
   for (const KeyPackageEntry& e : entries)
-    if (e.deviceId == u"dev-b" && e.keyPackageBase64) annPackage = platform::base64Decode(e.keyPackageBase64->toLatin1());
+    if (e.deviceId == u"dev-b" && e.keyPackageBase64)
+      annPackage = platform::base64Decode(e.keyPackageBase64->toLatin1());
   ASSERT_TRUE(annPackage);
   const QByteArray group = runTask(bobDevice.createGroup());
   const FfiPendingCommit pending = runTask(bobDevice.addMember(group, *annPackage));
   runTask(bobDevice.mergePendingCommit(group));
   ASSERT_TRUE(pending.welcome);
-  QList<E2eDelivery> items{
-      E2eDelivery{QStringLiteral("dev-b"), QStringLiteral("welcome"), QString::fromLatin1(platform::base64Encode(*pending.welcome))}};
+  QList<E2eDelivery> items{E2eDelivery{QStringLiteral("dev-b"), QStringLiteral("welcome"),
+                                       QString::fromLatin1(platform::base64Encode(*pending.welcome))}};
   runTask(relayOf(*bob)->deliver(dm, QStringLiteral("dev-c"), items));
   ASSERT_EQ(inboxSize(*ann), 1);
 
   // The room's device list cannot be read now: the item stays for the next drain.
-  server.addFault(QJsonObject{{"method", "GET"},
-                              {"path", "/api/v1/chat/rooms/room-dm-ann/e2e/key-packages"},
-                              {"status", 503},
-                              {"count", 1}});
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/chat/rooms/room-dm-ann/e2e/key-packages"}, {"status", 503}, {"count", 1}});
   runTask(ann->session->drainInbox());
   EXPECT_EQ(inboxSize(*ann), 1);
   EXPECT_TRUE(ann->session->refusals().isEmpty());
