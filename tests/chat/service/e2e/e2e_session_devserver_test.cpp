@@ -2,7 +2,9 @@
 // App state container of its own over the real client chain, the real group-encryption library
 // and the send road: enabling, messages both ways, a third device added, a device removed (it
 // reads nothing sent later), a device restarted that reads the history again, and welcomes
-// that do not come from the room refused (after a passing failure, kept for the next drain).
+// that do not come from the room refused (after a passing failure, kept for the next drain);
+// one Welcome for several devices, one commit for concurrent syncs, safety numbers and
+// verification, failed saves, and what a stored state gives a new run.
 #include "app/auth/session_store.h"
 #include "app/call/setup/stored_sip_device.h"
 #include "app/chat/model/chat_rooms.h"
@@ -347,6 +349,49 @@ TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
   demo.reset();
   demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   EXPECT_EQ(demo->readAll(), (QStringList{"not while the disk is full"}));
+}
+
+TEST_F(EncryptedRoom, AStoredStateIsTakenOnlyForThisDeviceAndOnlyWhatReads) {
+  // A first run leaves its state; what a second run makes of edited copies of it.
+  std::unique_ptr<AppDevice> demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  const QByteArray key = runTask(demo->session->ensureDevice()).publicKey();
+  demo.reset();
+  const QJsonObject saved = *runTask(demoPhone.e2e->loadState());
+  ASSERT_EQ(saved.value("device_id").toString(), QStringLiteral("dev-a"));
+
+  struct Case {
+    const char* name;
+    std::function<void(QJsonObject&)> edit;
+    bool sameDevice;
+    bool hasGroup;
+    int changes;
+  } cases[] = {
+      {"as saved", [](QJsonObject&) {}, true, true, 0},
+      {"another device's", [](QJsonObject& r) { r.insert("device_id", "dev-other"); }, false, false, 0},
+      {"no device state", [](QJsonObject& r) { r.remove("mls"); }, false, false, 0},
+      {"a device state that does not restore", [](QJsonObject& r) { r.insert("mls", "AAAA"); }, false, false, 0},
+      {"a change without a time",
+       [](QJsonObject& r) {
+         r.insert("changes",
+                  QJsonObject{{kRoom, QJsonArray{QJsonObject{{"at", "yesterday"}, {"user", "u-ann"}},
+                                                 QJsonObject{{"at", "2026-03-01T10:00:00Z"}, {"user", "u-ann"}},
+                                                 QJsonObject{{"at", "2026-03-01T10:00:00Z"}}}}});
+       },
+       true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonObject record = saved;
+    c.edit(record);
+    Installation copy{std::make_shared<MemoryE2eStateStore>(), demoPhone.keys};
+    runTask(copy.e2e->saveState(record));
+    auto again = start(QStringLiteral("demo"), QStringLiteral("dev-a"), copy);
+    EXPECT_EQ(runTask(again->session->ensureDevice()).publicKey() == key, c.sameDevice);
+    EXPECT_EQ(again->session->groupOf(kRoom).has_value(), c.hasGroup);
+    EXPECT_EQ(again->session->roomStatus(kRoom).changes.size(), c.changes);
+  }
 }
 
 }  // namespace
