@@ -9,6 +9,7 @@
 #include "app/call/setup/stored_sip_device.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/core/accounts/account_providers.h"
@@ -349,6 +350,25 @@ TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
   demo.reset();
   demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   EXPECT_EQ(demo->readAll(), (QStringList{"not while the disk is full"}));
+}
+
+TEST_F(EncryptedRoom, AnOwnMessageThatReachedTheServerUnnamedStillReads) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  // As a replay of the outbox sends it: encrypted by the session, delivered without the room
+  // state ever learning the message's id.
+  const std::optional<QString> ciphertext =
+      runTask(demo->session->encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("sent while away"), {}})));
+  ASSERT_TRUE(ciphertext);
+  const std::shared_ptr<ChatRoomsService> rooms = demo->container->read(roomServiceProvider);
+  runTask(rooms->sendEncrypted(kRoom, *ciphertext, QStringLiteral("client-1")));
+  EXPECT_EQ(demo->readAll(), (QStringList{"sent while away"}));
+  EXPECT_EQ(ann->readAll(), (QStringList{"sent while away"}));
+  demo.reset();
+  demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  EXPECT_EQ(demo->readAll(), (QStringList{"sent while away"}));
 }
 
 TEST_F(EncryptedRoom, AStoredStateIsTakenOnlyForThisDeviceAndOnlyWhatReads) {
