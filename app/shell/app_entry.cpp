@@ -327,10 +327,17 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     qWarning() << "[shell] the root view could not be created";
     return AppStartResult::failed;
   }
+  QPointer<AppShell> shellGuard(shell);
+  const auto watchConnectivity = [shellGuard] {
+    if (shellGuard) shellGuard->watchConnectivity();
+  };
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
     platform::installWindowFrameScheduler(window);
     traceFirstFrames(window, since);
+    // The network backend after the first frame, or soon when the window starts hidden.
+    QObject::connect(window, &QQuickWindow::frameSwapped, shell, watchConnectivity, Qt::SingleShotConnection);
   }
+  QTimer::singleShot(1000, shell, watchConnectivity);
   return AppStartResult::running;
 }
 

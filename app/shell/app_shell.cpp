@@ -189,7 +189,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
         return true;
       });
   QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
-  connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
   offline_ =
       std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(), platform::systemClock());
   services_->setOfflineLayer(offline_);
@@ -247,6 +246,10 @@ AppShell::~AppShell() {
 }
 
 AppShell* AppShell::instance() { return gInstance; }
+
+void AppShell::watchConnectivity() {
+  if (!connectivity_) connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
+}
 
 AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
   if (!gInstance) {

@@ -158,6 +158,9 @@ class AppShell : public QObject {
   HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
   ShellActionRequests& shellActions() const { return *actions_; }
   NetStateController& netState() const { return *net_; }
+  // Follows the system's network reachability from now on (loading its backend asks the system
+  // bus, so the entry point calls this once the window is up). Later calls do nothing.
+  void watchConnectivity();
 
   // Follows the run's state container: the server's branding sets the product name.
   void attachContainer(platform::ProviderContainer& container);
