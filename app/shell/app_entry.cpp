@@ -20,6 +20,7 @@
 #include "app/auth/auth_providers.h"
 #include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/chat/hub/chat_event_feed.h"
 #include "app/chat/service/sealed_drafts.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
@@ -158,6 +159,8 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
           return installed;
         return ref.watch(call::phoneCallPlacerProvider);
       }));
+  // Chat events come from the account's events socket.
+  overrides.push_back(chat::hub::chatEventFeedOverride());
   // Drafts hold decrypted text: they are kept only in the account's sealed store.
   QPointer<core::OfflineServices> offline(&shell.offline());
   overrides.push_back(chat::sealedDraftsOverride(

@@ -1,0 +1,24 @@
+#pragma once
+// The hub's state objects as QML types.
+#include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/hub/new_conversation_state.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::chat::hub {
+
+class MessagesHubStateQml : public MessagesHubState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MessagesHubState)
+ public:
+  explicit MessagesHubStateQml(QObject* parent = nullptr) : MessagesHubState(parent) {}
+};
+
+class NewConversationStateQml : public NewConversationState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(NewConversationState)
+ public:
+  explicit NewConversationStateQml(QObject* parent = nullptr) : NewConversationState(parent) {}
+};
+
+}  // namespace tarn::chat::hub

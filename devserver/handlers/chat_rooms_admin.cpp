@@ -1,0 +1,200 @@
+// Room creation and the chat rooms' test controls of the stand-in server, over the rooms that
+// chat.cpp keeps.
+//
+//   POST /api/v1/chat/rooms          {kind: "direct", user_id} -> the direct room with that user
+//                                    (201 new, 200 when one exists); {kind: "group", name,
+//                                    description, member_ids, room_type, visibility,
+//                                    join_requests} -> 201 with the new group; a blank name 422
+//                                    "VELK-CHAT-NAME-REQUIRED"; state "chat.can_create" false
+//                                    refuses groups with 403 "VELK-CHAT-CREATE-NOT-ALLOWED"
+//   GET  /api/v1/chat/can-create     {can_create} (state "chat.can_create", default true)
+// Control (JSON bodies):
+//   POST /_control/chat/generate     {count}: that many generated rooms after the fixture's
+//                                    ("gen-00000" …, every 7th direct, every 5th with unread
+//                                    messages, every 50th pinned, every 97th archived), newest first
+//   POST /_control/chat/incoming     {room, sender, body}: a message from `sender` (unread for the
+//                                    user) -> {room_id, message_id, seq, sender_user_id}, the data
+//                                    of the chat.message_created event a test then publishes
+// Bodies the server keeps are counted in state "chat.created".
+#include "devserver/handlers/chat_store.h"
+
+#include <QtCore/QDateTime>
+
+namespace tarn::devserver {
+namespace {
+
+QString isoAt(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+
+QJsonObject baseRoom(const QString& id, const QString& kind, const QString& name, const QString& now) {
+  return QJsonObject{{QStringLiteral("id"), id},
+                     {QStringLiteral("kind"), kind},
+                     {QStringLiteral("name"), name},
+                     {QStringLiteral("room_type"), QStringLiteral("discussion")},
+                     {QStringLiteral("activity_at"), now},
+                     {QStringLiteral("created_at"), now},
+                     {QStringLiteral("can_manage"), true},
+                     {QStringLiteral("can_post"), true},
+                     {QStringLiteral("legal_hold"), false},
+                     {QStringLiteral("member_count"), 1},
+                     {QStringLiteral("last_seq"), 0},
+                     {QStringLiteral("my_last_read_seq"), 0},
+                     {QStringLiteral("unread"), 0},
+                     {QStringLiteral("my_muted"), false},
+                     {QStringLiteral("my_role"), QStringLiteral("owner")},
+                     {QStringLiteral("version"), 1}};
+}
+
+QJsonObject member(const QString& user, const QString& role, const QString& now, QString name = {}) {
+  if (name.isEmpty()) name = user == u"u-demo" ? QStringLiteral("Demo User") : user;
+  return QJsonObject{{QStringLiteral("user_id"), user},
+                     {QStringLiteral("display_name"), name},
+                     {QStringLiteral("role"), role},
+                     {QStringLiteral("joined_at"), now},
+                     {QStringLiteral("last_read_seq"), 0}};
+}
+
+RoomData generated(int i, const QDateTime& newest) {
+  const QString id = QStringLiteral("gen-%1").arg(i, 5, 10, QLatin1Char('0'));
+  const bool direct = i % 7 == 3;
+  const QString at = isoAt(newest.addSecs(-60 * qint64(i)));
+  const QString name = direct ? QStringLiteral("Person %1").arg(i, 5, 10, QLatin1Char('0'))
+                              : QStringLiteral("Room %1").arg(i, 5, 10, QLatin1Char('0'));
+  RoomData r;
+  r.room = baseRoom(id, direct ? QStringLiteral("direct") : QStringLiteral("group"), name, at);
+  const qint64 last = 3;
+  const qint64 unread = i % 5 == 0 ? 1 + i % 4 : 0;
+  r.room.insert(QStringLiteral("created_at"), isoAt(newest.addDays(-400)));
+  r.room.insert(QStringLiteral("last_message_at"), at);
+  r.room.insert(QStringLiteral("last_seq"), last);
+  r.room.insert(QStringLiteral("my_last_read_seq"), last - unread);
+  r.room.insert(QStringLiteral("unread"), unread);
+  r.room.insert(QStringLiteral("member_count"), direct ? 2 : 3 + i % 9);
+  r.room.insert(QStringLiteral("my_role"), QStringLiteral("member"));
+  if (direct) r.room.insert(QStringLiteral("peer_user_id"), QStringLiteral("g-%1").arg(i, 5, 10, QLatin1Char('0')));
+  if (i % 50 == 7) r.room.insert(QStringLiteral("my_pinned_at"), at);
+  if (i % 97 == 11) r.room.insert(QStringLiteral("my_archived_at"), at);
+  const QString sender = direct ? QStringLiteral("g-%1").arg(i, 5, 10, QLatin1Char('0')) : QStringLiteral("u-ann");
+  const QString senderName = direct ? name : QStringLiteral("Ann");
+  const QString preview = QStringLiteral("Update %1").arg(i);
+  r.room.insert(QStringLiteral("last_message"), QJsonObject{{QStringLiteral("at"), at},
+                                                            {QStringLiteral("direction"), QStringLiteral("in")},
+                                                            {QStringLiteral("id"), id + QStringLiteral(".m3")},
+                                                            {QStringLiteral("kind"), QStringLiteral("text")},
+                                                            {QStringLiteral("preview"), preview},
+                                                            {QStringLiteral("sender_name"), senderName}});
+  r.members = QJsonArray{member(QStringLiteral("u-demo"), QStringLiteral("member"), at),
+                         member(sender, QStringLiteral("owner"), at, senderName)};
+  for (qint64 seq = 1; seq <= last; ++seq)
+    r.messages.append(makeMessage(id, seq, sender, seq == last ? preview : QStringLiteral("Message %1").arg(seq), at));
+  return r;
+}
+
+Reply createRoom(DevServer& s, ChatData& data, const Request& r, const QString& user) {
+  const QJsonObject body = r.json();
+  const QString kind = body.value(QStringLiteral("kind")).toString();
+  const QString now = isoAt(QDateTime::currentDateTimeUtc());
+  if (kind == u"direct") {
+    const QString peer = body.value(QStringLiteral("user_id")).toString();
+    if (peer.isEmpty() || peer == user)
+      return Reply::problem(422, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("no peer"));
+    for (const RoomData& room : data.rooms)
+      if (room.room.value(QStringLiteral("kind")).toString() == u"direct" &&
+          room.room.value(QStringLiteral("peer_user_id")).toString() == peer)
+        return Reply::json(room.room);
+    RoomData room;
+    room.room = baseRoom(QStringLiteral("dm-%1-%2").arg(user, peer), kind, peer, now);
+    room.room.insert(QStringLiteral("peer_user_id"), peer);
+    room.room.insert(QStringLiteral("member_count"), 2);
+    room.members = QJsonArray{member(user, QStringLiteral("member"), now), member(peer, QStringLiteral("member"), now)};
+    data.rooms.prepend(room);
+    s.state().insert(QStringLiteral("chat.created"), s.state().value(QStringLiteral("chat.created")).toInt() + 1);
+    return Reply::json(room.room, 201);
+  }
+  if (kind != u"group") return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad kind"));
+  if (!s.state().value(QStringLiteral("chat.can_create"), true).toBool())
+    return Reply::problem(403, QStringLiteral("VELK-CHAT-CREATE-NOT-ALLOWED"), QStringLiteral("Not allowed"));
+  const QString name = body.value(QStringLiteral("name")).toString().trimmed();
+  if (name.isEmpty())
+    return Reply::problem(422, QStringLiteral("VELK-CHAT-NAME-REQUIRED"), QStringLiteral("A name is required"));
+  static int next = 1;
+  RoomData room;
+  room.room = baseRoom(QStringLiteral("grp-%1").arg(next++), kind, name, now);
+  room.members = QJsonArray{member(user, QStringLiteral("owner"), now)};
+  for (const QJsonValue& m : body.value(QStringLiteral("member_ids")).toArray())
+    room.members.append(member(m.toString(), QStringLiteral("member"), now));
+  room.room.insert(QStringLiteral("member_count"), room.members.size());
+  for (const char* key : {"description", "room_type", "visibility", "join_requests"}) {
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (!v.isNull() && !v.isUndefined()) room.room.insert(QLatin1String(key), v);
+  }
+  data.rooms.prepend(room);
+  s.state().insert(QStringLiteral("chat.created"), s.state().value(QStringLiteral("chat.created")).toInt() + 1);
+  return Reply::json(room.room, 201);
+}
+
+Reply incoming(ChatData& data, const Request& r) {
+  const QJsonObject body = r.json();
+  RoomData* room = data.find(body.value(QStringLiteral("room")).toString());
+  if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+  const QString sender = body.value(QStringLiteral("sender")).toString(QStringLiteral("u-ann"));
+  const QString text = body.value(QStringLiteral("body")).toString(QStringLiteral("Hello"));
+  const QString now = isoAt(QDateTime::currentDateTimeUtc());
+  const QString roomId = room->room.value(QStringLiteral("id")).toString();
+  const qint64 seq = room->room.value(QStringLiteral("last_seq")).toInteger() + 1;
+  const QJsonObject m = makeMessage(roomId, seq, sender, text, now);
+  room->messages.append(m);
+  const qint64 read = room->room.value(QStringLiteral("my_last_read_seq")).toInteger();
+  room->room.insert(QStringLiteral("last_seq"), seq);
+  room->room.insert(QStringLiteral("unread"), seq - read);
+  room->room.insert(QStringLiteral("activity_at"), now);
+  room->room.insert(QStringLiteral("last_message_at"), now);
+  QString senderName = sender;
+  for (const QJsonValue& v : room->members)
+    if (v.toObject().value(QStringLiteral("user_id")).toString() == sender)
+      senderName = v.toObject().value(QStringLiteral("display_name")).toString();
+  room->room.insert(QStringLiteral("last_message"), QJsonObject{{QStringLiteral("at"), now},
+                                                                {QStringLiteral("direction"), QStringLiteral("in")},
+                                                                {QStringLiteral("id"), m.value(QStringLiteral("id"))},
+                                                                {QStringLiteral("kind"), QStringLiteral("text")},
+                                                                {QStringLiteral("preview"), text.left(120)},
+                                                                {QStringLiteral("sender_name"), senderName}});
+  return Reply::json(QJsonObject{{QStringLiteral("room_id"), roomId},
+                                 {QStringLiteral("message_id"), m.value(QStringLiteral("id"))},
+                                 {QStringLiteral("seq"), seq},
+                                 {QStringLiteral("sender_user_id"), sender}});
+}
+
+const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
+  DevServer* s = &server;
+  auto userOf = [s](const Request& r) {
+    const QString user = s->bearerUser(r);
+    return user.isEmpty() ? QStringLiteral("u-demo") : user;
+  };
+  auto unavailable = [] { return Reply::problem(503, QStringLiteral("VELK-UNAVAILABLE"), QStringLiteral("No rooms")); };
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms"),
+                    [s, userOf, unavailable](const Request& r) {
+                      ChatData* data = chatStoreOf(*s);
+                      return data ? createRoom(*s, *data, r, userOf(r)) : unavailable();
+                    });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/can-create"), [s](const Request&) {
+    return Reply::json(
+        QJsonObject{{QStringLiteral("can_create"), s->state().value(QStringLiteral("chat.can_create"), true).toBool()}});
+  });
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/generate"),
+                           [s, unavailable](const Request& r) {
+                             ChatData* data = chatStoreOf(*s);
+                             if (!data) return unavailable();
+                             const int count = r.json().value(QStringLiteral("count")).toInt();
+                             const QDateTime newest = QDateTime::currentDateTimeUtc().addSecs(-30);
+                             for (int i = 0; i < count; ++i) data->rooms.append(generated(i, newest));
+                             return Reply::json(QJsonObject{{QStringLiteral("rooms"), data->rooms.size()}});
+                           });
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/incoming"),
+                           [s, unavailable](const Request& r) {
+                             ChatData* data = chatStoreOf(*s);
+                             return data ? incoming(*data, r) : unavailable();
+                           });
+});
+
+}  // namespace
+}  // namespace tarn::devserver
