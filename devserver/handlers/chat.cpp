@@ -88,7 +88,6 @@ constexpr int kMaxLimit = 200;
 
 QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
-
 void loadFrom(ChatData& data, const QJsonObject& fixture) {
   data.rooms.clear();
   data.devices.clear();

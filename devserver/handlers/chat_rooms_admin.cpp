@@ -11,7 +11,7 @@
 // Control (JSON bodies):
 //   POST /_control/chat/generate     {count}: that many generated rooms after the fixture's
 //                                    ("gen-00000" …, every 7th direct, every 5th with unread
-//                                    messages, every 50th pinned, every 97th archived), newest first
+//                                    messages, every 500th pinned, every 97th archived), newest first
 //   POST /_control/chat/incoming     {room, sender, body}: a message from `sender` (unread for the
 //                                    user) -> {room_id, message_id, seq, sender_user_id}, the data
 //                                    of the chat.message_created event a test then publishes
@@ -71,7 +71,7 @@ RoomData generated(int i, const QDateTime& newest) {
   r.room.insert(QStringLiteral("member_count"), direct ? 2 : 3 + i % 9);
   r.room.insert(QStringLiteral("my_role"), QStringLiteral("member"));
   if (direct) r.room.insert(QStringLiteral("peer_user_id"), QStringLiteral("g-%1").arg(i, 5, 10, QLatin1Char('0')));
-  if (i % 50 == 7) r.room.insert(QStringLiteral("my_pinned_at"), at);
+  if (i % 500 == 7) r.room.insert(QStringLiteral("my_pinned_at"), at);
   if (i % 97 == 11) r.room.insert(QStringLiteral("my_archived_at"), at);
   const QString sender = direct ? QStringLiteral("g-%1").arg(i, 5, 10, QLatin1Char('0')) : QStringLiteral("u-ann");
   const QString senderName = direct ? name : QStringLiteral("Ann");
@@ -177,8 +177,8 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                       return data ? createRoom(*s, *data, r, userOf(r)) : unavailable();
                     });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/can-create"), [s](const Request&) {
-    return Reply::json(
-        QJsonObject{{QStringLiteral("can_create"), s->state().value(QStringLiteral("chat.can_create"), true).toBool()}});
+    return Reply::json(QJsonObject{
+        {QStringLiteral("can_create"), s->state().value(QStringLiteral("chat.can_create"), true).toBool()}});
   });
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/generate"),
                            [s, unavailable](const Request& r) {

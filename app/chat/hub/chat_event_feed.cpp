@@ -8,16 +8,15 @@ namespace tarn::chat::hub {
 
 platform::Subscription EventHubChatFeed::open(Handler handler) {
   if (!hub_) return {};
-  return core::openTopicEventStream(
-      *hub_, QStringLiteral("chat"), QStringLiteral("chat."),
-      [handler = std::move(handler)](const core::StreamItem<core::TopicEvent>& item) {
-        if (std::holds_alternative<core::StreamConnected>(item))
-          handler(ChatStreamItem::connectedMarker());
-        else if (std::holds_alternative<core::StreamDisconnected>(item))
-          handler(ChatStreamItem::disconnectedMarker());
-        else if (const auto* e = std::get_if<core::TopicEvent>(&item))
-          handler(ChatStreamItem::event(e->type, e->data));
-      });
+  return core::openTopicEventStream(*hub_, QStringLiteral("chat"), QStringLiteral("chat."),
+                                    [handler = std::move(handler)](const core::StreamItem<core::TopicEvent>& item) {
+                                      if (std::holds_alternative<core::StreamConnected>(item))
+                                        handler(ChatStreamItem::connectedMarker());
+                                      else if (std::holds_alternative<core::StreamDisconnected>(item))
+                                        handler(ChatStreamItem::disconnectedMarker());
+                                      else if (const auto* e = std::get_if<core::TopicEvent>(&item))
+                                        handler(ChatStreamItem::event(e->type, e->data));
+                                    });
 }
 
 platform::Override chatEventFeedOverride() {

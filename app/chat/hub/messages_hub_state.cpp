@@ -67,6 +67,11 @@ QList<HubRow> hubBodyRows(const HubSections& sections, bool archivedOpen, bool s
   return rows;
 }
 
+const platform::StateProvider<HubMemory> hubMemoryProvider(QStringLiteral("hubMemoryProvider"), [](platform::Ref& ref) {
+  (void)ref.watch(chatAvailableProvider);
+  return HubMemory{};
+});
+
 MessagesHubState::MessagesHubState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<HubRow>>(
@@ -107,6 +112,14 @@ QString MessagesHubState::text(const QString& key, const QMap<QString, QString>&
 void MessagesHubState::start() {
   if (started_) return;
   started_ = true;
+  memory_ = container().read(hubMemoryProvider);
+  filter_ = memory_.filter;
+  archivedOpen_ = memory_.archivedOpen;
+  if (memory_.query != query_) {
+    query_ = memory_.query;
+    emit queryChanged();
+  }
+  emit memoryChanged();
   watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return roomSource(s); }),
         [this](const HubSourceList& s) {
           rooms_ = s;
@@ -138,10 +151,34 @@ MessageFilter MessagesHubState::effective() const {
   return effectiveFilter(filter_, sourceStatus(inbox_), sourceStatus(rooms_));
 }
 
+void MessagesHubState::remember() {
+  if (!started_) return;
+  memory_.filter = filter_;
+  memory_.query = query_;
+  memory_.archivedOpen = archivedOpen_;
+  container().readNotifier(hubMemoryProvider).setStateIfChanged(memory_);
+}
+
+void MessagesHubState::setSheet(const QString& sheet) {
+  if (sheet == memory_.sheet) return;
+  memory_.sheet = sheet;
+  remember();
+  emit memoryChanged();
+}
+
+void MessagesHubState::setOpenRoom(const QString& roomId, const QString& title) {
+  if (roomId == memory_.openRoomId && title == memory_.openRoomTitle) return;
+  memory_.openRoomId = roomId;
+  memory_.openRoomTitle = title;
+  remember();
+  emit memoryChanged();
+}
+
 void MessagesHubState::setQuery(const QString& text) {
   if (text == query_) return;
   query_ = text;
   emit queryChanged();
+  remember();
   rebuild();
 }
 
@@ -149,17 +186,20 @@ void MessagesHubState::setFilter(const QString& name) {
   const std::optional<MessageFilter> f = filterNamed(name);
   if (!f || *f == filter_) return;
   filter_ = *f;
+  remember();
   rebuild();
 }
 
 void MessagesHubState::toggleArchived() {
   archivedOpen_ = !archivedOpen_;
+  remember();
   rebuild();
 }
 
 void MessagesHubState::openArchived() {
   if (archivedOpen_) return;
   archivedOpen_ = true;
+  remember();
   rebuild();
 }
 
@@ -196,9 +236,8 @@ bool MessagesHubState::textsNote() const {
 QVariantList MessagesHubState::notices() const {
   QVariantList out;
   auto add = [&out](const QString& source, const QString& key, const QString& action) {
-    out.append(QVariantMap{{QStringLiteral("source"), source},
-                           {QStringLiteral("key"), key},
-                           {QStringLiteral("action"), action}});
+    out.append(QVariantMap{
+        {QStringLiteral("source"), source}, {QStringLiteral("key"), key}, {QStringLiteral("action"), action}});
   };
   if (sourceStatus(sms_) == SourceStatus::failed) {
     const core::ApiFailure& f = *sms_.failure;

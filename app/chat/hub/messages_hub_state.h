@@ -47,6 +47,20 @@ QList<HubRow> hubBodyRows(const HubSections& sections, bool archivedOpen, bool s
                           const std::function<HubRow(const HubItem&)>& rowOf,
                           const std::function<QString(const QString&, const QMap<QString, QString>&)>& text);
 
+// What the hub shows that outlives one instance of its screen (the home screen builds its
+// sections anew when the window's layout changes): filter, search, the archived block, the open
+// room and the open sheet. Per account.
+struct HubMemory {
+  MessageFilter filter = MessageFilter::all;
+  QString query;
+  bool archivedOpen = false;
+  QString openRoomId;
+  QString openRoomTitle;
+  QString sheet;
+  bool operator==(const HubMemory&) const = default;
+};
+extern const platform::StateProvider<HubMemory> hubMemoryProvider;
+
 class MessagesHubState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
@@ -68,6 +82,9 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
   Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
   Q_PROPERTY(bool markingRead READ markingRead NOTIFY changed)
+  Q_PROPERTY(QString sheet READ sheet WRITE setSheet NOTIFY memoryChanged)
+  Q_PROPERTY(QString openRoomId READ openRoomId NOTIFY memoryChanged)
+  Q_PROPERTY(QString openRoomTitle READ openRoomTitle NOTIFY memoryChanged)
 
  public:
   explicit MessagesHubState(QObject* parent = nullptr);
@@ -95,6 +112,12 @@ class MessagesHubState : public platform::ViewModel {
   bool loadingOlder() const { return sms_.loadingOlder || inbox_.loadingOlder || rooms_.loadingOlder; }
   QString emptyKey() const;
   bool markingRead() const { return markingRead_; }
+  QString sheet() const { return memory_.sheet; }
+  void setSheet(const QString& sheet);
+  QString openRoomId() const { return memory_.openRoomId; }
+  QString openRoomTitle() const { return memory_.openRoomTitle; }
+  // The room shown beside the list ("" closes it).
+  Q_INVOKABLE void setOpenRoom(const QString& roomId, const QString& title);
 
   // The view's text function: (key, args) -> text; set again when the texts change.
   Q_INVOKABLE void setTextSource(const QJSValue& lookup);
@@ -117,16 +140,19 @@ class MessagesHubState : public platform::ViewModel {
   void changed();
   void queryChanged();
   void markReadDone(const QString& textKey);
+  void memoryChanged();
 
  private:
   MessageFilter effective() const;
   void rebuild();
+  void remember();
   QString text(const QString& key, const QMap<QString, QString>& args = {});
   QString titleOf(const ChatRoom& room);
   HubRow rowOf(const HubItem& item);
 
   std::unique_ptr<platform::KeyedListModel<HubRow>> rows_;
   bool started_ = false;
+  HubMemory memory_;
   MessageFilter filter_ = MessageFilter::all;
   QString query_;
   bool archivedOpen_ = false;

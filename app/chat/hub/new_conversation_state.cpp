@@ -46,10 +46,10 @@ NewConversationState::NewConversationState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<PersonPick>>(
           [](const PersonPick& p) { return p.userId; },
-          std::vector<platform::ListRole<PersonPick>>{
-              platform::listRole("userId", &PersonPick::userId), platform::listRole("name", &PersonPick::name),
-              platform::listRole("extension", &PersonPick::extension),
-              platform::listRole("picked", &PersonPick::picked)})) {}
+          std::vector<platform::ListRole<PersonPick>>{platform::listRole("userId", &PersonPick::userId),
+                                                      platform::listRole("name", &PersonPick::name),
+                                                      platform::listRole("extension", &PersonPick::extension),
+                                                      platform::listRole("picked", &PersonPick::picked)})) {}
 
 NewConversationState::~NewConversationState() {
   *alive_ = false;

@@ -77,7 +77,9 @@ class NewConversationState : public platform::ViewModel {
   void setName(const QString& n);
   QString description() const { return description_; }
   void setDescription(const QString& d);
-  QString postChoice() const { return post_ == PostChoice::admins ? QStringLiteral("admins") : QStringLiteral("everyone"); }
+  QString postChoice() const {
+    return post_ == PostChoice::admins ? QStringLiteral("admins") : QStringLiteral("everyone");
+  }
   void setPostChoice(const QString& c);
   QString joinChoice() const;
   void setJoinChoice(const QString& c);

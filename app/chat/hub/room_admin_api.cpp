@@ -20,10 +20,10 @@ QJsonValue orNull(const std::optional<QList<QString>>& v) {
 }  // namespace
 
 QJsonObject CreateRoomRequest::toJson() const {
-  return {{QStringLiteral("category"), orNull(category)},   {QStringLiteral("description"), orNull(description)},
+  return {{QStringLiteral("category"), orNull(category)},          {QStringLiteral("description"), orNull(description)},
           {QStringLiteral("join_requests"), orNull(joinRequests)}, {QStringLiteral("kind"), kind},
-          {QStringLiteral("member_ids"), orNull(memberIds)},  {QStringLiteral("name"), orNull(name)},
-          {QStringLiteral("room_type"), orNull(roomType)},    {QStringLiteral("user_id"), orNull(userId)},
+          {QStringLiteral("member_ids"), orNull(memberIds)},       {QStringLiteral("name"), orNull(name)},
+          {QStringLiteral("room_type"), orNull(roomType)},         {QStringLiteral("user_id"), orNull(userId)},
           {QStringLiteral("visibility"), orNull(visibility)}};
 }
 

@@ -52,7 +52,7 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
   EXPECT_FALSE(hub_.showCustomers());
   EXPECT_TRUE(hub_.notices().isEmpty());
   EXPECT_FALSE(hub_.textsAvailable());
-  // 52 archived rooms sit collapsed in their block; 99 pinned ones lead.
+  // 52 archived rooms sit collapsed in their block; the 10 pinned ones lead.
   EXPECT_EQ(hub_.rows().at(0).key, "chat-archived-toggle");
   EXPECT_EQ(hub_.rows().at(0).title, "app.chat_x.section_archived");
   EXPECT_EQ(rowIndex("row-team-gen-00011"), -1);

@@ -71,22 +71,21 @@ QString plainText(const QString& key, const QMap<QString, QString>& args) {
 TEST(HubMerge, NewestFirstAndEqualTimesKeepSourceOrder) {
   const QString t = "2026-02-01T10:00:00Z";
   const HubSourceList sms = loadedConversations({conversation("s1", t)});
-  const HubSourceList inbox = loadedConversations(
-      {conversation("c1", t), conversation("c-archived", "2026-03-01T00:00:00Z", "archived"),
-       conversation("c2", "2026-02-02T00:00:00Z", "offered")});
+  const HubSourceList inbox =
+      loadedConversations({conversation("c1", t), conversation("c-archived", "2026-03-01T00:00:00Z", "archived"),
+                           conversation("c2", "2026-02-02T00:00:00Z", "offered")});
   // A room without a last message sorts by its creation.
-  const HubSourceList rooms = loadedRooms({room("r1", "group", t), room("r-new", "direct", ""),
-                                           room("r2", "group", "2026-02-03T00:00:00Z")});
+  const HubSourceList rooms =
+      loadedRooms({room("r1", "group", t), room("r-new", "direct", ""), room("r2", "group", "2026-02-03T00:00:00Z")});
   EXPECT_EQ(keys(mergeHubItems(sms, inbox, rooms)),
             (QStringList{"team:r2", "customer:c2", "sms:s1", "customer:c1", "team:r1", "team:r-new"}));
 }
 
 TEST(HubFilter, PredicatesAndFallbacks) {
-  const QList<HubItem> items =
-      mergeHubItems(loadedConversations({conversation("s1", "2026-01-01T00:00:00Z")}),
-                    loadedConversations({conversation("c1", "2026-01-02T00:00:00Z")}),
-                    loadedRooms({room("g", "group", "2026-01-03T00:00:00Z", 2),
-                                 room("d", "direct", "2026-01-04T00:00:00Z")}));
+  const QList<HubItem> items = mergeHubItems(
+      loadedConversations({conversation("s1", "2026-01-01T00:00:00Z")}),
+      loadedConversations({conversation("c1", "2026-01-02T00:00:00Z")}),
+      loadedRooms({room("g", "group", "2026-01-03T00:00:00Z", 2), room("d", "direct", "2026-01-04T00:00:00Z")}));
   struct Case {
     MessageFilter filter;
     QStringList expected;
@@ -113,9 +112,8 @@ TEST(HubFilter, PredicatesAndFallbacks) {
 }
 
 TEST(HubFilter, TextFilterAsksRoomTitlesOnlyForAQuery) {
-  const QList<HubItem> items =
-      mergeHubItems({}, loadedConversations({conversation("c1", "2026-01-02T00:00:00Z")}),
-                    loadedRooms({room("alpha", "group", "2026-01-03T00:00:00Z")}));
+  const QList<HubItem> items = mergeHubItems({}, loadedConversations({conversation("c1", "2026-01-02T00:00:00Z")}),
+                                             loadedRooms({room("alpha", "group", "2026-01-03T00:00:00Z")}));
   int asked = 0;
   auto title = [&](const ChatRoom& r) {
     ++asked;
@@ -152,8 +150,9 @@ TEST(HubSections, ArchivedWinsOverPinnedAndPinnedSortsByPinTime) {
   c.insert("my_pinned_at", "2026-01-03T00:00:00Z");
   c.insert("my_archived_at", "2026-01-03T00:00:00Z");
   const QList<HubItem> items =
-      mergeHubItems({}, {}, loadedRooms({ChatRoom::fromJson(a), ChatRoom::fromJson(b), ChatRoom::fromJson(c),
-                                         room("d", "direct", "2026-01-02T00:00:00Z")}));
+      mergeHubItems({}, {},
+                    loadedRooms({ChatRoom::fromJson(a), ChatRoom::fromJson(b), ChatRoom::fromJson(c),
+                                 room("d", "direct", "2026-01-02T00:00:00Z")}));
   const HubSections s = hubSections(items);
   EXPECT_EQ(keys(s.pinned), (QStringList{"team:b", "team:a"}));
   EXPECT_EQ(keys(s.archived), QStringList{"team:c"});
@@ -171,16 +170,13 @@ TEST(HubSections, ArchivedWinsOverPinnedAndPinnedSortsByPinTime) {
     for (const HubRow& r : hubBodyRows(s, open, searching, hits, rowOf, plainText)) out.append(r.key);
     return out;
   };
-  EXPECT_EQ(rowKeys(false, false, false),
-            (QStringList{"chat-archived-toggle", "gap-archived", "chat-section-pinned", "row-team-b", "row-team-a",
-                         "gap-pinned", "row-team-d"}));
-  EXPECT_EQ(rowKeys(true, false, false).mid(0, 3),
-            (QStringList{"chat-archived-toggle", "row-team-c", "gap-archived"}));
+  EXPECT_EQ(rowKeys(false, false, false), (QStringList{"chat-archived-toggle", "gap-archived", "chat-section-pinned",
+                                                       "row-team-b", "row-team-a", "gap-pinned", "row-team-d"}));
+  EXPECT_EQ(rowKeys(true, false, false).mid(0, 3), (QStringList{"chat-archived-toggle", "row-team-c", "gap-archived"}));
   EXPECT_EQ(rowKeys(false, true, false).mid(0, 2), (QStringList{"chat-archived-toggle", "row-team-c"}));
   // The chats section has a title only while message hits are shown.
   EXPECT_TRUE(rowKeys(false, false, true).contains("messages-section-chats"));
-  EXPECT_EQ(hubBodyRows(s, false, false, false, rowOf, plainText).first().title,
-            "app.chat_x.section_archived count=1");
+  EXPECT_EQ(hubBodyRows(s, false, false, false, rowOf, plainText).first().title, "app.chat_x.section_archived count=1");
 }
 
 TEST(HubRoomTexts, PreviewByKindAndDirection) {
@@ -200,12 +196,13 @@ TEST(HubRoomTexts, PreviewByKindAndDirection) {
       {"file", "inbound", "", "report.pdf", false, QString("app.messages_preview.kind.file: report.pdf")},
       {"photo", "inbound", "", nullptr, false, QString("app.messages_preview.kind.photo")},
       {"deleted", "inbound", "gone", nullptr, true, QString("app.messages_preview.deleted")},
-      {"contact", "out", "Bob", nullptr, true, QString("app.messages_preview.you: app.messages_preview.kind.contact: Bob")},
+      {"contact", "out", "Bob", nullptr, true,
+       QString("app.messages_preview.you: app.messages_preview.kind.contact: Bob")},
       {"odd", "inbound", "", nullptr, false, QString("app.messages_preview.attachment")},
   };
   for (const Case& c : cases) {
-    QJsonObject o{{"at", "2026-01-01T00:00:00Z"}, {"direction", c.direction}, {"id", "m"},
-                  {"kind", c.kind},               {"preview", c.preview},     {"sender_name", " Ann "}};
+    QJsonObject o{{"at", "2026-01-01T00:00:00Z"}, {"direction", c.direction}, {"id", "m"}, {"kind", c.kind},
+                  {"preview", c.preview},         {"sender_name", " Ann "}};
     if (c.fileName) o.insert("file_name", c.fileName);
     EXPECT_EQ(hubPreviewText(RoomLastMessage::fromJson(o), c.showSender, plainText), c.expected) << c.kind;
   }
@@ -229,8 +226,12 @@ TEST(HubRoomTexts, DisplayTitle) {
   direct.insert("peer_user_id", "u-bob");
   EXPECT_EQ(roomDisplayTitle(ChatRoom::fromJson(direct), names, plainText), "Bob Jones");
   direct.insert("peer_user_id", "u-unknown");
-  direct.insert("last_message", QJsonObject{{"at", "2026-01-01T00:00:00Z"}, {"direction", "inbound"}, {"id", "m"},
-                                            {"kind", "text"}, {"preview", "x"}, {"sender_name", "Carol"}});
+  direct.insert("last_message", QJsonObject{{"at", "2026-01-01T00:00:00Z"},
+                                            {"direction", "inbound"},
+                                            {"id", "m"},
+                                            {"kind", "text"},
+                                            {"preview", "x"},
+                                            {"sender_name", "Carol"}});
   EXPECT_EQ(roomDisplayTitle(ChatRoom::fromJson(direct), names, plainText), "Carol");
   direct.remove("last_message");
   EXPECT_EQ(roomDisplayTitle(ChatRoom::fromJson(direct), names, plainText), "app.chat.direct");

@@ -65,16 +65,23 @@ Rectangle {
         y: 8
         width: root.width - 32
         spacing: 8
+        // Inside the shell, whose header names the section, the title gives way to the search.
         Item {
             width: parent.width
-            height: 44
-            TarnLabel {
-                objectName: "messages-title"
+            height: Math.max(search.height, 48)
+            TarnSearchInput {
+                id: search
+                width: parent.width - newButton.width - 4
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.t("app.nav.messages")
-                textStyle: "title"
+                hint: root.t("app.messages.search")
+                fieldKey: "messages-search"
+                clearTooltip: root.t("app.messages.search_clear")
+                Component.onCompleted: text = root.hub.query
+                onChanged: (text) => root.hub.query = text
+                Keys.onDownPressed: root.enterList()
             }
             TarnIconButton {
+                id: newButton
                 objectName: "messages-new"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -82,16 +89,6 @@ Rectangle {
                 tooltip: root.t("app.chat.new")
                 onClicked: root.newConversation()
             }
-        }
-        TarnSearchInput {
-            id: search
-            width: parent.width
-            hint: root.t("app.messages.search")
-            fieldKey: "messages-search"
-            clearTooltip: root.t("app.messages.search_clear")
-            Component.onCompleted: text = root.hub.query
-            onChanged: (text) => root.hub.query = text
-            Keys.onDownPressed: root.enterList()
         }
         Item {
             width: parent.width

@@ -6,12 +6,12 @@ import Tarn
 Item {
     id: sheets
     property var hub: null
-    property string kind: ""
+    readonly property string kind: hub ? hub.sheet : ""
     signal roomReady(string roomId)
     visible: kind !== ""
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, sheets.rev, args || {}) }
-    function close() { kind = "" }
+    function close() { hub.sheet = "" }
 
     Rectangle {
         anchors.fill: parent
@@ -63,7 +63,7 @@ Item {
                     title: sheets.t("app.messages.compose.chat")
                     subtitle: sheets.t("app.messages.compose.chat_hint")
                     tappable: true
-                    onTapped: sheets.kind = "new"
+                    onTapped: sheets.hub.sheet = "new"
                 }
                 Item { width: 1; height: 12 }
             }

@@ -12,28 +12,31 @@ Item {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, section.rev, args || {}) }
 
-    MessagesHubState { id: hub; onMarkReadDone: (key) => section.toast(section.t(key)) }
-    onRevChanged: hub.setTextSource(section.t)
-    Component.onCompleted: { hub.setTextSource(section.t); hub.start() }
+    MessagesHubState { id: hubState; onMarkReadDone: (key) => section.toast(section.t(key)) }
+    onRevChanged: hubState.setTextSource(section.t)
+    // Started here, so the room and sheet kept from before the home screen was laid out anew
+    // are known.
+    Component.onCompleted: {
+        hubState.setTextSource(section.t)
+        hubState.start()
+        if (hubState.openRoomId !== "" && split.scope) split.scope.openDetail("chat:" + hubState.openRoomId, roomPane)
+    }
 
     function toast(message) {
         let p = section.parent
         while (p && typeof p.showToast !== "function") p = p.parent
         if (p) p.showToast(message, {})
     }
-    property string openRoomId: ""
-    property string openRoomTitle: ""
     function openRoom(roomId, title) {
         if (roomId === "") return
         if (split.wide) {
-            section.openRoomId = roomId
-            section.openRoomTitle = title || ""
+            hubState.setOpenRoom(roomId, title || "")
             split.scope.openDetail("chat:" + roomId, roomPane)
         } else {
             Shell.push("/chat/" + encodeURIComponent(roomId))
         }
     }
-    function newConversation() { sheets.kind = "compose" }
+    function newConversation() { hubState.sheet = "compose" }
 
     SplitView {
         id: split
@@ -48,7 +51,7 @@ Item {
     Component {
         id: hubList
         HubListPane {
-            hub: hub
+            hub: hubState
             selectedKey: split.wide ? split.selectedId : ""
             onOpenRoom: (roomId, title) => section.openRoom(roomId, title)
             onNewConversation: section.newConversation()
@@ -58,18 +61,18 @@ Item {
         id: roomPane
         Item {
             objectName: "messages-room-pane"
-            readonly property string page: hub.roomPage()
+            readonly property string page: hubState.roomPage()
             Loader {
                 anchors.fill: parent
                 active: parent.page !== ""
-                Component.onCompleted: if (parent.page !== "") setSource(parent.page, { "roomId": section.openRoomId, "embedded": true })
+                Component.onCompleted: if (parent.page !== "") setSource(parent.page, { "roomId": hubState.openRoomId, "embedded": true })
             }
             TarnEmptyState {
-                objectName: "messages-room-pending-" + section.openRoomId
+                objectName: "messages-room-pending-" + hubState.openRoomId
                 anchors.centerIn: parent
                 visible: parent.page === ""
                 icon: TarnIcons.message
-                title: section.openRoomTitle
+                title: hubState.openRoomTitle
             }
         }
     }
@@ -77,7 +80,7 @@ Item {
     HubSheets {
         id: sheets
         anchors.fill: parent
-        hub: hub
-        onRoomReady: (roomId) => { hub.roomOpened(roomId); section.openRoom(roomId, "") }
+        hub: hubState
+        onRoomReady: (roomId) => { hubState.roomOpened(roomId); section.openRoom(roomId, "") }
     }
 }
