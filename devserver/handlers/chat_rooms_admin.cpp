@@ -8,6 +8,12 @@
 //                                    "VELK-CHAT-NAME-REQUIRED"; state "chat.can_create" false
 //                                    refuses groups with 403 "VELK-CHAT-CREATE-NOT-ALLOWED"
 //   GET  /api/v1/chat/can-create     {can_create} (state "chat.can_create", default true)
+//   PUT  /api/v1/chat/rooms/:room/prefs   {archived, pinned} (null leaves one as it is) -> the room
+//   PUT  /api/v1/chat/rooms/:room/mute    {duration, mentions_notify, muted, until}; 204
+//   POST /api/v1/chat/rooms/:room/clear   {delete_chat}: no unread left -> {cleared_seq}; with
+//                                         delete_chat the room leaves the user's list
+//   DELETE /api/v1/chat/rooms/:room/members/:user  the member leaves (the user's own id: the
+//                                         room leaves the list); 204. Counted in "chat.left"
 // Control (JSON bodies):
 //   POST /_control/chat/generate     {count}: that many generated rooms after the fixture's
 //                                    ("gen-00000" …, every 7th direct, every 5th with unread
@@ -19,6 +25,9 @@
 #include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QDateTime>
+
+#include <functional>
+#include <utility>
 
 namespace tarn::devserver {
 namespace {
@@ -164,6 +173,46 @@ Reply incoming(ChatData& data, const Request& r) {
                                  {QStringLiteral("sender_user_id"), sender}});
 }
 
+Reply noContent() {
+  Reply reply;
+  reply.status = 204;
+  return reply;
+}
+
+Reply prefs(RoomData& room, const Request& r) {
+  const QJsonObject body = r.json();
+  const QString now = isoAt(QDateTime::currentDateTimeUtc());
+  for (const auto& [key, field] : {std::pair{"archived", "my_archived_at"}, std::pair{"pinned", "my_pinned_at"}}) {
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (!v.isBool()) continue;
+    if (v.toBool())
+      room.room.insert(QLatin1String(field), now);
+    else
+      room.room.remove(QLatin1String(field));
+  }
+  return Reply::json(room.room);
+}
+
+Reply mute(RoomData& room, const Request& r) {
+  const QJsonObject body = r.json();
+  if (!body.value(QStringLiteral("muted")).isBool())
+    return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("no muted"));
+  const bool muted = body.value(QStringLiteral("muted")).toBool();
+  room.room.insert(QStringLiteral("my_muted"), muted);
+  const QString duration = body.value(QStringLiteral("duration")).toString();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  QJsonValue until = body.value(QStringLiteral("until"));
+  if (duration == u"8h") until = isoAt(now.addSecs(8 * 3600));
+  if (duration == u"1w") until = isoAt(now.addDays(7));
+  if (muted && until.isString())
+    room.room.insert(QStringLiteral("my_muted_until"), until);
+  else
+    room.room.remove(QStringLiteral("my_muted_until"));
+  if (body.value(QStringLiteral("mentions_notify")).isBool())
+    room.room.insert(QStringLiteral("my_mentions_notify"), body.value(QStringLiteral("mentions_notify")));
+  return noContent();
+}
+
 const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
   DevServer* s = &server;
   auto userOf = [s](const Request& r) {
@@ -180,6 +229,51 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
     return Reply::json(QJsonObject{
         {QStringLiteral("can_create"), s->state().value(QStringLiteral("chat.can_create"), true).toBool()}});
   });
+  // Runs `f` on the request's room, or answers 404.
+  auto inRoom = [s, unavailable](std::function<Reply(ChatData&, RoomData&, const Request&)> f) {
+    return [s, unavailable, f](const Request& r) {
+      ChatData* data = chatStoreOf(*s);
+      if (!data) return unavailable();
+      RoomData* room = data->find(r.params.value(QStringLiteral("room")));
+      return room ? f(*data, *room, r)
+                  : Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+    };
+  };
+  const QString room = QStringLiteral("/api/v1/chat/rooms/:room");
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/prefs"),
+                    inRoom([](ChatData&, RoomData& room, const Request& r) { return prefs(room, r); }));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/mute"),
+                    inRoom([](ChatData&, RoomData& room, const Request& r) { return mute(room, r); }));
+  server.addHandler(
+      QStringLiteral("POST"), room + QStringLiteral("/clear"),
+      inRoom([](ChatData& data, RoomData& room, const Request& r) {
+        const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
+        const QString id = room.room.value(QStringLiteral("id")).toString();
+        if (r.json().value(QStringLiteral("delete_chat")).toBool()) {
+          data.rooms.removeIf([&](const RoomData& d) { return d.room.value(QStringLiteral("id")).toString() == id; });
+          return Reply::json(QJsonObject{{QStringLiteral("cleared_seq"), last}});
+        }
+        room.room.insert(QStringLiteral("my_cleared_seq"), last);
+        room.room.insert(QStringLiteral("my_last_read_seq"), last);
+        room.room.insert(QStringLiteral("unread"), 0);
+        room.room.insert(QStringLiteral("my_mention_unread"), 0);
+        return Reply::json(QJsonObject{{QStringLiteral("cleared_seq"), last}});
+      }));
+  server.addHandler(
+      QStringLiteral("DELETE"), room + QStringLiteral("/members/:user"),
+      inRoom([s, userOf](ChatData& data, RoomData& room, const Request& r) {
+        const QString user = r.params.value(QStringLiteral("user"));
+        QJsonArray kept;
+        for (const QJsonValue& m : room.members)
+          if (m.toObject().value(QStringLiteral("user_id")).toString() != user) kept.append(m);
+        room.members = kept;
+        s->state().insert(QStringLiteral("chat.left"), s->state().value(QStringLiteral("chat.left")).toInt() + 1);
+        if (user == userOf(r)) {
+          const QString id = room.room.value(QStringLiteral("id")).toString();
+          data.rooms.removeIf([&](const RoomData& d) { return d.room.value(QStringLiteral("id")).toString() == id; });
+        }
+        return noContent();
+      }));
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/generate"),
                            [s, unavailable](const Request& r) {
                              ChatData* data = chatStoreOf(*s);

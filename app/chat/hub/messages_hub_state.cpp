@@ -1,5 +1,7 @@
 #include "app/chat/hub/messages_hub_state.h"
 
+#include "app/chat/hub/room_list_actions.h"
+#include "app/chat/model/chat_error.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/platform/async/alive.h"
@@ -164,6 +166,83 @@ void MessagesHubState::setSheet(const QString& sheet) {
   memory_.sheet = sheet;
   remember();
   emit memoryChanged();
+}
+
+void MessagesHubState::openRoomSheet(const QString& sheet, const QString& roomId) {
+  memory_.sheet = sheet;
+  memory_.sheetRoomId = roomId;
+  remember();
+  emit memoryChanged();
+}
+
+const ChatRoom* MessagesHubState::roomById(const QString& roomId) const {
+  for (const ChatRoom& r : rooms_.rooms)
+    if (r.id == roomId) return &r;
+  return nullptr;
+}
+
+QVariantList MessagesHubState::roomMenu(const QString& roomId, int) const {
+  const ChatRoom* room = roomById(roomId);
+  if (!room) return {};
+  QVariantList out;
+  for (const RoomMenuEntry& e : roomRowMenu(*room, QDateTime::currentDateTimeUtc()))
+    out.append(QVariantMap{{QStringLiteral("value"), memberName(e.action)},
+                           {QStringLiteral("labelKey"), e.labelKey},
+                           {QStringLiteral("key"), e.key},
+                           {QStringLiteral("destructive"), e.destructive}});
+  return out;
+}
+
+QVariantMap MessagesHubState::muteState() const {
+  const ChatRoom* room = roomById(memory_.sheetRoomId);
+  if (!room) return {};
+  return {{QStringLiteral("muted"), roomMutedAt(*room, QDateTime::currentDateTimeUtc())},
+          {QStringLiteral("mentionsNotify"), room->myMentionsNotify.value_or(true)}};
+}
+
+void MessagesHubState::runRoomTask(const QString& roomId, QCoro::Task<int> task) {
+  QPointer<MessagesHubState> self(this);
+  platform::detach(
+      [](QCoro::Task<int> task, QPointer<MessagesHubState> self, QString roomId) -> QCoro::Task<void> {
+        QString outcome = memberName(RoomOutcome::none);
+        QString key;
+        try {
+          const int done = co_await std::move(task);
+          outcome = memberName(RoomOutcome(done));
+        } catch (const ChatError& e) {
+          key = e.code == u"VELK-CHAT-PIN-LIMIT" ? QStringLiteral("app.chat_x.err_pin_limit")
+                                                 : QStringLiteral("app.chat_ctl.failed");
+        } catch (const std::exception&) {
+          key = QStringLiteral("app.chat_ctl.failed");
+        }
+        if (self) emit self->roomActionDone(roomId, outcome, key);
+      }(std::move(task), self, roomId),
+      QStringLiteral("[chat] room action"));
+}
+
+void MessagesHubState::performRoomAction(const QString& roomId, const QString& action) {
+  const ChatRoom* room = roomById(roomId);
+  const std::optional<RoomAction> a = roomActionNamed(action);
+  if (!started_ || !room || !a) return;
+  runRoomTask(roomId, [](platform::ProviderContainer* c, RoomAction a, ChatRoom room) -> QCoro::Task<int> {
+    RoomListActions actions(*c);
+    QCoro::Task<RoomOutcome> running = actions.perform(a, std::move(room));
+    co_return int(co_await std::move(running));
+  }(&container(), *a, *room));
+}
+
+void MessagesHubState::muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify) {
+  const ChatRoom* room = roomById(roomId);
+  if (!started_ || !room) return;
+  MuteSelection selection;
+  selection.choice = muteChoiceNamed(choice);
+  selection.mentionsNotify = mentionsNotify;
+  if (!choice.isEmpty() && (!selection.choice || *selection.choice == MuteChoice::until)) return;
+  runRoomTask(roomId, [](platform::ProviderContainer* c, ChatRoom room, MuteSelection s) -> QCoro::Task<int> {
+    RoomListActions actions(*c);
+    QCoro::Task<RoomOutcome> running = actions.mute(std::move(room), s);
+    co_return int(co_await std::move(running));
+  }(&container(), *room, selection));
 }
 
 void MessagesHubState::setOpenRoom(const QString& roomId, const QString& title) {

@@ -57,6 +57,7 @@ struct HubMemory {
   QString openRoomId;
   QString openRoomTitle;
   QString sheet;
+  QString sheetRoomId;  // the room a room sheet (menu, mute, confirmation) is about
   bool operator==(const HubMemory&) const = default;
 };
 extern const platform::StateProvider<HubMemory> hubMemoryProvider;
@@ -83,6 +84,7 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
   Q_PROPERTY(bool markingRead READ markingRead NOTIFY changed)
   Q_PROPERTY(QString sheet READ sheet WRITE setSheet NOTIFY memoryChanged)
+  Q_PROPERTY(QString sheetRoomId READ sheetRoomId NOTIFY memoryChanged)
   Q_PROPERTY(QString openRoomId READ openRoomId NOTIFY memoryChanged)
   Q_PROPERTY(QString openRoomTitle READ openRoomTitle NOTIFY memoryChanged)
 
@@ -114,8 +116,20 @@ class MessagesHubState : public platform::ViewModel {
   bool markingRead() const { return markingRead_; }
   QString sheet() const { return memory_.sheet; }
   void setSheet(const QString& sheet);
+  QString sheetRoomId() const { return memory_.sheetRoomId; }
   QString openRoomId() const { return memory_.openRoomId; }
   QString openRoomTitle() const { return memory_.openRoomTitle; }
+  // A sheet about one room ("menu", "mute", "confirm:<action>").
+  Q_INVOKABLE void openRoomSheet(const QString& sheet, const QString& roomId);
+  // The row menu of a room: [{value: action, label key, key, destructive}]. `revision` is the
+  // row's state, so that a binding asks again when it changes.
+  Q_INVOKABLE QVariantList roomMenu(const QString& roomId, int revision = 0) const;
+  // {title, muted, mentionsNotify} of the room the mute sheet is about.
+  Q_INVOKABLE QVariantMap muteState() const;
+  // Carries out a menu action (clear, deleteChat and leave after their confirmation).
+  Q_INVOKABLE void performRoomAction(const QString& roomId, const QString& action);
+  // The mute sheet's choice ("8h", "1w", "always", "" to unmute).
+  Q_INVOKABLE void muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify);
   // The room shown beside the list ("" closes it).
   Q_INVOKABLE void setOpenRoom(const QString& roomId, const QString& title);
 
@@ -141,6 +155,8 @@ class MessagesHubState : public platform::ViewModel {
   void queryChanged();
   void markReadDone(const QString& textKey);
   void memoryChanged();
+  // A room-list action ended: its outcome's name, and a text key to toast ("" for none).
+  void roomActionDone(const QString& roomId, const QString& outcome, const QString& textKey);
 
  private:
   MessageFilter effective() const;
@@ -149,6 +165,8 @@ class MessagesHubState : public platform::ViewModel {
   QString text(const QString& key, const QMap<QString, QString>& args = {});
   QString titleOf(const ChatRoom& room);
   HubRow rowOf(const HubItem& item);
+  const ChatRoom* roomById(const QString& roomId) const;
+  void runRoomTask(const QString& roomId, QCoro::Task<int> task);
 
   std::unique_ptr<platform::KeyedListModel<HubRow>> rows_;
   bool started_ = false;

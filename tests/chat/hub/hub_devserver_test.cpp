@@ -2,6 +2,8 @@
 // the filters and the search over the real REST client, and a realtime message that moves its
 // room to the top with its unread count, touching no other row.
 #include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/hub/room_list_actions.h"
+#include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_events.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
@@ -107,6 +109,72 @@ TEST_F(HubOnServer, MarkAllReadSkipsArchivedRooms) {
   hub_.setFilter("unread");
   // Left unread: the archived rooms with unread messages (i % 97 == 11 and i % 5 == 0).
   ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 10; }, std::chrono::seconds(15))) << hub_.listedCount();
+}
+
+}  // namespace
+
+namespace {
+
+class RoomActionsOnServer : public HubOnServer {
+ protected:
+  ChatRoom listed(const QString& id) {
+    const ChatRoomsState s = container_.read(chatRoomsProvider);
+    const int i = s.indexOf(id);
+    return i < 0 ? ChatRoom{} : s.rooms.at(i);
+  }
+  hub::RoomOutcome run(QCoro::Task<hub::RoomOutcome> task) { return tarn::test::runTask(std::move(task)); }
+};
+
+TEST_F(RoomActionsOnServer, MuteReportsChangedOnlyWhenSomethingChanged) {
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  hub::RoomListActions actions(container_);
+  const hub::MuteSelection always{hub::MuteChoice::always, std::nullopt, true};
+  EXPECT_EQ(run(actions.mute(listed("room-ops"), always)), hub::RoomOutcome::changed);
+  EXPECT_TRUE(listed("room-ops").myMuted);
+  ASSERT_TRUE(waitUntil([&] { return row("row-team-room-ops") && row("row-team-room-ops")->muted; }));
+  // The same choice again changes nothing; a dismissed sheet sends nothing.
+  EXPECT_EQ(run(actions.mute(listed("room-ops"), always)), hub::RoomOutcome::none);
+  server_.control("DELETE", "requests");
+  EXPECT_EQ(run(actions.mute(listed("room-ops"), std::nullopt)), hub::RoomOutcome::none);
+  EXPECT_TRUE(server_.control("GET", "requests").toArray().isEmpty());
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::unmute, listed("room-ops"))), hub::RoomOutcome::changed);
+  EXPECT_FALSE(listed("room-ops").myMuted);
+}
+
+TEST_F(RoomActionsOnServer, PinArchiveClearDeleteAndLeaveWithoutOwnId) {
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  hub::RoomListActions actions(container_);
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::pin, listed("gen-00100"))), hub::RoomOutcome::changed);
+  EXPECT_TRUE(listed("gen-00100").myPinnedAt.has_value());
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::archive, listed("gen-00100"))), hub::RoomOutcome::changed);
+  EXPECT_TRUE(listed("gen-00100").myArchivedAt.has_value());
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::clear, listed("gen-00005"))), hub::RoomOutcome::cleared);
+  EXPECT_EQ(listed("gen-00005").unread, 0);
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::deleteChat, listed("gen-00006"))), hub::RoomOutcome::gone);
+  EXPECT_EQ(container_.read(chatRoomsProvider).indexOf("gen-00006"), -1);
+  EXPECT_EQ(row("row-team-gen-00006"), nullptr);
+
+  // Without the user's own id leaving is refused before anything is sent; with it the room goes.
+  platform::ProviderContainer unknown(container_, {hub::hubCurrentUserIdProvider.overrideWithValue(QString())});
+  server_.control("DELETE", "requests");
+  hub::RoomListActions withoutId(unknown);
+  EXPECT_THROW(run(withoutId.perform(hub::RoomAction::leave, listed("gen-00008"))), ChatError);
+  for (const QJsonValue& r : server_.control("GET", "requests").toArray())
+    EXPECT_FALSE(r.toObject().value("path").toString().contains("/members/"))
+        << r.toObject().value("path").toString().toStdString();
+  EXPECT_NE(container_.read(chatRoomsProvider).indexOf("gen-00008"), -1);
+}
+
+TEST_F(RoomActionsOnServer, LeaveWithTheOwnId) {
+  platform::ProviderContainer known(container_, {hub::hubCurrentUserIdProvider.overrideWithValue(QString("u-demo"))});
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  hub::RoomListActions actions(known);
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::leave, listed("gen-00008"))), hub::RoomOutcome::gone);
+  EXPECT_EQ(container_.read(chatRoomsProvider).indexOf("gen-00008"), -1);
+  EXPECT_EQ(server_.state().value("chat.left").toInt(), 1);
 }
 
 }  // namespace

@@ -122,10 +122,22 @@ Item {
                 color: TarnTokens.textSecondary
             }
         }
+        TarnIconButton {
+            id: roomMenu
+            objectName: "chat-row-menu-" + row.itemId
+            visible: row.source === "team"
+            compact: true
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.more
+            tooltip: row.pane ? row.pane.t("app.chat_x.room_menu") : ""
+            onClicked: row.pane.hub.openRoomSheet("menu", row.itemId)
+        }
         Row {
             id: badges
-            anchors.right: parent.right
-            anchors.rightMargin: 20
+            anchors.right: roomMenu.visible ? roomMenu.left : parent.right
+            anchors.rightMargin: roomMenu.visible ? 0 : 20
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             TarnIcon {

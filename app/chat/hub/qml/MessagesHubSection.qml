@@ -12,7 +12,11 @@ Item {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, section.rev, args || {}) }
 
-    MessagesHubState { id: hubState; onMarkReadDone: (key) => section.toast(section.t(key)) }
+    MessagesHubState {
+        id: hubState
+        onMarkReadDone: (key) => section.toast(section.t(key))
+        onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(section.t(key)) }
+    }
     onRevChanged: hubState.setTextSource(section.t)
     // Started here, so the room and sheet kept from before the home screen was laid out anew
     // are known.

@@ -76,13 +76,14 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
                                          QJsonObject{{"room", "gen-04001"}, {"sender", "u-ann"}, {"body", "Ping"}});
   EXPECT_FALSE(visible("row-team-gen-04001"));
   // The list's chat stream is subscribed on the events socket before the server pushes.
-  ASSERT_TRUE(waitUntil([&] {
-    for (const QJsonValue& socket : server.control("GET", "events/sockets").toArray())
-      if (socket.toObject().value("topics").toArray().contains(QJsonValue("chat"))) return true;
-    return false;
-  }, std::chrono::seconds(20)));
-  server.control("POST", "events/publish",
-                 QJsonObject{{"type", "chat.message_created"}, {"data", data.toObject()}});
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const QJsonValue& socket : server.control("GET", "events/sockets").toArray())
+          if (socket.toObject().value("topics").toArray().contains(QJsonValue("chat"))) return true;
+        return false;
+      },
+      std::chrono::seconds(20)));
+  server.control("POST", "events/publish", QJsonObject{{"type", "chat.message_created"}, {"data", data.toObject()}});
   ASSERT_TRUE(waitUntil([&] { return visible("chat-unread-gen-04001"); }, std::chrono::seconds(20)))
       << QJsonDocument(server.control("GET", "events/sockets").toArray()).toJson().toStdString();
   EXPECT_EQ(textOf(QStringLiteral("hub-preview-gen-04001")), "Ann: Ping");
@@ -95,6 +96,18 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   click(QStringLiteral("row-team-gen-04001"));
   ASSERT_TRUE(shown(QStringLiteral("messages-room-pending-gen-04001")));
   EXPECT_EQ(location(), "/home");
+
+  // The row's menu: mute for 8 hours through the mute sheet, then pin.
+  click(QStringLiteral("chat-row-menu-gen-04001"));
+  click(QStringLiteral("chat-room-mute"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-sheet")));
+  screenshot(QStringLiteral("mute-light-1440"));
+  click(QStringLiteral("chat-mute-8h"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-mute-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-muted-gen-04001"); }, std::chrono::seconds(15)));
+  click(QStringLiteral("chat-row-menu-gen-04001"));
+  click(QStringLiteral("chat-room-pin"));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-pinned-gen-04001"); }, std::chrono::seconds(15)));
   search(QString());
 
   // A new direct conversation: compose, chat, a tap on the colleague.
@@ -128,8 +141,8 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   ASSERT_TRUE(gone(QStringLiteral("chat-new-sheet")));
   EXPECT_EQ(server.state().value("chat.created").toInt(), 2);
   search(QStringLiteral("Night shift"));
-  ASSERT_TRUE(waitUntil([&] { return visible("row-team-grp-1") || visible("row-team-grp-2"); },
-                        std::chrono::seconds(20)));
+  ASSERT_TRUE(
+      waitUntil([&] { return visible("row-team-grp-1") || visible("row-team-grp-2"); }, std::chrono::seconds(20)));
   search(QString());
 
   // Narrow: a row opens the room's own page.
