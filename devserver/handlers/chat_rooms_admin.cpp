@@ -14,6 +14,18 @@
 //                                         delete_chat the room leaves the user's list
 //   DELETE /api/v1/chat/rooms/:room/members/:user  the member leaves (the user's own id: the
 //                                         room leaves the list); 204. Counted in "chat.left"
+//   PATCH /api/v1/chat/rooms/:room      {name, description, …} (null keeps one) -> {room, members}
+//   PUT | DELETE /api/v1/chat/rooms/:room/archive    archives or restores -> {room, members}
+//   PUT  /api/v1/chat/rooms/:room/owner  {user_id}: that member owns the room, the caller becomes
+//                                        an admin -> {room, members}
+//   PUT  /api/v1/chat/rooms/:room/members/:user/role {role: admin|member} -> the room
+//   PUT  /api/v1/chat/rooms/:room/avatar raw bytes (none: 422) -> 204, has_avatar; kept in state
+//                                        "chat.avatar_bytes"
+//   GET  /api/v1/chat/rooms/:room/webhooks           {items}
+//   POST /api/v1/chat/rooms/:room/webhooks           {direction, name, url, …} -> 201 {webhook,
+//                                        path (incoming) | secret (outgoing)}
+//   POST /api/v1/chat/rooms/:room/webhooks/:id/rotate  a new path or secret, as above
+//   PATCH | DELETE /api/v1/chat/rooms/:room/webhooks/:id  {enabled} -> the webhook | 204
 // Control (JSON bodies):
 //   POST /_control/chat/generate     {count}: that many generated rooms after the fixture's
 //                                    ("gen-00000" …, every 7th direct, every 5th with unread
@@ -27,6 +39,7 @@
 #include <QtCore/QDateTime>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace tarn::devserver {
@@ -213,6 +226,37 @@ Reply mute(RoomData& room, const Request& r) {
   return noContent();
 }
 
+Reply detailOf(const RoomData& room) {
+  return Reply::json(QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
+}
+
+void setRole(RoomData& room, const QString& user, const QString& role) {
+  QJsonArray members;
+  for (const QJsonValue& v : room.members) {
+    QJsonObject m = v.toObject();
+    if (m.value(QStringLiteral("user_id")).toString() == user) m.insert(QStringLiteral("role"), role);
+    members.append(m);
+  }
+  room.members = members;
+}
+
+struct Webhooks {
+  QHash<QString, QList<QJsonObject>> byRoom;
+  int next = 1;
+};
+
+QJsonObject webhookSecret(const QJsonObject& hook, int serial) {
+  QJsonObject reply{{QStringLiteral("webhook"), hook},
+                    {QStringLiteral("path"), QJsonValue::Null},
+                    {QStringLiteral("secret"), QJsonValue::Null}};
+  const QString id = hook.value(QStringLiteral("id")).toString();
+  if (hook.value(QStringLiteral("direction")).toString() == u"incoming")
+    reply.insert(QStringLiteral("path"), QStringLiteral("/api/v1/hooks/%1-k%2").arg(id).arg(serial));
+  else
+    reply.insert(QStringLiteral("secret"), QStringLiteral("whsec-%1-%2").arg(id).arg(serial));
+  return reply;
+}
+
 const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
   DevServer* s = &server;
   auto userOf = [s](const Request& r) {
@@ -274,6 +318,112 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
         }
         return noContent();
       }));
+  server.addHandler(QStringLiteral("PATCH"), room, inRoom([](ChatData&, RoomData& room, const Request& r) {
+                      const QJsonObject body = r.json();
+                      for (const char* key : {"name", "description", "visibility", "join_requests", "category"}) {
+                        const QJsonValue v = body.value(QLatin1String(key));
+                        if (!v.isNull() && !v.isUndefined()) room.room.insert(QLatin1String(key), v);
+                      }
+                      room.room.insert(QStringLiteral("version"),
+                                       room.room.value(QStringLiteral("version")).toInteger() + 1);
+                      return detailOf(room);
+                    }));
+  for (const char* method : {"PUT", "DELETE"}) {
+    const bool archive = QLatin1String(method) == u"PUT";
+    server.addHandler(QLatin1String(method), room + QStringLiteral("/archive"),
+                      inRoom([archive](ChatData&, RoomData& room, const Request&) {
+                        if (archive)
+                          room.room.insert(QStringLiteral("archived_at"), isoAt(QDateTime::currentDateTimeUtc()));
+                        else
+                          room.room.remove(QStringLiteral("archived_at"));
+                        return detailOf(room);
+                      }));
+  }
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/owner"),
+                    inRoom([userOf](ChatData&, RoomData& room, const Request& r) {
+                      const QString user = r.json().value(QStringLiteral("user_id")).toString();
+                      setRole(room, userOf(r), QStringLiteral("admin"));
+                      setRole(room, user, QStringLiteral("owner"));
+                      room.room.insert(QStringLiteral("my_role"), QStringLiteral("admin"));
+                      return detailOf(room);
+                    }));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/members/:user/role"),
+                    inRoom([](ChatData&, RoomData& room, const Request& r) {
+                      const QString role = r.json().value(QStringLiteral("role")).toString();
+                      if (role != u"admin" && role != u"member")
+                        return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad role"));
+                      setRole(room, r.params.value(QStringLiteral("user")), role);
+                      return Reply::json(room.room);
+                    }));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/avatar"),
+                    inRoom([s](ChatData&, RoomData& room, const Request& r) {
+                      if (r.body.isEmpty())
+                        return Reply::problem(422, QStringLiteral("VELK-CHAT-MEDIA-INVALID"), QStringLiteral("empty"));
+                      room.room.insert(QStringLiteral("has_avatar"), true);
+                      s->state().insert(QStringLiteral("chat.avatar_bytes"), qint64(r.body.size()));
+                      return noContent();
+                    }));
+  auto hooks = std::make_shared<Webhooks>();
+  server.addResetHook([hooks] { *hooks = Webhooks(); });
+  server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/webhooks"),
+                    inRoom([hooks](ChatData&, RoomData& room, const Request&) {
+                      QJsonArray items;
+                      for (const QJsonObject& h : hooks->byRoom.value(room.room.value(QStringLiteral("id")).toString()))
+                        items.append(h);
+                      return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+                    }));
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/webhooks"),
+                    inRoom([hooks, userOf](ChatData&, RoomData& room, const Request& r) {
+                      const QJsonObject body = r.json();
+                      const QString name = body.value(QStringLiteral("name")).toString().trimmed();
+                      const QString direction = body.value(QStringLiteral("direction")).toString();
+                      if (name.isEmpty() || (direction != u"incoming" && direction != u"outgoing"))
+                        return Reply::problem(422, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad webhook"));
+                      const QString roomId = room.room.value(QStringLiteral("id")).toString();
+                      const int serial = hooks->next++;
+                      QJsonObject hook{{QStringLiteral("id"), QStringLiteral("wh-%1").arg(serial)},
+                                       {QStringLiteral("room_id"), roomId},
+                                       {QStringLiteral("name"), name},
+                                       {QStringLiteral("direction"), direction},
+                                       {QStringLiteral("enabled"), true},
+                                       {QStringLiteral("created_at"), isoAt(QDateTime::currentDateTimeUtc())},
+                                       {QStringLiteral("created_by"), userOf(r)},
+                                       {QStringLiteral("rate_per_min"), 60},
+                                       {QStringLiteral("version"), 1}};
+                      if (direction == u"outgoing")
+                        hook.insert(QStringLiteral("url"), body.value(QStringLiteral("url")));
+                      hooks->byRoom[roomId].append(hook);
+                      return Reply::json(webhookSecret(hook, serial), 201);
+                    }));
+  auto hookOf = [hooks](RoomData& room, const Request& r) -> QJsonObject* {
+    for (QJsonObject& h : hooks->byRoom[room.room.value(QStringLiteral("id")).toString()])
+      if (h.value(QStringLiteral("id")).toString() == r.params.value(QStringLiteral("hook"))) return &h;
+    return nullptr;
+  };
+  const Reply noHook =
+      Reply::problem(404, QStringLiteral("VELK-CHAT-WEBHOOK-NOT-FOUND"), QStringLiteral("No such webhook"));
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/webhooks/:hook/rotate"),
+                    inRoom([hooks, hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
+                      QJsonObject* h = hookOf(room, r);
+                      return h ? Reply::json(webhookSecret(*h, hooks->next++)) : noHook;
+                    }));
+  server.addHandler(QStringLiteral("PATCH"), room + QStringLiteral("/webhooks/:hook"),
+                    inRoom([hookOf, noHook](ChatData&, RoomData& room, const Request& r) {
+                      QJsonObject* h = hookOf(room, r);
+                      if (!h) return noHook;
+                      const QJsonValue enabled = r.json().value(QStringLiteral("enabled"));
+                      if (enabled.isBool()) h->insert(QStringLiteral("enabled"), enabled);
+                      return Reply::json(*h);
+                    }));
+  server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/webhooks/:hook"),
+                    inRoom([hooks, noHook](ChatData&, RoomData& room, const Request& r) {
+                      QList<QJsonObject>& list = hooks->byRoom[room.room.value(QStringLiteral("id")).toString()];
+                      const qsizetype before = list.size();
+                      list.removeIf([&](const QJsonObject& h) {
+                        return h.value(QStringLiteral("id")).toString() == r.params.value(QStringLiteral("hook"));
+                      });
+                      return list.size() == before ? noHook : noContent();
+                    }));
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/generate"),
                            [s, unavailable](const Request& r) {
                              ChatData* data = chatStoreOf(*s);

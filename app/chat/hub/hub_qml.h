@@ -2,6 +2,7 @@
 // The hub's state objects as QML types.
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/new_conversation_state.h"
+#include "app/chat/hub/room_details_state.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -19,6 +20,13 @@ class NewConversationStateQml : public NewConversationState {
   QML_NAMED_ELEMENT(NewConversationState)
  public:
   explicit NewConversationStateQml(QObject* parent = nullptr) : NewConversationState(parent) {}
+};
+
+class RoomDetailsStateQml : public RoomDetailsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomDetailsState)
+ public:
+  explicit RoomDetailsStateQml(QObject* parent = nullptr) : RoomDetailsState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -118,9 +118,9 @@ QJsonObject roomMuteBody(const MuteSelection& s) {
   return {{QStringLiteral("duration"), until ? QJsonValue(QJsonValue::Null) : QJsonValue(wireText(*s.choice))},
           {QStringLiteral("mentions_notify"), s.mentionsNotify},
           {QStringLiteral("muted"), true},
-          {QStringLiteral("until"), until && s.until
-                                        ? QJsonValue(s.until->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")))
-                                        : QJsonValue(QJsonValue::Null)}};
+          {QStringLiteral("until"),
+           until && s.until ? QJsonValue(s.until->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")))
+                            : QJsonValue(QJsonValue::Null)}};
 }
 
 ChatRoom mutedCopy(const ChatRoom& room, const MuteSelection& s, const QDateTime& now) {
@@ -137,8 +137,8 @@ ChatRoom mutedCopy(const ChatRoom& room, const MuteSelection& s, const QDateTime
 
 QCoro::Task<ChatRoom> RoomListApi::setRoomListFlags(QString roomId, std::optional<bool> archived,
                                                     std::optional<bool> pinned) const {
-  platform::RequestOptions options = compose(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("prefs")),
-                                             {}, roomListFlagsBody(archived, pinned));
+  platform::RequestOptions options = compose(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("prefs")), {},
+                                             roomListFlagsBody(archived, pinned));
   QCoro::Task<platform::Response> sending = send(std::move(options));
   const platform::Response reply = co_await std::move(sending);
   co_return ChatRoom::fromJson(objectOf(reply));
@@ -152,9 +152,8 @@ QCoro::Task<void> RoomListApi::setRoomMute(QString roomId, MuteSelection selecti
 }
 
 QCoro::Task<qint64> RoomListApi::clearRoom(QString roomId, bool deleteChat) const {
-  platform::RequestOptions options =
-      compose(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("clear")), {},
-              QJsonObject{{QStringLiteral("delete_chat"), deleteChat}});
+  platform::RequestOptions options = compose(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("clear")), {},
+                                             QJsonObject{{QStringLiteral("delete_chat"), deleteChat}});
   QCoro::Task<platform::Response> sending = send(std::move(options));
   const platform::Response reply = co_await std::move(sending);
   co_return objectOf(reply).value(QStringLiteral("cleared_seq")).toInteger();
@@ -168,11 +167,11 @@ QCoro::Task<void> RoomListApi::removeRoomMember(QString roomId, QString userId) 
 }
 
 const platform::Provider<QString> hubCurrentUserIdProvider(QStringLiteral("hubCurrentUserIdProvider"),
-                                                          [](platform::Ref& ref) {
-                                                            const std::optional<core::MeProfile> me =
-                                                                ref.watch(types::meProfileProvider);
-                                                            return me ? me->userId : QString();
-                                                          });
+                                                           [](platform::Ref& ref) {
+                                                             const std::optional<core::MeProfile> me =
+                                                                 ref.watch(types::meProfileProvider);
+                                                             return me ? me->userId : QString();
+                                                           });
 
 QCoro::Task<RoomOutcome> RoomListActions::perform(RoomAction action, ChatRoom room) {
   platform::ProviderContainer* c = container_;
@@ -185,8 +184,7 @@ QCoro::Task<RoomOutcome> RoomListActions::perform(RoomAction action, ChatRoom ro
     case RoomAction::unarchive: {
       const bool pinning = action == RoomAction::pin || action == RoomAction::unpin;
       const std::optional<bool> pinned = pinning ? std::optional<bool>(action == RoomAction::pin) : std::nullopt;
-      const std::optional<bool> archived =
-          pinning ? std::nullopt : std::optional<bool>(action == RoomAction::archive);
+      const std::optional<bool> archived = pinning ? std::nullopt : std::optional<bool>(action == RoomAction::archive);
       std::function<QCoro::Task<ChatRoom>()> call = [api, id, archived, pinned] {
         return api->group<RoomListApi>().setRoomListFlags(id, archived, pinned);
       };

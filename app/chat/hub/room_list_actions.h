@@ -64,7 +64,8 @@ ChatRoom mutedCopy(const ChatRoom& room, const MuteSelection& selection, const Q
 class RoomListApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
-  QCoro::Task<ChatRoom> setRoomListFlags(QString roomId, std::optional<bool> archived, std::optional<bool> pinned) const;
+  QCoro::Task<ChatRoom> setRoomListFlags(QString roomId, std::optional<bool> archived,
+                                         std::optional<bool> pinned) const;
   QCoro::Task<void> setRoomMute(QString roomId, MuteSelection selection) const;
   QCoro::Task<qint64> clearRoom(QString roomId, bool deleteChat) const;
   QCoro::Task<void> removeRoomMember(QString roomId, QString userId) const;

@@ -11,11 +11,22 @@ using namespace tarn::chat::hub;
 namespace {
 
 ChatRoom room(const QString& kind, const QJsonObject& extra = {}) {
-  QJsonObject o{{"id", "r1"},          {"kind", kind},       {"name", "R"},      {"room_type", "discussion"},
-                {"activity_at", "2026-01-01T00:00:00Z"},     {"created_at", "2025-01-01T00:00:00Z"},
-                {"can_manage", false}, {"can_post", true},   {"legal_hold", false}, {"member_count", 2},
-                {"last_seq", 5},       {"my_last_read_seq", 5}, {"unread", 0},    {"my_muted", false},
-                {"my_role", "member"}, {"version", 1}};
+  QJsonObject o{{"id", "r1"},
+                {"kind", kind},
+                {"name", "R"},
+                {"room_type", "discussion"},
+                {"activity_at", "2026-01-01T00:00:00Z"},
+                {"created_at", "2025-01-01T00:00:00Z"},
+                {"can_manage", false},
+                {"can_post", true},
+                {"legal_hold", false},
+                {"member_count", 2},
+                {"last_seq", 5},
+                {"my_last_read_seq", 5},
+                {"unread", 0},
+                {"my_muted", false},
+                {"my_role", "member"},
+                {"version", 1}};
   for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
   return ChatRoom::fromJson(o);
 }
@@ -41,7 +52,8 @@ TEST(RoomRowMenu, EntriesByRoomState) {
        room("group", {{"my_pinned_at", "2026-01-01T00:00:00Z"}, {"my_archived_at", "2026-01-02T00:00:00Z"}}),
        {"unpin", "mute", "unarchive", "clear", "deleteChat", "leave"}},
       {"muted", room("group", {{"my_muted", true}}), {"pin", "unmute", "archive", "clear", "deleteChat", "leave"}},
-      {"mute expired", room("group", {{"my_muted", true}, {"my_muted_until", "2026-05-01T00:00:00Z"}}),
+      {"mute expired",
+       room("group", {{"my_muted", true}, {"my_muted_until", "2026-05-01T00:00:00Z"}}),
        {"pin", "mute", "archive", "clear", "deleteChat", "leave"}},
   };
   for (const Case& c : cases) EXPECT_EQ(menuKeys(c.room, now), c.expected) << c.name;
@@ -57,8 +69,9 @@ TEST(RoomRowMenu, RequestBodies) {
                            {"muted", false},
                            {"until", QJsonValue::Null}};
   EXPECT_EQ(roomMuteBody(MuteSelection{}), unmute);
-  EXPECT_EQ(roomMuteBody(MuteSelection{MuteChoice::week, std::nullopt, false}),
-            (QJsonObject{{"duration", "1w"}, {"mentions_notify", false}, {"muted", true}, {"until", QJsonValue::Null}}));
+  EXPECT_EQ(
+      roomMuteBody(MuteSelection{MuteChoice::week, std::nullopt, false}),
+      (QJsonObject{{"duration", "1w"}, {"mentions_notify", false}, {"muted", true}, {"until", QJsonValue::Null}}));
   const QDateTime until = QDateTime::fromString("2026-06-02T09:30:00+02:00", Qt::ISODate);
   EXPECT_EQ(roomMuteBody(MuteSelection{MuteChoice::until, until, true}),
             (QJsonObject{{"duration", QJsonValue::Null},
