@@ -95,10 +95,10 @@ RoomDetailsState::RoomDetailsState(QObject* parent)
               platform::listRole("canTransfer", &MemberRow::canTransfer)})),
       webhooks_(std::make_unique<platform::KeyedListModel<WebhookRow>>(
           [](const WebhookRow& r) { return r.id; },
-          std::vector<platform::ListRole<WebhookRow>>{
-              platform::listRole("webhookId", &WebhookRow::id), platform::listRole("name", &WebhookRow::name),
-              platform::listRole("direction", &WebhookRow::direction),
-              platform::listRole("enabled", &WebhookRow::enabled)})) {}
+          std::vector<platform::ListRole<WebhookRow>>{platform::listRole("webhookId", &WebhookRow::id),
+                                                      platform::listRole("name", &WebhookRow::name),
+                                                      platform::listRole("direction", &WebhookRow::direction),
+                                                      platform::listRole("enabled", &WebhookRow::enabled)})) {}
 
 RoomDetailsState::~RoomDetailsState() {
   *alive_ = false;

@@ -38,7 +38,9 @@ class RoomDetailsOnServer : public ::testing::Test {
       if (details_.memberList().at(i).userId == id) return &details_.memberList().at(i);
     return nullptr;
   }
-  bool idle() { return waitUntil([&] { return details_.busy().isEmpty(); }, std::chrono::seconds(15)); }
+  bool idle() {
+    return waitUntil([&] { return details_.busy().isEmpty(); }, std::chrono::seconds(15));
+  }
 
   tarn::test::DevServerProcess server_;
   std::shared_ptr<core::ApiClient> api_;
@@ -59,7 +61,8 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   details_.toggleAdmin("u-ann");
   ASSERT_TRUE(waitUntil([&] { return member("u-ann") && member("u-ann")->role == "admin"; }, std::chrono::seconds(15)));
   details_.toggleAdmin("u-ann");
-  ASSERT_TRUE(waitUntil([&] { return member("u-ann") && member("u-ann")->role == "member"; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(
+      waitUntil([&] { return member("u-ann") && member("u-ann")->role == "member"; }, std::chrono::seconds(15)));
 
   QSignalSpy toasts(&details_, &hub::RoomDetailsState::toast);
   details_.setName("  Ops night  ");
@@ -85,8 +88,8 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
 
   // A member removed leaves the list.
   details_.removeMember("u-bob");
-  ASSERT_TRUE(waitUntil([&] { return member("u-bob") == nullptr && details_.busy().isEmpty(); },
-                        std::chrono::seconds(15)));
+  ASSERT_TRUE(
+      waitUntil([&] { return member("u-bob") == nullptr && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
 }
 
 TEST_F(RoomDetailsOnServer, WebhookCredentialsShownOnceAndCopiedOnlyOnRequest) {
@@ -114,8 +117,8 @@ TEST_F(RoomDetailsOnServer, WebhookCredentialsShownOnceAndCopiedOnlyOnRequest) {
   EXPECT_TRUE(clipboard->text().startsWith(server_.baseUrl()));
 
   ASSERT_TRUE(details_.createWebhook(false, "Deploys", "https://ci.example/hook", ""));
-  ASSERT_TRUE(waitUntil([&] { return details_.revealValue() && !details_.revealValue()->isUrl; },
-                        std::chrono::seconds(15)));
+  ASSERT_TRUE(
+      waitUntil([&] { return details_.revealValue() && !details_.revealValue()->isUrl; }, std::chrono::seconds(15)));
   const QString first = details_.revealValue()->value;
   ASSERT_TRUE(idle());
   details_.rotateWebhook("wh-2");

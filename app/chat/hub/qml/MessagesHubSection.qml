@@ -69,14 +69,25 @@ Item {
             Loader {
                 anchors.fill: parent
                 active: parent.page !== ""
-                Component.onCompleted: if (parent.page !== "") setSource(parent.page, { "roomId": hubState.openRoomId, "embedded": true })
+                Component.onCompleted: if (parent.page !== "") setSource(parent.page, { "roomId": hubState.openRoomId, "embedded": true,
+                                                                                  "route": { "params": { "id": hubState.openRoomId } } })
             }
-            TarnEmptyState {
-                objectName: "messages-room-pending-" + hubState.openRoomId
+            Column {
                 anchors.centerIn: parent
                 visible: parent.page === ""
-                icon: TarnIcons.message
-                title: hubState.openRoomTitle
+                spacing: 12
+                TarnEmptyState {
+                    objectName: "messages-room-pending-" + hubState.openRoomId
+                    icon: TarnIcons.message
+                    title: hubState.openRoomTitle
+                }
+                TarnButton {
+                    objectName: "messages-room-details"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    variant: "secondary"
+                    label: section.t("app.chat_x.manage")
+                    onClicked: Shell.push("/chat/" + encodeURIComponent(hubState.openRoomId) + "/details")
+                }
             }
         }
     }

@@ -145,6 +145,35 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
       waitUntil([&] { return visible("row-team-grp-1") || visible("row-team-grp-2"); }, std::chrono::seconds(20)));
   search(QString());
 
+  // Room details from the open room: roles, a webhook whose address shows once, archiving.
+  window->resize(1440, 900);
+  search(QStringLiteral("Ops"));
+  click(QStringLiteral("row-team-room-ops"));
+  click(QStringLiteral("messages-room-details"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-ann")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-member-role-u-ann")), "Member");
+  click(QStringLiteral("chat-settings-role-u-ann"));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-member-role-u-ann")) == "Admin"; }, std::chrono::seconds(15)));
+  clickAndType(QStringLiteral("chat-webhook-name-input"), QStringLiteral("Alerts"));
+  click(QStringLiteral("chat-webhook-new"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-reveal")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-webhook-secret")).startsWith(server.baseUrl()); },
+                        std::chrono::seconds(15)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
+  screenshots(QStringLiteral("details"));
+  click(QStringLiteral("chat-webhook-done"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-webhook-reveal")));
+  // The archive button lies below the page's fold: pressed as assistive technology would.
+  QQuickItem* archive = item(QStringLiteral("chat-manage-archive"));
+  ASSERT_NE(archive, nullptr);
+  QMetaObject::invokeMethod(archive, "clicked");
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-archived")));
+  screenshot(QStringLiteral("details-archived-light-1440"));
+  shell->router().pop();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+
   // Narrow: a row opens the room's own page.
   window->resize(420, 860);
   tarn::test::spin(std::chrono::milliseconds(300));
