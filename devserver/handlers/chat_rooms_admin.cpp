@@ -26,6 +26,11 @@
 //                                        path (incoming) | secret (outgoing)}
 //   POST /api/v1/chat/rooms/:room/webhooks/:id/rotate  a new path or secret, as above
 //   PATCH | DELETE /api/v1/chat/rooms/:room/webhooks/:id  {enabled} -> the webhook | 204
+//   POST /api/v1/chat/forward  {message_ids, room_id, to_room_ids, to_user_ids}: copies of the
+//                              messages (forwarded, from the source room's name) in every target
+//                              room, a person's direct room made when missing -> {items: [{code,
+//                              messages, room_id, user_id}]}; a target the user is not in: code
+//                              "VELK-CHAT-ROOM-NOT-FOUND". Counted in "chat.forwarded"
 // Control (JSON bodies):
 //   POST /_control/chat/generate     {count}: that many generated rooms after the fixture's
 //                                    ("gen-00000" …, every 7th direct, every 5th with unread
@@ -37,6 +42,7 @@
 #include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
 
 #include <functional>
 #include <memory>
@@ -154,6 +160,70 @@ Reply createRoom(DevServer& s, ChatData& data, const Request& r, const QString& 
   return Reply::json(room.room, 201);
 }
 
+// Files a forwarded copy as the room's newest message.
+QJsonObject fileCopy(RoomData& room, const QJsonObject& original, const QString& user, const QString& fromName) {
+  const QString now = isoAt(QDateTime::currentDateTimeUtc());
+  const QString roomId = room.room.value(QStringLiteral("id")).toString();
+  const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
+  QJsonObject m = makeMessage(roomId, seq, user, original.value(QStringLiteral("body")).toString(), now);
+  m.insert(QStringLiteral("forwarded"), true);
+  m.insert(QStringLiteral("forwarded_from"), QJsonObject{{QStringLiteral("name"), fromName}});
+  room.messages.append(m);
+  room.room.insert(QStringLiteral("last_seq"), seq);
+  room.room.insert(QStringLiteral("my_last_read_seq"), seq);
+  room.room.insert(QStringLiteral("activity_at"), now);
+  room.room.insert(QStringLiteral("last_message_at"), now);
+  room.room.insert(QStringLiteral("last_message"),
+                   QJsonObject{{QStringLiteral("at"), now},
+                               {QStringLiteral("direction"), QStringLiteral("out")},
+                               {QStringLiteral("id"), m.value(QStringLiteral("id"))},
+                               {QStringLiteral("kind"), QStringLiteral("text")},
+                               {QStringLiteral("preview"), m.value(QStringLiteral("body")).toString().left(120)}});
+  return m;
+}
+
+Reply forward(DevServer& s, ChatData& data, const Request& r, const QString& user) {
+  const QJsonObject body = r.json();
+  RoomData* from = data.find(body.value(QStringLiteral("room_id")).toString());
+  if (!from) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+  QList<QJsonObject> originals;
+  for (const QJsonValue& id : body.value(QStringLiteral("message_ids")).toArray())
+    for (const QJsonObject& m : from->messages)
+      if (m.value(QStringLiteral("id")).toString() == id.toString()) originals.append(m);
+  if (originals.isEmpty())
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
+  const QString fromName = from->room.value(QStringLiteral("name")).toString();
+  QJsonArray items;
+  auto deliver = [&](RoomData* target, const QString& roomId, const QString& userId) {
+    QJsonObject item{{QStringLiteral("room_id"), roomId},
+                     {QStringLiteral("user_id"), userId.isEmpty() ? QJsonValue() : QJsonValue(userId)}};
+    if (!target) {
+      item.insert(QStringLiteral("code"), QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"));
+      item.insert(QStringLiteral("messages"), QJsonArray());
+    } else {
+      QJsonArray copies;
+      for (const QJsonObject& m : originals) copies.append(fileCopy(*target, m, user, fromName));
+      item.insert(QStringLiteral("code"), QJsonValue::Null);
+      item.insert(QStringLiteral("messages"), copies);
+      s.state().insert(QStringLiteral("chat.forwarded"), s.state().value(QStringLiteral("chat.forwarded")).toInt() + 1);
+    }
+    items.append(item);
+  };
+  for (const QJsonValue& v : body.value(QStringLiteral("to_room_ids")).toArray())
+    deliver(data.find(v.toString()), v.toString(), {});
+  for (const QJsonValue& v : body.value(QStringLiteral("to_user_ids")).toArray()) {
+    const QString peer = v.toString();
+    Request open;
+    open.body = QJsonDocument(
+                    QJsonObject{{QStringLiteral("kind"), QStringLiteral("direct")}, {QStringLiteral("user_id"), peer}})
+                    .toJson();
+    const Reply made = createRoom(s, data, open, user);
+    const QString roomId = QJsonDocument::fromJson(made.body).object().value(QStringLiteral("id")).toString();
+    deliver(data.find(roomId), roomId, peer);
+  }
+  return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
 Reply incoming(ChatData& data, const Request& r) {
   const QJsonObject body = r.json();
   RoomData* room = data.find(body.value(QStringLiteral("room")).toString());
@@ -268,6 +338,11 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                     [s, userOf, unavailable](const Request& r) {
                       ChatData* data = chatStoreOf(*s);
                       return data ? createRoom(*s, *data, r, userOf(r)) : unavailable();
+                    });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/forward"),
+                    [s, userOf, unavailable](const Request& r) {
+                      ChatData* data = chatStoreOf(*s);
+                      return data ? forward(*s, *data, r, userOf(r)) : unavailable();
                     });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/can-create"), [s](const Request&) {
     return Reply::json(QJsonObject{

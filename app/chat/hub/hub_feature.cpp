@@ -179,5 +179,14 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.chat_x.archive_room_hint"), QStringLiteral("An archived room keeps its messages.")},
           {QStringLiteral("app.chat_x.archive_room"), QStringLiteral("Archive the room")},
           {QStringLiteral("app.chat_x.restore_room"), QStringLiteral("Restore the room")},
+          {QStringLiteral("app.chat.title"), QStringLiteral("Chat")},
+          {QStringLiteral("app.chat_collab.forward_title"), QStringLiteral("Forward to")},
+          {QStringLiteral("app.chat_collab.forward_skipped"),
+           QStringLiteral("{count} of the messages cannot be forwarded.")},
+          {QStringLiteral("app.chat_collab.forward_search"), QStringLiteral("Search chats and colleagues")},
+          {QStringLiteral("app.chat_collab.forward_max"), QStringLiteral("You can forward to {count} at most.")},
+          {QStringLiteral("app.chat_collab.forward_send"), QStringLiteral("Forward ({count})")},
+          {QStringLiteral("app.chat_collab.forward_done"), QStringLiteral("Forwarded")},
+          {QStringLiteral("app.chat_collab.forward_failed"), QStringLiteral("Not every copy could be delivered.")},
       });
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The hub's state objects as QML types.
+#include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/new_conversation_state.h"
 #include "app/chat/hub/room_details_state.h"
@@ -27,6 +28,13 @@ class RoomDetailsStateQml : public RoomDetailsState {
   QML_NAMED_ELEMENT(RoomDetailsState)
  public:
   explicit RoomDetailsStateQml(QObject* parent = nullptr) : RoomDetailsState(parent) {}
+};
+
+class ForwardStateQml : public ForwardState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ForwardState)
+ public:
+  explicit ForwardStateQml(QObject* parent = nullptr) : ForwardState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

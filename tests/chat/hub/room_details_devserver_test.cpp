@@ -1,6 +1,7 @@
 // The room details page against the stand-in server: members and roles, saving the name,
 // archiving, the picture, and webhooks whose address or secret is shown once, reaches the
 // clipboard only through copy, and whose creation is never held for later while offline.
+#include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/room_details_state.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_rooms.h"
@@ -11,6 +12,8 @@
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryFile>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -137,6 +140,40 @@ TEST_F(RoomDetailsOnServer, WebhookCredentialsShownOnceAndCopiedOnlyOnRequest) {
   const core::ApiPath hooks = core::ApiPath("chat/rooms").id("room-ops").seg("webhooks");
   EXPECT_FALSE(core::isQueueableWrite(rest.compose("POST", hooks, {}, QJsonObject{{"name", "x"}})));
   EXPECT_FALSE(core::isQueueableWrite(rest.compose("POST", core::ApiPath(hooks).id("wh-2").seg("rotate"))));
+}
+
+}  // namespace
+
+namespace {
+
+// Forwarding a message of one room to another room and to a colleague without a direct chat.
+TEST_F(RoomDetailsOnServer, ForwardToAnotherRoomAndAPerson) {
+  hub::ForwardState forward;
+  forward.setContainer(&container_);
+  forward.start();
+  ASSERT_TRUE(waitUntil([&] { return container_.read(chatRoomsProvider).loaded; }));
+  forward.toggle("room:room-dm-ann");
+  forward.toggle("person:u-zed");
+  ASSERT_EQ(forward.count(), 2);
+  QSignalSpy done(&forward, &hub::ForwardState::finished);
+  forward.forward({"room-ops.m40"}, "room-ops");
+  ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(15)));
+  EXPECT_TRUE(done.at(0).at(0).toBool());
+  EXPECT_EQ(server_.state().value("chat.forwarded").toInt(), 2);
+  const QJsonObject page =
+      QJsonDocument::fromJson(server_.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1").body).object();
+  const QJsonObject copy = page.value("items").toArray().last().toObject();
+  EXPECT_EQ(copy.value("body").toString(), "Pager is quiet");
+  EXPECT_TRUE(copy.value("forwarded").toBool());
+  EXPECT_EQ(copy.value("forwarded_from").toObject().value("name").toString(), "Ops");
+  // The target's last message reaches the room list.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const ChatRoomsState s = container_.read(chatRoomsProvider);
+        const int i = s.indexOf("room-dm-ann");
+        return i >= 0 && s.rooms.at(i).lastMessage && s.rooms.at(i).lastMessage->preview == "Pager is quiet";
+      },
+      std::chrono::seconds(15)));
 }
 
 }  // namespace

@@ -186,13 +186,13 @@ SimplePage {
                     width: parent.width - 24
                     spacing: 6
                     TarnLabel {
-                        width: hooks.inner
+                        width: revealColumn.width
                         textFormat: Text.PlainText
                         text: (st.reveal.name || "") + " · " + page.t(st.reveal.isUrl ? "app.chat_rich.reveal_url" : "app.chat_rich.reveal_secret")
                     }
                     TextEdit {
                         objectName: "chat-webhook-secret"
-                        width: hooks.inner
+                        width: revealColumn.width
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.WrapAnywhere
