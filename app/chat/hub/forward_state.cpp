@@ -56,8 +56,8 @@ QList<ForwardRow> forwardRows(const QList<ChatRoom>& rooms, const QList<contacts
     seen.insert(p.userId);
     if (!q.isEmpty() && !p.name.toLower().contains(q)) continue;
     const bool picked = pickedPeople.contains(p.userId);
-    rows.append({QStringLiteral("person:") + p.userId, QStringLiteral("person"), p.userId, p.name, picked,
-                 picked || !full});
+    rows.append(
+        {QStringLiteral("person:") + p.userId, QStringLiteral("person"), p.userId, p.name, picked, picked || !full});
   }
   return rows;
 }
@@ -160,8 +160,8 @@ void ForwardState::forward(const QStringList& messageIds, const QString& fromRoo
         self->busy_ = false;
         c->readNotifier(chatRoomsProvider).refreshHead();
         emit self->changed();
-        emit self->finished(ok, ok ? QStringLiteral("app.chat_collab.forward_done")
-                                   : QStringLiteral("app.chat_collab.forward_failed"));
+        emit self->finished(
+            ok, ok ? QStringLiteral("app.chat_collab.forward_done") : QStringLiteral("app.chat_collab.forward_failed"));
       }(std::move(api), body, alive_, this, c),
       QStringLiteral("[chat] forward"));
 }

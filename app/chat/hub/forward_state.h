@@ -34,8 +34,8 @@ struct ForwardRow {
 QList<ForwardRow> forwardRows(const QList<ChatRoom>& rooms, const QList<contacts::DirectoryEntry>& people,
                               const QString& myId, const QString& query, const QStringList& pickedRooms,
                               const QStringList& pickedPeople, const QString& untitled);
-QJsonObject forwardRequestBody(const QStringList& messageIds, const QString& fromRoomId,
-                               const QStringList& toRooms, const QStringList& toPeople);
+QJsonObject forwardRequestBody(const QStringList& messageIds, const QString& fromRoomId, const QStringList& toRooms,
+                               const QStringList& toPeople);
 
 class ForwardState : public platform::ViewModel {
   Q_OBJECT

@@ -290,7 +290,7 @@ bool MessagesHubState::loading() const {
 }
 
 bool MessagesHubState::allFailed() const {
-  if (!mergeHubItems(sms_, inbox_, rooms_).isEmpty()) return false;
+  // Failed and hidden sources list nothing, so no merge is needed to know the list is empty.
   bool anyFailed = false;
   for (const HubSourceList* s : {&sms_, &inbox_, &rooms_}) {
     const SourceStatus st = sourceStatus(*s);

@@ -13,11 +13,22 @@ using namespace tarn::chat::hub;
 namespace {
 
 ChatRoom room(const QString& id, const QString& name, const QJsonObject& extra = {}) {
-  QJsonObject o{{"id", id},          {"kind", "group"},    {"name", name},      {"room_type", "discussion"},
-                {"activity_at", "2026-01-01T00:00:00Z"},   {"created_at", "2025-01-01T00:00:00Z"},
-                {"can_manage", false}, {"can_post", true}, {"legal_hold", false}, {"member_count", 2},
-                {"last_seq", 5},       {"my_last_read_seq", 5}, {"unread", 0},  {"my_muted", false},
-                {"my_role", "member"}, {"version", 1}};
+  QJsonObject o{{"id", id},
+                {"kind", "group"},
+                {"name", name},
+                {"room_type", "discussion"},
+                {"activity_at", "2026-01-01T00:00:00Z"},
+                {"created_at", "2025-01-01T00:00:00Z"},
+                {"can_manage", false},
+                {"can_post", true},
+                {"legal_hold", false},
+                {"member_count", 2},
+                {"last_seq", 5},
+                {"my_last_read_seq", 5},
+                {"unread", 0},
+                {"my_muted", false},
+                {"my_role", "member"},
+                {"version", 1}};
   for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
   return ChatRoom::fromJson(o);
 }
@@ -37,13 +48,16 @@ QStringList keys(const QList<ForwardRow>& rows) {
 }
 
 TEST(ForwardTargets, ChatsPeopleAndSearch) {
-  const QList<ChatRoom> rooms{room("ops", "Ops"), room("old", "Old", {{"archived_at", "2026-01-01T00:00:00Z"}}),
-                              room("news", "News", {{"can_post", false}}), room("blank", ""),
-                              room("dm-ann", "Ann", {{"kind", "direct"}, {"peer_user_id", "u-ann"}}),
-                              room("dm-gone", "Gone", {{"kind", "direct"}, {"peer_user_id", "u-gone"},
-                                                       {"archived_at", "2026-01-01T00:00:00Z"}})};
-  const QList<tarn::contacts::DirectoryEntry> people{person("u-me", "Me"), person("u-ann", "Ann"),
-                                                     person("u-gone", "Gone"), person("u-bob", "Bob"),
+  const QList<ChatRoom> rooms{
+      room("ops", "Ops"),
+      room("old", "Old", {{"archived_at", "2026-01-01T00:00:00Z"}}),
+      room("news", "News", {{"can_post", false}}),
+      room("blank", ""),
+      room("dm-ann", "Ann", {{"kind", "direct"}, {"peer_user_id", "u-ann"}}),
+      room("dm-gone", "Gone",
+           {{"kind", "direct"}, {"peer_user_id", "u-gone"}, {"archived_at", "2026-01-01T00:00:00Z"}})};
+  const QList<tarn::contacts::DirectoryEntry> people{person("u-me", "Me"),         person("u-ann", "Ann"),
+                                                     person("u-gone", "Gone"),     person("u-bob", "Bob"),
                                                      person("u-bob", "Bob again"), person("", "Nobody")};
   EXPECT_EQ(keys(forwardRows(rooms, people, "u-me", "", {}, {}, "Chat")),
             (QStringList{"room:ops", "room:blank", "room:dm-ann", "person:u-bob"}));
@@ -65,11 +79,10 @@ TEST(ForwardTargets, TenPicksDisableTheRest) {
   EXPECT_FALSE(rows.at(10).enabled);
   picked.removeLast();
   EXPECT_TRUE(forwardRows(rooms, {}, "", "", picked, {}, "").at(10).enabled);
-  EXPECT_EQ(forwardRequestBody({"m1"}, "ops", {"r1"}, {"u-bob"}),
-            (QJsonObject{{"message_ids", QJsonArray{"m1"}},
-                         {"room_id", "ops"},
-                         {"to_room_ids", QJsonArray{"r1"}},
-                         {"to_user_ids", QJsonArray{"u-bob"}}}));
+  EXPECT_EQ(forwardRequestBody({"m1"}, "ops", {"r1"}, {"u-bob"}), (QJsonObject{{"message_ids", QJsonArray{"m1"}},
+                                                                               {"room_id", "ops"},
+                                                                               {"to_room_ids", QJsonArray{"r1"}},
+                                                                               {"to_user_ids", QJsonArray{"u-bob"}}}));
 }
 
 }  // namespace
