@@ -58,11 +58,17 @@ TEST(HubState, SourceFailures) {
   core::ApiFailure outdated;
   outdated.routeMissing = true;
   const Case cases[] = {
-      {"all fail", core::ApiFailure::unreachableOnly(), true,
-       {"sms:app.messages.unavailable.texts:retry", "team:app.messages_head.team_offline:retry"}, true},
+      {"all fail",
+       core::ApiFailure::unreachableOnly(),
+       true,
+       {"sms:app.messages.unavailable.texts:retry", "team:app.messages_head.team_offline:retry"},
+       true},
       {"chat turned off", forbidden, true, {"sms:app.messages.unavailable.texts:retry"}, true},
-      {"signed out", core::ApiFailure::unauthorizedOnly(), false,
-       {"team:app.messages_head.team_signed_out:signIn"}, true},
+      {"signed out",
+       core::ApiFailure::unauthorizedOnly(),
+       false,
+       {"team:app.messages_head.team_signed_out:signIn"},
+       true},
       {"old server", outdated, false, {"team:app.messages_head.team_needs_update:"}, true},
   };
   for (const Case& c : cases) {
@@ -87,10 +93,9 @@ TEST(HubState, SourceFailures) {
 TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
   core::ApiFailure forbidden;
   forbidden.forbidden = true;
-  platform::ProviderContainer container(
-      {noServer(), chatAvailableProvider.overrideWithValue(true),
-       chatRoomPageSourceProvider.overrideWithValue(
-           ChatRoomPageSource([forbidden](std::optional<QString>) { return failingPage(forbidden); }))});
+  platform::ProviderContainer container({noServer(), chatAvailableProvider.overrideWithValue(true),
+                                         chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource(
+                                             [forbidden](std::optional<QString>) { return failingPage(forbidden); }))});
   {
     MessagesHubState hub;
     hub.setContainer(&container);

@@ -125,15 +125,26 @@ Rectangle {
                 onChosen: (value) => root.runMenu(value)
             }
         }
+        // The error view below stands for every notice when nothing could be listed.
         Repeater {
-            model: root.hub.notices
+            model: root.hub.allFailed ? [] : root.hub.notices
             delegate: TarnNotice {
                 required property var modelData
                 objectName: "messages-unavailable-" + modelData.source
                 width: head.width
                 tone: "warning"
                 message: root.t(modelData.key)
-                action: modelData.action === "retry" ? retryAction : null
+                action: modelData.action === "retry" ? retryAction : modelData.action === "signIn" ? signInAction : null
+                Component {
+                    id: signInAction
+                    TarnButton {
+                        objectName: "messages-sign-in-team"
+                        variant: "secondary"
+                        size: "small"
+                        label: root.t("app.session.sign_in")
+                        onClicked: Shell.signOut()
+                    }
+                }
                 Component {
                     id: retryAction
                     TarnButton {
