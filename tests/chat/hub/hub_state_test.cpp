@@ -35,6 +35,12 @@ platform::Override noServer() {
       std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), QString("http://127.0.0.1:9")));
 }
 
+// No events socket: the in-process feed.
+platform::Override localFeed() {
+  return chatEventFeedProvider.overrideWithValue(
+      std::static_pointer_cast<ChatEventFeed>(std::make_shared<LocalChatEventFeed>()));
+}
+
 QStringList noticeKeys(const MessagesHubState& hub) {
   QStringList out;
   for (const QVariant& v : hub.notices()) {
@@ -75,7 +81,7 @@ TEST(HubState, SourceFailures) {
     // SMS fails while offline, or is hidden; the inbox is hidden in every case.
     HubSourceList sms = c.offlineSms ? failedWith(core::ApiFailure::unreachableOnly()) : failedWith(forbidden);
     platform::ProviderContainer container(
-        {noServer(), chatAvailableProvider.overrideWithValue(true),
+        {noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
          chatRoomPageSourceProvider.overrideWithValue(
              ChatRoomPageSource([f = c.rooms](std::optional<QString>) { return failingPage(f); })),
          hubSmsListProvider.overrideWithValue(sms), hubInboxListProvider.overrideWithValue(failedWith(forbidden))});
@@ -93,7 +99,7 @@ TEST(HubState, SourceFailures) {
 TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
   core::ApiFailure forbidden;
   forbidden.forbidden = true;
-  platform::ProviderContainer container({noServer(), chatAvailableProvider.overrideWithValue(true),
+  platform::ProviderContainer container({noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
                                          chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource(
                                              [forbidden](std::optional<QString>) { return failingPage(forbidden); }))});
   {

@@ -32,6 +32,8 @@ class RoomDetailsOnServer : public ::testing::Test {
   RoomDetailsOnServer()
       : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
         container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
+                    chatEventFeedProvider.overrideWithValue(
+                        std::static_pointer_cast<ChatEventFeed>(std::make_shared<LocalChatEventFeed>())),
                     hub::hubCurrentUserIdProvider.overrideWithValue(QString("u-demo"))}) {
     details_.setContainer(&container_);
     details_.setRoomId("room-ops");
