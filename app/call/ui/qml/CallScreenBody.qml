@@ -1,0 +1,266 @@
+import QtQuick
+import Tarn
+
+// The body of the shown call: the other calls, the caller block with its state line, timer,
+// quality chip and media notices, the call notice and the parked notice, then the controls
+// and the row with camera, hang-up and screen share.
+Item {
+    id: body
+    property var screen: null
+    property bool shortWindow: false
+    signal toast(string message)
+    readonly property int gap: shortWindow ? 12 : 24
+
+    Column {
+        id: top
+        width: parent.width
+        topPadding: 56
+        spacing: 8
+        Repeater {
+            model: body.screen.otherCalls
+            OtherCallRow {
+                width: top.width - 32
+                x: 16
+                screen: body.screen
+            }
+        }
+    }
+    Flickable {
+        id: middle
+        anchors.top: top.bottom
+        anchors.bottom: controls.top
+        width: parent.width
+        contentHeight: Math.max(height, caller.implicitHeight)
+        clip: true
+        Column {
+            id: caller
+            width: middle.width
+            y: Math.max(0, (middle.height - implicitHeight) / 2)
+            spacing: 0
+            TarnAvatar {
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: !(body.shortWindow && top.children.length > 1)
+                size: body.shortWindow ? 64 : 88
+                name: body.screen.initials
+                opacity: body.screen.reconnecting ? 0.45 : 1.0
+                Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 300 } }
+            }
+            Item { width: 1; height: body.shortWindow ? 12 : 16 }
+            TarnLabel {
+                objectName: "call-party"
+                width: parent.width - 32
+                x: 16
+                text: body.screen.partyName
+                textFormat: Text.PlainText
+                textStyle: "headline"
+                fontSize: 34
+                maximumLineCount: 4
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.name: body.screen.partyTooltip
+            }
+            CallerCards { width: parent.width - 32; x: 16; screen: body.screen }
+            Item { width: 1; height: 8 }
+            // The state line, or the reconnecting notice in its place.
+            TarnLabel {
+                objectName: "call-reconnecting"
+                visible: body.screen.reconnecting
+                width: parent.width
+                text: body.screen.reconnectingText
+                textStyle: "numericSmall"
+                fontSize: 17
+                color: TarnTokens.warning
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.AlertMessage
+                SequentialAnimation on opacity {
+                    running: body.screen.reconnecting && !TarnTheme.reduceMotion
+                    loops: Animation.Infinite
+                    NumberAnimation { from: 1.0; to: 0.35; duration: 900 }
+                    NumberAnimation { from: 0.35; to: 1.0; duration: 900 }
+                    onStopped: parent.opacity = 1.0
+                }
+            }
+            Flow {
+                visible: !body.screen.reconnecting
+                width: Math.min(parent.width - 32, implicitWidth)
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 0
+                TarnLabel {
+                    objectName: body.screen.remoteHold ? "call-remote-hold" : "call-state"
+                    text: body.screen.stateText
+                    textFormat: Text.PlainText
+                    textStyle: "numericSmall"
+                    fontSize: 17
+                    color: body.screen.remoteHold ? TarnTokens.accent : TarnTokens.textSecondary
+                }
+                TarnLabel {
+                    visible: body.screen.stateNumber !== ""
+                    text: " \u00b7 " + body.screen.stateNumber
+                    textFormat: Text.PlainText
+                    textStyle: "numericSmall"
+                    fontSize: 17
+                    color: TarnTokens.textTertiary
+                }
+                TarnLabel {
+                    objectName: "call-timer"
+                    visible: body.screen.showTimer
+                    text: " \u00b7 " + body.screen.timerText
+                    textStyle: "numericSmall"
+                    fontSize: 17
+                    color: TarnTokens.textTertiary
+                    Accessible.name: body.screen.timerLabel
+                }
+                Item { visible: body.screen.showChip; width: 8; height: 1 }
+                Row {
+                    objectName: "call-quality"
+                    visible: body.screen.showChip
+                    spacing: 4
+                    readonly property color ink: body.screen.chip.colour === "danger" ? TarnTokens.danger
+                                               : body.screen.chip.colour === "warning" ? TarnTokens.warning : TarnTokens.success
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: body.screen.chip.text || ""
+                    TarnIcon { code: 0xE1E6; size: 18; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
+                    TarnLabel {
+                        objectName: "call-quality-text"
+                        visible: body.screen.chip.showText === true
+                        text: body.screen.chip.text || ""
+                        textStyle: "labelSmall"
+                        color: parent.ink
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    TarnLabel {
+                        objectName: "call-quality-mos"
+                        visible: (body.screen.chip.mos || "") !== ""
+                        text: body.screen.chip.mos || ""
+                        textStyle: "labelSmall"
+                        color: TarnTokens.textSecondary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+            TarnLabel {
+                objectName: "call-weak-hint"
+                visible: body.screen.weakHint !== ""
+                width: parent.width - 32
+                x: 16
+                topPadding: 4
+                text: body.screen.weakHint
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                horizontalAlignment: Text.AlignHCenter
+                maximumLineCount: 3
+            }
+            Item { width: 1; height: 16 }
+            TarnNotice {
+                objectName: "call-notice"
+                visible: body.screen.noticeText !== ""
+                width: parent.width - 32
+                x: 16
+                tone: "danger"
+                message: body.screen.noticeText
+                dismissible: true
+                dismissTooltip: body.screen.text("app.call_problem.dismiss")
+                onDismissed: body.screen.dismissNotice()
+            }
+            TarnNotice {
+                objectName: "call-action-error"
+                visible: body.screen.actionError !== ""
+                width: parent.width - 32
+                x: 16
+                tone: "warning"
+                message: body.screen.actionError
+            }
+            TarnLabel {
+                objectName: "call-parked"
+                visible: body.screen.parkedText !== ""
+                width: parent.width
+                text: body.screen.parkedText
+                horizontalAlignment: Text.AlignHCenter
+            }
+            TarnLabel {
+                objectName: "call-parked-pickup"
+                visible: body.screen.pickupText !== ""
+                width: parent.width
+                text: body.screen.pickupText
+                textStyle: "caption"
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+    Column {
+        id: controls
+        anchors.bottom: parent.bottom
+        width: parent.width
+        bottomPadding: body.gap
+        spacing: body.gap
+        Grid {
+            objectName: "call-controls"
+            columns: 3
+            rowSpacing: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            Repeater {
+                model: body.screen.controls
+                Item {
+                    width: controls.width / 3
+                    height: button.implicitHeight
+                    CallControlButton {
+                        id: button
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        key: model.rowKey
+                        icon: model.icon
+                        label: model.label
+                        selected: model.selected
+                        busy: model.busy
+                        usable: model.rowEnabled
+                        reason: model.reason
+                        onPressed: body.screen.press(model.rowKey)
+                        onReasonShown: (reason) => body.toast(reason)
+                    }
+                }
+            }
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            Item {
+                width: controls.width / 3
+                height: camera.implicitHeight
+                CallControlButton {
+                    id: camera
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    key: "call-video"
+                    icon: body.screen.camera.icon || 0xE1A6
+                    label: body.screen.camera.label || ""
+                    selected: body.screen.camera.selected === true
+                    busy: body.screen.camera.busy === true
+                    usable: body.screen.camera.enabled === true
+                    onPressed: body.screen.press("call-video")
+                }
+            }
+            Item {
+                width: controls.width / 3
+                height: hangup.implicitHeight
+                CallActionButton {
+                    id: hangup
+                    objectName: "call-hangup"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    kind: "hangup"
+                    icon: 0xE138
+                    label: body.screen.text("app.call.hangup")
+                    onClicked: body.screen.hangUp()
+                }
+            }
+            Item {
+                width: controls.width / 3
+                height: share.implicitHeight
+                CallControlButton {
+                    id: share
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    key: "call-share"
+                    icon: body.screen.share.icon || 0xE1BD
+                    label: body.screen.share.label || ""
+                    selected: body.screen.share.selected === true
+                    usable: body.screen.share.enabled === true
+                }
+            }
+        }
+    }
+}
