@@ -11,6 +11,7 @@
 
 #include "app/call/ui/call_screen_rules.h"
 #include "app/platform/state/provider.h"
+#include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPair>
@@ -25,7 +26,7 @@
 
 namespace tarn::call::ui {
 
-enum class CallFeature { blindTransfer, attendedTransfer, park, record, conference, videoConference, addParticipants };
+using types::CallFeature;
 
 struct CallFeatureFailure : std::runtime_error {
   CallFeatureFailure(InCallNotice kind, std::optional<QString> code = std::nullopt,

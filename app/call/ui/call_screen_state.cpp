@@ -6,7 +6,6 @@
 #include "app/recents/dialer_input.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
-#include "app/shell/app_shell.h"
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
@@ -42,10 +41,7 @@ std::unique_ptr<platform::KeyedListModel<CallUiRow>> rowModel() {
           listRole("kind", &CallUiRow::kind), listRole("value", &CallUiRow::value)});
 }
 
-QString catalogueText(const QString& key, const QVariantMap& args) {
-  const shell::AppShell* app = shell::AppShell::instance();
-  return app ? app->text(key, 0, args) : key;
-}
+QString catalogueText(const QString& key, const QVariantMap& args) { return appText(key, args); }
 
 // The feature runner: the notice clears when a request starts; a failure becomes the notice.
 QCoro::Task<void> runWithNotice(platform::ProviderContainer* c, QCoro::Task<void> task) {
@@ -83,6 +79,16 @@ CallUiRow makeRow(QString key, QString label, QString detail = {}, int icon = 0,
   r.kind = std::move(kind);
   r.value = std::move(value);
   return r;
+}
+
+// The dial pad's entry; none where the recents have no store (a screen shown on its own).
+std::shared_ptr<recents::DialerInput> dialEntry(platform::ProviderContainer& c) {
+  try {
+    return c.read(recents::dialerInputProvider);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[call ui] no dial entry:" << e.what();
+    return nullptr;
+  }
 }
 
 bool isDialText(const QString& text) {
@@ -130,7 +136,7 @@ void CallScreenState::onStart() {
       cancelTimer(QStringLiteral("notice"));
     refresh();
   });
-  if (std::shared_ptr<recents::DialerInput> input = container().read(recents::dialerInputProvider)) {
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(container())) {
     const QMetaObject::Connection c = connect(input.get(), &recents::DialerInput::changed, this, [this, input] {
       const auto& p = input->pending();
       pendingDial_ = p && !p->cancelled && !p->failed ? std::optional<QString>(p->number) : std::nullopt;
@@ -500,8 +506,7 @@ void CallScreenState::hangUp() {
     return;
   }
   // The pending view: the dial is cancelled and its call hung up when it comes.
-  if (std::shared_ptr<recents::DialerInput> input = container().read(recents::dialerInputProvider))
-    input->cancelPending();
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(container())) input->cancelPending();
 }
 
 void CallScreenState::press(const QString& controlKey) {
@@ -761,7 +766,7 @@ void CallRouteFollower::start() {
     apply();
   });
   watch(callScreenMinimisedProvider, [this](bool) { apply(); });
-  if (std::shared_ptr<recents::DialerInput> input = container().read(recents::dialerInputProvider))
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(container()))
     connect(input.get(), &recents::DialerInput::changed, this, &CallRouteFollower::apply);
   if (platform::Router* router = platform::Router::of(this))
     connect(router, &platform::Router::locationChanged, this, &CallRouteFollower::apply);
@@ -792,7 +797,7 @@ void CallRouteFollower::apply() {
   auto& c = container();
   const bool hasCalls = !c.read(phoneControllerProvider).calls.isEmpty();
   bool startPending = false;
-  if (std::shared_ptr<recents::DialerInput> input = c.read(recents::dialerInputProvider)) {
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(c)) {
     const auto& p = input->pending();
     startPending = p && !p->cancelled && !p->failed;
   }

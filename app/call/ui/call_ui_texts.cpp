@@ -1,7 +1,6 @@
 #include "app/call/ui/call_ui_texts.h"
 
 #include "app/core/l10n/message_format.h"
-#include "app/shell/app_shell.h"
 
 #include <QtCore/QDebug>
 
@@ -131,12 +130,25 @@ QString CallUiTexts::text(const QString& key, const QVariantMap& args) const {
   return base;
 }
 
+namespace {
+AppText& installedAppText() {
+  static AppText text;
+  return text;
+}
+}  // namespace
+
+void installAppText(AppText text) { installedAppText() = std::move(text); }
+
+QString appText(const QString& key, const QVariantMap& args) {
+  const AppText& text = installedAppText();
+  return text ? text(key, args) : key;
+}
+
 CallUiTexts::Catalogue appCatalogue() {
   return [](const QString& key, const QVariantMap& args) -> std::optional<QString> {
-    const shell::AppShell* app = shell::AppShell::instance();
-    if (!app) return std::nullopt;
-    const QString shown = app->text(key, 0, args);
-    // The shell answers a key it has no text for with the key itself.
+    if (!installedAppText()) return std::nullopt;
+    const QString shown = appText(key, args);
+    // A key the app has no text for comes back as itself.
     if (shown == key) return std::nullopt;
     return shown;
   };

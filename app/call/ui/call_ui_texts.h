@@ -31,7 +31,13 @@ class CallUiTexts {
   Catalogue catalogue_;
 };
 
-// The catalogue of the running app (the shell's texts), none outside it.
+// The app's text lookup (the shell's catalogue and the features' texts; the key itself for a
+// key it does not know), installed by the QML side of the call screens. Without it every key
+// shows as itself.
+using AppText = std::function<QString(const QString& key, const QVariantMap& args)>;
+void installAppText(AppText text);
+QString appText(const QString& key, const QVariantMap& args = {});
+// The app's lookup as the call texts' catalogue.
 CallUiTexts::Catalogue appCatalogue();
 
 }  // namespace tarn::call::ui
