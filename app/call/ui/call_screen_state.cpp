@@ -299,7 +299,7 @@ QVariantMap CallScreenState::share() const {
   // Choosing a screen needs the screen-share chooser, which this build does not have yet.
   return {{QStringLiteral("label"), text(shown_->screenSharing ? QStringLiteral("app.call.video.stop_sharing")
                                                                : QStringLiteral("app.call.video.share"))},
-          {QStringLiteral("icon"), 0xE1BD},
+          {QStringLiteral("icon"), shown_->screenSharing ? 0xE150 : 0xE14F},
           {QStringLiteral("selected"), shown_->screenSharing},
           {QStringLiteral("enabled"), false}};
 }

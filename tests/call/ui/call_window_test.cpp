@@ -9,6 +9,7 @@
 #include "app/call/setup/sip_setup_service.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/number_format.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/call/engine/engine_fixture.h"
 
@@ -93,6 +94,8 @@ class CallWindow : public tarn::test::SignInWindowTest {
       notify.addHeader(u"event", QStringLiteral("refer"));
       notify.addHeader(u"subscription-state", QStringLiteral("terminated;reason=noresource"));
       peer.reply(notify);
+      // The transferee leaves the transferor once the new call stands.
+      peer.reply(farRequest(invites.front(), "BYE", 3));
     } else if (method == u"BYE" || method == u"INFO" || method == u"CANCEL") {
       peer.reply(replyTo(m, 200, QStringLiteral("OK")));
     }
@@ -148,7 +151,7 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(at(QStringLiteral("/call")));
   ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
   ASSERT_TRUE(callIs(CallState::ringing));
-  EXPECT_EQ(textOf(QStringLiteral("call-party")), QStringLiteral("1002"));
+  EXPECT_EQ(textOf(QStringLiteral("call-party")), tarn::recents::formatPhoneNumber(QStringLiteral("1002")));
   screenshots(QStringLiteral("ringing"));
 
   // The far end answers with its own media.

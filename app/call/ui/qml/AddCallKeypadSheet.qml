@@ -6,7 +6,7 @@ CallSheet {
     id: sheet
     sheetKey: "add-keypad-sheet"
     maxHeightShare: 1.0
-    title: screen.t("app.call.add_call")
+    title: screen ? screen.t("app.call.add_call") : ""
     Keys.onPressed: (e) => {
         if (e.text.length === 1 && "0123456789*#+".indexOf(e.text) >= 0) {
             e.accepted = true

@@ -7,7 +7,7 @@ CallSheet {
     id: sheet
     sheetKey: "add-sheet"
     maxHeightShare: 0.92
-    title: screen.text("app.call_add.title")
+    title: screen ? screen.text("app.call_add.title") : ""
     TarnTextField {
         width: parent.width
         inputKey: "add-search"

@@ -6,7 +6,7 @@ CallSheet {
     id: sheet
     sheetKey: "audio-output-sheet"
     maxHeightShare: 0.5625
-    title: screen.t("app.call.audio_output")
+    title: screen ? screen.t("app.call.audio_output") : ""
     Repeater {
         model: sheet.screen.sheetRows
         CallSheetRow {

@@ -5,7 +5,7 @@ import Tarn
 CallSheet {
     id: sheet
     sheetKey: "call-more-sheet"
-    title: screen.text("app.call_more.title")
+    title: screen ? screen.text("app.call_more.title") : ""
     Repeater {
         model: sheet.screen.sheetRows
         CallSheetRow {

@@ -10,17 +10,18 @@ FocusScope {
     id: page
     objectName: "call-screen"
     property var route
-    readonly property var screen: state
+    readonly property var screen: callState
     readonly property bool wide: width >= 680
     readonly property bool shortWindow: height < 700
-    readonly property int rev: Shell.textRevision + state.rev
+    readonly property int rev: Shell.textRevision + callState.rev
 
-    CallScreenState { id: state }
+    CallScreenState { id: callState }
     Component.onCompleted: {
-        state.start()
-        page.forceActiveFocus()
+        callState.start()
+        Qt.callLater(page.forceActiveFocus)
     }
-    Component.onDestruction: state.end()
+    onVisibleChanged: if (visible) Qt.callLater(page.forceActiveFocus)
+    Component.onDestruction: callState.end()
 
     function inTextField() {
         const f = page.Window.activeFocusItem
@@ -32,7 +33,7 @@ FocusScope {
         if (p) p.showToast(message, {})
     }
     Keys.onPressed: (e) => {
-        if (state.handleKey(e.text, e.key, e.modifiers, page.inTextField())) e.accepted = true
+        if (callState.handleKey(e.text, e.key, e.modifiers, page.inTextField())) e.accepted = true
     }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
@@ -40,14 +41,14 @@ FocusScope {
     // The pending view: the dialled number until the call exists.
     Column {
         objectName: "call-pending"
-        visible: state.pending
+        visible: callState.pending
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 440)
         spacing: 12
         TarnLabel {
             objectName: "call-pending-number"
             width: parent.width
-            text: state.pendingNumber
+            text: callState.pendingNumber
             textFormat: Text.PlainText
             textStyle: "headline"
             fontSize: 34
@@ -56,7 +57,7 @@ FocusScope {
         TarnLabel {
             objectName: "call-pending-status"
             width: parent.width
-            text: state.text("app.phone.call_state.calling")
+            text: callState.text("app.phone.call_state.calling")
             horizontalAlignment: Text.AlignHCenter
             color: TarnTokens.textSecondary
         }
@@ -66,8 +67,8 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             kind: "hangup"
             icon: 0xE138
-            label: state.text("app.call.hangup")
-            onClicked: state.hangUp()
+            label: callState.text("app.call.hangup")
+            onClicked: callState.hangUp()
         }
     }
 
@@ -75,7 +76,7 @@ FocusScope {
     Flickable {
         id: incomingPanel
         objectName: "incoming-panel"
-        visible: state.hasCall && state.incoming
+        visible: callState.hasCall && callState.incoming
         anchors.fill: parent
         contentHeight: Math.max(height, incomingColumn.implicitHeight)
         clip: true
@@ -93,7 +94,7 @@ FocusScope {
                 TarnLabel {
                     objectName: "call-state"
                     width: parent.width
-                    text: state.stateText
+                    text: callState.stateText
                     textStyle: "label"
                     fontSize: 15
                     color: TarnTokens.textSecondary
@@ -103,32 +104,32 @@ FocusScope {
                 TarnAvatar {
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: 112
-                    name: state.initials
+                    name: callState.initials
                 }
                 Item { width: 1; height: 20 }
                 TarnLabel {
                     objectName: "call-party"
                     width: parent.width
-                    text: state.partyName
+                    text: callState.partyName
                     textFormat: Text.PlainText
                     textStyle: "headline"
                     fontSize: 34
                     maximumLineCount: 4
                     horizontalAlignment: Text.AlignHCenter
-                    Accessible.name: state.partyTooltip
+                    Accessible.name: callState.partyTooltip
                 }
                 TarnLabel {
                     objectName: "call-number"
                     width: parent.width
-                    visible: state.numberLine !== ""
+                    visible: callState.numberLine !== ""
                     topPadding: 4
-                    text: state.numberLine
+                    text: callState.numberLine
                     textFormat: Text.PlainText
                     fontSize: 15
                     color: TarnTokens.textSecondary
                     horizontalAlignment: Text.AlignHCenter
                 }
-                CallerCards { width: parent.width; screen: state; compact: true }
+                CallerCards { width: parent.width; screen: callState; compact: true }
             }
             Item { width: 1; height: incomingColumn.spare * 2 / 3 }
             Row {
@@ -139,23 +140,23 @@ FocusScope {
                     objectName: "call-decline"
                     kind: "hangup"
                     icon: 0xE138
-                    label: state.text("app.phone.decline")
-                    onClicked: state.decline()
+                    label: callState.text("app.phone.decline")
+                    onClicked: callState.decline()
                 }
                 CallActionButton {
                     objectName: "call-answer"
                     kind: "answer"
                     icon: TarnIcons.phone
-                    label: state.text("app.call.answer")
-                    onClicked: state.answer(false)
+                    label: callState.text("app.call.answer")
+                    onClicked: callState.answer(false)
                 }
                 CallActionButton {
                     objectName: "call-answer-video"
-                    visible: state.answerWithVideo
+                    visible: callState.answerWithVideo
                     kind: "answer"
                     icon: TarnIcons.video
-                    label: state.text("app.call.video.answer")
-                    onClicked: state.answer(true)
+                    label: callState.text("app.call.video.answer")
+                    onClicked: callState.answer(true)
                 }
             }
             Item { width: 1; height: 40 }
@@ -165,11 +166,11 @@ FocusScope {
     // The body of a shown call that does not ring here, with the side pane's place when wide.
     Item {
         id: bodyArea
-        visible: state.hasCall && !state.incoming
+        visible: callState.hasCall && !callState.incoming
         anchors.fill: parent
         CallScreenBody {
             id: body
-            screen: state
+            screen: callState
             shortWindow: page.shortWindow
             width: Math.min(440, parent.width)
             height: parent.height
@@ -180,17 +181,17 @@ FocusScope {
             objectName: "call-minimize"
             x: 8; y: 8
             icon: TarnIcons.chevronDown
-            tooltip: state.t("app.call.minimize")
-            onClicked: state.minimise()
+            tooltip: callState.t("app.call.minimize")
+            onClicked: callState.minimise()
         }
     }
 
     // The open sheet.
     Loader {
         anchors.fill: parent
-        active: state.sheet !== ""
+        active: callState.sheet !== ""
         sourceComponent: {
-            switch (state.sheet) {
+            switch (callState.sheet) {
             case "transfer": return transferSheet
             case "keypad": return keypadSheet
             case "more": return moreSheet
@@ -203,11 +204,11 @@ FocusScope {
         }
         onActiveChanged: if (!active) page.forceActiveFocus()
     }
-    Component { id: transferSheet; TransferSheet { screen: state } }
-    Component { id: keypadSheet; InCallKeypadSheet { screen: state } }
-    Component { id: moreSheet; CallMoreSheet { screen: state } }
-    Component { id: audioSheet; AudioOutputSheet { screen: state } }
-    Component { id: parkSheet; ParkSheet { screen: state } }
-    Component { id: addSheet; AddCallSheet { screen: state } }
-    Component { id: addKeypadSheet; AddCallKeypadSheet { screen: state } }
+    Component { id: transferSheet; TransferSheet { screen: callState } }
+    Component { id: keypadSheet; InCallKeypadSheet { screen: callState } }
+    Component { id: moreSheet; CallMoreSheet { screen: callState } }
+    Component { id: audioSheet; AudioOutputSheet { screen: callState } }
+    Component { id: parkSheet; ParkSheet { screen: callState } }
+    Component { id: addSheet; AddCallSheet { screen: callState } }
+    Component { id: addKeypadSheet; AddCallKeypadSheet { screen: callState } }
 }

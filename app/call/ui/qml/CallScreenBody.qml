@@ -79,9 +79,8 @@ Item {
                     onStopped: parent.opacity = 1.0
                 }
             }
-            Flow {
+            Row {
                 visible: !body.screen.reconnecting
-                width: Math.min(parent.width - 32, implicitWidth)
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 0
                 TarnLabel {
@@ -118,7 +117,7 @@ Item {
                                                : body.screen.chip.colour === "warning" ? TarnTokens.warning : TarnTokens.success
                     Accessible.role: Accessible.StaticText
                     Accessible.name: body.screen.chip.text || ""
-                    TarnIcon { code: 0xE1E6; size: 18; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
+                    TarnIcon { code: body.screen.chip.colour === "danger" ? 0xE261 : body.screen.chip.colour === "warning" ? 0xE262 : 0xE260; size: 18; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
                     TarnLabel {
                         objectName: "call-quality-text"
                         visible: body.screen.chip.showText === true
@@ -255,7 +254,7 @@ Item {
                     id: share
                     anchors.horizontalCenter: parent.horizontalCenter
                     key: "call-share"
-                    icon: body.screen.share.icon || 0xE1BD
+                    icon: body.screen.share.icon || 0xE14F
                     label: body.screen.share.label || ""
                     selected: body.screen.share.selected === true
                     usable: body.screen.share.enabled === true

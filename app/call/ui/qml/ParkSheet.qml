@@ -6,7 +6,7 @@ CallSheet {
     id: sheet
     sheetKey: "park-sheet"
     maxHeightShare: 1.0
-    title: screen.t("app.call.park.title")
+    title: screen ? screen.t("app.call.park.title") : ""
     TarnLabel {
         width: parent.width
         text: sheet.screen.t("app.call.park.hint")

@@ -6,7 +6,7 @@ CallSheet {
     id: sheet
     sheetKey: "transfer-sheet"
     maxHeightShare: 1.0
-    title: screen.t("app.call.transfer.title")
+    title: screen ? screen.t("app.call.transfer.title") : ""
 
     TarnTextField {
         id: target
