@@ -1,6 +1,10 @@
 #include "app/call/ui/call_screen_rules.h"
 
 #include "app/recents/number_format.h"
+#include "app/types/enums/enum_traits.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
 
 #include <QtCore/QHash>
 
@@ -44,6 +48,97 @@ QString actionErrorTextKey(const QString& error) {
       {QStringLiteral("screenShare"), QStringLiteral("app.call.video.share_unavailable")},
       {QStringLiteral("video"), QStringLiteral("app.call.video.toggle_failed")}};
   return keys.value(error);
+}
+
+std::optional<QString> rejectReasonTextKey(const std::optional<QString>& rejectText) {
+  if (!rejectText) return std::nullopt;
+  QStringList parts = rejectText->split(u';');
+  for (QString& p : parts) p = p.trimmed();
+  const QString reason = parts.value(0);
+  static const QRegularExpression word(QStringLiteral("^[a-z0-9_]+$"));
+  if (reason.isEmpty() || !word.match(reason).hasMatch()) return std::nullopt;
+  QString cls;
+  for (qsizetype i = 1; i < parts.size(); ++i) {
+    const QStringList kv = parts[i].split(u'=');
+    if (kv.size() == 2 && kv[0].trimmed() == u"class") cls = kv[1].trimmed();
+  }
+  if (reason == u"not_permitted") {
+    if (cls == u"national") return QStringLiteral("app.callreject.national");
+    if (cls == u"premium") return QStringLiteral("app.callreject.premium");
+    if (cls == u"unknown") return QStringLiteral("app.callreject.not_recognised");
+    return QStringLiteral("app.callreject.international");
+  }
+  static const QHash<QString, QString> codes = {{QStringLiteral("account_code_required"), QStringLiteral("project")},
+                                                {QStringLiteral("authorization_code_required"), QStringLiteral("authorization")},
+                                                {QStringLiteral("spend_limit_code_required"), QStringLiteral("authorization")},
+                                                {QStringLiteral("invalid_account_code"), QStringLiteral("invalid")}};
+  if (codes.contains(reason)) return QStringLiteral("app.callreject.code_") + codes.value(reason);
+  static const QList<std::pair<QStringList, const char*>> table = {
+      {{"country_not_set"}, "not_recognised"},
+      {{"blocked", "destination_blocked"}, "blocked"},
+      {{"no_rule", "no_route", "cli_not_routable", "trunk_unavailable", "all_routes_failed"}, "no_route"},
+      {{"cli_not_permitted"}, "caller_id"},
+      {{"velocity_exceeded", "cost_cap_exceeded", "temporarily_blocked", "toll_guard_unavailable",
+        "simultaneous_call_limit", "international_call_limit", "external_call_limit", "trunk_channel_limit",
+        "call_limit", "pbx_overloaded"},
+       "limit"},
+      {{"caller_call_limit"}, "too_many_calls"},
+      {{"invalid", "no_such_extension", "unknown_extension"}, "unknown_number"},
+      {{"unknown_feature_code"}, "unknown_code"},
+      {{"extension_disabled", "user_inactive", "device_not_allowed", "permission"}, "not_allowed"},
+      {{"dial_plan_unavailable", "internal_error", "media_unavailable", "pbx_restarting", "invalid_request",
+        "emergency_unroutable", "emergency_ceiling"},
+       "service"},
+      {{"spend_limit_reached"}, "spend_limit"},
+      {{"code_attempts_exceeded"}, "code_locked"},
+      {{"no_call_to_pull"}, "no_call_to_pull"},
+      {{"pull_ambiguous"}, "pull_ambiguous"},
+      {{"voice_bundle_exhausted"}, "voice_bundle_exhausted"},
+      {{"voice_user_cap_reached"}, "voice_user_cap_reached"},
+      {{"voice_balance_insufficient"}, "voice_balance_insufficient"},
+      {{"voice_destination_not_in_plan"}, "voice_destination_not_in_plan"},
+      {{"voice_service_suspended"}, "voice_service_suspended"},
+      {{"voice_unavailable"}, "voice_unavailable"},
+  };
+  for (const auto& [reasons, suffix] : table)
+    if (reasons.contains(reason)) return QStringLiteral("app.callreject.") + QLatin1String(suffix);
+  return std::nullopt;
+}
+
+QString endedCallTextKey(std::optional<CallEndReason> reason) {
+  static const QHash<QString, QString> keys = {
+      {QStringLiteral("localHangup"), QStringLiteral("local_hangup")},
+      {QStringLiteral("remoteHangup"), QStringLiteral("remote_hangup")},
+      {QStringLiteral("cancelled"), QStringLiteral("cancelled")},
+      {QStringLiteral("missed"), QStringLiteral("missed")},
+      {QStringLiteral("rejected"), QStringLiteral("rejected")},
+      {QStringLiteral("busy"), QStringLiteral("busy")},
+      {QStringLiteral("declined"), QStringLiteral("declined")},
+      {QStringLiteral("noAnswer"), QStringLiteral("no_answer")},
+      {QStringLiteral("notFound"), QStringLiteral("not_found")},
+      {QStringLiteral("forbidden"), QStringLiteral("forbidden")},
+      {QStringLiteral("failed"), QStringLiteral("failed")},
+      {QStringLiteral("networkLost"), QStringLiteral("network_lost")},
+      {QStringLiteral("serverUnreachable"), QStringLiteral("server_unreachable")},
+      {QStringLiteral("microphoneUnavailable"), QStringLiteral("microphone_unavailable")},
+      {QStringLiteral("answeredElsewhere"), QStringLiteral("answered_elsewhere")}};
+  const QString name = types::memberName(reason.value_or(CallEndReason::localHangup));
+  return QStringLiteral("app.phone.ended.") + keys.value(name, QStringLiteral("local_hangup"));
+}
+
+bool endWorthTelling(const CallInfo& ended) {
+  if (rejectReasonTextKey(ended.rejectReason)) return true;
+  const CallEndReason r = ended.endReason.value_or(CallEndReason::localHangup);
+  return r != CallEndReason::localHangup && r != CallEndReason::remoteHangup && r != CallEndReason::cancelled &&
+         r != CallEndReason::answeredElsewhere && r != CallEndReason::missed;
+}
+
+QString actionErrorToastKey(const QString& error) {
+  if (error == u"screenShare") return QStringLiteral("call-share-failed");
+  if (error == u"camera") return QStringLiteral("call-camera-failed");
+  if (error == u"video") return QStringLiteral("call-video-failed");
+  if (error == u"hold" || error == u"resume") return QStringLiteral("call-hold-failed");
+  return {};
 }
 
 QString callPartyName(const CallInfo& call) {

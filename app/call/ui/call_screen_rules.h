@@ -23,6 +23,15 @@ std::optional<QString> callRouteFor(bool hasCalls, const QString& location, bool
 // The text of a phone action error, by the error's member name ("" for one without a text).
 QString actionErrorTextKey(const QString& error);
 
+// --- call ends told by the call host
+// The text of a call's reject reason from the server ("not_permitted;class=premium"), or none.
+std::optional<QString> rejectReasonTextKey(const std::optional<QString>& rejectText);
+QString endedCallTextKey(std::optional<CallEndReason> reason);
+// An end the user is told about: a reject reason with a text, or an end not of the everyday kind.
+bool endWorthTelling(const CallInfo& ended);
+// The toast key of a phone action error the call host tells ("" when it tells none).
+QString actionErrorToastKey(const QString& error);
+
 // --- names
 QString callPartyName(const CallInfo& call);
 bool nameDiffersFromNumber(const CallInfo& call);

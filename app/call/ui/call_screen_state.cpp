@@ -755,19 +755,13 @@ CallRouteFollower::CallRouteFollower(QObject* parent) : ViewModel(parent) {}
 void CallRouteFollower::start() {
   if (started_) return;
   started_ = true;
-  watch(phoneControllerProvider, [this](const PhoneState& s) {
-    // A new incoming call, or the end of every call, brings the call screen back.
-    bool incoming = false;
-    for (const CallInfo& c : s.calls) incoming = incoming || c.state == CallState::incoming;
-    if ((s.calls.isEmpty() && lastCount_ > 0) || (incoming && !hadIncoming_))
-      container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false);
-    lastCount_ = static_cast<int>(s.calls.size());
-    hadIncoming_ = incoming;
-    apply();
-  });
+  watch(phoneControllerProvider, [this](const PhoneState& s) { follow(s); });
   watch(callScreenMinimisedProvider, [this](bool) { apply(); });
   if (std::shared_ptr<recents::DialerInput> input = dialEntry(container()))
-    connect(input.get(), &recents::DialerInput::changed, this, &CallRouteFollower::apply);
+    connect(input.get(), &recents::DialerInput::changed, this, [this] {
+      checkStart();
+      apply();
+    });
   if (platform::Router* router = platform::Router::of(this))
     connect(router, &platform::Router::locationChanged, this, &CallRouteFollower::apply);
   apply();
@@ -788,6 +782,41 @@ QString CallRouteFollower::ongoingText() const {
 
 void CallRouteFollower::restore() {
   container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false);
+}
+
+void CallRouteFollower::follow(const PhoneState& s) {
+  // A new incoming call, or the end of every call, brings the call screen back.
+  bool incoming = false;
+  for (const CallInfo& c : s.calls) incoming = incoming || c.state == CallState::incoming;
+  if ((s.calls.isEmpty() && lastCount_ > 0) || (incoming && !hadIncoming_))
+    container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false);
+  lastCount_ = static_cast<int>(s.calls.size());
+  hadIncoming_ = incoming;
+  error_ = s.error;
+  // What was there before this follower started is not told again.
+  if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) && endWorthTelling(*s.lastEndedCall)) {
+    const CallInfo& ended = *s.lastEndedCall;
+    const QString key = rejectReasonTextKey(ended.rejectReason).value_or(endedCallTextKey(ended.endReason));
+    emit toast(QStringLiteral("call-ended-notice"),
+               appText(key, {{QStringLiteral("caller"), ended.remoteName.value_or(ended.remoteNumber)}}));
+  }
+  if (seen_ && s.error && s.error != lastError_) {
+    const QString name = types::memberName(*s.error);
+    const QString key = actionErrorToastKey(name);
+    if (!key.isEmpty()) emit toast(key, appText(actionErrorTextKey(name)));
+  }
+  lastEnded_ = s.lastEndedCall;
+  lastError_ = s.error;
+  seen_ = true;
+  apply();
+}
+
+void CallRouteFollower::checkStart() {
+  std::shared_ptr<recents::DialerInput> input = dialEntry(container());
+  if (!input || !input->pending() || !input->pending()->failed) return;
+  const QString key = error_ ? actionErrorTextKey(types::memberName(*error_)) : QStringLiteral("app.phone.ended.failed");
+  emit toast(QStringLiteral("call-start-failed"), appText(key.isEmpty() ? QStringLiteral("app.phone.ended.failed") : key));
+  input->clearPending();
 }
 
 void CallRouteFollower::apply() {

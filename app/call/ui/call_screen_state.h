@@ -18,6 +18,7 @@
 #include "app/call/ui/call_ui_texts.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/screens/screen_state.h"
+#include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -240,12 +241,21 @@ class CallRouteFollower : public platform::ViewModel {
 
  signals:
   void changed();
+  // Something the user is told in a toast: a call that ended for a reason worth telling, an
+  // action that failed, a call that could not be started.
+  void toast(const QString& key, const QString& message);
 
  private:
   void apply();
+  void follow(const PhoneState& s);
+  void checkStart();
   bool started_ = false;
+  bool seen_ = false;
   int lastCount_ = 0;
   bool hadIncoming_ = false;
+  std::optional<CallInfo> lastEnded_;
+  std::optional<types::PhoneActionError> lastError_;
+  std::optional<types::PhoneActionError> error_;
 };
 
 }  // namespace tarn::call::ui

@@ -10,7 +10,15 @@ Item {
     default property alias content: holder.data
     readonly property var state: stateHost.state
     ScreenStateHost { id: stateHost; screen: "CallHost" }
-    CallRouteFollower { id: follower; Component.onCompleted: start() }
+    CallRouteFollower {
+        id: follower
+        Component.onCompleted: start()
+        onToast: (key, message) => {
+            let p = layer.parent
+            while (p && typeof p.showToast !== "function") p = p.parent
+            if (p) p.showToast(message, { "kind": key === "call-ended-notice" ? "info" : "error" })
+        }
+    }
     Item { id: holder; anchors.fill: parent }
     Rectangle {
         objectName: "call-ongoing"

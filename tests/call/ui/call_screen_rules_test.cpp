@@ -219,3 +219,37 @@ TEST(CallScreenRules, TransferFilterDurationsAndLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CallScreenRules, EndsAndRejectsTheCallHostTells) {
+  struct Case {
+    const char* text;
+    std::optional<QString> key;
+  };
+  const QList<Case> cases = {
+      {"not_permitted;class=premium", QStringLiteral("app.callreject.premium")},
+      {"not_permitted", QStringLiteral("app.callreject.international")},
+      {"Not_Permitted", std::nullopt},
+      {" no_route ; x=1", QStringLiteral("app.callreject.no_route")},
+      {"account_code_required", QStringLiteral("app.callreject.code_project")},
+      {"something_else", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rejectReasonTextKey(QString::fromLatin1(c.text)), c.key) << c.text;
+  EXPECT_FALSE(rejectReasonTextKey(std::nullopt));
+
+  CallInfo ended = call("e", CallState::ended);
+  ended.endReason = CallEndReason::remoteHangup;
+  EXPECT_FALSE(endWorthTelling(ended));
+  ended.endReason = CallEndReason::busy;
+  EXPECT_TRUE(endWorthTelling(ended));
+  EXPECT_EQ(endedCallTextKey(CallEndReason::busy), QStringLiteral("app.phone.ended.busy"));
+  EXPECT_EQ(endedCallTextKey(std::nullopt), QStringLiteral("app.phone.ended.local_hangup"));
+  ended.endReason = CallEndReason::localHangup;
+  ended.rejectReason = QStringLiteral("blocked");
+  EXPECT_TRUE(endWorthTelling(ended));
+  EXPECT_EQ(actionErrorToastKey(QStringLiteral("resume")), QStringLiteral("call-hold-failed"));
+  EXPECT_TRUE(actionErrorToastKey(QStringLiteral("microphone")).isEmpty());
+}
+
+}  // namespace
