@@ -808,6 +808,11 @@ void CallRouteFollower::follow(const PhoneState& s) {
   lastEnded_ = s.lastEndedCall;
   lastError_ = s.error;
   seen_ = true;
+  // The shown video call for a host's own call window (the desktop has none to update).
+  const std::optional<CallInfo> windowCall = callWindowCall(s.calls, container().read(callFocusProvider));
+  window_.frame(windowCall ? std::optional<CallWindowState>(callWindowStateFor(
+                                 *windowCall, {}, [](const QString& key) { return appText(key); }))
+                           : std::nullopt);
   apply();
 }
 

@@ -16,6 +16,7 @@
 #include "app/call/ui/call_features.h"
 #include "app/call/ui/call_screen_rules.h"
 #include "app/call/ui/call_ui_texts.h"
+#include "app/call/ui/call_window_state.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
@@ -256,6 +257,7 @@ class CallRouteFollower : public platform::ViewModel {
   std::optional<CallInfo> lastEnded_;
   std::optional<types::PhoneActionError> lastError_;
   std::optional<types::PhoneActionError> error_;
+  CallWindowSync window_{std::make_shared<NoCallWindow>()};
 };
 
 }  // namespace tarn::call::ui
