@@ -248,3 +248,37 @@ TEST_F(CallScreenStateTest, ParkSheetParksAndShowsThePickupCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CallScreenStateTest, OtherCallsAreListedWaitingFirst) {
+  CallInfo shown = activeCall();
+  CallInfo held = activeCall();
+  held.id = QStringLiteral("call-0");
+  held.state = CallState::held;
+  held.remoteName.reset();
+  held.remoteNumber = QStringLiteral("1007");
+  CallInfo waiting = activeCall();
+  waiting.id = QStringLiteral("call-2");
+  waiting.state = CallState::incoming;
+  waiting.direction = CallDirection::incoming;
+  waiting.remoteName = QStringLiteral("<b>Eve</b>");
+  show({held, shown, waiting});
+  // The active call stays shown; the ringing one waits.
+  EXPECT_EQ(screen.callId(), "call-1");
+  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.otherCallsObject());
+  ASSERT_EQ(rows->items().size(), 2);
+  EXPECT_EQ(rows->items()[0].key, "waiting-call-2");
+  EXPECT_EQ(rows->items()[0].label, "<b>Eve</b>");  // shown as plain text by the view
+  EXPECT_TRUE(rows->items()[0].detail.endsWith(QStringLiteral("app.call_screen.calling_you")));
+  EXPECT_EQ(rows->items()[1].key, "other-call-call-0");
+  EXPECT_EQ(rows->items()[1].detail,
+            QStringLiteral("On hold: ") + tarn::recents::formatPhoneNumber(QStringLiteral("1007")));
+
+  // Switching to the held call makes it the shown one.
+  container.readNotifier(callFocusProvider).setState(QStringLiteral("call-0"));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.callId(), "call-0");
+}
+
+}  // namespace

@@ -2,7 +2,8 @@
 // phone provisioned there and registered at a loopback SIP peer that also plays the far end
 // with a real media session (test tones on loopback). The user types a number on the keypad,
 // presses call and the call screen opens; the far end answers; mute, hold, the in-call keypad
-// (the far end receives the tones), a blind transfer through the transfer sheet; then an
+// (the far end receives the tones), the add-call sheet and its notice, a blind transfer through
+// the transfer sheet; then an
 // incoming call answered from the incoming-call panel by keyboard, and hung up.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
@@ -188,6 +189,19 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   screenshots(QStringLiteral("keypad"));
   click(QStringLiteral("dtmf-close"));
   ASSERT_TRUE(gone(QStringLiteral("dtmf-sheet")));
+
+  // The add-call sheet: a typed number ticked and handed on; this server offers no adding of
+  // participants yet, which the call notice says.
+  click(QStringLiteral("call-add"));
+  ASSERT_TRUE(shown(QStringLiteral("add-sheet")));
+  ASSERT_TRUE(focused(QStringLiteral("add-search")));
+  typeKeys(QStringLiteral("1004"));
+  click(QStringLiteral("add-pick-1004"));
+  screenshots(QStringLiteral("add"));
+  click(QStringLiteral("add-go"));
+  ASSERT_TRUE(gone(QStringLiteral("add-sheet")));
+  EXPECT_EQ(noticeText(QStringLiteral("call-notice")), QStringLiteral("Not available on this server yet"));
+  screenshot(QStringLiteral("notice-light-1440"));
 
   // Blind transfer through the more menu's transfer sheet: a REFER to the typed number.
   click(QStringLiteral("call-more"));
