@@ -121,7 +121,8 @@ QStringList audioOutputKeys(const QList<AudioOutputChoice>& choices, const QStri
 }
 
 bool isNamedDeviceChoice(const AudioOutputChoice& choice) {
-  return !choice.label.trimmed().isEmpty() && (choice.type == AudioRoute::bluetooth || choice.type == AudioRoute::wired);
+  return !choice.label.trimmed().isEmpty() &&
+         (choice.type == AudioRoute::bluetooth || choice.type == AudioRoute::wired);
 }
 
 }  // namespace tarn::call::ui

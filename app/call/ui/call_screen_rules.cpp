@@ -68,10 +68,11 @@ std::optional<QString> rejectReasonTextKey(const std::optional<QString>& rejectT
     if (cls == u"unknown") return QStringLiteral("app.callreject.not_recognised");
     return QStringLiteral("app.callreject.international");
   }
-  static const QHash<QString, QString> codes = {{QStringLiteral("account_code_required"), QStringLiteral("project")},
-                                                {QStringLiteral("authorization_code_required"), QStringLiteral("authorization")},
-                                                {QStringLiteral("spend_limit_code_required"), QStringLiteral("authorization")},
-                                                {QStringLiteral("invalid_account_code"), QStringLiteral("invalid")}};
+  static const QHash<QString, QString> codes = {
+      {QStringLiteral("account_code_required"), QStringLiteral("project")},
+      {QStringLiteral("authorization_code_required"), QStringLiteral("authorization")},
+      {QStringLiteral("spend_limit_code_required"), QStringLiteral("authorization")},
+      {QStringLiteral("invalid_account_code"), QStringLiteral("invalid")}};
   if (codes.contains(reason)) return QStringLiteral("app.callreject.code_") + codes.value(reason);
   static const QList<std::pair<QStringList, const char*>> table = {
       {{"country_not_set"}, "not_recognised"},
@@ -164,8 +165,8 @@ QString formatCallDuration(qint64 seconds) {
 }
 
 QList<ShortcutBinding> defaultShortcutBindings() {
-  return {{CallShortcut::answer, QStringLiteral("a")}, {CallShortcut::hangup, QStringLiteral("x")},
-          {CallShortcut::mute, QStringLiteral("m")},   {CallShortcut::hold, QStringLiteral("h")},
+  return {{CallShortcut::answer, QStringLiteral("a")},   {CallShortcut::hangup, QStringLiteral("x")},
+          {CallShortcut::mute, QStringLiteral("m")},     {CallShortcut::hold, QStringLiteral("h")},
           {CallShortcut::transfer, QStringLiteral("t")}, {CallShortcut::keypad, QStringLiteral("k")},
           {CallShortcut::video, QStringLiteral("v")}};
 }
@@ -259,18 +260,12 @@ bool showsReconnectingNotice(const CallInfo& call) { return call.mediaReconnecti
 std::optional<QString> recordingProblemTextKey(const std::optional<QString>& code) {
   if (!code) return std::nullopt;
   static const QList<std::pair<const char*, const char*>> table = {
-      {"VELK-REC-ACCESS-DENIED", "rec_denied"},
-      {"VELK-REC-POLICY-REQUIRED", "rec_policy_required"},
-      {"VELK-REC-DECLINED", "rec_declined"},
-      {"VELK-REC-CONTROL-UNAVAILABLE", "rec_unavailable"},
-      {"VELK-REC-QUOTA-EXCEEDED", "rec_quota"},
-      {"VELK-REC-POLICY-NEVER", "rec_never"},
-      {"VELK-REC-START-FAILED", "rec_failed"},
-      {"VELK-REC-CONSENT-FAILED", "rec_failed"},
-      {"VELK-REC-NOT-RECORDING", "rec_not_recording"},
-      {"VELK-CALL-FORBIDDEN", "not_allowed"},
-      {"VELK-CONF-FORBIDDEN", "not_allowed"},
-      {"VELK-CALL-ENGINE-UNAVAILABLE", "engine_unavailable"},
+      {"VELK-REC-ACCESS-DENIED", "rec_denied"},        {"VELK-REC-POLICY-REQUIRED", "rec_policy_required"},
+      {"VELK-REC-DECLINED", "rec_declined"},           {"VELK-REC-CONTROL-UNAVAILABLE", "rec_unavailable"},
+      {"VELK-REC-QUOTA-EXCEEDED", "rec_quota"},        {"VELK-REC-POLICY-NEVER", "rec_never"},
+      {"VELK-REC-START-FAILED", "rec_failed"},         {"VELK-REC-CONSENT-FAILED", "rec_failed"},
+      {"VELK-REC-NOT-RECORDING", "rec_not_recording"}, {"VELK-CALL-FORBIDDEN", "not_allowed"},
+      {"VELK-CONF-FORBIDDEN", "not_allowed"},          {"VELK-CALL-ENGINE-UNAVAILABLE", "engine_unavailable"},
   };
   for (const auto& [c, suffix] : table)
     if (*code == QLatin1String(c)) return QStringLiteral("app.call_problem.") + QLatin1String(suffix);

@@ -16,14 +16,18 @@ using namespace std::chrono_literals;
 
 namespace tarn::call::ui {
 
-const platform::StateProvider<std::optional<QString>> callFocusProvider(
-    QStringLiteral("callFocus"), [](platform::Ref&) { return std::optional<QString>(); });
+const platform::StateProvider<std::optional<QString>> callFocusProvider(QStringLiteral("callFocus"),
+                                                                        [](platform::Ref&) {
+                                                                          return std::optional<QString>();
+                                                                        });
 const platform::StateProvider<bool> callScreenMinimisedProvider(QStringLiteral("callScreenMinimised"),
-                                                               [](platform::Ref&) { return false; });
+                                                                [](platform::Ref&) { return false; });
 const platform::StateProvider<CallNoticeState> callNoticeProvider(QStringLiteral("callNotice"),
-                                                                 [](platform::Ref&) { return CallNoticeState(); });
-const platform::StateProvider<std::optional<QString>> callParkResultProvider(
-    QStringLiteral("callParkResult"), [](platform::Ref&) { return std::optional<QString>(); });
+                                                                  [](platform::Ref&) { return CallNoticeState(); });
+const platform::StateProvider<std::optional<QString>> callParkResultProvider(QStringLiteral("callParkResult"),
+                                                                             [](platform::Ref&) {
+                                                                               return std::optional<QString>();
+                                                                             });
 
 namespace {
 
@@ -269,10 +273,9 @@ QVariantMap CallScreenState::verification() const {
   const std::optional<CallerVerification> v = callerVerificationOf(shown_->verstat);
   if (!v) return {};
   const QString name = callerVerificationName(*v);
-  static const QHash<QString, QString> tones = {
-      {QStringLiteral("passed"), QStringLiteral("success")},
-      {QStringLiteral("failed"), QStringLiteral("danger")},
-      {QStringLiteral("none"), QStringLiteral("neutral")}};
+  static const QHash<QString, QString> tones = {{QStringLiteral("passed"), QStringLiteral("success")},
+                                                {QStringLiteral("failed"), QStringLiteral("danger")},
+                                                {QStringLiteral("none"), QStringLiteral("neutral")}};
   return {{QStringLiteral("key"), QStringLiteral("call-verstat-") + name},
           {QStringLiteral("text"), t(QStringLiteral("app.stir.") + name)},
           {QStringLiteral("tone"), tones.value(name)}};
@@ -287,11 +290,12 @@ QVariantMap CallScreenState::camera() const {
   if (!shown_) return {};
   const bool on = shown_->videoPending.value_or(shown_->video);
   const bool active = shown_->state == CallState::active;
-  return {{QStringLiteral("label"), text(on ? QStringLiteral("app.call.video.off") : QStringLiteral("app.call.video.on"))},
-          {QStringLiteral("icon"), on ? 0xE1A5 : 0xE1A6},
-          {QStringLiteral("selected"), on},
-          {QStringLiteral("busy"), shown_->videoPending.has_value()},
-          {QStringLiteral("enabled"), active && !shown_->screenSharing}};
+  return {
+      {QStringLiteral("label"), text(on ? QStringLiteral("app.call.video.off") : QStringLiteral("app.call.video.on"))},
+      {QStringLiteral("icon"), on ? 0xE1A5 : 0xE1A6},
+      {QStringLiteral("selected"), on},
+      {QStringLiteral("busy"), shown_->videoPending.has_value()},
+      {QStringLiteral("enabled"), active && !shown_->screenSharing}};
 }
 
 QVariantMap CallScreenState::share() const {
@@ -307,7 +311,7 @@ QVariantMap CallScreenState::share() const {
 QString CallScreenState::noticeText() const {
   if (!notice_.notice) return {};
   const NoticeText n = ui::noticeText(*notice_.notice, notice_.addFailure, notice_.code, notice_.detail,
-                                  core::currentLocaleTag().value_or(QStringLiteral("en")));
+                                      core::currentLocaleTag().value_or(QStringLiteral("en")));
   if (n.literal) return *n.literal;
   QVariantMap args;
   if (*notice_.notice == InCallNotice::participantMissed)
@@ -342,13 +346,10 @@ void CallScreenState::rebuildControls() {
   if (shown_ && shown_->state != CallState::incoming) {
     const CallInfo& c = *shown_;
     rows << makeRow(QStringLiteral("call-mute"),
-                      text(c.muted ? QStringLiteral("app.phone.unmute") : QStringLiteral("app.phone.mute")),
-                      {},
-                      c.muted ? 0xE119 : 0xE118,
-                      c.muted,
-                      c.state != CallState::ended);
+                    text(c.muted ? QStringLiteral("app.phone.unmute") : QStringLiteral("app.phone.mute")), {},
+                    c.muted ? 0xE119 : 0xE118, c.muted, c.state != CallState::ended);
     rows << makeRow(QStringLiteral("call-keypad"), text(QStringLiteral("app.phone.keypad")), {}, 0xE0E9, false,
-                      c.isLive());
+                    c.isLive());
     const QList<AudioOutputChoice> choices = outputs()->choices();
     if (choices.size() >= 2) {
       const std::optional<QString> selected = outputs()->selectedId();
@@ -367,10 +368,8 @@ void CallScreenState::rebuildControls() {
     if (c.state == CallState::active || c.state == CallState::held) {
       const bool shownHold = c.holdPending.value_or(c.held);
       CallUiRow hold = makeRow(QStringLiteral("call-hold"),
-                     text(shownHold ? QStringLiteral("app.phone.resume") : QStringLiteral("app.phone.hold")),
-                     {},
-                     shownHold ? 0xE13C : 0xE12E,
-                     shownHold);
+                               text(shownHold ? QStringLiteral("app.phone.resume") : QStringLiteral("app.phone.hold")),
+                               {}, shownHold ? 0xE13C : 0xE12E, shownHold);
       hold.busy = c.holdPending.has_value();
       rows << hold;
       rows << makeRow(QStringLiteral("call-add"), t(QStringLiteral("app.call_add.button")), {}, 0xE134);
@@ -424,7 +423,7 @@ void CallScreenState::rebuildSheetRows() {
       if (o.id == call->id || (o.state != CallState::active && o.state != CallState::held)) continue;
       const QString other = o.remoteName.value_or(recents::formatPhoneNumber(o.remoteNumber));
       CallUiRow r = makeRow(QStringLiteral("transfer-attended-") + o.id,
-                  t(QStringLiteral("app.call.transfer.attended"), {{QStringLiteral("other"), other}}));
+                            t(QStringLiteral("app.call.transfer.attended"), {{QStringLiteral("other"), other}}));
       r.enabled = offered.contains(CallFeature::attendedTransfer);
       r.kind = QStringLiteral("attended");
       r.value = o.id;
@@ -432,11 +431,11 @@ void CallScreenState::rebuildSheetRows() {
     }
   } else if (sheet_ == u"more" && call) {
     if (offered.contains(CallFeature::blindTransfer) || offered.contains(CallFeature::attendedTransfer))
-      rows << makeRow(QStringLiteral("call-transfer"), t(QStringLiteral("app.call.transfer_label")), {}, 0xE135,
-                        false, true, false, {}, QStringLiteral("open"), QStringLiteral("transfer"));
+      rows << makeRow(QStringLiteral("call-transfer"), t(QStringLiteral("app.call.transfer_label")), {}, 0xE135, false,
+                      true, false, {}, QStringLiteral("open"), QStringLiteral("transfer"));
     if (offered.contains(CallFeature::park))
-      rows << makeRow(QStringLiteral("call-park"), t(QStringLiteral("app.call.park_label")), {}, 0xE3CB,
-                        false, true, false, {}, QStringLiteral("open"), QStringLiteral("park"));
+      rows << makeRow(QStringLiteral("call-park"), t(QStringLiteral("app.call.park_label")), {}, 0xE3CB, false, true,
+                      false, {}, QStringLiteral("open"), QStringLiteral("park"));
   } else if (sheet_ == u"audio") {
     const QList<AudioOutputChoice> choices = outputs()->choices();
     const QStringList keys = audioOutputKeys(choices, QStringLiteral("route-"));
@@ -449,8 +448,8 @@ void CallScreenState::rebuildSheetRows() {
       const AudioOutputChoice& c = choices[i];
       const QString routeText = t(QStringLiteral("app.call.route.") + audioRouteName(c.type));
       const bool named = isNamedDeviceChoice(c);
-      CallUiRow r = makeRow(keys[i], named ? c.label.trimmed() : routeText, named ? routeText : QString(), icons.value(c.type),
-                  selected && c.id == *selected);
+      CallUiRow r = makeRow(keys[i], named ? c.label.trimmed() : routeText, named ? routeText : QString(),
+                            icons.value(c.type), selected && c.id == *selected);
       r.kind = QStringLiteral("output");
       r.value = c.id;
       rows << r;
@@ -462,8 +461,8 @@ void CallScreenState::rebuildSheetRows() {
       const QString code = parkCode(plan, orbit);
       const bool busy = occupied && occupied->contains(orbit);
       CallUiRow r = makeRow(QStringLiteral("park-slot-") + QString::number(orbit),
-                  t(busy ? QStringLiteral("app.call.park.slot_busy") : QStringLiteral("app.call.park.slot"),
-                    {{QStringLiteral("slot"), code}}));
+                            t(busy ? QStringLiteral("app.call.park.slot_busy") : QStringLiteral("app.call.park.slot"),
+                              {{QStringLiteral("slot"), code}}));
       r.kind = QStringLiteral("park");
       r.value = QString::number(orbit);
       rows << r;
@@ -473,15 +472,15 @@ void CallScreenState::rebuildSheetRows() {
     for (const CallInfo& c : calls_) busyNumbers << c.remoteNumber;
     for (const auto& [number, label] : addSelection_)
       rows << makeRow(QStringLiteral("add-pick-") + number, label, number, 0, true, true, false, {},
-                        QStringLiteral("pick"), number);
+                      QStringLiteral("pick"), number);
     const QString typed = QString(addQuery_).remove(QRegularExpression(QStringLiteral("\\s")));
     bool taken = busyNumbers.contains(typed);
     for (const auto& pick : addSelection_)
       if (digitsOnly(pick.first) == digitsOnly(typed)) taken = true;
     if (isDialText(typed) && !taken)
       rows << makeRow(QStringLiteral("add-pick-") + typed,
-                        text(QStringLiteral("app.call_add.dial"), {{QStringLiteral("number"), typed}}),
-                        {}, 0, false, true, false, {}, QStringLiteral("pick"), typed);
+                      text(QStringLiteral("app.call_add.dial"), {{QStringLiteral("number"), typed}}), {}, 0, false,
+                      true, false, {}, QStringLiteral("pick"), typed);
   }
   sheetRows_->setItems(rows);
 }
@@ -780,9 +779,7 @@ QString CallRouteFollower::ongoingText() const {
       .text(QStringLiteral("app.call.ongoing_overlay"), {{QStringLiteral("caller"), callPartyName(*shown)}});
 }
 
-void CallRouteFollower::restore() {
-  container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false);
-}
+void CallRouteFollower::restore() { container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false); }
 
 void CallRouteFollower::follow(const PhoneState& s) {
   // A new incoming call, or the end of every call, brings the call screen back.
@@ -794,7 +791,8 @@ void CallRouteFollower::follow(const PhoneState& s) {
   hadIncoming_ = incoming;
   error_ = s.error;
   // What was there before this follower started is not told again.
-  if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) && endWorthTelling(*s.lastEndedCall)) {
+  if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) &&
+      endWorthTelling(*s.lastEndedCall)) {
     const CallInfo& ended = *s.lastEndedCall;
     const QString key = rejectReasonTextKey(ended.rejectReason).value_or(endedCallTextKey(ended.endReason));
     emit toast(QStringLiteral("call-ended-notice"),
@@ -810,8 +808,8 @@ void CallRouteFollower::follow(const PhoneState& s) {
   seen_ = true;
   // The shown video call for a host's own call window (the desktop has none to update).
   const std::optional<CallInfo> windowCall = callWindowCall(s.calls, container().read(callFocusProvider));
-  window_.frame(windowCall ? std::optional<CallWindowState>(callWindowStateFor(
-                                 *windowCall, {}, [](const QString& key) { return appText(key); }))
+  window_.frame(windowCall ? std::optional<CallWindowState>(
+                                 callWindowStateFor(*windowCall, {}, [](const QString& key) { return appText(key); }))
                            : std::nullopt);
   apply();
 }
@@ -819,8 +817,10 @@ void CallRouteFollower::follow(const PhoneState& s) {
 void CallRouteFollower::checkStart() {
   std::shared_ptr<recents::DialerInput> input = dialEntry(container());
   if (!input || !input->pending() || !input->pending()->failed) return;
-  const QString key = error_ ? actionErrorTextKey(types::memberName(*error_)) : QStringLiteral("app.phone.ended.failed");
-  emit toast(QStringLiteral("call-start-failed"), appText(key.isEmpty() ? QStringLiteral("app.phone.ended.failed") : key));
+  const QString key =
+      error_ ? actionErrorTextKey(types::memberName(*error_)) : QStringLiteral("app.phone.ended.failed");
+  emit toast(QStringLiteral("call-start-failed"),
+             appText(key.isEmpty() ? QStringLiteral("app.phone.ended.failed") : key));
   input->clearPending();
 }
 

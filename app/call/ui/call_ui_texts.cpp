@@ -125,8 +125,7 @@ QString CallUiTexts::text(const QString& key, const QVariantMap& args) const {
       qWarning().noquote() << "[call ui] the built-in text" << key << "does not format:" << e.what();
     }
   }
-  for (auto it = args.cbegin(); it != args.cend(); ++it)
-    base.replace(u'{' + it.key() + u'}', it.value().toString());
+  for (auto it = args.cbegin(); it != args.cend(); ++it) base.replace(u'{' + it.key() + u'}', it.value().toString());
   return base;
 }
 

@@ -147,9 +147,7 @@ TEST(CallScreenRules, QualityChipAndMediaHints) {
 TEST(CallScreenRules, NoticeTexts) {
   using N = InCallNotice;
   const auto key = [](N n, std::optional<AddFailure> f, std::optional<QString> code, std::optional<QString> detail,
-                      const char* tag = "en") {
-    return noticeText(n, f, code, detail, QString::fromLatin1(tag));
-  };
+                      const char* tag = "en") { return noticeText(n, f, code, detail, QString::fromLatin1(tag)); };
   EXPECT_EQ(key(N::featureFailed, {}, QStringLiteral("VELK-REC-QUOTA-EXCEEDED"), {}).key,
             QStringLiteral("app.call_problem.rec_quota"));
   EXPECT_EQ(key(N::unsupported, {}, QStringLiteral("VELK-CONF-FORBIDDEN"), {}).key,
@@ -161,7 +159,8 @@ TEST(CallScreenRules, NoticeTexts) {
   EXPECT_EQ(key(N::featureFailed, {}, {}, QStringLiteral("   ")).key, QStringLiteral("app.call.feature_failed"));
   EXPECT_EQ(key(N::participantMissed, {}, QStringLiteral("VELK-REC-DECLINED"), QStringLiteral("Ann")).key,
             QStringLiteral("app.call_add.missed"));
-  EXPECT_EQ(key(N::participantMissed, AddFailure::noAnswer, {}, {}).key, QStringLiteral("app.call_add.missed_no_answer"));
+  EXPECT_EQ(key(N::participantMissed, AddFailure::noAnswer, {}, {}).key,
+            QStringLiteral("app.call_add.missed_no_answer"));
   EXPECT_EQ(key(N::routeFailed, {}, {}, {}).key, QStringLiteral("app.call.route.failed"));
 }
 

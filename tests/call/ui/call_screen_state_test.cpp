@@ -2,8 +2,8 @@
 // media notices follow the graded statistics of the call, the call notice shows a failed
 // feature and clears itself, the controls follow the call's state, and the keyboard and the
 // transfer sheet reach the call-feature actions.
-#include "app/call/phone/phone_controller.h"
 #include "app/call/ui/call_screen_state.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/recents/number_format.h"
 #include "app/sip/quality/call_quality.h"

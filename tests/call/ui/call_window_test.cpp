@@ -85,8 +85,10 @@ class CallWindow : public tarn::test::SignInWindowTest {
     } else if (method == u"INVITE") {
       lastInvite = m;
       invites.push_back(m);
-      if (invites.size() == 1) peer.reply(replyTo(m, 180, QStringLiteral("Ringing")));
-      else answerOffer(m);  // hold and resume
+      if (invites.size() == 1)
+        peer.reply(replyTo(m, 180, QStringLiteral("Ringing")));
+      else
+        answerOffer(m);  // hold and resume
     } else if (method == u"REFER") {
       refer = m;
       peer.reply(replyTo(m, 202, QStringLiteral("Accepted")));
@@ -214,7 +216,8 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   screenshots(QStringLiteral("transfer"));
   click(QStringLiteral("transfer-blind"));
   ASSERT_TRUE(waitUntil([&] { return refer.has_value(); }, 10s));
-  EXPECT_TRUE(refer->header(u"refer-to")->contains(QStringLiteral("1003"))) << refer->header(u"refer-to")->toStdString();
+  EXPECT_TRUE(refer->header(u"refer-to")->contains(QStringLiteral("1003")))
+      << refer->header(u"refer-to")->toStdString();
   // The transferred call ends here and the app goes home.
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 20s));
   ASSERT_TRUE(at(QStringLiteral("/home")));
