@@ -14,6 +14,7 @@
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QList>
+#include <QtCore/QObject>
 #include <QtCore/QPair>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -57,7 +58,7 @@ class CallFeatureActions {
 
 extern const platform::Provider<std::shared_ptr<CallFeatureActions>> callFeatureActionsProvider;
 
-enum class AudioRoute { earpiece, speaker, bluetooth, wired };
+using types::AudioRoute;
 struct AudioOutputChoice {
   QString id;
   AudioRoute type = AudioRoute::speaker;
@@ -65,12 +66,16 @@ struct AudioOutputChoice {
   bool operator==(const AudioOutputChoice&) const = default;
 };
 
-class AudioOutputSource {
+// The outputs the call's audio can play on; emits changed() when they or the current one change.
+class AudioOutputSource : public QObject {
+  Q_OBJECT
  public:
-  virtual ~AudioOutputSource() = default;
   virtual QList<AudioOutputChoice> choices() const = 0;
   virtual std::optional<QString> selectedId() const = 0;
   virtual QCoro::Task<void> select(QString id) = 0;
+
+ signals:
+  void changed();
 };
 
 // The system's default output only.

@@ -150,6 +150,10 @@ void CallScreenState::onStart() {
     const auto& p = input->pending();
     pendingDial_ = p && !p->cancelled && !p->failed ? std::optional<QString>(p->number) : std::nullopt;
   }
+  if (std::shared_ptr<AudioOutputSource> source = outputs()) {
+    const QMetaObject::Connection c = connect(source.get(), &AudioOutputSource::changed, this, [this] { refresh(); });
+    own(platform::ScreenResource::subscription, QStringLiteral("audioOutputs"), [c] { QObject::disconnect(c); });
+  }
   armPeriodic(QStringLiteral("ticker"), 1000ms, [this] { emit ticked(); });
   refresh();
 }
@@ -284,6 +288,11 @@ QVariantMap CallScreenState::verification() const {
 QString CallScreenState::handoverNote() const {
   if (!shown_ || shown_->direction != CallDirection::incoming) return {};
   return shown_->note.value_or(QString());
+}
+
+QString CallScreenState::remoteMutedText() const {
+  if (!shown_ || !shown_->remoteMuted.value_or(false)) return {};
+  return text(QStringLiteral("app.call_remote.muted"), {{QStringLiteral("name"), partyName()}});
 }
 
 QVariantMap CallScreenState::camera() const {

@@ -90,6 +90,8 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString reconnectingText READ reconnectingText NOTIFY changed)
   Q_PROPERTY(QVariantMap verification READ verification NOTIFY changed)
   Q_PROPERTY(QString handoverNote READ handoverNote NOTIFY changed)
+  // The far end muted its microphone ("" when not, or not known).
+  Q_PROPERTY(QString remoteMutedText READ remoteMutedText NOTIFY changed)
   Q_PROPERTY(bool answerWithVideo READ answerWithVideo NOTIFY changed)
   Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
   Q_PROPERTY(QObject* otherCalls READ otherCallsObject CONSTANT)
@@ -137,6 +139,7 @@ class CallScreenState : public platform::ScreenState {
   QString reconnectingText() const;
   QVariantMap verification() const;
   QString handoverNote() const;
+  QString remoteMutedText() const;
   bool answerWithVideo() const { return shown_ && shown_->remoteVideo; }
   QObject* controlsObject() const { return controls_.get(); }
   QObject* otherCallsObject() const { return otherCalls_.get(); }

@@ -62,5 +62,16 @@ TARN_FEATURE(callui) {
                  {QStringLiteral("app.call.park.slot_busy"), s("{slot} (in use)")},
                  {QStringLiteral("app.call.parked_pickup"), s("Pick up with {pickup}")},
                  {QStringLiteral("app.call.recording_paused"), s("Recording paused")},
+                 {QStringLiteral("app.call_remote.muted"), s("{name} muted their microphone")},
+                 {QStringLiteral("app.phone.ended.busy"), s("{caller} is busy.")},
+                 {QStringLiteral("app.phone.ended.declined"), s("{caller} declined the call.")},
+                 {QStringLiteral("app.phone.ended.rejected"), s("The call to {caller} was rejected.")},
+                 {QStringLiteral("app.phone.ended.no_answer"), s("{caller} did not answer.")},
+                 {QStringLiteral("app.phone.ended.not_found"), s("{caller} could not be found.")},
+                 {QStringLiteral("app.phone.ended.forbidden"), s("The call to {caller} is not allowed.")},
+                 {QStringLiteral("app.phone.ended.failed"), s("The call could not be made.")},
+                 {QStringLiteral("app.phone.ended.network_lost"), s("The call was lost with the network.")},
+                 {QStringLiteral("app.phone.ended.server_unreachable"), s("The phone server cannot be reached.")},
+                 {QStringLiteral("app.phone.ended.microphone_unavailable"), s("The microphone cannot be used.")},
              });
 }

@@ -46,12 +46,32 @@ class RecordingFeatures final : public CallFeatureActions {
   }
 };
 
+// Outputs a test lists, with the choices it was given and a failure on demand.
+class TestOutputs final : public AudioOutputSource {
+ public:
+  QList<AudioOutputChoice> listed{{QStringLiteral("default"), AudioRoute::speaker, QString()}};
+  std::optional<QString> current = QStringLiteral("default");
+  bool fail = false;
+  QStringList chosen;
+  QList<AudioOutputChoice> choices() const override { return listed; }
+  std::optional<QString> selectedId() const override { return current; }
+  QCoro::Task<void> select(QString id) override {
+    chosen << id;
+    if (fail) throw std::runtime_error("no such output");
+    current = id;
+    emit changed();
+    co_return;
+  }
+};
+
 class CallScreenStateTest : public ::testing::Test {
  protected:
   CallScreenStateTest()
       : features(std::make_shared<RecordingFeatures>()),
+        outputs(std::make_shared<TestOutputs>()),
         container({phoneControllerPartsProvider.overrideWithValue(parts()),
-                   callFeatureActionsProvider.overrideWithValue(std::shared_ptr<CallFeatureActions>(features))}) {
+                   callFeatureActionsProvider.overrideWithValue(std::shared_ptr<CallFeatureActions>(features)),
+                   audioOutputSourceProvider.overrideWithValue(std::shared_ptr<AudioOutputSource>(outputs))}) {
     screen.setContainer(&container);
     screen.setTimers(&clock);
     screen.setClock(&clock);
@@ -87,6 +107,7 @@ class CallScreenStateTest : public ::testing::Test {
 
   tarn::platform::FakeClock clock;
   std::shared_ptr<RecordingFeatures> features;
+  std::shared_ptr<TestOutputs> outputs;
   ProviderContainer container;
   CallScreenState screen;
 };
@@ -279,6 +300,44 @@ TEST_F(CallScreenStateTest, OtherCallsAreListedWaitingFirst) {
   container.readNotifier(callFocusProvider).setState(QStringLiteral("call-0"));
   tarn::test::spin(5ms);
   EXPECT_EQ(screen.callId(), "call-0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
+  // One output (the desktop's default): no audio control.
+  show({activeCall()});
+  EXPECT_FALSE(controlKeys().contains(QStringLiteral("call-audio")));
+
+  outputs->listed = {{QStringLiteral("hs-1"), AudioRoute::wired, QStringLiteral(" Desk headset ")},
+                     {QStringLiteral("hs-2"), AudioRoute::wired, QStringLiteral("  ")},
+                     {QStringLiteral("spk"), AudioRoute::speaker, QString()}};
+  outputs->current = QStringLiteral("hs-1");
+  emit outputs->changed();
+  ASSERT_TRUE(controlKeys().contains(QStringLiteral("call-audio")));
+  const auto* controls = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.controlsObject());
+  for (const CallUiRow& r : controls->items())
+    if (r.key == u"call-audio") EXPECT_EQ(r.label, QStringLiteral("Desk headset"));
+
+  screen.press(QStringLiteral("call-audio"));
+  ASSERT_EQ(screen.sheet(), "audio");
+  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject());
+  QStringList keys, labels;
+  for (const CallUiRow& r : rows->items()) {
+    keys << r.key;
+    labels << r.label + u'|' + r.detail + u'|' + (r.selected ? u'x' : u'-');
+  }
+  EXPECT_EQ(keys, (QStringList{"route-wired-0", "route-wired-1", "route-speaker"}));
+  EXPECT_EQ(labels, (QStringList{"Desk headset|Headset|x", "Headset||-", "Speaker||-"}));
+
+  outputs->fail = true;
+  screen.chooseRow(QStringLiteral("route-speaker"));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(outputs->chosen, QStringList{"spk"});
+  EXPECT_EQ(screen.noticeText(), QStringLiteral("Could not switch the audio output."));
 }
 
 }  // namespace

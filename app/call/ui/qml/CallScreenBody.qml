@@ -38,12 +38,26 @@ Item {
             y: Math.max(0, (middle.height - implicitHeight) / 2)
             spacing: 0
             TarnAvatar {
+                id: avatar
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !(body.shortWindow && top.children.length > 1)
                 size: body.shortWindow ? 64 : 88
                 name: body.screen.initials
                 opacity: body.screen.reconnecting ? 0.45 : 1.0
                 Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 300 } }
+                // The far end's microphone is off.
+                Rectangle {
+                    objectName: "call-avatar-muted"
+                    visible: body.screen.remoteMutedText !== ""
+                    width: Math.max(20, Math.min(32, avatar.size * 0.32))
+                    height: width
+                    radius: width / 2
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    color: Qt.rgba(0, 0, 0, 0.7)
+                    border.color: Qt.rgba(1, 1, 1, 0.85)
+                    TarnIcon { anchors.centerIn: parent; code: TarnIcons.micOff; size: parent.width * 0.55; color: "white" }
+                }
             }
             Item { width: 1; height: body.shortWindow ? 12 : 16 }
             TarnLabel {
@@ -133,6 +147,29 @@ Item {
                         textStyle: "labelSmall"
                         color: TarnTokens.textSecondary
                         anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "call-remote-muted"
+                visible: body.screen.remoteMutedText !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width - 32, mutedRow.implicitWidth + 24)
+                height: mutedRow.implicitHeight + 8
+                radius: height / 2
+                color: TarnTokens.surfaceElevated
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: body.screen.remoteMutedText
+                Row {
+                    id: mutedRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    TarnIcon { code: TarnIcons.micOff; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                    TarnLabel {
+                        text: body.screen.remoteMutedText
+                        textFormat: Text.PlainText
+                        textStyle: "caption"
+                        color: TarnTokens.textSecondary
                     }
                 }
             }
