@@ -1,6 +1,8 @@
 #include "app/call/ui/call_screen_state.h"
 
 #include "app/call/phone/phone_controller.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
 #include "app/core/l10n/localizer.h"
 #include "app/platform/router/router.h"
 #include "app/recents/dialer_input.h"
@@ -288,6 +290,21 @@ QVariantMap CallScreenState::verification() const {
 QString CallScreenState::handoverNote() const {
   if (!shown_ || shown_->direction != CallDirection::incoming) return {};
   return shown_->note.value_or(QString());
+}
+
+QString CallScreenState::accountLine() const {
+  if (!incoming()) return {};
+  core::AccountServices* services = nullptr;
+  try {
+    services = const_cast<CallScreenState*>(this)->container().read(core::accountServicesProvider);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (!services || services->accountList().accounts.size() < 2) return {};
+  const std::optional<core::SavedAccount> account =
+      services->accountList().find(shown_->lineId ? shown_->lineId : services->activeAccountId());
+  if (!account) return {};
+  return text(QStringLiteral("app.accounts.incoming_for"), {{QStringLiteral("name"), account->login}});
 }
 
 QString CallScreenState::remoteMutedText() const {

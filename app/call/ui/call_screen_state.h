@@ -93,6 +93,8 @@ class CallScreenState : public platform::ScreenState {
   // The far end muted its microphone ("" when not, or not known).
   Q_PROPERTY(QString remoteMutedText READ remoteMutedText NOTIFY changed)
   Q_PROPERTY(bool answerWithVideo READ answerWithVideo NOTIFY changed)
+  // With two accounts or more signed in: which one the ringing call is for ("" otherwise).
+  Q_PROPERTY(QString accountLine READ accountLine NOTIFY changed)
   Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
   Q_PROPERTY(QObject* otherCalls READ otherCallsObject CONSTANT)
   Q_PROPERTY(QVariantMap camera READ camera NOTIFY changed)
@@ -140,6 +142,7 @@ class CallScreenState : public platform::ScreenState {
   QVariantMap verification() const;
   QString handoverNote() const;
   QString remoteMutedText() const;
+  QString accountLine() const;
   bool answerWithVideo() const { return shown_ && shown_->remoteVideo; }
   QObject* controlsObject() const { return controls_.get(); }
   QObject* otherCallsObject() const { return otherCalls_.get(); }

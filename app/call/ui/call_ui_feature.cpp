@@ -62,6 +62,7 @@ TARN_FEATURE(callui) {
                  {QStringLiteral("app.call.park.slot_busy"), s("{slot} (in use)")},
                  {QStringLiteral("app.call.parked_pickup"), s("Pick up with {pickup}")},
                  {QStringLiteral("app.call.recording_paused"), s("Recording paused")},
+                 {QStringLiteral("app.accounts.incoming_for"), s("For {name}")},
                  {QStringLiteral("app.call_remote.muted"), s("{name} muted their microphone")},
                  {QStringLiteral("app.phone.ended.busy"), s("{caller} is busy.")},
                  {QStringLiteral("app.phone.ended.declined"), s("{caller} declined the call.")},

@@ -130,6 +130,17 @@ FocusScope {
                     horizontalAlignment: Text.AlignHCenter
                 }
                 CallerCards { width: parent.width; screen: callState; compact: true }
+                TarnLabel {
+                    objectName: "call-account"
+                    visible: callState.accountLine !== ""
+                    width: parent.width
+                    topPadding: 8
+                    text: callState.accountLine
+                    textFormat: Text.PlainText
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                    horizontalAlignment: Text.AlignHCenter
+                }
             }
             Item { width: 1; height: incomingColumn.spare * 2 / 3 }
             Row {
