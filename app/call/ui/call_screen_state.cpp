@@ -195,8 +195,47 @@ void CallScreenState::refresh() {
   rebuildControls();
   rebuildOtherCalls();
   rebuildSheetRows();
+  followMicLevel();
   bump();
   emit ticked();
+}
+
+void CallScreenState::followMicLevel() {
+  const bool connected = shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
+  const QString id = connected ? shown_->id : QString();
+  if (id == micCallId_) return;
+  micCallId_ = id;
+  if (micLevel_) {
+    micLevel_.reset();
+    emit micLevelChanged();
+  }
+  if (id.isEmpty()) {
+    cancelTimer(QStringLiteral("micLevel"));
+    return;
+  }
+  armPeriodic(QStringLiteral("micLevel"), 250ms, [this] { sampleMicLevel(); });
+}
+
+void CallScreenState::sampleMicLevel() {
+  // One request at a time; a tick that falls due meanwhile is skipped.
+  if (sampling_ || micCallId_.isEmpty()) return;
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  WebRtcMediaSession* session = phone.engine() ? phone.engine()->mediaSession(micCallId_) : nullptr;
+  if (!session) return;
+  sampling_ = true;
+  const QString id = micCallId_;
+  applyWhileShown(
+      session->stats(),
+      [this, id](const MediaStats& stats) {
+        sampling_ = false;
+        if (id != micCallId_ || !stats.audioLevel) return;
+        bool muted = false;
+        for (const CallInfo& c : calls_)
+          if (c.id == id) muted = c.muted;
+        micLevel_ = muted ? 0.0 : micLevelFromAudioLevel(*stats.audioLevel);
+        emit micLevelChanged();
+      },
+      [this](const std::exception_ptr&) { sampling_ = false; });
 }
 
 bool CallScreenState::pending() const { return !shown_ && pendingDial_.has_value(); }

@@ -95,6 +95,10 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(bool answerWithVideo READ answerWithVideo NOTIFY changed)
   // With two accounts or more signed in: which one the ringing call is for ("" otherwise).
   Q_PROPERTY(QString accountLine READ accountLine NOTIFY changed)
+  // The microphone's level as it goes out in the shown call, 0..1, sampled four times a second
+  // while the call is active or held; hasMicLevel stays false until a first level arrives.
+  Q_PROPERTY(bool hasMicLevel READ hasMicLevel NOTIFY micLevelChanged)
+  Q_PROPERTY(double micLevel READ micLevel NOTIFY micLevelChanged)
   Q_PROPERTY(QObject* controls READ controlsObject CONSTANT)
   Q_PROPERTY(QObject* otherCalls READ otherCallsObject CONSTANT)
   Q_PROPERTY(QVariantMap camera READ camera NOTIFY changed)
@@ -143,6 +147,8 @@ class CallScreenState : public platform::ScreenState {
   QString handoverNote() const;
   QString remoteMutedText() const;
   QString accountLine() const;
+  bool hasMicLevel() const { return micLevel_.has_value(); }
+  double micLevel() const { return micLevel_.value_or(0); }
   bool answerWithVideo() const { return shown_ && shown_->remoteVideo; }
   QObject* controlsObject() const { return controls_.get(); }
   QObject* otherCallsObject() const { return otherCalls_.get(); }
@@ -195,6 +201,7 @@ class CallScreenState : public platform::ScreenState {
  signals:
   void changed();
   void ticked();
+  void micLevelChanged();
 
  protected:
   void onStart() override;
@@ -211,6 +218,8 @@ class CallScreenState : public platform::ScreenState {
   std::shared_ptr<CallFeatureActions> features() const;
   std::shared_ptr<AudioOutputSource> outputs() const;
   void bump();
+  void followMicLevel();
+  void sampleMicLevel();
 
   std::optional<CallInfo> shown_;
   QList<CallInfo> calls_;
@@ -225,6 +234,9 @@ class CallScreenState : public platform::ScreenState {
   QString addQuery_;
   QList<QPair<QString, QString>> addSelection_;  // number -> label, in ticking order
   int rev_ = 0;
+  QString micCallId_;
+  std::optional<double> micLevel_;
+  bool sampling_ = false;
   const platform::Clock* clock_ = &platform::systemClock();
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> controls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> otherCalls_;

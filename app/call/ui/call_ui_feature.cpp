@@ -63,6 +63,7 @@ TARN_FEATURE(callui) {
                  {QStringLiteral("app.call.parked_pickup"), s("Pick up with {pickup}")},
                  {QStringLiteral("app.call.recording_paused"), s("Recording paused")},
                  {QStringLiteral("app.accounts.incoming_for"), s("For {name}")},
+                 {QStringLiteral("app.settings.audio.mic_level"), s("Microphone level")},
                  {QStringLiteral("app.call_remote.muted"), s("{name} muted their microphone")},
                  {QStringLiteral("app.phone.ended.busy"), s("{caller} is busy.")},
                  {QStringLiteral("app.phone.ended.declined"), s("{caller} declined the call.")},

@@ -164,6 +164,8 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(callIs(CallState::active, 20s));
   ASSERT_TRUE(shown(QStringLiteral("call-timer")));
   ASSERT_TRUE(shown(QStringLiteral("call-quality")));
+  // The microphone's level as it goes out, from the call's statistics.
+  EXPECT_TRUE(shown(QStringLiteral("in-call-mic-meter")));
   screenshots(QStringLiteral("active"));
 
   // Mute by pointer, unmute by the call screen's key.
