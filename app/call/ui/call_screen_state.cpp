@@ -31,6 +31,21 @@ const platform::StateProvider<std::optional<QString>> callParkResultProvider(QSt
                                                                                return std::optional<QString>();
                                                                              });
 
+const platform::StateProvider<HeldSince> heldSinceProvider(QStringLiteral("heldSince"),
+                                                           [](platform::Ref&) { return HeldSince(); });
+
+HeldSince nextHeldSince(const HeldSince& current, const QList<CallInfo>& calls, const QDateTime& now) {
+  HeldSince next;
+  for (const CallInfo& c : calls)
+    if (c.state == CallState::held) next.insert(c.id, current.value(c.id, now));
+  if (next.size() == current.size()) {
+    bool same = true;
+    for (auto it = next.cbegin(); it != next.cend(); ++it) same = same && current.contains(it.key());
+    if (same) return current;
+  }
+  return next;
+}
+
 namespace {
 
 constexpr platform::Millis kNoticeShown{8000};
@@ -156,7 +171,14 @@ void CallScreenState::onStart() {
     const QMetaObject::Connection c = connect(source.get(), &AudioOutputSource::changed, this, [this] { refresh(); });
     own(platform::ScreenResource::subscription, QStringLiteral("audioOutputs"), [c] { QObject::disconnect(c); });
   }
-  armPeriodic(QStringLiteral("ticker"), 1000ms, [this] { emit ticked(); });
+  watch(heldSinceProvider, [this](const HeldSince& h) {
+    heldSince_ = h;
+    rebuildOtherCalls();
+  });
+  armPeriodic(QStringLiteral("ticker"), 1000ms, [this] {
+    rebuildOtherCalls();  // the hold times advance
+    emit ticked();
+  });
   refresh();
 }
 
@@ -464,10 +486,15 @@ void CallScreenState::rebuildOtherCalls() {
       const QString caller = c.remoteName.value_or(recents::formatPhoneNumber(c.remoteNumber));
       CallUiRow r = makeRow(QStringLiteral("other-call-") + c.id, caller);
       r.icon = c.state == CallState::held ? 0xE12E : 0xE133;
-      r.detail = c.state == CallState::held
-                     ? t(QStringLiteral("app.call.on_hold_with"), {{QStringLiteral("caller"), caller}})
-                     : caller + QStringLiteral(" \u00b7 ") +
-                           text(QStringLiteral("app.phone.call_state.") + types::memberName(c.state));
+      if (c.state != CallState::held)
+        r.detail = caller + QStringLiteral(" \u00b7 ") +
+                   text(QStringLiteral("app.phone.call_state.") + types::memberName(c.state));
+      else if (heldSince_.contains(c.id))
+        r.detail = text(QStringLiteral("app.call_screen.on_hold_for"),
+                        {{QStringLiteral("caller"), caller},
+                         {QStringLiteral("time"), formatCallDuration(heldSince_.value(c.id).secsTo(clock_->now()))}});
+      else
+        r.detail = t(QStringLiteral("app.call.on_hold_with"), {{QStringLiteral("caller"), caller}});
       r.kind = QStringLiteral("other");
       r.value = c.id;
       r.reason = t(QStringLiteral("app.call.switch_to"), {{QStringLiteral("caller"), caller}});
@@ -847,6 +874,9 @@ QString CallRouteFollower::ongoingText() const {
 void CallRouteFollower::restore() { container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false); }
 
 void CallRouteFollower::follow(const PhoneState& s) {
+  auto& held = container().readNotifier(heldSinceProvider);
+  const HeldSince next = nextHeldSince(held.state(), s.calls, platform::systemClock().now());
+  if (next != held.state()) held.setState(next);
   // A new incoming call, or the end of every call, brings the call screen back.
   bool incoming = false;
   for (const CallInfo& c : s.calls) incoming = incoming || c.state == CallState::incoming;

@@ -21,6 +21,8 @@
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -51,6 +53,13 @@ struct CallUiRow {
 // The focused call (the one last switched to or answered) and the minimised flag.
 extern const platform::StateProvider<std::optional<QString>> callFocusProvider;
 extern const platform::StateProvider<bool> callScreenMinimisedProvider;
+
+// When each held call was first seen held (kept by the call host while the app runs).
+using HeldSince = QHash<QString, QDateTime>;
+extern const platform::StateProvider<HeldSince> heldSinceProvider;
+// The map after a change of the calls: one entry per held call, an existing time kept, a new
+// one at `now`; the same map when its key set did not change.
+HeldSince nextHeldSince(const HeldSince& current, const QList<CallInfo>& calls, const QDateTime& now);
 
 // The notice the call screen shows (one at a time; a new one replaces the old).
 struct CallNoticeState {
@@ -234,6 +243,7 @@ class CallScreenState : public platform::ScreenState {
   QString addQuery_;
   QList<QPair<QString, QString>> addSelection_;  // number -> label, in ticking order
   int rev_ = 0;
+  HeldSince heldSince_;
   QString micCallId_;
   std::optional<double> micLevel_;
   bool sampling_ = false;

@@ -49,6 +49,7 @@ TARN_FEATURE(callui) {
                  {QStringLiteral("app.call_screen.calling_you"), s("is calling you")},
                  {QStringLiteral("app.call_screen.more_answer"), s("More ways to answer")},
                  {QStringLiteral("app.call_screen.swap"), s("Switch")},
+                 {QStringLiteral("app.call_screen.on_hold_for"), s("{caller} on hold for {time}")},
                  {QStringLiteral("app.call_add.title"), s("Add to call")},
                  {QStringLiteral("app.call_add.search"), s("Name or number")},
                  {QStringLiteral("app.call_add.dial"), s("Call {number}")},

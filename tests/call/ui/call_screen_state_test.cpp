@@ -295,6 +295,14 @@ TEST_F(CallScreenStateTest, OtherCallsAreListedWaitingFirst) {
   EXPECT_EQ(rows->items()[1].key, "other-call-call-0");
   EXPECT_EQ(rows->items()[1].detail,
             QStringLiteral("On hold: ") + tarn::recents::formatPhoneNumber(QStringLiteral("1007")));
+  // Once the hold start is known, the row counts the time on hold.
+  container.readNotifier(heldSinceProvider)
+      .setState(nextHeldSince({}, {held, shown, waiting}, clock.now().addSecs(-65)));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(rows->items()[1].detail, "app.call_screen.on_hold_for");
+  const HeldSince since = container.read(heldSinceProvider);
+  EXPECT_EQ(nextHeldSince(since, {held, shown, waiting}, clock.now()), since);  // the same key set: unchanged
+  EXPECT_TRUE(nextHeldSince(since, {shown, waiting}, clock.now()).isEmpty());
 
   // Switching to the held call makes it the shown one.
   container.readNotifier(callFocusProvider).setState(QStringLiteral("call-0"));

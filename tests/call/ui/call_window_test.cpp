@@ -3,8 +3,8 @@
 // with a real media session (test tones on loopback). The user types a number on the keypad,
 // presses call and the call screen opens; the far end answers; mute, hold, the in-call keypad
 // (the far end receives the tones), the add-call sheet and its notice, a blind transfer through
-// the transfer sheet; then an
-// incoming call answered from the incoming-call panel by keyboard, and hung up.
+// the transfer sheet; then an incoming call answered from the incoming-call panel by keyboard, a
+// second one answered from its waiting row (the first is held), and both hung up.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"
@@ -85,10 +85,11 @@ class CallWindow : public tarn::test::SignInWindowTest {
     } else if (method == u"INVITE") {
       lastInvite = m;
       invites.push_back(m);
-      if (invites.size() == 1)
-        peer.reply(replyTo(m, 180, QStringLiteral("Ringing")));
+      const QString callId = *m.header(u"call-id");
+      if (farSessions.contains(callId))
+        answerOffer(m, farSessions.value(callId));  // hold and resume
       else
-        answerOffer(m);  // hold and resume
+        peer.reply(replyTo(m, 180, QStringLiteral("Ringing")));
     } else if (method == u"REFER") {
       refer = m;
       peer.reply(replyTo(m, 202, QStringLiteral("Accepted")));
@@ -104,8 +105,8 @@ class CallWindow : public tarn::test::SignInWindowTest {
     }
   }
   // The far end's media answers an offer of the app, in a 200 to its INVITE.
-  void answerOffer(const SipMessage& invite) {
-    const QString answer = runTask(far->answerOffer(invite.body()), 10s);
+  void answerOffer(const SipMessage& invite, const std::shared_ptr<tarn::call::WebRtcMediaSession>& session) {
+    const QString answer = runTask(session->answerOffer(invite.body()), 10s);
     SipMessage ok = replyTo(invite, 200, QStringLiteral("OK"), QStringLiteral("<sip:1002@far.invalid;transport=ws>"));
     ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
     ok.setBody(answer);
@@ -127,13 +128,53 @@ class CallWindow : public tarn::test::SignInWindowTest {
     m.setBody(body);
     return m;
   }
+  // The far end calls the app with its own media; true once the app rings.
+  bool callIn(const QString& callId, const QString& from) {
+    auto session = runTask(farFactory.create({}), 10s);
+    farSessions.insert(callId, session);
+    const QString offer = runTask(session->createOffer(), 10s);
+    peer.reply(tarn::call::test::EngineFixture::invite(callId, offer, {}, from));
+    return waitUntil([&] {
+      for (const auto& c : phone().state().calls)
+        if (c.id == callId && c.state == CallState::incoming) return true;
+      return false;
+    });
+  }
+  // The app answered: the far end takes the answer and acknowledges it.
+  bool acknowledge(const QString& callId, const QString& from) {
+    std::optional<SipMessage> ok;
+    if (!waitUntil(
+            [&] {
+              for (const auto& r : peer.received)
+                if (r.isResponse() && r.statusCode() == 200 && r.header(u"call-id") == callId &&
+                    r.header(u"cseq")->endsWith(QStringLiteral("INVITE")))
+                  ok = r;
+              return ok.has_value();
+            },
+            15s))
+      return false;
+    runTask(farSessions.value(callId)->applyAnswer(ok->body()), 10s);
+    SipMessage ack = SipMessage::request(QStringLiteral("ACK"), QStringLiteral("sip:201@alice.invalid;transport=ws"));
+    ack.addHeader(u"via", QStringLiteral("SIP/2.0/WS far.invalid;branch=z9hG4bK") + tarn::platform::randomHex(6));
+    ack.addHeader(u"from", from);
+    ack.addHeader(u"to", *ok->header(u"to"));
+    ack.addHeader(u"call-id", callId);
+    ack.addHeader(u"cseq", QStringLiteral("1 ACK"));
+    peer.reply(ack);
+    return true;
+  }
+  std::optional<tarn::call::CallInfo> callOf(const QString& id) {
+    for (const auto& c : phone().state().calls)
+      if (c.id == id) return c;
+    return std::nullopt;
+  }
   void pressKeypad(const QString& prefix, const QString& digits) {
     for (const QChar d : digits) click(prefix + d);
   }
 
   tarn::sip::test::LoopbackSipPeer peer;
   tarn::call::MediaSessionFactory farFactory{nullptr, tarn::test::toneSource(1000)};
-  std::shared_ptr<tarn::call::WebRtcMediaSession> far;
+  QHash<QString, std::shared_ptr<tarn::call::WebRtcMediaSession>> farSessions;  // by Call-ID
   std::vector<SipMessage> invites;
   std::optional<SipMessage> lastInvite;
   std::optional<SipMessage> refer;
@@ -158,8 +199,9 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   screenshots(QStringLiteral("ringing"));
 
   // The far end answers with its own media.
-  far = runTask(farFactory.create({}), 10s);
-  answerOffer(invites.front());
+  const QString outgoingId = *invites.front().header(u"call-id");
+  farSessions.insert(outgoingId, runTask(farFactory.create({}), 10s));
+  answerOffer(invites.front(), farSessions.value(outgoingId));
   ASSERT_TRUE(waitUntil([&] { return !peer.requests(QStringLiteral("ACK")).empty(); }, 10s));
   ASSERT_TRUE(callIs(CallState::active, 20s));
   ASSERT_TRUE(shown(QStringLiteral("call-timer")));
@@ -225,11 +267,9 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(at(QStringLiteral("/home")));
 
   // An incoming call: the panel, a stray "x" declines nothing, Tab to answer and Return.
-  far = runTask(farFactory.create({}), 10s);
-  const QString offer = runTask(far->createOffer(), 10s);
+  const QString kim = QStringLiteral("\"Kim Park\" <sip:1005@pbx.demo.test>;tag=kimtag");
   const QString callId = QStringLiteral("in-1@far");
-  peer.reply(tarn::call::test::EngineFixture::invite(
-      callId, offer, {}, QStringLiteral("\"Kim Park\" <sip:1005@pbx.demo.test>;tag=kimtag")));
+  ASSERT_TRUE(callIn(callId, kim));
   ASSERT_TRUE(at(QStringLiteral("/call")));
   ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
   EXPECT_EQ(textOf(QStringLiteral("call-party")), QStringLiteral("Kim Park"));
@@ -239,28 +279,30 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(callIs(CallState::incoming));
   ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        for (const auto& r : peer.received)
-          if (r.isResponse() && r.statusCode() == 200 && r.header(u"call-id") == callId) return true;
-        return false;
-      },
-      15s));
-  std::optional<SipMessage> ok;
-  for (const auto& r : peer.received)
-    if (r.isResponse() && r.statusCode() == 200 && r.header(u"call-id") == callId) ok = r;
-  runTask(far->applyAnswer(ok->body()), 10s);
-  SipMessage ack = SipMessage::request(QStringLiteral("ACK"), QStringLiteral("sip:201@alice.invalid;transport=ws"));
-  ack.addHeader(u"via", QStringLiteral("SIP/2.0/WS far.invalid;branch=z9hG4bKack1"));
-  ack.addHeader(u"from", QStringLiteral("\"Kim Park\" <sip:1005@pbx.demo.test>;tag=kimtag"));
-  ack.addHeader(u"to", *ok->header(u"to"));
-  ack.addHeader(u"call-id", callId);
-  ack.addHeader(u"cseq", QStringLiteral("1 ACK"));
-  peer.reply(ack);
+  ASSERT_TRUE(acknowledge(callId, kim));
   ASSERT_TRUE(callIs(CallState::active, 20s));
   ASSERT_TRUE(gone(QStringLiteral("incoming-panel")));
   screenshots(QStringLiteral("answered"));
 
+  // A second call rings in: it waits in its row; "hold and answer" holds the first.
+  const QString lee = QStringLiteral("\"Lee Ray\" <sip:1006@pbx.demo.test>;tag=leetag");
+  const QString secondId = QStringLiteral("in-2@far");
+  ASSERT_TRUE(callIn(secondId, lee));
+  ASSERT_TRUE(shown(QStringLiteral("waiting-") + secondId));
+  EXPECT_EQ(textOf(QStringLiteral("call-party")), QStringLiteral("Kim Park"));
+  screenshots(QStringLiteral("waiting"));
+  click(QStringLiteral("waiting-hold-answer-") + secondId);
+  ASSERT_TRUE(acknowledge(secondId, lee));
+  ASSERT_TRUE(waitUntil([&] { return callOf(callId) && callOf(callId)->state == CallState::held; }, 15s));
+  ASSERT_TRUE(waitUntil([&] { return callOf(secondId) && callOf(secondId)->state == CallState::active; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-party")) == QStringLiteral("Lee Ray"); }));
+  ASSERT_TRUE(shown(QStringLiteral("other-call-") + callId));
+  screenshots(QStringLiteral("two-calls"));
+
+  // The second call ends; the held one is shown again, and hung up in its turn.
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return !callOf(secondId); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-party")) == QStringLiteral("Kim Park"); }));
   // Hang up.
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(waitUntil([&] { return !peer.requests(QStringLiteral("BYE")).empty(); }, 10s));

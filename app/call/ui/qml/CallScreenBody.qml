@@ -12,14 +12,15 @@ Item {
     readonly property int gap: shortWindow ? 12 : 24
 
     Column {
-        id: top
+        id: otherRows
+        y: 56
         width: parent.width
-        topPadding: 56
         spacing: 8
         Repeater {
+            id: others
             model: body.screen.otherCalls
             OtherCallRow {
-                width: top.width - 32
+                width: body.width - 32
                 x: 16
                 screen: body.screen
             }
@@ -27,7 +28,8 @@ Item {
     }
     Flickable {
         id: middle
-        anchors.top: top.bottom
+        anchors.top: otherRows.bottom
+        anchors.topMargin: 8
         anchors.bottom: controls.top
         width: parent.width
         contentHeight: Math.max(height, caller.implicitHeight)
@@ -40,7 +42,7 @@ Item {
             TarnAvatar {
                 id: avatar
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: !(body.shortWindow && top.children.length > 1)
+                visible: !(body.shortWindow && others.count > 0)
                 size: body.shortWindow ? 64 : 88
                 name: body.screen.initials
                 opacity: body.screen.reconnecting ? 0.45 : 1.0
