@@ -299,6 +299,15 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(shown(QStringLiteral("other-call-") + callId));
   screenshots(QStringLiteral("two-calls"));
 
+  // Minimised, the calls go on behind a card on the home screen that brings them back.
+  click(QStringLiteral("call-minimize"));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(shown(QStringLiteral("call-ongoing")));
+  screenshot(QStringLiteral("minimised-light-1440"));
+  click(QStringLiteral("call-ongoing"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(gone(QStringLiteral("call-ongoing")));
+
   // The second call ends; the held one is shown again, and hung up in its turn.
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(waitUntil([&] { return !callOf(secondId); }, 10s));
