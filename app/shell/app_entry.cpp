@@ -20,6 +20,8 @@
 #include "app/auth/auth_providers.h"
 #include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/sealed_drafts.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/crash/crash_reporting.h"
@@ -163,6 +165,8 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
   overrides.push_back(chat::sealedDraftsOverride(
       [offline]() -> std::shared_ptr<core::BlobStore> { return offline ? offline->blobStore() : nullptr; },
       platform::systemClock()));
+  // The room list's poll also runs the device's end-to-end work.
+  overrides.push_back(chat::chatPollUpkeepProvider.overrideWith(&chat::e2eTickUpkeep));
   return overrides;
 }
 

@@ -298,6 +298,8 @@ class AppShell : public QObject {
   // while signed in) and the update check with the call state for the gate.
   platform::Subscription permissionsSubscription_;
   platform::Subscription presenceFeedSubscription_;
+  platform::Subscription endedCallLogSubscription_;
+  platform::Subscription phoneWakeSubscription_;
   platform::Subscription updateSubscription_;
   platform::Subscription callLiveSubscription_;
   void followUpdateGate();
