@@ -83,6 +83,8 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString callId READ callId NOTIFY changed)
   Q_PROPERTY(QString callState READ callStateName NOTIFY changed)
   Q_PROPERTY(QString partyName READ partyName NOTIFY changed)
+  Q_PROPERTY(QString remoteNumber READ remoteNumber NOTIFY changed)
+  Q_PROPERTY(bool outbound READ outbound NOTIFY changed)
   Q_PROPERTY(QString partyTooltip READ partyTooltip NOTIFY changed)
   Q_PROPERTY(QString numberLine READ numberLine NOTIFY changed)
   Q_PROPERTY(QString initials READ initials NOTIFY changed)
@@ -138,6 +140,8 @@ class CallScreenState : public platform::ScreenState {
   QString callId() const { return shown_ ? shown_->id : QString(); }
   QString callStateName() const;
   QString partyName() const;
+  QString remoteNumber() const { return shown_ ? shown_->remoteNumber : QString(); }
+  bool outbound() const { return shown_ && shown_->direction != CallDirection::incoming; }
   QString partyTooltip() const;
   QString numberLine() const;
   QString initials() const;

@@ -1,14 +1,22 @@
 import QtQuick
 import Tarn
 
-// Under the caller's name: the verification badge of an incoming caller and the note the AI
-// agent attached to a call it hands over (4 lines on the panel, a titled box of 12 in the body).
+// Under the caller's name: what the company's systems know of the caller, the verification
+// badge of an incoming caller and the note the AI agent attached to a call it hands over (4
+// lines on the panel, a titled box of 12 in the body).
 Column {
     id: cards
     property var screen: null
     property bool compact: false
     spacing: 8
-    topPadding: children.length > 0 ? 8 : 0
+    // The CRM screen pop, the issue-tracker pop and the customer panel for the number.
+    CallerContextView {
+        width: cards.width
+        number: cards.screen.remoteNumber
+        outbound: cards.screen.outbound
+        phase: cards.compact ? "ring" : "answer"
+        callId: cards.screen.callId
+    }
     TarnBadge {
         objectName: cards.screen.verification.key || "call-verstat"
         anchors.horizontalCenter: parent.horizontalCenter
