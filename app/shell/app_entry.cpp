@@ -174,11 +174,20 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
 // shell's services alive for as long as its holders may reach them, and owns the desktop push
 // service and its registrar.
 struct RunContainer : QObject {
-  RunContainer(AppShell& shell, std::optional<QUrl> launchLink, QObject* parent)
+  RunContainer(AppShell& shell, std::optional<QUrl> launchLink, const AppStartOptions& options, QObject* parent)
       : QObject(parent),
         keep(shell.keepAlive()),
         pushWake(std::make_shared<notify::MacosPushWake>()),
-        container(runOverrides(shell, pushWake, std::move(launchLink))) {}
+        container(withTestOverrides(runOverrides(shell, pushWake, std::move(launchLink)), options)) {}
+  static std::vector<platform::Override> withTestOverrides(std::vector<platform::Override> overrides,
+                                                           const AppStartOptions& options) {
+    if (!options.testOverrides) return overrides;
+    for (platform::Override& extra : options.testOverrides()) {
+      std::erase_if(overrides, [&](const platform::Override& o) { return o.key() == extra.key(); });
+      overrides.push_back(std::move(extra));
+    }
+    return overrides;
+  }
   std::shared_ptr<void> keep;
   std::shared_ptr<notify::MacosPushWake> pushWake;
   platform::ProviderContainer container;
@@ -264,7 +273,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   auto* shell = new AppShell(std::move(shellOptions), &engine);
   QGuiApplication::setApplicationDisplayName(shell->windowTitle());
   const std::optional<QUrl> launchLink = launch.initialLink ? parseLink(*launch.initialLink) : std::nullopt;
-  auto* run = new RunContainer(*shell, launchLink, &engine);
+  auto* run = new RunContainer(*shell, launchLink, options, &engine);
   platform::ViewModel::setDefaultContainer(&run->container);
   shell->attachContainer(run->container);
   QObject::connect(shell, &AppShell::textsChanged, shell,

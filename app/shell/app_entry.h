@@ -4,14 +4,19 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QQmlApplicationEngine;
 class QQmlEngine;
 
 namespace tarn::core {
 class KeyStoreBackend;
+}
+namespace tarn::platform {
+class Override;
 }
 
 namespace tarn::shell {
@@ -25,6 +30,9 @@ struct AppStartOptions {
   bool singleInstance = true;       // in-process tests turn the handover off
   // The secure store's key store; none: the Secret Service (in memory when it does not answer).
   std::shared_ptr<core::KeyStoreBackend> keyStore;
+  // In-process tests: overrides that replace the run container's own for the same providers
+  // (the phone's set-up and media, say). The host gives none.
+  std::function<std::vector<platform::Override>()> testOverrides;
 };
 
 enum class AppStartResult {

@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/key_store.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/router/router.h"
+#include "app/platform/state/provider.h"
 #include "app/shell/app_entry.h"
 #include "app/shell/app_shell.h"
 #include "tests/support/devserver_process.h"
@@ -52,6 +55,7 @@ class SignInWindowTest : public ::testing::Test {
     options.singleInstance = false;
     options.keyStore = keyStore;
     options.arguments = arguments;
+    options.testOverrides = testOverrides;
     ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
     window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
     ASSERT_NE(window, nullptr);
@@ -169,6 +173,8 @@ class SignInWindowTest : public ::testing::Test {
   }
 
   QString shotPrefix = QStringLiteral("window");
+  // Replaces the run container's own overrides (a test's phone line, say).
+  std::function<std::vector<tarn::platform::Override>()> testOverrides;
   tarn::test::DevServerProcess server;
   std::shared_ptr<tarn::core::MemoryKeyStore> keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
   std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();

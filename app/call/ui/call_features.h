@@ -1,0 +1,96 @@
+#pragma once
+// What the call screens ask of the server's call features and of the audio outputs, as two
+// small interfaces. The app's providers give working stand-ins over the phone controller: a
+// blind transfer is a REFER of the call, an attended one joins two calls of this line, a dial
+// from the add-call keypad holds the active calls first; park and adding participants need the
+// server's call-feature requests and answer "not offered" until a controller over them is
+// installed by overriding callFeatureActionsProvider. The audio outputs list only the system
+// default until the audio devices are wired (override audioOutputSourceProvider).
+// A failed request throws CallFeatureFailure; the call screen turns it into its notice.
+// Threading: event loop only.
+
+#include "app/call/ui/call_screen_rules.h"
+#include "app/platform/state/provider.h"
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPair>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace tarn::call::ui {
+
+using types::CallFeature;
+
+struct CallFeatureFailure : std::runtime_error {
+  CallFeatureFailure(InCallNotice kind, std::optional<QString> code = std::nullopt,
+                     std::optional<QString> message = std::nullopt)
+      : std::runtime_error("call feature failed"), kind(kind), code(std::move(code)), message(std::move(message)) {}
+  InCallNotice kind;
+  std::optional<QString> code;
+  std::optional<QString> message;
+};
+
+class CallFeatureActions {
+ public:
+  virtual ~CallFeatureActions() = default;
+  // The features the server offers (without the per-call narrowing).
+  virtual QSet<CallFeature> features() const = 0;
+  virtual ParkDialPlan parkDialPlan() const { return {}; }
+  // Orbits that hold a parked call; none when not known.
+  virtual std::optional<QSet<int>> occupiedOrbits() const { return std::nullopt; }
+  virtual QCoro::Task<void> blindTransfer(QString callId, QString target) = 0;
+  virtual QCoro::Task<void> attendedTransfer(QString callId, QString otherCallId) = 0;
+  // The dial code under which the call was parked ("" when the server gave none).
+  virtual QCoro::Task<QString> park(QString callId, int orbit) = 0;
+  virtual QCoro::Task<void> unparkOrbit(int orbit) = 0;
+  virtual QCoro::Task<void> addParticipants(QList<QPair<QString, QString>> namesAndNumbers) = 0;
+  // Holds every active call, then dials the number as a further call.
+  virtual QCoro::Task<void> dialFurther(QString number) = 0;
+};
+
+extern const platform::Provider<std::shared_ptr<CallFeatureActions>> callFeatureActionsProvider;
+
+using types::AudioRoute;
+struct AudioOutputChoice {
+  QString id;
+  AudioRoute type = AudioRoute::speaker;
+  QString label;
+  bool operator==(const AudioOutputChoice&) const = default;
+};
+
+// The outputs the call's audio can play on; emits changed() when they or the current one change.
+class AudioOutputSource : public QObject {
+  Q_OBJECT
+ public:
+  virtual QList<AudioOutputChoice> choices() const = 0;
+  virtual std::optional<QString> selectedId() const = 0;
+  virtual QCoro::Task<void> select(QString id) = 0;
+
+ signals:
+  void changed();
+};
+
+// The system's default output only.
+class DefaultAudioOutput final : public AudioOutputSource {
+ public:
+  QList<AudioOutputChoice> choices() const override;
+  std::optional<QString> selectedId() const override { return QStringLiteral("default"); }
+  QCoro::Task<void> select(QString id) override;
+};
+
+extern const platform::Provider<std::shared_ptr<AudioOutputSource>> audioOutputSourceProvider;
+
+// Keys of the choices: the prefix and the type, with a counter where a type repeats.
+QStringList audioOutputKeys(const QList<AudioOutputChoice>& choices, const QString& prefix);
+QString audioRouteName(AudioRoute route);
+bool isNamedDeviceChoice(const AudioOutputChoice& choice);
+
+}  // namespace tarn::call::ui

@@ -1,0 +1,941 @@
+#include "app/call/ui/call_screen_state.h"
+
+#include "app/call/phone/phone_controller.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/l10n/localizer.h"
+#include "app/platform/router/router.h"
+#include "app/recents/dialer_input.h"
+#include "app/recents/number_format.h"
+#include "app/recents/recents_providers.h"
+#include "app/types/enums/enum_traits.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QKeySequence>
+
+using namespace std::chrono_literals;
+
+namespace tarn::call::ui {
+
+const platform::StateProvider<std::optional<QString>> callFocusProvider(QStringLiteral("callFocus"),
+                                                                        [](platform::Ref&) {
+                                                                          return std::optional<QString>();
+                                                                        });
+const platform::StateProvider<bool> callScreenMinimisedProvider(QStringLiteral("callScreenMinimised"),
+                                                                [](platform::Ref&) { return false; });
+const platform::StateProvider<CallNoticeState> callNoticeProvider(QStringLiteral("callNotice"),
+                                                                  [](platform::Ref&) { return CallNoticeState(); });
+const platform::StateProvider<std::optional<QString>> callParkResultProvider(QStringLiteral("callParkResult"),
+                                                                             [](platform::Ref&) {
+                                                                               return std::optional<QString>();
+                                                                             });
+
+const platform::StateProvider<HeldSince> heldSinceProvider(QStringLiteral("heldSince"),
+                                                           [](platform::Ref&) { return HeldSince(); });
+
+HeldSince nextHeldSince(const HeldSince& current, const QList<CallInfo>& calls, const QDateTime& now) {
+  HeldSince next;
+  for (const CallInfo& c : calls)
+    if (c.state == CallState::held) next.insert(c.id, current.value(c.id, now));
+  if (next.size() == current.size()) {
+    bool same = true;
+    for (auto it = next.cbegin(); it != next.cend(); ++it) same = same && current.contains(it.key());
+    if (same) return current;
+  }
+  return next;
+}
+
+namespace {
+
+constexpr platform::Millis kNoticeShown{8000};
+
+std::unique_ptr<platform::KeyedListModel<CallUiRow>> rowModel() {
+  using platform::listRole;
+  return std::make_unique<platform::KeyedListModel<CallUiRow>>(
+      [](const CallUiRow& r) { return r.key; },
+      std::vector<platform::ListRole<CallUiRow>>{
+          listRole("rowKey", &CallUiRow::key), listRole("label", &CallUiRow::label),
+          listRole("detail", &CallUiRow::detail), listRole("icon", &CallUiRow::icon),
+          listRole("selected", &CallUiRow::selected), listRole("rowEnabled", &CallUiRow::enabled),
+          listRole("busy", &CallUiRow::busy), listRole("reason", &CallUiRow::reason),
+          listRole("kind", &CallUiRow::kind), listRole("value", &CallUiRow::value)});
+}
+
+QString catalogueText(const QString& key, const QVariantMap& args) { return appText(key, args); }
+
+// The feature runner: the notice clears when a request starts; a failure becomes the notice.
+QCoro::Task<void> runWithNotice(platform::ProviderContainer* c, QCoro::Task<void> task) {
+  c->readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
+  std::optional<CallNoticeState> failed;
+  try {
+    co_await std::move(task);
+  } catch (const CallFeatureFailure& f) {
+    failed = CallNoticeState{f.kind, f.message, f.code, std::nullopt};
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[call ui] a call feature failed:" << e.what();
+    failed = CallNoticeState{InCallNotice::featureFailed, std::nullopt, std::nullopt, std::nullopt};
+  }
+  if (failed) c->readNotifier(callNoticeProvider).setState(*failed);
+}
+
+QCoro::Task<void> parkAndShow(platform::ProviderContainer* c, std::shared_ptr<CallFeatureActions> f, QString callId,
+                              int orbit) {
+  auto parking = f->park(callId, orbit);
+  const QString code = co_await std::move(parking);
+  c->readNotifier(callParkResultProvider).setState(code);
+}
+
+CallUiRow makeRow(QString key, QString label, QString detail = {}, int icon = 0, bool selected = false,
+                  bool enabled = true, bool busy = false, QString reason = {}, QString kind = {}, QString value = {}) {
+  CallUiRow r;
+  r.key = std::move(key);
+  r.label = std::move(label);
+  r.detail = std::move(detail);
+  r.icon = icon;
+  r.selected = selected;
+  r.enabled = enabled;
+  r.busy = busy;
+  r.reason = std::move(reason);
+  r.kind = std::move(kind);
+  r.value = std::move(value);
+  return r;
+}
+
+// The dial pad's entry; none where the recents have no store (a screen shown on its own).
+std::shared_ptr<recents::DialerInput> dialEntry(platform::ProviderContainer& c) {
+  try {
+    return c.read(recents::dialerInputProvider);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[call ui] no dial entry:" << e.what();
+    return nullptr;
+  }
+}
+
+bool isDialText(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9*#]{2,}$"));
+  return pattern.match(text).hasMatch();
+}
+
+QString digitsOnly(const QString& text) {
+  QString out;
+  for (const QChar c : text)
+    if (c >= u'0' && c <= u'9') out += c;
+  return out;
+}
+
+}  // namespace
+
+CallScreenState::CallScreenState(QObject* parent)
+    : ScreenState(QStringLiteral("CallScreen"), parent),
+      controls_(rowModel()),
+      otherCalls_(rowModel()),
+      sheetRows_(rowModel()) {}
+
+CallScreenState::~CallScreenState() { end(); }
+
+void CallScreenState::onStart() {
+  watch(phoneControllerProvider, [this](const PhoneState& s) {
+    calls_ = s.calls;
+    actionErrorKey_.reset();
+    if (s.error && *s.error != PhoneActionError::notReady)
+      actionErrorKey_ = actionErrorTextKey(types::memberName(*s.error));
+    refresh();
+  });
+  watch(callFocusProvider, [this](const std::optional<QString>&) { refresh(); });
+  watch(callParkResultProvider, [this](const std::optional<QString>& r) {
+    parkResult_ = r;
+    refresh();
+  });
+  watch(callNoticeProvider, [this](const CallNoticeState& n) {
+    const bool different = n != notice_;
+    notice_ = n;
+    // Shown 8 s from its first showing or its last change.
+    if (different && n.notice)
+      armOnce(QStringLiteral("notice"), kNoticeShown, [this] { dismissNotice(); });
+    else if (!n.notice)
+      cancelTimer(QStringLiteral("notice"));
+    refresh();
+  });
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(container())) {
+    const QMetaObject::Connection c = connect(input.get(), &recents::DialerInput::changed, this, [this, input] {
+      const auto& p = input->pending();
+      pendingDial_ = p && !p->cancelled && !p->failed ? std::optional<QString>(p->number) : std::nullopt;
+      refresh();
+    });
+    own(platform::ScreenResource::subscription, QStringLiteral("dialEntry"), [c] { QObject::disconnect(c); });
+    const auto& p = input->pending();
+    pendingDial_ = p && !p->cancelled && !p->failed ? std::optional<QString>(p->number) : std::nullopt;
+  }
+  if (std::shared_ptr<AudioOutputSource> source = outputs()) {
+    const QMetaObject::Connection c = connect(source.get(), &AudioOutputSource::changed, this, [this] { refresh(); });
+    own(platform::ScreenResource::subscription, QStringLiteral("audioOutputs"), [c] { QObject::disconnect(c); });
+  }
+  watch(heldSinceProvider, [this](const HeldSince& h) {
+    heldSince_ = h;
+    rebuildOtherCalls();
+  });
+  armPeriodic(QStringLiteral("ticker"), 1000ms, [this] {
+    rebuildOtherCalls();  // the hold times advance
+    emit ticked();
+  });
+  refresh();
+}
+
+QList<CallInfo> CallScreenState::calls() const { return calls_; }
+
+std::shared_ptr<CallFeatureActions> CallScreenState::features() const {
+  return const_cast<CallScreenState*>(this)->container().read(callFeatureActionsProvider);
+}
+
+std::shared_ptr<AudioOutputSource> CallScreenState::outputs() const {
+  return const_cast<CallScreenState*>(this)->container().read(audioOutputSourceProvider);
+}
+
+CallUiTexts CallScreenState::texts() const { return CallUiTexts(appCatalogue()); }
+
+QString CallScreenState::t(const QString& key, const QVariantMap& args) const { return texts().text(key, args); }
+QString CallScreenState::text(const QString& key, const QVariantMap& args) const { return catalogueText(key, args); }
+
+void CallScreenState::bump() {
+  ++rev_;
+  emit changed();
+}
+
+void CallScreenState::refresh() {
+  if (!isShown()) return;
+  const std::optional<QString> focus = container().read(callFocusProvider);
+  shown_ = chooseShownCall(calls_, focus);
+  // A sheet of a call that is gone, or no longer connected where that matters, closes.
+  if (!sheet_.isEmpty() && sheet_ != u"addKeypad") {
+    bool keep = false;
+    for (const CallInfo& c : calls_)
+      if (c.id == sheetCallId_)
+        keep = sheet_ == u"keypad" || c.state == CallState::active || c.state == CallState::held;
+    if (!keep) sheet_.clear();
+  }
+  rebuildControls();
+  rebuildOtherCalls();
+  rebuildSheetRows();
+  followMicLevel();
+  bump();
+  emit ticked();
+}
+
+void CallScreenState::followMicLevel() {
+  const bool connected = shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
+  const QString id = connected ? shown_->id : QString();
+  if (id == micCallId_) return;
+  micCallId_ = id;
+  if (micLevel_) {
+    micLevel_.reset();
+    emit micLevelChanged();
+  }
+  if (id.isEmpty()) {
+    cancelTimer(QStringLiteral("micLevel"));
+    return;
+  }
+  armPeriodic(QStringLiteral("micLevel"), 250ms, [this] { sampleMicLevel(); });
+}
+
+void CallScreenState::sampleMicLevel() {
+  // One request at a time; a tick that falls due meanwhile is skipped.
+  if (sampling_ || micCallId_.isEmpty()) return;
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  WebRtcMediaSession* session = phone.engine() ? phone.engine()->mediaSession(micCallId_) : nullptr;
+  if (!session) return;
+  sampling_ = true;
+  const QString id = micCallId_;
+  applyWhileShown(
+      session->stats(),
+      [this, id](const MediaStats& stats) {
+        sampling_ = false;
+        if (id != micCallId_ || !stats.audioLevel) return;
+        bool muted = false;
+        for (const CallInfo& c : calls_)
+          if (c.id == id) muted = c.muted;
+        micLevel_ = muted ? 0.0 : micLevelFromAudioLevel(*stats.audioLevel);
+        emit micLevelChanged();
+      },
+      [this](const std::exception_ptr&) { sampling_ = false; });
+}
+
+bool CallScreenState::pending() const { return !shown_ && pendingDial_.has_value(); }
+QString CallScreenState::pendingNumber() const {
+  return pendingDial_ ? recents::formatPhoneNumber(*pendingDial_) : QString();
+}
+
+QString CallScreenState::callStateName() const { return shown_ ? types::memberName(shown_->state) : QString(); }
+QString CallScreenState::partyName() const { return shown_ ? callPartyName(*shown_) : QString(); }
+QString CallScreenState::partyTooltip() const { return shown_ ? callPartyTooltip(*shown_) : QString(); }
+
+QString CallScreenState::numberLine() const {
+  if (!shown_ || !nameDiffersFromNumber(*shown_)) return {};
+  return recents::formatPhoneNumber(shown_->remoteNumber);
+}
+
+QString CallScreenState::initials() const {
+  if (!shown_ || !nameDiffersFromNumber(*shown_)) return {};
+  QString out;
+  for (const QString& part : callPartyName(*shown_).split(u' ', Qt::SkipEmptyParts)) {
+    if (out.size() == 2) break;
+    out += part.front().toUpper();
+  }
+  return out;
+}
+
+bool CallScreenState::remoteHold() const {
+  return shown_ && shown_->remoteHeld && (shown_->state == CallState::active || shown_->state == CallState::held);
+}
+
+QString CallScreenState::stateText() const {
+  if (!shown_) return {};
+  if (remoteHold()) return t(QStringLiteral("app.call.on_hold_by"), {{QStringLiteral("name"), partyName()}});
+  const QString stateKey = shown_->state == CallState::ended
+                               ? QStringLiteral("app.phone.ended.local_hangup")
+                               : QStringLiteral("app.phone.call_state.") + types::memberName(shown_->state);
+  if (nameDiffersFromNumber(*shown_) && shown_->state == CallState::active)
+    return recents::formatPhoneNumber(shown_->remoteNumber);
+  return text(stateKey);
+}
+
+QString CallScreenState::stateNumber() const {
+  if (!shown_ || !nameDiffersFromNumber(*shown_) || remoteHold() || shown_->state == CallState::active) return {};
+  return recents::formatPhoneNumber(shown_->remoteNumber);
+}
+
+QString CallScreenState::timerText() const {
+  if (!shown_ || !shown_->connectedAt) return {};
+  return formatCallDuration(shown_->connectedAt->secsTo(clock_->now()));
+}
+
+QString CallScreenState::timerLabel() const {
+  return t(QStringLiteral("app.call.timer"), {{QStringLiteral("time"), timerText()}});
+}
+
+bool CallScreenState::showChip() const {
+  return shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
+}
+
+QVariantMap CallScreenState::chip() const {
+  if (!shown_) return {};
+  const QualityChip c = qualityChipFor(*shown_);
+  return {{QStringLiteral("colour"), c.colour},
+          {QStringLiteral("text"), text(c.textKey)},
+          {QStringLiteral("showText"), c.showText},
+          {QStringLiteral("mos"), c.mos ? QStringLiteral("MOS ") + *c.mos : QString()}};
+}
+
+QString CallScreenState::weakHint() const {
+  if (!shown_) return {};
+  const std::optional<WeakHint> hint = weakConnectionHint(*shown_);
+  if (!hint) return {};
+  return text(hint->key, hint->name.isEmpty() ? QVariantMap() : QVariantMap{{QStringLiteral("name"), hint->name}});
+}
+
+QString CallScreenState::reconnectingText() const { return text(QStringLiteral("app.call_media.reconnecting")); }
+
+QVariantMap CallScreenState::verification() const {
+  if (!shown_ || shown_->direction != CallDirection::incoming) return {};
+  const std::optional<CallerVerification> v = callerVerificationOf(shown_->verstat);
+  if (!v) return {};
+  const QString name = callerVerificationName(*v);
+  static const QHash<QString, QString> tones = {{QStringLiteral("passed"), QStringLiteral("success")},
+                                                {QStringLiteral("failed"), QStringLiteral("danger")},
+                                                {QStringLiteral("none"), QStringLiteral("neutral")}};
+  return {{QStringLiteral("key"), QStringLiteral("call-verstat-") + name},
+          {QStringLiteral("text"), t(QStringLiteral("app.stir.") + name)},
+          {QStringLiteral("tone"), tones.value(name)}};
+}
+
+QString CallScreenState::handoverNote() const {
+  if (!shown_ || shown_->direction != CallDirection::incoming) return {};
+  return shown_->note.value_or(QString());
+}
+
+QString CallScreenState::accountLine() const {
+  if (!incoming()) return {};
+  core::AccountServices* services = nullptr;
+  try {
+    services = const_cast<CallScreenState*>(this)->container().read(core::accountServicesProvider);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (!services || services->accountList().accounts.size() < 2) return {};
+  const std::optional<core::SavedAccount> account =
+      services->accountList().find(shown_->lineId ? shown_->lineId : services->activeAccountId());
+  if (!account) return {};
+  return text(QStringLiteral("app.accounts.incoming_for"), {{QStringLiteral("name"), account->login}});
+}
+
+QString CallScreenState::remoteMutedText() const {
+  if (!shown_ || !shown_->remoteMuted.value_or(false)) return {};
+  return text(QStringLiteral("app.call_remote.muted"), {{QStringLiteral("name"), partyName()}});
+}
+
+QVariantMap CallScreenState::camera() const {
+  if (!shown_) return {};
+  const bool on = shown_->videoPending.value_or(shown_->video);
+  const bool active = shown_->state == CallState::active;
+  return {
+      {QStringLiteral("label"), text(on ? QStringLiteral("app.call.video.off") : QStringLiteral("app.call.video.on"))},
+      {QStringLiteral("icon"), on ? 0xE1A5 : 0xE1A6},
+      {QStringLiteral("selected"), on},
+      {QStringLiteral("busy"), shown_->videoPending.has_value()},
+      {QStringLiteral("enabled"), active && !shown_->screenSharing}};
+}
+
+QVariantMap CallScreenState::share() const {
+  if (!shown_) return {};
+  // Choosing a screen needs the screen-share chooser, which this build does not have yet.
+  return {{QStringLiteral("label"), text(shown_->screenSharing ? QStringLiteral("app.call.video.stop_sharing")
+                                                               : QStringLiteral("app.call.video.share"))},
+          {QStringLiteral("icon"), shown_->screenSharing ? 0xE150 : 0xE14F},
+          {QStringLiteral("selected"), shown_->screenSharing},
+          {QStringLiteral("enabled"), false}};
+}
+
+QString CallScreenState::noticeText() const {
+  if (!notice_.notice) return {};
+  const NoticeText n = ui::noticeText(*notice_.notice, notice_.addFailure, notice_.code, notice_.detail,
+                                      core::currentLocaleTag().value_or(QStringLiteral("en")));
+  if (n.literal) return *n.literal;
+  QVariantMap args;
+  if (*notice_.notice == InCallNotice::participantMissed)
+    args.insert(QStringLiteral("name"), notice_.detail.value_or(QString()));
+  return n.viaCallTexts ? t(*n.key, args) : text(*n.key, args);
+}
+
+QString CallScreenState::parkedText() const {
+  if (!parkResult_) return {};
+  if (parkResult_->isEmpty()) return t(QStringLiteral("app.call.park_label"));
+  return t(QStringLiteral("app.call.parked"), {{QStringLiteral("slot"), *parkResult_}});
+}
+
+QString CallScreenState::pickupText() const {
+  if (!parkResult_) return {};
+  const std::optional<QString> code = pickupCode(features()->parkDialPlan(), *parkResult_);
+  if (!code) return {};
+  return t(QStringLiteral("app.call.parked_pickup"), {{QStringLiteral("pickup"), *code}});
+}
+
+QString CallScreenState::actionError() const { return actionErrorKey_ ? text(*actionErrorKey_) : QString(); }
+
+bool CallScreenState::blindAvailable() const { return features()->features().contains(CallFeature::blindTransfer); }
+
+bool CallScreenState::transferUnavailable() const {
+  const QSet<CallFeature> f = features()->features();
+  return !f.contains(CallFeature::blindTransfer) && !f.contains(CallFeature::attendedTransfer);
+}
+
+void CallScreenState::rebuildControls() {
+  QList<CallUiRow> rows;
+  if (shown_ && shown_->state != CallState::incoming) {
+    const CallInfo& c = *shown_;
+    rows << makeRow(QStringLiteral("call-mute"),
+                    text(c.muted ? QStringLiteral("app.phone.unmute") : QStringLiteral("app.phone.mute")), {},
+                    c.muted ? 0xE119 : 0xE118, c.muted, c.state != CallState::ended);
+    rows << makeRow(QStringLiteral("call-keypad"), text(QStringLiteral("app.phone.keypad")), {}, 0xE0E9, false,
+                    c.isLive());
+    const QList<AudioOutputChoice> choices = outputs()->choices();
+    if (choices.size() >= 2) {
+      const std::optional<QString> selected = outputs()->selectedId();
+      CallUiRow audio = makeRow(QStringLiteral("call-audio"), t(QStringLiteral("app.call.audio")), {}, 0xE1AA);
+      for (const AudioOutputChoice& choice : choices) {
+        if (choice.id != selected) continue;
+        if (isNamedDeviceChoice(choice)) audio.label = choice.label.trimmed();
+        audio.icon = choice.type == AudioRoute::speaker     ? 0xE1AB
+                     : choice.type == AudioRoute::bluetooth ? 0xE05C
+                     : choice.type == AudioRoute::wired     ? 0xE0F1
+                                                            : 0xE1AA;
+        audio.selected = choice.type == AudioRoute::speaker;
+      }
+      rows << audio;
+    }
+    if (c.state == CallState::active || c.state == CallState::held) {
+      const bool shownHold = c.holdPending.value_or(c.held);
+      CallUiRow hold = makeRow(QStringLiteral("call-hold"),
+                               text(shownHold ? QStringLiteral("app.phone.resume") : QStringLiteral("app.phone.hold")),
+                               {}, shownHold ? 0xE13C : 0xE12E, shownHold);
+      hold.busy = c.holdPending.has_value();
+      rows << hold;
+      rows << makeRow(QStringLiteral("call-add"), t(QStringLiteral("app.call_add.button")), {}, 0xE134);
+      rows << makeRow(QStringLiteral("call-more"), text(QStringLiteral("app.call_more.button")), {}, 0xE0B6);
+    }
+  }
+  controls_->setItems(rows);
+}
+
+void CallScreenState::rebuildOtherCalls() {
+  QList<CallUiRow> rows;
+  if (shown_) {
+    for (const CallInfo& c : calls_) {
+      if (c.id == shown_->id || c.state != CallState::incoming) continue;
+      CallUiRow r = makeRow(QStringLiteral("waiting-") + c.id, callPartyName(c));
+      QStringList detail;
+      if (nameDiffersFromNumber(c)) detail << recents::formatPhoneNumber(c.remoteNumber);
+      detail << text(QStringLiteral("app.call_screen.calling_you"));
+      r.detail = detail.join(QStringLiteral(" \u00b7 "));
+      r.kind = QStringLiteral("waiting");
+      r.value = c.id;
+      r.reason = t(QStringLiteral("app.call.waiting"), {{QStringLiteral("caller"), callPartyTooltip(c)}});
+      rows << r;
+    }
+    for (const CallInfo& c : calls_) {
+      if (c.id == shown_->id || c.state == CallState::incoming) continue;
+      const QString caller = c.remoteName.value_or(recents::formatPhoneNumber(c.remoteNumber));
+      CallUiRow r = makeRow(QStringLiteral("other-call-") + c.id, caller);
+      r.icon = c.state == CallState::held ? 0xE12E : 0xE133;
+      if (c.state != CallState::held)
+        r.detail = caller + QStringLiteral(" \u00b7 ") +
+                   text(QStringLiteral("app.phone.call_state.") + types::memberName(c.state));
+      else if (heldSince_.contains(c.id))
+        r.detail = text(QStringLiteral("app.call_screen.on_hold_for"),
+                        {{QStringLiteral("caller"), caller},
+                         {QStringLiteral("time"), formatCallDuration(heldSince_.value(c.id).secsTo(clock_->now()))}});
+      else
+        r.detail = t(QStringLiteral("app.call.on_hold_with"), {{QStringLiteral("caller"), caller}});
+      r.kind = QStringLiteral("other");
+      r.value = c.id;
+      r.reason = t(QStringLiteral("app.call.switch_to"), {{QStringLiteral("caller"), caller}});
+      rows << r;
+    }
+  }
+  otherCalls_->setItems(rows);
+}
+
+void CallScreenState::rebuildSheetRows() {
+  QList<CallUiRow> rows;
+  std::optional<CallInfo> call;
+  for (const CallInfo& c : calls_)
+    if (c.id == sheetCallId_) call = c;
+  const QSet<CallFeature> offered = features()->features();
+  if (sheet_ == u"transfer" && call) {
+    for (const CallInfo& o : calls_) {
+      if (o.id == call->id || (o.state != CallState::active && o.state != CallState::held)) continue;
+      const QString other = o.remoteName.value_or(recents::formatPhoneNumber(o.remoteNumber));
+      CallUiRow r = makeRow(QStringLiteral("transfer-attended-") + o.id,
+                            t(QStringLiteral("app.call.transfer.attended"), {{QStringLiteral("other"), other}}));
+      r.enabled = offered.contains(CallFeature::attendedTransfer);
+      r.kind = QStringLiteral("attended");
+      r.value = o.id;
+      rows << r;
+    }
+  } else if (sheet_ == u"more" && call) {
+    if (offered.contains(CallFeature::blindTransfer) || offered.contains(CallFeature::attendedTransfer))
+      rows << makeRow(QStringLiteral("call-transfer"), t(QStringLiteral("app.call.transfer_label")), {}, 0xE135, false,
+                      true, false, {}, QStringLiteral("open"), QStringLiteral("transfer"));
+    if (offered.contains(CallFeature::park))
+      rows << makeRow(QStringLiteral("call-park"), t(QStringLiteral("app.call.park_label")), {}, 0xE3CB, false, true,
+                      false, {}, QStringLiteral("open"), QStringLiteral("park"));
+  } else if (sheet_ == u"audio") {
+    const QList<AudioOutputChoice> choices = outputs()->choices();
+    const QStringList keys = audioOutputKeys(choices, QStringLiteral("route-"));
+    const std::optional<QString> selected = outputs()->selectedId();
+    static const QHash<AudioRoute, int> icons = {{AudioRoute::earpiece, 0xE134},
+                                                 {AudioRoute::speaker, 0xE1AB},
+                                                 {AudioRoute::bluetooth, 0xE05C},
+                                                 {AudioRoute::wired, 0xE0F1}};
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+      const AudioOutputChoice& c = choices[i];
+      const QString routeText = t(QStringLiteral("app.call.route.") + audioRouteName(c.type));
+      const bool named = isNamedDeviceChoice(c);
+      CallUiRow r = makeRow(keys[i], named ? c.label.trimmed() : routeText, named ? routeText : QString(),
+                            icons.value(c.type), selected && c.id == *selected);
+      r.kind = QStringLiteral("output");
+      r.value = c.id;
+      rows << r;
+    }
+  } else if (sheet_ == u"park") {
+    const ParkDialPlan plan = features()->parkDialPlan();
+    const std::optional<QSet<int>> occupied = features()->occupiedOrbits();
+    for (const int orbit : offeredOrbits(plan, true, occupied)) {
+      const QString code = parkCode(plan, orbit);
+      const bool busy = occupied && occupied->contains(orbit);
+      CallUiRow r = makeRow(QStringLiteral("park-slot-") + QString::number(orbit),
+                            t(busy ? QStringLiteral("app.call.park.slot_busy") : QStringLiteral("app.call.park.slot"),
+                              {{QStringLiteral("slot"), code}}));
+      r.kind = QStringLiteral("park");
+      r.value = QString::number(orbit);
+      rows << r;
+    }
+  } else if (sheet_ == u"add") {
+    QStringList busyNumbers;
+    for (const CallInfo& c : calls_) busyNumbers << c.remoteNumber;
+    for (const auto& [number, label] : addSelection_)
+      rows << makeRow(QStringLiteral("add-pick-") + number, label, number, 0, true, true, false, {},
+                      QStringLiteral("pick"), number);
+    const QString typed = QString(addQuery_).remove(QRegularExpression(QStringLiteral("\\s")));
+    bool taken = busyNumbers.contains(typed);
+    for (const auto& pick : addSelection_)
+      if (digitsOnly(pick.first) == digitsOnly(typed)) taken = true;
+    if (isDialText(typed) && !taken)
+      rows << makeRow(QStringLiteral("add-pick-") + typed,
+                      text(QStringLiteral("app.call_add.dial"), {{QStringLiteral("number"), typed}}), {}, 0, false,
+                      true, false, {}, QStringLiteral("pick"), typed);
+  }
+  sheetRows_->setItems(rows);
+}
+
+void CallScreenState::answer(bool video) {
+  if (!shown_) return;
+  container().readNotifier(callFocusProvider).setState(shown_->id);
+  platform::detach(container().readNotifier(phoneControllerProvider).answer(shown_->id, video),
+                   QStringLiteral("[call ui] answer"));
+}
+
+void CallScreenState::decline() {
+  if (!shown_) return;
+  platform::detach(container().readNotifier(phoneControllerProvider).decline(shown_->id),
+                   QStringLiteral("[call ui] decline"));
+}
+
+void CallScreenState::hangUp() {
+  if (shown_) {
+    platform::detach(container().readNotifier(phoneControllerProvider).hangUp(shown_->id),
+                     QStringLiteral("[call ui] hang up"));
+    return;
+  }
+  // The pending view: the dial is cancelled and its call hung up when it comes.
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(container())) input->cancelPending();
+}
+
+void CallScreenState::press(const QString& controlKey) {
+  if (!shown_) return;
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  const CallInfo c = *shown_;
+  if (controlKey == u"call-mute") {
+    if (c.state != CallState::ended) platform::detach(phone.setMuted(c.id, !c.muted), QStringLiteral("[call ui] mute"));
+  } else if (controlKey == u"call-keypad") {
+    if (c.isLive()) openSheet(QStringLiteral("keypad"));
+  } else if (controlKey == u"call-hold") {
+    platform::detach(phone.setHold(c.id, !c.holdPending.value_or(c.held)), QStringLiteral("[call ui] hold"));
+  } else if (controlKey == u"call-add") {
+    openSheet(QStringLiteral("add"));
+  } else if (controlKey == u"call-more") {
+    openSheet(QStringLiteral("more"));
+  } else if (controlKey == u"call-audio") {
+    openSheet(QStringLiteral("audio"));
+  } else if (controlKey == u"call-hangup") {
+    hangUp();
+  } else if (controlKey == u"call-video") {
+    if (c.state == CallState::active && !c.videoPending)
+      platform::detach(phone.setVideo(c.id, !c.video), QStringLiteral("[call ui] camera"));
+  }
+}
+
+void CallScreenState::minimise() {
+  if (!shown_ || shown_->state == CallState::incoming) return;
+  container().readNotifier(callScreenMinimisedProvider).setState(true);
+  if (platform::Router* router = platform::Router::of(this)) router->go(QStringLiteral("/home"));
+}
+
+void CallScreenState::dismissNotice() {
+  container().readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
+}
+
+void CallScreenState::otherCallAction(const QString& id, const QString& action) {
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  if (action == u"decline") {
+    platform::detach(phone.decline(id), QStringLiteral("[call ui] decline waiting"));
+    return;
+  }
+  QList<QString> toHold, toEnd;
+  for (const CallInfo& c : calls_) {
+    if (c.id == id) continue;
+    if (action == u"end-answer" && c.state != CallState::incoming) toEnd << c.id;
+    if ((action == u"hold-answer" || action == u"switch") && c.state == CallState::active) toHold << c.id;
+  }
+  container().readNotifier(callFocusProvider).setState(id);
+  const bool answering = action == u"hold-answer" || action == u"end-answer";
+  bool resume = false;
+  for (const CallInfo& c : calls_)
+    if (c.id == id && c.state == CallState::held) resume = true;
+  auto steps = [](PhoneController* p, QList<QString> hold, QList<QString> end, QString target, bool answer,
+                  bool resumeIt) -> QCoro::Task<void> {
+    for (const QString& h : hold) {
+      auto holding = p->setHold(h, true);
+      co_await std::move(holding);
+    }
+    for (const QString& e : end) {
+      auto ending = p->hangUp(e);
+      co_await std::move(ending);
+    }
+    if (answer) {
+      auto answering = p->answer(target);
+      co_await std::move(answering);
+    } else if (resumeIt) {
+      auto resuming = p->setHold(target, false);
+      co_await std::move(resuming);
+    }
+  };
+  platform::detach(steps(&phone, toHold, toEnd, id, answering, resume), QStringLiteral("[call ui] switch"));
+}
+
+bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, bool inTextField) {
+  if (!shown_ || !sheet_.isEmpty()) return false;
+  KeyPress p;
+  p.text = keyText.size() == 1 && keyText.front().isPrint() ? keyText : QString();
+  p.keypadMultiply = key == Qt::Key_Asterisk && (modifiers & Qt::KeypadModifier);
+  const QString label = QKeySequence(key).toString();
+  p.label = label.size() == 1 ? label : QString();
+  p.control = modifiers & Qt::ControlModifier;
+  p.meta = modifiers & Qt::MetaModifier;
+  p.alt = modifiers & Qt::AltModifier;
+  p.inTextField = inTextField;
+  const KeyOutcome out = callScreenKey(p, *shown_);
+  if (!out.handled()) return false;
+  PhoneController& phone = container().readNotifier(phoneControllerProvider);
+  const CallInfo c = *shown_;
+  if (out.dtmf) {
+    platform::detach(phone.sendDtmf(c.id, *out.dtmf), QStringLiteral("[call ui] key tone"));
+    return true;
+  }
+  switch (*out.shortcut) {
+    case CallShortcut::answer:
+      answer(false);
+      break;
+    case CallShortcut::hangup:
+      hangUp();
+      break;
+    case CallShortcut::mute:
+      press(QStringLiteral("call-mute"));
+      break;
+    case CallShortcut::hold:
+      press(QStringLiteral("call-hold"));
+      break;
+    case CallShortcut::transfer:
+      if (!transferUnavailable()) openSheet(QStringLiteral("transfer"));
+      break;
+    case CallShortcut::keypad:
+      openSheet(QStringLiteral("keypad"));
+      break;
+    case CallShortcut::video:
+      press(QStringLiteral("call-video"));
+      break;
+  }
+  return true;
+}
+
+void CallScreenState::openSheet(const QString& name) {
+  if (!shown_ && name != u"addKeypad") return;
+  sheet_ = name;
+  if (shown_) sheetCallId_ = shown_->id;
+  transferTarget_.clear();
+  sentDigits_.clear();
+  addQuery_.clear();
+  addSelection_.clear();
+  rebuildSheetRows();
+  bump();
+}
+
+void CallScreenState::closeSheet() {
+  if (sheet_.isEmpty()) return;
+  sheet_.clear();
+  rebuildSheetRows();
+  bump();
+}
+
+QString CallScreenState::setTransferTarget(const QString& typed) {
+  const QString filtered = dialStringFilter(typed);
+  if (filtered != transferTarget_) {
+    transferTarget_ = filtered;
+    bump();
+  }
+  return transferTarget_;
+}
+
+void CallScreenState::runFeature(QCoro::Task<void> task) {
+  platform::detach(runWithNotice(&container(), std::move(task)), QStringLiteral("[call ui] call feature"));
+}
+
+void CallScreenState::transferBlind() {
+  if (sheet_ != u"transfer" || transferTarget_.isEmpty() || !blindAvailable()) return;
+  const QString target = transferTarget_;
+  const QString id = sheetCallId_;
+  closeSheet();
+  runFeature(features()->blindTransfer(id, target));
+}
+
+void CallScreenState::sendKey(const QString& key, bool longPress) {
+  if (sheet_ == u"addKeypad") {
+    setAddQuery(addQuery_ + key);
+    return;
+  }
+  if (sheet_ != u"keypad") return;
+  sentDigits_ += key;
+  bump();
+  std::optional<int> duration;
+  if (longPress) duration = 1000;
+  platform::detach(container().readNotifier(phoneControllerProvider).sendDtmf(sheetCallId_, key, duration),
+                   QStringLiteral("[call ui] key tone"));
+}
+
+void CallScreenState::chooseRow(const QString& key) {
+  CallUiRow row;
+  bool found = false;
+  for (const CallUiRow& r : sheetRows_->items())
+    if (r.key == key) {
+      row = r;
+      found = true;
+    }
+  if (!found || !row.enabled) return;
+  const QString id = sheetCallId_;
+  if (row.kind == u"pick") {
+    const qsizetype before = addSelection_.size();
+    addSelection_.removeIf([&](const auto& p) { return p.first == row.value; });
+    if (addSelection_.size() == before) addSelection_.append({row.value, row.label});
+    rebuildSheetRows();
+    bump();
+    return;
+  }
+  if (row.kind == u"open") {
+    openSheet(row.value);
+    return;
+  }
+  closeSheet();
+  if (row.kind == u"attended") {
+    runFeature(features()->attendedTransfer(id, row.value));
+  } else if (row.kind == u"output") {
+    auto selecting = [](std::shared_ptr<AudioOutputSource> source, QString choice) -> QCoro::Task<void> {
+      try {
+        auto running = source->select(choice);
+        co_await std::move(running);
+      } catch (const std::exception&) {
+        throw CallFeatureFailure(InCallNotice::routeFailed);
+      }
+    };
+    runFeature(selecting(outputs(), row.value));
+  } else if (row.kind == u"park") {
+    runFeature(parkAndShow(&container(), features(), id, row.value.toInt()));
+  }
+}
+
+void CallScreenState::setAddQuery(const QString& typed) {
+  if (typed == addQuery_) return;
+  addQuery_ = typed;
+  rebuildSheetRows();
+  bump();
+}
+
+void CallScreenState::addSelectedCalls() {
+  if (sheet_ == u"addKeypad") {
+    const QString number = QString(addQuery_).remove(QRegularExpression(QStringLiteral("\\s")));
+    if (number.isEmpty()) return;
+    closeSheet();
+    container().readNotifier(callFocusProvider).setState(std::nullopt);
+    runFeature(features()->dialFurther(number));
+    return;
+  }
+  if (sheet_ != u"add" || addSelection_.isEmpty()) return;
+  QList<QPair<QString, QString>> pairs;
+  for (const auto& [number, label] : addSelection_) pairs.append({label, number});
+  closeSheet();
+  runFeature(features()->addParticipants(pairs));
+}
+
+QVariantMap CallScreenState::keypadSizes(double width, double windowHeight) const {
+  const KeypadSizes k = ui::keypadSizes(width > 0 ? std::optional<double>(width) : std::nullopt, windowHeight);
+  return {{QStringLiteral("key"), k.key}, {QStringLiteral("sideGap"), k.sideGap}, {QStringLiteral("rowGap"), k.rowGap}};
+}
+
+// --- the call host's routing
+
+CallRouteFollower::CallRouteFollower(QObject* parent) : ViewModel(parent) {}
+
+void CallRouteFollower::start() {
+  if (started_) return;
+  started_ = true;
+  watch(phoneControllerProvider, [this](const PhoneState& s) { follow(s); });
+  watch(callScreenMinimisedProvider, [this](bool) { apply(); });
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(container()))
+    connect(input.get(), &recents::DialerInput::changed, this, [this] {
+      checkStart();
+      apply();
+    });
+  if (platform::Router* router = platform::Router::of(this))
+    connect(router, &platform::Router::locationChanged, this, &CallRouteFollower::apply);
+  apply();
+}
+
+bool CallRouteFollower::minimised() const {
+  return const_cast<CallRouteFollower*>(this)->container().read(callScreenMinimisedProvider);
+}
+
+QString CallRouteFollower::ongoingText() const {
+  auto& c = const_cast<CallRouteFollower*>(this)->container();
+  const QList<CallInfo> calls = c.read(phoneControllerProvider).calls;
+  if (!minimised() || calls.isEmpty()) return {};
+  const std::optional<CallInfo> shown = chooseShownCall(calls, c.read(callFocusProvider));
+  return CallUiTexts(appCatalogue())
+      .text(QStringLiteral("app.call.ongoing_overlay"), {{QStringLiteral("caller"), callPartyName(*shown)}});
+}
+
+void CallRouteFollower::restore() { container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false); }
+
+void CallRouteFollower::follow(const PhoneState& s) {
+  auto& held = container().readNotifier(heldSinceProvider);
+  const HeldSince next = nextHeldSince(held.state(), s.calls, platform::systemClock().now());
+  if (next != held.state()) held.setState(next);
+  // A new incoming call, or the end of every call, brings the call screen back.
+  bool incoming = false;
+  for (const CallInfo& c : s.calls) incoming = incoming || c.state == CallState::incoming;
+  if ((s.calls.isEmpty() && lastCount_ > 0) || (incoming && !hadIncoming_))
+    container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false);
+  lastCount_ = static_cast<int>(s.calls.size());
+  hadIncoming_ = incoming;
+  error_ = s.error;
+  // What was there before this follower started is not told again.
+  if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) &&
+      endWorthTelling(*s.lastEndedCall)) {
+    const CallInfo& ended = *s.lastEndedCall;
+    const QString key = rejectReasonTextKey(ended.rejectReason).value_or(endedCallTextKey(ended.endReason));
+    emit toast(QStringLiteral("call-ended-notice"),
+               appText(key, {{QStringLiteral("caller"), ended.remoteName.value_or(ended.remoteNumber)}}));
+  }
+  if (seen_ && s.error && s.error != lastError_) {
+    const QString name = types::memberName(*s.error);
+    const QString key = actionErrorToastKey(name);
+    if (!key.isEmpty()) emit toast(key, appText(actionErrorTextKey(name)));
+  }
+  lastEnded_ = s.lastEndedCall;
+  lastError_ = s.error;
+  seen_ = true;
+  // The shown video call for a host's own call window (the desktop has none to update).
+  const std::optional<CallInfo> windowCall = callWindowCall(s.calls, container().read(callFocusProvider));
+  window_.frame(windowCall ? std::optional<CallWindowState>(
+                                 callWindowStateFor(*windowCall, {}, [](const QString& key) { return appText(key); }))
+                           : std::nullopt);
+  apply();
+}
+
+void CallRouteFollower::checkStart() {
+  std::shared_ptr<recents::DialerInput> input = dialEntry(container());
+  if (!input || !input->pending() || !input->pending()->failed) return;
+  const QString key =
+      error_ ? actionErrorTextKey(types::memberName(*error_)) : QStringLiteral("app.phone.ended.failed");
+  emit toast(QStringLiteral("call-start-failed"),
+             appText(key.isEmpty() ? QStringLiteral("app.phone.ended.failed") : key));
+  input->clearPending();
+}
+
+void CallRouteFollower::apply() {
+  emit changed();
+  platform::Router* router = platform::Router::of(this);
+  if (!router) return;
+  auto& c = container();
+  const bool hasCalls = !c.read(phoneControllerProvider).calls.isEmpty();
+  bool startPending = false;
+  if (std::shared_ptr<recents::DialerInput> input = dialEntry(c)) {
+    const auto& p = input->pending();
+    startPending = p && !p->cancelled && !p->failed;
+  }
+  const std::optional<QString> route =
+      callRouteFor(hasCalls, router->location(), c.read(callScreenMinimisedProvider), startPending);
+  // Never from inside the router's own signal: the move waits for the event loop.
+  if (route)
+    QMetaObject::invokeMethod(
+        router, [router, target = *route] { router->go(target); }, Qt::QueuedConnection);
+}
+
+}  // namespace tarn::call::ui

@@ -1,0 +1,43 @@
+import QtQuick
+import Tarn
+
+// A further call by number: the calls in progress go on hold, then the number is dialled.
+CallSheet {
+    id: sheet
+    sheetKey: "add-keypad-sheet"
+    maxHeightShare: 1.0
+    title: screen ? screen.t("app.call.add_call") : ""
+    Keys.onPressed: (e) => {
+        if (e.text.length === 1 && "0123456789*#+".indexOf(e.text) >= 0) {
+            e.accepted = true
+            sheet.screen.sendKey(e.text, false)
+        } else if (e.key === Qt.Key_Return || e.key === Qt.Key_Enter) {
+            e.accepted = true
+            sheet.screen.addSelectedCalls()
+        }
+    }
+    TarnLabel {
+        objectName: "add-keypad-number"
+        width: parent.width
+        height: 36
+        text: sheet.screen.addQuery
+        textStyle: "dialNumber"
+        horizontalAlignment: Text.AlignHCenter
+    }
+    KeypadGrid {
+        width: parent.width
+        screen: sheet.screen
+        keyPrefix: "add-key"
+        windowHeight: sheet.height
+        onDigit: (key) => sheet.screen.sendKey(key, false)
+    }
+    CallActionButton {
+        objectName: "add-keypad-call"
+        anchors.horizontalCenter: parent.horizontalCenter
+        kind: "answer"
+        icon: TarnIcons.phone
+        label: sheet.screen.text("app.call_add.dial", { "number": sheet.screen.addQuery })
+        enabled: sheet.screen.addQuery !== ""
+        onClicked: sheet.screen.addSelectedCalls()
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import Tarn
+
+// Add to the call: a typed number to tick (with what is ticked already on top), the keypad
+// for a further call, and the add button for the ticked entries.
+CallSheet {
+    id: sheet
+    sheetKey: "add-sheet"
+    maxHeightShare: 0.92
+    title: screen ? screen.text("app.call_add.title") : ""
+    TarnTextField {
+        width: parent.width
+        inputKey: "add-search"
+        hint: sheet.screen.text("app.call_add.search")
+        text: sheet.screen.addQuery
+        focus: true
+        onEdited: (value) => sheet.screen.setAddQuery(value)
+        Component.onCompleted: if (input) input.forceActiveFocus()
+    }
+    Column {
+        objectName: "add-list"
+        width: parent.width
+        Repeater {
+            id: picks
+            model: sheet.screen.sheetRows
+            CallSheetRow {
+                rowKey: model.rowKey
+                label: model.label
+                detail: model.detail
+                selected: model.selected
+                check: true
+                onChosen: sheet.screen.chooseRow(model.rowKey)
+            }
+        }
+    }
+    TarnLabel {
+        objectName: "add-empty"
+        width: parent.width
+        visible: picks.count === 0
+        text: sheet.screen.text("app.call_add.empty")
+        horizontalAlignment: Text.AlignHCenter
+        color: TarnTokens.textSecondary
+    }
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 12
+        TarnButton {
+            objectName: "add-keypad"
+            variant: "ghost"
+            label: sheet.screen.text("app.call_add.keypad")
+            onClicked: sheet.screen.openSheet("addKeypad")
+        }
+        TarnButton {
+            objectName: "add-go"
+            variant: "primary"
+            label: sheet.screen.addSelected === 0 ? sheet.screen.text("app.call_add.add_none")
+                                                  : sheet.screen.text("app.call_add.add", { "count": sheet.screen.addSelected })
+            enabled: sheet.screen.addSelected > 0
+            onClicked: sheet.screen.addSelectedCalls()
+        }
+    }
+}

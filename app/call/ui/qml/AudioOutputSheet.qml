@@ -1,0 +1,22 @@
+import QtQuick
+import Tarn
+
+// Where the call's audio plays: one row per output, the current one checked.
+CallSheet {
+    id: sheet
+    sheetKey: "audio-output-sheet"
+    maxHeightShare: 0.5625
+    title: screen ? screen.t("app.call.audio_output") : ""
+    Repeater {
+        model: sheet.screen.sheetRows
+        CallSheetRow {
+            rowKey: model.rowKey
+            label: model.label
+            detail: model.detail
+            icon: model.icon
+            selected: model.selected
+            check: true
+            onChosen: sheet.screen.chooseRow(model.rowKey)
+        }
+    }
+}

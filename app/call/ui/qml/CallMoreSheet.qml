@@ -1,0 +1,20 @@
+import QtQuick
+import Tarn
+
+// The less frequent actions on a connected call; choosing one closes the menu first.
+CallSheet {
+    id: sheet
+    sheetKey: "call-more-sheet"
+    title: screen ? screen.text("app.call_more.title") : ""
+    Repeater {
+        model: sheet.screen.sheetRows
+        CallSheetRow {
+            rowKey: model.rowKey
+            label: model.label
+            icon: model.icon
+            selected: model.selected
+            badge: sheet.screen.text("app.call_more.on")
+            onChosen: sheet.screen.chooseRow(model.rowKey)
+        }
+    }
+}

@@ -1,0 +1,325 @@
+import QtQuick
+import Tarn
+
+// The body of the shown call: the other calls, the caller block with its state line, timer,
+// quality chip and media notices, the call notice and the parked notice, then the controls
+// and the row with camera, hang-up and screen share.
+Item {
+    id: body
+    property var screen: null
+    property bool shortWindow: false
+    signal toast(string message)
+    readonly property int gap: shortWindow ? 12 : 24
+
+    Column {
+        id: otherRows
+        y: 56
+        width: parent.width
+        spacing: 8
+        Repeater {
+            id: others
+            model: body.screen.otherCalls
+            OtherCallRow {
+                width: body.width - 32
+                x: 16
+                screen: body.screen
+            }
+        }
+    }
+    Flickable {
+        id: middle
+        anchors.top: otherRows.bottom
+        anchors.topMargin: 8
+        anchors.bottom: controls.top
+        width: parent.width
+        contentHeight: Math.max(height, caller.implicitHeight)
+        clip: true
+        Column {
+            id: caller
+            width: middle.width
+            y: Math.max(0, (middle.height - implicitHeight) / 2)
+            spacing: 0
+            TarnAvatar {
+                id: avatar
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: !(body.shortWindow && others.count > 0)
+                size: body.shortWindow ? 64 : 88
+                name: body.screen.initials
+                opacity: body.screen.reconnecting ? 0.45 : 1.0
+                Behavior on opacity { NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 300 } }
+                // The far end's microphone is off.
+                Rectangle {
+                    objectName: "call-avatar-muted"
+                    visible: body.screen.remoteMutedText !== ""
+                    width: Math.max(20, Math.min(32, avatar.size * 0.32))
+                    height: width
+                    radius: width / 2
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    color: Qt.rgba(0, 0, 0, 0.7)
+                    border.color: Qt.rgba(1, 1, 1, 0.85)
+                    TarnIcon { anchors.centerIn: parent; code: TarnIcons.micOff; size: parent.width * 0.55; color: "white" }
+                }
+            }
+            Item { width: 1; height: body.shortWindow ? 12 : 16 }
+            TarnLabel {
+                objectName: "call-party"
+                width: parent.width - 32
+                x: 16
+                text: body.screen.partyName
+                textFormat: Text.PlainText
+                textStyle: "headline"
+                fontSize: 34
+                maximumLineCount: 4
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.name: body.screen.partyTooltip
+            }
+            CallerCards { width: parent.width - 32; x: 16; screen: body.screen }
+            Item { width: 1; height: 8 }
+            // The state line, or the reconnecting notice in its place.
+            TarnLabel {
+                objectName: "call-reconnecting"
+                visible: body.screen.reconnecting
+                width: parent.width
+                text: body.screen.reconnectingText
+                textStyle: "numericSmall"
+                fontSize: 17
+                color: TarnTokens.warning
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.AlertMessage
+                SequentialAnimation on opacity {
+                    running: body.screen.reconnecting && !TarnTheme.reduceMotion
+                    loops: Animation.Infinite
+                    NumberAnimation { from: 1.0; to: 0.35; duration: 900 }
+                    NumberAnimation { from: 0.35; to: 1.0; duration: 900 }
+                    onStopped: parent.opacity = 1.0
+                }
+            }
+            Row {
+                visible: !body.screen.reconnecting
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 0
+                TarnLabel {
+                    objectName: body.screen.remoteHold ? "call-remote-hold" : "call-state"
+                    text: body.screen.stateText
+                    textFormat: Text.PlainText
+                    textStyle: "numericSmall"
+                    fontSize: 17
+                    color: body.screen.remoteHold ? TarnTokens.accent : TarnTokens.textSecondary
+                }
+                TarnLabel {
+                    visible: body.screen.stateNumber !== ""
+                    text: " \u00b7 " + body.screen.stateNumber
+                    textFormat: Text.PlainText
+                    textStyle: "numericSmall"
+                    fontSize: 17
+                    color: TarnTokens.textTertiary
+                }
+                TarnLabel {
+                    objectName: "call-timer"
+                    visible: body.screen.showTimer
+                    text: " \u00b7 " + body.screen.timerText
+                    textStyle: "numericSmall"
+                    fontSize: 17
+                    color: TarnTokens.textTertiary
+                    Accessible.name: body.screen.timerLabel
+                }
+                Item { visible: body.screen.showChip; width: 8; height: 1 }
+                Row {
+                    objectName: "call-quality"
+                    visible: body.screen.showChip
+                    spacing: 4
+                    readonly property color ink: body.screen.chip.colour === "danger" ? TarnTokens.danger
+                                               : body.screen.chip.colour === "warning" ? TarnTokens.warning : TarnTokens.success
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: body.screen.chip.text || ""
+                    TarnIcon { code: body.screen.chip.colour === "danger" ? 0xE261 : body.screen.chip.colour === "warning" ? 0xE262 : 0xE260; size: 18; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
+                    TarnLabel {
+                        objectName: "call-quality-text"
+                        visible: body.screen.chip.showText === true
+                        text: body.screen.chip.text || ""
+                        textStyle: "labelSmall"
+                        color: parent.ink
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    TarnLabel {
+                        objectName: "call-quality-mos"
+                        visible: (body.screen.chip.mos || "") !== ""
+                        text: body.screen.chip.mos || ""
+                        textStyle: "labelSmall"
+                        color: TarnTokens.textSecondary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                Item { visible: meter.visible; width: 8; height: 1 }
+                // The microphone's level as it goes out: rises at once, falls smoothly.
+                Rectangle {
+                    id: meter
+                    objectName: "in-call-mic-meter"
+                    visible: body.screen.hasMicLevel && body.screen.showChip
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 40; height: 4; radius: 2
+                    color: TarnTokens.fill
+                    Accessible.role: Accessible.ProgressBar
+                    Accessible.name: body.screen.text("app.settings.audio.mic_level")
+                    Rectangle {
+                        height: parent.height; radius: 2
+                        color: TarnTokens.success
+                        width: parent.width * body.screen.micLevel
+                        Behavior on width {
+                            enabled: !TarnTheme.reduceMotion
+                            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "call-remote-muted"
+                visible: body.screen.remoteMutedText !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width - 32, mutedRow.implicitWidth + 24)
+                height: mutedRow.implicitHeight + 8
+                radius: height / 2
+                color: TarnTokens.surfaceElevated
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: body.screen.remoteMutedText
+                Row {
+                    id: mutedRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    TarnIcon { code: TarnIcons.micOff; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                    TarnLabel {
+                        text: body.screen.remoteMutedText
+                        textFormat: Text.PlainText
+                        textStyle: "caption"
+                        color: TarnTokens.textSecondary
+                    }
+                }
+            }
+            TarnLabel {
+                objectName: "call-weak-hint"
+                visible: body.screen.weakHint !== ""
+                width: parent.width - 32
+                x: 16
+                topPadding: 4
+                text: body.screen.weakHint
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                horizontalAlignment: Text.AlignHCenter
+                maximumLineCount: 3
+            }
+            Item { width: 1; height: 16 }
+            TarnNotice {
+                objectName: "call-notice"
+                visible: body.screen.noticeText !== ""
+                width: parent.width - 32
+                x: 16
+                tone: "danger"
+                message: body.screen.noticeText
+                dismissible: true
+                dismissTooltip: body.screen.text("app.call_problem.dismiss")
+                onDismissed: body.screen.dismissNotice()
+            }
+            TarnNotice {
+                objectName: "call-action-error"
+                visible: body.screen.actionError !== ""
+                width: parent.width - 32
+                x: 16
+                tone: "warning"
+                message: body.screen.actionError
+            }
+            TarnLabel {
+                objectName: "call-parked"
+                visible: body.screen.parkedText !== ""
+                width: parent.width
+                text: body.screen.parkedText
+                horizontalAlignment: Text.AlignHCenter
+            }
+            TarnLabel {
+                objectName: "call-parked-pickup"
+                visible: body.screen.pickupText !== ""
+                width: parent.width
+                text: body.screen.pickupText
+                textStyle: "caption"
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+    Column {
+        id: controls
+        anchors.bottom: parent.bottom
+        width: parent.width
+        bottomPadding: body.gap
+        spacing: body.gap
+        Grid {
+            objectName: "call-controls"
+            columns: 3
+            rowSpacing: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            Repeater {
+                model: body.screen.controls
+                Item {
+                    width: controls.width / 3
+                    height: button.implicitHeight
+                    CallControlButton {
+                        id: button
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        key: model.rowKey
+                        icon: model.icon
+                        label: model.label
+                        selected: model.selected
+                        busy: model.busy
+                        usable: model.rowEnabled
+                        reason: model.reason
+                        onPressed: body.screen.press(model.rowKey)
+                        onReasonShown: (reason) => body.toast(reason)
+                    }
+                }
+            }
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            Item {
+                width: controls.width / 3
+                height: camera.implicitHeight
+                CallControlButton {
+                    id: camera
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    key: "call-video"
+                    icon: body.screen.camera.icon || 0xE1A6
+                    label: body.screen.camera.label || ""
+                    selected: body.screen.camera.selected === true
+                    busy: body.screen.camera.busy === true
+                    usable: body.screen.camera.enabled === true
+                    onPressed: body.screen.press("call-video")
+                }
+            }
+            Item {
+                width: controls.width / 3
+                height: hangup.implicitHeight
+                CallActionButton {
+                    id: hangup
+                    objectName: "call-hangup"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    kind: "hangup"
+                    icon: 0xE138
+                    label: body.screen.text("app.call.hangup")
+                    onClicked: body.screen.hangUp()
+                }
+            }
+            Item {
+                width: controls.width / 3
+                height: share.implicitHeight
+                CallControlButton {
+                    id: share
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    key: "call-share"
+                    icon: body.screen.share.icon || 0xE14F
+                    label: body.screen.share.label || ""
+                    selected: body.screen.share.selected === true
+                    usable: body.screen.share.enabled === true
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import Tarn
+
+// The in-call keypad: every key goes out at once as its own tone; the keys sent so far show
+// above the pad. Typed digits, * and # send too while the sheet has the keyboard.
+CallSheet {
+    id: sheet
+    sheetKey: "dtmf-sheet"
+    maxHeightShare: 1.0
+    Keys.onPressed: (e) => {
+        if (e.text.length === 1 && "0123456789*#".indexOf(e.text) >= 0) {
+            e.accepted = true
+            sheet.screen.sendKey(e.text, false)
+        }
+    }
+
+    TarnLabel {
+        objectName: "dtmf-display"
+        width: parent.width
+        height: 36
+        text: sheet.screen.sentDigits
+        textStyle: "dialNumber"
+        horizontalAlignment: Text.AlignHCenter
+        Accessible.name: sheet.screen.t("app.call.dtmf_sent") + " " + sheet.screen.sentDigits
+    }
+    KeypadGrid {
+        width: parent.width
+        screen: sheet.screen
+        keyPrefix: "dtmf"
+        windowHeight: sheet.height
+        onDigit: (key) => sheet.screen.sendKey(key, false)
+        onLongPress: (key) => sheet.screen.sendKey(key, true)
+    }
+    TarnButton {
+        objectName: "dtmf-close"
+        anchors.horizontalCenter: parent.horizontalCenter
+        variant: "ghost"
+        label: sheet.screen.t("app.call.close")
+        onClicked: sheet.screen.closeSheet()
+    }
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import Tarn
+
+// Transfer: a number typed for a blind transfer, or another connected call to join this one to.
+CallSheet {
+    id: sheet
+    sheetKey: "transfer-sheet"
+    maxHeightShare: 1.0
+    title: screen ? screen.t("app.call.transfer.title") : ""
+
+    TarnTextField {
+        id: target
+        width: parent.width
+        label: sheet.screen.t("app.call.transfer.target")
+        inputKey: "transfer-target"
+        tabularFigures: true
+        text: sheet.screen.transferTarget
+        focus: true
+        onEdited: (value) => { text = sheet.screen.setTransferTarget(value) }
+        onSubmitted: sheet.screen.transferBlind()
+        Component.onCompleted: if (input) input.forceActiveFocus()
+    }
+    TarnButton {
+        objectName: "transfer-blind"
+        width: parent.width
+        expand: true
+        variant: "primary"
+        label: sheet.screen.t("app.call.transfer.blind")
+        enabled: sheet.screen.blindAvailable
+        onClicked: sheet.screen.transferBlind()
+    }
+    Repeater {
+        model: sheet.screen.sheetRows
+        TarnButton {
+            objectName: model.rowKey
+            width: sheet.width > 0 ? parent.width : 0
+            expand: true
+            variant: "secondary"
+            label: model.label
+            enabled: model.rowEnabled
+            onClicked: sheet.screen.chooseRow(model.rowKey)
+        }
+    }
+    TarnLabel {
+        objectName: "transfer-unavailable"
+        width: parent.width
+        visible: sheet.screen.transferUnavailable
+        text: sheet.screen.t("app.call.unavailable")
+        horizontalAlignment: Text.AlignHCenter
+        color: TarnTokens.textSecondary
+    }
+}

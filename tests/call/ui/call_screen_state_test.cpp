@@ -1,0 +1,351 @@
+// The call screen's state object over a phone state fed by hand: the quality chip and the
+// media notices follow the graded statistics of the call, the call notice shows a failed
+// feature and clears itself, the controls follow the call's state, and the keyboard and the
+// transfer sheet reach the call-feature actions.
+#include "app/call/ui/call_screen_state.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/platform/async/fake_clock.h"
+#include "app/recents/number_format.h"
+#include "app/sip/quality/call_quality.h"
+#include "tests/support/qt_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarn::call;
+using namespace tarn::call::ui;
+using namespace std::chrono_literals;
+using tarn::platform::ProviderContainer;
+
+namespace {
+
+// The server's call features as a test sees them: what was asked, and a failure on demand.
+class RecordingFeatures final : public CallFeatureActions {
+ public:
+  QSet<CallFeature> offered{CallFeature::blindTransfer, CallFeature::park};
+  std::optional<CallFeatureFailure> failWith;
+  QStringList asked;
+  QSet<CallFeature> features() const override { return offered; }
+  QCoro::Task<void> blindTransfer(QString callId, QString target) override {
+    asked << QStringLiteral("blind %1 %2").arg(callId, target);
+    if (failWith) throw *failWith;
+    co_return;
+  }
+  QCoro::Task<void> attendedTransfer(QString callId, QString other) override {
+    asked << QStringLiteral("attended %1 %2").arg(callId, other);
+    co_return;
+  }
+  QCoro::Task<QString> park(QString callId, int orbit) override {
+    asked << QStringLiteral("park %1 %2").arg(callId).arg(orbit);
+    co_return parkCode(ParkDialPlan(), orbit);
+  }
+  QCoro::Task<void> unparkOrbit(int) override { co_return; }
+  QCoro::Task<void> addParticipants(QList<QPair<QString, QString>>) override { co_return; }
+  QCoro::Task<void> dialFurther(QString number) override {
+    asked << QStringLiteral("dial %1").arg(number);
+    co_return;
+  }
+};
+
+// Outputs a test lists, with the choices it was given and a failure on demand.
+class TestOutputs final : public AudioOutputSource {
+ public:
+  QList<AudioOutputChoice> listed{{QStringLiteral("default"), AudioRoute::speaker, QString()}};
+  std::optional<QString> current = QStringLiteral("default");
+  bool fail = false;
+  QStringList chosen;
+  QList<AudioOutputChoice> choices() const override { return listed; }
+  std::optional<QString> selectedId() const override { return current; }
+  QCoro::Task<void> select(QString id) override {
+    chosen << id;
+    if (fail) throw std::runtime_error("no such output");
+    current = id;
+    emit changed();
+    co_return;
+  }
+};
+
+class CallScreenStateTest : public ::testing::Test {
+ protected:
+  CallScreenStateTest()
+      : features(std::make_shared<RecordingFeatures>()),
+        outputs(std::make_shared<TestOutputs>()),
+        container({phoneControllerPartsProvider.overrideWithValue(parts()),
+                   callFeatureActionsProvider.overrideWithValue(std::shared_ptr<CallFeatureActions>(features)),
+                   audioOutputSourceProvider.overrideWithValue(std::shared_ptr<AudioOutputSource>(outputs))}) {
+    screen.setContainer(&container);
+    screen.setTimers(&clock);
+    screen.setClock(&clock);
+    screen.start();
+  }
+  PhoneController::Parts parts() {
+    PhoneController::Parts p;
+    p.listenToSignIn = false;
+    p.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::platform::media::EngineOptions{}, &clock, &clock);
+    return p;
+  }
+  void show(QList<CallInfo> calls) {
+    PhoneState s;
+    s.calls = std::move(calls);
+    container.readNotifier(phoneControllerProvider).setState(s);
+    tarn::test::spin(5ms);
+  }
+  CallInfo activeCall() {
+    CallInfo c;
+    c.id = QStringLiteral("call-1");
+    c.remoteNumber = QStringLiteral("1002");
+    c.remoteName = QStringLiteral("Bob");
+    c.state = CallState::active;
+    c.connectedAt = clock.now().addSecs(-65);
+    return c;
+  }
+  QStringList controlKeys() {
+    QStringList keys;
+    for (const CallUiRow& r : static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.controlsObject())->items())
+      keys << r.key;
+    return keys;
+  }
+
+  tarn::platform::FakeClock clock;
+  std::shared_ptr<RecordingFeatures> features;
+  std::shared_ptr<TestOutputs> outputs;
+  ProviderContainer container;
+  CallScreenState screen;
+};
+
+// One sample of the media path, graded the way the engine grades it.
+struct Sample {
+  std::optional<double> jitter;
+  qint64 lost, received;
+  std::optional<double> rtt;
+};
+CallInfo graded(CallInfo c, const Sample& s) {
+  c.quality = tarn::sip::gradeCallQuality(s.jitter, s.lost, s.received, s.rtt, s.received, 0,
+                                          tarn::sip::QualityThresholds::defaults);
+  const double loss = s.received > 0 ? double(s.lost) / double(s.lost + s.received) : 0;
+  c.mos = tarn::sip::estimateMos(s.jitter, s.rtt, loss);
+  return c;
+}
+
+TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {
+  CallInfo c = activeCall();
+  show({graded(c, {0.005, 0, 500, 0.05})});
+  EXPECT_EQ(screen.chip().value("colour"), "success");
+  EXPECT_FALSE(screen.chip().value("showText").toBool());
+  EXPECT_EQ(screen.timerText(), QStringLiteral("1:05"));
+  EXPECT_EQ(screen.stateText(), tarn::recents::formatPhoneNumber("1002"));  // the name differs: the number stands there
+
+  // Jitter over the warning line: fair, with its score.
+  c = graded(c, {0.04, 0, 500, 0.05});
+  ASSERT_EQ(c.quality, CallQuality::fair);
+  show({c});
+  EXPECT_EQ(screen.chip().value("colour"), "warning");
+  EXPECT_EQ(screen.chip().value("text"), "app.screens.call.quality_fair");
+  EXPECT_TRUE(screen.chip().value("mos").toString().startsWith(QStringLiteral("MOS ")));
+
+  // Heavy loss: poor.
+  c = graded(c, {0.04, 100, 500, 0.5});
+  ASSERT_EQ(c.quality, CallQuality::poor);
+  show({c});
+  EXPECT_EQ(screen.chip().value("colour"), "danger");
+  EXPECT_TRUE(screen.weakHint().isEmpty());
+  EXPECT_FALSE(screen.reconnecting());
+
+  // The engine recovers the media path on our side: the reconnecting notice replaces the state
+  // line, the chip shows weak without a score, and the hint names our side.
+  c.mediaReconnecting = true;
+  c.weakSide = MediaWeakSide::local;
+  show({c});
+  EXPECT_TRUE(screen.reconnecting());
+  EXPECT_EQ(screen.chip().value("colour"), "danger");
+  EXPECT_TRUE(screen.chip().value("mos").toString().isEmpty());
+  EXPECT_EQ(screen.weakHint(), "app.call_media.poor_connection");
+  // Then the other side is the weak one.
+  c.weakSide = MediaWeakSide::remote;
+  show({c});
+  EXPECT_EQ(screen.weakHint(), "app.call_media.remote_weak");
+
+  // Recovered with good statistics: all back to good.
+  c.mediaReconnecting = false;
+  c = graded(c, {0.005, 0, 900, 0.05});
+  show({c});
+  EXPECT_FALSE(screen.reconnecting());
+  EXPECT_TRUE(screen.weakHint().isEmpty());
+  EXPECT_EQ(screen.chip().value("colour"), "success");
+}
+
+TEST_F(CallScreenStateTest, ControlsFollowTheCallsState) {
+  CallInfo c = activeCall();
+  struct Case {
+    CallState state;
+    std::optional<bool> holdPending;
+    QStringList keys;
+  };
+  const QStringList connected = {"call-mute", "call-keypad", "call-hold", "call-add", "call-more"};
+  const QList<Case> cases = {
+      {CallState::calling, std::nullopt, {"call-mute", "call-keypad"}},
+      {CallState::active, std::nullopt, connected},
+      {CallState::held, std::nullopt, connected},
+      {CallState::active, true, connected},
+  };
+  for (const Case& k : cases) {
+    c.state = k.state;
+    c.held = k.state == CallState::held;
+    c.holdPending = k.holdPending;
+    show({c});
+    EXPECT_EQ(controlKeys(), k.keys) << tarn::types::memberName(k.state).toStdString();
+  }
+  // Resume while a hold is pending: the "on" look and the busy ring.
+  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.controlsObject());
+  const CallUiRow hold = rows->items()[2];
+  EXPECT_EQ(hold.label, "app.phone.resume");
+  EXPECT_TRUE(hold.selected);
+  EXPECT_TRUE(hold.busy);
+
+  c.state = CallState::incoming;
+  c.direction = CallDirection::incoming;
+  c.holdPending.reset();
+  show({c});
+  EXPECT_TRUE(screen.incoming());
+  EXPECT_TRUE(controlKeys().isEmpty());
+}
+
+TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
+  show({activeCall()});
+  // "t" opens the transfer sheet; the field keeps only what can be dialled.
+  EXPECT_TRUE(screen.handleKey(QStringLiteral("t"), Qt::Key_T, 0, false));
+  EXPECT_EQ(screen.sheet(), "transfer");
+  EXPECT_FALSE(screen.handleKey(QStringLiteral("m"), Qt::Key_M, 0, false));  // the sheet has the keys
+  screen.transferBlind();
+  EXPECT_EQ(screen.sheet(), "transfer");  // nothing typed: it stays
+  EXPECT_EQ(screen.setTransferTarget(QStringLiteral("+49 (30) 12-34")), QStringLiteral("+49301234"));
+
+  features->failWith = CallFeatureFailure(InCallNotice::featureFailed);
+  screen.transferBlind();
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(features->asked, QStringList{"blind call-1 +49301234"});
+  EXPECT_EQ(screen.noticeText(), QStringLiteral("The action did not work. Try again."));
+
+  // The notice goes 8 s after it showed; a new one restarts the wait.
+  clock.advance(5s);
+  tarn::test::spin(5ms);
+  container.readNotifier(callNoticeProvider)
+      .setState(CallNoticeState{InCallNotice::unsupported, std::nullopt, QStringLiteral("VELK-CONF-FORBIDDEN"), {}});
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.noticeText(), "app.call_problem.not_allowed");
+  clock.advance(5s);
+  tarn::test::spin(5ms);
+  EXPECT_FALSE(screen.noticeText().isEmpty());
+  clock.advance(3s);
+  tarn::test::spin(5ms);
+  EXPECT_TRUE(screen.noticeText().isEmpty());
+
+  // Modifier keys and text fields leave the keys alone; a ringing call is not ended by "x".
+  EXPECT_FALSE(screen.handleKey(QStringLiteral("t"), Qt::Key_T, Qt::ControlModifier, false));
+  EXPECT_FALSE(screen.handleKey(QStringLiteral("t"), Qt::Key_T, 0, true));
+  CallInfo ringing = activeCall();
+  ringing.state = CallState::incoming;
+  ringing.direction = CallDirection::incoming;
+  show({ringing});
+  EXPECT_FALSE(screen.handleKey(QStringLiteral("x"), Qt::Key_X, 0, false));
+}
+
+TEST_F(CallScreenStateTest, ParkSheetParksAndShowsThePickupCode) {
+  show({activeCall()});
+  screen.openSheet(QStringLiteral("more"));
+  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject());
+  QStringList keys;
+  for (const CallUiRow& r : rows->items()) keys << r.key;
+  EXPECT_EQ(keys, (QStringList{"call-transfer", "call-park"}));
+  screen.chooseRow(QStringLiteral("call-park"));
+  EXPECT_EQ(screen.sheet(), "park");
+  ASSERT_EQ(rows->items().size(), 10);
+  EXPECT_EQ(rows->items()[3].label, QStringLiteral("app.call.park.slot"));
+  screen.chooseRow(QStringLiteral("park-slot-3"));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(features->asked, QStringList{"park call-1 3"});
+  EXPECT_EQ(screen.parkedText(), QStringLiteral("Call parked on *03"));
+  EXPECT_EQ(screen.pickupText(), QStringLiteral("app.call.parked_pickup"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CallScreenStateTest, OtherCallsAreListedWaitingFirst) {
+  CallInfo shown = activeCall();
+  CallInfo held = activeCall();
+  held.id = QStringLiteral("call-0");
+  held.state = CallState::held;
+  held.remoteName.reset();
+  held.remoteNumber = QStringLiteral("1007");
+  CallInfo waiting = activeCall();
+  waiting.id = QStringLiteral("call-2");
+  waiting.state = CallState::incoming;
+  waiting.direction = CallDirection::incoming;
+  waiting.remoteName = QStringLiteral("<b>Eve</b>");
+  show({held, shown, waiting});
+  // The active call stays shown; the ringing one waits.
+  EXPECT_EQ(screen.callId(), "call-1");
+  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.otherCallsObject());
+  ASSERT_EQ(rows->items().size(), 2);
+  EXPECT_EQ(rows->items()[0].key, "waiting-call-2");
+  EXPECT_EQ(rows->items()[0].label, "<b>Eve</b>");  // shown as plain text by the view
+  EXPECT_TRUE(rows->items()[0].detail.endsWith(QStringLiteral("app.call_screen.calling_you")));
+  EXPECT_EQ(rows->items()[1].key, "other-call-call-0");
+  EXPECT_EQ(rows->items()[1].detail,
+            QStringLiteral("On hold: ") + tarn::recents::formatPhoneNumber(QStringLiteral("1007")));
+  // Once the hold start is known, the row counts the time on hold.
+  container.readNotifier(heldSinceProvider)
+      .setState(nextHeldSince({}, {held, shown, waiting}, clock.now().addSecs(-65)));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(rows->items()[1].detail, "app.call_screen.on_hold_for");
+  const HeldSince since = container.read(heldSinceProvider);
+  EXPECT_EQ(nextHeldSince(since, {held, shown, waiting}, clock.now()), since);  // the same key set: unchanged
+  EXPECT_TRUE(nextHeldSince(since, {shown, waiting}, clock.now()).isEmpty());
+
+  // Switching to the held call makes it the shown one.
+  container.readNotifier(callFocusProvider).setState(QStringLiteral("call-0"));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.callId(), "call-0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
+  // One output (the desktop's default): no audio control.
+  show({activeCall()});
+  EXPECT_FALSE(controlKeys().contains(QStringLiteral("call-audio")));
+
+  outputs->listed = {{QStringLiteral("hs-1"), AudioRoute::wired, QStringLiteral(" Desk headset ")},
+                     {QStringLiteral("hs-2"), AudioRoute::wired, QStringLiteral("  ")},
+                     {QStringLiteral("spk"), AudioRoute::speaker, QString()}};
+  outputs->current = QStringLiteral("hs-1");
+  emit outputs->changed();
+  ASSERT_TRUE(controlKeys().contains(QStringLiteral("call-audio")));
+  const auto* controls = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.controlsObject());
+  for (const CallUiRow& r : controls->items())
+    if (r.key == u"call-audio") EXPECT_EQ(r.label, QStringLiteral("Desk headset"));
+
+  screen.press(QStringLiteral("call-audio"));
+  ASSERT_EQ(screen.sheet(), "audio");
+  const auto* rows = static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject());
+  QStringList keys, labels;
+  for (const CallUiRow& r : rows->items()) {
+    keys << r.key;
+    labels << r.label + u'|' + r.detail + u'|' + (r.selected ? u'x' : u'-');
+  }
+  EXPECT_EQ(keys, (QStringList{"route-wired-0", "route-wired-1", "route-speaker"}));
+  EXPECT_EQ(labels, (QStringList{"Desk headset|Headset|x", "Headset||-", "Speaker||-"}));
+
+  outputs->fail = true;
+  screen.chooseRow(QStringLiteral("route-speaker"));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(outputs->chosen, QStringList{"spk"});
+  EXPECT_EQ(screen.noticeText(), QStringLiteral("Could not switch the audio output."));
+}
+
+}  // namespace

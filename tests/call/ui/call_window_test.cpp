@@ -1,0 +1,322 @@
+// The call screen in the whole app, in a real window: signed in at the stand-in server, the
+// phone provisioned there and registered at a loopback SIP peer that also plays the far end
+// with a real media session (test tones on loopback). The user types a number on the keypad,
+// presses call and the call screen opens; the far end answers; mute, hold, the in-call keypad
+// (the far end receives the tones), the add-call sheet and its notice, a blind transfer through
+// the transfer sheet; then an incoming call answered from the incoming-call panel by keyboard, a
+// second one answered from its waiting row (the first is held), and both hung up.
+// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
+#include "app/call/phone/phone_controller.h"
+#include "app/call/setup/sip_setup_service.h"
+#include "app/platform/crypto/crypto.h"
+#include "app/platform/state/view_model.h"
+#include "app/recents/number_format.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/call/engine/engine_fixture.h"
+
+using namespace std::chrono_literals;
+using tarn::call::CallState;
+using tarn::call::test::replyTo;
+using tarn::sip::SipMessage;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+
+namespace {
+
+// Warnings of the media layer: the far end's webrtcbin names a telephone-event stream it
+// cannot decode, which is how the keypad's tones show up there.
+QStringList gMediaWarnings;
+QtMessageHandler gPreviousHandler = nullptr;
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(u"[media]")) gMediaWarnings << text;
+  if (gPreviousHandler) gPreviousHandler(type, context, text);
+}
+
+class CallWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void SetUp() override {
+    shotPrefix = QStringLiteral("call");
+    const QUrl line = peer.url();
+    testOverrides = [line] {
+      std::vector<tarn::platform::Override> o;
+      o.push_back(tarn::call::phoneControllerPartsProvider.overrideWith([line](tarn::platform::Ref& ref) {
+        tarn::call::PhoneController::Parts parts = tarn::call::phoneControllerParts(ref);
+        parts.media = std::make_shared<tarn::call::MediaSessionFactory>(nullptr, tarn::test::toneSource(440));
+        tarn::platform::ProviderContainer* c = &ref.container();
+        // The device is provisioned at the stand-in server; its line goes to the loopback peer,
+        // as a development build's address override would send it.
+        parts.setupService = [c, line] {
+          tarn::call::SipSetupService::Parts p = tarn::call::SipSetupService::create(*c).parts();
+          p.overrides.webSocketUrl = line;
+          return tarn::call::SipSetupService(p);
+        };
+        return parts;
+      }));
+      return o;
+    };
+    peer.handler = [this](const SipMessage& m) { onLine(m); };
+    gMediaWarnings.clear();
+    gPreviousHandler = qInstallMessageHandler(recordWarnings);
+  }
+  void TearDown() override {
+    qInstallMessageHandler(gPreviousHandler);
+    SignInWindowTest::TearDown();
+  }
+
+  tarn::call::PhoneController& phone() {
+    return tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::call::phoneControllerProvider);
+  }
+  std::optional<tarn::call::CallInfo> onlyCall() {
+    const auto& calls = phone().state().calls;
+    if (calls.size() != 1) return std::nullopt;
+    return calls.front();
+  }
+  bool callIs(CallState state, std::chrono::milliseconds limit = 15s) {
+    return waitUntil([&] { return onlyCall() && onlyCall()->state == state; }, limit);
+  }
+
+  // The far end: registrar, callee of the app's calls and caller of its own.
+  void onLine(const SipMessage& m) {
+    if (!m.isRequest()) return;
+    const QString method = m.method();
+    if (method == u"REGISTER") {
+      const QString contact = *m.header(u"contact") + QStringLiteral(";expires=") + *m.header(u"expires");
+      peer.reply(replyTo(m, 200, QStringLiteral("OK"), contact));
+    } else if (method == u"INVITE") {
+      lastInvite = m;
+      invites.push_back(m);
+      const QString callId = *m.header(u"call-id");
+      if (farSessions.contains(callId))
+        answerOffer(m, farSessions.value(callId));  // hold and resume
+      else
+        peer.reply(replyTo(m, 180, QStringLiteral("Ringing")));
+    } else if (method == u"REFER") {
+      refer = m;
+      peer.reply(replyTo(m, 202, QStringLiteral("Accepted")));
+      SipMessage notify = farRequest(invites.front(), "NOTIFY", 2, QStringLiteral("SIP/2.0 200 OK\r\n"),
+                                     QStringLiteral("message/sipfrag"));
+      notify.addHeader(u"event", QStringLiteral("refer"));
+      notify.addHeader(u"subscription-state", QStringLiteral("terminated;reason=noresource"));
+      peer.reply(notify);
+      // The transferee leaves the transferor once the new call stands.
+      peer.reply(farRequest(invites.front(), "BYE", 3));
+    } else if (method == u"BYE" || method == u"INFO" || method == u"CANCEL") {
+      peer.reply(replyTo(m, 200, QStringLiteral("OK")));
+    }
+  }
+  // The far end's media answers an offer of the app, in a 200 to its INVITE.
+  void answerOffer(const SipMessage& invite, const std::shared_ptr<tarn::call::WebRtcMediaSession>& session) {
+    const QString answer = runTask(session->answerOffer(invite.body()), 10s);
+    SipMessage ok = replyTo(invite, 200, QStringLiteral("OK"), QStringLiteral("<sip:1002@far.invalid;transport=ws>"));
+    ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
+    ok.setBody(answer);
+    peer.reply(ok);
+  }
+  // A request of the far end inside the dialog of the app's first INVITE.
+  SipMessage farRequest(const SipMessage& invite, const char* method, qint64 cseq, const QString& body = {},
+                        const QString& contentType = QStringLiteral("application/sdp")) const {
+    const QString contact = *invite.header(u"contact");
+    const QString target = contact.section(u'<', 1).section(u'>', 0, 0);
+    SipMessage m = SipMessage::request(QString::fromLatin1(method), target);
+    m.addHeader(u"via", QStringLiteral("SIP/2.0/WS far.invalid;branch=z9hG4bK") + tarn::platform::randomHex(6));
+    m.addHeader(u"from", *invite.header(u"to") + QStringLiteral(";tag=far"));
+    m.addHeader(u"to", *invite.header(u"from"));
+    m.addHeader(u"call-id", *invite.header(u"call-id"));
+    m.addHeader(u"cseq", QStringLiteral("%1 %2").arg(cseq).arg(QLatin1String(method)));
+    m.addHeader(u"contact", QStringLiteral("<sip:1002@far.invalid;transport=ws>"));
+    if (!body.isEmpty()) m.addHeader(u"content-type", contentType);
+    m.setBody(body);
+    return m;
+  }
+  // The far end calls the app with its own media; true once the app rings.
+  bool callIn(const QString& callId, const QString& from) {
+    auto session = runTask(farFactory.create({}), 10s);
+    farSessions.insert(callId, session);
+    const QString offer = runTask(session->createOffer(), 10s);
+    peer.reply(tarn::call::test::EngineFixture::invite(callId, offer, {}, from));
+    return waitUntil([&] {
+      for (const auto& c : phone().state().calls)
+        if (c.id == callId && c.state == CallState::incoming) return true;
+      return false;
+    });
+  }
+  // The app answered: the far end takes the answer and acknowledges it.
+  bool acknowledge(const QString& callId, const QString& from) {
+    std::optional<SipMessage> ok;
+    if (!waitUntil(
+            [&] {
+              for (const auto& r : peer.received)
+                if (r.isResponse() && r.statusCode() == 200 && r.header(u"call-id") == callId &&
+                    r.header(u"cseq")->endsWith(QStringLiteral("INVITE")))
+                  ok = r;
+              return ok.has_value();
+            },
+            15s))
+      return false;
+    runTask(farSessions.value(callId)->applyAnswer(ok->body()), 10s);
+    SipMessage ack = SipMessage::request(QStringLiteral("ACK"), QStringLiteral("sip:201@alice.invalid;transport=ws"));
+    ack.addHeader(u"via", QStringLiteral("SIP/2.0/WS far.invalid;branch=z9hG4bK") + tarn::platform::randomHex(6));
+    ack.addHeader(u"from", from);
+    ack.addHeader(u"to", *ok->header(u"to"));
+    ack.addHeader(u"call-id", callId);
+    ack.addHeader(u"cseq", QStringLiteral("1 ACK"));
+    peer.reply(ack);
+    return true;
+  }
+  std::optional<tarn::call::CallInfo> callOf(const QString& id) {
+    for (const auto& c : phone().state().calls)
+      if (c.id == id) return c;
+    return std::nullopt;
+  }
+  void pressKeypad(const QString& prefix, const QString& digits) {
+    for (const QChar d : digits) click(prefix + d);
+  }
+
+  tarn::sip::test::LoopbackSipPeer peer;
+  tarn::call::MediaSessionFactory farFactory{nullptr, tarn::test::toneSource(1000)};
+  QHash<QString, std::shared_ptr<tarn::call::WebRtcMediaSession>> farSessions;  // by Call-ID
+  std::vector<SipMessage> invites;
+  std::optional<SipMessage> lastInvite;
+  std::optional<SipMessage> refer;
+};
+
+TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAnsweredByKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return !peer.requests(QStringLiteral("REGISTER")).empty(); }, 10s));
+
+  // The keypad: the number typed key by key, then call.
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-keypad"));
+  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("1002"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("dialer-number")).remove(u' ') == "1002"; }))
+      << textOf(QStringLiteral("dialer-number")).toStdString();
+  click(QStringLiteral("dialer-call"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+  ASSERT_TRUE(callIs(CallState::ringing));
+  EXPECT_EQ(textOf(QStringLiteral("call-party")), tarn::recents::formatPhoneNumber(QStringLiteral("1002")));
+  screenshots(QStringLiteral("ringing"));
+
+  // The far end answers with its own media.
+  const QString outgoingId = *invites.front().header(u"call-id");
+  farSessions.insert(outgoingId, runTask(farFactory.create({}), 10s));
+  answerOffer(invites.front(), farSessions.value(outgoingId));
+  ASSERT_TRUE(waitUntil([&] { return !peer.requests(QStringLiteral("ACK")).empty(); }, 10s));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(shown(QStringLiteral("call-timer")));
+  ASSERT_TRUE(shown(QStringLiteral("call-quality")));
+  // The microphone's level as it goes out, from the call's statistics.
+  EXPECT_TRUE(shown(QStringLiteral("in-call-mic-meter")));
+  screenshots(QStringLiteral("active"));
+
+  // Mute by pointer, unmute by the call screen's key.
+  click(QStringLiteral("call-mute"));
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->muted; }));
+  screenshot(QStringLiteral("muted-light-1440"));
+  key(Qt::Key_M);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && !onlyCall()->muted; }));
+
+  // Hold and resume: each a re-INVITE the far end answers.
+  click(QStringLiteral("call-hold"));
+  ASSERT_TRUE(callIs(CallState::held));
+  EXPECT_TRUE(lastInvite->body().contains(QStringLiteral("a=sendonly")));
+  screenshots(QStringLiteral("held"));
+  click(QStringLiteral("call-hold"));
+  ASSERT_TRUE(callIs(CallState::active));
+
+  // The in-call keypad: the digits show and go out as tones the far end receives.
+  click(QStringLiteral("call-keypad"));
+  ASSERT_TRUE(shown(QStringLiteral("dtmf-sheet")));
+  pressKeypad(QStringLiteral("dtmf-"), QStringLiteral("12#"));
+  EXPECT_EQ(textOf(QStringLiteral("dtmf-display")), QStringLiteral("12#"));
+  EXPECT_TRUE(waitUntil([&] { return gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")); }, 10s))
+      << gMediaWarnings.join(u'\n').toStdString();
+  screenshots(QStringLiteral("keypad"));
+  click(QStringLiteral("dtmf-close"));
+  ASSERT_TRUE(gone(QStringLiteral("dtmf-sheet")));
+
+  // The add-call sheet: a typed number ticked and handed on; this server offers no adding of
+  // participants yet, which the call notice says.
+  click(QStringLiteral("call-add"));
+  ASSERT_TRUE(shown(QStringLiteral("add-sheet")));
+  ASSERT_TRUE(focused(QStringLiteral("add-search")));
+  typeKeys(QStringLiteral("1004"));
+  click(QStringLiteral("add-pick-1004"));
+  screenshots(QStringLiteral("add"));
+  click(QStringLiteral("add-go"));
+  ASSERT_TRUE(gone(QStringLiteral("add-sheet")));
+  EXPECT_EQ(noticeText(QStringLiteral("call-notice")), QStringLiteral("Not available on this server yet"));
+  screenshot(QStringLiteral("notice-light-1440"));
+
+  // Blind transfer through the more menu's transfer sheet: a REFER to the typed number.
+  click(QStringLiteral("call-more"));
+  ASSERT_TRUE(shown(QStringLiteral("call-more-sheet")));
+  click(QStringLiteral("call-transfer"));
+  ASSERT_TRUE(shown(QStringLiteral("transfer-sheet")));
+  ASSERT_TRUE(focused(QStringLiteral("transfer-target")));
+  typeKeys(QStringLiteral("1-003"));
+  EXPECT_EQ(textOf(QStringLiteral("transfer-target")), QStringLiteral("1003"));
+  screenshots(QStringLiteral("transfer"));
+  click(QStringLiteral("transfer-blind"));
+  ASSERT_TRUE(waitUntil([&] { return refer.has_value(); }, 10s));
+  EXPECT_TRUE(refer->header(u"refer-to")->contains(QStringLiteral("1003")))
+      << refer->header(u"refer-to")->toStdString();
+  // The transferred call ends here and the app goes home.
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 20s));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+
+  // An incoming call: the panel, a stray "x" declines nothing, Tab to answer and Return.
+  const QString kim = QStringLiteral("\"Kim Park\" <sip:1005@pbx.demo.test>;tag=kimtag");
+  const QString callId = QStringLiteral("in-1@far");
+  ASSERT_TRUE(callIn(callId, kim));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  EXPECT_EQ(textOf(QStringLiteral("call-party")), QStringLiteral("Kim Park"));
+  screenshots(QStringLiteral("incoming"));
+  key(Qt::Key_X);
+  tarn::test::spin(300ms);
+  ASSERT_TRUE(callIs(CallState::incoming));
+  ASSERT_TRUE(tabTo(QStringLiteral("call-answer"))) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(acknowledge(callId, kim));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(gone(QStringLiteral("incoming-panel")));
+  screenshots(QStringLiteral("answered"));
+
+  // A second call rings in: it waits in its row; "hold and answer" holds the first.
+  const QString lee = QStringLiteral("\"Lee Ray\" <sip:1006@pbx.demo.test>;tag=leetag");
+  const QString secondId = QStringLiteral("in-2@far");
+  ASSERT_TRUE(callIn(secondId, lee));
+  ASSERT_TRUE(shown(QStringLiteral("waiting-") + secondId));
+  EXPECT_EQ(textOf(QStringLiteral("call-party")), QStringLiteral("Kim Park"));
+  screenshots(QStringLiteral("waiting"));
+  click(QStringLiteral("waiting-hold-answer-") + secondId);
+  ASSERT_TRUE(acknowledge(secondId, lee));
+  ASSERT_TRUE(waitUntil([&] { return callOf(callId) && callOf(callId)->state == CallState::held; }, 15s));
+  ASSERT_TRUE(waitUntil([&] { return callOf(secondId) && callOf(secondId)->state == CallState::active; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-party")) == QStringLiteral("Lee Ray"); }));
+  ASSERT_TRUE(shown(QStringLiteral("other-call-") + callId));
+  screenshots(QStringLiteral("two-calls"));
+
+  // Minimised, the calls go on behind a card on the home screen that brings them back.
+  click(QStringLiteral("call-minimize"));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(shown(QStringLiteral("call-ongoing")));
+  screenshot(QStringLiteral("minimised-light-1440"));
+  click(QStringLiteral("call-ongoing"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(gone(QStringLiteral("call-ongoing")));
+
+  // The second call ends; the held one is shown again, and hung up in its turn.
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return !callOf(secondId); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-party")) == QStringLiteral("Kim Park"); }));
+  // Hang up.
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return !peer.requests(QStringLiteral("BYE")).empty(); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+}
+
+}  // namespace
