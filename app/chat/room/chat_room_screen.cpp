@@ -1,0 +1,431 @@
+#include "app/chat/room/chat_room_screen.h"
+
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/message_list.h"
+#include "app/chat/room/room_extras_api.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::chat {
+
+namespace {
+
+constexpr int kMaxJumpPages = 40;
+constexpr int kHighlightMs = 1200;
+
+platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
+  using platform::listRole;
+  return new platform::KeyedListModel<RoomRow>(
+      [](const RoomRow& r) { return r.key; },
+      {listRole("rowKey", &RoomRow::key),           listRole("messageId", &RoomRow::id),
+       listRole("seq", &RoomRow::seq),              listRole("text", &RoomRow::text),
+       listRole("textKey", &RoomRow::textKey),      listRole("senderName", &RoomRow::senderName),
+       listRole("mine", &RoomRow::mine),            listRole("time", &RoomRow::time),
+       listRole("dayKey", &RoomRow::dayKey),        listRole("dayText", &RoomRow::dayText),
+       listRole("unreadDivider", &RoomRow::unreadDivider), listRole("delivery", &RoomRow::delivery),
+       listRole("run", &RoomRow::run),              listRole("edited", &RoomRow::edited),
+       listRole("deleted", &RoomRow::deleted),      listRole("encrypted", &RoomRow::encrypted),
+       listRole("quoteId", &RoomRow::quoteId),      listRole("quoteName", &RoomRow::quoteName),
+       listRole("quoteText", &RoomRow::quoteText),  listRole("quoteKey", &RoomRow::quoteKey),
+       listRole("reactions", &RoomRow::reactions),  listRole("myReactions", &RoomRow::myReactions),
+       listRole("replyCount", &RoomRow::replyCount), listRole("mentionsMe", &RoomRow::mentionsMe),
+       listRole("attachmentId", &RoomRow::attachmentId), listRole("attachmentKind", &RoomRow::attachmentKind),
+       listRole("attachmentName", &RoomRow::attachmentName), listRole("highlighted", &RoomRow::highlighted)},
+      parent);
+}
+
+QString errorKeyOf(const ChatError& e) {
+  switch (e.kind) {
+    case ChatErrorKind::busy:
+      return QStringLiteral("app.chat.err.busy");
+    case ChatErrorKind::forbidden:
+      return QStringLiteral("app.chat.err.forbidden");
+    default:
+      return QStringLiteral("app.chat.err.generic");
+  }
+}
+
+// The "@query" that ends at the caret: the position of its "@", or -1.
+int mentionStart(const QString& text, int caret) {
+  caret = std::clamp(caret, 0, int(text.size()));
+  for (int i = caret - 1; i >= 0; --i) {
+    const QChar c = text.at(i);
+    if (c == u'@') return (i == 0 || text.at(i - 1).isSpace()) ? i : -1;
+    if (c.isSpace()) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+ChatRoomScreen::ChatRoomScreen(QObject* parent)
+    : ViewModel(parent), rows_(makeRows(nullptr)), threadRows_(makeRows(nullptr)) {
+  highlightTimer_.setSingleShot(true);
+  highlightTimer_.setInterval(kHighlightMs);
+  connect(&highlightTimer_, &QTimer::timeout, this, [this] {
+    highlightId_.clear();
+    rebuild();
+  });
+}
+
+ChatRoomScreen::~ChatRoomScreen() { end(); }
+
+void ChatRoomScreen::start(const QString& roomId) {
+  if (roomId.isEmpty() || roomId == roomId_) return;
+  end();
+  ended_ = false;
+  roomId_ = roomId;
+  emit started();
+  platform::detach(open(roomId), QStringLiteral("chat room screen"));
+}
+
+QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  platform::ProviderContainer* c = &container();
+  std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
+  QString me;
+  try {
+    QCoro::Task<QString> asking = api->group<RoomExtrasApi>().myUserId();
+    me = co_await std::move(asking);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] the signed-in user is not known:" << e.what();
+    startError_ = QStringLiteral("app.chat.load_failed");
+    emit changed();
+    co_return;
+  }
+  if (!alive || ended_ || roomId != roomId_) co_return;
+  myUserId_ = me;
+  ChatRoomDeps deps = chatRoomDepsFrom(*c, me, platform::systemClock());
+  deps.changed = [this, alive] {
+    if (alive) rebuild();
+  };
+  deps.settled = [this, alive](const QString& clientId, const QString& serverId) {
+    if (alive) rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
+  };
+  state_ = ChatRoomState::create(roomId, std::move(deps));
+  state_->open();
+  rebuild();
+}
+
+void ChatRoomScreen::end() {
+  ended_ = true;
+  if (state_) {
+    state_->dispose();
+    state_.reset();
+  }
+}
+
+bool ChatRoomScreen::loading() const { return state_ ? state_->loading() && !state_->loaded() : startError_.isEmpty(); }
+bool ChatRoomScreen::loaded() const { return state_ && state_->loaded(); }
+bool ChatRoomScreen::hasOlder() const { return state_ && state_->hasOlder(); }
+
+QString ChatRoomScreen::loadErrorKey() const {
+  if (!startError_.isEmpty()) return startError_;
+  return state_ && state_->loadError() && !state_->loaded() ? QStringLiteral("app.chat.load_failed") : QString();
+}
+
+QString ChatRoomScreen::sendErrorKey() const {
+  return state_ && state_->lastSendError() ? errorKeyOf(*state_->lastSendError()) : QString();
+}
+
+const ChatMessage* ChatRoomScreen::messageById(const QString& id) const {
+  if (!state_) return nullptr;
+  for (const ChatMessage& m : state_->messages())
+    if (m.id == id) return &m;
+  return nullptr;
+}
+
+QString ChatRoomScreen::textOf(const QString& id) const {
+  const int row = rows_->indexOf(rowKeys_.value(id, id));
+  return row < 0 ? QString() : rows_->at(row).text;
+}
+
+QString ChatRoomScreen::replyName() const {
+  const int row = rows_->indexOf(rowKeys_.value(replyId_, replyId_));
+  return row < 0 ? QString() : rows_->at(row).senderName;
+}
+
+QString ChatRoomScreen::replyText() const { return textOf(replyId_); }
+
+int ChatRoomScreen::rowOf(const QString& id) const { return rows_->indexOf(rowKeys_.value(id, id)); }
+
+void ChatRoomScreen::rebuild() {
+  if (!state_) {
+    emit changed();
+    return;
+  }
+  // The room's header: the list's entry, else the detail's room.
+  std::optional<ChatRoom> room;
+  const ChatRoomsState list = container().read(chatRoomsProvider);
+  if (const int at = list.indexOf(roomId_); at >= 0) room = list.rooms.at(at);
+  if (!room && state_->detail()) room = state_->detail()->room;
+  if (room) {
+    title_ = room->name;
+    groupLike_ = room->kind != u"direct";
+    archived_ = room->archivedAt.has_value();
+    mayPost_ = room->canPost && !archived_;
+  }
+  subtitle_.clear();
+  if (state_->detail() && groupLike_) {
+    QStringList names;
+    for (const ChatMember& m : state_->detail()->members)
+      if (m.userId != myUserId_) names.append(m.displayName);
+    subtitle_ = names.join(QStringLiteral(", "));
+  }
+
+  RoomRowInputs in;
+  in.messages = state_->visibleMessages();
+  for (const PendingChatMessage& p : state_->pending())
+    if (p.failed) in.failedIds.insert(localId(p.clientId));
+  const QHash<QString, QString> echoes = state_->matchPendingEchoes();
+  for (auto it = echoes.constBegin(); it != echoes.constEnd(); ++it)
+    if (!rowKeys_.contains(it.value())) rowKeys_.insert(it.value(), localId(it.key()));
+  in.detail = state_->detail();
+  in.myUserId = myUserId_;
+  in.lastReadSeqAtOpen = state_->lastReadSeqAtOpen();
+  std::weak_ptr<ChatRoomState> weak = state_;
+  in.plaintext = [weak](const QString& id) -> std::optional<QString> {
+    auto s = weak.lock();
+    return s ? s->plaintextOf(id) : std::nullopt;
+  };
+  in.keys = rowKeys_;
+  in.highlightId = highlightId_;
+  in.today = QDate::currentDate();
+  const QList<RoomRow> rows = buildRoomRows(in);
+  try {
+    // Newest first: the list grows at row 0 with new messages and at its end with history,
+    // and the view lays it out from the bottom.
+    rows_->setItems(QList<RoomRow>(rows.crbegin(), rows.crend()));
+    if (!threadId_.isEmpty()) {
+      QList<RoomRow> thread;
+      for (const RoomRow& r : rows)
+        if (r.id == threadId_ || r.quoteId == threadId_) thread.append(r);
+      threadRows_->setItems(thread);
+    }
+  } catch (const platform::ListModelError& e) {
+    qWarning().noquote() << "[chat room] rows not shown:" << e.what();
+  }
+  emit changed();
+  emit composerChanged();
+}
+
+bool ChatRoomScreen::send(const QString& text) {
+  if (!state_ || !mayPost_) return false;
+  if (!editId_.isEmpty()) {
+    const ChatMessage* target = messageById(editId_);
+    if (!target || !isSendableText(text)) return false;
+    platform::detach(state_->editMessage(*target, text), QStringLiteral("chat edit"));
+    editId_.clear();
+    emit composerChanged();
+    return true;
+  }
+  std::optional<ChatMessage> replyTarget;
+  if (const ChatMessage* target = messageById(replyId_)) replyTarget = *target;
+  const bool sent = state_->sendComposer(text, replyTarget, mentionIdsIn(text));
+  if (sent) {
+    replyId_.clear();
+    picked_.clear();
+    emit composerChanged();
+  }
+  return sent;
+}
+
+bool ChatRoomScreen::sendInThread(const QString& text) {
+  const ChatMessage* root = messageById(threadId_);
+  if (!state_ || !mayPost_ || !root) return false;
+  const bool sent = state_->sendComposer(text, *root, mentionIdsIn(text));
+  if (sent) picked_.clear();
+  return sent;
+}
+
+QList<QString> ChatRoomScreen::mentionIdsIn(const QString& text) const {
+  QList<QString> ids;
+  for (auto it = picked_.constBegin(); it != picked_.constEnd(); ++it)
+    if (text.contains(u'@' + it.value())) ids.append(it.key());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+void ChatRoomScreen::loadOlder() {
+  if (!state_ || !state_->hasOlder() || loadingOlder_ || !state_->loaded()) return;
+  loadingOlder_ = true;
+  emit changed();
+  auto run = [](ChatRoomScreen* self, platform::AliveGuard alive, std::shared_ptr<ChatRoomState> s) -> QCoro::Task<void> {
+    QCoro::Task<void> loading = s->loadOlder();
+    co_await std::move(loading);
+    if (!alive) co_return;
+    self->loadingOlder_ = false;
+    self->rebuild();
+  };
+  platform::detach(run(this, lifetime_.guard(), state_), QStringLiteral("chat older page"));
+}
+
+void ChatRoomScreen::retry(const QString& id) {
+  if (state_ && isLocalId(id)) state_->retryPending(id.mid(6));
+}
+
+void ChatRoomScreen::removePending(const QString& id) {
+  if (state_ && isLocalId(id)) state_->deletePending(id.mid(6));
+}
+
+void ChatRoomScreen::reply(const QString& id) {
+  if (!messageById(id)) return;
+  editId_.clear();
+  replyId_ = id;
+  emit composerChanged();
+}
+
+void ChatRoomScreen::cancelReply() {
+  replyId_.clear();
+  emit composerChanged();
+}
+
+QString ChatRoomScreen::beginEdit(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!m || m->isDeleted() || m->senderUserId.value_or(QString()) != myUserId_ || m->encrypted.value_or(false))
+    return {};
+  replyId_.clear();
+  editId_ = id;
+  emit composerChanged();
+  return m->body;
+}
+
+void ChatRoomScreen::cancelEdit() {
+  editId_.clear();
+  emit composerChanged();
+}
+
+void ChatRoomScreen::deleteMessage(const QString& id) {
+  if (!state_) return;
+  if (isLocalId(id)) {
+    removePending(id);
+    return;
+  }
+  const ChatMessage* m = messageById(id);
+  if (!m || m->senderUserId.value_or(QString()) != myUserId_) return;
+  platform::detach(state_->deleteMessage(id), QStringLiteral("chat delete"));
+}
+
+void ChatRoomScreen::toggleReaction(const QString& id, const QString& emoji) {
+  const ChatMessage* m = messageById(id);
+  if (!m || m->isDeleted() || emoji.isEmpty()) return;
+  bool mine = false;
+  for (const ChatReaction& r : m->reactions)
+    if (r.emoji == emoji && r.mine) mine = true;
+  platform::detach(runReaction(id, emoji, !mine), QStringLiteral("chat reaction"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runReaction(QString id, QString emoji, bool on) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  try {
+    QCoro::Task<QList<ChatReaction>> setting = api->group<RoomExtrasApi>().setReaction(roomId_, id, emoji, on);
+    co_await std::move(setting);
+  } catch (const ChatError& e) {
+    if (!alive) co_return;
+    noticeKey_ = errorKeyOf(e);
+    emit changed();
+    co_return;
+  }
+  if (!alive || s->disposed()) co_return;
+  // The server raised the message's version: the loaded window is read again.
+  QCoro::Task<void> syncing = s->resync();
+  co_await std::move(syncing);
+}
+
+void ChatRoomScreen::jumpTo(const QString& id) {
+  if (!state_ || id.isEmpty()) return;
+  platform::detach(runJump(id), QStringLiteral("chat jump"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runJump(QString id) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  for (int page = 0; page < kMaxJumpPages && !messageById(id) && s->hasOlder(); ++page) {
+    QCoro::Task<void> loading = s->loadOlder();
+    co_await std::move(loading);
+    if (!alive || s->disposed()) co_return;
+  }
+  if (!messageById(id)) {
+    noticeKey_ = QStringLiteral("app.msg3a.jump_missing");
+    emit changed();
+    co_return;
+  }
+  highlightId_ = id;
+  highlightTimer_.start();
+  rebuild();
+  emit jumpReady(rowOf(id));
+}
+
+void ChatRoomScreen::openThread(const QString& id) {
+  if (!messageById(id)) return;
+  threadId_ = id;
+  replyId_.clear();
+  editId_.clear();
+  rebuild();
+  emit threadChanged();
+}
+
+void ChatRoomScreen::closeThread() {
+  threadId_.clear();
+  threadRows_->setItems({});
+  emit threadChanged();
+}
+
+QStringList ChatRoomScreen::actionsFor(const QString& id) const {
+  if (isLocalId(id)) {
+    const int row = rows_->indexOf(rowKeys_.value(id, id));
+    if (row >= 0 && rows_->at(row).delivery == u"failed") return {QStringLiteral("retry"), QStringLiteral("remove")};
+    return {};
+  }
+  const ChatMessage* m = messageById(id);
+  if (!m || m->isDeleted()) return {};
+  QStringList out{QStringLiteral("reply"), QStringLiteral("react"), QStringLiteral("thread")};
+  const bool hasText = !m->encrypted.value_or(false) || (state_ && state_->plaintextOf(id));
+  if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
+  if (m->senderUserId.value_or(QString()) == myUserId_) {
+    if (!m->encrypted.value_or(false)) out.append(QStringLiteral("edit"));
+    out.append(QStringLiteral("delete"));
+  }
+  return out;
+}
+
+QVariantList ChatRoomScreen::mentionQuery(const QString& text, int caret) const {
+  const int at = mentionStart(text, caret);
+  if (at < 0 || !state_ || !state_->detail()) return {};
+  const QString query = text.mid(at + 1, std::clamp(caret, 0, int(text.size())) - at - 1).toLower();
+  QVariantList out;
+  for (const ChatMember& m : state_->detail()->members) {
+    if (m.userId == myUserId_) continue;
+    if (!query.isEmpty() && !m.displayName.toLower().contains(query)) continue;
+    out.append(QVariantMap{{QStringLiteral("userId"), m.userId}, {QStringLiteral("name"), m.displayName}});
+  }
+  return out;
+}
+
+QVariantMap ChatRoomScreen::pickMention(const QString& text, int caret, const QString& userId) {
+  const int at = mentionStart(text, caret);
+  QString name;
+  if (state_ && state_->detail()) {
+    for (const ChatMember& m : state_->detail()->members)
+      if (m.userId == userId) name = m.displayName;
+  }
+  if (at < 0 || name.isEmpty()) return {{QStringLiteral("text"), text}, {QStringLiteral("caret"), caret}};
+  picked_.insert(userId, name);
+  const QString inserted = u'@' + name + u' ';
+  const QString out = text.left(at) + inserted + text.mid(std::clamp(caret, 0, int(text.size())));
+  return {{QStringLiteral("text"), out}, {QStringLiteral("caret"), at + int(inserted.size())}};
+}
+
+void ChatRoomScreen::clearNotice() {
+  noticeKey_.clear();
+  emit changed();
+}
+
+}  // namespace tarn::chat

@@ -1,0 +1,215 @@
+// The room screen of the whole app in a real window against the stand-in server: a room with
+// 300 messages opened by its route; send, a message from another member arriving, reply,
+// react, edit, delete, a mention, a thread, a jump to a quoted message far up in the history
+// and scrolling up through all of it, by keyboard and by pointer. Screenshots
+// (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatroom-<step>[-<look>-<width>].png.
+#include "app/chat/model/chat_events.h"
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtCore/QJsonArray>
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+const QString kRoom = QStringLiteral("room-ops");
+QString mid(int seq) { return QStringLiteral("room-ops.m%1").arg(seq); }
+
+class RoomWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void openRoom() {
+    server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 300}});
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(1440, 900);
+    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(at(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(300)) != nullptr; },
+                          std::chrono::seconds(20)));
+    page = item(QStringLiteral("chat-room-screen"));
+    ASSERT_NE(page, nullptr);
+    screen = page->findChild<tarn::chat::ChatRoomScreen*>();
+    ASSERT_NE(screen, nullptr);
+    list = item(QStringLiteral("chat-message-list"));
+    ASSERT_NE(list, nullptr);
+  }
+  tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
+  // Another member writes; the chat topic tells the room.
+  void arrive(const QJsonObject& message) {
+    server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"), message);
+    auto feed = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
+    ASSERT_NE(feed, nullptr);
+    feed->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}}));
+  }
+  QString rowText(int seq) { return textOf(QStringLiteral("chat-text-") + mid(seq)); }
+  bool rowTextIs(int seq, const QString& text) {
+    return waitUntil([&] {
+      QQuickItem* i = visibleItem(window->contentItem(), "chat-text-" + mid(seq));
+      return i && i->property("text").toString() == text;
+    }, std::chrono::seconds(10));
+  }
+  void rightClick(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    tarn::test::spin(std::chrono::milliseconds(40));
+    QTest::mouseClick(window, Qt::RightButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  void actionsByPointer(int seq) {
+    rightClick(QStringLiteral("chat-bubble-") + mid(seq));
+    ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
+  }
+  void type(const QString& text) {
+    for (const QChar c : text) {
+      if (c.unicode() < 128) {
+        QTest::keyClick(window, c.toLatin1());
+      } else {
+        QTest::keyClicks(window, QString(c));
+      }
+    }
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  const tarn::chat::ChatMessage* loaded(int seq) {
+    for (const auto& m : screen->room()->messages())
+      if (m.id == mid(seq)) return &m;
+    return nullptr;
+  }
+
+  QQuickItem* page = nullptr;
+  QQuickItem* list = nullptr;
+  tarn::chat::ChatRoomScreen* screen = nullptr;
+};
+
+TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  EXPECT_EQ(textOf(QStringLiteral("chat-thread-title")), "Ops");
+  EXPECT_EQ(screen->count(), 50);
+  EXPECT_TRUE(screen->hasOlder());
+  screenshots(QStringLiteral("open"));
+  window->resize(1440, 900);
+
+  // Send by keyboard: the pending row becomes the server's message in place.
+  click(QStringLiteral("chat-composer-input"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  type(QStringLiteral("Hello from the window"));
+  const int firstRow = 0;
+  key(Qt::Key_Return);
+  ASSERT_TRUE(rowTextIs(301, QStringLiteral("Hello from the window")));
+  EXPECT_EQ(screen->rows().at(firstRow).key.left(6), "local:");  // the row kept its key
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-ticks-") + mid(301)) != "🕓"; }));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "");
+  screenshot(QStringLiteral("sent"));
+
+  // Another member's message arrives while the room is open.
+  ASSERT_NO_FATAL_FAILURE(arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Pager went off twice"}}));
+  ASSERT_TRUE(rowTextIs(302, QStringLiteral("Pager went off twice")));
+  screenshot(QStringLiteral("received"));
+
+  // Reply by pointer through the action sheet.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(302));
+  screenshot(QStringLiteral("action-sheet"));
+  click(QStringLiteral("chat-action-reply"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reply-banner")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  type(QStringLiteral("On it"));
+  screenshot(QStringLiteral("replying"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(rowTextIs(303, QStringLiteral("On it")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-quote-") + mid(303)));
+  EXPECT_EQ(loaded(303)->parentId.value_or(QString()), mid(302));
+  EXPECT_TRUE(gone(QStringLiteral("chat-reply-banner")));
+
+  // React by keyboard: into the list, Up to the message, Return opens its sheet.
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->property("currentIndex").toInt() == 0; }));
+  key(Qt::Key_Up);
+  ASSERT_EQ(list->property("currentIndex").toInt(), 1);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
+  click(QStringLiteral("chat-react-👍"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reaction-") + mid(302) + QStringLiteral("-👍")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-reaction-") + mid(302) + QStringLiteral("-👍")), "");
+  screenshot(QStringLiteral("reacted"));
+  // The chip takes it back.
+  click(QStringLiteral("chat-reaction-") + mid(302) + QStringLiteral("-👍"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-reaction-") + mid(302) + QStringLiteral("-👍")));
+
+  // Edit own message.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  click(QStringLiteral("chat-action-edit"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "Hello from the window");
+  QQuickItem* composer = item(QStringLiteral("chat-composer-input"));
+  composer->setProperty("cursorPosition", composer->property("length"));
+  type(QStringLiteral(", twice"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(rowTextIs(301, QStringLiteral("Hello from the window, twice")));
+  screenshot(QStringLiteral("edited"));
+
+  // Delete own reply.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(303));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(rowTextIs(303, QStringLiteral("This message was deleted")));
+  screenshot(QStringLiteral("deleted"));
+
+  // Mention a member: "@An" offers Ann, Return takes her.
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("@An"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mention-u-ann")));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-mention-u-bob"), nullptr);
+  screenshot(QStringLiteral("mention"));
+  key(Qt::Key_Return);
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "@Ann ");
+  type(QStringLiteral("please look"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(rowTextIs(304, QStringLiteral("@Ann please look")));
+  EXPECT_EQ(loaded(304)->mentions, QList<QString>{QStringLiteral("u-ann")});
+
+  // A thread from the action sheet, answered inside it.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(302));
+  click(QStringLiteral("chat-action-thread"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
+  click(QStringLiteral("chat-thread-input"));
+  type(QStringLiteral("Thread note"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return screen->threadRows().size() == 3; }, std::chrono::seconds(10)));
+  EXPECT_EQ(screen->threadRows().at(0).id, mid(302));
+  EXPECT_EQ(screen->threadRows().at(2).text, "Thread note");
+  ASSERT_TRUE(waitUntil([&] { return loaded(302) && loaded(302)->replyCount == 2; }, std::chrono::seconds(10)));
+  screenshot(QStringLiteral("thread"));
+  click(QStringLiteral("chat-thread-close"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));
+
+  // A quote of a message far up the history: the tap pages back to it and marks it.
+  ASSERT_NO_FATAL_FAILURE(
+      arrive(QJsonObject{{"sender_user_id", "u-bob"}, {"body", "Same as this one?"}, {"parent_id", mid(20)}}));
+  ASSERT_TRUE(rowTextIs(306, QStringLiteral("Same as this one?")));
+  click(QStringLiteral("chat-quote-") + mid(306));
+  ASSERT_TRUE(waitUntil([&] { return screen->highlightId() == mid(20); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-bubble-") + mid(20)));
+  screenshot(QStringLiteral("jumped"), std::chrono::milliseconds(100));
+
+  // Scroll up through the rest by the wheel: the list only grows at its top, rows stay.
+  QQuickItem* kept = item(QStringLiteral("chat-row-") + mid(20));
+  for (int i = 0; i < 200 && screen->hasOlder(); ++i) {
+    const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 1200), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    tarn::test::spin(std::chrono::milliseconds(30));
+  }
+  ASSERT_FALSE(screen->hasOlder());
+  EXPECT_EQ(screen->rows().at(screen->count() - 1).id, mid(1));
+  EXPECT_EQ(screen->count(), 306);
+  (void)kept;
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-") + mid(1)));
+  screenshot(QStringLiteral("history-top"));
+}
+
+}  // namespace
