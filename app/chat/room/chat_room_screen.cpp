@@ -187,7 +187,9 @@ void ChatRoomScreen::rebuild() {
     if (!rowKeys_.contains(it.value())) rowKeys_.insert(it.value(), localId(it.key()));
   in.detail = state_->detail();
   in.myUserId = myUserId_;
-  in.lastReadSeqAtOpen = state_->lastReadSeqAtOpen();
+  // Opened by its route before the room list has loaded: the first detail's read mark.
+  if (!readAtOpen_ && state_->detail()) readAtOpen_ = state_->detail()->room.myLastReadSeq;
+  in.lastReadSeqAtOpen = state_->lastReadSeqAtOpen() ? state_->lastReadSeqAtOpen() : readAtOpen_;
   std::weak_ptr<ChatRoomState> weak = state_;
   in.plaintext = [weak](const QString& id) -> std::optional<QString> {
     auto s = weak.lock();

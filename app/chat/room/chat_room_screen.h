@@ -155,6 +155,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString threadId_;
   QString highlightId_;
   QString noticeKey_;
+  std::optional<qint64> readAtOpen_;
   QHash<QString, QString> picked_;  // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
 };

@@ -123,6 +123,10 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
   byId.reserve(in.messages.size());
   for (const ChatMessage& m : in.messages) byId.insert(m.id, &m);
   const QList<ChatMember> members = in.detail ? in.detail->members : QList<ChatMember>();
+  // Answers loaded here count before the server's next copy of their parent says so.
+  QHash<QString, qint64> answers;
+  for (const ChatMessage& m : in.messages)
+    if (m.parentId) ++answers[*m.parentId];
 
   // The unread divider goes above the first message of another author after the read mark.
   qsizetype divider = -1;
@@ -133,6 +137,9 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
         divider = i;
     }
   }
+  // Hours and minutes in the locale's order (some short forms carry seconds).
+  QString shortTime = QLocale().timeFormat(QLocale::ShortFormat);
+  shortTime.remove(QStringLiteral(":ss"));
   QList<RoomRow> rows;
   rows.reserve(in.messages.size());
   for (qsizetype i = 0; i < in.messages.size(); ++i) {
@@ -147,7 +154,7 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
     row.senderId = senderOf(m);
     row.senderName = m.bot ? m.bot->name : nameOf(row.senderId, in.detail);
     row.mine = !row.senderId.isEmpty() && row.senderId == in.myUserId;
-    row.time = QLocale().toString(m.createdAt.dateTime().toLocalTime().time(), QLocale::ShortFormat);
+    row.time = QLocale().toString(m.createdAt.dateTime().toLocalTime().time(), shortTime);
     if (isNewDay(previous, m)) {
       const DayLabel label = dayLabel(localDayOf(m), in.today);
       row.dayKey = label.key;
@@ -175,7 +182,7 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
       row.reactions.append(QStringLiteral("%1 %2").arg(r.emoji).arg(r.count));
       if (r.mine) row.myReactions.append(r.emoji);
     }
-    row.replyCount = m.replyCount;
+    row.replyCount = std::max(m.replyCount, answers.value(m.id));
     row.mentionsMe = !in.myUserId.isEmpty() && m.mentions.contains(in.myUserId);
     if (m.attachment) {
       row.attachmentId = m.attachment->id;

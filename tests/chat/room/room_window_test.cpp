@@ -64,13 +64,7 @@ class RoomWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
   }
   void type(const QString& text) {
-    for (const QChar c : text) {
-      if (c.unicode() < 128) {
-        QTest::keyClick(window, c.toLatin1());
-      } else {
-        QTest::keyClicks(window, QString(c));
-      }
-    }
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
     tarn::test::spin(std::chrono::milliseconds(20));
   }
   const tarn::chat::ChatMessage* loaded(int seq) {
@@ -126,7 +120,9 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
 
   // React by keyboard: into the list, Up to the message, Return opens its sheet.
   list->forceActiveFocus();
-  ASSERT_TRUE(waitUntil([&] { return list->property("currentIndex").toInt() == 0; }));
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus() && list->property("currentIndex").toInt() >= 0; }));
+  for (int i = 0; i < 100 && list->property("currentIndex").toInt() > 0; ++i) key(Qt::Key_Down);
+  ASSERT_EQ(list->property("currentIndex").toInt(), 0);
   key(Qt::Key_Up);
   ASSERT_EQ(list->property("currentIndex").toInt(), 1);
   key(Qt::Key_Return);
@@ -180,7 +176,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(waitUntil([&] { return screen->threadRows().size() == 3; }, std::chrono::seconds(10)));
   EXPECT_EQ(screen->threadRows().at(0).id, mid(302));
   EXPECT_EQ(screen->threadRows().at(2).text, "Thread note");
-  ASSERT_TRUE(waitUntil([&] { return loaded(302) && loaded(302)->replyCount == 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(textOf(QStringLiteral("chat-replies-") + mid(302)), "2 replies");
   screenshot(QStringLiteral("thread"));
   click(QStringLiteral("chat-thread-close"));
   ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));

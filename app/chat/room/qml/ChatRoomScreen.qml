@@ -176,7 +176,7 @@ Item {
     // Action sheet of one message.
     B.Popup {
         id: sheet
-        objectName: "chat-action-sheet"
+        objectName: "chat-action-popup"
         property string messageId: ""
         property var actions: []
         modal: true
@@ -190,6 +190,7 @@ Item {
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
         contentItem: Column {
             id: sheetColumn
+            objectName: "chat-action-sheet"
             spacing: 8
             Row {
                 objectName: "chat-quick-reactions"
