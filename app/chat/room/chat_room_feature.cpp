@@ -39,5 +39,8 @@ TARN_FEATURE(chat_room) {
                  {QStringLiteral("app.chat.archived_hint"), QStringLiteral("This room is archived.")},
                  {QStringLiteral("app.msg3a.jump_missing"), QStringLiteral("That message is no longer in the room.")},
                  {QStringLiteral("app.chat.messages"), QStringLiteral("Messages")},
+                 {QStringLiteral("app.chat.attach"), QStringLiteral("Attach files")},
+                 {QStringLiteral("app.chat.attach_unreadable"), QStringLiteral("That file could not be read.")},
+                 {QStringLiteral("app.chat.uploading"), QStringLiteral("Sending attachment…")},
              });
 }

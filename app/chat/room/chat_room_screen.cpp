@@ -2,13 +2,17 @@
 
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_extras_api.h"
+#include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 namespace tarn::chat {
 
@@ -423,6 +427,67 @@ QVariantMap ChatRoomScreen::pickMention(const QString& text, int caret, const QS
   const QString inserted = u'@' + name + u' ';
   const QString out = text.left(at) + inserted + text.mid(std::clamp(caret, 0, int(text.size())));
   return {{QStringLiteral("text"), out}, {QStringLiteral("caret"), at + int(inserted.size())}};
+}
+
+void ChatRoomScreen::attachFiles(const QList<QUrl>& urls) {
+  if (!state_ || !mayPost_ || urls.isEmpty()) return;
+  platform::detach(runUploads(urls), QStringLiteral("chat attachments"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  static const QStringList images = {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                     QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("heic"),
+                                     QStringLiteral("heif")};
+  ++uploads_;
+  emit changed();
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+      noticeKey_ = QStringLiteral("app.chat.attach_unreadable");
+      continue;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString name = QFileInfo(file).fileName();
+    AttachmentUpload upload;
+    upload.fileName = name;
+    upload.bytes = bytes;
+    try {
+      if (images.contains(fileExtension(name))) {
+        upload.kind = QStringLiteral("image");
+        QCoro::Task<std::optional<PreparedImage>> preparing = prepareImageOnWorker(bytes, name, false);
+        const std::optional<PreparedImage> prepared = co_await std::move(preparing);
+        if (!alive || s->disposed()) co_return;
+        if (prepared) {
+          if (prepared->bytes) upload.bytes = *prepared->bytes;
+          upload.fileName = prepared->fileName;
+          upload.width = prepared->width;
+          upload.height = prepared->height;
+        }
+        QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
+        co_await std::move(sending);
+      } else {
+        QCoro::Task<ChatMessage> sending = service->uploadFile(roomId_, name, bytes);
+        co_await std::move(sending);
+      }
+    } catch (const ChatError& e) {
+      if (!alive) co_return;
+      noticeKey_ = errorKeyOf(e);
+    } catch (const std::exception& e) {
+      if (!alive) co_return;
+      qWarning().noquote() << "[chat room] attachment not sent:" << e.what();
+      noticeKey_ = QStringLiteral("app.chat.err.generic");
+    }
+    if (!alive || s->disposed()) co_return;
+    QCoro::Task<void> fetching = s->fetchNewer();
+    co_await std::move(fetching);
+    if (!alive) co_return;
+  }
+  --uploads_;
+  emit changed();
 }
 
 void ChatRoomScreen::clearNotice() {

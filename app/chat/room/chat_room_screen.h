@@ -18,6 +18,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
@@ -52,6 +53,7 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString threadId READ threadId NOTIFY threadChanged)
   Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
   Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
+  Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
 
  public:
   explicit ChatRoomScreen(QObject* parent = nullptr);
@@ -81,6 +83,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString threadId() const { return threadId_; }
   QString highlightId() const { return highlightId_; }
   QString noticeKey() const { return noticeKey_; }
+  bool uploading() const { return uploads_ > 0; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
 
   // The screen is shown for a room: finds the user, then opens the room.
@@ -117,6 +120,9 @@ class ChatRoomScreen : public platform::ViewModel {
   // for the send. Returns {text, caret}.
   Q_INVOKABLE QVariantMap pickMention(const QString& text, int caret, const QString& userId);
   Q_INVOKABLE void clearNotice();
+  // Local files picked or dropped: pictures are prepared (upright, bounded JPEG) and sent as
+  // images, anything else as files, one after another.
+  Q_INVOKABLE void attachFiles(const QList<QUrl>& urls);
   Q_INVOKABLE QString textOf(const QString& id) const;
 
  signals:
@@ -131,6 +137,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> open(QString roomId);
   QCoro::Task<void> runJump(QString id);
   QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
+  QCoro::Task<void> runUploads(QList<QUrl> urls);
   void rebuild();
   const ChatMessage* messageById(const QString& id) const;
   QList<QString> mentionIdsIn(const QString& text) const;
@@ -149,6 +156,7 @@ class ChatRoomScreen : public platform::ViewModel {
   bool archived_ = false;
   bool loadingOlder_ = false;
   bool ended_ = false;
+  int uploads_ = 0;
   QString startError_;
   QString replyId_;
   QString editId_;

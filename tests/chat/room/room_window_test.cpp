@@ -10,6 +10,9 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 namespace {
 
@@ -206,6 +209,31 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   QMetaObject::invokeMethod(list, "positionViewAtEnd");
   ASSERT_TRUE(shown(QStringLiteral("chat-row-") + mid(1)));
   screenshot(QStringLiteral("history-top"));
+
+  // A picture dropped on the room: prepared, uploaded and shown as the newest message.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage picture(2400, 1600, QImage::Format_RGB32);
+  picture.fill(QColor(40, 120, 200));
+  const QString path = dir.filePath(QStringLiteral("whiteboard.png"));
+  ASSERT_TRUE(picture.save(path));
+  QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+  QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  QDragMoveEvent move(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &move);
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+  ASSERT_TRUE(waitUntil([&] { return loaded(307) != nullptr; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(loaded(307)->attachment.has_value());
+  EXPECT_EQ(loaded(307)->attachment->fileName, "whiteboard.jpg");
+  EXPECT_EQ(loaded(307)->attachment->width.value_or(0), 1920);
+  EXPECT_EQ(loaded(307)->attachment->height.value_or(0), 1280);
+  ASSERT_TRUE(shown(QStringLiteral("chat-attachment-") + mid(307)));
+  screenshot(QStringLiteral("attached"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as B
+import QtQuick.Dialogs
 import Tarn
 
 // Route "/chat/:id": one chat room. The header (back, title, members), the message list
@@ -43,6 +44,21 @@ Item {
     }
 
     Rectangle { anchors.fill: parent; color: TarnTokens.background }
+
+    // Files dropped anywhere on the room are sent to it.
+    DropArea {
+        objectName: "chat-drop"
+        anchors.fill: parent
+        enabled: room.loaded && room.mayPost
+        onDropped: (drop) => { if (drop.hasUrls) { room.attachFiles(drop.urls); drop.accept() } }
+    }
+    FileDialog {
+        id: picker
+        objectName: "chat-file-picker"
+        fileMode: FileDialog.OpenFiles
+        title: page.t("app.chat.attach")
+        onAccepted: room.attachFiles(picker.selectedFiles)
+    }
 
     // Header
     Item {
@@ -276,11 +292,20 @@ Item {
             objectName: "chat-composer"
             visible: room.loaded && room.mayPost
             width: parent.width; height: visible ? Math.max(56, composer.implicitHeight + 16) : 0
+            TarnIconButton {
+                id: attachButton
+                objectName: "chat-attach"
+                x: 8; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.plus
+                tooltip: page.t("app.chat.attach")
+                loading: room.uploading
+                onClicked: picker.open()
+            }
             B.TextArea {
                 id: composer
                 objectName: "chat-composer-input"
-                x: 12; y: 8
-                width: parent.width - sendButton.width - 36
+                x: attachButton.x + attachButton.width + 4; y: 8
+                width: parent.width - x - sendButton.width - 24
                 wrapMode: TextEdit.Wrap
                 placeholderText: page.t("app.chat.composer_hint")
                 color: TarnTokens.textPrimary
