@@ -106,7 +106,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   myUserId_ = me;
   ChatRoomDeps deps = chatRoomDepsFrom(*c, me, platform::systemClock());
   deps.changed = [this, alive] {
-    if (alive) rebuild();
+    if (alive) scheduleRebuild();
   };
   deps.settled = [this, alive](const QString& clientId, const QString& serverId) {
     if (alive) rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
@@ -158,7 +158,16 @@ QString ChatRoomScreen::replyText() const { return textOf(replyId_); }
 
 int ChatRoomScreen::rowOf(const QString& id) const { return rows_->indexOf(rowKeys_.value(id, id)); }
 
+void ChatRoomScreen::scheduleRebuild() {
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (rebuildQueued_) rebuild();
+  });
+}
+
 void ChatRoomScreen::rebuild() {
+  rebuildQueued_ = false;
   if (!state_) {
     emit changed();
     return;
@@ -202,6 +211,7 @@ void ChatRoomScreen::rebuild() {
   in.keys = rowKeys_;
   in.highlightId = highlightId_;
   in.today = QDate::currentDate();
+  in.stamps = &stamps_;
   const QList<RoomRow> rows = buildRoomRows(in);
   try {
     // Newest first: the list grows at row 0 with new messages and at its end with history,

@@ -139,6 +139,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
   QCoro::Task<void> runUploads(QList<QUrl> urls);
   void rebuild();
+  // Several changes in one turn of the event loop make one rebuild.
+  void scheduleRebuild();
   const ChatMessage* messageById(const QString& id) const;
   QList<QString> mentionIdsIn(const QString& text) const;
 
@@ -164,6 +166,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QString highlightId_;
   QString noticeKey_;
   std::optional<qint64> readAtOpen_;
+  RowStamps stamps_;
+  bool rebuildQueued_ = false;
   QHash<QString, QString> picked_;  // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
 };

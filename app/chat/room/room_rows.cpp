@@ -142,10 +142,26 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
   shortTime.remove(QStringLiteral(":ss"));
   QList<RoomRow> rows;
   rows.reserve(in.messages.size());
+  RowStamps local;
+  RowStamps& stamps = in.stamps ? *in.stamps : local;
+  const QLocale locale;
+  std::vector<const RowStamps::Stamp*> stampOf(in.messages.size());
+  for (qsizetype i = 0; i < in.messages.size(); ++i) {
+    const ChatMessage& m = in.messages[i];
+    RowStamps::Stamp& stamp = stamps.byId[m.id];
+    if (stamp.time.isEmpty() || stamp.micros != m.createdAt.micros()) {
+      const QDateTime at = m.createdAt.dateTime().toLocalTime();
+      stamp = {m.createdAt.micros(), at.date(), locale.toString(at.time(), shortTime)};
+    }
+    stampOf[size_t(i)] = &stamp;
+  }
   for (qsizetype i = 0; i < in.messages.size(); ++i) {
     const ChatMessage& m = in.messages[i];
     const ChatMessage* previous = i > 0 ? &in.messages[i - 1] : nullptr;
     const ChatMessage* next = i + 1 < in.messages.size() ? &in.messages[i + 1] : nullptr;
+    const QDate day = stampOf[size_t(i)]->day;
+    const bool startsDay = !previous || stampOf[size_t(i - 1)]->day != day;
+    const bool dayGoesOn = next && stampOf[size_t(i + 1)]->day == day;
     RoomRow row;
     row.id = m.id;
     row.key = in.keys.value(m.id, m.id);
@@ -154,16 +170,16 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
     row.senderId = senderOf(m);
     row.senderName = m.bot ? m.bot->name : nameOf(row.senderId, in.detail);
     row.mine = !row.senderId.isEmpty() && row.senderId == in.myUserId;
-    row.time = QLocale().toString(m.createdAt.dateTime().toLocalTime().time(), shortTime);
-    if (isNewDay(previous, m)) {
-      const DayLabel label = dayLabel(localDayOf(m), in.today);
+    row.time = stampOf[size_t(i)]->time;
+    if (startsDay) {
+      const DayLabel label = dayLabel(day, in.today);
       row.dayKey = label.key;
       row.dayText = label.text;
     }
     row.unreadDivider = i == divider;
     row.delivery = deliveryName(deliveryOf(m, in.failedIds.contains(m.id), members, in.myUserId));
-    const bool withPrevious = previous && !isNewDay(previous, m) && sameAuthorRun(*previous, m) && !row.unreadDivider;
-    const bool withNext = next && !isNewDay(&m, *next) && sameAuthorRun(m, *next) && i + 1 != divider;
+    const bool withPrevious = previous && !startsDay && sameAuthorRun(*previous, m) && !row.unreadDivider;
+    const bool withNext = dayGoesOn && sameAuthorRun(m, *next) && i + 1 != divider;
     row.run = bubbleRunName(bubbleRunOf(withPrevious, withNext));
     row.edited = m.editedAt.has_value() && !m.isDeleted();
     row.deleted = m.isDeleted();

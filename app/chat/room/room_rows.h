@@ -74,6 +74,17 @@ struct RoomRow {
   bool operator==(const RoomRow&) const = default;
 };
 
+// What a row's time costs to work out (the local day and time of day), kept between builds by
+// message id; a message whose time changed is worked out again.
+struct RowStamps {
+  struct Stamp {
+    qint64 micros = 0;
+    QDate day;
+    QString time;
+  };
+  QHash<QString, Stamp> byId;
+};
+
 struct RoomRowInputs {
   QList<ChatMessage> messages;  // by seq, oldest first (loaded, then pending)
   QSet<QString> failedIds;      // pending messages whose delivery failed
@@ -84,6 +95,7 @@ struct RoomRowInputs {
   QHash<QString, QString> keys;                                       // message id -> row key
   QString highlightId;
   QDate today;
+  RowStamps* stamps = nullptr;  // may be null
 };
 
 // The rows, oldest first.
