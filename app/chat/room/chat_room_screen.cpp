@@ -276,7 +276,7 @@ void ChatRoomScreen::loadOlder() {
     co_await std::move(loading);
     if (!alive) co_return;
     self->loadingOlder_ = false;
-    self->rebuild();
+    self->scheduleRebuild();
   };
   platform::detach(run(this, lifetime_.guard(), state_), QStringLiteral("chat older page"));
 }

@@ -153,8 +153,9 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
       const QDateTime at = m.createdAt.dateTime().toLocalTime();
       stamp = {m.createdAt.micros(), at.date(), locale.toString(at.time(), shortTime)};
     }
-    stampOf[size_t(i)] = &stamp;
   }
+  // Taken after every insertion: a growing hash moves its values.
+  for (qsizetype i = 0; i < in.messages.size(); ++i) stampOf[size_t(i)] = &*stamps.byId.constFind(in.messages[i].id);
   for (qsizetype i = 0; i < in.messages.size(); ++i) {
     const ChatMessage& m = in.messages[i];
     const ChatMessage* previous = i > 0 ? &in.messages[i - 1] : nullptr;
