@@ -4,8 +4,8 @@
 
 #include <QtCore/QStringListModel>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlContext>
 
 int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
@@ -35,7 +35,8 @@ Window {
   settle.exec();
   auto* list = window->findChild<QQuickItem*>(QStringLiteral("list"));
   if (!list) return 1;
-  const auto figures = tarn::bench::flickToTop(window, list, tarn::bench::kStepPx, [] { return true; }, 300000);
+  const auto figures = tarn::bench::flickToTop(
+      window, list, tarn::bench::kStepPx, [] { return true; }, 300000);
   tarn::bench::report(figures);
   return 0;
 }

@@ -34,8 +34,8 @@ inline long residentKb() {
 }
 
 // `done` tells when the top is reached for good (the app side also waits for its last page).
-inline FlickFigures flickToTop(QQuickWindow* window, QQuickItem* list, double stepPx,
-                               const std::function<bool()>& done, int limitMs) {
+inline FlickFigures flickToTop(QQuickWindow* window, QQuickItem* list, double stepPx, const std::function<bool()>& done,
+                               int limitMs) {
   std::vector<double> frames;
   QElapsedTimer clock;
   clock.start();

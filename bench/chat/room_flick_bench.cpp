@@ -67,9 +67,9 @@ bool post(const QString& url, const QJsonObject& body) {
 int runApp() {
   QProcess server;
   server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(QStringLiteral(TARN_DEVSERVER_PATH), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                      QStringLiteral("--fixtures"),
-                                                      QStringLiteral(TARN_DEVSERVER_FIXTURES)});
+  server.start(QStringLiteral(TARN_DEVSERVER_PATH),
+               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
+                QStringLiteral(TARN_DEVSERVER_FIXTURES)});
   QString url;
   QByteArray out;
   waitFor(
@@ -183,8 +183,10 @@ int runBoth(const QString& self) {
   }
   std::printf("room of %d messages flicked to its top, medians of %d   frame median ms   frame p99 ms   resident MB\n",
               kMessages, runs);
-  std::printf("  bare ListView of plain text rows        %10.2f   %12.2f   %11.1f\n", median(bm), median(bp), median(br));
-  std::printf("  TarnPhone room screen                   %10.2f   %12.2f   %11.1f\n", median(am), median(ap), median(ar));
+  std::printf("  bare ListView of plain text rows        %10.2f   %12.2f   %11.1f\n", median(bm), median(bp),
+              median(br));
+  std::printf("  TarnPhone room screen                   %10.2f   %12.2f   %11.1f\n", median(am), median(ap),
+              median(ar));
   std::printf("  ratio room / bare                       %10.2f   %12.2f   %11.2f\n", median(am) / median(bm),
               median(ap) / median(bp), median(ar) / median(br));
   return 0;

@@ -558,48 +558,49 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                     inRoom(react(false)));
   // Control: a message from another member ({sender_user_id, body, parent_id?}), and a room's
   // history generated anew with `count` messages.
-  server.addControlHandler(
-      QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/messages"),
-      inRoom([](RoomData& room, const Request& r) {
-        const QJsonObject body = r.json();
-        const QString sender = body.value(QStringLiteral("sender_user_id")).toString();
-        const QString text = body.value(QStringLiteral("body")).toString();
-        if (sender.isEmpty() || text.trimmed().isEmpty()) return badRequest(QStringLiteral("sender and body"));
-        const QString roomId = room.room.value(QStringLiteral("id")).toString();
-        const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
-        QJsonObject m = makeMessage(roomId, seq, sender, text, isoNow());
-        if (body.value(QStringLiteral("parent_id")).isString())
-          m.insert(QStringLiteral("parent_id"), body.value(QStringLiteral("parent_id")));
-        const qint64 read = room.room.value(QStringLiteral("my_last_read_seq")).toInteger();
-        room.messages.append(m);
-        countReply(room, m);
-        room.room.insert(QStringLiteral("last_seq"), seq);
-        room.room.insert(QStringLiteral("activity_at"), m.value(QStringLiteral("created_at")));
-        room.room.insert(QStringLiteral("unread"), seq - read);
-        return Reply::json(m);
-      }));
-  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/history"),
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/messages"),
                            inRoom([](RoomData& room, const Request& r) {
-                             const qint64 count = r.json().value(QStringLiteral("count")).toInteger();
-                             if (count < 1 || count > 100000) return badRequest(QStringLiteral("bad count"));
+                             const QJsonObject body = r.json();
+                             const QString sender = body.value(QStringLiteral("sender_user_id")).toString();
+                             const QString text = body.value(QStringLiteral("body")).toString();
+                             if (sender.isEmpty() || text.trimmed().isEmpty())
+                               return badRequest(QStringLiteral("sender and body"));
                              const QString roomId = room.room.value(QStringLiteral("id")).toString();
-                             const QDateTime end = QDateTime::currentDateTimeUtc();
-                             room.messages.clear();
-                             room.reactors.clear();
-                             QStringList senders;
-                             for (const QJsonValue& m : room.members)
-                               senders.append(m.toObject().value(QStringLiteral("user_id")).toString());
-                             if (senders.isEmpty()) senders.append(QStringLiteral("u-ann"));
-                             for (qint64 seq = 1; seq <= count; ++seq)
-                               room.messages.append(makeMessage(roomId, seq, senders.at(int(seq % senders.size())),
-                                                                QStringLiteral("Message %1").arg(seq),
-                                                                end.addSecs((seq - count) * 600).toString(Qt::ISODate)));
-                             room.room.insert(QStringLiteral("last_seq"), count);
-                             const qint64 unread = std::min<qint64>(3, count);
-                             room.room.insert(QStringLiteral("my_last_read_seq"), count - unread);
-                             room.room.insert(QStringLiteral("unread"), unread);
-                             return Reply::json(QJsonObject{{QStringLiteral("last_seq"), count}});
+                             const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
+                             QJsonObject m = makeMessage(roomId, seq, sender, text, isoNow());
+                             if (body.value(QStringLiteral("parent_id")).isString())
+                               m.insert(QStringLiteral("parent_id"), body.value(QStringLiteral("parent_id")));
+                             const qint64 read = room.room.value(QStringLiteral("my_last_read_seq")).toInteger();
+                             room.messages.append(m);
+                             countReply(room, m);
+                             room.room.insert(QStringLiteral("last_seq"), seq);
+                             room.room.insert(QStringLiteral("activity_at"), m.value(QStringLiteral("created_at")));
+                             room.room.insert(QStringLiteral("unread"), seq - read);
+                             return Reply::json(m);
                            }));
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/history"),
+      inRoom([](RoomData& room, const Request& r) {
+        const qint64 count = r.json().value(QStringLiteral("count")).toInteger();
+        if (count < 1 || count > 100000) return badRequest(QStringLiteral("bad count"));
+        const QString roomId = room.room.value(QStringLiteral("id")).toString();
+        const QDateTime end = QDateTime::currentDateTimeUtc();
+        room.messages.clear();
+        room.reactors.clear();
+        QStringList senders;
+        for (const QJsonValue& m : room.members)
+          senders.append(m.toObject().value(QStringLiteral("user_id")).toString());
+        if (senders.isEmpty()) senders.append(QStringLiteral("u-ann"));
+        for (qint64 seq = 1; seq <= count; ++seq)
+          room.messages.append(makeMessage(roomId, seq, senders.at(int(seq % senders.size())),
+                                           QStringLiteral("Message %1").arg(seq),
+                                           end.addSecs((seq - count) * 600).toString(Qt::ISODate)));
+        room.room.insert(QStringLiteral("last_seq"), count);
+        const qint64 unread = std::min<qint64>(3, count);
+        room.room.insert(QStringLiteral("my_last_read_seq"), count - unread);
+        room.room.insert(QStringLiteral("unread"), unread);
+        return Reply::json(QJsonObject{{QStringLiteral("last_seq"), count}});
+      }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages"),
                     inRoom([s, userOf](RoomData& room, const Request& r) { return send(*s, room, r, userOf(r)); }));
   server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:room/messages/:message"),

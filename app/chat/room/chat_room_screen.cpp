@@ -4,8 +4,8 @@
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_extras_api.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -23,23 +23,36 @@ constexpr int kHighlightMs = 1200;
 
 platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
   using platform::listRole;
-  return new platform::KeyedListModel<RoomRow>(
-      [](const RoomRow& r) { return r.key; },
-      {listRole("rowKey", &RoomRow::key),           listRole("messageId", &RoomRow::id),
-       listRole("seq", &RoomRow::seq),              listRole("text", &RoomRow::text),
-       listRole("textKey", &RoomRow::textKey),      listRole("senderName", &RoomRow::senderName),
-       listRole("mine", &RoomRow::mine),            listRole("time", &RoomRow::time),
-       listRole("dayKey", &RoomRow::dayKey),        listRole("dayText", &RoomRow::dayText),
-       listRole("unreadDivider", &RoomRow::unreadDivider), listRole("delivery", &RoomRow::delivery),
-       listRole("run", &RoomRow::run),              listRole("edited", &RoomRow::edited),
-       listRole("deleted", &RoomRow::deleted),      listRole("encrypted", &RoomRow::encrypted),
-       listRole("quoteId", &RoomRow::quoteId),      listRole("quoteName", &RoomRow::quoteName),
-       listRole("quoteText", &RoomRow::quoteText),  listRole("quoteKey", &RoomRow::quoteKey),
-       listRole("reactions", &RoomRow::reactions),  listRole("myReactions", &RoomRow::myReactions),
-       listRole("replyCount", &RoomRow::replyCount), listRole("mentionsMe", &RoomRow::mentionsMe),
-       listRole("attachmentId", &RoomRow::attachmentId), listRole("attachmentKind", &RoomRow::attachmentKind),
-       listRole("attachmentName", &RoomRow::attachmentName), listRole("highlighted", &RoomRow::highlighted)},
-      parent);
+  return new platform::KeyedListModel<RoomRow>([](const RoomRow& r) { return r.key; },
+                                               {listRole("rowKey", &RoomRow::key),
+                                                listRole("messageId", &RoomRow::id),
+                                                listRole("seq", &RoomRow::seq),
+                                                listRole("text", &RoomRow::text),
+                                                listRole("textKey", &RoomRow::textKey),
+                                                listRole("senderName", &RoomRow::senderName),
+                                                listRole("mine", &RoomRow::mine),
+                                                listRole("time", &RoomRow::time),
+                                                listRole("dayKey", &RoomRow::dayKey),
+                                                listRole("dayText", &RoomRow::dayText),
+                                                listRole("unreadDivider", &RoomRow::unreadDivider),
+                                                listRole("delivery", &RoomRow::delivery),
+                                                listRole("run", &RoomRow::run),
+                                                listRole("edited", &RoomRow::edited),
+                                                listRole("deleted", &RoomRow::deleted),
+                                                listRole("encrypted", &RoomRow::encrypted),
+                                                listRole("quoteId", &RoomRow::quoteId),
+                                                listRole("quoteName", &RoomRow::quoteName),
+                                                listRole("quoteText", &RoomRow::quoteText),
+                                                listRole("quoteKey", &RoomRow::quoteKey),
+                                                listRole("reactions", &RoomRow::reactions),
+                                                listRole("myReactions", &RoomRow::myReactions),
+                                                listRole("replyCount", &RoomRow::replyCount),
+                                                listRole("mentionsMe", &RoomRow::mentionsMe),
+                                                listRole("attachmentId", &RoomRow::attachmentId),
+                                                listRole("attachmentKind", &RoomRow::attachmentKind),
+                                                listRole("attachmentName", &RoomRow::attachmentName),
+                                                listRole("highlighted", &RoomRow::highlighted)},
+                                               parent);
 }
 
 QString errorKeyOf(const ChatError& e) {
@@ -271,7 +284,8 @@ void ChatRoomScreen::loadOlder() {
   if (!state_ || !state_->hasOlder() || loadingOlder_ || !state_->loaded()) return;
   loadingOlder_ = true;
   emit changed();
-  auto run = [](ChatRoomScreen* self, platform::AliveGuard alive, std::shared_ptr<ChatRoomState> s) -> QCoro::Task<void> {
+  auto run = [](ChatRoomScreen* self, platform::AliveGuard alive,
+                std::shared_ptr<ChatRoomState> s) -> QCoro::Task<void> {
     QCoro::Task<void> loading = s->loadOlder();
     co_await std::move(loading);
     if (!alive) co_return;
@@ -448,8 +462,8 @@ QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomState> s = state_;
   std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-  static const QStringList images = {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
-                                     QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("heic"),
+  static const QStringList images = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                     QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("heic"),
                                      QStringLiteral("heif")};
   ++uploads_;
   emit changed();

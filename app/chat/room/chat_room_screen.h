@@ -168,7 +168,7 @@ class ChatRoomScreen : public platform::ViewModel {
   std::optional<qint64> readAtOpen_;
   RowStamps stamps_;
   bool rebuildQueued_ = false;
-  QHash<QString, QString> picked_;  // user id -> display name
+  QHash<QString, QString> picked_;   // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
 };
 

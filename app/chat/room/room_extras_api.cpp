@@ -20,11 +20,13 @@ QCoro::Task<QString> RoomExtrasApi::myUserId() const {
 QCoro::Task<QList<ChatReaction>> RoomExtrasApi::setReaction(QString roomId, QString messageId, QString emoji,
                                                             bool on) const {
   const RoomExtrasApi* self = this;
-  QCoro::Task<QList<ChatReaction>> guarded = guardChatCall<QList<ChatReaction>>(
-      [self, roomId, messageId, emoji, on]() -> QCoro::Task<QList<ChatReaction>> {
-        const core::ApiPath path =
-            core::ApiPath(QStringLiteral("chat/rooms")).id(roomId).seg(QStringLiteral("messages")).id(messageId).seg(
-                QStringLiteral("reactions"));
+  QCoro::Task<QList<ChatReaction>> guarded =
+      guardChatCall<QList<ChatReaction>>([self, roomId, messageId, emoji, on]() -> QCoro::Task<QList<ChatReaction>> {
+        const core::ApiPath path = core::ApiPath(QStringLiteral("chat/rooms"))
+                                       .id(roomId)
+                                       .seg(QStringLiteral("messages"))
+                                       .id(messageId)
+                                       .seg(QStringLiteral("reactions"));
         platform::RequestOptions request =
             on ? self->compose(QStringLiteral("POST"), path, {},
                                platform::RequestBody(QJsonObject{{QStringLiteral("emoji"), emoji}}))

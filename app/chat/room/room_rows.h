@@ -62,7 +62,7 @@ struct RoomRow {
   QString quoteId;  // the message answered
   QString quoteName;
   QString quoteText;
-  QString quoteKey;   // like textKey, for the quote
+  QString quoteKey;       // like textKey, for the quote
   QStringList reactions;  // "<emoji> <count>"
   QStringList myReactions;
   qint64 replyCount = 0;
@@ -92,7 +92,7 @@ struct RoomRowInputs {
   QString myUserId;
   std::optional<qint64> lastReadSeqAtOpen;
   std::function<std::optional<QString>(const QString& id)> plaintext;  // may be empty
-  QHash<QString, QString> keys;                                       // message id -> row key
+  QHash<QString, QString> keys;                                        // message id -> row key
   QString highlightId;
   QDate today;
   RowStamps* stamps = nullptr;  // may be null

@@ -34,8 +34,11 @@ TEST(ImagePrep, FitAndNames) {
     int w, h, max;
     QSize want;
   };
-  const Case cases[] = {{4000, 3000, 1920, {1920, 1440}}, {1000, 800, 1920, {1000, 800}}, {1, 5000, 320, {1, 320}},
-                        {0, 10, 320, {0, 0}},             {3000, 4000, 320, {240, 320}}};
+  const Case cases[] = {{4000, 3000, 1920, {1920, 1440}},
+                        {1000, 800, 1920, {1000, 800}},
+                        {1, 5000, 320, {1, 320}},
+                        {0, 10, 320, {0, 0}},
+                        {3000, 4000, 320, {240, 320}}};
   for (const Case& c : cases) EXPECT_EQ(fitWithin(c.w, c.h, c.max), c.want) << c.w << "x" << c.h;
   EXPECT_EQ(jpegFileName(QStringLiteral("photo.png")), "photo.jpg");
   EXPECT_EQ(jpegFileName(QStringLiteral("scan.final.webp")), "scan.final.jpg");
@@ -81,7 +84,11 @@ TEST(ImagePrep, ExifOrientationGivesTheUprightSize) {
   // A JPEG stored 40 wide and 20 high with orientation 6 (rotate 90° clockwise) is 20 x 40.
   QByteArray jpeg = encoded(40, 20, "JPEG");
   // APP1 Exif segment (big-endian TIFF) with one IFD0 entry: Orientation (0x0112) = 6.
-  const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+  const QByteArray tiff = QByteArray::fromHex(
+      "4d4d002a00000008"
+      "0001"
+      "011200030000000100060000"
+      "00000000");
   QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
   QByteArray segment = QByteArray::fromHex("ffe1");
   const int length = int(app1.size()) + 2;

@@ -121,8 +121,10 @@ TEST(RoomRows, RunsDividerAndTicks) {
     const char* dayKey;
   };
   const Want want[] = {
-      {"first", "none", false, "app.chat.yesterday"}, {"last", "none", false, ""},
-      {"single", "read", false, ""},       {"single", "delivered", false, ""},  // m4: read by nobody, delivered to Ann
+      {"first", "none", false, "app.chat.yesterday"},
+      {"last", "none", false, ""},
+      {"single", "read", false, ""},
+      {"single", "delivered", false, ""},           // m4: read by nobody, delivered to Ann
       {"single", "none", false, "app.chat.today"},  // m5: new day; m5 is read (5 is the mark)
       {"single", "none", true, ""},                 // m6: first unread
       {"first", "sent", false, ""},                 // m7
@@ -136,7 +138,7 @@ TEST(RoomRows, RunsDividerAndTicks) {
     EXPECT_EQ(rows[i].unreadDivider, want[i].divider);
     EXPECT_EQ(rows[i].dayKey, want[i].dayKey);
   }
-  EXPECT_EQ(rows[6].key, "local:c0");        // a settled send keeps its row
+  EXPECT_EQ(rows[6].key, "local:c0");  // a settled send keeps its row
   EXPECT_EQ(rows[1].senderName, "Ann");
   EXPECT_TRUE(rows[2].mine);
 }

@@ -43,16 +43,20 @@ class RoomWindow : public tarn::test::SignInWindowTest {
   // Another member writes; the chat topic tells the room.
   void arrive(const QJsonObject& message) {
     server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"), message);
-    auto feed = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
+    auto feed =
+        std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
     ASSERT_NE(feed, nullptr);
-    feed->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}}));
+    feed->push(
+        tarn::chat::ChatStreamItem::event(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}}));
   }
   QString rowText(int seq) { return textOf(QStringLiteral("chat-text-") + mid(seq)); }
   bool rowTextIs(int seq, const QString& text) {
-    return waitUntil([&] {
-      QQuickItem* i = visibleItem(window->contentItem(), "chat-text-" + mid(seq));
-      return i && i->property("text").toString() == text;
-    }, std::chrono::seconds(10));
+    return waitUntil(
+        [&] {
+          QQuickItem* i = visibleItem(window->contentItem(), "chat-text-" + mid(seq));
+          return i && i->property("text").toString() == text;
+        },
+        std::chrono::seconds(10));
   }
   void rightClick(const QString& name) {
     QQuickItem* target = item(name);
