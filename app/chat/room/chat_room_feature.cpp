@@ -40,6 +40,13 @@ TARN_FEATURE(chat_room) {
                  {QStringLiteral("app.msg3a.jump_missing"), QStringLiteral("That message is no longer in the room.")},
                  {QStringLiteral("app.chat.messages"), QStringLiteral("Messages")},
                  {QStringLiteral("app.chat.attach"), QStringLiteral("Attach files")},
+                 {QStringLiteral("app.chat.voice_record"), QStringLiteral("Record a voice message")},
+                 {QStringLiteral("app.chat_x.voice_cancel"), QStringLiteral("Cancel recording")},
+                 {QStringLiteral("app.chat_x.voice_send"), QStringLiteral("Send voice message")},
+                 {QStringLiteral("app.chat_x.voice_too_short"), QStringLiteral("Hold longer to record a message.")},
+                 {QStringLiteral("app.chat_x.voice_unavailable"), QStringLiteral("The microphone is not available.")},
+                 {QStringLiteral("app.chat_extras.download_failed"), QStringLiteral("The file could not be fetched.")},
+                 {QStringLiteral("app.chat.voice_play"), QStringLiteral("Play voice message")},
                  {QStringLiteral("app.chat.attach_unreadable"), QStringLiteral("That file could not be read.")},
                  {QStringLiteral("app.chat.uploading"), QStringLiteral("Sending attachment…")},
              });

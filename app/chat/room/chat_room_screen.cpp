@@ -10,6 +10,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -80,7 +81,24 @@ int mentionStart(const QString& text, int caret) {
 }  // namespace
 
 ChatRoomScreen::ChatRoomScreen(QObject* parent)
-    : ViewModel(parent), rows_(makeRows(nullptr)), threadRows_(makeRows(nullptr)) {
+    : ViewModel(parent),
+      rows_(makeRows(nullptr)),
+      threadRows_(makeRows(nullptr)),
+      recorder_(std::make_unique<VoiceRecorder>()),
+      player_(std::make_unique<VoicePlayer>()) {
+  voiceTick_.setInterval(250);
+  connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
+  connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
+  connect(player_.get(), &VoicePlayer::playingChanged, this, &ChatRoomScreen::voiceChanged);
+  connect(recorder_.get(), &VoiceRecorder::finished, this, [this](std::optional<VoiceClip> clip) {
+    voiceTick_.stop();
+    emit voiceChanged();
+    if (clip) platform::detach(runVoiceUpload(std::move(*clip)), QStringLiteral("chat voice message"));
+  });
+  connect(recorder_.get(), &VoiceRecorder::failed, this, [this](const QString& key) {
+    noticeKey_ = key;
+    emit changed();
+  });
   highlightTimer_.setSingleShot(true);
   highlightTimer_.setInterval(kHighlightMs);
   connect(&highlightTimer_, &QTimer::timeout, this, [this] {
@@ -512,6 +530,105 @@ QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls) {
   }
   --uploads_;
   emit changed();
+}
+
+bool ChatRoomScreen::recordingVoice() const { return recorder_->recording(); }
+
+QString ChatRoomScreen::voiceElapsed() const {
+  const qint64 seconds = std::max<qint64>(0, (recorder_->elapsedMs() + 500) / 1000);
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QVariantList ChatRoomScreen::voiceLevels() const {
+  const QList<double>& levels = recorder_->levels();
+  QVariantList out;
+  for (qsizetype i = std::max<qsizetype>(0, levels.size() - 40); i < levels.size(); ++i)
+    out.append(int(std::lround(levels[i] * 255)));
+  return out;
+}
+
+QString ChatRoomScreen::playingId() const { return player_->playing(); }
+
+void ChatRoomScreen::startVoice() {
+  if (!state_ || !mayPost_ || recorder_->recording()) return;
+  if (!recorder_->start()) {
+    noticeKey_ = recorder_->lastError();
+    emit changed();
+    return;
+  }
+  voiceTick_.start();
+  emit voiceChanged();
+}
+
+void ChatRoomScreen::sendVoice() { recorder_->finish(); }
+
+void ChatRoomScreen::cancelVoice() {
+  recorder_->cancel();
+  voiceTick_.stop();
+  emit voiceChanged();
+}
+
+QCoro::Task<void> ChatRoomScreen::runVoiceUpload(VoiceClip clip) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  if (!s) co_return;
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  AttachmentUpload upload;
+  upload.fileName = QStringLiteral("voice-%1.m4a").arg(QDateTime::currentMSecsSinceEpoch());
+  upload.bytes = clip.bytes;
+  upload.kind = QStringLiteral("voice");
+  upload.durationMs = clip.durationMs;
+  upload.waveform = clip.waveform;
+  ++uploads_;
+  emit changed();
+  try {
+    QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
+    co_await std::move(sending);
+  } catch (const ChatError& e) {
+    if (!alive) co_return;
+    noticeKey_ = errorKeyOf(e);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] voice message not sent:" << e.what();
+    noticeKey_ = QStringLiteral("app.chat.err.generic");
+  }
+  if (!alive) co_return;
+  --uploads_;
+  emit changed();
+  if (s->disposed()) co_return;
+  QCoro::Task<void> fetching = s->fetchNewer();
+  co_await std::move(fetching);
+}
+
+void ChatRoomScreen::playVoice(const QString& id) {
+  if (player_->playing() == id) {
+    player_->stop();
+    return;
+  }
+  const ChatMessage* m = messageById(id);
+  if (!m || !m->attachment) return;
+  platform::detach(runPlay(id, m->attachment->id), QStringLiteral("chat voice playback"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  QByteArray bytes;
+  try {
+    QCoro::Task<QByteArray> downloading = service->downloadAttachment(attachmentId);
+    bytes = co_await std::move(downloading);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] voice message not fetched:" << e.what();
+    noticeKey_ = QStringLiteral("app.chat_extras.download_failed");
+    emit changed();
+    co_return;
+  }
+  if (!alive) co_return;
+  if (!player_->play(id, bytes)) {
+    noticeKey_ = QStringLiteral("app.chat_x.voice_unavailable");
+    emit changed();
+  }
 }
 
 void ChatRoomScreen::clearNotice() {

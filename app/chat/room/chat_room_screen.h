@@ -12,6 +12,7 @@
 // disposed (ChatRoomState) or this object gone (its lifetime guard) and changes nothing.
 
 #include "app/chat/room/room_rows.h"
+#include "app/chat/room/voice_recorder.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -54,6 +55,10 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
   Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
   Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
+  Q_PROPERTY(bool recordingVoice READ recordingVoice NOTIFY voiceChanged)
+  Q_PROPERTY(QString voiceElapsed READ voiceElapsed NOTIFY voiceChanged)
+  Q_PROPERTY(QVariantList voiceLevels READ voiceLevels NOTIFY voiceChanged)
+  Q_PROPERTY(QString playingId READ playingId NOTIFY voiceChanged)
 
  public:
   explicit ChatRoomScreen(QObject* parent = nullptr);
@@ -84,6 +89,12 @@ class ChatRoomScreen : public platform::ViewModel {
   QString highlightId() const { return highlightId_; }
   QString noticeKey() const { return noticeKey_; }
   bool uploading() const { return uploads_ > 0; }
+  bool recordingVoice() const;
+  QString voiceElapsed() const;
+  // The last 40 levels as bars 0..255.
+  QVariantList voiceLevels() const;
+  QString playingId() const;
+  VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
 
   // The screen is shown for a room: finds the user, then opens the room.
@@ -123,6 +134,12 @@ class ChatRoomScreen : public platform::ViewModel {
   // Local files picked or dropped: pictures are prepared (upright, bounded JPEG) and sent as
   // images, anything else as files, one after another.
   Q_INVOKABLE void attachFiles(const QList<QUrl>& urls);
+  // A voice message: recording from the microphone, then sent (or dropped).
+  Q_INVOKABLE void startVoice();
+  Q_INVOKABLE void sendVoice();
+  Q_INVOKABLE void cancelVoice();
+  // Plays a voice message (again: stops it).
+  Q_INVOKABLE void playVoice(const QString& id);
   Q_INVOKABLE QString textOf(const QString& id) const;
 
  signals:
@@ -132,12 +149,15 @@ class ChatRoomScreen : public platform::ViewModel {
   void threadChanged();
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
+  void voiceChanged();
 
  private:
   QCoro::Task<void> open(QString roomId);
   QCoro::Task<void> runJump(QString id);
   QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
   QCoro::Task<void> runUploads(QList<QUrl> urls);
+  QCoro::Task<void> runVoiceUpload(VoiceClip clip);
+  QCoro::Task<void> runPlay(QString id, QString attachmentId);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
@@ -146,6 +166,9 @@ class ChatRoomScreen : public platform::ViewModel {
 
   std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
   std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
+  std::unique_ptr<VoiceRecorder> recorder_;
+  std::unique_ptr<VoicePlayer> player_;
+  QTimer voiceTick_;
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
   QTimer highlightTimer_;

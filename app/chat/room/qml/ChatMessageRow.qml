@@ -32,6 +32,10 @@ Item {
     required property string attachmentKind
     required property string attachmentName
     required property bool highlighted
+    required property var waveform
+    required property string duration
+    property bool playing: false
+    signal playTapped(string id)
     property bool groupLike: true
     property bool current: false
     property int rev: 0
@@ -97,7 +101,7 @@ Item {
                 id: bubble
                 objectName: "chat-bubble-" + row.messageId
                 x: row.mine ? parent.width - width - 16 : 16
-                width: Math.min(row.maxBubble, Math.max(body.implicitWidth, meta.implicitWidth, quote.visible ? quote.implicitWidth : 0,
+                width: Math.min(row.maxBubble, Math.max(body.implicitWidth, row.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth, quote.visible ? quote.implicitWidth : 0,
                                                      sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth) + 24)
                 height: inner.implicitHeight + 16
                 radius: 16
@@ -147,8 +151,40 @@ Item {
                         }
                         TapHandler { onTapped: row.quoteTapped(row.quoteId) }
                     }
+                    Row {
+                        objectName: "chat-voice-" + row.messageId
+                        visible: row.attachmentKind === "voice"
+                        spacing: 8
+                        TarnIconButton {
+                            objectName: "chat-voice-play-" + row.messageId
+                            icon: row.playing ? TarnIcons.pause : TarnIcons.play
+                            tooltip: row.t("app.chat.voice_play")
+                            selected: row.playing
+                            onClicked: row.playTapped(row.messageId)
+                        }
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            Repeater {
+                                model: row.waveform
+                                delegate: Rectangle {
+                                    required property int modelData
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 3; radius: 1.5
+                                    height: 4 + modelData / 255 * 20
+                                    color: row.playing ? TarnTokens.accent : TarnTokens.textTertiary
+                                }
+                            }
+                        }
+                        TarnLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textStyle: "caption"
+                            color: TarnTokens.textSecondary
+                            text: row.duration
+                        }
+                    }
                     TarnLabel {
-                        visible: row.attachmentKind !== ""
+                        visible: row.attachmentKind !== "" && row.attachmentKind !== "voice"
                         objectName: "chat-attachment-" + row.messageId
                         width: parent.width
                         textStyle: "caption"

@@ -167,6 +167,8 @@ Item {
             onQuoteTapped: (id) => room.jumpTo(id)
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
             onThreadTapped: (id) => room.openThread(id)
+            playing: room.playingId === messageId
+            onPlayTapped: (id) => room.playVoice(id)
         }
     }
 
@@ -289,8 +291,61 @@ Item {
             }
         }
         Item {
+            objectName: "chat-voice-recording"
+            visible: room.recordingVoice
+            width: parent.width; height: visible ? 56 : 0
+            Row {
+                x: 12; anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                TarnIconButton {
+                    objectName: "chat-voice-cancel"
+                    icon: TarnIcons.close
+                    tooltip: page.t("app.chat_x.voice_cancel")
+                    onClicked: room.cancelVoice()
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 14; height: 14; radius: 7
+                    color: TarnTokens.danger
+                    SequentialAnimation on opacity {
+                        running: room.recordingVoice && !TarnTheme.reduceMotion
+                        loops: Animation.Infinite
+                        NumberAnimation { from: 1; to: 0.35; duration: 450 }
+                        NumberAnimation { from: 0.35; to: 1; duration: 450 }
+                    }
+                }
+                TarnLabel {
+                    objectName: "chat-voice-elapsed"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: room.voiceElapsed
+                }
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Repeater {
+                        model: room.voiceLevels
+                        delegate: Rectangle {
+                            required property int modelData
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 3; radius: 1.5
+                            height: 4 + modelData / 255 * 20
+                            color: TarnTokens.accent
+                        }
+                    }
+                }
+            }
+            TarnIconButton {
+                objectName: "chat-voice-send"
+                anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.check
+                filled: true
+                tooltip: page.t("app.chat_x.voice_send")
+                onClicked: room.sendVoice()
+            }
+        }
+        Item {
             objectName: "chat-composer"
-            visible: room.loaded && room.mayPost
+            visible: room.loaded && room.mayPost && !room.recordingVoice
             width: parent.width; height: visible ? Math.max(56, composer.implicitHeight + 16) : 0
             TarnIconButton {
                 id: attachButton
@@ -305,7 +360,7 @@ Item {
                 id: composer
                 objectName: "chat-composer-input"
                 x: attachButton.x + attachButton.width + 4; y: 8
-                width: parent.width - x - sendButton.width - 24
+                width: parent.width - x - sendButton.width - micButton.width - 28
                 wrapMode: TextEdit.Wrap
                 placeholderText: page.t("app.chat.composer_hint")
                 color: TarnTokens.textPrimary
@@ -322,6 +377,15 @@ Item {
                     page.sendComposer()
                 }
                 Keys.onEnterPressed: page.sendComposer()
+            }
+            TarnIconButton {
+                id: micButton
+                objectName: "chat-voice-record"
+                anchors.right: sendButton.left; anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.mic
+                tooltip: page.t("app.chat.voice_record")
+                onClicked: room.startVoice()
             }
             TarnButton {
                 id: sendButton
