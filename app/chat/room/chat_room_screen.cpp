@@ -52,7 +52,15 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("attachmentId", &RoomRow::attachmentId),
                                                 listRole("attachmentKind", &RoomRow::attachmentKind),
                                                 listRole("attachmentName", &RoomRow::attachmentName),
-                                                listRole("highlighted", &RoomRow::highlighted)},
+                                                listRole("highlighted", &RoomRow::highlighted),
+                                                listRole("duration", &RoomRow::duration),
+                                                platform::ListRole<RoomRow>{"waveform",
+                                                                            [](const RoomRow& r) {
+                                                                              QVariantList bars;
+                                                                              for (const int b : r.waveform)
+                                                                                bars.append(b);
+                                                                              return QVariant(bars);
+                                                                            }}},
                                                parent);
 }
 

@@ -70,8 +70,8 @@ struct RoomRow {
   QString attachmentId;
   QString attachmentKind;  // "image", "voice", "file", ...
   QString attachmentName;
-  QList<int> waveform;   // voice messages: bars 0..255
-  QString duration;      // voice messages: "m:ss"
+  QList<int> waveform;  // voice messages: bars 0..255
+  QString duration;     // voice messages: "m:ss"
   bool highlighted = false;
   bool operator==(const RoomRow&) const = default;
 };

@@ -103,11 +103,11 @@ bool VoiceRecorder::start(const QString& source) {
     return false;
   }
   path_ = dir_->filePath(QStringLiteral("voice-%1.m4a").arg(QDateTime::currentMSecsSinceEpoch()));
-  const QString description =
-      QStringLiteral("%1 ! audioconvert ! audioresample ! audio/x-raw,channels=1,rate=24000 ! "
-                     "level interval=100000000 post-messages=true ! opusenc bitrate=32000 ! mp4mux ! "
-                     "filesink name=sink")
-          .arg(source);
+  const QString description = QStringLiteral(
+                                  "%1 ! audioconvert ! audioresample ! audio/x-raw,channels=1,rate=24000 ! "
+                                  "level interval=100000000 post-messages=true ! opusenc bitrate=32000 ! mp4mux ! "
+                                  "filesink name=sink")
+                                  .arg(source);
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
   if (error) {

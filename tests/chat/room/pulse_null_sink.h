@@ -7,9 +7,9 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QtMath>
 
-#include <gst/gst.h>
-
+#include <cmath>
 #include <memory>
 
 namespace tarn::test {
@@ -46,17 +46,23 @@ class PulseNullSink {
     server_.waitForFinished(2000);
   }
   bool ready() const { return ready_; }
-  // A 440 Hz tone into the sink until stopTone().
+  // 20 s of a 440 Hz tone into the sink (pacat plays it in real time) until stopTone().
   bool playTone() {
-    gst_init(nullptr, nullptr);
-    tone_ = gst_parse_launch("audiotestsrc is-live=true freq=440 volume=0.5 ! audioconvert ! pulsesink", nullptr);
-    return tone_ && gst_element_set_state(tone_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    constexpr int kRate = 24000;
+    QByteArray samples;
+    samples.resize(kRate * 20 * 2);
+    auto* out = reinterpret_cast<qint16*>(samples.data());
+    for (int i = 0; i < kRate * 20; ++i) out[i] = qint16(16000 * std::sin(2 * M_PI * 440 * i / kRate));
+    tone_.start(QStringLiteral("pacat"), {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                          QStringLiteral("--rate=24000"), QStringLiteral("--channels=1")});
+    if (!tone_.waitForStarted(3000)) return false;
+    tone_.write(samples);
+    return true;
   }
   void stopTone() {
-    if (!tone_) return;
-    gst_element_set_state(tone_, GST_STATE_NULL);
-    gst_object_unref(tone_);
-    tone_ = nullptr;
+    if (tone_.state() == QProcess::NotRunning) return;
+    tone_.kill();
+    tone_.waitForFinished(2000);
   }
 
  private:
@@ -64,7 +70,7 @@ class PulseNullSink {
   QProcess server_;
   QByteArray before_;
   bool ready_ = false;
-  GstElement* tone_ = nullptr;
+  QProcess tone_;
 };
 
 }  // namespace tarn::test

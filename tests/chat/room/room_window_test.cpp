@@ -8,6 +8,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/chat/room/pulse_null_sink.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QMimeData>
@@ -238,6 +239,28 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_EQ(loaded(307)->attachment->height.value_or(0), 1280);
   ASSERT_TRUE(shown(QStringLiteral("chat-attachment-") + mid(307)));
   screenshot(QStringLiteral("attached"));
+
+  // A voice message recorded from the microphone (a tone in the null sink), sent, played back.
+  tarn::test::PulseNullSink pulse;
+  ASSERT_TRUE(pulse.ready());
+  ASSERT_TRUE(pulse.playTone());
+  click(QStringLiteral("chat-voice-record"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-voice-recording")));
+  ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
+  EXPECT_NE(textOf(QStringLiteral("chat-voice-elapsed")), "0:00");
+  screenshot(QStringLiteral("recording"), std::chrono::milliseconds(50));
+  click(QStringLiteral("chat-voice-send"));
+  pulse.stopTone();
+  ASSERT_TRUE(waitUntil([&] { return loaded(308) != nullptr; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(loaded(308)->attachment.has_value());
+  EXPECT_EQ(loaded(308)->attachment->mediaKind.value_or(QString()), "voice");
+  EXPECT_GE(loaded(308)->attachment->durationMs.value_or(0), 1000);
+  EXPECT_FALSE(loaded(308)->attachment->waveform.value_or(QList<qint64>()).isEmpty());
+  ASSERT_TRUE(shown(QStringLiteral("chat-voice-play-") + mid(308)));
+  click(QStringLiteral("chat-voice-play-") + mid(308));
+  ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
+  screenshot(QStringLiteral("voice-playing"), std::chrono::milliseconds(50));
+  EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(10)));
 }
 
 }  // namespace
