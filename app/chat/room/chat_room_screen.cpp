@@ -2,6 +2,7 @@
 
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_extras_api.h"
 #include "app/chat/service/chat_room_state.h"
@@ -54,6 +55,7 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("attachmentName", &RoomRow::attachmentName),
                                                 listRole("highlighted", &RoomRow::highlighted),
                                                 listRole("duration", &RoomRow::duration),
+                                                listRole("heard", &RoomRow::heard),
                                                 platform::ListRole<RoomRow>{"waveform",
                                                                             [](const RoomRow& r) {
                                                                               QVariantList bars;
@@ -153,6 +155,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   state_ = ChatRoomState::create(roomId, std::move(deps));
   state_->open();
   rebuild();
+  platform::detach(loadHeard(), QStringLiteral("chat heard voice messages"));
 }
 
 void ChatRoomScreen::end() {
@@ -250,6 +253,7 @@ void ChatRoomScreen::rebuild() {
   in.keys = rowKeys_;
   in.highlightId = highlightId_;
   in.today = QDate::currentDate();
+  in.heard = QSet<QString>(heard_.cbegin(), heard_.cend());
   in.stamps = &stamps_;
   const QList<RoomRow> rows = buildRoomRows(in);
   try {
@@ -636,7 +640,26 @@ QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {
   if (!player_->play(id, bytes)) {
     noticeKey_ = QStringLiteral("app.chat_x.voice_unavailable");
     emit changed();
+    co_return;
   }
+  heard_ = withHeard(heard_, id);
+  rebuild();
+  const HeardVoicePersistence persistence = container().read(heardVoicePersistenceProvider);
+  QCoro::Task<void> saving = persistence.save(heard_);
+  co_await std::move(saving);
+}
+
+QCoro::Task<void> ChatRoomScreen::loadHeard() {
+  platform::AliveGuard alive = lifetime_.guard();
+  const HeardVoicePersistence persistence = container().read(heardVoicePersistenceProvider);
+  QCoro::Task<QStringList> loading = persistence.load();
+  const QStringList stored = co_await std::move(loading);
+  if (!alive) co_return;
+  // Played meanwhile stays heard.
+  QStringList merged = stored;
+  for (const QString& id : heard_) merged = withHeard(merged, id);
+  heard_ = merged;
+  scheduleRebuild();
 }
 
 void ChatRoomScreen::clearNotice() {

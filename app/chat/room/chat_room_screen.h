@@ -96,6 +96,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString playingId() const;
   VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
+  const QStringList& heard() const { return heard_; }
 
   // The screen is shown for a room: finds the user, then opens the room.
   Q_INVOKABLE void start(const QString& roomId);
@@ -158,6 +159,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runUploads(QList<QUrl> urls);
   QCoro::Task<void> runVoiceUpload(VoiceClip clip);
   QCoro::Task<void> runPlay(QString id, QString attachmentId);
+  QCoro::Task<void> loadHeard();
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
@@ -190,6 +192,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString noticeKey_;
   std::optional<qint64> readAtOpen_;
   RowStamps stamps_;
+  QStringList heard_;
   bool rebuildQueued_ = false;
   QHash<QString, QString> picked_;   // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over

@@ -72,6 +72,7 @@ struct RoomRow {
   QString attachmentName;
   QList<int> waveform;  // voice messages: bars 0..255
   QString duration;     // voice messages: "m:ss"
+  bool heard = false;   // voice messages: played on this account
   bool highlighted = false;
   bool operator==(const RoomRow&) const = default;
 };
@@ -96,6 +97,7 @@ struct RoomRowInputs {
   std::function<std::optional<QString>(const QString& id)> plaintext;  // may be empty
   QHash<QString, QString> keys;                                        // message id -> row key
   QString highlightId;
+  QSet<QString> heard;  // voice messages played
   QDate today;
   RowStamps* stamps = nullptr;  // may be null
 };

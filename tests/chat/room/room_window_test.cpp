@@ -259,6 +259,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(shown(QStringLiteral("chat-voice-play-") + mid(308)));
   click(QStringLiteral("chat-voice-play-") + mid(308));
   ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(screen->heard().contains(mid(308)));
   screenshot(QStringLiteral("voice-playing"), std::chrono::milliseconds(50));
   EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(10)));
 }

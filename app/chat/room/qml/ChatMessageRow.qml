@@ -34,6 +34,7 @@ Item {
     required property bool highlighted
     required property var waveform
     required property string duration
+    required property bool heard
     property bool playing: false
     signal playTapped(string id)
     property bool groupLike: true
@@ -102,7 +103,8 @@ Item {
                 objectName: "chat-bubble-" + row.messageId
                 x: row.mine ? parent.width - width - 16 : 16
                 width: Math.min(row.maxBubble, Math.max(body.implicitWidth, row.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth, quote.visible ? quote.implicitWidth : 0,
-                                                     sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth) + 24)
+                                                     sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth,
+                                                     attachmentLabel.visible ? attachmentLabel.implicitWidth : 0) + 24)
                 height: inner.implicitHeight + 16
                 radius: 16
                 color: row.highlighted ? TarnTokens.warningSubtle
@@ -182,8 +184,16 @@ Item {
                             color: TarnTokens.textSecondary
                             text: row.duration
                         }
+                        Rectangle {
+                            objectName: "chat-voice-unheard-" + row.messageId
+                            visible: !row.heard
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 8; height: 8; radius: 4
+                            color: TarnTokens.accent
+                        }
                     }
                     TarnLabel {
+                        id: attachmentLabel
                         visible: row.attachmentKind !== "" && row.attachmentKind !== "voice"
                         objectName: "chat-attachment-" + row.messageId
                         width: parent.width
