@@ -56,6 +56,7 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("highlighted", &RoomRow::highlighted),
                                                 listRole("duration", &RoomRow::duration),
                                                 listRole("heard", &RoomRow::heard),
+                                                listRole("imageSource", &RoomRow::imageSource),
                                                 platform::ListRole<RoomRow>{"waveform",
                                                                             [](const RoomRow& r) {
                                                                               QVariantList bars;
@@ -254,6 +255,16 @@ void ChatRoomScreen::rebuild() {
   in.highlightId = highlightId_;
   in.today = QDate::currentDate();
   in.heard = QSet<QString>(heard_.cbegin(), heard_.cend());
+  // Pictures are fetched once each, when their row is first built.
+  for (const ChatMessage& m : in.messages) {
+    if (!m.attachment || m.isDeleted() || previews_.contains(m.attachment->id)) continue;
+    const bool picture =
+        m.attachment->mediaKind.value_or(QString()) == u"image" || m.attachment->contentType.startsWith(u"image/");
+    if (!picture || isLocalId(m.id)) continue;
+    previews_.insert(m.attachment->id, QString());
+    platform::detach(fetchPreview(m.attachment->id), QStringLiteral("chat picture"));
+  }
+  in.previews = previews_;
   in.stamps = &stamps_;
   const QList<RoomRow> rows = buildRoomRows(in);
   try {
@@ -647,6 +658,24 @@ QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {
   const HeardVoicePersistence persistence = container().read(heardVoicePersistenceProvider);
   QCoro::Task<void> saving = persistence.save(heard_);
   co_await std::move(saving);
+}
+
+QCoro::Task<void> ChatRoomScreen::fetchPreview(QString attachmentId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  QByteArray bytes;
+  try {
+    QCoro::Task<QByteArray> downloading = service->downloadAttachment(attachmentId);
+    bytes = co_await std::move(downloading);
+  } catch (const std::exception&) {
+    co_return;  // the row keeps its file line
+  }
+  if (!alive || bytes.isEmpty()) co_return;
+  // Shown from memory: the bytes never touch the disk in the clear.
+  const QByteArray type =
+      bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
+  previews_.insert(attachmentId, QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64()));
+  scheduleRebuild();
 }
 
 QCoro::Task<void> ChatRoomScreen::loadHeard() {

@@ -160,6 +160,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runVoiceUpload(VoiceClip clip);
   QCoro::Task<void> runPlay(QString id, QString attachmentId);
   QCoro::Task<void> loadHeard();
+  QCoro::Task<void> fetchPreview(QString attachmentId);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
@@ -193,6 +194,7 @@ class ChatRoomScreen : public platform::ViewModel {
   std::optional<qint64> readAtOpen_;
   RowStamps stamps_;
   QStringList heard_;
+  QHash<QString, QString> previews_;  // attachment id -> data URL ("" while it loads)
   bool rebuildQueued_ = false;
   QHash<QString, QString> picked_;   // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over

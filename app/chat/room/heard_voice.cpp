@@ -18,9 +18,8 @@ QCoro::Task<QStringList> nothingKept() { co_return QStringList(); }
 QCoro::Task<void> saveIds(BlobStoreSource source, const platform::Clock* clock, QStringList ids) {
   const std::shared_ptr<core::BlobStore> store = source ? source() : nullptr;
   if (!store) co_return;
-  QCoro::Task<void> putting =
-      store->put(QString::fromLatin1(kHeardVoiceBlobKey),
-                 core::BlobEntry::ofJson(QJsonArray::fromStringList(ids), clock->now()));
+  QCoro::Task<void> putting = store->put(QString::fromLatin1(kHeardVoiceBlobKey),
+                                         core::BlobEntry::ofJson(QJsonArray::fromStringList(ids), clock->now()));
   co_await std::move(putting);
 }
 

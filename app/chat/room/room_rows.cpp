@@ -208,6 +208,7 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
       for (const qint64 bar : m.attachment->waveform.value_or(QList<qint64>()))
         row.waveform.append(int(std::clamp<qint64>(bar, 0, 255)));
       row.heard = row.mine || in.heard.contains(m.id);
+      row.imageSource = in.previews.value(m.attachment->id);
       if (m.attachment->durationMs) {
         const qint64 seconds = std::max<qint64>(0, (*m.attachment->durationMs + 500) / 1000);
         row.duration = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));

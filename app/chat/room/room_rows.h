@@ -73,6 +73,7 @@ struct RoomRow {
   QList<int> waveform;  // voice messages: bars 0..255
   QString duration;     // voice messages: "m:ss"
   bool heard = false;   // voice messages: played on this account
+  QString imageSource;  // pictures: their bytes as a data URL once fetched
   bool highlighted = false;
   bool operator==(const RoomRow&) const = default;
 };
@@ -97,7 +98,8 @@ struct RoomRowInputs {
   std::function<std::optional<QString>(const QString& id)> plaintext;  // may be empty
   QHash<QString, QString> keys;                                        // message id -> row key
   QString highlightId;
-  QSet<QString> heard;  // voice messages played
+  QSet<QString> heard;               // voice messages played
+  QHash<QString, QString> previews;  // attachment id -> data URL of its picture
   QDate today;
   RowStamps* stamps = nullptr;  // may be null
 };

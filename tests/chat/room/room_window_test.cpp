@@ -238,6 +238,11 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_EQ(loaded(307)->attachment->width.value_or(0), 1920);
   EXPECT_EQ(loaded(307)->attachment->height.value_or(0), 1280);
   ASSERT_TRUE(shown(QStringLiteral("chat-attachment-") + mid(307)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-image-") + mid(307)));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* image = item(QStringLiteral("chat-image-") + mid(307));
+    return image && image->property("status").toInt() == 1;  // Image.Ready
+  }));
   screenshot(QStringLiteral("attached"));
 
   // A voice message recorded from the microphone (a tone in the null sink), sent, played back.

@@ -35,6 +35,7 @@ Item {
     required property var waveform
     required property string duration
     required property bool heard
+    required property string imageSource
     property bool playing: false
     signal playTapped(string id)
     property bool groupLike: true
@@ -104,7 +105,8 @@ Item {
                 x: row.mine ? parent.width - width - 16 : 16
                 width: Math.min(row.maxBubble, Math.max(body.implicitWidth, row.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth, quote.visible ? quote.implicitWidth : 0,
                                                      sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth,
-                                                     attachmentLabel.visible ? attachmentLabel.implicitWidth : 0) + 24)
+                                                     attachmentLabel.visible ? attachmentLabel.implicitWidth : 0,
+                                                     row.imageSource !== "" ? Math.min(320, row.maxBubble - 24) : 0) + 24)
                 height: inner.implicitHeight + 16
                 radius: 16
                 color: row.highlighted ? TarnTokens.warningSubtle
@@ -191,6 +193,17 @@ Item {
                             width: 8; height: 8; radius: 4
                             color: TarnTokens.accent
                         }
+                    }
+                    Image {
+                        objectName: "chat-image-" + row.messageId
+                        visible: row.imageSource !== ""
+                        width: Math.min(320, row.maxBubble - 24)
+                        height: visible ? (sourceSize.width > 0 ? width * sourceSize.height / sourceSize.width : 180) : 0
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                        source: row.imageSource
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: row.attachmentName
                     }
                     TarnLabel {
                         id: attachmentLabel
