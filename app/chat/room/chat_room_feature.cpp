@@ -47,6 +47,8 @@ TARN_FEATURE(chat_room) {
                  {QStringLiteral("app.chat_x.voice_unavailable"), QStringLiteral("The microphone is not available.")},
                  {QStringLiteral("app.chat_extras.download_failed"), QStringLiteral("The file could not be fetched.")},
                  {QStringLiteral("app.chat.voice_play"), QStringLiteral("Play voice message")},
+                 {QStringLiteral("app.chat.typing_one"), QStringLiteral("{names} is typing…")},
+                 {QStringLiteral("app.chat.typing_many"), QStringLiteral("{names} are typing…")},
                  {QStringLiteral("app.chat.attach_unreadable"), QStringLiteral("That file could not be read.")},
                  {QStringLiteral("app.chat.uploading"), QStringLiteral("Sending attachment…")},
              });

@@ -1,5 +1,6 @@
 #include "app/chat/room/chat_room_screen.h"
 
+#include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/heard_voice.h"
@@ -97,6 +98,10 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
       threadRows_(makeRows(nullptr)),
       recorder_(std::make_unique<VoiceRecorder>()),
       player_(std::make_unique<VoicePlayer>()) {
+  // A typer shows for 5 s after their last ping; the rebuild runs just after the expiry.
+  typingExpiry_.setSingleShot(true);
+  typingExpiry_.setInterval(5050);
+  connect(&typingExpiry_, &QTimer::timeout, this, [this] { rebuild(); });
   voiceTick_.setInterval(250);
   connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
@@ -153,6 +158,17 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   deps.settled = [this, alive](const QString& clientId, const QString& serverId) {
     if (alive) rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
   };
+  if (std::shared_ptr<ChatEventFeed> feed = c->read(chatEventFeedProvider)) {
+    typingFeed_ = feed->open([this, alive](const ChatStreamItem& item) {
+      if (!alive || item.kind != ChatStreamItem::Kind::event || item.type != u"chat.room_updated") return;
+      if (item.text("room_id") != roomId_ || item.text("change") != QStringLiteral("typing")) return;
+      const std::optional<QString> actor = item.text("actor_user_id");
+      if (!actor || *actor == myUserId_) return;
+      typing_.insert(*actor, QDateTime::currentMSecsSinceEpoch() + 5000);
+      typingExpiry_.start();
+      rebuild();
+    });
+  }
   state_ = ChatRoomState::create(roomId, std::move(deps));
   state_->open();
   rebuild();
@@ -161,6 +177,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
 
 void ChatRoomScreen::end() {
   ended_ = true;
+  typingFeed_.cancel();
   if (state_) {
     state_->dispose();
     state_.reset();
@@ -227,6 +244,11 @@ void ChatRoomScreen::rebuild() {
     mayPost_ = room->canPost && !archived_;
   }
   subtitle_.clear();
+  const QStringList names = typers();
+  typingKey_ = names.isEmpty()     ? QString()
+               : names.size() == 1 ? QStringLiteral("app.chat.typing_one")
+                                   : QStringLiteral("app.chat.typing_many");
+  typingNames_ = names.join(QStringLiteral(", "));
   if (state_->detail() && groupLike_) {
     QStringList names;
     for (const ChatMember& m : state_->detail()->members)
@@ -553,6 +575,39 @@ QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls) {
   }
   --uploads_;
   emit changed();
+}
+
+QStringList ChatRoomScreen::typers() const {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  QStringList names;
+  for (auto it = typing_.constBegin(); it != typing_.constEnd(); ++it) {
+    if (it.value() <= now) continue;
+    QString name = it.key();
+    if (state_ && state_->detail()) {
+      for (const ChatMember& m : state_->detail()->members)
+        if (m.userId == it.key()) name = m.displayName;
+    }
+    names.append(name);
+  }
+  names.sort();
+  return names;
+}
+
+void ChatRoomScreen::composerEdited(const QString& text) {
+  if (!state_ || text.trimmed().isEmpty()) return;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (now - lastTypingPing_ < 3000) return;
+  lastTypingPing_ = now;
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  auto ping = [](std::shared_ptr<ChatRoomsService> s, QString room) -> QCoro::Task<void> {
+    try {
+      QCoro::Task<void> sending = s->sendTyping(std::move(room));
+      co_await std::move(sending);
+    } catch (const std::exception&) {
+      // A lost typing ping shows nothing; the next keystroke after 3 s sends another.
+    }
+  };
+  platform::detach(ping(service, roomId_), QStringLiteral("chat typing"));
 }
 
 bool ChatRoomScreen::recordingVoice() const { return recorder_->recording(); }

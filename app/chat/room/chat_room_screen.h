@@ -13,6 +13,7 @@
 
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/voice_recorder.h"
+#include "app/platform/async/subscription.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -39,6 +40,9 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
   Q_PROPERTY(bool groupLike READ groupLike NOTIFY changed)
+  // Others typing (the line wins over the subtitle): its text key and the names for {names}.
+  Q_PROPERTY(QString typingKey READ typingKey NOTIFY changed)
+  Q_PROPERTY(QString typingNames READ typingNames NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool mayPost READ mayPost NOTIFY changed)
@@ -73,6 +77,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QString title() const { return title_; }
   QString subtitle() const { return subtitle_; }
   bool groupLike() const { return groupLike_; }
+  QString typingKey() const { return typingKey_; }
+  QString typingNames() const { return typingNames_; }
   bool loading() const;
   bool loaded() const;
   bool mayPost() const { return mayPost_; }
@@ -141,6 +147,10 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void cancelVoice();
   // Plays a voice message (again: stops it).
   Q_INVOKABLE void playVoice(const QString& id);
+  // The composer's text changed: tells the room this user is typing (at most every 3 s).
+  Q_INVOKABLE void composerEdited(const QString& text);
+  // Who else is typing now (display names).
+  QStringList typers() const;
   Q_INVOKABLE QString textOf(const QString& id) const;
 
  signals:
@@ -172,6 +182,10 @@ class ChatRoomScreen : public platform::ViewModel {
   std::unique_ptr<VoiceRecorder> recorder_;
   std::unique_ptr<VoicePlayer> player_;
   QTimer voiceTick_;
+  QTimer typingExpiry_;
+  QHash<QString, qint64> typing_;  // user id -> expiry (ms since epoch)
+  qint64 lastTypingPing_ = 0;
+  platform::Subscription typingFeed_;
   std::shared_ptr<ChatRoomState> state_;
   platform::Lifetime lifetime_;
   QTimer highlightTimer_;
@@ -179,6 +193,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QString myUserId_;
   QString title_;
   QString subtitle_;
+  QString typingKey_;
+  QString typingNames_;
   bool groupLike_ = false;
   bool mayPost_ = true;
   bool archived_ = false;

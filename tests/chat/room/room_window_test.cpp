@@ -112,6 +112,16 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(rowTextIs(302, QStringLiteral("Pager went off twice")));
   screenshot(QStringLiteral("received"));
 
+  // Typing pings of others show in the header.
+  {
+    auto feed =
+        std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
+    feed->push(tarn::chat::ChatStreamItem::event(
+        QStringLiteral("chat.room_updated"),
+        QJsonObject{{"room_id", kRoom}, {"change", "typing"}, {"actor_user_id", "u-bob"}}));
+    EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "Bob is typing…"; }));
+  }
+
   // Reply by pointer through the action sheet.
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(302));
   screenshot(QStringLiteral("action-sheet"));

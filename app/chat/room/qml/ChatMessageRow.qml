@@ -209,7 +209,8 @@ Item {
                         id: attachmentLabel
                         visible: row.attachmentKind !== "" && row.attachmentKind !== "voice"
                         objectName: "chat-attachment-" + row.messageId
-                        width: parent.width
+                        width: Math.min(implicitWidth, parent.width)
+                        elide: Text.ElideMiddle
                         textStyle: "caption"
                         color: TarnTokens.textSecondary
                         text: "📎 " + row.attachmentName

@@ -99,7 +99,7 @@ Item {
                 elide: Text.ElideRight
                 textStyle: "caption"
                 color: TarnTokens.textSecondary
-                text: room.subtitle
+                text: room.typingKey !== "" ? page.t(room.typingKey, { names: room.typingNames }) : room.subtitle
             }
         }
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
@@ -369,6 +369,7 @@ Item {
                 background: Rectangle { radius: 18; color: TarnTokens.fill; border.color: composer.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
                 leftPadding: 14; rightPadding: 14; topPadding: 10; bottomPadding: 10
                 Accessible.name: page.t("app.chat.composer_hint")
+                onTextChanged: room.composerEdited(text)
                 KeyNavigation.priority: KeyNavigation.BeforeItem
                 Keys.onTabPressed: sendButton.forceActiveFocus()
                 Keys.onReturnPressed: (event) => {
