@@ -208,8 +208,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_TRUE(shown(QStringLiteral("chat-bubble-") + mid(20)));
   screenshot(QStringLiteral("jumped"), std::chrono::milliseconds(100));
 
-  // Scroll up through the rest by the wheel: the list only grows at its top, rows stay.
-  QQuickItem* kept = item(QStringLiteral("chat-row-") + mid(20));
+  // Scroll up through the rest by the wheel; older pages come in as the list nears its top.
   for (int i = 0; i < 200 && screen->hasOlder(); ++i) {
     const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
     QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 1200), Qt::NoButton, Qt::NoModifier,
@@ -220,7 +219,6 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   ASSERT_FALSE(screen->hasOlder());
   EXPECT_EQ(screen->rows().at(screen->count() - 1).id, mid(1));
   EXPECT_EQ(screen->count(), 306);
-  (void)kept;
   QMetaObject::invokeMethod(list, "positionViewAtEnd");
   ASSERT_TRUE(shown(QStringLiteral("chat-row-") + mid(1)));
   screenshot(QStringLiteral("history-top"));
