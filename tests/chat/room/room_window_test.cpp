@@ -1,5 +1,6 @@
 // The room screen of the whole app in a real window against the stand-in server: a room with
-// 300 messages opened by its route; send, a message from another member arriving, reply,
+// 300 messages opened by its route; send, a message from another member arriving through the
+// events socket, typing, reply,
 // react, edit, delete, a mention, a thread, a jump to a quoted message far up in the history
 // and scrolling up through all of it, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatroom-<step>[-<look>-<width>].png.
@@ -41,14 +42,21 @@ class RoomWindow : public tarn::test::SignInWindowTest {
     ASSERT_NE(list, nullptr);
   }
   tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
+  // An event of the chat topic, as the server pushes it: through the events socket when the
+  // app listens on one, else through the in-process feed that stands in for it.
+  void publish(const QString& type, const QJsonObject& data) {
+    auto local =
+        std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
+    if (local) {
+      local->push(tarn::chat::ChatStreamItem::event(type, data));
+      return;
+    }
+    server.control("POST", QStringLiteral("events/publish"), QJsonObject{{"type", type}, {"data", data}});
+  }
   // Another member writes; the chat topic tells the room.
   void arrive(const QJsonObject& message) {
     server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"), message);
-    auto feed =
-        std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
-    ASSERT_NE(feed, nullptr);
-    feed->push(
-        tarn::chat::ChatStreamItem::event(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}}));
+    publish(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}});
   }
   QString rowText(int seq) { return textOf(QStringLiteral("chat-text-") + mid(seq)); }
   bool rowTextIs(int seq, const QString& text) {
@@ -113,14 +121,9 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   screenshot(QStringLiteral("received"));
 
   // Typing pings of others show in the header.
-  {
-    auto feed =
-        std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
-    feed->push(tarn::chat::ChatStreamItem::event(
-        QStringLiteral("chat.room_updated"),
-        QJsonObject{{"room_id", kRoom}, {"change", "typing"}, {"actor_user_id", "u-bob"}}));
-    EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "Bob is typing…"; }));
-  }
+  publish(QStringLiteral("chat.room_updated"),
+          QJsonObject{{"room_id", kRoom}, {"change", "typing"}, {"actor_user_id", "u-bob"}});
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "Bob is typing…"; }));
 
   // Reply by pointer through the action sheet.
   ASSERT_NO_FATAL_FAILURE(actionsByPointer(302));
