@@ -1,8 +1,8 @@
 // The room screen of the whole app in a real window against the stand-in server: a room with
-// 300 messages opened by its route; send, a message from another member arriving through the
-// events socket, typing, reply,
-// react, edit, delete, a mention, a thread, a jump to a quoted message far up in the history
-// and scrolling up through all of it, by keyboard and by pointer. Screenshots
+// 300 messages opened by its route; send, a message from another member and a typing ping
+// arriving through the events socket, reply, react, edit, delete, a mention, a thread, a jump
+// to a quoted message far up in the history, scrolling up through all of it, a dropped
+// picture and a voice message recorded and played, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatroom-<step>[-<look>-<width>].png.
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
