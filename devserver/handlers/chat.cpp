@@ -20,6 +20,7 @@
 //          attachment; a client_id seen before answers 200 with that message; an empty body
 //          422 "VELK-CHAT-MEDIA-INVALID", one above "chat.max_attachment_bytes" (default 12 MiB)
 //          413 "VELK-CHAT-ATTACHMENT-TOO-LARGE"
+//   POST   /api/v1/chat/rooms/:room/messages/:id/reactions {emoji}; DELETE ?emoji= -> {items}
 //   GET    /api/v1/chat/attachments/:id     the bytes; "Range: bytes=a-b" (or a-, or -n) 206 with
 //          Content-Range, a range outside the file 416
 //   The end-to-end relay (opaque base64 blobs; devices belong to the user who first put a key
@@ -40,7 +41,10 @@
 // bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
 // without one.
 //
-// Control: POST /_control/chat/e2e/remove_device {device} -> {removed}: the device is gone from
+// Control: POST /_control/chat/rooms/:room/messages {sender_user_id, body, parent_id?} files
+// another member's message; POST /_control/chat/rooms/:room/history {count} makes the room's
+// history anew (10 minutes apart, ending now; the last 3 unread).
+//          POST /_control/chat/e2e/remove_device {device} -> {removed}: the device is gone from
 // the relay (404 when unknown).
 // State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
 // "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
@@ -142,7 +146,22 @@ QJsonObject* messageById(RoomData& room, const QString& id) {
   return nullptr;
 }
 
-Reply page(RoomData& room, const Request& r) {
+// The message's reactions as `user` sees them.
+QJsonObject seenBy(const RoomData& room, QJsonObject m, const QString& user) {
+  const auto it = room.reactors.constFind(m.value(QStringLiteral("id")).toString());
+  if (it == room.reactors.constEnd()) return m;
+  QJsonArray reactions;
+  for (auto e = it->constBegin(); e != it->constEnd(); ++e) {
+    if (e->isEmpty()) continue;
+    reactions.append(QJsonObject{{QStringLiteral("emoji"), e.key()},
+                                 {QStringLiteral("count"), e->size()},
+                                 {QStringLiteral("mine"), e->contains(user)}});
+  }
+  m.insert(QStringLiteral("reactions"), reactions);
+  return m;
+}
+
+Reply page(RoomData& room, const Request& r, const QString& user) {
   const auto after = numberParam(r, QStringLiteral("after_seq"));
   const auto before = numberParam(r, QStringLiteral("before_seq"));
   const auto limitParam = numberParam(r, QStringLiteral("limit"));
@@ -167,12 +186,20 @@ Reply page(RoomData& room, const Request& r) {
     items = window.mid(std::max<qsizetype>(0, window.size() - limit));
   }
   QJsonArray out;
-  for (const QJsonObject& m : items) out.append(m);
+  for (const QJsonObject& m : items) out.append(seenBy(room, m, user));
   return Reply::json(QJsonObject{{QStringLiteral("has_more"), more}, {QStringLiteral("items"), out}});
 }
 
 std::optional<QJsonObject> repeatOf(DevServer& s, RoomData& room, const QString& clientId);
 void file(RoomData& room, const QJsonObject& m, const QString& clientId, const QString& kind);
+
+// A reply raises its parent's reply count (and version).
+void countReply(RoomData& room, const QJsonObject& m) {
+  QJsonObject* parent = messageById(room, m.value(QStringLiteral("parent_id")).toString());
+  if (!parent) return;
+  parent->insert(QStringLiteral("reply_count"), parent->value(QStringLiteral("reply_count")).toInteger() + 1);
+  parent->insert(QStringLiteral("version"), parent->value(QStringLiteral("version")).toInteger() + 1);
+}
 
 Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) {
   const QJsonObject body = r.json();
@@ -195,6 +222,7 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
   if (body.value(QStringLiteral("encrypted")).toBool()) m.insert(QStringLiteral("encrypted"), true);
   if (body.value(QStringLiteral("urgent")).toBool()) m.insert(QStringLiteral("urgent"), true);
   file(room, m, clientId, QStringLiteral("text"));
+  countReply(room, m);
   s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
   return Reply::json(m, 201);
 }
@@ -491,7 +519,75 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
       QStringLiteral("GET"), base + QStringLiteral("/:room"), inRoom([](RoomData& room, const Request&) {
         return Reply::json(QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
       }));
-  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room/messages"), inRoom(&page));
+  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room/messages"),
+                    inRoom([userOf](RoomData& room, const Request& r) { return page(room, r, userOf(r)); }));
+  // Reactions: one per user and emoji; a change raises the message's version.
+  auto react = [userOf](bool on) {
+    return [userOf, on](RoomData& room, const Request& r) {
+      const QString id = r.params.value(QStringLiteral("message"));
+      QJsonObject* m = messageById(room, id);
+      if (!m || m->contains(QStringLiteral("deleted_at"))) return messageMissing();
+      const QString emoji =
+          on ? r.json().value(QStringLiteral("emoji")).toString() : r.queryValue(QStringLiteral("emoji"));
+      if (emoji.isEmpty() || emoji.size() > 32) return badRequest(QStringLiteral("bad emoji"));
+      QStringList& users = room.reactors[id][emoji];
+      const QString user = userOf(r);
+      if (on && !users.contains(user)) users.append(user);
+      if (!on) users.removeAll(user);
+      m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
+      return Reply::json(
+          QJsonObject{{QStringLiteral("items"), seenBy(room, *m, user).value(QStringLiteral("reactions"))}});
+    };
+  };
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages/:message/reactions"),
+                    inRoom(react(true)));
+  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/messages/:message/reactions"),
+                    inRoom(react(false)));
+  // Control: a message from another member ({sender_user_id, body, parent_id?}), and a room's
+  // history generated anew with `count` messages.
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/messages"),
+                           inRoom([](RoomData& room, const Request& r) {
+                             const QJsonObject body = r.json();
+                             const QString sender = body.value(QStringLiteral("sender_user_id")).toString();
+                             const QString text = body.value(QStringLiteral("body")).toString();
+                             if (sender.isEmpty() || text.trimmed().isEmpty())
+                               return badRequest(QStringLiteral("sender and body"));
+                             const QString roomId = room.room.value(QStringLiteral("id")).toString();
+                             const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
+                             QJsonObject m = makeMessage(roomId, seq, sender, text, isoNow());
+                             if (body.value(QStringLiteral("parent_id")).isString())
+                               m.insert(QStringLiteral("parent_id"), body.value(QStringLiteral("parent_id")));
+                             const qint64 read = room.room.value(QStringLiteral("my_last_read_seq")).toInteger();
+                             room.messages.append(m);
+                             countReply(room, m);
+                             room.room.insert(QStringLiteral("last_seq"), seq);
+                             room.room.insert(QStringLiteral("activity_at"), m.value(QStringLiteral("created_at")));
+                             room.room.insert(QStringLiteral("unread"), seq - read);
+                             return Reply::json(m);
+                           }));
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/history"),
+      inRoom([](RoomData& room, const Request& r) {
+        const qint64 count = r.json().value(QStringLiteral("count")).toInteger();
+        if (count < 1 || count > 100000) return badRequest(QStringLiteral("bad count"));
+        const QString roomId = room.room.value(QStringLiteral("id")).toString();
+        const QDateTime end = QDateTime::currentDateTimeUtc();
+        room.messages.clear();
+        room.reactors.clear();
+        QStringList senders;
+        for (const QJsonValue& m : room.members)
+          senders.append(m.toObject().value(QStringLiteral("user_id")).toString());
+        if (senders.isEmpty()) senders.append(QStringLiteral("u-ann"));
+        for (qint64 seq = 1; seq <= count; ++seq)
+          room.messages.append(makeMessage(roomId, seq, senders.at(int(seq % senders.size())),
+                                           QStringLiteral("Message %1").arg(seq),
+                                           end.addSecs((seq - count) * 600).toString(Qt::ISODate)));
+        room.room.insert(QStringLiteral("last_seq"), count);
+        const qint64 unread = std::min<qint64>(3, count);
+        room.room.insert(QStringLiteral("my_last_read_seq"), count - unread);
+        room.room.insert(QStringLiteral("unread"), unread);
+        return Reply::json(QJsonObject{{QStringLiteral("last_seq"), count}});
+      }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages"),
                     inRoom([s, userOf](RoomData& room, const Request& r) { return send(*s, room, r, userOf(r)); }));
   server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:room/messages/:message"),

@@ -9,6 +9,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <optional>
 
@@ -19,6 +20,7 @@ struct RoomData {
   QJsonArray members;
   QList<QJsonObject> messages;  // by seq, oldest first
   QMap<QString, QString> byClientId;
+  QHash<QString, QMap<QString, QStringList>> reactors;  // message id -> emoji -> users
 };
 
 struct Device {

@@ -520,6 +520,7 @@ void ChatRoomState::settlePending(const QString& clientId, const ChatMessage& co
   pending_.removeIf([&](const PendingChatMessage& p) { return p.clientId == clientId; });
   claimed_.insert(copy.id);
   merge({copy});
+  if (deps_.settled && !disposed_) deps_.settled(clientId, copy.id);
   changed();
 }
 

@@ -128,6 +128,8 @@ struct ChatRoomDeps {
   RoomEncryptor encrypt;
   PlaintextKeeper remember;       // may be empty
   std::function<void()> changed;  // after every change of what the room shows
+  // A pending message's server copy took its place (client id, server id); may be empty.
+  std::function<void(const QString&, const QString&)> settled;
 };
 
 // The dependencies from the state container: the room service, the room list, the chat event

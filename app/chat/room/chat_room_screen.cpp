@@ -1,0 +1,754 @@
+#include "app/chat/room/chat_room_screen.h"
+
+#include "app/chat/model/chat_events.h"
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/message_list.h"
+#include "app/chat/room/heard_voice.h"
+#include "app/chat/room/image_prep.h"
+#include "app/chat/room/room_extras_api.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace tarn::chat {
+
+namespace {
+
+constexpr int kMaxJumpPages = 40;
+constexpr int kHighlightMs = 1200;
+
+platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
+  using platform::listRole;
+  return new platform::KeyedListModel<RoomRow>([](const RoomRow& r) { return r.key; },
+                                               {listRole("rowKey", &RoomRow::key),
+                                                listRole("messageId", &RoomRow::id),
+                                                listRole("seq", &RoomRow::seq),
+                                                listRole("text", &RoomRow::text),
+                                                listRole("textKey", &RoomRow::textKey),
+                                                listRole("senderName", &RoomRow::senderName),
+                                                listRole("mine", &RoomRow::mine),
+                                                listRole("time", &RoomRow::time),
+                                                listRole("dayKey", &RoomRow::dayKey),
+                                                listRole("dayText", &RoomRow::dayText),
+                                                listRole("unreadDivider", &RoomRow::unreadDivider),
+                                                listRole("delivery", &RoomRow::delivery),
+                                                listRole("run", &RoomRow::run),
+                                                listRole("edited", &RoomRow::edited),
+                                                listRole("deleted", &RoomRow::deleted),
+                                                listRole("encrypted", &RoomRow::encrypted),
+                                                listRole("quoteId", &RoomRow::quoteId),
+                                                listRole("quoteName", &RoomRow::quoteName),
+                                                listRole("quoteText", &RoomRow::quoteText),
+                                                listRole("quoteKey", &RoomRow::quoteKey),
+                                                listRole("reactions", &RoomRow::reactions),
+                                                listRole("myReactions", &RoomRow::myReactions),
+                                                listRole("replyCount", &RoomRow::replyCount),
+                                                listRole("mentionsMe", &RoomRow::mentionsMe),
+                                                listRole("attachmentId", &RoomRow::attachmentId),
+                                                listRole("attachmentKind", &RoomRow::attachmentKind),
+                                                listRole("attachmentName", &RoomRow::attachmentName),
+                                                listRole("highlighted", &RoomRow::highlighted),
+                                                listRole("duration", &RoomRow::duration),
+                                                listRole("heard", &RoomRow::heard),
+                                                listRole("imageSource", &RoomRow::imageSource),
+                                                platform::ListRole<RoomRow>{"waveform",
+                                                                            [](const RoomRow& r) {
+                                                                              QVariantList bars;
+                                                                              for (const int b : r.waveform)
+                                                                                bars.append(b);
+                                                                              return QVariant(bars);
+                                                                            }}},
+                                               parent);
+}
+
+QString errorKeyOf(const ChatError& e) {
+  switch (e.kind) {
+    case ChatErrorKind::busy:
+      return QStringLiteral("app.chat.err.busy");
+    case ChatErrorKind::forbidden:
+      return QStringLiteral("app.chat.err.forbidden");
+    default:
+      return QStringLiteral("app.chat.err.generic");
+  }
+}
+
+// The "@query" that ends at the caret: the position of its "@", or -1.
+int mentionStart(const QString& text, int caret) {
+  caret = std::clamp(caret, 0, int(text.size()));
+  for (int i = caret - 1; i >= 0; --i) {
+    const QChar c = text.at(i);
+    if (c == u'@') return (i == 0 || text.at(i - 1).isSpace()) ? i : -1;
+    if (c.isSpace()) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+ChatRoomScreen::ChatRoomScreen(QObject* parent)
+    : ViewModel(parent),
+      rows_(makeRows(nullptr)),
+      threadRows_(makeRows(nullptr)),
+      recorder_(std::make_unique<VoiceRecorder>()),
+      player_(std::make_unique<VoicePlayer>()) {
+  // A typer shows for 5 s after their last ping; the rebuild runs just after the expiry.
+  typingExpiry_.setSingleShot(true);
+  typingExpiry_.setInterval(5050);
+  connect(&typingExpiry_, &QTimer::timeout, this, [this] { rebuild(); });
+  voiceTick_.setInterval(250);
+  connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
+  connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
+  connect(player_.get(), &VoicePlayer::playingChanged, this, &ChatRoomScreen::voiceChanged);
+  connect(recorder_.get(), &VoiceRecorder::finished, this, [this](std::optional<VoiceClip> clip) {
+    voiceTick_.stop();
+    emit voiceChanged();
+    if (clip) platform::detach(runVoiceUpload(std::move(*clip)), QStringLiteral("chat voice message"));
+  });
+  connect(recorder_.get(), &VoiceRecorder::failed, this, [this](const QString& key) {
+    noticeKey_ = key;
+    emit changed();
+  });
+  highlightTimer_.setSingleShot(true);
+  highlightTimer_.setInterval(kHighlightMs);
+  connect(&highlightTimer_, &QTimer::timeout, this, [this] {
+    highlightId_.clear();
+    rebuild();
+  });
+}
+
+ChatRoomScreen::~ChatRoomScreen() { end(); }
+
+void ChatRoomScreen::start(const QString& roomId) {
+  if (roomId.isEmpty() || roomId == roomId_) return;
+  end();
+  ended_ = false;
+  roomId_ = roomId;
+  emit started();
+  platform::detach(open(roomId), QStringLiteral("chat room screen"));
+}
+
+QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  platform::ProviderContainer* c = &container();
+  std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
+  QString me;
+  try {
+    QCoro::Task<QString> asking = api->group<RoomExtrasApi>().myUserId();
+    me = co_await std::move(asking);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] the signed-in user is not known:" << e.what();
+    startError_ = QStringLiteral("app.chat.load_failed");
+    emit changed();
+    co_return;
+  }
+  if (!alive || ended_ || roomId != roomId_) co_return;
+  myUserId_ = me;
+  ChatRoomDeps deps = chatRoomDepsFrom(*c, me, platform::systemClock());
+  deps.changed = [this, alive] {
+    if (alive) scheduleRebuild();
+  };
+  deps.settled = [this, alive](const QString& clientId, const QString& serverId) {
+    if (alive) rowKeys_.insert(serverId, rowKeys_.value(localId(clientId), localId(clientId)));
+  };
+  if (std::shared_ptr<ChatEventFeed> feed = c->read(chatEventFeedProvider)) {
+    typingFeed_ = feed->open([this, alive](const ChatStreamItem& item) {
+      if (!alive || item.kind != ChatStreamItem::Kind::event || item.type != u"chat.room_updated") return;
+      if (item.text("room_id") != roomId_ || item.text("change") != QStringLiteral("typing")) return;
+      const std::optional<QString> actor = item.text("actor_user_id");
+      if (!actor || *actor == myUserId_) return;
+      typing_.insert(*actor, QDateTime::currentMSecsSinceEpoch() + 5000);
+      typingExpiry_.start();
+      rebuild();
+    });
+  }
+  state_ = ChatRoomState::create(roomId, std::move(deps));
+  state_->open();
+  rebuild();
+  platform::detach(loadHeard(), QStringLiteral("chat heard voice messages"));
+}
+
+void ChatRoomScreen::end() {
+  ended_ = true;
+  typingFeed_.cancel();
+  if (state_) {
+    state_->dispose();
+    state_.reset();
+  }
+}
+
+bool ChatRoomScreen::loading() const { return state_ ? state_->loading() && !state_->loaded() : startError_.isEmpty(); }
+bool ChatRoomScreen::loaded() const { return state_ && state_->loaded(); }
+bool ChatRoomScreen::hasOlder() const { return state_ && state_->hasOlder(); }
+
+QString ChatRoomScreen::loadErrorKey() const {
+  if (!startError_.isEmpty()) return startError_;
+  return state_ && state_->loadError() && !state_->loaded() ? QStringLiteral("app.chat.load_failed") : QString();
+}
+
+QString ChatRoomScreen::sendErrorKey() const {
+  return state_ && state_->lastSendError() ? errorKeyOf(*state_->lastSendError()) : QString();
+}
+
+const ChatMessage* ChatRoomScreen::messageById(const QString& id) const {
+  if (!state_) return nullptr;
+  for (const ChatMessage& m : state_->messages())
+    if (m.id == id) return &m;
+  return nullptr;
+}
+
+QString ChatRoomScreen::textOf(const QString& id) const {
+  const int row = rows_->indexOf(rowKeys_.value(id, id));
+  return row < 0 ? QString() : rows_->at(row).text;
+}
+
+QString ChatRoomScreen::replyName() const {
+  const int row = rows_->indexOf(rowKeys_.value(replyId_, replyId_));
+  return row < 0 ? QString() : rows_->at(row).senderName;
+}
+
+QString ChatRoomScreen::replyText() const { return textOf(replyId_); }
+
+int ChatRoomScreen::rowOf(const QString& id) const { return rows_->indexOf(rowKeys_.value(id, id)); }
+
+void ChatRoomScreen::scheduleRebuild() {
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (rebuildQueued_) rebuild();
+  });
+}
+
+void ChatRoomScreen::rebuild() {
+  rebuildQueued_ = false;
+  if (!state_) {
+    emit changed();
+    return;
+  }
+  // The room's header: the list's entry, else the detail's room.
+  std::optional<ChatRoom> room;
+  const ChatRoomsState list = container().read(chatRoomsProvider);
+  if (const int at = list.indexOf(roomId_); at >= 0) room = list.rooms.at(at);
+  if (!room && state_->detail()) room = state_->detail()->room;
+  if (room) {
+    title_ = room->name;
+    groupLike_ = room->kind != u"direct";
+    archived_ = room->archivedAt.has_value();
+    mayPost_ = room->canPost && !archived_;
+  }
+  subtitle_.clear();
+  const QStringList names = typers();
+  typingKey_ = names.isEmpty()     ? QString()
+               : names.size() == 1 ? QStringLiteral("app.chat.typing_one")
+                                   : QStringLiteral("app.chat.typing_many");
+  typingNames_ = names.join(QStringLiteral(", "));
+  if (state_->detail() && groupLike_) {
+    QStringList names;
+    for (const ChatMember& m : state_->detail()->members)
+      if (m.userId != myUserId_) names.append(m.displayName);
+    subtitle_ = names.join(QStringLiteral(", "));
+  }
+
+  RoomRowInputs in;
+  in.messages = state_->visibleMessages();
+  for (const PendingChatMessage& p : state_->pending())
+    if (p.failed) in.failedIds.insert(localId(p.clientId));
+  const QHash<QString, QString> echoes = state_->matchPendingEchoes();
+  for (auto it = echoes.constBegin(); it != echoes.constEnd(); ++it)
+    if (!rowKeys_.contains(it.value())) rowKeys_.insert(it.value(), localId(it.key()));
+  in.detail = state_->detail();
+  in.myUserId = myUserId_;
+  // Opened by its route before the room list has loaded: the first detail's read mark.
+  if (!readAtOpen_ && state_->detail()) readAtOpen_ = state_->detail()->room.myLastReadSeq;
+  in.lastReadSeqAtOpen = state_->lastReadSeqAtOpen() ? state_->lastReadSeqAtOpen() : readAtOpen_;
+  std::weak_ptr<ChatRoomState> weak = state_;
+  in.plaintext = [weak](const QString& id) -> std::optional<QString> {
+    auto s = weak.lock();
+    return s ? s->plaintextOf(id) : std::nullopt;
+  };
+  in.keys = rowKeys_;
+  in.highlightId = highlightId_;
+  in.today = QDate::currentDate();
+  in.heard = QSet<QString>(heard_.cbegin(), heard_.cend());
+  // Pictures are fetched once each, when their row is first built.
+  for (const ChatMessage& m : in.messages) {
+    if (!m.attachment || m.isDeleted() || previews_.contains(m.attachment->id)) continue;
+    const bool picture =
+        m.attachment->mediaKind.value_or(QString()) == u"image" || m.attachment->contentType.startsWith(u"image/");
+    if (!picture || isLocalId(m.id)) continue;
+    previews_.insert(m.attachment->id, QString());
+    platform::detach(fetchPreview(m.attachment->id), QStringLiteral("chat picture"));
+  }
+  in.previews = previews_;
+  in.stamps = &stamps_;
+  const QList<RoomRow> rows = buildRoomRows(in);
+  try {
+    // Newest first: the list grows at row 0 with new messages and at its end with history,
+    // and the view lays it out from the bottom.
+    rows_->setItems(QList<RoomRow>(rows.crbegin(), rows.crend()));
+    if (!threadId_.isEmpty()) {
+      QList<RoomRow> thread;
+      for (const RoomRow& r : rows)
+        if (r.id == threadId_ || r.quoteId == threadId_) thread.append(r);
+      threadRows_->setItems(thread);
+    }
+  } catch (const platform::ListModelError& e) {
+    qWarning().noquote() << "[chat room] rows not shown:" << e.what();
+  }
+  emit changed();
+  emit composerChanged();
+}
+
+bool ChatRoomScreen::send(const QString& text) {
+  if (!state_ || !mayPost_) return false;
+  if (!editId_.isEmpty()) {
+    const ChatMessage* target = messageById(editId_);
+    if (!target || !isSendableText(text)) return false;
+    platform::detach(state_->editMessage(*target, text), QStringLiteral("chat edit"));
+    editId_.clear();
+    emit composerChanged();
+    return true;
+  }
+  std::optional<ChatMessage> replyTarget;
+  if (const ChatMessage* target = messageById(replyId_)) replyTarget = *target;
+  const bool sent = state_->sendComposer(text, replyTarget, mentionIdsIn(text));
+  if (sent) {
+    replyId_.clear();
+    picked_.clear();
+    emit composerChanged();
+  }
+  return sent;
+}
+
+bool ChatRoomScreen::sendInThread(const QString& text) {
+  const ChatMessage* root = messageById(threadId_);
+  if (!state_ || !mayPost_ || !root) return false;
+  const bool sent = state_->sendComposer(text, *root, mentionIdsIn(text));
+  if (sent) picked_.clear();
+  return sent;
+}
+
+QList<QString> ChatRoomScreen::mentionIdsIn(const QString& text) const {
+  QList<QString> ids;
+  for (auto it = picked_.constBegin(); it != picked_.constEnd(); ++it)
+    if (text.contains(u'@' + it.value())) ids.append(it.key());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+void ChatRoomScreen::loadOlder() {
+  if (!state_ || !state_->hasOlder() || loadingOlder_ || !state_->loaded()) return;
+  loadingOlder_ = true;
+  emit changed();
+  auto run = [](ChatRoomScreen* self, platform::AliveGuard alive,
+                std::shared_ptr<ChatRoomState> s) -> QCoro::Task<void> {
+    QCoro::Task<void> loading = s->loadOlder();
+    co_await std::move(loading);
+    if (!alive) co_return;
+    self->loadingOlder_ = false;
+    self->scheduleRebuild();
+  };
+  platform::detach(run(this, lifetime_.guard(), state_), QStringLiteral("chat older page"));
+}
+
+void ChatRoomScreen::retry(const QString& id) {
+  if (state_ && isLocalId(id)) state_->retryPending(id.mid(6));
+}
+
+void ChatRoomScreen::removePending(const QString& id) {
+  if (state_ && isLocalId(id)) state_->deletePending(id.mid(6));
+}
+
+void ChatRoomScreen::reply(const QString& id) {
+  if (!messageById(id)) return;
+  editId_.clear();
+  replyId_ = id;
+  emit composerChanged();
+}
+
+void ChatRoomScreen::cancelReply() {
+  replyId_.clear();
+  emit composerChanged();
+}
+
+QString ChatRoomScreen::beginEdit(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!m || m->isDeleted() || m->senderUserId.value_or(QString()) != myUserId_ || m->encrypted.value_or(false))
+    return {};
+  replyId_.clear();
+  editId_ = id;
+  emit composerChanged();
+  return m->body;
+}
+
+void ChatRoomScreen::cancelEdit() {
+  editId_.clear();
+  emit composerChanged();
+}
+
+void ChatRoomScreen::deleteMessage(const QString& id) {
+  if (!state_) return;
+  if (isLocalId(id)) {
+    removePending(id);
+    return;
+  }
+  const ChatMessage* m = messageById(id);
+  if (!m || m->senderUserId.value_or(QString()) != myUserId_) return;
+  platform::detach(state_->deleteMessage(id), QStringLiteral("chat delete"));
+}
+
+void ChatRoomScreen::toggleReaction(const QString& id, const QString& emoji) {
+  const ChatMessage* m = messageById(id);
+  if (!m || m->isDeleted() || emoji.isEmpty()) return;
+  bool mine = false;
+  for (const ChatReaction& r : m->reactions)
+    if (r.emoji == emoji && r.mine) mine = true;
+  platform::detach(runReaction(id, emoji, !mine), QStringLiteral("chat reaction"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runReaction(QString id, QString emoji, bool on) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  try {
+    QCoro::Task<QList<ChatReaction>> setting = api->group<RoomExtrasApi>().setReaction(roomId_, id, emoji, on);
+    co_await std::move(setting);
+  } catch (const ChatError& e) {
+    if (!alive) co_return;
+    noticeKey_ = errorKeyOf(e);
+    emit changed();
+    co_return;
+  }
+  if (!alive || s->disposed()) co_return;
+  // The server raised the message's version: the loaded window is read again.
+  QCoro::Task<void> syncing = s->resync();
+  co_await std::move(syncing);
+}
+
+void ChatRoomScreen::jumpTo(const QString& id) {
+  if (!state_ || id.isEmpty()) return;
+  platform::detach(runJump(id), QStringLiteral("chat jump"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runJump(QString id) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  for (int page = 0; page < kMaxJumpPages && !messageById(id) && s->hasOlder(); ++page) {
+    QCoro::Task<void> loading = s->loadOlder();
+    co_await std::move(loading);
+    if (!alive || s->disposed()) co_return;
+  }
+  if (!messageById(id)) {
+    noticeKey_ = QStringLiteral("app.msg3a.jump_missing");
+    emit changed();
+    co_return;
+  }
+  highlightId_ = id;
+  highlightTimer_.start();
+  rebuild();
+  emit jumpReady(rowOf(id));
+}
+
+void ChatRoomScreen::openThread(const QString& id) {
+  if (!messageById(id)) return;
+  threadId_ = id;
+  replyId_.clear();
+  editId_.clear();
+  rebuild();
+  emit threadChanged();
+}
+
+void ChatRoomScreen::closeThread() {
+  threadId_.clear();
+  threadRows_->setItems({});
+  emit threadChanged();
+}
+
+QStringList ChatRoomScreen::actionsFor(const QString& id) const {
+  if (isLocalId(id)) {
+    const int row = rows_->indexOf(rowKeys_.value(id, id));
+    if (row >= 0 && rows_->at(row).delivery == u"failed") return {QStringLiteral("retry"), QStringLiteral("remove")};
+    return {};
+  }
+  const ChatMessage* m = messageById(id);
+  if (!m || m->isDeleted()) return {};
+  QStringList out{QStringLiteral("reply"), QStringLiteral("react"), QStringLiteral("thread")};
+  const bool hasText = !m->encrypted.value_or(false) || (state_ && state_->plaintextOf(id));
+  if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
+  if (m->senderUserId.value_or(QString()) == myUserId_) {
+    if (!m->encrypted.value_or(false)) out.append(QStringLiteral("edit"));
+    out.append(QStringLiteral("delete"));
+  }
+  return out;
+}
+
+QVariantList ChatRoomScreen::mentionQuery(const QString& text, int caret) const {
+  const int at = mentionStart(text, caret);
+  if (at < 0 || !state_ || !state_->detail()) return {};
+  const QString query = text.mid(at + 1, std::clamp(caret, 0, int(text.size())) - at - 1).toLower();
+  QVariantList out;
+  for (const ChatMember& m : state_->detail()->members) {
+    if (m.userId == myUserId_) continue;
+    if (!query.isEmpty() && !m.displayName.toLower().contains(query)) continue;
+    out.append(QVariantMap{{QStringLiteral("userId"), m.userId}, {QStringLiteral("name"), m.displayName}});
+  }
+  return out;
+}
+
+QVariantMap ChatRoomScreen::pickMention(const QString& text, int caret, const QString& userId) {
+  const int at = mentionStart(text, caret);
+  QString name;
+  if (state_ && state_->detail()) {
+    for (const ChatMember& m : state_->detail()->members)
+      if (m.userId == userId) name = m.displayName;
+  }
+  if (at < 0 || name.isEmpty()) return {{QStringLiteral("text"), text}, {QStringLiteral("caret"), caret}};
+  picked_.insert(userId, name);
+  const QString inserted = u'@' + name + u' ';
+  const QString out = text.left(at) + inserted + text.mid(std::clamp(caret, 0, int(text.size())));
+  return {{QStringLiteral("text"), out}, {QStringLiteral("caret"), at + int(inserted.size())}};
+}
+
+void ChatRoomScreen::attachFiles(const QList<QUrl>& urls) {
+  if (!state_ || !mayPost_ || urls.isEmpty()) return;
+  platform::detach(runUploads(urls), QStringLiteral("chat attachments"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  static const QStringList images = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                     QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("heic"),
+                                     QStringLiteral("heif")};
+  ++uploads_;
+  emit changed();
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+      noticeKey_ = QStringLiteral("app.chat.attach_unreadable");
+      continue;
+    }
+    const QByteArray bytes = file.readAll();
+    const QString name = QFileInfo(file).fileName();
+    AttachmentUpload upload;
+    upload.fileName = name;
+    upload.bytes = bytes;
+    try {
+      if (images.contains(fileExtension(name))) {
+        upload.kind = QStringLiteral("image");
+        QCoro::Task<std::optional<PreparedImage>> preparing = prepareImageOnWorker(bytes, name, false);
+        const std::optional<PreparedImage> prepared = co_await std::move(preparing);
+        if (!alive || s->disposed()) co_return;
+        if (prepared) {
+          if (prepared->bytes) upload.bytes = *prepared->bytes;
+          upload.fileName = prepared->fileName;
+          upload.width = prepared->width;
+          upload.height = prepared->height;
+        }
+        QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
+        co_await std::move(sending);
+      } else {
+        QCoro::Task<ChatMessage> sending = service->uploadFile(roomId_, name, bytes);
+        co_await std::move(sending);
+      }
+    } catch (const ChatError& e) {
+      if (!alive) co_return;
+      noticeKey_ = errorKeyOf(e);
+    } catch (const std::exception& e) {
+      if (!alive) co_return;
+      qWarning().noquote() << "[chat room] attachment not sent:" << e.what();
+      noticeKey_ = QStringLiteral("app.chat.err.generic");
+    }
+    if (!alive || s->disposed()) co_return;
+    QCoro::Task<void> fetching = s->fetchNewer();
+    co_await std::move(fetching);
+    if (!alive) co_return;
+  }
+  --uploads_;
+  emit changed();
+}
+
+QStringList ChatRoomScreen::typers() const {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  QStringList names;
+  for (auto it = typing_.constBegin(); it != typing_.constEnd(); ++it) {
+    if (it.value() <= now) continue;
+    QString name = it.key();
+    if (state_ && state_->detail()) {
+      for (const ChatMember& m : state_->detail()->members)
+        if (m.userId == it.key()) name = m.displayName;
+    }
+    names.append(name);
+  }
+  names.sort();
+  return names;
+}
+
+void ChatRoomScreen::composerEdited(const QString& text) {
+  if (!state_ || text.trimmed().isEmpty()) return;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (now - lastTypingPing_ < 3000) return;
+  lastTypingPing_ = now;
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  auto ping = [](std::shared_ptr<ChatRoomsService> s, QString room) -> QCoro::Task<void> {
+    try {
+      QCoro::Task<void> sending = s->sendTyping(std::move(room));
+      co_await std::move(sending);
+    } catch (const std::exception&) {
+      // A lost typing ping shows nothing; the next keystroke after 3 s sends another.
+    }
+  };
+  platform::detach(ping(service, roomId_), QStringLiteral("chat typing"));
+}
+
+bool ChatRoomScreen::recordingVoice() const { return recorder_->recording(); }
+
+QString ChatRoomScreen::voiceElapsed() const {
+  const qint64 seconds = std::max<qint64>(0, (recorder_->elapsedMs() + 500) / 1000);
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QVariantList ChatRoomScreen::voiceLevels() const {
+  const QList<double>& levels = recorder_->levels();
+  QVariantList out;
+  for (qsizetype i = std::max<qsizetype>(0, levels.size() - 40); i < levels.size(); ++i)
+    out.append(int(std::lround(levels[i] * 255)));
+  return out;
+}
+
+QString ChatRoomScreen::playingId() const { return player_->playing(); }
+
+void ChatRoomScreen::startVoice() {
+  if (!state_ || !mayPost_ || recorder_->recording()) return;
+  if (!recorder_->start()) {
+    noticeKey_ = recorder_->lastError();
+    emit changed();
+    return;
+  }
+  voiceTick_.start();
+  emit voiceChanged();
+}
+
+void ChatRoomScreen::sendVoice() { recorder_->finish(); }
+
+void ChatRoomScreen::cancelVoice() {
+  recorder_->cancel();
+  voiceTick_.stop();
+  emit voiceChanged();
+}
+
+QCoro::Task<void> ChatRoomScreen::runVoiceUpload(VoiceClip clip) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  if (!s) co_return;
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  AttachmentUpload upload;
+  upload.fileName = QStringLiteral("voice-%1.m4a").arg(QDateTime::currentMSecsSinceEpoch());
+  upload.bytes = clip.bytes;
+  upload.kind = QStringLiteral("voice");
+  upload.durationMs = clip.durationMs;
+  upload.waveform = clip.waveform;
+  ++uploads_;
+  emit changed();
+  try {
+    QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
+    co_await std::move(sending);
+  } catch (const ChatError& e) {
+    if (!alive) co_return;
+    noticeKey_ = errorKeyOf(e);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] voice message not sent:" << e.what();
+    noticeKey_ = QStringLiteral("app.chat.err.generic");
+  }
+  if (!alive) co_return;
+  --uploads_;
+  emit changed();
+  if (s->disposed()) co_return;
+  QCoro::Task<void> fetching = s->fetchNewer();
+  co_await std::move(fetching);
+}
+
+void ChatRoomScreen::playVoice(const QString& id) {
+  if (player_->playing() == id) {
+    player_->stop();
+    return;
+  }
+  const ChatMessage* m = messageById(id);
+  if (!m || !m->attachment) return;
+  platform::detach(runPlay(id, m->attachment->id), QStringLiteral("chat voice playback"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  QByteArray bytes;
+  try {
+    QCoro::Task<QByteArray> downloading = service->downloadAttachment(attachmentId);
+    bytes = co_await std::move(downloading);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] voice message not fetched:" << e.what();
+    noticeKey_ = QStringLiteral("app.chat_extras.download_failed");
+    emit changed();
+    co_return;
+  }
+  if (!alive) co_return;
+  if (!player_->play(id, bytes)) {
+    noticeKey_ = QStringLiteral("app.chat_x.voice_unavailable");
+    emit changed();
+    co_return;
+  }
+  heard_ = withHeard(heard_, id);
+  rebuild();
+  const HeardVoicePersistence persistence = container().read(heardVoicePersistenceProvider);
+  QCoro::Task<void> saving = persistence.save(heard_);
+  co_await std::move(saving);
+}
+
+QCoro::Task<void> ChatRoomScreen::fetchPreview(QString attachmentId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  QByteArray bytes;
+  try {
+    QCoro::Task<QByteArray> downloading = service->downloadAttachment(attachmentId);
+    bytes = co_await std::move(downloading);
+  } catch (const std::exception&) {
+    co_return;  // the row keeps its file line
+  }
+  if (!alive || bytes.isEmpty()) co_return;
+  // Shown from memory: the bytes never touch the disk in the clear.
+  const QByteArray type =
+      bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
+  previews_.insert(attachmentId, QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64()));
+  scheduleRebuild();
+}
+
+QCoro::Task<void> ChatRoomScreen::loadHeard() {
+  platform::AliveGuard alive = lifetime_.guard();
+  const HeardVoicePersistence persistence = container().read(heardVoicePersistenceProvider);
+  QCoro::Task<QStringList> loading = persistence.load();
+  const QStringList stored = co_await std::move(loading);
+  if (!alive) co_return;
+  // Played meanwhile stays heard.
+  QStringList merged = stored;
+  for (const QString& id : heard_) merged = withHeard(merged, id);
+  heard_ = merged;
+  scheduleRebuild();
+}
+
+void ChatRoomScreen::clearNotice() {
+  noticeKey_.clear();
+  emit changed();
+}
+
+}  // namespace tarn::chat

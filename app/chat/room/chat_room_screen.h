@@ -1,0 +1,219 @@
+#pragma once
+// ChatRoomScreen: the room screen's state object over one ChatRoomState. It owns the list
+// model of the room's rows (rebuilt by key after every change of the room, so a page of
+// history or a new message touches only the rows it brings), the header's title and
+// subtitle, the composer's targets (the message answered or edited, the mentions picked), the
+// open thread and the message jumped to. `rows` is newest first (row 0 at the list's bottom);
+// `threadRows` is the open thread, its first message first. Every decision the screen's QML shows is made here.
+//
+// Row identity: a pending send keeps its row when the server's copy replaces it (the row's
+// key stays "local:<client id>").
+// Threading: event loop only. Work still running when the screen ends finds the state
+// disposed (ChatRoomState) or this object gone (its lifetime guard) and changes nothing.
+
+#include "app/chat/room/room_rows.h"
+#include "app/chat/room/voice_recorder.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtCore/QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace tarn::chat {
+
+class ChatRoomState;
+
+class ChatRoomScreen : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QString roomId READ roomId NOTIFY started)
+  Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+  Q_PROPERTY(QObject* threadRows READ threadRowsObject CONSTANT)
+  Q_PROPERTY(int count READ count NOTIFY changed)
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+  Q_PROPERTY(bool groupLike READ groupLike NOTIFY changed)
+  // Others typing (the line wins over the subtitle): its text key and the names for {names}.
+  Q_PROPERTY(QString typingKey READ typingKey NOTIFY changed)
+  Q_PROPERTY(QString typingNames READ typingNames NOTIFY changed)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+  Q_PROPERTY(bool mayPost READ mayPost NOTIFY changed)
+  Q_PROPERTY(bool archived READ archived NOTIFY changed)
+  Q_PROPERTY(bool hasOlder READ hasOlder NOTIFY changed)
+  Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
+  Q_PROPERTY(QString loadErrorKey READ loadErrorKey NOTIFY changed)
+  Q_PROPERTY(QString sendErrorKey READ sendErrorKey NOTIFY changed)
+  Q_PROPERTY(QString replyId READ replyId NOTIFY composerChanged)
+  Q_PROPERTY(QString replyName READ replyName NOTIFY composerChanged)
+  Q_PROPERTY(QString replyText READ replyText NOTIFY composerChanged)
+  Q_PROPERTY(QString editId READ editId NOTIFY composerChanged)
+  Q_PROPERTY(QString threadId READ threadId NOTIFY threadChanged)
+  Q_PROPERTY(QString highlightId READ highlightId NOTIFY changed)
+  Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
+  Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
+  Q_PROPERTY(bool recordingVoice READ recordingVoice NOTIFY voiceChanged)
+  Q_PROPERTY(QString voiceElapsed READ voiceElapsed NOTIFY voiceChanged)
+  Q_PROPERTY(QVariantList voiceLevels READ voiceLevels NOTIFY voiceChanged)
+  Q_PROPERTY(QString playingId READ playingId NOTIFY voiceChanged)
+
+ public:
+  explicit ChatRoomScreen(QObject* parent = nullptr);
+  ~ChatRoomScreen() override;
+
+  platform::KeyedListModel<RoomRow>& rows() { return *rows_; }
+  platform::KeyedListModel<RoomRow>& threadRows() { return *threadRows_; }
+  QObject* rowsObject() { return rows_.get(); }
+  QObject* threadRowsObject() { return threadRows_.get(); }
+  int count() const { return rows_->size(); }
+  const QString& roomId() const { return roomId_; }
+  QString title() const { return title_; }
+  QString subtitle() const { return subtitle_; }
+  bool groupLike() const { return groupLike_; }
+  QString typingKey() const { return typingKey_; }
+  QString typingNames() const { return typingNames_; }
+  bool loading() const;
+  bool loaded() const;
+  bool mayPost() const { return mayPost_; }
+  bool archived() const { return archived_; }
+  bool hasOlder() const;
+  bool loadingOlder() const { return loadingOlder_; }
+  QString loadErrorKey() const;
+  QString sendErrorKey() const;
+  QString replyId() const { return replyId_; }
+  QString replyName() const;
+  QString replyText() const;
+  QString editId() const { return editId_; }
+  QString threadId() const { return threadId_; }
+  QString highlightId() const { return highlightId_; }
+  QString noticeKey() const { return noticeKey_; }
+  bool uploading() const { return uploads_ > 0; }
+  bool recordingVoice() const;
+  QString voiceElapsed() const;
+  // The last 40 levels as bars 0..255.
+  QVariantList voiceLevels() const;
+  QString playingId() const;
+  VoiceRecorder& recorder() { return *recorder_; }
+  const std::shared_ptr<ChatRoomState>& room() const { return state_; }
+  const QStringList& heard() const { return heard_; }
+
+  // The screen is shown for a room: finds the user, then opens the room.
+  Q_INVOKABLE void start(const QString& roomId);
+  // The screen leaves: the room stops following the server.
+  Q_INVOKABLE void end();
+  // The composer's send (a save while editing); false when nothing was sent.
+  Q_INVOKABLE bool send(const QString& text);
+  // A reply into the open thread.
+  Q_INVOKABLE bool sendInThread(const QString& text);
+  Q_INVOKABLE void loadOlder();
+  Q_INVOKABLE void retry(const QString& id);
+  Q_INVOKABLE void removePending(const QString& id);
+  Q_INVOKABLE void reply(const QString& id);
+  Q_INVOKABLE void cancelReply();
+  // Starts editing an own message: its text for the composer ("" when it cannot be edited).
+  Q_INVOKABLE QString beginEdit(const QString& id);
+  Q_INVOKABLE void cancelEdit();
+  Q_INVOKABLE void deleteMessage(const QString& id);
+  Q_INVOKABLE void toggleReaction(const QString& id, const QString& emoji);
+  // Loads older pages until the message is there (at most 40), then highlights it and asks
+  // the view to show it (jumpReady); a message that cannot be found leaves a notice.
+  Q_INVOKABLE void jumpTo(const QString& id);
+  Q_INVOKABLE int rowOf(const QString& id) const;
+  Q_INVOKABLE void openThread(const QString& id);
+  Q_INVOKABLE void closeThread();
+  // The actions the message's sheet offers: "reply", "react", "thread", "copy", "edit",
+  // "delete", "retry", "remove".
+  Q_INVOKABLE QStringList actionsFor(const QString& id) const;
+  // Members matching the "@query" before the caret of `text` (none: no query there):
+  // [{userId, name}], the current user left out.
+  Q_INVOKABLE QVariantList mentionQuery(const QString& text, int caret) const;
+  // The text with the query before the caret replaced by "@Name "; the member is remembered
+  // for the send. Returns {text, caret}.
+  Q_INVOKABLE QVariantMap pickMention(const QString& text, int caret, const QString& userId);
+  Q_INVOKABLE void clearNotice();
+  // Local files picked or dropped: pictures are prepared (upright, bounded JPEG) and sent as
+  // images, anything else as files, one after another.
+  Q_INVOKABLE void attachFiles(const QList<QUrl>& urls);
+  // A voice message: recording from the microphone, then sent (or dropped).
+  Q_INVOKABLE void startVoice();
+  Q_INVOKABLE void sendVoice();
+  Q_INVOKABLE void cancelVoice();
+  // Plays a voice message (again: stops it).
+  Q_INVOKABLE void playVoice(const QString& id);
+  // The composer's text changed: tells the room this user is typing (at most every 3 s).
+  Q_INVOKABLE void composerEdited(const QString& text);
+  // Who else is typing now (display names).
+  QStringList typers() const;
+  Q_INVOKABLE QString textOf(const QString& id) const;
+
+ signals:
+  void started();
+  void changed();
+  void composerChanged();
+  void threadChanged();
+  // The row to bring into view (the list's index of the message).
+  void jumpReady(int row);
+  void voiceChanged();
+
+ private:
+  QCoro::Task<void> open(QString roomId);
+  QCoro::Task<void> runJump(QString id);
+  QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
+  QCoro::Task<void> runUploads(QList<QUrl> urls);
+  QCoro::Task<void> runVoiceUpload(VoiceClip clip);
+  QCoro::Task<void> runPlay(QString id, QString attachmentId);
+  QCoro::Task<void> loadHeard();
+  QCoro::Task<void> fetchPreview(QString attachmentId);
+  void rebuild();
+  // Several changes in one turn of the event loop make one rebuild.
+  void scheduleRebuild();
+  const ChatMessage* messageById(const QString& id) const;
+  QList<QString> mentionIdsIn(const QString& text) const;
+
+  std::unique_ptr<platform::KeyedListModel<RoomRow>> rows_;
+  std::unique_ptr<platform::KeyedListModel<RoomRow>> threadRows_;
+  std::unique_ptr<VoiceRecorder> recorder_;
+  std::unique_ptr<VoicePlayer> player_;
+  QTimer voiceTick_;
+  QTimer typingExpiry_;
+  QHash<QString, qint64> typing_;  // user id -> expiry (ms since epoch)
+  qint64 lastTypingPing_ = 0;
+  platform::Subscription typingFeed_;
+  std::shared_ptr<ChatRoomState> state_;
+  platform::Lifetime lifetime_;
+  QTimer highlightTimer_;
+  QString roomId_;
+  QString myUserId_;
+  QString title_;
+  QString subtitle_;
+  QString typingKey_;
+  QString typingNames_;
+  bool groupLike_ = false;
+  bool mayPost_ = true;
+  bool archived_ = false;
+  bool loadingOlder_ = false;
+  bool ended_ = false;
+  int uploads_ = 0;
+  QString startError_;
+  QString replyId_;
+  QString editId_;
+  QString threadId_;
+  QString highlightId_;
+  QString noticeKey_;
+  std::optional<qint64> readAtOpen_;
+  RowStamps stamps_;
+  QStringList heard_;
+  QHash<QString, QString> previews_;  // attachment id -> data URL ("" while it loads)
+  bool rebuildQueued_ = false;
+  QHash<QString, QString> picked_;   // user id -> display name
+  QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
+};
+
+}  // namespace tarn::chat

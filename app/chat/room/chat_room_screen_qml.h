@@ -1,0 +1,16 @@
+#pragma once
+// The room screen's state as a QML type.
+#include "app/chat/room/chat_room_screen.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::chat {
+
+class ChatRoomScreenQml : public ChatRoomScreen {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ChatRoomScreenState)
+ public:
+  explicit ChatRoomScreenQml(QObject* parent = nullptr) : ChatRoomScreen(parent) {}
+};
+
+}  // namespace tarn::chat

@@ -1,0 +1,480 @@
+import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Dialogs
+import Tarn
+
+// Route "/chat/:id": one chat room. The header (back, title, members), the message list
+// (newest at the bottom, history paged in as the list nears its top), the composer with its
+// reply and edit banners and mention suggestions, the message action sheet and the thread
+// panel. Keyboard: Tab reaches the list and the composer; Up/Down walk the messages, Return
+// or the menu key opens a message's actions; Esc closes the sheet, the thread, then the page.
+Item {
+    id: page
+    property var route
+    readonly property string roomId: page.route && page.route.params ? page.route.params.id || "" : ""
+    readonly property int rev: Shell.textRevision
+    readonly property bool canGoBack: Shell.router.canPop
+    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
+    function back() { if (page.canGoBack) Shell.router.pop(); else Shell.go("/home") }
+    objectName: "chat-room-screen"
+
+    ChatRoomScreenState { id: room }
+    Component.onCompleted: room.start(page.roomId)
+    Component.onDestruction: room.end()
+    onRoomIdChanged: room.start(page.roomId)
+
+    Connections {
+        target: room
+        function onJumpReady(row) {
+            if (row < 0) return
+            list.positionViewAtIndex(row, ListView.Center)
+            list.currentIndex = row
+        }
+    }
+
+    Shortcut {
+        sequences: ["Esc"]
+        onActivated: {
+            if (sheet.opened) sheet.close()
+            else if (room.threadId !== "") room.closeThread()
+            else if (room.editId !== "") { room.cancelEdit(); composer.text = "" }
+            else if (room.replyId !== "") room.cancelReply()
+            else page.back()
+        }
+    }
+
+    Rectangle { anchors.fill: parent; color: TarnTokens.background }
+
+    // Files dropped anywhere on the room are sent to it.
+    DropArea {
+        objectName: "chat-drop"
+        anchors.fill: parent
+        enabled: room.loaded && room.mayPost
+        onDropped: (drop) => { if (drop.hasUrls) { room.attachFiles(drop.urls); drop.accept() } }
+    }
+    FileDialog {
+        id: picker
+        objectName: "chat-file-picker"
+        fileMode: FileDialog.OpenFiles
+        title: page.t("app.chat.attach")
+        onAccepted: room.attachFiles(picker.selectedFiles)
+    }
+
+    // Header
+    Item {
+        id: header
+        width: parent.width; height: 60
+        TarnIconButton {
+            id: backButton
+            objectName: "chat-back"
+            x: 8; anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.chevronLeft
+            tooltip: page.t("app.shell.back")
+            onClicked: page.back()
+        }
+        TarnAvatar {
+            id: avatar
+            objectName: "chat-thread-avatar"
+            visible: room.title !== ""
+            anchors.left: backButton.right; anchors.leftMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            size: 32
+            name: room.title
+        }
+        Column {
+            anchors.left: avatar.right; anchors.leftMargin: 10
+            anchors.right: parent.right; anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            TarnLabel {
+                objectName: "chat-thread-title"
+                width: parent.width
+                elide: Text.ElideRight
+                textStyle: "headline"
+                text: room.title !== "" ? room.title : page.t("app.chat.title")
+            }
+            TarnLabel {
+                objectName: "chat-thread-subtitle"
+                visible: text !== ""
+                width: parent.width
+                elide: Text.ElideRight
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                text: room.typingKey !== "" ? page.t(room.typingKey, { names: room.typingNames }) : room.subtitle
+            }
+        }
+        Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
+    }
+
+    TarnNotice {
+        id: notice
+        objectName: "chat-notice"
+        anchors { top: header.bottom; left: parent.left; right: parent.right; margins: 8 }
+        visible: room.noticeKey !== ""
+        height: visible ? implicitHeight : 0
+        tone: "warning"
+        message: room.noticeKey !== "" ? page.t(room.noticeKey) : ""
+        TapHandler { onTapped: room.clearNotice() }
+    }
+
+    TarnLabel {
+        objectName: "chat-load-error"
+        anchors.centerIn: list
+        visible: room.loadErrorKey !== ""
+        text: room.loadErrorKey !== "" ? page.t(room.loadErrorKey) : ""
+        color: TarnTokens.dangerText
+    }
+    TarnSpinner {
+        anchors.centerIn: list
+        visible: room.loading
+    }
+
+    ListView {
+        id: list
+        objectName: "chat-message-list"
+        anchors { top: notice.bottom; left: parent.left; right: threadPanel.visible ? threadPanel.left : parent.right; bottom: bottomArea.top }
+        clip: true
+        verticalLayoutDirection: ListView.BottomToTop
+        model: room.rows
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        highlightMoveDuration: 0
+        currentIndex: -1
+        reuseItems: true
+        cacheBuffer: 600
+        boundsBehavior: Flickable.StopAtBounds
+        Accessible.role: Accessible.List
+        Accessible.name: page.t("app.chat.messages")
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        // Up goes back in time, which the bottom-up list lays out above.
+        Keys.onUpPressed: if (currentIndex < count - 1) currentIndex++
+        Keys.onDownPressed: if (currentIndex > 0) currentIndex--
+        Keys.onReturnPressed: if (currentIndex >= 0) page.openActions(currentItem.messageId)
+        Keys.onEnterPressed: if (currentIndex >= 0) page.openActions(currentItem.messageId)
+        Keys.onMenuPressed: if (currentIndex >= 0) page.openActions(currentItem.messageId)
+        onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
+        onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
+        onContentYChanged: if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
+        footer: Item {
+            width: list.width
+            height: room.loadingOlder ? 40 : 0
+            TarnSpinner { anchors.centerIn: parent; visible: room.loadingOlder }
+        }
+        delegate: ChatMessageRow {
+            groupLike: room.groupLike
+            rev: page.rev
+            current: ListView.isCurrentItem
+            onActions: (id) => page.openActions(id)
+            onQuoteTapped: (id) => room.jumpTo(id)
+            onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
+            onThreadTapped: (id) => room.openThread(id)
+            playing: room.playingId === messageId
+            onPlayTapped: (id) => room.playVoice(id)
+        }
+    }
+
+    function openActions(id) {
+        const actions = room.actionsFor(id)
+        if (actions.length === 0) return
+        sheet.messageId = id
+        sheet.actions = actions
+        sheet.open()
+    }
+    function act(action, id) {
+        sheet.close()
+        if (action === "reply") { room.reply(id); composer.forceActiveFocus() }
+        else if (action === "thread") room.openThread(id)
+        else if (action === "edit") { const text = room.beginEdit(id); if (text !== "") { composer.text = text; composer.forceActiveFocus() } }
+        else if (action === "delete") room.deleteMessage(id)
+        else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
+        else if (action === "retry") room.retry(id)
+        else if (action === "remove") room.removePending(id)
+    }
+    TextEdit { id: clip; visible: false }
+
+    // Action sheet of one message.
+    B.Popup {
+        id: sheet
+        objectName: "chat-action-popup"
+        property string messageId: ""
+        property var actions: []
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: page.height - height - 16
+        padding: 16
+        onOpened: sheetColumn.children[0].forceActiveFocus()
+        onClosed: list.forceActiveFocus()
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        contentItem: Column {
+            id: sheetColumn
+            objectName: "chat-action-sheet"
+            spacing: 8
+            Row {
+                objectName: "chat-quick-reactions"
+                visible: sheet.actions.indexOf("react") >= 0
+                spacing: 8
+                Repeater {
+                    model: ["👍", "❤️", "😂", "🎉", "😮", "🙏"]
+                    delegate: TarnIconButton {
+                        required property string modelData
+                        objectName: "chat-react-" + modelData
+                        glyph: modelData
+                        tooltip: page.t("app.chat.action.react")
+                        onClicked: { const id = sheet.messageId; sheet.close(); room.toggleReaction(id, modelData) }
+                    }
+                }
+            }
+            Repeater {
+                model: sheet.actions.filter((a) => a !== "react")
+                delegate: TarnButton {
+                    required property string modelData
+                    objectName: "chat-action-" + modelData
+                    width: sheetColumn.width
+                    variant: modelData === "delete" || modelData === "remove" ? "danger" : "secondary"
+                    label: page.t("app.chat.action." + modelData)
+                    onClicked: page.act(modelData, sheet.messageId)
+                }
+            }
+        }
+    }
+
+    // Bottom area: composer or read-only footer.
+    Column {
+        id: bottomArea
+        anchors { left: parent.left; right: threadPanel.visible ? threadPanel.left : parent.right; bottom: parent.bottom }
+        spacing: 0
+        Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
+        TarnLabel {
+            objectName: "chat-send-error"
+            visible: room.sendErrorKey !== ""
+            x: 16; width: parent.width - 32
+            color: TarnTokens.dangerText
+            text: room.sendErrorKey !== "" ? page.t(room.sendErrorKey) : ""
+        }
+        Rectangle {
+            objectName: "chat-reply-banner"
+            visible: room.replyId !== "" || room.editId !== ""
+            width: parent.width; height: visible ? 44 : 0
+            color: TarnTokens.fill
+            TarnLabel {
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 72
+                elide: Text.ElideRight
+                text: room.editId !== "" ? page.t("app.chat.editing")
+                    : page.t("app.chat.replying_to", { name: room.replyName }) + " — " + room.replyText
+            }
+            TarnIconButton {
+                objectName: "chat-reply-cancel"
+                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.close
+                tooltip: page.t("app.chat.cancel")
+                onClicked: { if (room.editId !== "") { room.cancelEdit(); composer.text = "" } else room.cancelReply() }
+            }
+        }
+        Column {
+            objectName: "chat-mention-list"
+            width: parent.width
+            visible: mentions.count > 0
+            Repeater {
+                id: mentions
+                model: composer.activeFocus ? room.mentionQuery(composer.text, composer.cursorPosition) : []
+                delegate: Rectangle {
+                    required property var modelData
+                    required property int index
+                    objectName: "chat-mention-" + modelData.userId
+                    width: bottomArea.width; height: 40
+                    color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
+                    TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + modelData.name }
+                    TapHandler { onTapped: page.pickMention(modelData.userId) }
+                }
+            }
+        }
+        Item {
+            objectName: "chat-voice-recording"
+            visible: room.recordingVoice
+            width: parent.width; height: visible ? 56 : 0
+            Row {
+                x: 12; anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                TarnIconButton {
+                    objectName: "chat-voice-cancel"
+                    icon: TarnIcons.close
+                    tooltip: page.t("app.chat_x.voice_cancel")
+                    onClicked: room.cancelVoice()
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 14; height: 14; radius: 7
+                    color: TarnTokens.danger
+                    SequentialAnimation on opacity {
+                        running: room.recordingVoice && !TarnTheme.reduceMotion
+                        loops: Animation.Infinite
+                        NumberAnimation { from: 1; to: 0.35; duration: 450 }
+                        NumberAnimation { from: 0.35; to: 1; duration: 450 }
+                    }
+                }
+                TarnLabel {
+                    objectName: "chat-voice-elapsed"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: room.voiceElapsed
+                }
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Repeater {
+                        model: room.voiceLevels
+                        delegate: Rectangle {
+                            required property int modelData
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 3; radius: 1.5
+                            height: 4 + modelData / 255 * 20
+                            color: TarnTokens.accent
+                        }
+                    }
+                }
+            }
+            TarnIconButton {
+                objectName: "chat-voice-send"
+                anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.check
+                filled: true
+                tooltip: page.t("app.chat_x.voice_send")
+                onClicked: room.sendVoice()
+            }
+        }
+        Item {
+            objectName: "chat-composer"
+            visible: room.loaded && room.mayPost && !room.recordingVoice
+            width: parent.width; height: visible ? Math.max(56, composer.implicitHeight + 16) : 0
+            TarnIconButton {
+                id: attachButton
+                objectName: "chat-attach"
+                x: 8; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.plus
+                tooltip: page.t("app.chat.attach")
+                loading: room.uploading
+                onClicked: picker.open()
+            }
+            B.TextArea {
+                id: composer
+                objectName: "chat-composer-input"
+                x: attachButton.x + attachButton.width + 4; y: 8
+                width: parent.width - x - sendButton.width - micButton.width - 28
+                wrapMode: TextEdit.Wrap
+                placeholderText: page.t("app.chat.composer_hint")
+                color: TarnTokens.textPrimary
+                placeholderTextColor: TarnTokens.textTertiary
+                textFormat: TextEdit.PlainText
+                background: Rectangle { radius: 18; color: TarnTokens.fill; border.color: composer.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
+                leftPadding: 14; rightPadding: 14; topPadding: 10; bottomPadding: 10
+                Accessible.name: page.t("app.chat.composer_hint")
+                onTextChanged: room.composerEdited(text)
+                KeyNavigation.priority: KeyNavigation.BeforeItem
+                Keys.onTabPressed: sendButton.forceActiveFocus()
+                Keys.onReturnPressed: (event) => {
+                    if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
+                    if (mentions.count > 0) { page.pickMention(mentions.itemAt(0).modelData.userId); return }
+                    page.sendComposer()
+                }
+                Keys.onEnterPressed: page.sendComposer()
+            }
+            TarnIconButton {
+                id: micButton
+                objectName: "chat-voice-record"
+                anchors.right: sendButton.left; anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.mic
+                tooltip: page.t("app.chat.voice_record")
+                onClicked: room.startVoice()
+            }
+            TarnButton {
+                id: sendButton
+                objectName: "chat-composer-send"
+                anchors.right: parent.right; anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                label: room.editId !== "" ? page.t("app.chat.save") : page.t("app.chat.send")
+                enabled: composer.text.trim() !== ""
+                onClicked: page.sendComposer()
+            }
+        }
+        Item {
+            objectName: "chat-read-only"
+            visible: room.loaded && !room.mayPost
+            width: parent.width; height: visible ? 48 : 0
+            TarnLabel {
+                anchors.centerIn: parent
+                color: TarnTokens.textSecondary
+                text: page.t(room.archived ? "app.chat.archived_hint" : "app.chat.read_only")
+            }
+        }
+    }
+    function sendComposer() {
+        if (room.send(composer.text)) composer.text = ""
+    }
+    function pickMention(userId) {
+        const r = room.pickMention(composer.text, composer.cursorPosition, userId)
+        composer.text = r.text
+        composer.cursorPosition = r.caret
+        composer.forceActiveFocus()
+    }
+
+    // Thread panel beside the list.
+    Rectangle {
+        id: threadPanel
+        objectName: "chat-thread-panel"
+        visible: room.threadId !== ""
+        anchors { top: header.bottom; bottom: parent.bottom; right: parent.right }
+        width: visible ? (page.width > 900 ? 380 : page.width) : 0
+        color: TarnTokens.background
+        Rectangle { width: 1; height: parent.height; color: TarnTokens.border }
+        Item {
+            id: threadHead
+            width: parent.width; height: 48
+            TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; textStyle: "headline"; text: page.t("app.chat.thread") }
+            TarnIconButton {
+                objectName: "chat-thread-close"
+                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.close
+                tooltip: page.t("app.chat.cancel")
+                onClicked: room.closeThread()
+            }
+        }
+        ListView {
+            id: threadList
+            objectName: "chat-thread-list"
+            anchors { top: threadHead.bottom; left: parent.left; right: parent.right; bottom: threadComposer.top }
+            clip: true
+            model: room.threadRows
+            delegate: ChatMessageRow {
+                groupLike: true
+                rev: page.rev
+                onActions: (id) => page.openActions(id)
+                onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
+            }
+        }
+        Item {
+            id: threadComposer
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 56
+            B.TextField {
+                id: threadInput
+                objectName: "chat-thread-input"
+                x: 12; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - threadSend.width - 36
+                placeholderText: page.t("app.chat.composer_hint")
+                color: TarnTokens.textPrimary
+                background: Rectangle { radius: 18; color: TarnTokens.fill; border.color: threadInput.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
+                onAccepted: if (room.sendInThread(text)) text = ""
+            }
+            TarnButton {
+                id: threadSend
+                objectName: "chat-thread-send"
+                anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
+                label: page.t("app.chat.send")
+                enabled: threadInput.text.trim() !== ""
+                onClicked: if (room.sendInThread(threadInput.text)) threadInput.text = ""
+            }
+        }
+    }
+}

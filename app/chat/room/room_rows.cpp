@@ -1,0 +1,223 @@
+#include "app/chat/room/room_rows.h"
+
+#include "app/chat/model/message_list.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
+
+namespace tarn::chat {
+
+namespace {
+
+constexpr qint64 kRunWindowMs = 5 * 60 * 1000;
+
+QString senderOf(const ChatMessage& m) { return m.senderUserId.value_or(QString()); }
+
+bool isLineMessage(const ChatMessage& m) { return m.systemKind.has_value() || m.memberLine.has_value(); }
+
+QString nameOf(const QString& userId, const std::optional<ChatRoomDetail>& detail) {
+  if (detail) {
+    for (const ChatMember& member : detail->members)
+      if (member.userId == userId) return member.displayName;
+  }
+  return userId;
+}
+
+QString attachmentKindOf(const ChatAttachment& a) {
+  if (a.mediaKind && !a.mediaKind->isEmpty()) return *a.mediaKind;
+  if (a.contentType.startsWith(u"image/")) return QStringLiteral("image");
+  if (a.contentType.startsWith(u"audio/")) return QStringLiteral("voice");
+  if (a.contentType.startsWith(u"video/")) return QStringLiteral("video");
+  return QStringLiteral("file");
+}
+
+// The text a row shows and the key that stands in for it.
+std::pair<QString, QString> shownText(const ChatMessage& m, const RoomRowInputs& in) {
+  if (m.isDeleted()) return {QString(), QStringLiteral("app.chat.deleted")};
+  if (m.encrypted.value_or(false)) {
+    const std::optional<QString> plain = in.plaintext ? in.plaintext(m.id) : std::nullopt;
+    if (plain) return {*plain, QString()};
+    return {QString(), QStringLiteral("app.chat.encrypted")};
+  }
+  return {m.body, QString()};
+}
+
+}  // namespace
+
+QString deliveryName(Delivery d) {
+  switch (d) {
+    case Delivery::none:
+      return QStringLiteral("none");
+    case Delivery::pending:
+      return QStringLiteral("pending");
+    case Delivery::sent:
+      return QStringLiteral("sent");
+    case Delivery::delivered:
+      return QStringLiteral("delivered");
+    case Delivery::read:
+      return QStringLiteral("read");
+    case Delivery::failed:
+      return QStringLiteral("failed");
+  }
+  return QStringLiteral("none");
+}
+
+QString bubbleRunName(BubbleRun r) {
+  switch (r) {
+    case BubbleRun::single:
+      return QStringLiteral("single");
+    case BubbleRun::first:
+      return QStringLiteral("first");
+    case BubbleRun::middle:
+      return QStringLiteral("middle");
+    case BubbleRun::last:
+      return QStringLiteral("last");
+  }
+  return QStringLiteral("single");
+}
+
+QDate localDayOf(const ChatMessage& m) { return m.createdAt.dateTime().toLocalTime().date(); }
+
+bool isNewDay(const ChatMessage* previous, const ChatMessage& m) {
+  return !previous || localDayOf(*previous) != localDayOf(m);
+}
+
+DayLabel dayLabel(QDate day, QDate today) {
+  if (day == today) return {QStringLiteral("app.chat.today"), QString()};
+  if (day == today.addDays(-1)) return {QStringLiteral("app.chat.yesterday"), QString()};
+  return {QString(), QLocale().toString(day, QLocale::LongFormat)};
+}
+
+bool sameAuthorRun(const ChatMessage& a, const ChatMessage& b) {
+  if (isLineMessage(a) || isLineMessage(b)) return false;
+  if (senderOf(a) != senderOf(b) || a.bot.has_value() != b.bot.has_value()) return false;
+  const qint64 gap = a.createdAt.dateTime().msecsTo(b.createdAt.dateTime());
+  return std::abs(gap) <= kRunWindowMs;
+}
+
+BubbleRun bubbleRunOf(bool sameAsPrevious, bool sameAsNext) {
+  if (sameAsPrevious && sameAsNext) return BubbleRun::middle;
+  if (sameAsPrevious) return BubbleRun::last;
+  if (sameAsNext) return BubbleRun::first;
+  return BubbleRun::single;
+}
+
+Delivery deliveryOf(const ChatMessage& m, bool failed, const QList<ChatMember>& members, const QString& myUserId) {
+  if (senderOf(m) != myUserId) return Delivery::none;
+  if (failed) return Delivery::failed;
+  if (isLocalId(m.id) || isPendingId(m.id)) return Delivery::pending;
+  bool delivered = false;
+  bool read = false;
+  for (const ChatMember& member : members) {
+    if (member.userId == myUserId) continue;
+    if (member.lastReadSeq >= m.seq) read = true;
+    if (member.deliveredSeq.value_or(0) >= m.seq) delivered = true;
+  }
+  if (read) return Delivery::read;
+  if (delivered) return Delivery::delivered;
+  return Delivery::sent;
+}
+
+QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
+  QHash<QString, const ChatMessage*> byId;
+  byId.reserve(in.messages.size());
+  for (const ChatMessage& m : in.messages) byId.insert(m.id, &m);
+  const QList<ChatMember> members = in.detail ? in.detail->members : QList<ChatMember>();
+  // Answers loaded here count before the server's next copy of their parent says so.
+  QHash<QString, qint64> answers;
+  for (const ChatMessage& m : in.messages)
+    if (m.parentId) ++answers[*m.parentId];
+
+  // The unread divider goes above the first message of another author after the read mark.
+  qsizetype divider = -1;
+  if (in.lastReadSeqAtOpen) {
+    for (qsizetype i = 0; i < in.messages.size() && divider < 0; ++i) {
+      const ChatMessage& m = in.messages[i];
+      if (senderOf(m) != in.myUserId && !isLocalId(m.id) && !isPendingId(m.id) && m.seq > *in.lastReadSeqAtOpen)
+        divider = i;
+    }
+  }
+  // Hours and minutes in the locale's order (some short forms carry seconds).
+  QString shortTime = QLocale().timeFormat(QLocale::ShortFormat);
+  shortTime.remove(QStringLiteral(":ss"));
+  QList<RoomRow> rows;
+  rows.reserve(in.messages.size());
+  RowStamps local;
+  RowStamps& stamps = in.stamps ? *in.stamps : local;
+  const QLocale locale;
+  std::vector<const RowStamps::Stamp*> stampOf(in.messages.size());
+  for (qsizetype i = 0; i < in.messages.size(); ++i) {
+    const ChatMessage& m = in.messages[i];
+    RowStamps::Stamp& stamp = stamps.byId[m.id];
+    if (stamp.time.isEmpty() || stamp.micros != m.createdAt.micros()) {
+      const QDateTime at = m.createdAt.dateTime().toLocalTime();
+      stamp = {m.createdAt.micros(), at.date(), locale.toString(at.time(), shortTime)};
+    }
+  }
+  // Taken after every insertion: a growing hash moves its values.
+  for (qsizetype i = 0; i < in.messages.size(); ++i) stampOf[size_t(i)] = &*stamps.byId.constFind(in.messages[i].id);
+  for (qsizetype i = 0; i < in.messages.size(); ++i) {
+    const ChatMessage& m = in.messages[i];
+    const ChatMessage* previous = i > 0 ? &in.messages[i - 1] : nullptr;
+    const ChatMessage* next = i + 1 < in.messages.size() ? &in.messages[i + 1] : nullptr;
+    const QDate day = stampOf[size_t(i)]->day;
+    const bool startsDay = !previous || stampOf[size_t(i - 1)]->day != day;
+    const bool dayGoesOn = next && stampOf[size_t(i + 1)]->day == day;
+    RoomRow row;
+    row.id = m.id;
+    row.key = in.keys.value(m.id, m.id);
+    row.seq = m.seq;
+    std::tie(row.text, row.textKey) = shownText(m, in);
+    row.senderId = senderOf(m);
+    row.senderName = m.bot ? m.bot->name : nameOf(row.senderId, in.detail);
+    row.mine = !row.senderId.isEmpty() && row.senderId == in.myUserId;
+    row.time = stampOf[size_t(i)]->time;
+    if (startsDay) {
+      const DayLabel label = dayLabel(day, in.today);
+      row.dayKey = label.key;
+      row.dayText = label.text;
+    }
+    row.unreadDivider = i == divider;
+    row.delivery = deliveryName(deliveryOf(m, in.failedIds.contains(m.id), members, in.myUserId));
+    const bool withPrevious = previous && !startsDay && sameAuthorRun(*previous, m) && !row.unreadDivider;
+    const bool withNext = dayGoesOn && sameAuthorRun(m, *next) && i + 1 != divider;
+    row.run = bubbleRunName(bubbleRunOf(withPrevious, withNext));
+    row.edited = m.editedAt.has_value() && !m.isDeleted();
+    row.deleted = m.isDeleted();
+    row.encrypted = m.encrypted.value_or(false);
+    if (m.parentId && !m.parentId->isEmpty()) {
+      row.quoteId = *m.parentId;
+      if (const ChatMessage* parent = byId.value(*m.parentId)) {
+        row.quoteName = parent->bot ? parent->bot->name : nameOf(senderOf(*parent), in.detail);
+        std::tie(row.quoteText, row.quoteKey) = shownText(*parent, in);
+      } else {
+        row.quoteKey = QStringLiteral("app.chat.quote_unloaded");
+      }
+    }
+    for (const ChatReaction& r : m.reactions) {
+      if (r.count <= 0) continue;
+      row.reactions.append(QStringLiteral("%1 %2").arg(r.emoji).arg(r.count));
+      if (r.mine) row.myReactions.append(r.emoji);
+    }
+    row.replyCount = std::max(m.replyCount, answers.value(m.id));
+    row.mentionsMe = !in.myUserId.isEmpty() && m.mentions.contains(in.myUserId);
+    if (m.attachment) {
+      row.attachmentId = m.attachment->id;
+      row.attachmentKind = attachmentKindOf(*m.attachment);
+      row.attachmentName = m.attachment->fileName;
+      for (const qint64 bar : m.attachment->waveform.value_or(QList<qint64>()))
+        row.waveform.append(int(std::clamp<qint64>(bar, 0, 255)));
+      row.heard = row.mine || in.heard.contains(m.id);
+      row.imageSource = in.previews.value(m.attachment->id);
+      if (m.attachment->durationMs) {
+        const qint64 seconds = std::max<qint64>(0, (*m.attachment->durationMs + 500) / 1000);
+        row.duration = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+      }
+    }
+    row.highlighted = !in.highlightId.isEmpty() && m.id == in.highlightId;
+    rows.append(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace tarn::chat

@@ -1,0 +1,112 @@
+#pragma once
+// The rows of the room's message list, built from the loaded and pending messages: author
+// runs, day separators on local calendar days, the unread divider, delivery ticks and reply
+// quotes. Encrypted messages show their plaintext only when this device has it; otherwise the
+// row carries the encrypted placeholder, never the ciphertext.
+// Pure functions: no state, no clock of their own (callers pass "today").
+
+#include "app/chat/model/chat_message.h"
+#include "app/chat/model/chat_room.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tarn::chat {
+
+enum class Delivery { none, pending, sent, delivered, read, failed };
+enum class BubbleRun { single, first, middle, last };
+QString deliveryName(Delivery d);
+QString bubbleRunName(BubbleRun r);
+
+// The local calendar day of a message (DST days are ordinary days here).
+QDate localDayOf(const ChatMessage& m);
+// Whether `m` starts a new local day after `previous` (none: the first row).
+bool isNewDay(const ChatMessage* previous, const ChatMessage& m);
+// "today", "yesterday" or the day in the locale's long date form: the key of the first two
+// ("app.chat.today", "app.chat.yesterday") or the date text.
+struct DayLabel {
+  QString key;
+  QString text;
+  bool operator==(const DayLabel&) const = default;
+};
+DayLabel dayLabel(QDate day, QDate today);
+// Same sender, not a system or member line, and written within 5 minutes of each other.
+bool sameAuthorRun(const ChatMessage& a, const ChatMessage& b);
+BubbleRun bubbleRunOf(bool sameAsPrevious, bool sameAsNext);
+
+struct RoomRow {
+  QString key;  // stable across the pending id's replacement by the server's id
+  QString id;
+  qint64 seq = 0;
+  QString text;     // what the bubble shows; empty when textKey says it
+  QString textKey;  // "app.chat.encrypted", "app.chat.deleted" or ""
+  QString senderId;
+  QString senderName;
+  bool mine = false;
+  QString time;  // local time of day, short form
+  QString dayKey;
+  QString dayText;  // non-empty (or dayKey set) on the first row of a local day
+  bool unreadDivider = false;
+  QString delivery;  // deliveryName(); "none" for others' messages
+  QString run;
+  bool edited = false;
+  bool deleted = false;
+  bool encrypted = false;
+  QString quoteId;  // the message answered
+  QString quoteName;
+  QString quoteText;
+  QString quoteKey;       // like textKey, for the quote
+  QStringList reactions;  // "<emoji> <count>"
+  QStringList myReactions;
+  qint64 replyCount = 0;
+  bool mentionsMe = false;
+  QString attachmentId;
+  QString attachmentKind;  // "image", "voice", "file", ...
+  QString attachmentName;
+  QList<int> waveform;  // voice messages: bars 0..255
+  QString duration;     // voice messages: "m:ss"
+  bool heard = false;   // voice messages: played on this account
+  QString imageSource;  // pictures: their bytes as a data URL once fetched
+  bool highlighted = false;
+  bool operator==(const RoomRow&) const = default;
+};
+
+// What a row's time costs to work out (the local day and time of day), kept between builds by
+// message id; a message whose time changed is worked out again.
+struct RowStamps {
+  struct Stamp {
+    qint64 micros = 0;
+    QDate day;
+    QString time;
+  };
+  QHash<QString, Stamp> byId;
+};
+
+struct RoomRowInputs {
+  QList<ChatMessage> messages;  // by seq, oldest first (loaded, then pending)
+  QSet<QString> failedIds;      // pending messages whose delivery failed
+  std::optional<ChatRoomDetail> detail;
+  QString myUserId;
+  std::optional<qint64> lastReadSeqAtOpen;
+  std::function<std::optional<QString>(const QString& id)> plaintext;  // may be empty
+  QHash<QString, QString> keys;                                        // message id -> row key
+  QString highlightId;
+  QSet<QString> heard;               // voice messages played
+  QHash<QString, QString> previews;  // attachment id -> data URL of its picture
+  QDate today;
+  RowStamps* stamps = nullptr;  // may be null
+};
+
+// The rows, oldest first.
+QList<RoomRow> buildRoomRows(const RoomRowInputs& in);
+// The delivery of an own message with `seq` given the other members' marks.
+Delivery deliveryOf(const ChatMessage& m, bool failed, const QList<ChatMember>& members, const QString& myUserId);
+
+}  // namespace tarn::chat

@@ -1,0 +1,271 @@
+#include "app/chat/room/voice_recorder.h"
+
+#include "app/platform/media/gst_relay.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace tarn::chat {
+
+namespace {
+
+constexpr qint64 kShortestMs = 700;
+
+void initGst() {
+  static std::once_flag once;
+  std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+// What a bus callback needs: the relay to the owner, and the owner (reached only through
+// the relay's posts, which Qt drops once the owner is gone).
+template <typename Owner>
+struct BusHold {
+  std::shared_ptr<platform::media::Relay> relay;
+  Owner* owner;
+};
+
+double peakDbOf(const GstStructure* s) {
+  const GValue* peaks = gst_structure_get_value(s, "peak");
+  double db = -100;
+  if (peaks && G_VALUE_HOLDS(peaks, G_TYPE_VALUE_ARRAY)) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    auto* array = static_cast<GValueArray*>(g_value_get_boxed(peaks));
+    if (array && array->n_values > 0) db = g_value_get_double(g_value_array_get_nth(array, 0));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  return db;
+}
+
+QString errorText(GstMessage* message) {
+  GError* error = nullptr;
+  gst_message_parse_error(message, &error, nullptr);
+  const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown");
+  if (error) g_error_free(error);
+  return text;
+}
+
+void stopAndUnref(GstElement*& pipeline) {
+  if (!pipeline) return;
+  GstBus* bus = gst_element_get_bus(pipeline);
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  pipeline = nullptr;
+}
+
+}  // namespace
+
+double levelOfDb(double db) { return std::clamp((db + 50.0) / 50.0, 0.0, 1.0); }
+
+QList<qint64> voiceWaveform(const QList<double>& levels) {
+  if (levels.isEmpty()) return {};
+  const qsizetype count = levels.size();
+  const qsizetype n = std::min<qsizetype>(count, 64);
+  const double peak = std::max(*std::max_element(levels.begin(), levels.end()), 0.000001);
+  QList<qint64> bars;
+  bars.reserve(n);
+  for (qsizetype i = 0; i < n; ++i) {
+    const qsizetype s = (i * count) / n;
+    const qsizetype e = std::max(((i + 1) * count) / n, s + 1);
+    double m = 0;
+    for (qsizetype k = s; k < e; ++k) m = std::max(m, levels[k]);
+    bars.append(std::clamp<qint64>(std::llround(m / peak * 255.0), 0, 255));
+  }
+  return bars;
+}
+
+// --- recording -----------------------------------------------------------------------------
+
+VoiceRecorder::VoiceRecorder(QObject* parent)
+    : QObject(parent), relay_(std::make_shared<platform::media::Relay>(this)) {}
+
+VoiceRecorder::~VoiceRecorder() {
+  relay_->shut();
+  stopAndUnref(pipeline_);
+}
+
+bool VoiceRecorder::start(const QString& source) {
+  if (pipeline_) return false;
+  initGst();
+  dir_ = std::make_unique<QTemporaryDir>();
+  if (!dir_->isValid()) {
+    error_ = QStringLiteral("app.chat_x.voice_unavailable");
+    return false;
+  }
+  path_ = dir_->filePath(QStringLiteral("voice-%1.m4a").arg(QDateTime::currentMSecsSinceEpoch()));
+  const QString description = QStringLiteral(
+                                  "%1 ! audioconvert ! audioresample ! audio/x-raw,channels=1,rate=24000 ! "
+                                  "level interval=100000000 post-messages=true ! opusenc bitrate=32000 ! mp4mux ! "
+                                  "filesink name=sink")
+                                  .arg(source);
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+  if (error) {
+    qWarning().noquote() << "[voice] recorder not made:" << error->message;
+    g_error_free(error);
+    if (pipeline) gst_object_unref(pipeline);
+    error_ = QStringLiteral("app.chat_x.voice_unavailable");
+    return false;
+  }
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+  g_object_set(sink, "location", path_.toUtf8().constData(), nullptr);
+  gst_object_unref(sink);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  auto* hold = new BusHold<VoiceRecorder>{relay_, this};
+  gst_bus_set_sync_handler(
+      bus,
+      [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
+        auto* h = static_cast<BusHold<VoiceRecorder>*>(data);
+        VoiceRecorder* self = h->owner;
+        switch (GST_MESSAGE_TYPE(message)) {
+          case GST_MESSAGE_ELEMENT:
+            if (const GstStructure* s = gst_message_get_structure(message); s && gst_structure_has_name(s, "level")) {
+              const double level = levelOfDb(peakDbOf(s));
+              h->relay->post([self, level] {
+                self->levels_.append(level);
+                emit self->levelsChanged();
+              });
+            }
+            break;
+          case GST_MESSAGE_EOS:
+            h->relay->post([self] { self->onEos(); });
+            break;
+          case GST_MESSAGE_ERROR: {
+            const QString text = errorText(message);
+            h->relay->post([self, text] { self->onError(text); });
+            break;
+          }
+          default:
+            break;
+        }
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+      },
+      hold, [](gpointer data) { delete static_cast<BusHold<VoiceRecorder>*>(data); });
+  gst_object_unref(bus);
+  levels_.clear();
+  error_.clear();
+  finishing_ = false;
+  pipeline_ = pipeline;
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    stopAndUnref(pipeline_);
+    error_ = QStringLiteral("app.chat_x.voice_unavailable");
+    return false;
+  }
+  clock_.start();
+  return true;
+}
+
+void VoiceRecorder::finish() {
+  if (!pipeline_ || finishing_) return;
+  finishing_ = true;
+  durationMs_ = clock_.elapsed();
+  // The muxer writes its index on end of stream; the file is complete at EOS.
+  gst_element_send_event(pipeline_, gst_event_new_eos());
+}
+
+void VoiceRecorder::cancel() {
+  stopAndUnref(pipeline_);
+  finishing_ = false;
+  dir_.reset();
+}
+
+void VoiceRecorder::onEos() {
+  if (!pipeline_) return;
+  stopAndUnref(pipeline_);
+  finishing_ = false;
+  QFile file(path_);
+  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  file.close();
+  dir_.reset();
+  if (durationMs_ < kShortestMs) {
+    error_ = QStringLiteral("app.chat_x.voice_too_short");
+    emit failed(error_);
+    emit finished(std::nullopt);
+    return;
+  }
+  if (bytes.isEmpty()) {
+    error_ = QStringLiteral("app.chat_x.voice_unavailable");
+    emit failed(error_);
+    emit finished(std::nullopt);
+    return;
+  }
+  emit finished(VoiceClip{bytes, std::min<qint64>(durationMs_, 600000), voiceWaveform(levels_)});
+}
+
+void VoiceRecorder::onError(const QString& text) {
+  qWarning().noquote() << "[voice] recording failed:" << text;
+  stopAndUnref(pipeline_);
+  finishing_ = false;
+  dir_.reset();
+  error_ = QStringLiteral("app.chat_x.voice_unavailable");
+  emit failed(error_);
+  emit finished(std::nullopt);
+}
+
+// --- playing -------------------------------------------------------------------------------
+
+VoicePlayer::VoicePlayer(QObject* parent) : QObject(parent), relay_(std::make_shared<platform::media::Relay>(this)) {}
+
+VoicePlayer::~VoicePlayer() {
+  relay_->shut();
+  stopAndUnref(pipeline_);
+}
+
+bool VoicePlayer::play(const QString& id, const QByteArray& bytes) {
+  stop();
+  initGst();
+  dir_ = std::make_unique<QTemporaryDir>();
+  if (!dir_->isValid() || bytes.isEmpty()) return false;
+  const QString path = dir_->filePath(QStringLiteral("play.m4a"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
+  file.close();
+  GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+  if (!pipeline) return false;
+  const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+  g_object_set(pipeline, "uri", uri.constData(), nullptr);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  auto* hold = new BusHold<VoicePlayer>{relay_, this};
+  gst_bus_set_sync_handler(
+      bus,
+      [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
+        auto* h = static_cast<BusHold<VoicePlayer>*>(data);
+        VoicePlayer* self = h->owner;
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+          h->relay->post([self] { self->stop(); });
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+      },
+      hold, [](gpointer data) { delete static_cast<BusHold<VoicePlayer>*>(data); });
+  gst_object_unref(bus);
+  pipeline_ = pipeline;
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    stopAndUnref(pipeline_);
+    return false;
+  }
+  playing_ = id;
+  emit playingChanged();
+  return true;
+}
+
+void VoicePlayer::stop() {
+  stopAndUnref(pipeline_);
+  dir_.reset();
+  if (!playing_.isEmpty()) {
+    playing_.clear();
+    emit playingChanged();
+  }
+}
+
+}  // namespace tarn::chat

@@ -1,0 +1,97 @@
+#pragma once
+// Voice messages: recorded from the system microphone with GStreamer (Opus in an MP4 file,
+// ".m4a", one channel), with an input level every 100 ms ((dBFS + 50) / 50, 0..1); finishing
+// hands back the file's bytes, the duration and the stored waveform (voiceWaveform). The file
+// lives in a private temporary folder (0700, random name) that goes with the recorder.
+// VoicePlayer plays a voice message's bytes through GStreamer.
+// Threading: event loop; GStreamer's bus messages are posted back to it.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+
+class QTemporaryDir;
+typedef struct _GstElement GstElement;
+
+namespace tarn::platform::media {
+struct Relay;
+}
+
+namespace tarn::chat {
+
+// At most 64 bars 0..255, each the loudest level of its share of the samples, the loudest
+// bar 255.
+QList<qint64> voiceWaveform(const QList<double>& levels);
+// dBFS to the recorder's 0..1 level.
+double levelOfDb(double db);
+
+struct VoiceClip {
+  QByteArray bytes;
+  qint64 durationMs = 0;
+  QList<qint64> waveform;
+};
+
+class VoiceRecorder : public QObject {
+  Q_OBJECT
+ public:
+  explicit VoiceRecorder(QObject* parent = nullptr);
+  ~VoiceRecorder() override;
+
+  // `source` is the GStreamer source element's description (the microphone by default).
+  bool start(const QString& source = QStringLiteral("pulsesrc"));
+  // Stops and hands back the clip (none: nothing was recorded, or it was shorter than 0.7 s,
+  // see lastError()).
+  void finish();
+  void cancel();
+  bool recording() const { return pipeline_ != nullptr; }
+  qint64 elapsedMs() const { return recording() ? clock_.elapsed() : 0; }
+  const QList<double>& levels() const { return levels_; }
+  QString lastError() const { return error_; }
+
+ signals:
+  void levelsChanged();
+  void finished(std::optional<tarn::chat::VoiceClip> clip);
+  void failed(const QString& errorKey);
+
+ private:
+  void onEos();
+  void onError(const QString& text);
+  void stopPipeline();
+
+  GstElement* pipeline_ = nullptr;
+  std::shared_ptr<platform::media::Relay> relay_;
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString path_;
+  QElapsedTimer clock_;
+  qint64 durationMs_ = 0;
+  QList<double> levels_;
+  QString error_;
+  bool finishing_ = false;
+};
+
+// Plays one voice message at a time from its bytes.
+class VoicePlayer : public QObject {
+  Q_OBJECT
+ public:
+  explicit VoicePlayer(QObject* parent = nullptr);
+  ~VoicePlayer() override;
+  bool play(const QString& id, const QByteArray& bytes);
+  void stop();
+  QString playing() const { return playing_; }
+
+ signals:
+  void playingChanged();
+
+ private:
+  GstElement* pipeline_ = nullptr;
+  std::shared_ptr<platform::media::Relay> relay_;
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString playing_;
+};
+
+}  // namespace tarn::chat

@@ -1,0 +1,201 @@
+// Smoothness of the room screen: the app signed in to the stand-in server opens a room of
+// 10,000 messages and is moved from its newest message to its first by a fixed distance per
+// frame (history pages in on the way), against a bare ListView of 10,000 plain text rows moved
+// the same way (bench_chat_bare_list, which links Qt Quick alone). Each side runs in its own
+// process; the parent alternates them and prints the medians of the frame-time median, the
+// 99th percentile and the resident memory, and app over bare for each.
+//
+//   bench_chat_room_flick          both sides TARN_BENCH_RUNS times (default 3)
+//   bench_chat_room_flick --app    the app's side; prints "frames=N median_ms=… p99_ms=… rss_kb=…"
+//
+// Run it under xvfb-run (QT_QPA_PLATFORM=offscreen works too; both sides render alike).
+#include "bench/chat/flick_measure.h"
+
+#include "app/chat/room/chat_room_screen.h"
+#include "app/core/accounts/key_store.h"
+#include "app/platform/router/router.h"
+#include "app/shell/app_entry.h"
+#include "app/shell/app_shell.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <optional>
+
+namespace {
+
+constexpr int kMessages = 10000;
+
+bool waitFor(const std::function<bool()>& pred, int limitMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > limitMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+QQuickItem* findVisible(QQuickItem* root, const QString& name) {
+  if (!root || !root->isVisible()) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* hit = findVisible(child, name)) return hit;
+  return nullptr;
+}
+
+bool post(const QString& url, const QJsonObject& body) {
+  QNetworkAccessManager net;
+  QNetworkRequest request{QUrl(url)};
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  QNetworkReply* reply = net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  waitFor([&] { return reply->isFinished(); }, 10000);
+  const bool ok = reply->error() == QNetworkReply::NoError;
+  reply->deleteLater();
+  return ok;
+}
+
+int runApp() {
+  QProcess server;
+  server.setProcessChannelMode(QProcess::MergedChannels);
+  server.start(QStringLiteral(TARN_DEVSERVER_PATH),
+               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fixtures"),
+                QStringLiteral(TARN_DEVSERVER_FIXTURES)});
+  QString url;
+  QByteArray out;
+  waitFor(
+      [&] {
+        out += server.readAll();
+        const int at = out.indexOf("listening ");
+        const int end = at < 0 ? -1 : out.indexOf('\n', at);
+        if (end < 0) return false;
+        url = QString::fromUtf8(out.mid(at + 10, end - at - 10)).trimmed();
+        return true;
+      },
+      10000);
+  if (url.isEmpty() ||
+      !post(url + QStringLiteral("/_control/chat/rooms/room-ops/history"), QJsonObject{{"count", kMessages}})) {
+    std::fprintf(stderr, "the stand-in server did not start\n");
+    return 1;
+  }
+  QQmlApplicationEngine engine;
+  tarn::shell::AppStartOptions options;
+  options.singleInstance = false;
+  options.keyStore = std::make_shared<tarn::core::MemoryKeyStore>();
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("server"), url);
+  options.arguments = {QStringLiteral("velk://signin?") + q.toString(QUrl::FullyEncoded)};
+  if (tarn::shell::runApp(engine, options) != tarn::shell::AppStartResult::running) return 1;
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+  auto* shell = tarn::shell::AppShell::instance();
+  if (!window || !shell || !QTest::qWaitForWindowExposed(window)) return 1;
+  window->resize(1440, 900);
+  const auto at = [&](const QString& path) {
+    return waitFor([&] { return shell->router().location() == path; }, 15000);
+  };
+  if (!at(QStringLiteral("/login"))) return 1;
+  QQuickItem* email = nullptr;
+  QQuickItem* password = nullptr;
+  QQuickItem* submit = nullptr;
+  waitFor(
+      [&] {
+        email = findVisible(window->contentItem(), QStringLiteral("signin-email"));
+        password = findVisible(window->contentItem(), QStringLiteral("signin-password"));
+        submit = findVisible(window->contentItem(), QStringLiteral("signin-submit"));
+        return email && password && submit;
+      },
+      10000);
+  if (!submit) return 1;
+  email->setProperty("text", QStringLiteral("demo@example.com"));
+  password->setProperty("text", QStringLiteral("demo"));
+  QTest::qWait(50);
+  QTest::mouseClick(window, Qt::LeftButton, {},
+                    submit->mapToScene(QPointF(submit->width() / 2, submit->height() / 2)).toPoint());
+  if (!at(QStringLiteral("/home"))) return 1;
+  shell->push(QStringLiteral("/chat/room-ops"));
+  QQuickItem* list = nullptr;
+  tarn::chat::ChatRoomScreen* screen = nullptr;
+  waitFor(
+      [&] {
+        QQuickItem* page = findVisible(window->contentItem(), QStringLiteral("chat-room-screen"));
+        list = findVisible(window->contentItem(), QStringLiteral("chat-message-list"));
+        screen = page ? page->findChild<tarn::chat::ChatRoomScreen*>() : nullptr;
+        return list && screen && screen->loaded() && screen->count() > 0;
+      },
+      20000);
+  if (!screen) {
+    std::fprintf(stderr, "the room did not open\n");
+    return 1;
+  }
+  QTest::qWait(1000);
+  const auto figures = tarn::bench::flickToTop(
+      window, list, tarn::bench::kStepPx, [&] { return !screen->hasOlder() && !screen->loadingOlder(); }, 600000);
+  if (screen->count() != kMessages) {
+    std::fprintf(stderr, "the room shows %d of %d messages\n", screen->count(), kMessages);
+    return 1;
+  }
+  tarn::bench::report(figures);
+  server.kill();
+  server.waitForFinished(2000);
+  return 0;
+}
+
+std::optional<tarn::bench::FlickFigures> runChild(const QString& program, const QStringList& arguments) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(program, arguments);
+  if (!child.waitForFinished(900000) || child.exitCode() != 0) return std::nullopt;
+  static const QRegularExpression line(
+      QStringLiteral("frames=(\\d+) median_ms=([\\d.]+) p99_ms=([\\d.]+) rss_kb=(\\d+)"));
+  const auto m = line.match(QString::fromUtf8(child.readAllStandardOutput()));
+  if (!m.hasMatch()) return std::nullopt;
+  return tarn::bench::FlickFigures{m.captured(1).toInt(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                                   m.captured(4).toLong()};
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int runBoth(const QString& self) {
+  const int runs = std::max(1, qEnvironmentVariableIntValue("TARN_BENCH_RUNS") ?: 3);
+  std::vector<double> bm, bp, br, am, ap, ar;
+  for (int i = 0; i < runs; ++i) {
+    // Alternating keeps a drifting machine from favouring one side.
+    const auto bare = runChild(QFileInfo(self).dir().filePath(QStringLiteral("bench_chat_bare_list")), {});
+    const auto app = runChild(self, {QStringLiteral("--app")});
+    if (!bare || !app) {
+      std::fprintf(stderr, "run %d failed\n", i + 1);
+      return 1;
+    }
+    bm.push_back(bare->medianMs), bp.push_back(bare->p99Ms), br.push_back(bare->rssKb / 1024.0);
+    am.push_back(app->medianMs), ap.push_back(app->p99Ms), ar.push_back(app->rssKb / 1024.0);
+  }
+  std::printf("room of %d messages flicked to its top, medians of %d   frame median ms   frame p99 ms   resident MB\n",
+              kMessages, runs);
+  std::printf("  bare ListView of plain text rows        %10.2f   %12.2f   %11.1f\n", median(bm), median(bp),
+              median(br));
+  std::printf("  TarnPhone room screen                   %10.2f   %12.2f   %11.1f\n", median(am), median(ap),
+              median(ar));
+  std::printf("  ratio room / bare                       %10.2f   %12.2f   %11.2f\n", median(am) / median(bm),
+              median(ap) / median(bp), median(ar) / median(br));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  if (app.arguments().contains(QStringLiteral("--app"))) return runApp();
+  return runBoth(app.applicationFilePath());
+}

@@ -1,0 +1,283 @@
+// The room screen of the whole app in a real window against the stand-in server: a room with
+// 300 messages opened by its route; send, a message from another member and a typing ping
+// arriving through the events socket, reply, react, edit, delete, a mention, a thread, a jump
+// to a quoted message far up in the history, scrolling up through all of it, a dropped
+// picture and a voice message recorded and played, by keyboard and by pointer. Screenshots
+// (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatroom-<step>[-<look>-<width>].png.
+#include "app/chat/model/chat_events.h"
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/chat/room/pulse_null_sink.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+const QString kRoom = QStringLiteral("room-ops");
+QString mid(int seq) { return QStringLiteral("room-ops.m%1").arg(seq); }
+
+class RoomWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void openRoom() {
+    server.control("POST", QStringLiteral("chat/rooms/room-ops/history"), QJsonObject{{"count", 300}});
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(1440, 900);
+    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(at(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(300)) != nullptr; },
+                          std::chrono::seconds(20)));
+    page = item(QStringLiteral("chat-room-screen"));
+    ASSERT_NE(page, nullptr);
+    screen = page->findChild<tarn::chat::ChatRoomScreen*>();
+    ASSERT_NE(screen, nullptr);
+    list = item(QStringLiteral("chat-message-list"));
+    ASSERT_NE(list, nullptr);
+  }
+  tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
+  // An event of the chat topic, as the server pushes it: through the events socket when the
+  // app listens on one, else through the in-process feed that stands in for it.
+  void publish(const QString& type, const QJsonObject& data) {
+    auto local =
+        std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
+    if (local) {
+      local->push(tarn::chat::ChatStreamItem::event(type, data));
+      return;
+    }
+    server.control("POST", QStringLiteral("events/publish"), QJsonObject{{"type", type}, {"data", data}});
+  }
+  // Another member writes; the chat topic tells the room.
+  void arrive(const QJsonObject& message) {
+    server.control("POST", QStringLiteral("chat/rooms/room-ops/messages"), message);
+    publish(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}});
+  }
+  QString rowText(int seq) { return textOf(QStringLiteral("chat-text-") + mid(seq)); }
+  bool rowTextIs(int seq, const QString& text) {
+    return waitUntil(
+        [&] {
+          QQuickItem* i = visibleItem(window->contentItem(), "chat-text-" + mid(seq));
+          return i && i->property("text").toString() == text;
+        },
+        std::chrono::seconds(10));
+  }
+  void rightClick(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    tarn::test::spin(std::chrono::milliseconds(40));
+    QTest::mouseClick(window, Qt::RightButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  void actionsByPointer(int seq) {
+    rightClick(QStringLiteral("chat-bubble-") + mid(seq));
+    ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
+  }
+  void type(const QString& text) {
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  const tarn::chat::ChatMessage* loaded(int seq) {
+    for (const auto& m : screen->room()->messages())
+      if (m.id == mid(seq)) return &m;
+    return nullptr;
+  }
+
+  QQuickItem* page = nullptr;
+  QQuickItem* list = nullptr;
+  tarn::chat::ChatRoomScreen* screen = nullptr;
+};
+
+TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  EXPECT_EQ(textOf(QStringLiteral("chat-thread-title")), "Ops");
+  EXPECT_EQ(screen->count(), 50);
+  EXPECT_TRUE(screen->hasOlder());
+  screenshots(QStringLiteral("open"));
+  window->resize(1440, 900);
+
+  // Send by keyboard: the pending row becomes the server's message in place.
+  click(QStringLiteral("chat-composer-input"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  type(QStringLiteral("Hello from the window"));
+  const int firstRow = 0;
+  key(Qt::Key_Return);
+  ASSERT_TRUE(rowTextIs(301, QStringLiteral("Hello from the window")));
+  EXPECT_EQ(screen->rows().at(firstRow).key.left(6), "local:");  // the row kept its key
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-ticks-") + mid(301)) != "🕓"; }));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "");
+  screenshot(QStringLiteral("sent"));
+
+  // Another member's message arrives while the room is open.
+  ASSERT_NO_FATAL_FAILURE(arrive(QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Pager went off twice"}}));
+  ASSERT_TRUE(rowTextIs(302, QStringLiteral("Pager went off twice")));
+  screenshot(QStringLiteral("received"));
+
+  // Typing pings of others show in the header.
+  publish(QStringLiteral("chat.room_updated"),
+          QJsonObject{{"room_id", kRoom}, {"change", "typing"}, {"actor_user_id", "u-bob"}});
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-subtitle")) == "Bob is typing…"; }));
+
+  // Reply by pointer through the action sheet.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(302));
+  screenshot(QStringLiteral("action-sheet"));
+  click(QStringLiteral("chat-action-reply"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reply-banner")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  type(QStringLiteral("On it"));
+  screenshot(QStringLiteral("replying"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(rowTextIs(303, QStringLiteral("On it")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-quote-") + mid(303)));
+  EXPECT_EQ(loaded(303)->parentId.value_or(QString()), mid(302));
+  EXPECT_TRUE(gone(QStringLiteral("chat-reply-banner")));
+
+  // React by keyboard: into the list, Up to the message, Return opens its sheet.
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus() && list->property("currentIndex").toInt() >= 0; }));
+  for (int i = 0; i < 100 && list->property("currentIndex").toInt() > 0; ++i) key(Qt::Key_Down);
+  ASSERT_EQ(list->property("currentIndex").toInt(), 0);
+  key(Qt::Key_Up);
+  ASSERT_EQ(list->property("currentIndex").toInt(), 1);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
+  click(QStringLiteral("chat-react-👍"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reaction-") + mid(302) + QStringLiteral("-👍")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-reaction-") + mid(302) + QStringLiteral("-👍")), "");
+  screenshot(QStringLiteral("reacted"));
+  // The chip takes it back.
+  click(QStringLiteral("chat-reaction-") + mid(302) + QStringLiteral("-👍"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-reaction-") + mid(302) + QStringLiteral("-👍")));
+
+  // Edit own message.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  click(QStringLiteral("chat-action-edit"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "Hello from the window");
+  QQuickItem* composer = item(QStringLiteral("chat-composer-input"));
+  composer->setProperty("cursorPosition", composer->property("length"));
+  type(QStringLiteral(", twice"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(rowTextIs(301, QStringLiteral("Hello from the window, twice")));
+  screenshot(QStringLiteral("edited"));
+
+  // Delete own reply.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(303));
+  click(QStringLiteral("chat-action-delete"));
+  ASSERT_TRUE(rowTextIs(303, QStringLiteral("This message was deleted")));
+  screenshot(QStringLiteral("deleted"));
+
+  // Mention a member: "@An" offers Ann, Return takes her.
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("@An"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mention-u-ann")));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-mention-u-bob"), nullptr);
+  screenshot(QStringLiteral("mention"));
+  key(Qt::Key_Return);
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "@Ann ");
+  type(QStringLiteral("please look"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(rowTextIs(304, QStringLiteral("@Ann please look")));
+  EXPECT_EQ(loaded(304)->mentions, QList<QString>{QStringLiteral("u-ann")});
+
+  // A thread from the action sheet, answered inside it.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(302));
+  click(QStringLiteral("chat-action-thread"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-thread-panel")));
+  click(QStringLiteral("chat-thread-input"));
+  type(QStringLiteral("Thread note"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return screen->threadRows().size() == 3; }, std::chrono::seconds(10)));
+  EXPECT_EQ(screen->threadRows().at(0).id, mid(302));
+  EXPECT_EQ(screen->threadRows().at(2).text, "Thread note");
+  EXPECT_EQ(textOf(QStringLiteral("chat-replies-") + mid(302)), "2 replies");
+  screenshot(QStringLiteral("thread"));
+  click(QStringLiteral("chat-thread-close"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-thread-panel")));
+
+  // A quote of a message far up the history: the tap pages back to it and marks it.
+  ASSERT_NO_FATAL_FAILURE(
+      arrive(QJsonObject{{"sender_user_id", "u-bob"}, {"body", "Same as this one?"}, {"parent_id", mid(20)}}));
+  ASSERT_TRUE(rowTextIs(306, QStringLiteral("Same as this one?")));
+  click(QStringLiteral("chat-quote-") + mid(306));
+  ASSERT_TRUE(waitUntil([&] { return screen->highlightId() == mid(20); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-bubble-") + mid(20)));
+  screenshot(QStringLiteral("jumped"), std::chrono::milliseconds(100));
+
+  // Scroll up through the rest by the wheel; older pages come in as the list nears its top.
+  for (int i = 0; i < 200 && screen->hasOlder(); ++i) {
+    const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 1200), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    tarn::test::spin(std::chrono::milliseconds(30));
+  }
+  ASSERT_FALSE(screen->hasOlder());
+  EXPECT_EQ(screen->rows().at(screen->count() - 1).id, mid(1));
+  EXPECT_EQ(screen->count(), 306);
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-") + mid(1)));
+  screenshot(QStringLiteral("history-top"));
+
+  // A picture dropped on the room: prepared, uploaded and shown as the newest message.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage picture(2400, 1600, QImage::Format_RGB32);
+  picture.fill(QColor(40, 120, 200));
+  const QString path = dir.filePath(QStringLiteral("whiteboard.png"));
+  ASSERT_TRUE(picture.save(path));
+  QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+  QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  QDragMoveEvent move(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &move);
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+  ASSERT_TRUE(waitUntil([&] { return loaded(307) != nullptr; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(loaded(307)->attachment.has_value());
+  EXPECT_EQ(loaded(307)->attachment->fileName, "whiteboard.jpg");
+  EXPECT_EQ(loaded(307)->attachment->width.value_or(0), 1920);
+  EXPECT_EQ(loaded(307)->attachment->height.value_or(0), 1280);
+  ASSERT_TRUE(shown(QStringLiteral("chat-attachment-") + mid(307)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-image-") + mid(307)));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* image = item(QStringLiteral("chat-image-") + mid(307));
+    return image && image->property("status").toInt() == 1;  // Image.Ready
+  }));
+  screenshot(QStringLiteral("attached"));
+
+  // A voice message recorded from the microphone (a tone in the null sink), sent, played back.
+  tarn::test::PulseNullSink pulse;
+  ASSERT_TRUE(pulse.ready());
+  ASSERT_TRUE(pulse.playTone());
+  click(QStringLiteral("chat-voice-record"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-voice-recording")));
+  ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
+  EXPECT_NE(textOf(QStringLiteral("chat-voice-elapsed")), "0:00");
+  screenshot(QStringLiteral("recording"), std::chrono::milliseconds(50));
+  click(QStringLiteral("chat-voice-send"));
+  pulse.stopTone();
+  ASSERT_TRUE(waitUntil([&] { return loaded(308) != nullptr; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(loaded(308)->attachment.has_value());
+  EXPECT_EQ(loaded(308)->attachment->mediaKind.value_or(QString()), "voice");
+  EXPECT_GE(loaded(308)->attachment->durationMs.value_or(0), 1000);
+  EXPECT_FALSE(loaded(308)->attachment->waveform.value_or(QList<qint64>()).isEmpty());
+  ASSERT_TRUE(shown(QStringLiteral("chat-voice-play-") + mid(308)));
+  click(QStringLiteral("chat-voice-play-") + mid(308));
+  ASSERT_TRUE(waitUntil([&] { return screen->playingId() == mid(308); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(screen->heard().contains(mid(308)));
+  screenshot(QStringLiteral("voice-playing"), std::chrono::milliseconds(50));
+  EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(10)));
+}
+
+}  // namespace
