@@ -22,6 +22,10 @@ std::optional<QString> number(const std::optional<qint64>& v) {
 }
 
 core::ApiPath roomPath(const QString& roomId) { return core::ApiPath(QStringLiteral("chat/rooms")).id(roomId); }
+core::ApiPath messagePath(const QString& roomId, const QString& messageId) {
+  return roomPath(roomId).seg(QStringLiteral("messages")).id(messageId);
+}
+const core::OptionalPairs kAnyVersion{{QStringLiteral("If-Match"), QStringLiteral("*")}};
 
 }  // namespace
 
@@ -171,6 +175,122 @@ QCoro::Task<QByteArray> ChatApi::downloadAttachment(QString attachmentId,
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return reply.bytes;
+}
+
+QCoro::Task<void> ChatApi::callIgnoringReply(QString method, core::ApiPath path, core::OptionalPairs query,
+                                             platform::RequestBody body, core::OptionalPairs headers) const {
+  platform::RequestOptions request = compose(method, path, query, std::move(body), headers);
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  (void)co_await std::move(sending);
+}
+
+QCoro::Task<ReactionsReply> ChatApi::addReaction(QString roomId, QString messageId, QString emoji) const {
+  platform::RequestBody body(QJsonObject{{QStringLiteral("emoji"), emoji}});
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"),
+                                          messagePath(roomId, messageId).seg(QStringLiteral("reactions")), {},
+                                          std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ReactionsReply::fromJson(reply);
+}
+
+QCoro::Task<ReactionsReply> ChatApi::removeReaction(QString roomId, QString messageId, QString emoji) const {
+  core::OptionalPairs query{{QStringLiteral("emoji"), emoji}};
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("DELETE"), messagePath(roomId, messageId).seg(QStringLiteral("reactions")), query);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ReactionsReply::fromJson(reply);
+}
+
+QCoro::Task<ReactorsPage> ChatApi::reactors(QString roomId, QString messageId, QString emoji,
+                                            std::optional<QString> cursor, int limit) const {
+  core::OptionalPairs query{{QStringLiteral("emoji"), emoji},
+                            {QStringLiteral("limit"), QString::number(limit)},
+                            {QStringLiteral("cursor"), cursor}};
+  QCoro::Task<QJsonObject> calling = call(
+      QStringLiteral("GET"),
+      messagePath(roomId, messageId).seg(QStringLiteral("reactors")).seg(QStringLiteral("users")), query);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ReactorsPage::fromJson(reply);
+}
+
+QCoro::Task<StarState> ChatApi::putStar(QString roomId, QString messageId) const {
+  QCoro::Task<QJsonObject> calling = call(
+      QStringLiteral("PUT"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, kAnyVersion);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return StarState::fromJson(reply);
+}
+
+QCoro::Task<StarState> ChatApi::deleteStar(QString roomId, QString messageId) const {
+  QCoro::Task<QJsonObject> calling = call(
+      QStringLiteral("DELETE"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, kAnyVersion);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return StarState::fromJson(reply);
+}
+
+QCoro::Task<PinList> ChatApi::pinMessage(QString roomId, QString messageId, bool pinned) const {
+  QCoro::Task<QJsonObject> calling = call(pinned ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
+                                          roomPath(roomId).seg(QStringLiteral("pins")).id(messageId));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return PinList::fromJson(reply);
+}
+
+QCoro::Task<ChatRoomSummary> ChatApi::setLegacyPin(QString roomId, std::optional<QString> messageId) const {
+  platform::RequestBody body;
+  if (messageId) body = platform::RequestBody(QJsonObject{{QStringLiteral("message_id"), *messageId}});
+  QCoro::Task<QJsonObject> calling =
+      call(messageId ? QStringLiteral("PUT") : QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("pin")),
+           {}, std::move(body), kAnyVersion);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomSummary::fromJson(reply);
+}
+
+QCoro::Task<void> ChatApi::hideMessage(QString roomId, QString messageId) const {
+  QCoro::Task<void> calling =
+      callIgnoringReply(QStringLiteral("POST"), messagePath(roomId, messageId).seg(QStringLiteral("hide")));
+  co_await std::move(calling);
+}
+
+QCoro::Task<ChatMessage> ChatApi::deleteForEveryone(QString roomId, QString messageId) const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("DELETE"), messagePath(roomId, messageId));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatMessage::fromJson(reply);
+}
+
+QCoro::Task<ReceiptList> ChatApi::receipts(QString roomId, qint64 seq) const {
+  core::OptionalPairs query{{QStringLiteral("seq"), QString::number(seq)}};
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("receipts")), query);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ReceiptList::fromJson(reply);
+}
+
+QCoro::Task<ChatRoom> ChatApi::setRoomListFlags(QString roomId, RoomListFlags flags) const {
+  platform::RequestBody body(flags.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("prefs")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoom::fromJson(reply);
+}
+
+QCoro::Task<void> ChatApi::setRoomNotify(QString roomId, RoomNotifyPrefs prefs) const {
+  platform::RequestBody body(prefs.toJson());
+  QCoro::Task<void> calling =
+      callIgnoringReply(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("mute")), {}, std::move(body));
+  co_await std::move(calling);
+}
+
+QCoro::Task<ClearMark> ChatApi::clearRoom(QString roomId, ClearChatRequest request) const {
+  platform::RequestBody body(request.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("clear")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ClearMark::fromJson(reply);
+}
+
+QCoro::Task<void> ChatApi::removeMember(QString roomId, QString userId) const {
+  QCoro::Task<void> calling = callIgnoringReply(QStringLiteral("DELETE"),
+                                                roomPath(roomId).seg(QStringLiteral("members")).id(userId));
+  co_await std::move(calling);
 }
 
 }  // namespace tarn::chat

@@ -17,9 +17,26 @@
 //   deletePresence DELETE chat/rooms/{room}/presence
 //   uploadAttachment POST chat/rooms/{room}/attachments?file_name&kind&...  raw bytes -> ChatMessage
 //   downloadAttachment GET chat/attachments/{id}                            -> the bytes
+// Actions on one message ({m} below is rooms/{room}/messages/{id}):
+//   addReaction    POST   {m}/reactions   {emoji}                          -> ReactionsReply
+//   removeReaction DELETE {m}/reactions?emoji                              -> ReactionsReply
+//   reactors       GET    {m}/reactors/users?emoji&limit&cursor            -> ReactorsPage
+//   putStar / deleteStar  PUT | DELETE {m}/star   If-Match "*"             -> StarState
+//   pinMessage     PUT | DELETE rooms/{room}/pins/{id}                      -> PinList
+//   setLegacyPin   PUT rooms/{room}/pin {message_id} | DELETE, If-Match "*" -> ChatRoomSummary
+//   hideMessage    POST   {m}/hide                                          (reply not read)
+//   deleteForEveryone DELETE {m}                                            -> ChatMessage
+//   receipts       GET    rooms/{room}/receipts?seq                         -> ReceiptList
+// Actions on one room of the list:
+//   setRoomListFlags PUT  rooms/{room}/prefs  RoomListFlags                 -> ChatRoom
+//   setRoomNotify  PUT    rooms/{room}/mute   RoomNotifyPrefs               (reply not read)
+//   clearRoom      POST   rooms/{room}/clear  ClearChatRequest              -> ClearMark
+//   removeMember   DELETE rooms/{room}/members/{user}                       (reply not read)
 
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
+#include "app/chat/model/collab_records.h"
+#include "app/chat/service/collab_replies.h"
 #include "app/core/http/api_client.h"
 
 #include <QtCore/QJsonObject>
@@ -94,7 +111,29 @@ class ChatApi : public core::RestGroup {
   // An empty body gives no bytes, not an error.
   QCoro::Task<QByteArray> downloadAttachment(QString attachmentId, platform::ProgressCallback onReceiveProgress) const;
 
+
+  QCoro::Task<ReactionsReply> addReaction(QString roomId, QString messageId, QString emoji) const;
+  QCoro::Task<ReactionsReply> removeReaction(QString roomId, QString messageId, QString emoji) const;
+  QCoro::Task<ReactorsPage> reactors(QString roomId, QString messageId, QString emoji, std::optional<QString> cursor,
+                                     int limit) const;
+  QCoro::Task<StarState> putStar(QString roomId, QString messageId) const;
+  QCoro::Task<StarState> deleteStar(QString roomId, QString messageId) const;
+  QCoro::Task<PinList> pinMessage(QString roomId, QString messageId, bool pinned) const;
+  // A message pins it as the room's one pinned message; none clears it.
+  QCoro::Task<ChatRoomSummary> setLegacyPin(QString roomId, std::optional<QString> messageId) const;
+  QCoro::Task<void> hideMessage(QString roomId, QString messageId) const;
+  QCoro::Task<ChatMessage> deleteForEveryone(QString roomId, QString messageId) const;
+  QCoro::Task<ReceiptList> receipts(QString roomId, qint64 seq) const;
+
+  QCoro::Task<ChatRoom> setRoomListFlags(QString roomId, RoomListFlags flags) const;
+  QCoro::Task<void> setRoomNotify(QString roomId, RoomNotifyPrefs prefs) const;
+  QCoro::Task<ClearMark> clearRoom(QString roomId, ClearChatRequest request) const;
+  QCoro::Task<void> removeMember(QString roomId, QString userId) const;
+
  private:
+  // A call whose reply body is not read (any 2xx passes).
+  QCoro::Task<void> callIgnoringReply(QString method, core::ApiPath path, core::OptionalPairs query = {},
+                                      platform::RequestBody body = {}, core::OptionalPairs headers = {}) const;
   QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, core::OptionalPairs query = {},
                                 platform::RequestBody body = {}, core::OptionalPairs headers = {}) const;
 };

@@ -198,6 +198,95 @@ FileKind fileKindOf(const QString& fileName, const QString& mimeType) {
   return FileKind::other;
 }
 
+QCoro::Task<QList<ChatReaction>> ChatRoomsService::setReaction(QString roomId, QString messageId, QString emoji,
+                                                               bool add) {
+  ChatApi* a = &api();
+  QCoro::Task<ReactionsReply> guarded = guardChatCall<ReactionsReply>([a, roomId, messageId, emoji, add] {
+    return add ? a->addReaction(roomId, messageId, emoji) : a->removeReaction(roomId, messageId, emoji);
+  });
+  const ReactionsReply reply = co_await std::move(guarded);
+  co_return reply.items;
+}
+
+QCoro::Task<void> ChatRoomsService::setMessagePinned(QString roomId, QString messageId, bool pinned) {
+  ChatApi* a = &api();
+  QCoro::Task<PinList> guarded =
+      guardChatCall<PinList>([a, roomId, messageId, pinned] { return a->pinMessage(roomId, messageId, pinned); });
+  (void)co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::setLegacyPin(QString roomId, std::optional<QString> messageId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomSummary> guarded =
+      guardChatCall<ChatRoomSummary>([a, roomId, messageId] { return a->setLegacyPin(roomId, messageId); });
+  (void)co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::hideMessage(QString roomId, QString messageId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, messageId] { return a->hideMessage(roomId, messageId); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessage> ChatRoomsService::deleteForEveryone(QString roomId, QString messageId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatMessage> guarded =
+      guardChatCall<ChatMessage>([a, roomId, messageId] { return a->deleteForEveryone(roomId, messageId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<QList<ReadReceipt>> ChatRoomsService::receipts(QString roomId, qint64 seq) {
+  ChatApi* a = &api();
+  QCoro::Task<ReceiptList> guarded = guardRoomCall<ReceiptList>([a, roomId, seq] { return a->receipts(roomId, seq); });
+  const ReceiptList list = co_await std::move(guarded);
+  co_return list.items;
+}
+
+QCoro::Task<ChatRoom> ChatRoomsService::setRoomListFlags(QString roomId, std::optional<bool> pinned,
+                                                         std::optional<bool> archived) {
+  ChatApi* a = &api();
+  RoomListFlags flags;
+  flags.pinned = pinned;
+  flags.archived = archived;
+  QCoro::Task<ChatRoom> guarded =
+      guardChatCall<ChatRoom>([a, roomId, flags] { return a->setRoomListFlags(roomId, flags); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::setRoomNotify(QString roomId, bool muted, std::optional<QString> duration,
+                                                  std::optional<bool> mentionsNotify, std::optional<ChatTime> until) {
+  ChatApi* a = &api();
+  RoomNotifyPrefs prefs;
+  prefs.muted = muted;
+  prefs.duration = duration;
+  prefs.mentionsNotify = mentionsNotify;
+  // The server reads the end of a mute as UTC.
+  if (until) prefs.until = ChatTime::fromDateTime(until->dateTime().toUTC());
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, prefs] { return a->setRoomNotify(roomId, prefs); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<qint64> ChatRoomsService::clearRoom(QString roomId, bool deleteChat) {
+  ChatApi* a = &api();
+  const ClearChatRequest request{deleteChat};
+  QCoro::Task<ClearMark> guarded = guardChatCall<ClearMark>([a, roomId, request] { return a->clearRoom(roomId, request); });
+  const ClearMark mark = co_await std::move(guarded);
+  co_return mark.clearedSeq;
+}
+
+QCoro::Task<void> ChatRoomsService::leaveRoom(QString roomId, QString myUserId) {
+  if (myUserId.trimmed().isEmpty()) {
+    ChatError refused;
+    refused.kind = ChatErrorKind::generic;
+    refused.detail = QStringLiteral("own user id not known");
+    throw refused;
+  }
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded =
+      guardChatCall<void>([a, roomId, myUserId] { return a->removeMember(roomId, myUserId); });
+  co_await std::move(guarded);
+}
+
 const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServiceProvider(
     QStringLiteral("roomServiceProvider"), [](platform::Ref& ref) {
       const std::shared_ptr<core::ApiClient> account = ref.watch(core::apiClientProvider);

@@ -70,6 +70,25 @@ class ChatRoomsService {
   // guardRoomCall.
   QCoro::Task<QByteArray> downloadAttachment(QString attachmentId, platform::ProgressCallback onReceiveProgress = {});
 
+  // Actions on one message (guardChatCall; receipts guardRoomCall).
+  QCoro::Task<QList<ChatReaction>> setReaction(QString roomId, QString messageId, QString emoji, bool add);
+  QCoro::Task<void> setMessagePinned(QString roomId, QString messageId, bool pinned);
+  QCoro::Task<void> setLegacyPin(QString roomId, std::optional<QString> messageId);
+  QCoro::Task<void> hideMessage(QString roomId, QString messageId);
+  // The deleted message as the server now has it.
+  QCoro::Task<ChatMessage> deleteForEveryone(QString roomId, QString messageId);
+  QCoro::Task<QList<ReadReceipt>> receipts(QString roomId, qint64 seq);
+
+  // Actions on one room of the list (guardChatCall). A flag left out is sent as null.
+  QCoro::Task<ChatRoom> setRoomListFlags(QString roomId, std::optional<bool> pinned, std::optional<bool> archived);
+  QCoro::Task<void> setRoomNotify(QString roomId, bool muted, std::optional<QString> duration = std::nullopt,
+                                  std::optional<bool> mentionsNotify = std::nullopt,
+                                  std::optional<ChatTime> until = std::nullopt);
+  QCoro::Task<qint64> clearRoom(QString roomId, bool deleteChat = false);
+  // An own id that is not known yet is refused here (a ChatError without status), so that no
+  // request goes to the room's member collection itself.
+  QCoro::Task<void> leaveRoom(QString roomId, QString myUserId);
+
  private:
   ChatApi& api() { return api_->group<ChatApi>(); }
   std::shared_ptr<core::ApiClient> api_;

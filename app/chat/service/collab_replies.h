@@ -1,0 +1,113 @@
+#pragma once
+// Replies and bodies of the chat actions on one message (reactions, stars, pins, receipts) and
+// on one room of the list (list flags, notifications, clearing). Bodies carry every key; a key
+// that is not being set goes as null.
+
+#include "app/chat/model/chat_message.h"
+#include "app/chat/model/chat_time.h"
+#include "app/core/records/record.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace tarn::chat {
+
+#define TARN_REACTIONS_REPLY(F) F(QList<ChatReaction>, items, "items")
+struct ReactionsReply {
+  TARN_RECORD(ReactionsReply, TARN_REACTIONS_REPLY)
+  TARN_RECORD_JSON(ReactionsReply)
+};
+
+#define TARN_REACTOR(F)                   \
+  F(QString, displayName, "display_name") \
+  F(QString, userId, "user_id")
+struct Reactor {
+  TARN_RECORD(Reactor, TARN_REACTOR)
+  TARN_RECORD_JSON(Reactor)
+};
+
+#define TARN_REACTORS_PAGE(F)      \
+  F(QString, emoji, "emoji")       \
+  F(QList<Reactor>, items, "items") \
+  F(std::optional<QString>, nextCursor, "next_cursor")
+struct ReactorsPage {
+  TARN_RECORD(ReactorsPage, TARN_REACTORS_PAGE)
+  TARN_RECORD_JSON(ReactorsPage)
+};
+
+#define TARN_STAR_STATE(F)     \
+  F(bool, starred, "starred") \
+  F(qint64, version, "version")
+struct StarState {
+  TARN_RECORD(StarState, TARN_STAR_STATE)
+  TARN_RECORD_JSON(StarState)
+};
+
+#define TARN_CHAT_ROOM_SUMMARY(F)                                 \
+  F(std::optional<QString>, createdBy, "created_by")              \
+  F(qint64, memberCount, "member_count")                          \
+  F(QString, name, "name")                                        \
+  F(std::optional<QString>, pinnedMessageId, "pinned_message_id") \
+  F(QString, roomId, "room_id")                                   \
+  F(QString, roomType, "room_type")                               \
+  F(qint64, version, "version")
+struct ChatRoomSummary {
+  TARN_RECORD(ChatRoomSummary, TARN_CHAT_ROOM_SUMMARY)
+  TARN_RECORD_JSON(ChatRoomSummary)
+};
+
+#define TARN_READ_RECEIPT(F)                                \
+  F(std::optional<bool>, delivered, "delivered")            \
+  F(std::optional<ChatTime>, deliveredAt, "delivered_at")   \
+  F(std::optional<qint64>, deliveredSeq, "delivered_seq")   \
+  F(QString, displayName, "display_name")                   \
+  F(std::optional<bool>, hidden, "hidden")                  \
+  F(qint64, lastReadSeq, "last_read_seq")                   \
+  F(bool, read, "read")                                     \
+  F(std::optional<ChatTime>, readAt, "read_at")             \
+  F(QString, userId, "user_id")
+struct ReadReceipt {
+  TARN_RECORD(ReadReceipt, TARN_READ_RECEIPT)
+  TARN_RECORD_JSON(ReadReceipt)
+};
+
+#define TARN_RECEIPT_LIST(F) F(QList<ReadReceipt>, items, "items")
+struct ReceiptList {
+  TARN_RECORD(ReceiptList, TARN_RECEIPT_LIST)
+  TARN_RECORD_JSON(ReceiptList)
+};
+
+#define TARN_ROOM_LIST_FLAGS(F)                \
+  F(std::optional<bool>, archived, "archived") \
+  F(std::optional<bool>, pinned, "pinned")
+struct RoomListFlags {
+  TARN_RECORD(RoomListFlags, TARN_ROOM_LIST_FLAGS)
+  TARN_RECORD_JSON(RoomListFlags)
+};
+
+#define TARN_ROOM_NOTIFY_PREFS(F)                              \
+  F(std::optional<QString>, duration, "duration")              \
+  F(std::optional<bool>, mentionsNotify, "mentions_notify")    \
+  F(bool, muted, "muted")                                      \
+  F(std::optional<ChatTime>, until, "until")
+struct RoomNotifyPrefs {
+  TARN_RECORD(RoomNotifyPrefs, TARN_ROOM_NOTIFY_PREFS)
+  TARN_RECORD_JSON(RoomNotifyPrefs)
+};
+
+#define TARN_CLEAR_CHAT_REQUEST(F) F(bool, deleteChat, "delete_chat")
+struct ClearChatRequest {
+  TARN_RECORD(ClearChatRequest, TARN_CLEAR_CHAT_REQUEST)
+  TARN_RECORD_JSON(ClearChatRequest)
+};
+
+#define TARN_CLEAR_MARK(F) F(qint64, clearedSeq, "cleared_seq")
+struct ClearMark {
+  TARN_RECORD(ClearMark, TARN_CLEAR_MARK)
+  TARN_RECORD_JSON(ClearMark)
+};
+
+}  // namespace tarn::chat
