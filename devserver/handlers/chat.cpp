@@ -43,6 +43,7 @@
 // State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
 // "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
 #include "devserver/dev_server.h"
+#include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -60,32 +61,6 @@ namespace {
 
 constexpr int kDefaultLimit = 50;
 constexpr int kMaxLimit = 200;
-
-struct RoomData {
-  QJsonObject room;
-  QJsonArray members;
-  QList<QJsonObject> messages;  // by seq, oldest first
-  QMap<QString, QString> byClientId;
-};
-
-struct Device {
-  QString user;
-  std::optional<QString> keyPackage;
-  QList<QJsonObject> inbox;
-};
-
-struct ChatData {
-  QMap<QString, Device> devices;
-  int nextInbox = 1;
-  QList<RoomData> rooms;
-  QHash<QString, QByteArray> attachments;
-  int nextAttachment = 1;
-  RoomData* find(const QString& id) {
-    for (RoomData& r : rooms)
-      if (r.room.value(QStringLiteral("id")).toString() == id) return &r;
-    return nullptr;
-  }
-};
 
 QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
@@ -105,6 +80,7 @@ QJsonObject makeMessage(const QString& roomId, qint64 seq, const QString& sender
 
 void loadFrom(ChatData& data, const QJsonObject& fixture) {
   data.rooms.clear();
+  data.clearActions();
   data.devices.clear();
   data.attachments.clear();
   const QJsonObject members = fixture.value(QStringLiteral("members")).toObject();
@@ -155,7 +131,7 @@ QJsonObject* messageById(RoomData& room, const QString& id) {
   return nullptr;
 }
 
-Reply page(RoomData& room, const Request& r) {
+Reply page(const ChatData& data, RoomData& room, const Request& r, const QString& user) {
   const auto after = numberParam(r, QStringLiteral("after_seq"));
   const auto before = numberParam(r, QStringLiteral("before_seq"));
   const auto limitParam = numberParam(r, QStringLiteral("limit"));
@@ -165,6 +141,7 @@ Reply page(RoomData& room, const Request& r) {
 
   QList<QJsonObject> window;
   for (const QJsonObject& m : room.messages) {
+    if (hiddenFrom(data, m.value(QStringLiteral("id")).toString(), user)) continue;
     const qint64 seq = m.value(QStringLiteral("seq")).toInteger();
     if (*after && seq <= **after) continue;
     if (*before && seq >= **before) continue;
@@ -180,7 +157,7 @@ Reply page(RoomData& room, const Request& r) {
     items = window.mid(std::max<qsizetype>(0, window.size() - limit));
   }
   QJsonArray out;
-  for (const QJsonObject& m : items) out.append(m);
+  for (const QJsonObject& m : items) out.append(messageFor(data, m, user));
   return Reply::json(QJsonObject{{QStringLiteral("has_more"), more}, {QStringLiteral("items"), out}});
 }
 
@@ -343,11 +320,7 @@ Reply download(ChatData& data, const Request& r) {
 
 // --- the end-to-end relay ------------------------------------------------------------------
 
-bool isMember(const RoomData& room, const QString& user) {
-  for (const QJsonValue& m : room.members)
-    if (m.toObject().value(QStringLiteral("user_id")).toString() == user) return true;
-  return false;
-}
+bool isMember(const RoomData& room, const QString& user) { return isRoomMember(room, user); }
 
 bool isBase64Text(const QJsonValue& v) {
   if (!v.isString() || v.toString().isEmpty()) return false;
@@ -466,6 +439,11 @@ Device* ownDevice(ChatData& data, const Request& r, const QString& user) {
   return it != data.devices.end() && it->user == user ? &*it : nullptr;
 }
 
+QHash<const DevServer*, std::function<ChatData&()>>& stores() {
+  static QHash<const DevServer*, std::function<ChatData&()>> byServer;
+  return byServer;
+}
+
 const ModuleRegistry::Add kChat([](DevServer& server) {
   DevServer* s = &server;
   auto data = std::make_shared<ChatData>();
@@ -480,6 +458,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
     }
     return *data;
   };
+  stores().insert(s, rooms);
   auto userOf = [s](const Request& r) {
     const QString user = s->bearerUser(r);
     return user.isEmpty() ? QStringLiteral("u-demo") : user;
@@ -493,9 +472,11 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
   };
   const QString base = QStringLiteral("/api/v1/chat/rooms");
 
-  server.addHandler(QStringLiteral("GET"), base, [rooms](const Request&) {
+  server.addHandler(QStringLiteral("GET"), base, [rooms, userOf](const Request& r) {
+    const QString user = userOf(r);
     QJsonArray items;
-    for (const RoomData& r : rooms().rooms) items.append(r.room);
+    for (const RoomData& room : rooms().rooms)
+      if (listedFor(rooms(), room, user)) items.append(room.room);
     return Reply::json(
         QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
   });
@@ -503,7 +484,10 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
       QStringLiteral("GET"), base + QStringLiteral("/:room"), inRoom([](RoomData& room, const Request&) {
         return Reply::json(QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
       }));
-  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room/messages"), inRoom(&page));
+  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room/messages"),
+                    inRoom([rooms, userOf](RoomData& room, const Request& r) {
+                      return page(rooms(), room, r, userOf(r));
+                    }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages"),
                     inRoom([s, userOf](RoomData& room, const Request& r) { return send(*s, room, r, userOf(r)); }));
   server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:room/messages/:message"),
@@ -521,22 +505,28 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       return Reply::json(*m);
                     }));
   server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/messages/:message"),
-                    inRoom([userOf](RoomData& room, const Request& r) {
+                    inRoom([s, rooms, userOf](RoomData& room, const Request& r) {
+                      const QString user = userOf(r);
                       QJsonObject* m = messageById(room, r.params.value(QStringLiteral("message")));
                       if (!m) return messageMissing();
-                      if (m->value(QStringLiteral("sender_user_id")).toString() != userOf(r))
+                      // The room's owners and admins delete anyone's message.
+                      const std::optional<QJsonObject> member = memberOf(room, user);
+                      const QString role = member ? member->value(QStringLiteral("role")).toString() : QString();
+                      const bool moderator = role == u"owner" || role == u"admin";
+                      if (m->value(QStringLiteral("sender_user_id")).toString() != user && !moderator)
                         return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-OWNER"), QStringLiteral("Not yours"));
                       if (!m->contains(QStringLiteral("deleted_at"))) {
                         m->insert(QStringLiteral("body"), QString());
                         m->insert(QStringLiteral("deleted_at"), isoNow());
                         m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
+                        s->publishEvent(QStringLiteral("chat.room_updated"),
+                                        QJsonObject{{QStringLiteral("room_id"), room.room.value(QStringLiteral("id"))},
+                                                    {QStringLiteral("change"), QStringLiteral("messages_changed")}});
                       }
-                      Reply reply;
-                      reply.status = 204;
-                      return reply;
+                      return Reply::json(messageFor(rooms(), *m, user));
                     }));
   server.addHandler(
-      QStringLiteral("POST"), base + QStringLiteral("/:room/read"), inRoom([](RoomData& room, const Request& r) {
+      QStringLiteral("POST"), base + QStringLiteral("/:room/read"), inRoom([userOf](RoomData& room, const Request& r) {
         const QJsonValue seq = r.json().value(QStringLiteral("seq"));
         if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
         const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
@@ -544,6 +534,12 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
             std::max(room.room.value(QStringLiteral("my_last_read_seq")).toInteger(), std::min(seq.toInteger(), last));
         room.room.insert(QStringLiteral("my_last_read_seq"), read);
         room.room.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
+        if (std::optional<QJsonObject> member = memberOf(room, userOf(r))) {
+          const qint64 before = member->value(QStringLiteral("last_read_seq")).toInteger();
+          member->insert(QStringLiteral("last_read_seq"), std::max(before, read));
+          member->insert(QStringLiteral("read_at"), isoNow());
+          putMember(room, *member);
+        }
         return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
       }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
@@ -602,4 +598,30 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
 });
 
 }  // namespace
+
+ChatData& chatStore(DevServer& server) { return stores().value(&server)(); }
+
+bool isRoomMember(const RoomData& room, const QString& user) {
+  for (const QJsonValue& m : room.members)
+    if (m.toObject().value(QStringLiteral("user_id")).toString() == user) return true;
+  return false;
+}
+
+std::optional<QJsonObject> memberOf(const RoomData& room, const QString& user) {
+  for (const QJsonValue& m : room.members)
+    if (m.toObject().value(QStringLiteral("user_id")).toString() == user) return m.toObject();
+  return std::nullopt;
+}
+
+void putMember(RoomData& room, const QJsonObject& member) {
+  const QString user = member.value(QStringLiteral("user_id")).toString();
+  for (qsizetype i = 0; i < room.members.size(); ++i) {
+    if (room.members.at(i).toObject().value(QStringLiteral("user_id")).toString() == user) {
+      room.members[i] = member;
+      return;
+    }
+  }
+  room.members.append(member);
+}
+
 }  // namespace tarn::devserver

@@ -1,0 +1,382 @@
+// What users do with the stand-in server's chat messages and rooms (data in chat_store.h).
+// Every route answers 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND" for an
+// unknown room or message and 403 "VELK-FORBIDDEN" to a caller who is not a member.
+//
+//   POST   /api/v1/chat/rooms/:room/messages/:message/reactions   {emoji} -> {items}
+//   DELETE /api/v1/chat/rooms/:room/messages/:message/reactions?emoji       -> {items}
+//          items: [{emoji, count, mine}]; an emoji empty or over 32 code units is 400
+//   GET    /api/v1/chat/rooms/:room/messages/:message/reactors/users?emoji&limit&cursor
+//          -> {emoji, items: [{user_id, display_name}], next_cursor}
+//   PUT | DELETE /api/v1/chat/rooms/:room/messages/:message/star  If-Match required (428)
+//          -> {starred, version}
+//   POST   /api/v1/chat/rooms/:room/messages/:message/hide          hidden from the caller; 204
+//   PUT | DELETE /api/v1/chat/rooms/:room/pins/:message             -> {items}; group rooms:
+//          owners and admins only (403 "VELK-CHAT-NOT-ADMIN")
+//   PUT    /api/v1/chat/rooms/:room/pin {message_id} | DELETE       If-Match required
+//          -> {room_id, name, room_type, member_count, created_by, pinned_message_id, version}
+//   GET    /api/v1/chat/rooms/:room/receipts?seq  -> {items}: every member's read and delivery
+//   PUT    /api/v1/chat/rooms/:room/prefs {pinned, archived}  (null: unchanged) -> the room
+//   PUT    /api/v1/chat/rooms/:room/mute {muted, duration, until, mentions_notify} -> the room
+//   POST   /api/v1/chat/rooms/:room/clear {delete_chat} -> {cleared_seq}; delete_chat takes the
+//          room out of the caller's list
+//   DELETE /api/v1/chat/rooms/:room/members/:user   leaving (own id) or, for owners and admins,
+//          removing; 204
+// Realtime: a change of messages sends chat.room_updated {room_id, change: "messages_changed"}
+// to the room's members; a change of the caller's own view of a room sends chat.room_updated
+// with change "prefs", "deleted" or "left" to the caller only.
+#include "devserver/dev_server.h"
+#include "devserver/handlers/chat_store.h"
+
+#include <QtCore/QDateTime>
+
+#include <functional>
+
+namespace tarn::devserver {
+
+bool hiddenFrom(const ChatData& data, const QString& messageId, const QString& user) {
+  return data.hiddenFor.value(messageId).contains(user);
+}
+
+bool listedFor(const ChatData& data, const RoomData& room, const QString& user) {
+  return isRoomMember(room, user) && !data.goneFor.value(user).contains(room.room.value(QStringLiteral("id")).toString());
+}
+
+namespace {
+
+QJsonArray reactionItems(const ChatData& data, const QString& messageId, const QString& user) {
+  QJsonArray items;
+  const QMap<QString, QStringList> byEmoji = data.reactions.value(messageId);
+  for (auto it = byEmoji.constBegin(); it != byEmoji.constEnd(); ++it) {
+    if (it->isEmpty()) continue;
+    items.append(QJsonObject{{QStringLiteral("emoji"), it.key()},
+                             {QStringLiteral("count"), qint64(it->size())},
+                             {QStringLiteral("mine"), it->contains(user)}});
+  }
+  return items;
+}
+
+}  // namespace
+
+QJsonObject messageFor(const ChatData& data, const QJsonObject& message, const QString& user) {
+  const QString id = message.value(QStringLiteral("id")).toString();
+  QJsonObject out = message;
+  out.insert(QStringLiteral("reactions"), reactionItems(data, id, user));
+  if (data.starredBy.value(id).contains(user)) out.insert(QStringLiteral("starred"), true);
+  return out;
+}
+
+namespace {
+
+QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+QString idOf(const RoomData& room) { return room.room.value(QStringLiteral("id")).toString(); }
+
+Reply noContent() {
+  Reply reply;
+  reply.status = 204;
+  return reply;
+}
+Reply badRequest(const QString& why) { return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), why); }
+Reply forbidden() { return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"), QStringLiteral("Not allowed")); }
+Reply notAdmin() { return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-ADMIN"), QStringLiteral("Admins only")); }
+Reply preconditionRequired() { return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED")); }
+
+QStringList memberIds(const RoomData& room) {
+  QStringList out;
+  for (const QJsonValue& m : room.members) out.append(m.toObject().value(QStringLiteral("user_id")).toString());
+  return out;
+}
+
+bool isAdmin(const RoomData& room, const QString& user) {
+  const std::optional<QJsonObject> member = memberOf(room, user);
+  const QString role = member ? member->value(QStringLiteral("role")).toString() : QString();
+  return role == u"owner" || role == u"admin";
+}
+
+QJsonObject* messageIn(RoomData& room, const QString& id) {
+  for (QJsonObject& m : room.messages)
+    if (m.value(QStringLiteral("id")).toString() == id) return &m;
+  return nullptr;
+}
+
+void messagesChanged(DevServer& s, const RoomData& room) {
+  s.publishEvent(QStringLiteral("chat.room_updated"),
+                 QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("messages_changed")}},
+                 memberIds(room));
+}
+
+void ownViewChanged(DevServer& s, const RoomData& room, const QString& user, const QString& change) {
+  s.publishEvent(QStringLiteral("chat.room_updated"),
+                 QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), change}}, {user});
+}
+
+struct Call {
+  DevServer& server;
+  ChatData& data;
+  RoomData& room;
+  const Request& request;
+  QString user;
+};
+using Action = std::function<Reply(Call&)>;
+using MessageAction = std::function<Reply(Call&, QJsonObject& message)>;
+
+Reply reaction(Call& c, QJsonObject& m, bool add) {
+  const QString emoji =
+      add ? c.request.json().value(QStringLiteral("emoji")).toString() : c.request.queryValue(QStringLiteral("emoji"));
+  if (emoji.isEmpty() || emoji.size() > 32) return badRequest(QStringLiteral("bad emoji"));
+  const QString id = m.value(QStringLiteral("id")).toString();
+  QStringList& users = c.data.reactions[id][emoji];
+  const bool had = users.contains(c.user);
+  if (add && !had) users.append(c.user);
+  if (!add && had) users.removeAll(c.user);
+  if (users.isEmpty()) c.data.reactions[id].remove(emoji);
+  if (add != had) messagesChanged(c.server, c.room);
+  return Reply::json(QJsonObject{{QStringLiteral("items"), reactionItems(c.data, id, c.user)}});
+}
+
+Reply reactors(Call& c, QJsonObject& m) {
+  const QString emoji = c.request.queryValue(QStringLiteral("emoji"));
+  bool ok = true;
+  const QString limitText = c.request.queryValue(QStringLiteral("limit"));
+  const int limit = limitText.isEmpty() ? 50 : limitText.toInt(&ok);
+  const QString cursorText = c.request.queryValue(QStringLiteral("cursor"));
+  bool cursorOk = true;
+  const int from = cursorText.isEmpty() ? 0 : cursorText.toInt(&cursorOk);
+  if (!ok || !cursorOk || limit < 1 || limit > 200 || from < 0) return badRequest(QStringLiteral("bad limit or cursor"));
+  const QStringList users = c.data.reactions.value(m.value(QStringLiteral("id")).toString()).value(emoji);
+  QJsonArray items;
+  for (qsizetype i = from; i < users.size() && i < from + limit; ++i) {
+    const std::optional<QJsonObject> member = memberOf(c.room, users.at(i));
+    items.append(QJsonObject{{QStringLiteral("user_id"), users.at(i)},
+                             {QStringLiteral("display_name"),
+                              member ? member->value(QStringLiteral("display_name")).toString() : users.at(i)}});
+  }
+  const QJsonValue next = from + limit < users.size() ? QJsonValue(QString::number(from + limit)) : QJsonValue();
+  return Reply::json(
+      QJsonObject{{QStringLiteral("emoji"), emoji}, {QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
+}
+
+Reply star(Call& c, QJsonObject& m, bool on) {
+  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  QSet<QString>& users = c.data.starredBy[m.value(QStringLiteral("id")).toString()];
+  if (on)
+    users.insert(c.user);
+  else
+    users.remove(c.user);
+  return Reply::json(QJsonObject{{QStringLiteral("starred"), on}, {QStringLiteral("version"), ++c.data.starVersion}});
+}
+
+Reply hide(Call& c, QJsonObject& m) {
+  c.data.hiddenFor[m.value(QStringLiteral("id")).toString()].insert(c.user);
+  return noContent();
+}
+
+QJsonObject pinList(const RoomData& room) {
+  QJsonArray items;
+  for (const QJsonObject& p : room.pins) items.append(p);
+  return QJsonObject{{QStringLiteral("items"), items}};
+}
+
+bool maySetPins(const RoomData& room, const QString& user) {
+  return room.room.value(QStringLiteral("kind")).toString() == u"direct" || isAdmin(room, user);
+}
+
+Reply pin(Call& c, bool on) {
+  if (!maySetPins(c.room, c.user)) return notAdmin();
+  const QString id = c.request.params.value(QStringLiteral("message"));
+  QJsonObject* m = messageIn(c.room, id);
+  if (!m || m->contains(QStringLiteral("deleted_at")))
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
+  const qsizetype before = c.room.pins.size();
+  c.room.pins.removeIf([&](const QJsonObject& p) { return p.value(QStringLiteral("message_id")).toString() == id; });
+  if (on)
+    c.room.pins.prepend(QJsonObject{{QStringLiteral("message_id"), id},
+                                    {QStringLiteral("pinned_at"), isoNow()},
+                                    {QStringLiteral("pinned_by"), c.user}});
+  if (on || c.room.pins.size() != before) {
+    c.room.room.insert(QStringLiteral("pinned_message_id"),
+                       c.room.pins.isEmpty() ? QJsonValue() : c.room.pins.first().value(QStringLiteral("message_id")));
+    c.room.room.insert(QStringLiteral("version"), c.room.room.value(QStringLiteral("version")).toInteger() + 1);
+    messagesChanged(c.server, c.room);
+  }
+  return Reply::json(pinList(c.room));
+}
+
+Reply legacyPin(Call& c, bool on) {
+  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  if (!maySetPins(c.room, c.user)) return notAdmin();
+  QJsonValue target;
+  if (on) {
+    const QString id = c.request.json().value(QStringLiteral("message_id")).toString();
+    if (!messageIn(c.room, id))
+      return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
+    target = id;
+  }
+  QJsonObject& room = c.room.room;
+  room.insert(QStringLiteral("pinned_message_id"), target);
+  room.insert(QStringLiteral("version"), room.value(QStringLiteral("version")).toInteger() + 1);
+  messagesChanged(c.server, c.room);
+  return Reply::json(QJsonObject{{QStringLiteral("room_id"), idOf(c.room)},
+                                 {QStringLiteral("name"), room.value(QStringLiteral("name"))},
+                                 {QStringLiteral("room_type"), room.value(QStringLiteral("room_type"))},
+                                 {QStringLiteral("member_count"), room.value(QStringLiteral("member_count"))},
+                                 {QStringLiteral("created_by"), room.value(QStringLiteral("created_by"))},
+                                 {QStringLiteral("pinned_message_id"), target},
+                                 {QStringLiteral("version"), room.value(QStringLiteral("version"))}});
+}
+
+Reply receipts(Call& c) {
+  bool ok = false;
+  const qint64 seq = c.request.queryValue(QStringLiteral("seq")).toLongLong(&ok);
+  if (!ok || seq < 0) return badRequest(QStringLiteral("bad seq"));
+  QJsonArray items;
+  for (const QJsonValue& v : c.room.members) {
+    const QJsonObject m = v.toObject();
+    const qint64 lastRead = m.value(QStringLiteral("last_read_seq")).toInteger();
+    const bool read = lastRead >= seq;
+    items.append(QJsonObject{{QStringLiteral("user_id"), m.value(QStringLiteral("user_id"))},
+                             {QStringLiteral("display_name"), m.value(QStringLiteral("display_name"))},
+                             {QStringLiteral("last_read_seq"), lastRead},
+                             {QStringLiteral("read"), read},
+                             {QStringLiteral("read_at"), read ? m.value(QStringLiteral("read_at")) : QJsonValue()},
+                             {QStringLiteral("delivered"), read},
+                             {QStringLiteral("delivered_at"), QJsonValue()},
+                             {QStringLiteral("delivered_seq"), QJsonValue()},
+                             {QStringLiteral("hidden"), m.value(QStringLiteral("receipts_hidden")).toBool()}});
+  }
+  return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+// A body key that is null or absent leaves the field as it is; any other kind is refused.
+std::optional<std::optional<bool>> flag(const QJsonObject& body, const char* key) {
+  const QJsonValue v = body.value(QLatin1String(key));
+  if (v.isNull() || v.isUndefined()) return std::optional<bool>();
+  if (!v.isBool()) return std::nullopt;
+  return std::optional<bool>(v.toBool());
+}
+
+Reply prefs(Call& c) {
+  const QJsonObject body = c.request.json();
+  const auto pinned = flag(body, "pinned");
+  const auto archived = flag(body, "archived");
+  if (!pinned || !archived) return badRequest(QStringLiteral("bad flags"));
+  QJsonObject& room = c.room.room;
+  if (*pinned) room.insert(QStringLiteral("my_pinned_at"), **pinned ? QJsonValue(isoNow()) : QJsonValue());
+  if (*archived) room.insert(QStringLiteral("my_archived_at"), **archived ? QJsonValue(isoNow()) : QJsonValue());
+  if (*pinned || *archived) ownViewChanged(c.server, c.room, c.user, QStringLiteral("prefs"));
+  return Reply::json(room);
+}
+
+Reply mute(Call& c) {
+  const QJsonObject body = c.request.json();
+  const QJsonValue muted = body.value(QStringLiteral("muted"));
+  const auto mentions = flag(body, "mentions_notify");
+  if (!muted.isBool() || !mentions) return badRequest(QStringLiteral("bad mute"));
+  QJsonValue until = body.value(QStringLiteral("until"));
+  if (!until.isNull() && !until.isUndefined() &&
+      !QDateTime::fromString(until.toString(), Qt::ISODateWithMs).isValid())
+    return badRequest(QStringLiteral("bad until"));
+  QJsonObject& room = c.room.room;
+  room.insert(QStringLiteral("my_muted"), muted.toBool());
+  room.insert(QStringLiteral("my_muted_until"), muted.toBool() && until.isString() ? until : QJsonValue());
+  if (*mentions) room.insert(QStringLiteral("my_mentions_notify"), **mentions);
+  ownViewChanged(c.server, c.room, c.user, QStringLiteral("prefs"));
+  return Reply::json(room);
+}
+
+Reply clear(Call& c) {
+  const QJsonValue deleteChat = c.request.json().value(QStringLiteral("delete_chat"));
+  if (!deleteChat.isBool()) return badRequest(QStringLiteral("bad delete_chat"));
+  QJsonObject& room = c.room.room;
+  const qint64 last = room.value(QStringLiteral("last_seq")).toInteger();
+  room.insert(QStringLiteral("my_cleared_seq"), last);
+  room.insert(QStringLiteral("unread"), 0);
+  room.insert(QStringLiteral("my_mention_unread"), 0);
+  room.insert(QStringLiteral("my_last_read_seq"), last);
+  if (deleteChat.toBool()) {
+    c.data.goneFor[c.user].insert(idOf(c.room));
+    ownViewChanged(c.server, c.room, c.user, QStringLiteral("deleted"));
+  } else {
+    ownViewChanged(c.server, c.room, c.user, QStringLiteral("prefs"));
+  }
+  return Reply::json(QJsonObject{{QStringLiteral("cleared_seq"), last}});
+}
+
+Reply removeMember(Call& c) {
+  const QString target = c.request.params.value(QStringLiteral("user"));
+  if (target.isEmpty()) return badRequest(QStringLiteral("no user"));
+  if (target != c.user && !isAdmin(c.room, c.user)) return notAdmin();
+  if (!isRoomMember(c.room, target))
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-MEMBER-NOT-FOUND"), QStringLiteral("Not a member"));
+  QJsonArray kept;
+  for (const QJsonValue& m : c.room.members)
+    if (m.toObject().value(QStringLiteral("user_id")).toString() != target) kept.append(m);
+  const QStringList before = memberIds(c.room);
+  c.room.members = kept;
+  c.room.room.insert(QStringLiteral("member_count"), kept.size());
+  ownViewChanged(c.server, c.room, target, QStringLiteral("left"));
+  QStringList others = before;
+  others.removeAll(target);
+  if (!others.isEmpty())
+    c.server.publishEvent(QStringLiteral("chat.room_updated"),
+                          QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), QStringLiteral("members")}},
+                          others);
+  return noContent();
+}
+
+const ModuleRegistry::Add kChatActions([](DevServer& server) {
+  DevServer* s = &server;
+  auto userOf = [s](const Request& r) {
+    const QString user = s->bearerUser(r);
+    return user.isEmpty() ? QStringLiteral("u-demo") : user;
+  };
+  // Runs `f` for a member of the request's room.
+  auto inRoom = [s, userOf](Action f) {
+    return [s, userOf, f](const Request& r) {
+      ChatData& data = chatStore(*s);
+      RoomData* room = data.find(r.params.value(QStringLiteral("room")));
+      if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+      Call c{*s, data, *room, r, userOf(r)};
+      if (!isRoomMember(*room, c.user)) return forbidden();
+      return f(c);
+    };
+  };
+  // The same for a message of the room that the caller can see.
+  auto onMessage = [inRoom](MessageAction f) {
+    return inRoom([f](Call& c) {
+      const QString id = c.request.params.value(QStringLiteral("message"));
+      QJsonObject* m = messageIn(c.room, id);
+      if (!m || hiddenFrom(c.data, id, c.user))
+        return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
+      return f(c, *m);
+    });
+  };
+  const QString room = QStringLiteral("/api/v1/chat/rooms/:room");
+  const QString message = room + QStringLiteral("/messages/:message");
+
+  server.addHandler(QStringLiteral("POST"), message + QStringLiteral("/reactions"),
+                    onMessage([](Call& c, QJsonObject& m) { return reaction(c, m, true); }));
+  server.addHandler(QStringLiteral("DELETE"), message + QStringLiteral("/reactions"),
+                    onMessage([](Call& c, QJsonObject& m) { return reaction(c, m, false); }));
+  server.addHandler(QStringLiteral("GET"), message + QStringLiteral("/reactors/users"), onMessage(&reactors));
+  server.addHandler(QStringLiteral("PUT"), message + QStringLiteral("/star"),
+                    onMessage([](Call& c, QJsonObject& m) { return star(c, m, true); }));
+  server.addHandler(QStringLiteral("DELETE"), message + QStringLiteral("/star"),
+                    onMessage([](Call& c, QJsonObject& m) { return star(c, m, false); }));
+  server.addHandler(QStringLiteral("POST"), message + QStringLiteral("/hide"), onMessage(&hide));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/pins/:message"),
+                    inRoom([](Call& c) { return pin(c, true); }));
+  server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/pins/:message"),
+                    inRoom([](Call& c) { return pin(c, false); }));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/pin"),
+                    inRoom([](Call& c) { return legacyPin(c, true); }));
+  server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/pin"),
+                    inRoom([](Call& c) { return legacyPin(c, false); }));
+  server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/receipts"), inRoom(&receipts));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/prefs"), inRoom(&prefs));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/mute"), inRoom(&mute));
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/clear"), inRoom(&clear));
+  server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/members/:user"), inRoom(&removeMember));
+});
+
+}  // namespace
+}  // namespace tarn::devserver

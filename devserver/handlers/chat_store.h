@@ -1,0 +1,77 @@
+#pragma once
+// The stand-in server's chat data in memory, shared by the chat handlers (chat.cpp keeps rooms
+// and messages, chat_actions.cpp what users do with them). Messages are kept as the server
+// would store them; what depends on the caller (own reactions, saved, hidden) is kept beside
+// them and put over a message when one user is shown it (messageFor).
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+namespace tarn::devserver {
+
+class DevServer;
+
+struct RoomData {
+  QJsonObject room;
+  QJsonArray members;
+  QList<QJsonObject> messages;  // by seq, oldest first
+  QMap<QString, QString> byClientId;
+  QList<QJsonObject> pins;  // {message_id, pinned_at, pinned_by}, newest first
+};
+
+struct Device {
+  QString user;
+  std::optional<QString> keyPackage;
+  QList<QJsonObject> inbox;
+};
+
+struct ChatData {
+  QMap<QString, Device> devices;
+  int nextInbox = 1;
+  QList<RoomData> rooms;
+  QHash<QString, QByteArray> attachments;
+  int nextAttachment = 1;
+  // By message id: emoji to the users who reacted, in the order they did.
+  QHash<QString, QMap<QString, QStringList>> reactions;
+  QHash<QString, QSet<QString>> starredBy;
+  QHash<QString, QSet<QString>> hiddenFor;
+  qint64 starVersion = 0;
+  // Rooms a user deleted from their own list.
+  QHash<QString, QSet<QString>> goneFor;
+
+  RoomData* find(const QString& id) {
+    for (RoomData& r : rooms)
+      if (r.room.value(QStringLiteral("id")).toString() == id) return &r;
+    return nullptr;
+  }
+  void clearActions() {
+    reactions.clear();
+    starredBy.clear();
+    hiddenFor.clear();
+    goneFor.clear();
+    starVersion = 0;
+  }
+};
+
+// The server's chat data (loaded from the fixture on first use).
+ChatData& chatStore(DevServer& server);
+
+bool isRoomMember(const RoomData& room, const QString& user);
+// The member entry of a user, or none; putMember replaces it (or adds it).
+std::optional<QJsonObject> memberOf(const RoomData& room, const QString& user);
+void putMember(RoomData& room, const QJsonObject& member);
+// A stored message as `user` sees it: own reactions marked, saved or not.
+QJsonObject messageFor(const ChatData& data, const QJsonObject& message, const QString& user);
+bool hiddenFrom(const ChatData& data, const QString& messageId, const QString& user);
+// Whether the room is in the user's list: a member who did not delete it.
+bool listedFor(const ChatData& data, const RoomData& room, const QString& user);
+
+}  // namespace tarn::devserver
