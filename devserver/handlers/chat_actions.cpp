@@ -16,14 +16,15 @@
 //          -> {room_id, name, room_type, member_count, created_by, pinned_message_id, version}
 //   GET    /api/v1/chat/rooms/:room/receipts?seq  -> {items}: every member's read and delivery
 //   PUT    /api/v1/chat/rooms/:room/prefs {pinned, archived}  (null: unchanged) -> the room
-//   PUT    /api/v1/chat/rooms/:room/mute {muted, duration, until, mentions_notify} -> the room
+//   PUT    /api/v1/chat/rooms/:room/mute {muted, duration ("8h", "1w", "always"), until,
+//          mentions_notify} -> the room
 //   POST   /api/v1/chat/rooms/:room/clear {delete_chat} -> {cleared_seq}; delete_chat takes the
 //          room out of the caller's list
 //   DELETE /api/v1/chat/rooms/:room/members/:user   leaving (own id) or, for owners and admins,
 //          removing; 204
 // Realtime: a change of messages sends chat.room_updated {room_id, change: "messages_changed"}
-// to the room's members; a change of the caller's own view of a room sends chat.room_updated
-// with change "prefs", "deleted" or "left" to the caller only.
+// to the room's members (saving and hiding: to the caller only); a change of the caller's own
+// view of a room sends chat.room_updated with change "prefs", "deleted" or "left" to the caller.
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
 
@@ -162,11 +163,13 @@ Reply star(Call& c, QJsonObject& m, bool on) {
     users.insert(c.user);
   else
     users.remove(c.user);
+  ownViewChanged(c.server, c.room, c.user, QStringLiteral("messages_changed"));
   return Reply::json(QJsonObject{{QStringLiteral("starred"), on}, {QStringLiteral("version"), ++c.data.starVersion}});
 }
 
 Reply hide(Call& c, QJsonObject& m) {
   c.data.hiddenFor[m.value(QStringLiteral("id")).toString()].insert(c.user);
+  ownViewChanged(c.server, c.room, c.user, QStringLiteral("messages_changed"));
   return noContent();
 }
 
@@ -275,6 +278,11 @@ Reply mute(Call& c) {
   if (!until.isNull() && !until.isUndefined() &&
       !QDateTime::fromString(until.toString(), Qt::ISODateWithMs).isValid())
     return badRequest(QStringLiteral("bad until"));
+  // A duration ends the mute that long from now; "always" and a bare mute never end.
+  const QString duration = body.value(QStringLiteral("duration")).toString();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  if (duration == u"8h") until = now.addSecs(8 * 3600).toString(Qt::ISODateWithMs);
+  if (duration == u"1w") until = now.addDays(7).toString(Qt::ISODateWithMs);
   QJsonObject& room = c.room.room;
   room.insert(QStringLiteral("my_muted"), muted.toBool());
   room.insert(QStringLiteral("my_muted_until"), muted.toBool() && until.isString() ? until : QJsonValue());

@@ -1,0 +1,328 @@
+// Actions on messages and rooms against the stand-in server, with two signed-in sessions of the
+// same user (two devices): each action's request as the server logged it, its effect on the
+// acting session's lists, and what the other session shows after the server's realtime update.
+#include "app/chat/service/chat_collab_service.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/service/message_actions.h"
+#include "app/chat/service/room_list_actions.h"
+#include "tests/chat/service/chat_session_support.h"
+
+#include <QtCore/QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::chat;
+using tarn::chat::test::ChatSession;
+using tarn::chat::test::bodyOf;
+using tarn::chat::test::loggedRequests;
+using tarn::chat::test::loggedWrites;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+
+namespace {
+
+const QString kRoom = QStringLiteral("room-ops");
+const QString kLast = QStringLiteral("room-ops.m40");
+
+ConfirmAsk answering(bool yes, QList<ConfirmRequest>* asked = nullptr) {
+  return [yes, asked](ConfirmRequest q) -> QCoro::Task<bool> {
+    if (asked) asked->append(q);
+    co_return yes;
+  };
+}
+
+std::optional<ChatMessage> messageIn(const ChatRoomState& room, const QString& id) {
+  for (const ChatMessage& m : room.messages())
+    if (m.id == id) return m;
+  return std::nullopt;
+}
+
+QString emojiList(const std::optional<ChatMessage>& m) {
+  if (!m) return QStringLiteral("<missing>");
+  QStringList out;
+  for (const ChatReaction& r : m->reactions)
+    out.append(QStringLiteral("%1x%2%3").arg(r.emoji).arg(r.count).arg(r.mine ? "*" : ""));
+  return out.join(u',');
+}
+
+class ChatActionsOnServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    phone = std::make_unique<ChatSession>(server, QStringLiteral("a1"));
+    laptop = std::make_unique<ChatSession>(server, QStringLiteral("a1"));
+  }
+  void TearDown() override {
+    for (auto& r : opened) r->dispose();
+  }
+  std::shared_ptr<ChatRoomState> open(ChatSession& s, const QString& roomId) {
+    s.rooms();  // the room list starts, and with it the session's events socket
+    auto state = ChatRoomState::create(roomId, chatRoomDepsFrom(*s.container, s.me, platform::systemClock()));
+    state->open();
+    opened.append(state);
+    EXPECT_TRUE(waitUntil([&] { return state->loaded() && state->detail().has_value(); }));
+    return state;
+  }
+  MessageActions actionsOn(ChatSession& s, std::shared_ptr<ChatRoomState> room) {
+    return MessageActions(std::move(room), s.container->read(roomServiceProvider),
+                          s.container->read(collabServiceProvider));
+  }
+  // Both sessions listen to the chat topic before the first action.
+  void bothListening() { ASSERT_TRUE(chat::test::chatSocketsOpen(server, 2)); }
+
+  tarn::test::DevServerProcess server;
+  std::unique_ptr<ChatSession> phone;
+  std::unique_ptr<ChatSession> laptop;
+  QList<std::shared_ptr<ChatRoomState>> opened;
+};
+
+}  // namespace
+
+TEST_F(ChatActionsOnServer, ReactionsReachTheServerAndTheOtherDevice) {
+  auto mine = open(*phone, kRoom);
+  auto other = open(*laptop, kRoom);
+  bothListening();
+  MessageActions actions = actionsOn(*phone, mine);
+  const QString heart = quickReactions().at(1);
+  server.clearRequests();
+
+  ActionNotice n = runTask(actions.toggleReaction(*messageIn(*mine, kLast), heart));
+  EXPECT_EQ(n.report, ActionNotice::Report::none);
+  EXPECT_EQ(emojiList(messageIn(*mine, kLast)), heart + QStringLiteral("x1*"));
+  const QList<QJsonObject> posts = loggedWrites(server, QStringLiteral("POST"));
+  ASSERT_EQ(posts.size(), 1);
+  EXPECT_EQ(posts[0]["path"].toString(), QStringLiteral("/api/v1/chat/rooms/room-ops/messages/room-ops.m40/reactions"));
+  EXPECT_EQ(bodyOf(posts[0]), (QJsonObject{{"emoji", heart}}));  // with its variation selector
+  EXPECT_TRUE(waitUntil([&] { return emojiList(messageIn(*other, kLast)) == heart + QStringLiteral("x1*"); }))
+      << emojiList(messageIn(*other, kLast)).toStdString();
+
+  // Who reacted, from the other device.
+  MessageActions fromLaptop = actionsOn(*laptop, other);
+  const ReactorsPage who =
+      runTask(laptop->container->read(collabServiceProvider)->reactorsPage(kRoom, kLast, heart, std::nullopt));
+  ASSERT_EQ(who.items.size(), 1);
+  EXPECT_EQ(who.items[0].displayName, QStringLiteral("Demo User"));
+  EXPECT_FALSE(who.nextCursor);
+
+  // Mine already: the same tap removes it, the emoji going as the query value.
+  server.clearRequests();
+  n = runTask(fromLaptop.toggleReaction(*messageIn(*other, kLast), heart));
+  EXPECT_EQ(emojiList(messageIn(*other, kLast)), QString());
+  const QList<QJsonObject> deletes = loggedWrites(server, QStringLiteral("DELETE"));
+  ASSERT_EQ(deletes.size(), 1);
+  EXPECT_EQ(QUrlQuery(deletes[0]["query"].toString()).queryItemValue("emoji", QUrl::FullyDecoded), heart);
+  EXPECT_TRUE(deletes[0]["body_text"].toString().isEmpty());
+  EXPECT_TRUE(waitUntil([&] { return emojiList(messageIn(*mine, kLast)).isEmpty(); }));
+}
+
+TEST_F(ChatActionsOnServer, SavingPinningDeletingAndHiding) {
+  auto mine = open(*phone, kRoom);
+  auto other = open(*laptop, kRoom);
+  bothListening();
+  MessageActions actions = actionsOn(*phone, mine);
+  server.clearRequests();
+
+  // Saving: PUT with If-Match "*", the toast follows the reply.
+  ActionNotice n = runTask(actions.setStarred(*messageIn(*mine, kLast), true));
+  EXPECT_EQ(n.toastKey, QStringLiteral("app.chat_collab.saved_toast"));
+  EXPECT_EQ(messageIn(*mine, kLast)->starred, true);
+  QList<QJsonObject> puts = loggedWrites(server, QStringLiteral("PUT"));
+  ASSERT_EQ(puts.size(), 1);
+  EXPECT_TRUE(puts[0]["path"].toString().endsWith("/messages/room-ops.m40/star"));
+  EXPECT_EQ(puts[0]["headers"].toObject()["if-match"].toString(), QStringLiteral("*"));
+  EXPECT_TRUE(waitUntil([&] { return messageIn(*other, kLast)->starred == true; }));
+  n = runTask(actions.setStarred(*messageIn(*mine, kLast), false));
+  EXPECT_EQ(n.toastKey, QStringLiteral("app.chat_collab.unsaved_toast"));
+  EXPECT_NE(messageIn(*mine, kLast)->starred, true);
+
+  // Pinning: the room's detail comes again with the pin, on both devices.
+  n = runTask(actions.setPinned(kLast, true));
+  EXPECT_EQ(n.report, ActionNotice::Report::none);
+  EXPECT_EQ(mine->detail()->room.pinnedMessageId, kLast);
+  EXPECT_TRUE(waitUntil([&] { return other->detail()->room.pinnedMessageId == kLast; }));
+
+  // Deleting someone else's message as the room's owner: the reply's copy replaces it.
+  const QString theirs = QStringLiteral("room-ops.m39");
+  ASSERT_NE(messageIn(*mine, theirs)->senderUserId, phone->me);
+  QList<ConfirmRequest> asked;
+  n = runTask(actions.deleteForEveryone(*messageIn(*mine, theirs), false, answering(true, &asked)));
+  EXPECT_EQ(n.report, ActionNotice::Report::none);
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].confirmKey, QStringLiteral("app.chat_extras.delete"));
+  EXPECT_TRUE(messageIn(*mine, theirs)->isDeleted());
+  EXPECT_TRUE(waitUntil([&] { return messageIn(*other, theirs)->isDeleted(); }));
+
+  // Not confirmed, or under a hold: nothing is sent.
+  server.clearRequests();
+  n = runTask(actions.deleteForEveryone(*messageIn(*mine, kLast), false, answering(false)));
+  EXPECT_TRUE(n.cancelled);
+  n = runTask(actions.deleteForEveryone(*messageIn(*mine, kLast), true, answering(true)));
+  EXPECT_TRUE(n.holdDialog);
+  EXPECT_TRUE(loggedWrites(server).isEmpty());
+
+  // Hiding for me: gone from this list, and from the other device's next load.
+  const QString hidden = QStringLiteral("room-ops.m38");
+  n = runTask(actions.hideMessage(*messageIn(*mine, hidden), answering(true)));
+  EXPECT_EQ(n.report, ActionNotice::Report::none);
+  EXPECT_FALSE(messageIn(*mine, hidden));
+  ASSERT_EQ(loggedWrites(server).size(), 1);
+  EXPECT_TRUE(loggedWrites(server)[0]["path"].toString().endsWith("/messages/room-ops.m38/hide"));
+  runTask(other->loadInitial());
+  EXPECT_FALSE(messageIn(*other, hidden));
+}
+
+TEST_F(ChatActionsOnServer, SeenByListsTheOthersReadFirst) {
+  auto mine = open(*phone, kRoom);
+  MessageActions actions = actionsOn(*phone, mine);
+  // Ann read up to 40, Bob to 38.
+  const MessageActions::Receipts seen = runTask(actions.showReceipts(*messageIn(*mine, kLast), phone->me));
+  ASSERT_TRUE(seen.rows);
+  QStringList lines;
+  for (const ReceiptRow& r : *seen.rows) lines.append(r.userId + ":" + r.lineKey);
+  EXPECT_EQ(lines, (QStringList{"u-ann:app.chat_extras.receipt_read", "u-bob:app.chat_extras.receipt_not_delivered"}));
+  QStringList receiptQueries;
+  for (const QJsonObject& req : loggedRequests(server, QStringLiteral("GET")))
+    if (req["path"].toString().endsWith("/receipts")) receiptQueries.append(req["query"].toString());
+  EXPECT_EQ(receiptQueries, QStringList{"seq=40"});
+
+  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/chat/rooms/room-ops/receipts"}, {"mode", "fail"},
+                              {"status", 500}, {"count", 1}});
+  const MessageActions::Receipts failed = runTask(actions.showReceipts(*messageIn(*mine, kLast), phone->me));
+  EXPECT_FALSE(failed.rows);
+  EXPECT_EQ(failed.notice.report, ActionNotice::Report::actionError);
+  EXPECT_EQ(failed.notice.error->kind, ChatErrorKind::generic);
+}
+
+TEST_F(ChatActionsOnServer, FailuresLeaveTheListAsItWas) {
+  auto mine = open(*phone, kRoom);
+  MessageActions actions = actionsOn(*phone, mine);
+  const QString thumbs = quickReactions().at(0);
+
+  // A refused reaction shows on the screen (kind only) and changes nothing.
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/chat/rooms/room-ops/messages/room-ops.m40/reactions"},
+                              {"mode", "fail"},
+                              {"status", 403},
+                              {"count", 1}});
+  ActionNotice n = runTask(actions.toggleReaction(*messageIn(*mine, kLast), thumbs));
+  EXPECT_EQ(n.report, ActionNotice::Report::actionError);
+  EXPECT_EQ(n.error->kind, ChatErrorKind::forbidden);
+  EXPECT_FALSE(n.error->status);
+  EXPECT_TRUE(messageIn(*mine, kLast)->reactions.isEmpty());
+
+  // A server without per-message pins: the room's single pin instead, with If-Match "*".
+  server.addFault(QJsonObject{{"method", "PUT"},
+                              {"path", "/api/v1/chat/rooms/room-ops/pins/room-ops.m40"},
+                              {"mode", "fail"},
+                              {"status", 404},
+                              {"count", 1}});
+  server.clearRequests();
+  n = runTask(actions.setPinned(kLast, true));
+  EXPECT_EQ(n.report, ActionNotice::Report::none);
+  const QList<QJsonObject> puts = loggedWrites(server, QStringLiteral("PUT"));
+  ASSERT_EQ(puts.size(), 2);
+  EXPECT_EQ(puts[1]["path"].toString(), QStringLiteral("/api/v1/chat/rooms/room-ops/pin"));
+  EXPECT_EQ(bodyOf(puts[1]), (QJsonObject{{"message_id", kLast}}));
+  EXPECT_EQ(puts[1]["headers"].toObject()["if-match"].toString(), QStringLiteral("*"));
+  EXPECT_EQ(mine->detail()->room.pinnedMessageId, kLast);
+
+  // Deleting a message that is gone answers with the server's code, for a toast.
+  n = runTask(actions.deleteForEveryone(*messageIn(*mine, kLast), false, answering(true)));
+  ASSERT_EQ(n.report, ActionNotice::Report::none);
+  server.addFault(QJsonObject{{"method", "DELETE"},
+                              {"path", "/api/v1/chat/rooms/room-ops/messages/room-ops.m39"},
+                              {"mode", "fail"},
+                              {"status", 500},
+                              {"count", 1}});
+  n = runTask(actions.deleteForEveryone(*messageIn(*mine, QStringLiteral("room-ops.m39")), false, answering(true)));
+  EXPECT_EQ(n.report, ActionNotice::Report::actionError);
+  EXPECT_FALSE(messageIn(*mine, QStringLiteral("room-ops.m39"))->isDeleted());
+}
+
+TEST_F(ChatActionsOnServer, RoomListActionsChangeBothDevicesLists) {
+  ASSERT_TRUE(waitUntil([&] { return phone->rooms().loaded && laptop->rooms().loaded; }));
+  bothListening();
+  std::optional<MuteSheetResult> sheet;
+  RoomListActions actions(RoomListActions::depsFrom(
+      *phone->container, answering(true), [&sheet](ChatRoom, QDateTime) -> QCoro::Task<std::optional<MuteSheetResult>> {
+        co_return sheet;
+      }));
+  server.clearRequests();
+
+  // Pin: only the pinned flag is set; the reply's room goes into the list.
+  RoomActionResult r = runTask(actions.apply(*phone->room(kRoom), RoomAction::pin, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::changed);
+  EXPECT_TRUE(phone->room(kRoom)->myPinnedAt);
+  QList<QJsonObject> puts = loggedWrites(server, QStringLiteral("PUT"));
+  ASSERT_EQ(puts.size(), 1);
+  EXPECT_EQ(puts[0]["path"].toString(), QStringLiteral("/api/v1/chat/rooms/room-ops/prefs"));
+  EXPECT_EQ(bodyOf(puts[0]), (QJsonObject{{"pinned", true}, {"archived", QJsonValue::Null}}));
+  EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->myPinnedAt.has_value(); }));
+
+  // Mute for a week, then unmute.
+  sheet = MuteSheetResult{MuteChoice::week, std::nullopt, false};
+  r = runTask(actions.apply(*phone->room(kRoom), RoomAction::mute, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::changed);
+  EXPECT_TRUE(phone->room(kRoom)->myMuted);
+  EXPECT_TRUE(phone->room(kRoom)->myMutedUntil);
+  puts = loggedWrites(server, QStringLiteral("PUT"));
+  EXPECT_EQ(bodyOf(puts.last()),
+            (QJsonObject{{"muted", true}, {"duration", "1w"}, {"mentions_notify", false}, {"until", QJsonValue::Null}}));
+  EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->myMuted; }));
+  r = runTask(actions.apply(*phone->room(kRoom), RoomAction::unmute, phone->me));
+  EXPECT_FALSE(phone->room(kRoom)->myMuted);
+  EXPECT_FALSE(phone->room(kRoom)->myMutedUntil);
+  EXPECT_TRUE(waitUntil([&] { return !laptop->room(kRoom)->myMuted; }));
+
+  // Clear: the counts go to 0 at once.
+  ASSERT_GT(phone->room(kRoom)->unread, 0);
+  r = runTask(actions.apply(*phone->room(kRoom), RoomAction::clear, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::cleared);
+  EXPECT_EQ(phone->room(kRoom)->unread, 0);
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("POST")).last()), (QJsonObject{{"delete_chat", false}}));
+  EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->unread == 0; }));
+
+  // Leave: gone from both lists.
+  const QString dm = QStringLiteral("room-dm-ann");
+  r = runTask(actions.apply(*phone->room(dm), RoomAction::leave, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::gone);
+  EXPECT_FALSE(phone->room(dm));
+  EXPECT_EQ(loggedWrites(server, QStringLiteral("DELETE")).last()["path"].toString(),
+            QStringLiteral("/api/v1/chat/rooms/room-dm-ann/members/u-demo"));
+  EXPECT_TRUE(waitUntil([&] { return !laptop->room(dm); }));
+
+  // Delete the chat: out of this user's list on both devices.
+  r = runTask(actions.apply(*phone->room(kRoom), RoomAction::deleteChat, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::gone);
+  EXPECT_FALSE(phone->room(kRoom));
+  EXPECT_TRUE(waitUntil([&] { return !laptop->room(kRoom); }));
+}
+
+TEST_F(ChatActionsOnServer, RoomListActionsRefusedOrNotConfirmed) {
+  ASSERT_TRUE(waitUntil([&] { return phone->rooms().loaded; }));
+  RoomListActions declining(RoomListActions::depsFrom(*phone->container, answering(false), {}));
+  server.clearRequests();
+  for (const RoomAction a : {RoomAction::clear, RoomAction::deleteChat, RoomAction::leave}) {
+    const RoomActionResult r = runTask(declining.apply(*phone->room(kRoom), a, phone->me));
+    EXPECT_EQ(r.outcome, RoomOutcome::none) << int(a);
+  }
+  EXPECT_TRUE(loggedWrites(server).isEmpty());
+
+  RoomListActions actions(RoomListActions::depsFrom(*phone->container, answering(true), {}));
+  // An own id that is not known yet never reaches the server.
+  RoomActionResult r = runTask(actions.apply(*phone->room(kRoom), RoomAction::leave, QString()));
+  EXPECT_EQ(r.outcome, RoomOutcome::none);
+  ASSERT_TRUE(r.error);
+  EXPECT_TRUE(loggedWrites(server).isEmpty());
+  EXPECT_TRUE(phone->room(kRoom));
+
+  // A server error is handed back for the toast; the list stays.
+  server.addFault(QJsonObject{{"method", "PUT"}, {"path", "/api/v1/chat/rooms/room-ops/prefs"}, {"mode", "fail"},
+                              {"status", 403}, {"count", 1}});
+  r = runTask(actions.apply(*phone->room(kRoom), RoomAction::archive, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::none);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->kind, ChatErrorKind::forbidden);
+  EXPECT_FALSE(phone->room(kRoom)->myArchivedAt);
+}
