@@ -601,6 +601,23 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
 
 ChatData& chatStore(DevServer& server) { return stores().value(&server)(); }
 
+QJsonObject newMessage(const RoomData& room, const QString& sender, const QString& body) {
+  const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
+  return makeMessage(room.room.value(QStringLiteral("id")).toString(), seq, sender, body, isoNow());
+}
+
+void fileMessage(RoomData& room, const QJsonObject& message, const QString& clientId, const QString& kind) {
+  file(room, message, clientId, kind);
+}
+
+std::optional<QJsonObject> messageByClientId(const RoomData& room, const QString& clientId) {
+  if (clientId.isEmpty() || !room.byClientId.contains(clientId)) return std::nullopt;
+  const QString id = room.byClientId.value(clientId);
+  for (const QJsonObject& m : room.messages)
+    if (m.value(QStringLiteral("id")).toString() == id) return m;
+  return std::nullopt;
+}
+
 bool isRoomMember(const RoomData& room, const QString& user) {
   for (const QJsonValue& m : room.members)
     if (m.toObject().value(QStringLiteral("user_id")).toString() == user) return true;

@@ -22,6 +22,18 @@
 //          room out of the caller's list
 //   DELETE /api/v1/chat/rooms/:room/members/:user   leaving (own id) or, for owners and admins,
 //          removing; 204
+//   POST   /api/v1/chat/rooms/:room/polls {question, options, multiple, anonymous, closes_at,
+//          client_id} -> 201 the poll's message (a client id seen before: that message again);
+//          a blank question, fewer than 2 or more than 10 options, or a repeated one: 422
+//          "VELK-CHAT-POLL-INVALID"
+//   PUT    /api/v1/chat/rooms/:room/polls/:poll/vote {options}  If-Match required -> the poll;
+//          closed 409 "VELK-CHAT-POLL-CLOSED", a bad index (or several on a single choice) 422
+//   POST   /api/v1/chat/rooms/:room/polls/:poll/close   creator or admins -> the poll
+//   POST   /api/v1/chat/rooms/:room/messages/:message/tasks {provider, title, contact_number}
+//          -> 201 the task, added to the message; an unknown provider 422
+//          "VELK-CHAT-TASK-UNAVAILABLE" (state "chat.task_providers", default "jira,crm")
+//   POST   /api/v1/chat/rooms/:room/messages/:message/reminders {at | in_minutes} -> 201 the
+//          reminder; both, neither or a time not in the future 422 "VELK-CHAT-REMINDER-INVALID"
 // Realtime: a change of messages sends chat.room_updated {room_id, change: "messages_changed"}
 // to the room's members (saving and hiding: to the caller only); a change of the caller's own
 // view of a room sends chat.room_updated with change "prefs", "deleted" or "left" to the caller.
@@ -29,6 +41,8 @@
 #include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QDateTime>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -58,11 +72,41 @@ QJsonArray reactionItems(const ChatData& data, const QString& messageId, const Q
 
 }  // namespace
 
+// A poll as `user` sees it: the counts of every vote, the voters' ids unless it is anonymous.
+QJsonObject pollFor(const ChatData& data, const QJsonObject& poll, const QString& user) {
+  const QMap<QString, QList<qint64>> votes = data.pollVotes.value(poll.value(QStringLiteral("id")).toString());
+  const bool anonymous = poll.value(QStringLiteral("anonymous")).toBool();
+  QJsonArray options;
+  for (const QJsonValue& v : poll.value(QStringLiteral("options")).toArray()) {
+    QJsonObject o = v.toObject();
+    const qint64 index = o.value(QStringLiteral("index")).toInteger();
+    QJsonArray voters;
+    qint64 count = 0;
+    for (auto it = votes.constBegin(); it != votes.constEnd(); ++it) {
+      if (!it->contains(index)) continue;
+      ++count;
+      if (!anonymous) voters.append(it.key());
+    }
+    o.insert(QStringLiteral("votes"), count);
+    o.insert(QStringLiteral("voters"), voters);
+    options.append(o);
+  }
+  QJsonArray mine;
+  for (qint64 i : votes.value(user)) mine.append(i);
+  QJsonObject out = poll;
+  out.insert(QStringLiteral("options"), options);
+  out.insert(QStringLiteral("my_votes"), mine);
+  out.insert(QStringLiteral("voters"), qint64(votes.size()));
+  return out;
+}
+
 QJsonObject messageFor(const ChatData& data, const QJsonObject& message, const QString& user) {
   const QString id = message.value(QStringLiteral("id")).toString();
   QJsonObject out = message;
   out.insert(QStringLiteral("reactions"), reactionItems(data, id, user));
   if (data.starredBy.value(id).contains(user)) out.insert(QStringLiteral("starred"), true);
+  if (message.value(QStringLiteral("poll")).isObject())
+    out.insert(QStringLiteral("poll"), pollFor(data, message.value(QStringLiteral("poll")).toObject(), user));
   return out;
 }
 
@@ -331,6 +375,147 @@ Reply removeMember(Call& c) {
   return noContent();
 }
 
+// --- polls, tasks, reminders ---------------------------------------------------------------
+
+Reply pollProblem(int status, const char* code, const char* why) {
+  return Reply::problem(status, QLatin1String(code), QLatin1String(why));
+}
+
+Reply createPoll(Call& c) {
+  const QJsonObject body = c.request.json();
+  const QString clientId = body.value(QStringLiteral("client_id")).toString();
+  if (const std::optional<QJsonObject> earlier = messageByClientId(c.room, clientId))
+    return Reply::json(messageFor(c.data, *earlier, c.user));
+  const QString question = body.value(QStringLiteral("question")).toString().trimmed();
+  QJsonArray options;
+  QSet<QString> seen;
+  for (const QJsonValue& v : body.value(QStringLiteral("options")).toArray()) {
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty() || text.size() > 100 || seen.contains(text))
+      return pollProblem(422, "VELK-CHAT-POLL-INVALID", "bad option");
+    seen.insert(text);
+    options.append(QJsonObject{{QStringLiteral("index"), options.size()}, {QStringLiteral("text"), text}});
+  }
+  if (question.isEmpty() || options.size() < 2 || options.size() > 10)
+    return pollProblem(422, "VELK-CHAT-POLL-INVALID", "a question and 2 to 10 options");
+  const QJsonValue closesAt = body.value(QStringLiteral("closes_at"));
+  QJsonObject m = newMessage(c.room, c.user, question);
+  m.insert(QStringLiteral("poll"),
+           QJsonObject{{QStringLiteral("id"), QStringLiteral("poll-%1").arg(c.data.nextId++)},
+                       {QStringLiteral("question"), question},
+                       {QStringLiteral("options"), options},
+                       {QStringLiteral("multiple"), body.value(QStringLiteral("multiple")).toBool()},
+                       {QStringLiteral("anonymous"), body.value(QStringLiteral("anonymous")).toBool()},
+                       {QStringLiteral("closed"), false},
+                       {QStringLiteral("closes_at"), closesAt.isString() ? closesAt : QJsonValue()},
+                       {QStringLiteral("created_by"), c.user},
+                       {QStringLiteral("my_votes"), QJsonArray()},
+                       {QStringLiteral("my_votes_version"), 0},
+                       {QStringLiteral("voters"), 0}});
+  fileMessage(c.room, m, clientId, QStringLiteral("poll"));
+  c.server.publishEvent(QStringLiteral("chat.message_created"),
+                        QJsonObject{{QStringLiteral("room_id"), idOf(c.room)},
+                                    {QStringLiteral("sender_user_id"), c.user},
+                                    {QStringLiteral("seq"), m.value(QStringLiteral("seq"))}},
+                        memberIds(c.room));
+  return Reply::json(messageFor(c.data, m, c.user), 201);
+}
+
+QJsonObject* pollMessage(RoomData& room, const QString& pollId) {
+  for (QJsonObject& m : room.messages)
+    if (m.value(QStringLiteral("poll")).toObject().value(QStringLiteral("id")).toString() == pollId) return &m;
+  return nullptr;
+}
+
+Reply votePoll(Call& c) {
+  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  const QString pollId = c.request.params.value(QStringLiteral("poll"));
+  QJsonObject* m = pollMessage(c.room, pollId);
+  if (!m) return pollProblem(404, "VELK-CHAT-POLL-NOT-FOUND", "No such poll");
+  QJsonObject poll = m->value(QStringLiteral("poll")).toObject();
+  if (poll.value(QStringLiteral("closed")).toBool()) return pollProblem(409, "VELK-CHAT-POLL-CLOSED", "closed");
+  const qint64 count = poll.value(QStringLiteral("options")).toArray().size();
+  QList<qint64> chosen;
+  for (const QJsonValue& v : c.request.json().value(QStringLiteral("options")).toArray()) {
+    const qint64 i = v.toInteger(-1);
+    if (!v.isDouble() || i < 0 || i >= count || chosen.contains(i))
+      return pollProblem(422, "VELK-CHAT-POLL-INVALID", "bad option index");
+    chosen.append(i);
+  }
+  if (chosen.size() > 1 && !poll.value(QStringLiteral("multiple")).toBool())
+    return pollProblem(422, "VELK-CHAT-POLL-INVALID", "one option only");
+  std::sort(chosen.begin(), chosen.end());
+  QMap<QString, QList<qint64>>& votes = c.data.pollVotes[pollId];
+  if (chosen.isEmpty())
+    votes.remove(c.user);
+  else
+    votes.insert(c.user, chosen);
+  poll.insert(QStringLiteral("my_votes_version"), poll.value(QStringLiteral("my_votes_version")).toInteger() + 1);
+  m->insert(QStringLiteral("poll"), poll);
+  messagesChanged(c.server, c.room);
+  return Reply::json(pollFor(c.data, poll, c.user));
+}
+
+Reply closePoll(Call& c) {
+  QJsonObject* m = pollMessage(c.room, c.request.params.value(QStringLiteral("poll")));
+  if (!m) return pollProblem(404, "VELK-CHAT-POLL-NOT-FOUND", "No such poll");
+  QJsonObject poll = m->value(QStringLiteral("poll")).toObject();
+  if (poll.value(QStringLiteral("created_by")).toString() != c.user && !isAdmin(c.room, c.user)) return notAdmin();
+  poll.insert(QStringLiteral("closed"), true);
+  m->insert(QStringLiteral("poll"), poll);
+  m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
+  messagesChanged(c.server, c.room);
+  return Reply::json(pollFor(c.data, poll, c.user));
+}
+
+// The task systems the server knows: state "chat.task_providers" (a comma-separated list),
+// "jira" and "crm" by default.
+Reply createTask(Call& c, QJsonObject& m) {
+  const QJsonObject body = c.request.json();
+  const QString provider = body.value(QStringLiteral("provider")).toString();
+  const QStringList known =
+      c.server.state().value(QStringLiteral("chat.task_providers"), QStringLiteral("jira,crm")).toString().split(u',');
+  if (!known.contains(provider))
+    return pollProblem(422, "VELK-CHAT-TASK-UNAVAILABLE", "no such task system");
+  const QJsonValue title = body.value(QStringLiteral("title"));
+  const QString id = QStringLiteral("task-%1").arg(c.data.nextId++);
+  const QJsonObject task{{QStringLiteral("id"), id},
+                         {QStringLiteral("provider"), provider},
+                         {QStringLiteral("title"), title.isString() ? title.toString() : QStringLiteral("Task from chat")},
+                         {QStringLiteral("external_ref"), provider.toUpper() + QStringLiteral("-%1").arg(c.data.nextId)},
+                         {QStringLiteral("created_at"), isoNow()},
+                         {QStringLiteral("created_by"), c.user},
+                         {QStringLiteral("url"), QJsonValue()}};
+  QJsonArray tasks = m.value(QStringLiteral("tasks")).toArray();
+  tasks.append(task);
+  m.insert(QStringLiteral("tasks"), tasks);
+  m.insert(QStringLiteral("version"), m.value(QStringLiteral("version")).toInteger() + 1);
+  messagesChanged(c.server, c.room);
+  return Reply::json(task, 201);
+}
+
+Reply remind(Call& c, QJsonObject& m) {
+  const QJsonObject body = c.request.json();
+  const QJsonValue at = body.value(QStringLiteral("at"));
+  const QJsonValue minutes = body.value(QStringLiteral("in_minutes"));
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  QDateTime due;
+  if (at.isString() && (minutes.isNull() || minutes.isUndefined()))
+    due = QDateTime::fromString(at.toString(), Qt::ISODateWithMs);
+  else if (minutes.isDouble() && (at.isNull() || at.isUndefined()) && minutes.toInteger() > 0)
+    due = now.addSecs(minutes.toInteger() * 60);
+  if (!due.isValid() || due <= now) return pollProblem(422, "VELK-CHAT-REMINDER-INVALID", "bad time");
+  const QJsonObject reminder{{QStringLiteral("id"), QStringLiteral("rem-%1").arg(c.data.nextId++)},
+                             {QStringLiteral("message_id"), m.value(QStringLiteral("id"))},
+                             {QStringLiteral("room_id"), idOf(c.room)},
+                             {QStringLiteral("remind_at"), due.toUTC().toString(Qt::ISODateWithMs)},
+                             {QStringLiteral("fired_at"), QJsonValue()},
+                             {QStringLiteral("version"), 1},
+                             {QStringLiteral("user_id"), c.user}};
+  c.data.reminders.append(reminder);
+  return Reply::json(reminder, 201);
+}
+
 const ModuleRegistry::Add kChatActions([](DevServer& server) {
   DevServer* s = &server;
   auto userOf = [s](const Request& r) {
@@ -384,6 +569,11 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
   server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/mute"), inRoom(&mute));
   server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/clear"), inRoom(&clear));
   server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/members/:user"), inRoom(&removeMember));
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/polls"), inRoom(&createPoll));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/polls/:poll/vote"), inRoom(&votePoll));
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/polls/:poll/close"), inRoom(&closePoll));
+  server.addHandler(QStringLiteral("POST"), message + QStringLiteral("/tasks"), onMessage(&createTask));
+  server.addHandler(QStringLiteral("POST"), message + QStringLiteral("/reminders"), onMessage(&remind));
 });
 
 }  // namespace

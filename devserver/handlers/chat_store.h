@@ -46,6 +46,10 @@ struct ChatData {
   qint64 starVersion = 0;
   // Rooms a user deleted from their own list.
   QHash<QString, QSet<QString>> goneFor;
+  // By poll id: each voter's option indexes.
+  QHash<QString, QMap<QString, QList<qint64>>> pollVotes;
+  QList<QJsonObject> reminders;
+  int nextId = 1;
 
   RoomData* find(const QString& id) {
     for (RoomData& r : rooms)
@@ -57,12 +61,21 @@ struct ChatData {
     starredBy.clear();
     hiddenFor.clear();
     goneFor.clear();
+    pollVotes.clear();
+    reminders.clear();
     starVersion = 0;
   }
 };
 
 // The server's chat data (loaded from the fixture on first use).
 ChatData& chatStore(DevServer& server);
+
+// A new message from `sender` with the room's next seq (not filed yet).
+QJsonObject newMessage(const RoomData& room, const QString& sender, const QString& body);
+// Files a new message as the room's newest (its client id remembered, the room's preview set).
+void fileMessage(RoomData& room, const QJsonObject& message, const QString& clientId, const QString& kind);
+// The message sent earlier under this client id, if any.
+std::optional<QJsonObject> messageByClientId(const RoomData& room, const QString& clientId);
 
 bool isRoomMember(const RoomData& room, const QString& user);
 // The member entry of a user, or none; putMember replaces it (or adds it).

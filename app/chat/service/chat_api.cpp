@@ -293,4 +293,46 @@ QCoro::Task<void> ChatApi::removeMember(QString roomId, QString userId) const {
   co_await std::move(calling);
 }
 
+QCoro::Task<ChatMessage> ChatApi::createPoll(QString roomId, PollCreateRequest request) const {
+  platform::RequestBody body(request.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("polls")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatMessage::fromJson(reply);
+}
+
+QCoro::Task<ChatPoll> ChatApi::votePoll(QString roomId, QString pollId, QList<qint64> options) const {
+  platform::RequestBody body(PollVoteRequest{options}.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("polls")).id(pollId).seg(QStringLiteral("vote")),
+           {}, std::move(body), kAnyVersion);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatPoll::fromJson(reply);
+}
+
+QCoro::Task<ChatPoll> ChatApi::closePoll(QString roomId, QString pollId) const {
+  QCoro::Task<QJsonObject> calling = call(
+      QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("polls")).id(pollId).seg(QStringLiteral("close")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatPoll::fromJson(reply);
+}
+
+QCoro::Task<ChatTask> ChatApi::createTask(QString roomId, QString messageId, TaskCreateRequest request) const {
+  platform::RequestBody body(request.toJson());
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"),
+                                          messagePath(roomId, messageId).seg(QStringLiteral("tasks")), {},
+                                          std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatTask::fromJson(reply);
+}
+
+QCoro::Task<Reminder> ChatApi::remindMessage(QString roomId, QString messageId, ReminderRequest request) const {
+  platform::RequestBody body(request.toJson());
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"),
+                                          messagePath(roomId, messageId).seg(QStringLiteral("reminders")), {},
+                                          std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return Reminder::fromJson(reply);
+}
+
 }  // namespace tarn::chat

@@ -32,6 +32,12 @@
 //   setRoomNotify  PUT    rooms/{room}/mute   RoomNotifyPrefs               (reply not read)
 //   clearRoom      POST   rooms/{room}/clear  ClearChatRequest              -> ClearMark
 //   removeMember   DELETE rooms/{room}/members/{user}                       (reply not read)
+// Polls, tasks and reminders:
+//   createPoll     POST   rooms/{room}/polls            PollCreateRequest   -> ChatMessage
+//   votePoll       PUT    rooms/{room}/polls/{poll}/vote If-Match "*" {options} -> ChatPoll
+//   closePoll      POST   rooms/{room}/polls/{poll}/close                   -> ChatPoll
+//   createTask     POST   {m}/tasks                     TaskCreateRequest   -> ChatTask
+//   remindMessage  POST   {m}/reminders                 ReminderRequest     -> Reminder
 
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
@@ -129,6 +135,12 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<void> setRoomNotify(QString roomId, RoomNotifyPrefs prefs) const;
   QCoro::Task<ClearMark> clearRoom(QString roomId, ClearChatRequest request) const;
   QCoro::Task<void> removeMember(QString roomId, QString userId) const;
+
+  QCoro::Task<ChatMessage> createPoll(QString roomId, PollCreateRequest request) const;
+  QCoro::Task<ChatPoll> votePoll(QString roomId, QString pollId, QList<qint64> options) const;
+  QCoro::Task<ChatPoll> closePoll(QString roomId, QString pollId) const;
+  QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, TaskCreateRequest request) const;
+  QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, ReminderRequest request) const;
 
  private:
   // A call whose reply body is not read (any 2xx passes).

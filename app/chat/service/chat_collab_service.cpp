@@ -23,6 +23,61 @@ QCoro::Task<bool> ChatCollabService::setStar(QString roomId, QString messageId, 
   co_return state.starred;
 }
 
+namespace {
+
+std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  const QString t = text->trimmed();
+  return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+ChatTime utc(const QDateTime& t) { return ChatTime::fromDateTime(t.toUTC()); }
+
+}  // namespace
+
+QCoro::Task<ChatMessage> ChatCollabService::createPoll(QString roomId, PollCreateRequest request) {
+  ChatApi* a = &api();
+  if (request.closesAt) request.closesAt = utc(request.closesAt->dateTime());
+  QCoro::Task<ChatMessage> guarded =
+      guardChatCallCodeOnly<ChatMessage>([a, roomId, request] { return a->createPoll(roomId, request); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatPoll> ChatCollabService::votePoll(QString roomId, QString pollId, QList<qint64> options) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatPoll> guarded =
+      guardChatCallCodeOnly<ChatPoll>([a, roomId, pollId, options] { return a->votePoll(roomId, pollId, options); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatPoll> ChatCollabService::closePoll(QString roomId, QString pollId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatPoll> guarded =
+      guardChatCallCodeOnly<ChatPoll>([a, roomId, pollId] { return a->closePoll(roomId, pollId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatTask> ChatCollabService::createTask(QString roomId, QString messageId,
+                                                    std::optional<QString> contactNumber, QString provider,
+                                                    std::optional<QString> title) {
+  ChatApi* a = &api();
+  const TaskCreateRequest request{trimmedOrNone(contactNumber), provider, trimmedOrNone(title)};
+  QCoro::Task<ChatTask> guarded = guardChatCallCodeOnly<ChatTask>(
+      [a, roomId, messageId, request] { return a->createTask(roomId, messageId, request); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<Reminder> ChatCollabService::remindMessage(QString roomId, QString messageId, std::optional<QDateTime> at,
+                                                       std::optional<int> inMinutes) {
+  ChatApi* a = &api();
+  ReminderRequest request;
+  if (at) request.at = utc(*at);
+  if (inMinutes) request.inMinutes = *inMinutes;
+  QCoro::Task<Reminder> guarded = guardChatCallCodeOnly<Reminder>(
+      [a, roomId, messageId, request] { return a->remindMessage(roomId, messageId, request); });
+  co_return co_await std::move(guarded);
+}
+
 const platform::Provider<std::shared_ptr<ChatCollabService>> collabServiceProvider(
     QStringLiteral("collabServiceProvider"), [](platform::Ref& ref) {
       const std::shared_ptr<core::ApiClient> account = ref.watch(core::apiClientProvider);

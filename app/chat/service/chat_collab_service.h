@@ -6,6 +6,8 @@
 #include "app/chat/service/chat_api.h"
 #include "app/platform/state/provider.h"
 
+#include <QtCore/QDateTime>
+
 #include <QCoro/QCoroTask>
 
 #include <memory>
@@ -24,6 +26,16 @@ class ChatCollabService {
                                          std::optional<QString> cursor);
   // Saves or unsaves; the server's answer whether the message is saved now (kind and code only).
   QCoro::Task<bool> setStar(QString roomId, QString messageId, bool starred);
+
+  // Polls, tasks and reminders (kind and code only). The poll's closing time goes as UTC.
+  QCoro::Task<ChatMessage> createPoll(QString roomId, PollCreateRequest request);
+  QCoro::Task<ChatPoll> votePoll(QString roomId, QString pollId, QList<qint64> options);
+  QCoro::Task<ChatPoll> closePoll(QString roomId, QString pollId);
+  // The contact number and the title are trimmed, and sent as null when blank.
+  QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, std::optional<QString> contactNumber,
+                                   QString provider, std::optional<QString> title);
+  QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, std::optional<QDateTime> at,
+                                      std::optional<int> inMinutes);
 
  private:
   ChatApi& api() { return api_->group<ChatApi>(); }

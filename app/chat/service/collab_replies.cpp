@@ -15,5 +15,9 @@ TARN_CHAT_RECORD_DEFINE(RoomListFlags)
 TARN_CHAT_RECORD_DEFINE(RoomNotifyPrefs)
 TARN_CHAT_RECORD_DEFINE(ClearChatRequest)
 TARN_CHAT_RECORD_DEFINE(ClearMark)
+TARN_CHAT_RECORD_DEFINE(PollCreateRequest)
+TARN_CHAT_RECORD_DEFINE(PollVoteRequest)
+TARN_CHAT_RECORD_DEFINE(TaskCreateRequest)
+TARN_CHAT_RECORD_DEFINE(ReminderRequest)
 
 }  // namespace tarn::chat

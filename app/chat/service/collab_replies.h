@@ -4,6 +4,7 @@
 // that is not being set goes as null.
 
 #include "app/chat/model/chat_message.h"
+#include "app/chat/model/collab_records.h"
 #include "app/chat/model/chat_time.h"
 #include "app/core/records/record.h"
 
@@ -108,6 +109,41 @@ struct ClearChatRequest {
 struct ClearMark {
   TARN_RECORD(ClearMark, TARN_CLEAR_MARK)
   TARN_RECORD_JSON(ClearMark)
+};
+
+#define TARN_POLL_CREATE_REQUEST(F)                   \
+  F(bool, anonymous, "anonymous")                     \
+  F(QString, clientId, "client_id")                   \
+  F(std::optional<ChatTime>, closesAt, "closes_at")   \
+  F(bool, multiple, "multiple")                       \
+  F(QList<QString>, options, "options")               \
+  F(QString, question, "question")
+struct PollCreateRequest {
+  TARN_RECORD(PollCreateRequest, TARN_POLL_CREATE_REQUEST)
+  TARN_RECORD_JSON(PollCreateRequest)
+};
+
+#define TARN_POLL_VOTE_REQUEST(F) F(QList<qint64>, options, "options")
+struct PollVoteRequest {
+  TARN_RECORD(PollVoteRequest, TARN_POLL_VOTE_REQUEST)
+  TARN_RECORD_JSON(PollVoteRequest)
+};
+
+#define TARN_TASK_CREATE_REQUEST(F)                          \
+  F(std::optional<QString>, contactNumber, "contact_number") \
+  F(QString, provider, "provider")                           \
+  F(std::optional<QString>, title, "title")
+struct TaskCreateRequest {
+  TARN_RECORD(TaskCreateRequest, TARN_TASK_CREATE_REQUEST)
+  TARN_RECORD_JSON(TaskCreateRequest)
+};
+
+#define TARN_REMINDER_REQUEST(F)            \
+  F(std::optional<ChatTime>, at, "at")      \
+  F(std::optional<qint64>, inMinutes, "in_minutes")
+struct ReminderRequest {
+  TARN_RECORD(ReminderRequest, TARN_REMINDER_REQUEST)
+  TARN_RECORD_JSON(ReminderRequest)
 };
 
 }  // namespace tarn::chat

@@ -3,6 +3,8 @@
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/platform/crypto/crypto.h"
+#include "app/platform/state/provider.h"
 
 #include <algorithm>
 
@@ -65,9 +67,57 @@ QList<ReceiptRow> receiptRows(const QList<ReadReceipt>& receipts, const QString&
   return out;
 }
 
+QList<qint64> pollVoteAfterTap(const ChatPoll& poll, qint64 index) {
+  if (!poll.multiple) return poll.myVotes == QList<qint64>{index} ? QList<qint64>() : QList<qint64>{index};
+  QList<qint64> votes = poll.myVotes;
+  if (votes.contains(index))
+    votes.removeAll(index);
+  else
+    votes.append(index);
+  std::sort(votes.begin(), votes.end());
+  return votes;
+}
+
+std::optional<ReminderTime> reminderTime(types::RemindChoice choice, const QDateTime& now,
+                                         const std::optional<QDateTime>& picked) {
+  using types::RemindChoice;
+  switch (choice) {
+    case RemindChoice::minutes20:
+      return ReminderTime{std::nullopt, 20};
+    case RemindChoice::hour1:
+      return ReminderTime{std::nullopt, 60};
+    case RemindChoice::tomorrow: {
+      const QDateTime local = now.toLocalTime();
+      return ReminderTime{QDateTime(local.date().addDays(1), QTime(9, 0)), std::nullopt};
+    }
+    case RemindChoice::custom:
+      if (picked && *picked > now) return ReminderTime{picked, std::nullopt};
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+QString taskDefaultTitle(const ChatMessage& message) {
+  if (message.encrypted.value_or(false)) return {};
+  QString text = message.body.simplified();
+  if (text.isEmpty() && message.attachment) text = message.attachment->fileName;
+  if (text.isEmpty() && message.poll) text = message.poll->question;
+  return text.left(120);
+}
+
 MessageActions::MessageActions(std::shared_ptr<ChatRoomState> room, std::shared_ptr<ChatRoomsService> rooms,
                                std::shared_ptr<ChatCollabService> collab)
-    : room_(std::move(room)), rooms_(std::move(rooms)), collab_(std::move(collab)) {}
+    : room_(std::move(room)),
+      rooms_(std::move(rooms)),
+      collab_(std::move(collab)),
+      pollIds_(std::make_unique<ClientIdSource>(platform::RandomSource::secure())) {}
+
+MessageActions::~MessageActions() = default;
+MessageActions::MessageActions(MessageActions&&) noexcept = default;
+
+MessageActions MessageActions::forRoom(platform::ProviderContainer& container, std::shared_ptr<ChatRoomState> room) {
+  return MessageActions(std::move(room), container.read(roomServiceProvider), container.read(collabServiceProvider));
+}
 
 bool MessageActions::shown() const { return room_ && !room_->disposed(); }
 
@@ -228,6 +278,116 @@ QCoro::Task<MessageActions::Receipts> MessageActions::showReceipts(ChatMessage m
     out.notice.error = ChatError{};
   }
   co_return out;
+}
+
+QCoro::Task<ActionNotice> MessageActions::createPoll(PollForm form) {
+  auto room = room_;
+  auto collab = collab_;
+  ActionNotice notice;
+  PollCreateRequest request;
+  request.question = form.question;
+  request.options = form.options;
+  request.multiple = form.multiple;
+  request.anonymous = form.anonymous;
+  if (form.closesAt) request.closesAt = ChatTime::fromDateTime(*form.closesAt);
+  request.clientId = pollIds_->idFor(room->roomId(), QStringLiteral("poll|") + form.question);
+  try {
+    QCoro::Task<ChatMessage> creating = collab->createPoll(room->roomId(), request);
+    const ChatMessage created = co_await std::move(creating);
+    pollIds_->reset();
+    if (shown()) room->upsertMessage(created);
+  } catch (const ChatError& e) {
+    notice.report = ActionNotice::Report::actionErrorToast;
+    notice.error = e;
+  }
+  co_return notice;
+}
+
+QCoro::Task<ActionNotice> MessageActions::votePoll(ChatMessage message, qint64 optionIndex) {
+  auto room = room_;
+  auto collab = collab_;
+  ActionNotice notice;
+  if (!message.poll) co_return notice;
+  const QList<qint64> options = pollVoteAfterTap(*message.poll, optionIndex);
+  try {
+    QCoro::Task<ChatPoll> voting = collab->votePoll(room->roomId(), message.poll->id, options);
+    const ChatPoll poll = co_await std::move(voting);
+    if (!shown()) co_return notice;
+    ChatMessage updated = loadedCopy(*room, message);
+    updated.poll = poll;
+    room->upsertMessage(updated);
+  } catch (const ChatError& e) {
+    notice.report = ActionNotice::Report::actionErrorToast;
+    notice.error = e;
+  }
+  co_return notice;
+}
+
+QCoro::Task<ActionNotice> MessageActions::closePoll(ChatMessage message) {
+  auto room = room_;
+  auto collab = collab_;
+  ActionNotice notice;
+  if (!message.poll) co_return notice;
+  try {
+    QCoro::Task<ChatPoll> closing = collab->closePoll(room->roomId(), message.poll->id);
+    const ChatPoll poll = co_await std::move(closing);
+    if (!shown()) co_return notice;
+    ChatMessage updated = loadedCopy(*room, message);
+    updated.poll = poll;
+    room->upsertMessage(updated);
+  } catch (const ChatError& e) {
+    notice.report = ActionNotice::Report::actionErrorToast;
+    notice.error = e;
+  }
+  co_return notice;
+}
+
+QCoro::Task<ActionNotice> MessageActions::createTask(ChatMessage message, QList<QString> providers, TaskFormAsk ask) {
+  auto room = room_;
+  auto collab = collab_;
+  ActionNotice notice;
+  if (providers.isEmpty()) {
+    notice.toastKey = QStringLiteral("app.chat_collab.err_task_unavailable");
+    co_return notice;
+  }
+  QCoro::Task<std::optional<TaskForm>> asking = ask(providers, taskDefaultTitle(message));
+  const std::optional<TaskForm> form = co_await std::move(asking);
+  if (!form || !shown()) {
+    notice.cancelled = true;
+    co_return notice;
+  }
+  try {
+    QCoro::Task<ChatTask> creating =
+        collab->createTask(room->roomId(), message.id, form->contactNumber, form->provider, form->title);
+    const ChatTask task = co_await std::move(creating);
+    notice.toastKey = QStringLiteral("app.chat_collab.task_done");
+    if (!shown()) co_return notice;
+    ChatMessage updated = loadedCopy(*room, message);
+    QList<ChatTask> tasks = updated.tasks.value_or(QList<ChatTask>());
+    tasks.append(task);
+    updated.tasks = tasks;
+    room->upsertMessage(updated);
+  } catch (const ChatError& e) {
+    notice.report = ActionNotice::Report::actionErrorToast;
+    notice.error = e;
+  }
+  co_return notice;
+}
+
+QCoro::Task<ActionNotice> MessageActions::remindMessage(ChatMessage message, ReminderTime when) {
+  auto room = room_;
+  auto collab = collab_;
+  ActionNotice notice;
+  try {
+    QCoro::Task<Reminder> setting = collab->remindMessage(room->roomId(), message.id, when.at, when.inMinutes);
+    const Reminder reminder = co_await std::move(setting);
+    notice.toastKey = QStringLiteral("app.chat_collab.reminder_set");
+    notice.remindAt = reminder.remindAt;
+  } catch (const ChatError& e) {
+    notice.report = ActionNotice::Report::actionErrorToast;
+    notice.error = e;
+  }
+  co_return notice;
 }
 
 }  // namespace tarn::chat

@@ -11,6 +11,7 @@
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/service/collab_replies.h"
+#include "app/types/enums/chat_people_enums.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -22,11 +23,16 @@
 #include <memory>
 #include <optional>
 
+namespace tarn::platform {
+class ProviderContainer;
+}
+
 namespace tarn::chat {
 
 class ChatRoomState;
 class ChatRoomsService;
 class ChatCollabService;
+class ClientIdSource;
 
 inline constexpr int kDefaultDeleteWindowHours = 48;
 
@@ -50,6 +56,24 @@ struct ReceiptRow {
 };
 QList<ReceiptRow> receiptRows(const QList<ReadReceipt>& receipts, const QString& myUserId);
 
+// The options a tap on poll option `index` votes for: single choice toggles it alone, multiple
+// choice adds or removes it (ascending).
+QList<qint64> pollVoteAfterTap(const ChatPoll& poll, qint64 index);
+
+// When a reminder chosen at `now` is due: "in minutes" for the short choices, else a time
+// (tomorrow 09:00 local; the custom pick only when later than now). Neither: nothing to send.
+struct ReminderTime {
+  std::optional<QDateTime> at;
+  std::optional<int> inMinutes;
+  bool operator==(const ReminderTime&) const = default;
+};
+std::optional<ReminderTime> reminderTime(types::RemindChoice choice, const QDateTime& now,
+                                         const std::optional<QDateTime>& picked);
+
+// The title a new task starts with: the message's text, at most 120 characters. An encrypted
+// message gives none: its text never goes to an outside tool unless the user types it there.
+QString taskDefaultTitle(const ChatMessage& message);
+
 // A question the screen asks before the action goes on; true only when confirmed.
 struct ConfirmRequest {
   QString titleKey;
@@ -67,6 +91,7 @@ struct ActionNotice {
   std::optional<QString> toastKey;  // a success toast
   bool holdDialog = false;          // deleting is not allowed while a hold is in force
   bool cancelled = false;           // the question was not confirmed; nothing was sent
+  std::optional<ChatTime> remindAt;  // a reminder's due time, for its toast
   bool operator==(const ActionNotice&) const = default;
 };
 
@@ -74,6 +99,10 @@ class MessageActions {
  public:
   MessageActions(std::shared_ptr<ChatRoomState> room, std::shared_ptr<ChatRoomsService> rooms,
                  std::shared_ptr<ChatCollabService> collab);
+  // The services of the container (the account's).
+  static MessageActions forRoom(platform::ProviderContainer& container, std::shared_ptr<ChatRoomState> room);
+  ~MessageActions();
+  MessageActions(MessageActions&&) noexcept;
 
   // Removes the emoji when it is one of mine, else adds it.
   QCoro::Task<ActionNotice> toggleReaction(ChatMessage message, QString emoji);
@@ -89,12 +118,36 @@ class MessageActions {
   };
   QCoro::Task<Receipts> showReceipts(ChatMessage message, QString myUserId);
 
+  // Polls: the poll message or the returned poll goes into the list. A failed creation keeps
+  // its client id, so that trying the same question again cannot make a second poll.
+  struct PollForm {
+    QString question;
+    QList<QString> options;
+    bool multiple = false;
+    bool anonymous = false;
+    std::optional<QDateTime> closesAt;
+  };
+  QCoro::Task<ActionNotice> createPoll(PollForm form);
+  QCoro::Task<ActionNotice> votePoll(ChatMessage message, qint64 optionIndex);
+  QCoro::Task<ActionNotice> closePoll(ChatMessage message);
+  // The task form's answer; none: dismissed.
+  struct TaskForm {
+    std::optional<QString> contactNumber;
+    QString provider;
+    std::optional<QString> title;
+  };
+  using TaskFormAsk = std::function<QCoro::Task<std::optional<TaskForm>>(QList<QString> providers, QString title)>;
+  QCoro::Task<ActionNotice> createTask(ChatMessage message, QList<QString> providers, TaskFormAsk ask);
+  // The reply's due time is the notice's `remindAt`.
+  QCoro::Task<ActionNotice> remindMessage(ChatMessage message, ReminderTime when);
+
  private:
   bool shown() const;
 
   std::shared_ptr<ChatRoomState> room_;
   std::shared_ptr<ChatRoomsService> rooms_;
   std::shared_ptr<ChatCollabService> collab_;
+  std::unique_ptr<ClientIdSource> pollIds_;
 };
 
 }  // namespace tarn::chat

@@ -326,3 +326,76 @@ TEST_F(ChatActionsOnServer, RoomListActionsRefusedOrNotConfirmed) {
   EXPECT_EQ(r.error->kind, ChatErrorKind::forbidden);
   EXPECT_FALSE(phone->room(kRoom)->myArchivedAt);
 }
+
+TEST_F(ChatActionsOnServer, PollsTasksAndReminders) {
+  auto mine = open(*phone, kRoom);
+  auto other = open(*laptop, kRoom);
+  bothListening();
+  MessageActions actions = MessageActions::forRoom(*phone->container, mine);
+  server.clearRequests();
+
+  // A refused poll keeps its client id: the second try of the same question sends it again.
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/room-ops/polls"}, {"mode", "fail"},
+                              {"status", 503}, {"count", 1}});
+  const MessageActions::PollForm form{QStringLiteral("Lunch?"), {QStringLiteral("Pizza"), QStringLiteral("Soup")},
+                                      false, false, std::nullopt};
+  ActionNotice n = runTask(actions.createPoll(form));
+  EXPECT_EQ(n.report, ActionNotice::Report::actionErrorToast);
+  n = runTask(actions.createPoll(form));
+  EXPECT_EQ(n.report, ActionNotice::Report::none);
+  const QList<QJsonObject> polls = loggedWrites(server, QStringLiteral("POST"));
+  ASSERT_EQ(polls.size(), 2);
+  EXPECT_EQ(bodyOf(polls[0])["client_id"], bodyOf(polls[1])["client_id"]);
+  EXPECT_EQ(bodyOf(polls[1])["closes_at"], QJsonValue(QJsonValue::Null));
+  const ChatMessage pollMessage = mine->messages().last();
+  ASSERT_TRUE(pollMessage.poll);
+  EXPECT_EQ(pollMessage.poll->question, QStringLiteral("Lunch?"));
+  EXPECT_TRUE(waitUntil([&] { return messageIn(*other, pollMessage.id).has_value(); }));
+
+  // Voting: the tapped option, then the same tap withdraws it; the other device follows.
+  n = runTask(actions.votePoll(*messageIn(*mine, pollMessage.id), 1));
+  EXPECT_EQ(messageIn(*mine, pollMessage.id)->poll->myVotes, QList<qint64>{1});
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("PUT")).last()), (QJsonObject{{"options", QJsonArray{1}}}));
+  EXPECT_TRUE(waitUntil([&] { return messageIn(*other, pollMessage.id)->poll->options[1].votes == 1; }));
+  n = runTask(actions.votePoll(*messageIn(*mine, pollMessage.id), 1));
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("PUT")).last()), (QJsonObject{{"options", QJsonArray{}}}));
+  EXPECT_TRUE(messageIn(*mine, pollMessage.id)->poll->myVotes.isEmpty());
+
+  // Closed: a vote is refused with the server's code and the card stays closed.
+  n = runTask(actions.closePoll(*messageIn(*mine, pollMessage.id)));
+  EXPECT_TRUE(messageIn(*mine, pollMessage.id)->poll->closed);
+  n = runTask(actions.votePoll(*messageIn(*mine, pollMessage.id), 0));
+  ASSERT_EQ(n.report, ActionNotice::Report::actionErrorToast);
+  EXPECT_EQ(n.error->code, QStringLiteral("VELK-CHAT-POLL-CLOSED"));
+  EXPECT_TRUE(messageIn(*mine, pollMessage.id)->poll->myVotes.isEmpty());
+  EXPECT_TRUE(waitUntil([&] { return messageIn(*other, pollMessage.id)->poll->closed; }));
+
+  // A task from a message: the title as typed (blank goes as null), the task on the message.
+  QString offeredTitle;
+  auto taskForm = [&offeredTitle](QList<QString>, QString title) -> QCoro::Task<std::optional<MessageActions::TaskForm>> {
+    offeredTitle = title;
+    co_return MessageActions::TaskForm{QStringLiteral(" 555 "), QStringLiteral("jira"), QStringLiteral("   ")};
+  };
+  n = runTask(actions.createTask(*messageIn(*mine, kLast), {QStringLiteral("jira")}, taskForm));
+  EXPECT_EQ(n.toastKey, QStringLiteral("app.chat_collab.task_done"));
+  EXPECT_EQ(offeredTitle, QStringLiteral("Pager is quiet"));
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("POST")).last()),
+            (QJsonObject{{"contact_number", "555"}, {"provider", "jira"}, {"title", QJsonValue::Null}}));
+  ASSERT_TRUE(messageIn(*mine, kLast)->tasks);
+  EXPECT_EQ(messageIn(*mine, kLast)->tasks->size(), 1);
+  EXPECT_TRUE(waitUntil([&] { return messageIn(*other, kLast)->tasks.has_value(); }));
+  n = runTask(actions.createTask(*messageIn(*mine, kLast), {}, taskForm));
+  EXPECT_EQ(n.toastKey, QStringLiteral("app.chat_collab.err_task_unavailable"));
+
+  // A reminder in 20 minutes: the server's due time comes back for the toast.
+  n = runTask(actions.remindMessage(*messageIn(*mine, kLast), ReminderTime{std::nullopt, 20}));
+  EXPECT_EQ(n.toastKey, QStringLiteral("app.chat_collab.reminder_set"));
+  ASSERT_TRUE(n.remindAt);
+  EXPECT_GT(n.remindAt->dateTime(), QDateTime::currentDateTimeUtc().addSecs(19 * 60));
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("POST")).last()),
+            (QJsonObject{{"at", QJsonValue::Null}, {"in_minutes", 20}}));
+  n = runTask(actions.remindMessage(*messageIn(*mine, kLast),
+                                    ReminderTime{QDateTime::currentDateTime().addSecs(-60), std::nullopt}));
+  ASSERT_TRUE(n.error);
+  EXPECT_EQ(n.error->code, QStringLiteral("VELK-CHAT-REMINDER-INVALID"));
+}
