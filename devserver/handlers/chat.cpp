@@ -184,7 +184,17 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
     m.insert(QStringLiteral("mentions"), body.value(QStringLiteral("mention_ids")));
   if (body.value(QStringLiteral("encrypted")).toBool()) m.insert(QStringLiteral("encrypted"), true);
   if (body.value(QStringLiteral("urgent")).toBool()) m.insert(QStringLiteral("urgent"), true);
+  const QString parent = body.value(QStringLiteral("parent_id")).toString();
+  if (!parent.isEmpty()) {
+    if (!messageById(room, parent)) return messageMissing();
+    if (body.value(QStringLiteral("also_send_to_chat")).toBool()) m.insert(QStringLiteral("also_in_chat"), true);
+  }
   file(room, m, clientId, QStringLiteral("text"));
+  if (!parent.isEmpty()) noteReply(chatStore(s), room, parent, user);
+  s.publishEvent(QStringLiteral("chat.message_created"),
+                 QJsonObject{{QStringLiteral("room_id"), roomId},
+                             {QStringLiteral("sender_user_id"), user},
+                             {QStringLiteral("seq"), seq}});
   s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
   return Reply::json(m, 201);
 }

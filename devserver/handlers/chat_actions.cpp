@@ -34,6 +34,11 @@
 //          "VELK-CHAT-TASK-UNAVAILABLE" (state "chat.task_providers", default "jira,crm")
 //   POST   /api/v1/chat/rooms/:room/messages/:message/reminders {at | in_minutes} -> 201 the
 //          reminder; both, neither or a time not in the future 422 "VELK-CHAT-REMINDER-INVALID"
+//   GET    /api/v1/chat/rooms/:room/messages/:message/thread -> {items}: the root, then its replies
+//   POST   /api/v1/chat/rooms/:room/threads/:root/read {seq}  -> the caller's thread state
+//   PUT | DELETE /api/v1/chat/rooms/:room/threads/:root/follow  If-Match required -> the same
+//   A message is shown with its thread state ({following, last_read_seq, unread, version})
+//   once it has replies or followers; replying follows the thread.
 // Realtime: a change of messages sends chat.room_updated {room_id, change: "messages_changed"}
 // to the room's members (saving and hiding: to the caller only); a change of the caller's own
 // view of a room sends chat.room_updated with change "prefs", "deleted" or "left" to the caller.
@@ -100,9 +105,30 @@ QJsonObject pollFor(const ChatData& data, const QJsonObject& poll, const QString
   return out;
 }
 
+QJsonObject threadFor(const ChatData& data, const QJsonObject& root, const QString& user) {
+  const QString id = root.value(QStringLiteral("id")).toString();
+  const qint64 read = data.threadRead.value(id).value(user);
+  const qint64 replies = root.value(QStringLiteral("reply_count")).toInteger();
+  return QJsonObject{{QStringLiteral("following"), data.followers.value(id).contains(user)},
+                     {QStringLiteral("last_read_seq"), read},
+                     {QStringLiteral("unread"), read > 0 ? 0 : replies},
+                     {QStringLiteral("version"), root.value(QStringLiteral("version"))}};
+}
+
+void noteReply(ChatData& data, RoomData& room, const QString& rootId, const QString& sender) {
+  for (QJsonObject& m : room.messages) {
+    if (m.value(QStringLiteral("id")).toString() != rootId) continue;
+    m.insert(QStringLiteral("reply_count"), m.value(QStringLiteral("reply_count")).toInteger() + 1);
+    m.insert(QStringLiteral("version"), m.value(QStringLiteral("version")).toInteger() + 1);
+  }
+  data.followers[rootId].insert(sender);
+}
+
 QJsonObject messageFor(const ChatData& data, const QJsonObject& message, const QString& user) {
   const QString id = message.value(QStringLiteral("id")).toString();
   QJsonObject out = message;
+  if (message.value(QStringLiteral("reply_count")).toInteger() > 0 || data.followers.contains(id))
+    out.insert(QStringLiteral("thread"), threadFor(data, message, user));
   out.insert(QStringLiteral("reactions"), reactionItems(data, id, user));
   if (data.starredBy.value(id).contains(user)) out.insert(QStringLiteral("starred"), true);
   if (message.value(QStringLiteral("poll")).isObject())
@@ -516,6 +542,42 @@ Reply remind(Call& c, QJsonObject& m) {
   return Reply::json(reminder, 201);
 }
 
+// --- threads ---------------------------------------------------------------------------------
+
+Reply thread(Call& c, QJsonObject& root) {
+  const QString id = root.value(QStringLiteral("id")).toString();
+  QJsonArray items{messageFor(c.data, root, c.user)};
+  for (const QJsonObject& m : c.room.messages)
+    if (m.value(QStringLiteral("parent_id")).toString() == id && !hiddenFrom(c.data, m.value(QStringLiteral("id")).toString(), c.user))
+      items.append(messageFor(c.data, m, c.user));
+  return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+QJsonObject* rootOf(Call& c) { return messageIn(c.room, c.request.params.value(QStringLiteral("root"))); }
+
+Reply threadRead(Call& c) {
+  QJsonObject* root = rootOf(c);
+  if (!root) return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such thread"));
+  const QString id = root->value(QStringLiteral("id")).toString();
+  qint64 last = 0;
+  for (const QJsonObject& m : c.room.messages)
+    if (m.value(QStringLiteral("parent_id")).toString() == id) last = std::max(last, m.value(QStringLiteral("seq")).toInteger());
+  c.data.threadRead[id].insert(c.user, last);
+  return Reply::json(threadFor(c.data, *root, c.user));
+}
+
+Reply follow(Call& c, bool on) {
+  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  QJsonObject* root = rootOf(c);
+  if (!root) return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such thread"));
+  QSet<QString>& users = c.data.followers[root->value(QStringLiteral("id")).toString()];
+  if (on)
+    users.insert(c.user);
+  else
+    users.remove(c.user);
+  return Reply::json(threadFor(c.data, *root, c.user));
+}
+
 const ModuleRegistry::Add kChatActions([](DevServer& server) {
   DevServer* s = &server;
   auto userOf = [s](const Request& r) {
@@ -574,6 +636,12 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
   server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/polls/:poll/close"), inRoom(&closePoll));
   server.addHandler(QStringLiteral("POST"), message + QStringLiteral("/tasks"), onMessage(&createTask));
   server.addHandler(QStringLiteral("POST"), message + QStringLiteral("/reminders"), onMessage(&remind));
+  server.addHandler(QStringLiteral("GET"), message + QStringLiteral("/thread"), onMessage(&thread));
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/threads/:root/read"), inRoom(&threadRead));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/threads/:root/follow"),
+                    inRoom([](Call& c) { return follow(c, true); }));
+  server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/threads/:root/follow"),
+                    inRoom([](Call& c) { return follow(c, false); }));
 });
 
 }  // namespace

@@ -49,6 +49,9 @@ struct ChatData {
   // By poll id: each voter's option indexes.
   QHash<QString, QMap<QString, QList<qint64>>> pollVotes;
   QList<QJsonObject> reminders;
+  // By thread root: who follows it, and how far each user has read it.
+  QHash<QString, QSet<QString>> followers;
+  QHash<QString, QHash<QString, qint64>> threadRead;
   int nextId = 1;
 
   RoomData* find(const QString& id) {
@@ -63,12 +66,17 @@ struct ChatData {
     goneFor.clear();
     pollVotes.clear();
     reminders.clear();
+    followers.clear();
+    threadRead.clear();
     starVersion = 0;
   }
 };
 
 // The server's chat data (loaded from the fixture on first use).
 ChatData& chatStore(DevServer& server);
+
+// A reply was filed under `root` by `sender` (who follows the thread from then on).
+void noteReply(ChatData& data, RoomData& room, const QString& rootId, const QString& sender);
 
 // A new message from `sender` with the room's next seq (not filed yet).
 QJsonObject newMessage(const RoomData& room, const QString& sender, const QString& body);

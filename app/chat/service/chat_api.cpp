@@ -335,4 +335,28 @@ QCoro::Task<Reminder> ChatApi::remindMessage(QString roomId, QString messageId, 
   co_return Reminder::fromJson(reply);
 }
 
+QCoro::Task<ThreadReplies> ChatApi::getThread(QString roomId, QString rootId) const {
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("GET"), messagePath(roomId, rootId).seg(QStringLiteral("thread")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ThreadReplies::fromJson(reply);
+}
+
+QCoro::Task<ChatThreadState> ChatApi::markThreadRead(QString roomId, QString rootId) const {
+  platform::RequestBody body(ReadMarker{std::nullopt}.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("threads")).id(rootId).seg(QStringLiteral("read")),
+           {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatThreadState::fromJson(reply);
+}
+
+QCoro::Task<ChatThreadState> ChatApi::setThreadFollow(QString roomId, QString rootId, bool follow) const {
+  QCoro::Task<QJsonObject> calling =
+      call(follow ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
+           roomPath(roomId).seg(QStringLiteral("threads")).id(rootId).seg(QStringLiteral("follow")), {}, {}, kAnyVersion);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatThreadState::fromJson(reply);
+}
+
 }  // namespace tarn::chat

@@ -38,6 +38,10 @@
 //   closePoll      POST   rooms/{room}/polls/{poll}/close                   -> ChatPoll
 //   createTask     POST   {m}/tasks                     TaskCreateRequest   -> ChatTask
 //   remindMessage  POST   {m}/reminders                 ReminderRequest     -> Reminder
+// Threads (the root's id names the thread):
+//   getThread      GET    {m}/thread                                        -> {items}
+//   markThreadRead POST   rooms/{room}/threads/{root}/read {seq: null}      -> ChatThreadState
+//   setThreadFollow PUT | DELETE rooms/{room}/threads/{root}/follow If-Match "*" -> ChatThreadState
 
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
@@ -141,6 +145,10 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<ChatPoll> closePoll(QString roomId, QString pollId) const;
   QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, TaskCreateRequest request) const;
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, ReminderRequest request) const;
+
+  QCoro::Task<ThreadReplies> getThread(QString roomId, QString rootId) const;
+  QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId) const;
+  QCoro::Task<ChatThreadState> setThreadFollow(QString roomId, QString rootId, bool follow) const;
 
  private:
   // A call whose reply body is not read (any 2xx passes).

@@ -78,6 +78,45 @@ QCoro::Task<Reminder> ChatCollabService::remindMessage(QString roomId, QString m
   co_return co_await std::move(guarded);
 }
 
+QCoro::Task<QList<ChatMessage>> ChatCollabService::fetchThread(QString roomId, QString rootId) {
+  ChatApi* a = &api();
+  QCoro::Task<ThreadReplies> guarded = core::detail::mapHttpFailures<ThreadReplies>(
+      [a, roomId, rootId] { return a->getThread(roomId, rootId); }, &e2eReadFailure);
+  const ThreadReplies replies = co_await std::move(guarded);
+  co_return replies.items;
+}
+
+QCoro::Task<ChatThreadState> ChatCollabService::markThreadRead(QString roomId, QString rootId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatThreadState> guarded =
+      guardChatCallCodeOnly<ChatThreadState>([a, roomId, rootId] { return a->markThreadRead(roomId, rootId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatThreadState> ChatCollabService::setThreadFollow(QString roomId, QString rootId, bool follow) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatThreadState> guarded = guardChatCallCodeOnly<ChatThreadState>(
+      [a, roomId, rootId, follow] { return a->setThreadFollow(roomId, rootId, follow); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessage> ChatCollabService::sendFull(QString roomId, QString body, QString clientId,
+                                                     std::optional<QString> mentionScope,
+                                                     std::optional<QString> parentId, SendOptions options) {
+  ChatApi* a = &api();
+  SendMessageRequest request;
+  request.body = body;
+  request.clientId = clientId;
+  request.mentionIds = options.mentionIds;
+  request.mentionScope = mentionScope;
+  request.parentId = parentId;
+  if (parentId && options.alsoInChat) request.alsoSendToChat = true;
+  if (options.urgent) request.urgent = true;
+  QCoro::Task<ChatMessage> guarded =
+      guardChatCallCodeOnly<ChatMessage>([a, roomId, request] { return a->sendMessage(roomId, request); });
+  co_return co_await std::move(guarded);
+}
+
 const platform::Provider<std::shared_ptr<ChatCollabService>> collabServiceProvider(
     QStringLiteral("collabServiceProvider"), [](platform::Ref& ref) {
       const std::shared_ptr<core::ApiClient> account = ref.watch(core::apiClientProvider);

@@ -37,6 +37,19 @@ class ChatCollabService {
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, std::optional<QDateTime> at,
                                       std::optional<int> inMinutes);
 
+  // Threads. fetchThread fails like reactorsPage; the others with kind and code only.
+  QCoro::Task<QList<ChatMessage>> fetchThread(QString roomId, QString rootId);
+  QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId);
+  QCoro::Task<ChatThreadState> setThreadFollow(QString roomId, QString rootId, bool follow);
+  // A message with its options; also-in-chat goes only with a parent, urgent only when asked.
+  struct SendOptions {
+    bool alsoInChat = false;
+    QList<QString> mentionIds;
+    bool urgent = false;
+  };
+  QCoro::Task<ChatMessage> sendFull(QString roomId, QString body, QString clientId, std::optional<QString> mentionScope,
+                                    std::optional<QString> parentId, SendOptions options);
+
  private:
   ChatApi& api() { return api_->group<ChatApi>(); }
   std::shared_ptr<core::ApiClient> api_;

@@ -6,6 +6,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/room_list_actions.h"
+#include "app/chat/service/thread_state.h"
 #include "tests/chat/service/chat_session_support.h"
 
 #include <QtCore/QUrlQuery>
@@ -398,4 +399,60 @@ TEST_F(ChatActionsOnServer, PollsTasksAndReminders) {
                                     ReminderTime{QDateTime::currentDateTime().addSecs(-60), std::nullopt}));
   ASSERT_TRUE(n.error);
   EXPECT_EQ(n.error->code, QStringLiteral("VELK-CHAT-REMINDER-INVALID"));
+}
+
+TEST_F(ChatActionsOnServer, ThreadRepliesFollowingAndTheOtherDevice) {
+  phone->rooms();
+  laptop->rooms();
+  bothListening();
+  auto mine = ThreadState::create(*phone->container, kRoom, kLast);
+  auto other = ThreadState::create(*laptop->container, kRoom, kLast);
+  mine->open();
+  other->open();
+  ASSERT_TRUE(waitUntil([&] { return mine->loaded() && other->loaded(); }));
+  ASSERT_TRUE(mine->root());
+  EXPECT_TRUE(mine->replies().isEmpty());
+  server.clearRequests();
+
+  // Blank text sends nothing; a reply also into the room carries its parent and the flag.
+  EXPECT_FALSE(runTask(mine->sendReply(QStringLiteral("   "))));
+  mine->setAlsoInChat(true);
+  EXPECT_TRUE(runTask(mine->sendReply(QStringLiteral("on it @here"))));
+  ASSERT_EQ(mine->replies().size(), 1);
+  EXPECT_TRUE(mine->following());
+  const QList<QJsonObject> sends = loggedWrites(server, QStringLiteral("POST"));
+  ASSERT_GE(sends.size(), 1);
+  const QJsonObject body = bodyOf(sends[0]);
+  EXPECT_EQ(body["parent_id"].toString(), kLast);
+  EXPECT_EQ(body["also_send_to_chat"], QJsonValue(true));
+  EXPECT_EQ(body["mention_scope"].toString(), QStringLiteral("here"));
+  EXPECT_EQ(mine->replies()[0].alsoInChat, true);
+
+  // The other device's open thread reloads on the new message, and its root counts the reply.
+  EXPECT_TRUE(waitUntil([&] { return other->replies().size() == 1; }));
+  EXPECT_EQ(other->root()->replyCount, 1);
+  EXPECT_EQ(other->replies()[0].body, QStringLiteral("on it @here"));
+
+  // Unfollowing: DELETE with If-Match "*"; the reply's state wins.
+  runTask(mine->toggleFollow());
+  EXPECT_FALSE(mine->following());
+  const QList<QJsonObject> deletes = loggedWrites(server, QStringLiteral("DELETE"));
+  ASSERT_EQ(deletes.size(), 1);
+  EXPECT_EQ(deletes[0]["path"].toString(), QStringLiteral("/api/v1/chat/rooms/room-ops/threads/room-ops.m40/follow"));
+  EXPECT_EQ(deletes[0]["headers"].toObject()["if-match"].toString(), QStringLiteral("*"));
+
+  // A thread that is not there shows the error view.
+  auto missing = ThreadState::create(*phone->container, kRoom, QStringLiteral("room-ops.m999"));
+  runTask(missing->load());
+  EXPECT_TRUE(missing->failed());
+  mine->dispose();
+  other->dispose();
+}
+
+TEST(MentionScope, AllBeforeHere) {
+  EXPECT_EQ(mentionScopeOf(QStringLiteral("@all, lunch")), QStringLiteral("all"));
+  EXPECT_EQ(mentionScopeOf(QStringLiteral("hi @here.")), QStringLiteral("here"));
+  EXPECT_EQ(mentionScopeOf(QStringLiteral("@here and @all")), QStringLiteral("all"));
+  EXPECT_EQ(mentionScopeOf(QStringLiteral("mail@all.example")), std::nullopt);
+  EXPECT_EQ(mentionScopeOf(QStringLiteral("@allison")), std::nullopt);
 }
