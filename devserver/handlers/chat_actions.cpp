@@ -39,6 +39,12 @@
 //   PUT | DELETE /api/v1/chat/rooms/:room/threads/:root/follow  If-Match required -> the same
 //   A message is shown with its thread state ({following, last_read_seq, unread, version})
 //   once it has replies or followers; replying follows the thread.
+//   GET    /api/v1/chat/directory?q&limit   group rooms that are public or take join requests,
+//          q matching name or description -> {items: [DirectoryRoom]}
+//   POST   /api/v1/chat/rooms/:room/join    public rooms -> {room, members}; else 403
+//          "VELK-CHAT-JOIN-NOT-ALLOWED", a member already 409 "VELK-CHAT-ALREADY-MEMBER"
+//   POST   /api/v1/chat/rooms/:room/join-requests {note} rooms taking requests; 204
+//   DELETE /api/v1/chat/rooms/:room/join-requests   the caller's request; 204, none 404
 // Realtime: a change of messages sends chat.room_updated {room_id, change: "messages_changed"}
 // to the room's members (saving and hiding: to the caller only); a change of the caller's own
 // view of a room sends chat.room_updated with change "prefs", "deleted" or "left" to the caller.
@@ -578,6 +584,84 @@ Reply follow(Call& c, bool on) {
   return Reply::json(threadFor(c.data, *root, c.user));
 }
 
+// --- the room directory ----------------------------------------------------------------------
+
+bool isPublic(const RoomData& room) { return room.room.value(QStringLiteral("visibility")).toString() == u"public"; }
+bool takesRequests(const RoomData& room) { return room.room.value(QStringLiteral("join_requests")).toBool(); }
+
+Reply directory(DevServer& s, const Request& r, const QString& user) {
+  ChatData& data = chatStore(s);
+  const QString q = r.queryValue(QStringLiteral("q")).trimmed();
+  bool ok = true;
+  const QString limitText = r.queryValue(QStringLiteral("limit"));
+  const int limit = limitText.isEmpty() ? 100 : limitText.toInt(&ok);
+  if (!ok || limit < 1 || limit > 200) return badRequest(QStringLiteral("bad limit"));
+  QJsonArray items;
+  for (const RoomData& room : data.rooms) {
+    if (items.size() >= limit) break;
+    const QJsonObject& o = room.room;
+    if (o.value(QStringLiteral("kind")).toString() != u"group" || !(isPublic(room) || takesRequests(room))) continue;
+    const QString name = o.value(QStringLiteral("name")).toString();
+    const QString description = o.value(QStringLiteral("description")).toString();
+    if (!q.isEmpty() && !name.contains(q, Qt::CaseInsensitive) && !description.contains(q, Qt::CaseInsensitive))
+      continue;
+    QJsonObject row{{QStringLiteral("category"), o.value(QStringLiteral("category")).toString()},
+                    {QStringLiteral("description"), description},
+                    {QStringLiteral("has_avatar"), o.value(QStringLiteral("has_avatar")).toBool()},
+                    {QStringLiteral("joined"), isRoomMember(room, user)},
+                    {QStringLiteral("member_count"), room.members.size()},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("name_is_default"), o.value(QStringLiteral("name_is_default")).toBool()},
+                    {QStringLiteral("request_pending"), data.joinRequests.value(idOf(room)).contains(user)},
+                    {QStringLiteral("room_id"), idOf(room)},
+                    {QStringLiteral("room_type"), o.value(QStringLiteral("room_type"))},
+                    {QStringLiteral("visibility"), isPublic(room) ? QStringLiteral("public") : QStringLiteral("private")}};
+    if (o.contains(QStringLiteral("system_channel"))) row.insert(QStringLiteral("system_channel"), o.value(QStringLiteral("system_channel")));
+    items.append(row);
+  }
+  return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
+Reply joinRoom(Call& c) {
+  if (isRoomMember(c.room, c.user)) return Reply::problem(409, QStringLiteral("VELK-CHAT-ALREADY-MEMBER"), QStringLiteral("Member already"));
+  if (!isPublic(c.room)) return Reply::problem(403, QStringLiteral("VELK-CHAT-JOIN-NOT-ALLOWED"), QStringLiteral("Ask to join"));
+  const QStringList before = memberIds(c.room);
+  putMember(c.room, QJsonObject{{QStringLiteral("user_id"), c.user},
+                                {QStringLiteral("display_name"), c.user == u"u-demo" ? QStringLiteral("Demo User") : c.user},
+                                {QStringLiteral("role"), QStringLiteral("member")},
+                                {QStringLiteral("joined_at"), isoNow()},
+                                {QStringLiteral("last_read_seq"), 0}});
+  c.room.room.insert(QStringLiteral("member_count"), c.room.members.size());
+  c.data.joinRequests[idOf(c.room)].remove(c.user);
+  c.data.goneFor[c.user].remove(idOf(c.room));
+  ownViewChanged(c.server, c.room, c.user, QStringLiteral("joined"));
+  if (!before.isEmpty())
+    c.server.publishEvent(QStringLiteral("chat.room_updated"),
+                          QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), QStringLiteral("members")}},
+                          before);
+  return Reply::json(QJsonObject{{QStringLiteral("room"), c.room.room}, {QStringLiteral("members"), c.room.members}});
+}
+
+Reply requestJoin(Call& c) {
+  if (isRoomMember(c.room, c.user)) return Reply::problem(409, QStringLiteral("VELK-CHAT-ALREADY-MEMBER"), QStringLiteral("Member already"));
+  if (!takesRequests(c.room)) return Reply::problem(403, QStringLiteral("VELK-CHAT-JOIN-NOT-ALLOWED"), QStringLiteral("No requests"));
+  const QJsonValue note = c.request.json().value(QStringLiteral("note"));
+  if (!note.isNull() && !note.isUndefined() && (!note.isString() || note.toString().size() > 500))
+    return badRequest(QStringLiteral("bad note"));
+  c.data.joinRequests[idOf(c.room)].insert(c.user, QJsonObject{{QStringLiteral("user_id"), c.user},
+                                                               {QStringLiteral("display_name"), c.user},
+                                                               {QStringLiteral("note"), note.toString()},
+                                                               {QStringLiteral("status"), QStringLiteral("pending")},
+                                                               {QStringLiteral("created_at"), isoNow()}});
+  return noContent();
+}
+
+Reply cancelJoinRequest(Call& c) {
+  if (c.data.joinRequests[idOf(c.room)].remove(c.user) == 0)
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-REQUEST-NOT-FOUND"), QStringLiteral("No request"));
+  return noContent();
+}
+
 const ModuleRegistry::Add kChatActions([](DevServer& server) {
   DevServer* s = &server;
   auto userOf = [s](const Request& r) {
@@ -605,7 +689,22 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
       return f(c, *m);
     });
   };
+  // Runs `f` on the request's room for anyone signed in (the directory's rooms).
+  auto anyRoom = [s, userOf](Action f) {
+    return [s, userOf, f](const Request& r) {
+      ChatData& data = chatStore(*s);
+      RoomData* room = data.find(r.params.value(QStringLiteral("room")));
+      if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+      Call c{*s, data, *room, r, userOf(r)};
+      return f(c);
+    };
+  };
   const QString room = QStringLiteral("/api/v1/chat/rooms/:room");
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/directory"),
+                    [s, userOf](const Request& r) { return directory(*s, r, userOf(r)); });
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/join"), anyRoom(&joinRoom));
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/join-requests"), anyRoom(&requestJoin));
+  server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/join-requests"), anyRoom(&cancelJoinRequest));
   const QString message = room + QStringLiteral("/messages/:message");
 
   server.addHandler(QStringLiteral("POST"), message + QStringLiteral("/reactions"),

@@ -52,6 +52,8 @@ struct ChatData {
   // By thread root: who follows it, and how far each user has read it.
   QHash<QString, QSet<QString>> followers;
   QHash<QString, QHash<QString, qint64>> threadRead;
+  // By room: the users asking to join, with their request ({user_id, note, created_at, ...}).
+  QHash<QString, QMap<QString, QJsonObject>> joinRequests;
   int nextId = 1;
 
   RoomData* find(const QString& id) {
@@ -68,6 +70,7 @@ struct ChatData {
     reminders.clear();
     followers.clear();
     threadRead.clear();
+    joinRequests.clear();
     starVersion = 0;
   }
 };

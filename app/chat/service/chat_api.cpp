@@ -359,4 +359,31 @@ QCoro::Task<ChatThreadState> ChatApi::setThreadFollow(QString roomId, QString ro
   co_return ChatThreadState::fromJson(reply);
 }
 
+QCoro::Task<DirectoryList> ChatApi::listDirectory(std::optional<QString> query, int limit) const {
+  core::OptionalPairs q{{QStringLiteral("q"), query}, {QStringLiteral("limit"), QString::number(limit)}};
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/directory")), q);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return DirectoryList::fromJson(reply);
+}
+
+QCoro::Task<ChatRoomDetail> ChatApi::joinRoom(QString roomId) const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("join")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomDetail::fromJson(reply);
+}
+
+QCoro::Task<void> ChatApi::requestJoin(QString roomId, std::optional<QString> note) const {
+  platform::RequestBody body(
+      QJsonObject{{QStringLiteral("note"), note ? QJsonValue(*note) : QJsonValue(QJsonValue::Null)}});
+  QCoro::Task<void> calling = callIgnoringReply(QStringLiteral("POST"),
+                                                roomPath(roomId).seg(QStringLiteral("join-requests")), {}, std::move(body));
+  co_await std::move(calling);
+}
+
+QCoro::Task<void> ChatApi::cancelJoinRequest(QString roomId) const {
+  QCoro::Task<void> calling =
+      callIgnoringReply(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("join-requests")));
+  co_await std::move(calling);
+}
+
 }  // namespace tarn::chat

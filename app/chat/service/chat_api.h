@@ -38,6 +38,11 @@
 //   closePoll      POST   rooms/{room}/polls/{poll}/close                   -> ChatPoll
 //   createTask     POST   {m}/tasks                     TaskCreateRequest   -> ChatTask
 //   remindMessage  POST   {m}/reminders                 ReminderRequest     -> Reminder
+// The room directory and joining:
+//   listDirectory  GET    chat/directory?q&limit                            -> DirectoryList
+//   joinRoom       POST   rooms/{room}/join                                 -> ChatRoomDetail
+//   requestJoin    POST   rooms/{room}/join-requests {note}                 (reply not read)
+//   cancelJoinRequest DELETE rooms/{room}/join-requests                     (reply not read)
 // Threads (the root's id names the thread):
 //   getThread      GET    {m}/thread                                        -> {items}
 //   markThreadRead POST   rooms/{room}/threads/{root}/read {seq: null}      -> ChatThreadState
@@ -145,6 +150,11 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<ChatPoll> closePoll(QString roomId, QString pollId) const;
   QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, TaskCreateRequest request) const;
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, ReminderRequest request) const;
+
+  QCoro::Task<DirectoryList> listDirectory(std::optional<QString> query, int limit) const;
+  QCoro::Task<ChatRoomDetail> joinRoom(QString roomId) const;
+  QCoro::Task<void> requestJoin(QString roomId, std::optional<QString> note) const;
+  QCoro::Task<void> cancelJoinRequest(QString roomId) const;
 
   QCoro::Task<ThreadReplies> getThread(QString roomId, QString rootId) const;
   QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId) const;

@@ -287,6 +287,34 @@ QCoro::Task<void> ChatRoomsService::leaveRoom(QString roomId, QString myUserId) 
   co_await std::move(guarded);
 }
 
+QCoro::Task<QList<DirectoryRoom>> ChatRoomsService::browseDirectory(QString query) {
+  ChatApi* a = &api();
+  const QString trimmed = query.trimmed();
+  const std::optional<QString> q = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+  QCoro::Task<DirectoryList> guarded = guardChatCall<DirectoryList>([a, q] { return a->listDirectory(q, 100); });
+  const DirectoryList list = co_await std::move(guarded);
+  co_return list.items;
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::joinRoom(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded = guardChatCall<ChatRoomDetail>([a, roomId] { return a->joinRoom(roomId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::requestJoin(QString roomId, QString note) {
+  ChatApi* a = &api();
+  const std::optional<QString> sent = note.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(note);
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, sent] { return a->requestJoin(roomId, sent); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::cancelJoinRequest(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId] { return a->cancelJoinRequest(roomId); });
+  co_await std::move(guarded);
+}
+
 const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServiceProvider(
     QStringLiteral("roomServiceProvider"), [](platform::Ref& ref) {
       const std::shared_ptr<core::ApiClient> account = ref.watch(core::apiClientProvider);

@@ -89,6 +89,13 @@ class ChatRoomsService {
   // request goes to the room's member collection itself.
   QCoro::Task<void> leaveRoom(QString roomId, QString myUserId);
 
+  // The room directory (guardChatCall): the query trimmed, none when blank; at most 100 rooms.
+  QCoro::Task<QList<DirectoryRoom>> browseDirectory(QString query);
+  QCoro::Task<ChatRoomDetail> joinRoom(QString roomId);
+  // A note blank after trimming goes as null.
+  QCoro::Task<void> requestJoin(QString roomId, QString note);
+  QCoro::Task<void> cancelJoinRequest(QString roomId);
+
  private:
   ChatApi& api() { return api_->group<ChatApi>(); }
   std::shared_ptr<core::ApiClient> api_;

@@ -6,7 +6,9 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/room_list_actions.h"
+#include "app/chat/service/room_directory_state.h"
 #include "app/chat/service/thread_state.h"
+#include "app/platform/async/fake_clock.h"
 #include "tests/chat/service/chat_session_support.h"
 
 #include <QtCore/QUrlQuery>
@@ -455,4 +457,71 @@ TEST(MentionScope, AllBeforeHere) {
   EXPECT_EQ(mentionScopeOf(QStringLiteral("@here and @all")), QStringLiteral("all"));
   EXPECT_EQ(mentionScopeOf(QStringLiteral("mail@all.example")), std::nullopt);
   EXPECT_EQ(mentionScopeOf(QStringLiteral("@allison")), std::nullopt);
+}
+
+TEST_F(ChatActionsOnServer, DirectoryJoinRequestAndWithdraw) {
+  ASSERT_TRUE(waitUntil([&] { return phone->rooms().loaded && laptop->rooms().loaded; }));
+  bothListening();
+  platform::FakeClock clock{QDateTime::currentDateTime()};
+  RoomDirectoryState::Deps deps = RoomDirectoryState::depsFrom(*phone->container);
+  deps.timers = &clock;
+  QStringList opened;
+  deps.openRoom = [&opened](const QString& id) { opened.append(id); };
+  std::optional<QString> note = QStringLiteral("   ");
+  deps.askNote = [&note]() -> QCoro::Task<std::optional<QString>> { co_return note; };
+  auto directory = RoomDirectoryState::create(std::move(deps));
+  server.clearRequests();
+
+  // Typing waits for a pause; a blank query sends no q.
+  for (const char* typed : {" ", "  ", "   "}) {
+    directory->setQuery(QString::fromLatin1(typed));
+    clock.advance(std::chrono::milliseconds(100));
+  }
+  clock.advance(std::chrono::milliseconds(300));
+  ASSERT_TRUE(waitUntil([&] { return directory->rooms().has_value(); }));
+  QList<QJsonObject> gets;
+  for (const QJsonObject& r : loggedRequests(server, QStringLiteral("GET")))
+    if (r["path"].toString() == u"/api/v1/chat/directory") gets.append(r);
+  ASSERT_EQ(gets.size(), 1);
+  EXPECT_EQ(gets[0]["query"].toString(), QStringLiteral("limit=100"));
+  QHash<QString, DirectoryRoom> rows;
+  for (const DirectoryRoom& r : *directory->rooms()) rows.insert(r.roomId, r);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(directory->actionFor(rows["room-town"]), DirectoryRowAction::join);
+  EXPECT_EQ(directory->actionFor(rows["room-lab"]), DirectoryRowAction::requestJoin);
+
+  // Joining a public room: into both devices' lists, and the directory hands the room over.
+  ASSERT_FALSE(phone->room("room-town"));
+  runTask(directory->join(rows["room-town"]));
+  EXPECT_EQ(opened, QStringList{"room-town"});
+  EXPECT_TRUE(phone->room("room-town"));
+  EXPECT_TRUE(waitUntil([&] { return laptop->room("room-town").has_value(); }));
+
+  // Asking to join with a blank note sends null; the row turns pending without a reload.
+  runTask(directory->requestJoin(rows["room-lab"]));
+  EXPECT_FALSE(directory->actionError());
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("POST")).last()), (QJsonObject{{"note", QJsonValue::Null}}));
+  EXPECT_EQ(directory->actionFor(rows["room-lab"]), DirectoryRowAction::cancelRequest);
+  runTask(directory->load());
+  EXPECT_TRUE(std::any_of(directory->rooms()->cbegin(), directory->rooms()->cend(),
+                          [](const DirectoryRoom& r) { return r.roomId == u"room-lab" && r.requestPending; }));
+  runTask(directory->cancelRequest(rows["room-lab"]));
+  EXPECT_EQ(directory->actionFor(rows["room-lab"]), DirectoryRowAction::requestJoin);
+  EXPECT_EQ(loggedWrites(server, QStringLiteral("DELETE")).last()["path"].toString(),
+            QStringLiteral("/api/v1/chat/rooms/room-lab/join-requests"));
+
+  // A cancelled note sends nothing; joining a room that only takes requests is refused.
+  note.reset();
+  const qsizetype writes = loggedWrites(server).size();
+  runTask(directory->requestJoin(rows["room-lab"]));
+  EXPECT_EQ(loggedWrites(server).size(), writes);
+  runTask(directory->join(rows["room-lab"]));
+  ASSERT_TRUE(directory->actionError());
+  EXPECT_EQ(directory->actionError()->code, QStringLiteral("VELK-CHAT-JOIN-NOT-ALLOWED"));
+  EXPECT_FALSE(directory->busyRoomId());
+  directory->setQuery(QStringLiteral(" town "));
+  clock.advance(std::chrono::milliseconds(300));
+  ASSERT_TRUE(waitUntil([&] { return directory->rooms()->size() == 1; }));
+  EXPECT_EQ(directory->rooms()->at(0).roomId, QStringLiteral("room-town"));
+  EXPECT_TRUE(directory->rooms()->at(0).joined);
 }
