@@ -39,6 +39,9 @@
 //   PUT | DELETE /api/v1/chat/rooms/:room/threads/:root/follow  If-Match required -> the same
 //   A message is shown with its thread state ({following, last_read_seq, unread, version})
 //   once it has replies or followers; replying follows the thread.
+//   GET    /api/v1/chat/search?q&room_id&limit&cursor  the caller's rooms' messages whose text
+//          holds q (any case; not deleted, encrypted or hidden), newest first -> {items:
+//          [{message, highlights: [{start, end}], room_kind, room_name}], next_cursor}
 //   GET    /api/v1/chat/directory?q&limit   group rooms that are public or take join requests,
 //          q matching name or description -> {items: [DirectoryRoom]}
 //   POST   /api/v1/chat/rooms/:room/join    public rooms -> {room, members}; else 403
@@ -584,6 +587,46 @@ Reply follow(Call& c, bool on) {
   return Reply::json(threadFor(c.data, *root, c.user));
 }
 
+// --- search ------------------------------------------------------------------------------------
+
+Reply search(DevServer& s, const Request& r, const QString& user) {
+  ChatData& data = chatStore(s);
+  const QString q = r.queryValue(QStringLiteral("q")).trimmed();
+  if (q.isEmpty()) return badRequest(QStringLiteral("no q"));
+  const QString only = r.queryValue(QStringLiteral("room_id"));
+  bool ok = true;
+  bool cursorOk = true;
+  const QString limitText = r.queryValue(QStringLiteral("limit"));
+  const int limit = limitText.isEmpty() ? 30 : limitText.toInt(&ok);
+  const QString cursorText = r.queryValue(QStringLiteral("cursor"));
+  const int from = cursorText.isEmpty() ? 0 : cursorText.toInt(&cursorOk);
+  if (!ok || !cursorOk || limit < 1 || limit > 100 || from < 0) return badRequest(QStringLiteral("bad limit or cursor"));
+  QList<QJsonObject> hits;
+  for (const RoomData& room : data.rooms) {
+    if (!listedFor(data, room, user) || (!only.isEmpty() && idOf(room) != only)) continue;
+    for (auto it = room.messages.crbegin(); it != room.messages.crend(); ++it) {
+      const QJsonObject& m = *it;
+      if (m.contains(QStringLiteral("deleted_at")) || m.value(QStringLiteral("encrypted")).toBool() ||
+          hiddenFrom(data, m.value(QStringLiteral("id")).toString(), user))
+        continue;
+      const QString body = m.value(QStringLiteral("body")).toString();
+      QJsonArray highlights;
+      for (qsizetype at = body.indexOf(q, 0, Qt::CaseInsensitive); at >= 0;
+           at = body.indexOf(q, at + q.size(), Qt::CaseInsensitive))
+        highlights.append(QJsonObject{{QStringLiteral("start"), at}, {QStringLiteral("end"), at + q.size()}});
+      if (highlights.isEmpty()) continue;
+      hits.append(QJsonObject{{QStringLiteral("highlights"), highlights},
+                              {QStringLiteral("message"), messageFor(data, m, user)},
+                              {QStringLiteral("room_kind"), room.room.value(QStringLiteral("kind"))},
+                              {QStringLiteral("room_name"), room.room.value(QStringLiteral("name"))}});
+    }
+  }
+  QJsonArray items;
+  for (qsizetype i = from; i < hits.size() && i < from + limit; ++i) items.append(hits.at(i));
+  const QJsonValue next = from + limit < hits.size() ? QJsonValue(QString::number(from + limit)) : QJsonValue();
+  return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
+}
+
 // --- the room directory ----------------------------------------------------------------------
 
 bool isPublic(const RoomData& room) { return room.room.value(QStringLiteral("visibility")).toString() == u"public"; }
@@ -700,6 +743,8 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
     };
   };
   const QString room = QStringLiteral("/api/v1/chat/rooms/:room");
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/search"),
+                    [s, userOf](const Request& r) { return search(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/directory"),
                     [s, userOf](const Request& r) { return directory(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/join"), anyRoom(&joinRoom));

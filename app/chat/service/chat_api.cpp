@@ -386,4 +386,15 @@ QCoro::Task<void> ChatApi::cancelJoinRequest(QString roomId) const {
   co_await std::move(calling);
 }
 
+QCoro::Task<ChatSearchPage> ChatApi::searchMessages(QString query, std::optional<QString> roomId, int limit,
+                                                    std::optional<QString> cursor) const {
+  core::OptionalPairs q{{QStringLiteral("q"), query},
+                        {QStringLiteral("room_id"), roomId},
+                        {QStringLiteral("limit"), QString::number(limit)},
+                        {QStringLiteral("cursor"), cursor}};
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/search")), q);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatSearchPage::fromJson(reply);
+}
+
 }  // namespace tarn::chat

@@ -38,6 +38,8 @@
 //   closePoll      POST   rooms/{room}/polls/{poll}/close                   -> ChatPoll
 //   createTask     POST   {m}/tasks                     TaskCreateRequest   -> ChatTask
 //   remindMessage  POST   {m}/reminders                 ReminderRequest     -> Reminder
+// Search:
+//   searchMessages GET    chat/search?q&room_id&limit&cursor                -> ChatSearchPage
 // The room directory and joining:
 //   listDirectory  GET    chat/directory?q&limit                            -> DirectoryList
 //   joinRoom       POST   rooms/{room}/join                                 -> ChatRoomDetail
@@ -151,6 +153,8 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, TaskCreateRequest request) const;
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, ReminderRequest request) const;
 
+  QCoro::Task<ChatSearchPage> searchMessages(QString query, std::optional<QString> roomId, int limit,
+                                             std::optional<QString> cursor) const;
   QCoro::Task<DirectoryList> listDirectory(std::optional<QString> query, int limit) const;
   QCoro::Task<ChatRoomDetail> joinRoom(QString roomId) const;
   QCoro::Task<void> requestJoin(QString roomId, std::optional<QString> note) const;

@@ -287,6 +287,14 @@ QCoro::Task<void> ChatRoomsService::leaveRoom(QString roomId, QString myUserId) 
   co_await std::move(guarded);
 }
 
+QCoro::Task<ChatSearchPage> ChatRoomsService::searchChatMessages(QString query, std::optional<QString> roomId,
+                                                                 std::optional<QString> cursor) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatSearchPage> guarded = guardRoomCall<ChatSearchPage>(
+      [a, query, roomId, cursor] { return a->searchMessages(query, roomId, 30, cursor); });
+  co_return co_await std::move(guarded);
+}
+
 QCoro::Task<QList<DirectoryRoom>> ChatRoomsService::browseDirectory(QString query) {
   ChatApi* a = &api();
   const QString trimmed = query.trimmed();

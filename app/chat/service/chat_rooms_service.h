@@ -89,6 +89,10 @@ class ChatRoomsService {
   // request goes to the room's member collection itself.
   QCoro::Task<void> leaveRoom(QString roomId, QString myUserId);
 
+  // Full-text search of messages, 30 hits a page, in one room or all (guardRoomCall).
+  QCoro::Task<ChatSearchPage> searchChatMessages(QString query, std::optional<QString> roomId = std::nullopt,
+                                                 std::optional<QString> cursor = std::nullopt);
+
   // The room directory (guardChatCall): the query trimmed, none when blank; at most 100 rooms.
   QCoro::Task<QList<DirectoryRoom>> browseDirectory(QString query);
   QCoro::Task<ChatRoomDetail> joinRoom(QString roomId);

@@ -19,5 +19,8 @@ TARN_CHAT_RECORD_DEFINE(PollCreateRequest)
 TARN_CHAT_RECORD_DEFINE(PollVoteRequest)
 TARN_CHAT_RECORD_DEFINE(TaskCreateRequest)
 TARN_CHAT_RECORD_DEFINE(ReminderRequest)
+TARN_CHAT_RECORD_DEFINE(SearchHighlight)
+TARN_CHAT_RECORD_DEFINE(ChatSearchHit)
+TARN_CHAT_RECORD_DEFINE(ChatSearchPage)
 
 }  // namespace tarn::chat

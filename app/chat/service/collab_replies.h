@@ -146,4 +146,30 @@ struct ReminderRequest {
   TARN_RECORD_JSON(ReminderRequest)
 };
 
+#define TARN_SEARCH_HIGHLIGHT(F) \
+  F(qint64, start, "start")      \
+  F(qint64, end, "end")
+struct SearchHighlight {
+  TARN_RECORD(SearchHighlight, TARN_SEARCH_HIGHLIGHT)
+  TARN_RECORD_JSON(SearchHighlight)
+};
+
+#define TARN_CHAT_SEARCH_HIT(F)                          \
+  F(QList<SearchHighlight>, highlights, "highlights")    \
+  F(ChatMessage, message, "message")                     \
+  F(QString, roomKind, "room_kind")                      \
+  F(QString, roomName, "room_name")
+struct ChatSearchHit {
+  TARN_RECORD(ChatSearchHit, TARN_CHAT_SEARCH_HIT)
+  TARN_RECORD_JSON(ChatSearchHit)
+};
+
+#define TARN_CHAT_SEARCH_PAGE(F)          \
+  F(QList<ChatSearchHit>, items, "items") \
+  F(std::optional<QString>, nextCursor, "next_cursor")
+struct ChatSearchPage {
+  TARN_RECORD(ChatSearchPage, TARN_CHAT_SEARCH_PAGE)
+  TARN_RECORD_JSON(ChatSearchPage)
+};
+
 }  // namespace tarn::chat
