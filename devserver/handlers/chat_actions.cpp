@@ -39,6 +39,20 @@
 //   PUT | DELETE /api/v1/chat/rooms/:room/threads/:root/follow  If-Match required -> the same
 //   A message is shown with its thread state ({following, last_read_seq, unread, version})
 //   once it has replies or followers; replying follows the thread.
+// Room administration (owners and admins; others 403 "VELK-CHAT-NOT-ADMIN"); each change bumps
+// the room's version and sends chat.room_updated ("members" or "settings") to the members:
+//   POST   /api/v1/chat/rooms/:room/members {user_ids}        -> {room, members}
+//   PATCH  /api/v1/chat/rooms/:room  If-Match required, {category, description, join_requests,
+//          name, visibility} (null: unchanged)                  -> {room, members}
+//   PUT | DELETE /api/v1/chat/rooms/:room/archive              -> {room, members}
+//   PUT    /api/v1/chat/rooms/:room/owner {user_id}            -> {room, members}
+//   POST   /api/v1/chat/rooms/:room/join-requests/:user {approve}; 204
+//   PUT    /api/v1/chat/rooms/:room/members/:user/role {role}  If-Match required -> summary
+//   PUT    /api/v1/chat/rooms/:room/type {room_type}           If-Match required -> summary
+//   GET    /api/v1/chat/rooms/:room/settings                   -> summary (any member)
+//   PUT    /api/v1/chat/rooms/:room/mention-policy {policy}    If-Match "v<version>" (else 412)
+//   PUT | DELETE | GET /api/v1/chat/rooms/:room/avatar         raw bytes; none 404 (GET: members)
+//   PUT | DELETE /api/v1/chat/blocks/:user                     the caller's blocks; 204
 //   GET    /api/v1/chat/search?q&room_id&limit&cursor  the caller's rooms' messages whose text
 //          holds q (any case; not deleted, encrypted or hidden), newest first -> {items:
 //          [{message, highlights: [{start, end}], room_kind, room_name}], next_cursor}
@@ -587,6 +601,183 @@ Reply follow(Call& c, bool on) {
   return Reply::json(threadFor(c.data, *root, c.user));
 }
 
+// --- room administration ---------------------------------------------------------------------
+
+QJsonObject detailOf(const RoomData& room) {
+  return QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}};
+}
+
+QJsonObject summaryOf(const RoomData& room) {
+  const QJsonObject& o = room.room;
+  return QJsonObject{{QStringLiteral("room_id"), idOf(room)},
+                     {QStringLiteral("name"), o.value(QStringLiteral("name"))},
+                     {QStringLiteral("room_type"), o.value(QStringLiteral("room_type"))},
+                     {QStringLiteral("member_count"), room.members.size()},
+                     {QStringLiteral("created_by"), o.value(QStringLiteral("created_by"))},
+                     {QStringLiteral("pinned_message_id"), o.value(QStringLiteral("pinned_message_id"))},
+                     {QStringLiteral("version"), o.value(QStringLiteral("version"))}};
+}
+
+// The room's settings changed: a new version, and every member hears of it.
+void roomChanged(Call& c, const QString& change, const QStringList& alsoTell = {}) {
+  QJsonObject& o = c.room.room;
+  o.insert(QStringLiteral("version"), o.value(QStringLiteral("version")).toInteger() + 1);
+  o.insert(QStringLiteral("member_count"), c.room.members.size());
+  QStringList users = memberIds(c.room);
+  for (const QString& u : alsoTell)
+    if (!users.contains(u)) users.append(u);
+  c.server.publishEvent(QStringLiteral("chat.room_updated"),
+                        QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), change}}, users);
+}
+
+// Runs `f` for an owner or admin of the room only.
+Action adminOnly(Action f) {
+  return [f](Call& c) { return isAdmin(c.room, c.user) ? f(c) : notAdmin(); };
+}
+
+QJsonObject newMember(const QString& user, const QString& role) {
+  return QJsonObject{{QStringLiteral("user_id"), user},
+                     {QStringLiteral("display_name"), user == u"u-demo" ? QStringLiteral("Demo User") : user},
+                     {QStringLiteral("role"), role},
+                     {QStringLiteral("joined_at"), isoNow()},
+                     {QStringLiteral("last_read_seq"), 0}};
+}
+
+Reply addMembers(Call& c) {
+  const QJsonValue ids = c.request.json().value(QStringLiteral("user_ids"));
+  if (!ids.isArray() || ids.toArray().isEmpty()) return badRequest(QStringLiteral("no user_ids"));
+  QStringList added;
+  for (const QJsonValue& v : ids.toArray()) {
+    const QString user = v.toString();
+    if (user.isEmpty()) return badRequest(QStringLiteral("bad user id"));
+    if (!isRoomMember(c.room, user)) {
+      putMember(c.room, newMember(user, QStringLiteral("member")));
+      added.append(user);
+    }
+  }
+  roomChanged(c, QStringLiteral("members"));
+  return Reply::json(detailOf(c.room));
+}
+
+Reply patchRoom(Call& c) {
+  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  const QJsonObject body = c.request.json();
+  QJsonObject& o = c.room.room;
+  for (const char* key : {"category", "description", "name", "visibility"}) {
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (v.isNull() || v.isUndefined()) continue;
+    if (!v.isString()) return badRequest(QStringLiteral("bad ") + QLatin1String(key));
+    if (QLatin1String(key) == QLatin1String("name") && v.toString().trimmed().isEmpty())
+      return badRequest(QStringLiteral("empty name"));
+    if (QLatin1String(key) == QLatin1String("visibility") && v.toString() != u"public" && v.toString() != u"private")
+      return badRequest(QStringLiteral("bad visibility"));
+    o.insert(QLatin1String(key), v);
+  }
+  const auto joinRequests = flag(body, "join_requests");
+  if (!joinRequests) return badRequest(QStringLiteral("bad join_requests"));
+  if (*joinRequests) o.insert(QStringLiteral("join_requests"), **joinRequests);
+  roomChanged(c, QStringLiteral("settings"));
+  return Reply::json(detailOf(c.room));
+}
+
+Reply archive(Call& c, bool on) {
+  c.room.room.insert(QStringLiteral("archived_at"), on ? QJsonValue(isoNow()) : QJsonValue());
+  roomChanged(c, QStringLiteral("settings"));
+  return Reply::json(detailOf(c.room));
+}
+
+Reply transferOwner(Call& c) {
+  const QString target = c.request.json().value(QStringLiteral("user_id")).toString();
+  std::optional<QJsonObject> next = memberOf(c.room, target);
+  if (!next) return Reply::problem(404, QStringLiteral("VELK-CHAT-MEMBER-NOT-FOUND"), QStringLiteral("Not a member"));
+  for (qsizetype i = 0; i < c.room.members.size(); ++i) {
+    QJsonObject m = c.room.members.at(i).toObject();
+    if (m.value(QStringLiteral("role")).toString() == u"owner") {
+      m.insert(QStringLiteral("role"), QStringLiteral("admin"));
+      c.room.members[i] = m;
+    }
+  }
+  next->insert(QStringLiteral("role"), QStringLiteral("owner"));
+  putMember(c.room, *next);
+  roomChanged(c, QStringLiteral("members"));
+  return Reply::json(detailOf(c.room));
+}
+
+Reply decideJoinRequest(Call& c) {
+  const QString user = c.request.params.value(QStringLiteral("user"));
+  const QJsonValue approve = c.request.json().value(QStringLiteral("approve"));
+  if (!approve.isBool()) return badRequest(QStringLiteral("bad approve"));
+  if (c.data.joinRequests[idOf(c.room)].remove(user) == 0)
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-REQUEST-NOT-FOUND"), QStringLiteral("No request"));
+  if (approve.toBool()) {
+    putMember(c.room, newMember(user, QStringLiteral("member")));
+    roomChanged(c, QStringLiteral("members"), {user});
+  }
+  return noContent();
+}
+
+Reply memberRole(Call& c) {
+  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  const QString role = c.request.json().value(QStringLiteral("role")).toString();
+  if (role != u"admin" && role != u"member") return badRequest(QStringLiteral("bad role"));
+  std::optional<QJsonObject> member = memberOf(c.room, c.request.params.value(QStringLiteral("user")));
+  if (!member) return Reply::problem(404, QStringLiteral("VELK-CHAT-MEMBER-NOT-FOUND"), QStringLiteral("Not a member"));
+  if (member->value(QStringLiteral("role")).toString() == u"owner")
+    return Reply::problem(409, QStringLiteral("VELK-CHAT-OWNER-ROLE"), QStringLiteral("Transfer ownership first"));
+  member->insert(QStringLiteral("role"), role);
+  putMember(c.room, *member);
+  roomChanged(c, QStringLiteral("members"));
+  return Reply::json(summaryOf(c.room));
+}
+
+Reply roomType(Call& c) {
+  if (c.request.header("if-match").isEmpty()) return preconditionRequired();
+  const QString type = c.request.json().value(QStringLiteral("room_type")).toString();
+  if (type != u"discussion" && type != u"announcement") return badRequest(QStringLiteral("bad room_type"));
+  c.room.room.insert(QStringLiteral("room_type"), type);
+  roomChanged(c, QStringLiteral("settings"));
+  return Reply::json(summaryOf(c.room));
+}
+
+Reply mentionPolicy(Call& c) {
+  const QByteArray tag = "\"v" + QByteArray::number(c.room.room.value(QStringLiteral("version")).toInteger()) + '"';
+  const QByteArray ifMatch = c.request.header("if-match");
+  if (ifMatch.isEmpty()) return preconditionRequired();
+  if (ifMatch != tag) return Reply::problem(412, QStringLiteral("VELK-PRECONDITION-FAILED"), QStringLiteral("stale version"));
+  const QJsonValue policy = c.request.json().value(QStringLiteral("policy"));
+  if (!policy.isNull() && policy.toString() != u"everyone" && policy.toString() != u"admins")
+    return badRequest(QStringLiteral("bad policy"));
+  c.room.room.insert(QStringLiteral("mention_policy"), policy);
+  roomChanged(c, QStringLiteral("settings"));
+  return Reply::json(QJsonObject{{QStringLiteral("policy"), policy}});
+}
+
+Reply putAvatar(Call& c) {
+  if (c.request.body.isEmpty() || c.request.body.size() > 5 * 1024 * 1024)
+    return Reply::problem(422, QStringLiteral("VELK-CHAT-MEDIA-INVALID"), QStringLiteral("bad image"));
+  c.data.avatars.insert(idOf(c.room), c.request.body);
+  c.room.room.insert(QStringLiteral("has_avatar"), true);
+  roomChanged(c, QStringLiteral("settings"));
+  return noContent();
+}
+
+Reply deleteAvatar(Call& c) {
+  c.data.avatars.remove(idOf(c.room));
+  c.room.room.insert(QStringLiteral("has_avatar"), false);
+  roomChanged(c, QStringLiteral("settings"));
+  return noContent();
+}
+
+Reply getAvatar(Call& c) {
+  const auto it = c.data.avatars.constFind(idOf(c.room));
+  if (it == c.data.avatars.constEnd())
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-AVATAR-NOT-FOUND"), QStringLiteral("No avatar"));
+  Reply reply;
+  reply.headers.emplaceBack(QByteArray("Content-Type"), "application/octet-stream");
+  reply.body = *it;
+  return reply;
+}
+
 // --- search ------------------------------------------------------------------------------------
 
 Reply search(DevServer& s, const Request& r, const QString& user) {
@@ -743,6 +934,33 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
     };
   };
   const QString room = QStringLiteral("/api/v1/chat/rooms/:room");
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/members"), inRoom(adminOnly(&addMembers)));
+  server.addHandler(QStringLiteral("PATCH"), room, inRoom(adminOnly(&patchRoom)));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/archive"),
+                    inRoom(adminOnly([](Call& c) { return archive(c, true); })));
+  server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/archive"),
+                    inRoom(adminOnly([](Call& c) { return archive(c, false); })));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/owner"), inRoom(adminOnly(&transferOwner)));
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/join-requests/:user"),
+                    inRoom(adminOnly(&decideJoinRequest)));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/members/:user/role"), inRoom(adminOnly(&memberRole)));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/type"), inRoom(adminOnly(&roomType)));
+  server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/settings"),
+                    inRoom([](Call& c) { return Reply::json(summaryOf(c.room)); }));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/mention-policy"), inRoom(adminOnly(&mentionPolicy)));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/avatar"), inRoom(adminOnly(&putAvatar)));
+  server.addHandler(QStringLiteral("DELETE"), room + QStringLiteral("/avatar"), inRoom(adminOnly(&deleteAvatar)));
+  server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/avatar"), inRoom(&getAvatar));
+  server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat/blocks/:user"), [s, userOf](const Request& r) {
+    const QString target = r.params.value(QStringLiteral("user"));
+    if (target == userOf(r)) return badRequest(QStringLiteral("not yourself"));
+    chatStore(*s).blocks[userOf(r)].insert(target);
+    return noContent();
+  });
+  server.addHandler(QStringLiteral("DELETE"), QStringLiteral("/api/v1/chat/blocks/:user"), [s, userOf](const Request& r) {
+    chatStore(*s).blocks[userOf(r)].remove(r.params.value(QStringLiteral("user")));
+    return noContent();
+  });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/search"),
                     [s, userOf](const Request& r) { return search(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/directory"),

@@ -54,6 +54,8 @@ struct ChatData {
   QHash<QString, QHash<QString, qint64>> threadRead;
   // By room: the users asking to join, with their request ({user_id, note, created_at, ...}).
   QHash<QString, QMap<QString, QJsonObject>> joinRequests;
+  QHash<QString, QByteArray> avatars;    // by room
+  QHash<QString, QSet<QString>> blocks;  // by user: whom they blocked
   int nextId = 1;
 
   RoomData* find(const QString& id) {
@@ -71,6 +73,8 @@ struct ChatData {
     followers.clear();
     threadRead.clear();
     joinRequests.clear();
+    avatars.clear();
+    blocks.clear();
     starVersion = 0;
   }
 };

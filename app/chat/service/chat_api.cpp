@@ -397,4 +397,94 @@ QCoro::Task<ChatSearchPage> ChatApi::searchMessages(QString query, std::optional
   co_return ChatSearchPage::fromJson(reply);
 }
 
+QCoro::Task<ChatRoomDetail> ChatApi::addMembers(QString roomId, QList<QString> userIds) const {
+  platform::RequestBody body(QJsonObject{{QStringLiteral("user_ids"), orNull(std::optional<QList<QString>>(userIds))}});
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("members")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomDetail::fromJson(reply);
+}
+
+QCoro::Task<ChatRoomDetail> ChatApi::updateRoom(QString roomId, RoomPatch patch) const {
+  platform::RequestBody body(patch.toJson());
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("PATCH"), roomPath(roomId), {}, std::move(body), kAnyVersion);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomDetail::fromJson(reply);
+}
+
+QCoro::Task<ChatRoomDetail> ChatApi::setArchived(QString roomId, bool archived) const {
+  QCoro::Task<QJsonObject> calling =
+      call(archived ? QStringLiteral("PUT") : QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("archive")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomDetail::fromJson(reply);
+}
+
+QCoro::Task<ChatRoomDetail> ChatApi::transferOwner(QString roomId, QString userId) const {
+  platform::RequestBody body(QJsonObject{{QStringLiteral("user_id"), userId}});
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("owner")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomDetail::fromJson(reply);
+}
+
+QCoro::Task<void> ChatApi::decideJoinRequest(QString roomId, QString userId, bool approve) const {
+  platform::RequestBody body(QJsonObject{{QStringLiteral("approve"), approve}});
+  QCoro::Task<void> calling =
+      callIgnoringReply(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("join-requests")).id(userId), {},
+                        std::move(body));
+  co_await std::move(calling);
+}
+
+QCoro::Task<ChatRoomSummary> ChatApi::setMemberRole(QString roomId, QString userId, QString role) const {
+  platform::RequestBody body(QJsonObject{{QStringLiteral("role"), role}});
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("members")).id(userId).seg(QStringLiteral("role")),
+           {}, std::move(body), kAnyVersion);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomSummary::fromJson(reply);
+}
+
+QCoro::Task<ChatRoomSummary> ChatApi::setRoomType(QString roomId, QString roomType) const {
+  platform::RequestBody body(QJsonObject{{QStringLiteral("room_type"), roomType}});
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("type")), {}, std::move(body), kAnyVersion);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomSummary::fromJson(reply);
+}
+
+QCoro::Task<ChatRoomSummary> ChatApi::getRoomSettings(QString roomId) const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("settings")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomSummary::fromJson(reply);
+}
+
+QCoro::Task<MentionPolicy> ChatApi::setMentionPolicy(QString roomId, std::optional<QString> policy,
+                                                     QString versionTag) const {
+  platform::RequestBody body(MentionPolicy{policy}.toJson());
+  core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag}};
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("mention-policy")),
+                                          {}, std::move(body), headers);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return MentionPolicy::fromJson(reply);
+}
+
+QCoro::Task<void> ChatApi::uploadRoomAvatar(QString roomId, QByteArray bytes) const {
+  QCoro::Task<void> calling =
+      callIgnoringReply(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("avatar")), {},
+                        platform::RequestBody::bytes(bytes),
+                        {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
+  co_await std::move(calling);
+}
+
+QCoro::Task<void> ChatApi::deleteRoomAvatar(QString roomId) const {
+  QCoro::Task<void> calling = callIgnoringReply(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("avatar")));
+  co_await std::move(calling);
+}
+
+QCoro::Task<void> ChatApi::setUserBlocked(QString userId, bool blocked) const {
+  QCoro::Task<void> calling = callIgnoringReply(blocked ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
+                                                core::ApiPath(QStringLiteral("chat/blocks")).id(userId));
+  co_await std::move(calling);
+}
+
 }  // namespace tarn::chat

@@ -38,6 +38,18 @@
 //   closePoll      POST   rooms/{room}/polls/{poll}/close                   -> ChatPoll
 //   createTask     POST   {m}/tasks                     TaskCreateRequest   -> ChatTask
 //   remindMessage  POST   {m}/reminders                 ReminderRequest     -> Reminder
+// Room administration (owners and admins):
+//   addMembers     POST   rooms/{room}/members {user_ids}                   -> ChatRoomDetail
+//   updateRoom     PATCH  rooms/{room}  If-Match "*"  RoomPatch             -> ChatRoomDetail
+//   setArchived    PUT | DELETE rooms/{room}/archive                        -> ChatRoomDetail
+//   transferOwner  PUT    rooms/{room}/owner {user_id}                      -> ChatRoomDetail
+//   decideJoinRequest POST rooms/{room}/join-requests/{user} {approve}      (reply not read)
+//   setMemberRole  PUT    rooms/{room}/members/{user}/role If-Match "*" {role} -> ChatRoomSummary
+//   setRoomType    PUT    rooms/{room}/type If-Match "*" {room_type}        -> ChatRoomSummary
+//   getRoomSettings GET   rooms/{room}/settings                             -> ChatRoomSummary
+//   setMentionPolicy PUT  rooms/{room}/mention-policy If-Match tag {policy} -> MentionPolicy
+//   uploadRoomAvatar PUT  rooms/{room}/avatar  raw bytes; deleteRoomAvatar DELETE (not read)
+//   blockUser / unblockUser PUT | DELETE chat/blocks/{user}                 (reply not read)
 // Search:
 //   searchMessages GET    chat/search?q&room_id&limit&cursor                -> ChatSearchPage
 // The room directory and joining:
@@ -152,6 +164,19 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<ChatPoll> closePoll(QString roomId, QString pollId) const;
   QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, TaskCreateRequest request) const;
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, ReminderRequest request) const;
+
+  QCoro::Task<ChatRoomDetail> addMembers(QString roomId, QList<QString> userIds) const;
+  QCoro::Task<ChatRoomDetail> updateRoom(QString roomId, RoomPatch patch) const;
+  QCoro::Task<ChatRoomDetail> setArchived(QString roomId, bool archived) const;
+  QCoro::Task<ChatRoomDetail> transferOwner(QString roomId, QString userId) const;
+  QCoro::Task<void> decideJoinRequest(QString roomId, QString userId, bool approve) const;
+  QCoro::Task<ChatRoomSummary> setMemberRole(QString roomId, QString userId, QString role) const;
+  QCoro::Task<ChatRoomSummary> setRoomType(QString roomId, QString roomType) const;
+  QCoro::Task<ChatRoomSummary> getRoomSettings(QString roomId) const;
+  QCoro::Task<MentionPolicy> setMentionPolicy(QString roomId, std::optional<QString> policy, QString versionTag) const;
+  QCoro::Task<void> uploadRoomAvatar(QString roomId, QByteArray bytes) const;
+  QCoro::Task<void> deleteRoomAvatar(QString roomId) const;
+  QCoro::Task<void> setUserBlocked(QString userId, bool blocked) const;
 
   QCoro::Task<ChatSearchPage> searchMessages(QString query, std::optional<QString> roomId, int limit,
                                              std::optional<QString> cursor) const;

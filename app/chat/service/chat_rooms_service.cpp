@@ -287,6 +287,107 @@ QCoro::Task<void> ChatRoomsService::leaveRoom(QString roomId, QString myUserId) 
   co_await std::move(guarded);
 }
 
+QCoro::Task<ChatRoomDetail> ChatRoomsService::addRoomMembers(QString roomId, QList<QString> userIds) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded =
+      guardChatCall<ChatRoomDetail>([a, roomId, userIds] { return a->addMembers(roomId, userIds); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::renameRoom(QString roomId, QString name) {
+  RoomPatch patch;
+  patch.name = name;
+  QCoro::Task<ChatRoomDetail> saving = saveRoom(roomId, patch);
+  co_return co_await std::move(saving);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::saveRoom(QString roomId, RoomPatch patch) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded =
+      guardChatCall<ChatRoomDetail>([a, roomId, patch] { return a->updateRoom(roomId, patch); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::setArchived(QString roomId, bool archived) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded =
+      guardChatCall<ChatRoomDetail>([a, roomId, archived] { return a->setArchived(roomId, archived); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::transferOwner(QString roomId, QString userId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded =
+      guardChatCall<ChatRoomDetail>([a, roomId, userId] { return a->transferOwner(roomId, userId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::decideJoinRequest(QString roomId, QString userId, bool approve) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded =
+      guardChatCall<void>([a, roomId, userId, approve] { return a->decideJoinRequest(roomId, userId, approve); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomSummary> ChatRoomsService::setMemberRole(QString roomId, QString userId, QString role) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomSummary> guarded =
+      guardChatCall<ChatRoomSummary>([a, roomId, userId, role] { return a->setMemberRole(roomId, userId, role); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomSummary> ChatRoomsService::setRoomType(QString roomId, QString roomType) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomSummary> guarded =
+      guardChatCall<ChatRoomSummary>([a, roomId, roomType] { return a->setRoomType(roomId, roomType); });
+  co_return co_await std::move(guarded);
+}
+
+namespace {
+
+// Both requests inside one guard: a failure of either fails the change.
+QCoro::Task<MentionPolicy> mentionPolicyChange(ChatApi* a, QString roomId, std::optional<QString> policy) {
+  QCoro::Task<ChatRoomSummary> reading = a->getRoomSettings(roomId);
+  const ChatRoomSummary settings = co_await std::move(reading);
+  const QString tag = QStringLiteral("\"v%1\"").arg(settings.version);
+  QCoro::Task<MentionPolicy> setting = a->setMentionPolicy(roomId, policy, tag);
+  co_return co_await std::move(setting);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> ChatRoomsService::setMentionPolicy(QString roomId, std::optional<QString> policy) {
+  ChatApi* a = &api();
+  QCoro::Task<MentionPolicy> guarded =
+      guardChatCallCodeOnly<MentionPolicy>([a, roomId, policy] { return mentionPolicyChange(a, roomId, policy); });
+  const MentionPolicy set = co_await std::move(guarded);
+  co_return set.policy;
+}
+
+QCoro::Task<void> ChatRoomsService::uploadRoomAvatar(QString roomId, QByteArray bytes) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, bytes] { return a->uploadRoomAvatar(roomId, bytes); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::deleteRoomAvatar(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId] { return a->deleteRoomAvatar(roomId); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::blockUser(QString userId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, userId] { return a->setUserBlocked(userId, true); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::unblockUser(QString userId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, userId] { return a->setUserBlocked(userId, false); });
+  co_await std::move(guarded);
+}
+
 QCoro::Task<ChatSearchPage> ChatRoomsService::searchChatMessages(QString query, std::optional<QString> roomId,
                                                                  std::optional<QString> cursor) {
   ChatApi* a = &api();

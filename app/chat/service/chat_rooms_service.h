@@ -89,6 +89,22 @@ class ChatRoomsService {
   // request goes to the room's member collection itself.
   QCoro::Task<void> leaveRoom(QString roomId, QString myUserId);
 
+  // Room administration (guardChatCall). Removing a member is leaveRoom with their id.
+  QCoro::Task<ChatRoomDetail> addRoomMembers(QString roomId, QList<QString> userIds);
+  QCoro::Task<ChatRoomDetail> renameRoom(QString roomId, QString name);
+  QCoro::Task<ChatRoomDetail> saveRoom(QString roomId, RoomPatch patch);
+  QCoro::Task<ChatRoomDetail> setArchived(QString roomId, bool archived);
+  QCoro::Task<ChatRoomDetail> transferOwner(QString roomId, QString userId);
+  QCoro::Task<void> decideJoinRequest(QString roomId, QString userId, bool approve);
+  QCoro::Task<ChatRoomSummary> setMemberRole(QString roomId, QString userId, QString role);
+  QCoro::Task<ChatRoomSummary> setRoomType(QString roomId, QString roomType);
+  // "everyone", "admins", or none for the company's default; sent against the settings' version.
+  QCoro::Task<std::optional<QString>> setMentionPolicy(QString roomId, std::optional<QString> policy);
+  QCoro::Task<void> uploadRoomAvatar(QString roomId, QByteArray bytes);
+  QCoro::Task<void> deleteRoomAvatar(QString roomId);
+  QCoro::Task<void> blockUser(QString userId);
+  QCoro::Task<void> unblockUser(QString userId);
+
   // Full-text search of messages, 30 hits a page, in one room or all (guardRoomCall).
   QCoro::Task<ChatSearchPage> searchChatMessages(QString query, std::optional<QString> roomId = std::nullopt,
                                                  std::optional<QString> cursor = std::nullopt);

@@ -22,5 +22,7 @@ TARN_CHAT_RECORD_DEFINE(ReminderRequest)
 TARN_CHAT_RECORD_DEFINE(SearchHighlight)
 TARN_CHAT_RECORD_DEFINE(ChatSearchHit)
 TARN_CHAT_RECORD_DEFINE(ChatSearchPage)
+TARN_CHAT_RECORD_DEFINE(RoomPatch)
+TARN_CHAT_RECORD_DEFINE(MentionPolicy)
 
 }  // namespace tarn::chat

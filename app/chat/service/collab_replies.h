@@ -172,4 +172,22 @@ struct ChatSearchPage {
   TARN_RECORD_JSON(ChatSearchPage)
 };
 
+// A change of a room's name and settings; a null key leaves that field as it is.
+#define TARN_ROOM_PATCH(F)                                \
+  F(std::optional<QString>, category, "category")         \
+  F(std::optional<QString>, description, "description")   \
+  F(std::optional<bool>, joinRequests, "join_requests")   \
+  F(std::optional<QString>, name, "name")                 \
+  F(std::optional<QString>, visibility, "visibility")
+struct RoomPatch {
+  TARN_RECORD(RoomPatch, TARN_ROOM_PATCH)
+  TARN_RECORD_JSON(RoomPatch)
+};
+
+#define TARN_MENTION_POLICY(F) F(std::optional<QString>, policy, "policy")
+struct MentionPolicy {
+  TARN_RECORD(MentionPolicy, TARN_MENTION_POLICY)
+  TARN_RECORD_JSON(MentionPolicy)
+};
+
 }  // namespace tarn::chat

@@ -579,3 +579,72 @@ TEST_F(ChatActionsOnServer, SearchAndMarkAllRead) {
   EXPECT_EQ(marked, QStringList{"/api/v1/chat/rooms/room-ops/read40"});
   EXPECT_TRUE(waitUntil([&] { return phone->room(kRoom)->unread == 0; }));
 }
+
+TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
+  ASSERT_TRUE(waitUntil([&] { return phone->rooms().loaded && laptop->rooms().loaded; }));
+  bothListening();
+  const std::shared_ptr<ChatRoomsService> rooms = phone->container->read(roomServiceProvider);
+  server.clearRequests();
+
+  // A rename sends every key of the patch, the others null.
+  const ChatRoomDetail renamed = runTask(rooms->renameRoom(kRoom, QStringLiteral("Ops at night")));
+  EXPECT_EQ(renamed.room.name, QStringLiteral("Ops at night"));
+  const QJsonObject patch = loggedWrites(server, QStringLiteral("PATCH")).last();
+  EXPECT_EQ(bodyOf(patch), (QJsonObject{{"category", QJsonValue::Null},
+                                        {"description", QJsonValue::Null},
+                                        {"join_requests", QJsonValue::Null},
+                                        {"name", "Ops at night"},
+                                        {"visibility", QJsonValue::Null}}));
+  EXPECT_EQ(patch["headers"].toObject()["if-match"].toString(), QStringLiteral("*"));
+  EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->name == u"Ops at night"; }));
+
+  // Members and roles.
+  const ChatRoomDetail grown = runTask(rooms->addRoomMembers(kRoom, {QStringLiteral("u-cat")}));
+  EXPECT_EQ(grown.members.size(), 4);
+  EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->memberCount == 4; }));
+  const ChatRoomSummary promoted = runTask(rooms->setMemberRole(kRoom, QStringLiteral("u-ann"), QStringLiteral("admin")));
+  EXPECT_EQ(promoted.memberCount, 4);
+  EXPECT_EQ(loggedWrites(server, QStringLiteral("PUT")).last()["path"].toString(),
+            QStringLiteral("/api/v1/chat/rooms/room-ops/members/u-ann/role"));
+  runTask(rooms->leaveRoom(kRoom, QStringLiteral("u-cat")));  // removing a member
+  EXPECT_EQ(runTask(rooms->loadRoom(kRoom)).members.size(), 3);
+
+  // Type and mention policy; the policy goes against the settings' version.
+  EXPECT_EQ(runTask(rooms->setRoomType(kRoom, QStringLiteral("announcement"))).roomType, QStringLiteral("announcement"));
+  const qint64 version = runTask(rooms->loadRoom(kRoom)).room.version;
+  EXPECT_EQ(runTask(rooms->setMentionPolicy(kRoom, std::nullopt)), std::nullopt);
+  const QJsonObject policy = loggedWrites(server, QStringLiteral("PUT")).last();
+  EXPECT_EQ(policy["headers"].toObject()["if-match"].toString(), QStringLiteral("\"v%1\"").arg(version));
+  EXPECT_EQ(bodyOf(policy), (QJsonObject{{"policy", QJsonValue::Null}}));
+  EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->roomType == u"announcement"; }));
+
+  // The photo: raw bytes, and the room says it has one.
+  runTask(rooms->uploadRoomAvatar(kRoom, QByteArray("\x89PNG-bytes", 10)));
+  const QJsonObject avatar = loggedWrites(server, QStringLiteral("PUT")).last();
+  EXPECT_EQ(avatar["path"].toString(), QStringLiteral("/api/v1/chat/rooms/room-ops/avatar"));
+  EXPECT_EQ(QByteArray::fromBase64(avatar["body_base64"].toString().toLatin1()), QByteArray("\x89PNG-bytes", 10));
+  EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->hasAvatar == true; }));
+
+  // Archiving, then handing the room over: the owner is an admin afterwards, and no longer
+  // allowed what only owners and admins may do once demoted.
+  EXPECT_TRUE(runTask(rooms->setArchived(kRoom, true)).room.archivedAt);
+  EXPECT_FALSE(runTask(rooms->setArchived(kRoom, false)).room.archivedAt);
+  const ChatRoomDetail handed = runTask(rooms->transferOwner(kRoom, QStringLiteral("u-bob")));
+  QHash<QString, QString> roles;
+  for (const ChatMember& m : handed.members) roles.insert(m.userId, m.role);
+  EXPECT_EQ(roles.value("u-bob"), QStringLiteral("owner"));
+  EXPECT_EQ(roles.value("u-demo"), QStringLiteral("admin"));
+  runTask(rooms->blockUser(QStringLiteral("u-bob")));
+  runTask(rooms->unblockUser(QStringLiteral("u-bob")));
+  EXPECT_EQ(loggedWrites(server, QStringLiteral("DELETE")).last()["path"].toString(),
+            QStringLiteral("/api/v1/chat/blocks/u-bob"));
+
+  // Refused: the server's code comes back as a ChatError.
+  try {
+    runTask(rooms->renameRoom(QStringLiteral("room-dm-ann"), QStringLiteral("x")));
+    ADD_FAILURE() << "a member renamed a room";
+  } catch (const ChatError& e) {
+    EXPECT_EQ(e.code, QStringLiteral("VELK-CHAT-NOT-ADMIN"));
+    EXPECT_EQ(e.kind, ChatErrorKind::forbidden);
+  }
+}
