@@ -7,6 +7,7 @@
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/room_list_actions.h"
 #include "app/chat/service/chat_search.h"
+#include "app/chat/service/google_chat_service.h"
 #include "app/chat/service/room_directory_state.h"
 #include "app/chat/service/thread_state.h"
 #include "app/platform/async/fake_clock.h"
@@ -647,4 +648,45 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
     EXPECT_EQ(e.code, QStringLiteral("VELK-CHAT-NOT-ADMIN"));
     EXPECT_EQ(e.kind, ChatErrorKind::forbidden);
   }
+}
+
+TEST_F(ChatActionsOnServer, GoogleSignInAddressAndMessageEmail) {
+  const std::shared_ptr<GoogleChatService> google = phone->container->read(googleChatServiceProvider);
+  const GoogleIntegrationStatus status = runTask(google->status());
+  ASSERT_TRUE(status.installId);
+  EXPECT_EQ(runTask(google->authorizationUrl(*status.installId)).host(), QStringLiteral("accounts.google.com"));
+
+  // Anything but the provider's own sign-in host over https is refused and never opened.
+  for (const char* url : {"http://accounts.google.com/o/oauth2", "https://accounts.google.com.evil.example/",
+                          "https://accounts.google.co.uk/", "https://user@accounts.google.com/",
+                          "https://accounts.google.com:8443/", "https://evil.example/"}) {
+    server.setState(QJsonObject{{"google.authorization_url", url}});
+    try {
+      (void)runTask(google->authorizationUrl(*status.installId));
+      ADD_FAILURE() << url;
+    } catch (const core::GoogleIntegrationError& e) {
+      EXPECT_EQ(e.problem, core::GoogleProblem::generic) << url;
+    }
+  }
+
+  // E-mailing a message: the fields split, the note trimmed or null.
+  auto room = open(*phone, kRoom);
+  server.clearRequests();
+  const qint64 sent = runTask(google->emailMessage(
+      *messageIn(*room, kLast), MessageEmail{"ann@example.com, bob@example.com;cat@example.com", " ,, ", " Pager ", "  ", true}));
+  EXPECT_EQ(sent, 3);
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("POST")).last()),
+            (QJsonObject{{"to", QJsonArray{"ann@example.com", "bob@example.com", "cat@example.com"}},
+                         {"cc", QJsonArray{}},
+                         {"subject", "Pager"},
+                         {"note", QJsonValue::Null},
+                         {"thread", false}}));
+
+  // An encrypted message's text never goes out by mail: refused before any request.
+  ChatMessage sealed = *messageIn(*room, kLast);
+  sealed.encrypted = true;
+  const qsizetype writes = loggedWrites(server).size();
+  EXPECT_THROW(runTask(google->emailMessage(sealed, MessageEmail{"ann@example.com", {}, "x", {}, false})),
+               core::GoogleIntegrationError);
+  EXPECT_EQ(loggedWrites(server).size(), writes);
 }
