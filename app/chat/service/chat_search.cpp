@@ -42,7 +42,8 @@ QCoro::Task<void> ChatSearchState::runSearch(QString query) {
   std::optional<ChatSearchPage> page;
   try {
     QCoro::Task<ChatSearchPage> searching = rooms->searchChatMessages(query);
-    page = co_await std::move(searching);
+    const ChatSearchPage got = co_await std::move(searching);
+    page = got;
   } catch (const core::ApiFailure&) {
   }
   if (disposed_ || lastQuery_ != query) co_return;  // an older query's reply

@@ -77,7 +77,8 @@ QCoro::Task<void> RoomDirectoryState::requestJoin(DirectoryRoom row) {
   std::optional<QString> note = QString();
   if (deps_.askNote) {
     QCoro::Task<std::optional<QString>> asking = deps_.askNote();
-    note = co_await std::move(asking);
+    const std::optional<QString> answer = co_await std::move(asking);
+    note = answer;
   }
   if (!note || disposed_) co_return;
   busyRoomId_ = row.roomId;

@@ -6,6 +6,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/room_list_actions.h"
+#include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_search.h"
 #include "app/chat/service/google_chat_service.h"
 #include "app/chat/service/room_directory_state.h"
@@ -689,4 +690,35 @@ TEST_F(ChatActionsOnServer, GoogleSignInAddressAndMessageEmail) {
   EXPECT_THROW(runTask(google->emailMessage(sealed, MessageEmail{"ann@example.com", {}, "x", {}, false})),
                core::GoogleIntegrationError);
   EXPECT_EQ(loggedWrites(server).size(), writes);
+}
+
+TEST_F(ChatActionsOnServer, PreviewImagesComeFromTheServerOncePerRoom) {
+  const auto service = phone->container->read(chatImagesServiceProvider);
+  LinkPreviewImages images(service);
+  QByteArray first;
+  QByteArray second;
+  // Two previews with the same id: one request, both get the image.
+  auto a = [&]() -> QCoro::Task<void> {
+    QCoro::Task<QByteArray> t = images.image(QStringLiteral("lp-1"));
+    first = co_await std::move(t);
+  };
+  auto b = [&]() -> QCoro::Task<void> {
+    QCoro::Task<QByteArray> t = images.image(QStringLiteral("lp-1"));
+    second = co_await std::move(t);
+  };
+  QCoro::Task<void> ta = a();
+  QCoro::Task<void> tb = b();
+  runTask(std::move(ta));
+  runTask(std::move(tb));
+  EXPECT_FALSE(first.isEmpty());
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(images.requested(), 1);
+  EXPECT_EQ(server.state()["chat.preview_image_requests"].toInt(), 1);
+  // A missing image is no error, just no bytes.
+  EXPECT_TRUE(runTask(images.image(QStringLiteral("gone/../x"))).isEmpty());
+  EXPECT_EQ(loggedRequests(server, QStringLiteral("GET")).last()["path"].toString(),
+            QStringLiteral("/api/v1/chat/link-previews/gone/../x/image"));
+
+  EXPECT_TRUE(runTask(service->stickerImage(QStringLiteral("st-1"))).has_value());
+  EXPECT_FALSE(runTask(service->stickerImage(QStringLiteral("st-empty"))).has_value());
 }

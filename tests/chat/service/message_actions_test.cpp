@@ -1,5 +1,6 @@
 // The rules behind the message and room-list actions: who may delete for everyone, the order
 // of the "seen by" rows, poll taps, reminder times, mute ends and a task's first title.
+#include "app/chat/service/chat_images.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/room_list_actions.h"
 
@@ -122,4 +123,43 @@ TEST(MessageActionRules, QuickReactionsKeepTheHeartsSelector) {
   ASSERT_EQ(quickReactions().size(), 6);
   EXPECT_EQ(quickReactions().at(1), QString::fromUtf8("\u2764\uFE0F"));
   EXPECT_EQ(quickReactions().at(1).size(), 2);
+}
+
+TEST(ChatImageRules, GifsOnlyFromTheProvidersHostsOverHttps) {
+  const QSet<QString> hosts{QStringLiteral("media.giphy.com")};
+  auto gif = [](const char* provider, const char* url) {
+    ChatGif g;
+    g.provider = provider;
+    g.url = url;
+    return g;
+  };
+  struct Case {
+    const char* url;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"https://media.giphy.com/media/abc/giphy.gif", true},
+      {"http://media.giphy.com/media/abc/giphy.gif", false},
+      {"https://media.giphy.com.evil.example/a.gif", false},
+      {"https://evil.example/media.giphy.com/a.gif", false},
+      {"https://user@media.giphy.com/a.gif", false},
+      {"https://media.giphy.com:8443/a.gif", false},
+      {"file:///etc/passwd", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gifImageUrl(gif("giphy", c.url), hosts).has_value(), c.loads) << c.url;
+  EXPECT_FALSE(gifImageUrl(gif("velk", "https://media.giphy.com/a.gif"), hosts));
+  EXPECT_TRUE(isServerSticker(gif("velk", "")));
+}
+
+TEST(ChatImageRules, PlayableKinds) {
+  auto attachment = [](std::optional<QString> kind, const char* type) {
+    ChatAttachment a;
+    a.mediaKind = kind;
+    a.contentType = type;
+    return a;
+  };
+  EXPECT_EQ(playableKind(attachment(QStringLiteral("voice"), "audio/mp4")), QStringLiteral("voice"));
+  EXPECT_EQ(playableKind(attachment(QStringLiteral("file"), "video/mp4")), std::nullopt);
+  EXPECT_EQ(playableKind(attachment(std::nullopt, "VIDEO/QUICKTIME")), QStringLiteral("video"));
+  EXPECT_EQ(playableKind(attachment(std::nullopt, "image/png")), std::nullopt);
 }
