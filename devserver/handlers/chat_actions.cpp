@@ -39,6 +39,8 @@
 //   PUT | DELETE /api/v1/chat/rooms/:room/threads/:root/follow  If-Match required -> the same
 //   A message is shown with its thread state ({following, last_read_seq, unread, version})
 //   once it has replies or followers; replying follows the thread.
+//   POST   /api/v1/chat/rooms {kind: "direct", user_id} -> the direct room of the two (200), made
+//          when there is none (201); {kind: "group", name, member_ids, ...} -> 201 a new room
 // Room administration (owners and admins; others 403 "VELK-CHAT-NOT-ADMIN"); each change bumps
 // the room's version and sends chat.room_updated ("members" or "settings") to the members:
 //   POST   /api/v1/chat/rooms/:room/members {user_ids}        -> {room, members}
@@ -778,6 +780,67 @@ Reply getAvatar(Call& c) {
   return reply;
 }
 
+// --- room creation -----------------------------------------------------------------------------
+
+QJsonObject roomRecord(const QString& id, const QString& kind, const QString& name, const QString& user) {
+  const QString now = isoNow();
+  return QJsonObject{{QStringLiteral("id"), id},           {QStringLiteral("kind"), kind},
+                     {QStringLiteral("name"), name},       {QStringLiteral("room_type"), kind == u"direct" ? QStringLiteral("direct") : QStringLiteral("discussion")},
+                     {QStringLiteral("activity_at"), now}, {QStringLiteral("created_at"), now},
+                     {QStringLiteral("created_by"), user}, {QStringLiteral("can_manage"), kind != u"direct"},
+                     {QStringLiteral("can_post"), true},   {QStringLiteral("legal_hold"), false},
+                     {QStringLiteral("member_count"), 0},  {QStringLiteral("last_seq"), 0},
+                     {QStringLiteral("my_last_read_seq"), 0}, {QStringLiteral("unread"), 0},
+                     {QStringLiteral("my_muted"), false},  {QStringLiteral("my_role"), kind == u"direct" ? QStringLiteral("member") : QStringLiteral("owner")},
+                     {QStringLiteral("version"), 1}};
+}
+
+Reply createRoom(DevServer& s, const Request& r, const QString& user) {
+  ChatData& data = chatStore(s);
+  const QJsonObject body = r.json();
+  const QString kind = body.value(QStringLiteral("kind")).toString();
+  if (kind == u"direct") {
+    const QString peer = body.value(QStringLiteral("user_id")).toString();
+    if (peer.isEmpty() || peer == user) return badRequest(QStringLiteral("bad user_id"));
+    for (RoomData& room : data.rooms) {
+      if (room.room.value(QStringLiteral("kind")).toString() == u"direct" && isRoomMember(room, user) &&
+          isRoomMember(room, peer)) {
+        data.goneFor[user].remove(idOf(room));
+        return Reply::json(detailOf(room));
+      }
+    }
+    RoomData room;
+    room.room = roomRecord(QStringLiteral("room-dm-%1").arg(data.nextId++), kind, peer, user);
+    room.room.insert(QStringLiteral("peer_user_id"), peer);
+    putMember(room, newMember(user, QStringLiteral("member")));
+    putMember(room, newMember(peer, QStringLiteral("member")));
+    room.room.insert(QStringLiteral("member_count"), room.members.size());
+    data.rooms.append(room);
+    s.publishEvent(QStringLiteral("chat.room_updated"),
+                   QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("created")}},
+                   memberIds(room));
+    return Reply::json(detailOf(room), 201);
+  }
+  if (kind != u"group") return badRequest(QStringLiteral("bad kind"));
+  const QString name = body.value(QStringLiteral("name")).toString().trimmed();
+  if (name.isEmpty()) return badRequest(QStringLiteral("no name"));
+  RoomData room;
+  room.room = roomRecord(QStringLiteral("room-g-%1").arg(data.nextId++), kind, name, user);
+  for (const char* key : {"description", "visibility", "category", "room_type", "join_requests"}) {
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (!v.isNull() && !v.isUndefined()) room.room.insert(QLatin1String(key), v);
+  }
+  putMember(room, newMember(user, QStringLiteral("owner")));
+  for (const QJsonValue& v : body.value(QStringLiteral("member_ids")).toArray())
+    if (!v.toString().isEmpty()) putMember(room, newMember(v.toString(), QStringLiteral("member")));
+  room.room.insert(QStringLiteral("member_count"), room.members.size());
+  data.rooms.append(room);
+  s.publishEvent(QStringLiteral("chat.room_updated"),
+                 QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("created")}},
+                 memberIds(room));
+  return Reply::json(detailOf(room), 201);
+}
+
 // --- search ------------------------------------------------------------------------------------
 
 Reply search(DevServer& s, const Request& r, const QString& user) {
@@ -961,6 +1024,8 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
     chatStore(*s).blocks[userOf(r)].remove(r.params.value(QStringLiteral("user")));
     return noContent();
   });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms"),
+                    [s, userOf](const Request& r) { return createRoom(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/search"),
                     [s, userOf](const Request& r) { return search(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/directory"),

@@ -487,4 +487,12 @@ QCoro::Task<void> ChatApi::setUserBlocked(QString userId, bool blocked) const {
   co_await std::move(calling);
 }
 
+QCoro::Task<ChatRoomDetail> ChatApi::createRoom(CreateRoomRequest request) const {
+  platform::RequestBody body(request.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/rooms")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatRoomDetail::fromJson(reply);
+}
+
 }  // namespace tarn::chat

@@ -38,6 +38,8 @@
 //   closePoll      POST   rooms/{room}/polls/{poll}/close                   -> ChatPoll
 //   createTask     POST   {m}/tasks                     TaskCreateRequest   -> ChatTask
 //   remindMessage  POST   {m}/reminders                 ReminderRequest     -> Reminder
+// Rooms:
+//   createRoom     POST   chat/rooms  CreateRoomRequest (a direct room: the existing one)  -> ChatRoomDetail
 // Room administration (owners and admins):
 //   addMembers     POST   rooms/{room}/members {user_ids}                   -> ChatRoomDetail
 //   updateRoom     PATCH  rooms/{room}  If-Match "*"  RoomPatch             -> ChatRoomDetail
@@ -65,6 +67,7 @@
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
 #include "app/chat/model/collab_records.h"
+#include "app/chat/model/room_admin_records.h"
 #include "app/chat/service/collab_replies.h"
 #include "app/core/http/api_client.h"
 
@@ -165,6 +168,7 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, TaskCreateRequest request) const;
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, ReminderRequest request) const;
 
+  QCoro::Task<ChatRoomDetail> createRoom(CreateRoomRequest request) const;
   QCoro::Task<ChatRoomDetail> addMembers(QString roomId, QList<QString> userIds) const;
   QCoro::Task<ChatRoomDetail> updateRoom(QString roomId, RoomPatch patch) const;
   QCoro::Task<ChatRoomDetail> setArchived(QString roomId, bool archived) const;

@@ -287,6 +287,14 @@ QCoro::Task<void> ChatRoomsService::leaveRoom(QString roomId, QString myUserId) 
   co_await std::move(guarded);
 }
 
+QCoro::Task<ChatRoomDetail> ChatRoomsService::openDirectRoom(QString userId) {
+  ChatApi* a = &api();
+  const CreateRoomRequest request = CreateRoomRequest::direct(userId);
+  QCoro::Task<ChatRoomDetail> guarded =
+      guardChatCall<ChatRoomDetail>([a, request] { return a->createRoom(request); });
+  co_return co_await std::move(guarded);
+}
+
 QCoro::Task<ChatRoomDetail> ChatRoomsService::addRoomMembers(QString roomId, QList<QString> userIds) {
   ChatApi* a = &api();
   QCoro::Task<ChatRoomDetail> guarded =

@@ -89,6 +89,9 @@ class ChatRoomsService {
   // request goes to the room's member collection itself.
   QCoro::Task<void> leaveRoom(QString roomId, QString myUserId);
 
+  // The direct room with a colleague, made when there is none yet (guardChatCall).
+  QCoro::Task<ChatRoomDetail> openDirectRoom(QString userId);
+
   // Room administration (guardChatCall). Removing a member is leaveRoom with their id.
   QCoro::Task<ChatRoomDetail> addRoomMembers(QString roomId, QList<QString> userIds);
   QCoro::Task<ChatRoomDetail> renameRoom(QString roomId, QString name);

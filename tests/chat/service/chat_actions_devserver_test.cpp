@@ -10,6 +10,7 @@
 #include "app/chat/service/chat_search.h"
 #include "app/chat/service/google_chat_service.h"
 #include "app/chat/service/room_directory_state.h"
+#include "app/chat/service/share_delivery.h"
 #include "app/chat/service/thread_state.h"
 #include "app/platform/async/fake_clock.h"
 #include "tests/chat/service/chat_session_support.h"
@@ -721,4 +722,74 @@ TEST_F(ChatActionsOnServer, PreviewImagesComeFromTheServerOncePerRoom) {
 
   EXPECT_TRUE(runTask(service->stickerImage(QStringLiteral("st-1"))).has_value());
   EXPECT_FALSE(runTask(service->stickerImage(QStringLiteral("st-empty"))).has_value());
+}
+
+TEST_F(ChatActionsOnServer, SharingIntoRoomsAndPeopleSendsOnlyWhatFailedAgain) {
+  ShareDelivery delivery = ShareDelivery::from(*phone->container);
+  const SharedPayload payload{QStringLiteral("look at these"),
+                              {{"a.txt", "one"}, {"b.txt", "two"}, {"c.txt", "three"}}};
+  QList<QString> created;
+  server.clearRequests();
+
+  // File 1 fails the first time; the second attempt sends only it, without the text.
+  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/room-ops/attachments"}, {"mode", "fail"},
+                              {"status", 500}, {"count", 1}});
+  const ShareTarget ops{QStringLiteral("room:room-ops"), 0, kRoom, std::nullopt};
+  // The first upload (file 0) would meet the fault: send the text and files in order.
+  ShareOutcome first = runTask(delivery.deliverToTarget(ops, std::nullopt, payload, &created));
+  ASSERT_TRUE(first.selection);
+  EXPECT_FALSE(first.selection->textFailed);
+  EXPECT_EQ(first.selection->failed, QSet<int>{0});
+  EXPECT_EQ(first.selection->sent, (QSet<int>{1, 2}));
+  ShareOutcome second = runTask(delivery.deliverToTarget(ops, first, payload, &created));
+  EXPECT_TRUE(second.selection->complete());
+  EXPECT_EQ(second.selection->sent, (QSet<int>{0, 1, 2}));
+  int texts = 0;
+  int uploads = 0;
+  for (const QJsonObject& r : loggedWrites(server, QStringLiteral("POST"))) {
+    texts += r["path"].toString() == u"/api/v1/chat/rooms/room-ops/messages";
+    uploads += r["path"].toString() == u"/api/v1/chat/rooms/room-ops/attachments";
+  }
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(uploads, 4);
+  EXPECT_EQ(created.size(), 4);
+
+  // A person without a room: their direct room is made first.
+  const ShareTarget bob{QStringLiteral("person:u-bob"), 1, std::nullopt, QStringLiteral("u-bob")};
+  const ShareOutcome toBob = runTask(delivery.deliverToTarget(bob, std::nullopt, {QStringLiteral("hi"), {}}, &created));
+  ASSERT_TRUE(toBob.roomId);
+  EXPECT_TRUE(toBob.selection->complete());
+  EXPECT_EQ(runTask(phone->container->read(roomServiceProvider)->fetchMessages(*toBob.roomId)).items.last().body,
+            QStringLiteral("hi"));
+  // One whose room cannot be opened fails, and nothing is sent.
+  const qsizetype writes = loggedWrites(server).size();
+  const ShareTarget self{QStringLiteral("person:u-demo"), 2, std::nullopt, QStringLiteral("u-demo")};
+  const ShareOutcome none = runTask(delivery.deliverToTarget(self, std::nullopt, payload, &created));
+  EXPECT_TRUE(none.failed);
+  EXPECT_FALSE(none.selection);
+  EXPECT_EQ(loggedWrites(server).size(), writes + 1);  // only the refused room creation
+}
+
+TEST_F(ChatActionsOnServer, SharingIntoAnEncryptedRoomNeverSendsPlaintext) {
+  // The room turns encrypted; this device has no session for it.
+  server.control("POST", "routes",
+                 QJsonObject{{"method", "GET"},
+                             {"path", "/api/v1/chat/rooms/room-dm-ann"},
+                             {"status", 200},
+                             {"body", QJsonObject{{"room", [&] {
+                                                     QJsonObject room = QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/room-dm-ann").body)
+                                                                            .object()["room"]
+                                                                            .toObject();
+                                                     room.insert("e2e_enabled", true);
+                                                     return room;
+                                                   }()},
+                                                  {"members", QJsonArray()}}}});
+  ShareDelivery delivery = ShareDelivery::from(*phone->container);
+  server.clearRequests();
+  const ShareTarget ann{QStringLiteral("room:room-dm-ann"), 0, QStringLiteral("room-dm-ann"), std::nullopt};
+  const ShareOutcome out =
+      runTask(delivery.deliverToTarget(ann, std::nullopt, {QStringLiteral("secret"), {{"a.txt", "x"}}}, nullptr));
+  ASSERT_TRUE(out.selection);
+  EXPECT_TRUE(out.selection->textFailed);
+  EXPECT_TRUE(loggedWrites(server).isEmpty());
 }
