@@ -8,10 +8,15 @@
 //   GET    /api/v1/chat/rooms/:room/messages?after_seq=&before_seq=&limit=
 //          after: the oldest `limit` above it; before: the newest `limit` below it; neither: the
 //          newest `limit`. Always oldest first; has_more tells whether more lie beyond.
+//   GET    /api/v1/chat/rooms lists only the caller's rooms (a member who did not delete it)
 //   POST   /api/v1/chat/rooms/:room/messages               201 with the new message (next seq);
-//          a client_id the room has seen answers 200 with that message again, nothing added
+//          a client_id the room has seen answers 200 with that message again, nothing added;
+//          a parent_id must be a message of the room (404), also_send_to_chat marks the reply
+//          also_in_chat; every new message sends chat.message_created {room_id, sender_user_id,
+//          seq} on the events socket
 //   PATCH  /api/v1/chat/rooms/:room/messages/:id            {body}: own messages only (403)
-//   DELETE /api/v1/chat/rooms/:room/messages/:id            own messages only; 204
+//   DELETE /api/v1/chat/rooms/:room/messages/:id            own messages, or any for the room's
+//          owners and admins -> the deleted message; chat.room_updated "messages_changed"
 //   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
 //   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
 //   PUT    /api/v1/chat/rooms/:room/presence                {viewing: [user]}; DELETE: 204
@@ -36,6 +41,8 @@
 //   POST   /api/v1/chat/devices/:device/e2e/inbox/ack      {ids}; 204
 //   A sending device that is not the caller's is refused (403), a receiving device that is not
 //   a member's 422 "VELK-CHAT-E2E-MISMATCH".
+// Messages are shown to each caller as chat_store.h's messageFor makes them (own reactions,
+// saved, polls, threads; hidden ones left out). What users do with them: chat_actions.cpp.
 // Unknown rooms and messages answer 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND";
 // bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
 // without one.
@@ -191,10 +198,9 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
   }
   file(room, m, clientId, QStringLiteral("text"));
   if (!parent.isEmpty()) noteReply(chatStore(s), room, parent, user);
-  s.publishEvent(QStringLiteral("chat.message_created"),
-                 QJsonObject{{QStringLiteral("room_id"), roomId},
-                             {QStringLiteral("sender_user_id"), user},
-                             {QStringLiteral("seq"), seq}});
+  s.publishEvent(QStringLiteral("chat.message_created"), QJsonObject{{QStringLiteral("room_id"), roomId},
+                                                                     {QStringLiteral("sender_user_id"), user},
+                                                                     {QStringLiteral("seq"), seq}});
   s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
   return Reply::json(m, 201);
 }
@@ -494,10 +500,9 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
       QStringLiteral("GET"), base + QStringLiteral("/:room"), inRoom([](RoomData& room, const Request&) {
         return Reply::json(QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
       }));
-  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room/messages"),
-                    inRoom([rooms, userOf](RoomData& room, const Request& r) {
-                      return page(rooms(), room, r, userOf(r));
-                    }));
+  server.addHandler(
+      QStringLiteral("GET"), base + QStringLiteral("/:room/messages"),
+      inRoom([rooms, userOf](RoomData& room, const Request& r) { return page(rooms(), room, r, userOf(r)); }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages"),
                     inRoom([s, userOf](RoomData& room, const Request& r) { return send(*s, room, r, userOf(r)); }));
   server.addHandler(QStringLiteral("PATCH"), base + QStringLiteral("/:room/messages/:message"),

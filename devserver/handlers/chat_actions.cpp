@@ -83,7 +83,8 @@ bool hiddenFrom(const ChatData& data, const QString& messageId, const QString& u
 }
 
 bool listedFor(const ChatData& data, const RoomData& room, const QString& user) {
-  return isRoomMember(room, user) && !data.goneFor.value(user).contains(room.room.value(QStringLiteral("id")).toString());
+  return isRoomMember(room, user) &&
+         !data.goneFor.value(user).contains(room.room.value(QStringLiteral("id")).toString());
 }
 
 namespace {
@@ -196,7 +197,8 @@ QJsonObject* messageIn(RoomData& room, const QString& id) {
 
 void messagesChanged(DevServer& s, const RoomData& room) {
   s.publishEvent(QStringLiteral("chat.room_updated"),
-                 QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("messages_changed")}},
+                 QJsonObject{{QStringLiteral("room_id"), idOf(room)},
+                             {QStringLiteral("change"), QStringLiteral("messages_changed")}},
                  memberIds(room));
 }
 
@@ -237,7 +239,8 @@ Reply reactors(Call& c, QJsonObject& m) {
   const QString cursorText = c.request.queryValue(QStringLiteral("cursor"));
   bool cursorOk = true;
   const int from = cursorText.isEmpty() ? 0 : cursorText.toInt(&cursorOk);
-  if (!ok || !cursorOk || limit < 1 || limit > 200 || from < 0) return badRequest(QStringLiteral("bad limit or cursor"));
+  if (!ok || !cursorOk || limit < 1 || limit > 200 || from < 0)
+    return badRequest(QStringLiteral("bad limit or cursor"));
   const QStringList users = c.data.reactions.value(m.value(QStringLiteral("id")).toString()).value(emoji);
   QJsonArray items;
   for (qsizetype i = from; i < users.size() && i < from + limit; ++i) {
@@ -247,8 +250,8 @@ Reply reactors(Call& c, QJsonObject& m) {
                               member ? member->value(QStringLiteral("display_name")).toString() : users.at(i)}});
   }
   const QJsonValue next = from + limit < users.size() ? QJsonValue(QString::number(from + limit)) : QJsonValue();
-  return Reply::json(
-      QJsonObject{{QStringLiteral("emoji"), emoji}, {QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
+  return Reply::json(QJsonObject{
+      {QStringLiteral("emoji"), emoji}, {QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
 }
 
 Reply star(Call& c, QJsonObject& m, bool on) {
@@ -370,8 +373,7 @@ Reply mute(Call& c) {
   const auto mentions = flag(body, "mentions_notify");
   if (!muted.isBool() || !mentions) return badRequest(QStringLiteral("bad mute"));
   QJsonValue until = body.value(QStringLiteral("until"));
-  if (!until.isNull() && !until.isUndefined() &&
-      !QDateTime::fromString(until.toString(), Qt::ISODateWithMs).isValid())
+  if (!until.isNull() && !until.isUndefined() && !QDateTime::fromString(until.toString(), Qt::ISODateWithMs).isValid())
     return badRequest(QStringLiteral("bad until"));
   // A duration ends the mute that long from now; "always" and a bare mute never end.
   const QString duration = body.value(QStringLiteral("duration")).toString();
@@ -420,9 +422,10 @@ Reply removeMember(Call& c) {
   QStringList others = before;
   others.removeAll(target);
   if (!others.isEmpty())
-    c.server.publishEvent(QStringLiteral("chat.room_updated"),
-                          QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), QStringLiteral("members")}},
-                          others);
+    c.server.publishEvent(
+        QStringLiteral("chat.room_updated"),
+        QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), QStringLiteral("members")}},
+        others);
   return noContent();
 }
 
@@ -526,17 +529,17 @@ Reply createTask(Call& c, QJsonObject& m) {
   const QString provider = body.value(QStringLiteral("provider")).toString();
   const QStringList known =
       c.server.state().value(QStringLiteral("chat.task_providers"), QStringLiteral("jira,crm")).toString().split(u',');
-  if (!known.contains(provider))
-    return pollProblem(422, "VELK-CHAT-TASK-UNAVAILABLE", "no such task system");
+  if (!known.contains(provider)) return pollProblem(422, "VELK-CHAT-TASK-UNAVAILABLE", "no such task system");
   const QJsonValue title = body.value(QStringLiteral("title"));
   const QString id = QStringLiteral("task-%1").arg(c.data.nextId++);
-  const QJsonObject task{{QStringLiteral("id"), id},
-                         {QStringLiteral("provider"), provider},
-                         {QStringLiteral("title"), title.isString() ? title.toString() : QStringLiteral("Task from chat")},
-                         {QStringLiteral("external_ref"), provider.toUpper() + QStringLiteral("-%1").arg(c.data.nextId)},
-                         {QStringLiteral("created_at"), isoNow()},
-                         {QStringLiteral("created_by"), c.user},
-                         {QStringLiteral("url"), QJsonValue()}};
+  const QJsonObject task{
+      {QStringLiteral("id"), id},
+      {QStringLiteral("provider"), provider},
+      {QStringLiteral("title"), title.isString() ? title.toString() : QStringLiteral("Task from chat")},
+      {QStringLiteral("external_ref"), provider.toUpper() + QStringLiteral("-%1").arg(c.data.nextId)},
+      {QStringLiteral("created_at"), isoNow()},
+      {QStringLiteral("created_by"), c.user},
+      {QStringLiteral("url"), QJsonValue()}};
   QJsonArray tasks = m.value(QStringLiteral("tasks")).toArray();
   tasks.append(task);
   m.insert(QStringLiteral("tasks"), tasks);
@@ -573,7 +576,8 @@ Reply thread(Call& c, QJsonObject& root) {
   const QString id = root.value(QStringLiteral("id")).toString();
   QJsonArray items{messageFor(c.data, root, c.user)};
   for (const QJsonObject& m : c.room.messages)
-    if (m.value(QStringLiteral("parent_id")).toString() == id && !hiddenFrom(c.data, m.value(QStringLiteral("id")).toString(), c.user))
+    if (m.value(QStringLiteral("parent_id")).toString() == id &&
+        !hiddenFrom(c.data, m.value(QStringLiteral("id")).toString(), c.user))
       items.append(messageFor(c.data, m, c.user));
   return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
 }
@@ -582,11 +586,13 @@ QJsonObject* rootOf(Call& c) { return messageIn(c.room, c.request.params.value(Q
 
 Reply threadRead(Call& c) {
   QJsonObject* root = rootOf(c);
-  if (!root) return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such thread"));
+  if (!root)
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such thread"));
   const QString id = root->value(QStringLiteral("id")).toString();
   qint64 last = 0;
   for (const QJsonObject& m : c.room.messages)
-    if (m.value(QStringLiteral("parent_id")).toString() == id) last = std::max(last, m.value(QStringLiteral("seq")).toInteger());
+    if (m.value(QStringLiteral("parent_id")).toString() == id)
+      last = std::max(last, m.value(QStringLiteral("seq")).toInteger());
   c.data.threadRead[id].insert(c.user, last);
   return Reply::json(threadFor(c.data, *root, c.user));
 }
@@ -594,7 +600,8 @@ Reply threadRead(Call& c) {
 Reply follow(Call& c, bool on) {
   if (c.request.header("if-match").isEmpty()) return preconditionRequired();
   QJsonObject* root = rootOf(c);
-  if (!root) return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such thread"));
+  if (!root)
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such thread"));
   QSet<QString>& users = c.data.followers[root->value(QStringLiteral("id")).toString()];
   if (on)
     users.insert(c.user);
@@ -629,7 +636,8 @@ void roomChanged(Call& c, const QString& change, const QStringList& alsoTell = {
   for (const QString& u : alsoTell)
     if (!users.contains(u)) users.append(u);
   c.server.publishEvent(QStringLiteral("chat.room_updated"),
-                        QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), change}}, users);
+                        QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), change}},
+                        users);
 }
 
 // Runs `f` for an owner or admin of the room only.
@@ -745,7 +753,8 @@ Reply mentionPolicy(Call& c) {
   const QByteArray tag = "\"v" + QByteArray::number(c.room.room.value(QStringLiteral("version")).toInteger()) + '"';
   const QByteArray ifMatch = c.request.header("if-match");
   if (ifMatch.isEmpty()) return preconditionRequired();
-  if (ifMatch != tag) return Reply::problem(412, QStringLiteral("VELK-PRECONDITION-FAILED"), QStringLiteral("stale version"));
+  if (ifMatch != tag)
+    return Reply::problem(412, QStringLiteral("VELK-PRECONDITION-FAILED"), QStringLiteral("stale version"));
   const QJsonValue policy = c.request.json().value(QStringLiteral("policy"));
   if (!policy.isNull() && policy.toString() != u"everyone" && policy.toString() != u"admins")
     return badRequest(QStringLiteral("bad policy"));
@@ -784,15 +793,24 @@ Reply getAvatar(Call& c) {
 
 QJsonObject roomRecord(const QString& id, const QString& kind, const QString& name, const QString& user) {
   const QString now = isoNow();
-  return QJsonObject{{QStringLiteral("id"), id},           {QStringLiteral("kind"), kind},
-                     {QStringLiteral("name"), name},       {QStringLiteral("room_type"), kind == u"direct" ? QStringLiteral("direct") : QStringLiteral("discussion")},
-                     {QStringLiteral("activity_at"), now}, {QStringLiteral("created_at"), now},
-                     {QStringLiteral("created_by"), user}, {QStringLiteral("can_manage"), kind != u"direct"},
-                     {QStringLiteral("can_post"), true},   {QStringLiteral("legal_hold"), false},
-                     {QStringLiteral("member_count"), 0},  {QStringLiteral("last_seq"), 0},
-                     {QStringLiteral("my_last_read_seq"), 0}, {QStringLiteral("unread"), 0},
-                     {QStringLiteral("my_muted"), false},  {QStringLiteral("my_role"), kind == u"direct" ? QStringLiteral("member") : QStringLiteral("owner")},
-                     {QStringLiteral("version"), 1}};
+  return QJsonObject{
+      {QStringLiteral("id"), id},
+      {QStringLiteral("kind"), kind},
+      {QStringLiteral("name"), name},
+      {QStringLiteral("room_type"), kind == u"direct" ? QStringLiteral("direct") : QStringLiteral("discussion")},
+      {QStringLiteral("activity_at"), now},
+      {QStringLiteral("created_at"), now},
+      {QStringLiteral("created_by"), user},
+      {QStringLiteral("can_manage"), kind != u"direct"},
+      {QStringLiteral("can_post"), true},
+      {QStringLiteral("legal_hold"), false},
+      {QStringLiteral("member_count"), 0},
+      {QStringLiteral("last_seq"), 0},
+      {QStringLiteral("my_last_read_seq"), 0},
+      {QStringLiteral("unread"), 0},
+      {QStringLiteral("my_muted"), false},
+      {QStringLiteral("my_role"), kind == u"direct" ? QStringLiteral("member") : QStringLiteral("owner")},
+      {QStringLiteral("version"), 1}};
 }
 
 Reply createRoom(DevServer& s, const Request& r, const QString& user) {
@@ -816,9 +834,10 @@ Reply createRoom(DevServer& s, const Request& r, const QString& user) {
     putMember(room, newMember(peer, QStringLiteral("member")));
     room.room.insert(QStringLiteral("member_count"), room.members.size());
     data.rooms.append(room);
-    s.publishEvent(QStringLiteral("chat.room_updated"),
-                   QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("created")}},
-                   memberIds(room));
+    s.publishEvent(
+        QStringLiteral("chat.room_updated"),
+        QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("created")}},
+        memberIds(room));
     return Reply::json(detailOf(room), 201);
   }
   if (kind != u"group") return badRequest(QStringLiteral("bad kind"));
@@ -835,9 +854,10 @@ Reply createRoom(DevServer& s, const Request& r, const QString& user) {
     if (!v.toString().isEmpty()) putMember(room, newMember(v.toString(), QStringLiteral("member")));
   room.room.insert(QStringLiteral("member_count"), room.members.size());
   data.rooms.append(room);
-  s.publishEvent(QStringLiteral("chat.room_updated"),
-                 QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("created")}},
-                 memberIds(room));
+  s.publishEvent(
+      QStringLiteral("chat.room_updated"),
+      QJsonObject{{QStringLiteral("room_id"), idOf(room)}, {QStringLiteral("change"), QStringLiteral("created")}},
+      memberIds(room));
   return Reply::json(detailOf(room), 201);
 }
 
@@ -854,7 +874,8 @@ Reply search(DevServer& s, const Request& r, const QString& user) {
   const int limit = limitText.isEmpty() ? 30 : limitText.toInt(&ok);
   const QString cursorText = r.queryValue(QStringLiteral("cursor"));
   const int from = cursorText.isEmpty() ? 0 : cursorText.toInt(&cursorOk);
-  if (!ok || !cursorOk || limit < 1 || limit > 100 || from < 0) return badRequest(QStringLiteral("bad limit or cursor"));
+  if (!ok || !cursorOk || limit < 1 || limit > 100 || from < 0)
+    return badRequest(QStringLiteral("bad limit or cursor"));
   QList<QJsonObject> hits;
   for (const RoomData& room : data.rooms) {
     if (!listedFor(data, room, user) || (!only.isEmpty() && idOf(room) != only)) continue;
@@ -902,46 +923,54 @@ Reply directory(DevServer& s, const Request& r, const QString& user) {
     const QString description = o.value(QStringLiteral("description")).toString();
     if (!q.isEmpty() && !name.contains(q, Qt::CaseInsensitive) && !description.contains(q, Qt::CaseInsensitive))
       continue;
-    QJsonObject row{{QStringLiteral("category"), o.value(QStringLiteral("category")).toString()},
-                    {QStringLiteral("description"), description},
-                    {QStringLiteral("has_avatar"), o.value(QStringLiteral("has_avatar")).toBool()},
-                    {QStringLiteral("joined"), isRoomMember(room, user)},
-                    {QStringLiteral("member_count"), room.members.size()},
-                    {QStringLiteral("name"), name},
-                    {QStringLiteral("name_is_default"), o.value(QStringLiteral("name_is_default")).toBool()},
-                    {QStringLiteral("request_pending"), data.joinRequests.value(idOf(room)).contains(user)},
-                    {QStringLiteral("room_id"), idOf(room)},
-                    {QStringLiteral("room_type"), o.value(QStringLiteral("room_type"))},
-                    {QStringLiteral("visibility"), isPublic(room) ? QStringLiteral("public") : QStringLiteral("private")}};
-    if (o.contains(QStringLiteral("system_channel"))) row.insert(QStringLiteral("system_channel"), o.value(QStringLiteral("system_channel")));
+    QJsonObject row{
+        {QStringLiteral("category"), o.value(QStringLiteral("category")).toString()},
+        {QStringLiteral("description"), description},
+        {QStringLiteral("has_avatar"), o.value(QStringLiteral("has_avatar")).toBool()},
+        {QStringLiteral("joined"), isRoomMember(room, user)},
+        {QStringLiteral("member_count"), room.members.size()},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("name_is_default"), o.value(QStringLiteral("name_is_default")).toBool()},
+        {QStringLiteral("request_pending"), data.joinRequests.value(idOf(room)).contains(user)},
+        {QStringLiteral("room_id"), idOf(room)},
+        {QStringLiteral("room_type"), o.value(QStringLiteral("room_type"))},
+        {QStringLiteral("visibility"), isPublic(room) ? QStringLiteral("public") : QStringLiteral("private")}};
+    if (o.contains(QStringLiteral("system_channel")))
+      row.insert(QStringLiteral("system_channel"), o.value(QStringLiteral("system_channel")));
     items.append(row);
   }
   return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
 Reply joinRoom(Call& c) {
-  if (isRoomMember(c.room, c.user)) return Reply::problem(409, QStringLiteral("VELK-CHAT-ALREADY-MEMBER"), QStringLiteral("Member already"));
-  if (!isPublic(c.room)) return Reply::problem(403, QStringLiteral("VELK-CHAT-JOIN-NOT-ALLOWED"), QStringLiteral("Ask to join"));
+  if (isRoomMember(c.room, c.user))
+    return Reply::problem(409, QStringLiteral("VELK-CHAT-ALREADY-MEMBER"), QStringLiteral("Member already"));
+  if (!isPublic(c.room))
+    return Reply::problem(403, QStringLiteral("VELK-CHAT-JOIN-NOT-ALLOWED"), QStringLiteral("Ask to join"));
   const QStringList before = memberIds(c.room);
-  putMember(c.room, QJsonObject{{QStringLiteral("user_id"), c.user},
-                                {QStringLiteral("display_name"), c.user == u"u-demo" ? QStringLiteral("Demo User") : c.user},
-                                {QStringLiteral("role"), QStringLiteral("member")},
-                                {QStringLiteral("joined_at"), isoNow()},
-                                {QStringLiteral("last_read_seq"), 0}});
+  putMember(c.room,
+            QJsonObject{{QStringLiteral("user_id"), c.user},
+                        {QStringLiteral("display_name"), c.user == u"u-demo" ? QStringLiteral("Demo User") : c.user},
+                        {QStringLiteral("role"), QStringLiteral("member")},
+                        {QStringLiteral("joined_at"), isoNow()},
+                        {QStringLiteral("last_read_seq"), 0}});
   c.room.room.insert(QStringLiteral("member_count"), c.room.members.size());
   c.data.joinRequests[idOf(c.room)].remove(c.user);
   c.data.goneFor[c.user].remove(idOf(c.room));
   ownViewChanged(c.server, c.room, c.user, QStringLiteral("joined"));
   if (!before.isEmpty())
-    c.server.publishEvent(QStringLiteral("chat.room_updated"),
-                          QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), QStringLiteral("members")}},
-                          before);
+    c.server.publishEvent(
+        QStringLiteral("chat.room_updated"),
+        QJsonObject{{QStringLiteral("room_id"), idOf(c.room)}, {QStringLiteral("change"), QStringLiteral("members")}},
+        before);
   return Reply::json(QJsonObject{{QStringLiteral("room"), c.room.room}, {QStringLiteral("members"), c.room.members}});
 }
 
 Reply requestJoin(Call& c) {
-  if (isRoomMember(c.room, c.user)) return Reply::problem(409, QStringLiteral("VELK-CHAT-ALREADY-MEMBER"), QStringLiteral("Member already"));
-  if (!takesRequests(c.room)) return Reply::problem(403, QStringLiteral("VELK-CHAT-JOIN-NOT-ALLOWED"), QStringLiteral("No requests"));
+  if (isRoomMember(c.room, c.user))
+    return Reply::problem(409, QStringLiteral("VELK-CHAT-ALREADY-MEMBER"), QStringLiteral("Member already"));
+  if (!takesRequests(c.room))
+    return Reply::problem(403, QStringLiteral("VELK-CHAT-JOIN-NOT-ALLOWED"), QStringLiteral("No requests"));
   const QJsonValue note = c.request.json().value(QStringLiteral("note"));
   if (!note.isNull() && !note.isUndefined() && (!note.isString() || note.toString().size() > 500))
     return badRequest(QStringLiteral("bad note"));
@@ -1006,7 +1035,8 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
   server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/owner"), inRoom(adminOnly(&transferOwner)));
   server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/join-requests/:user"),
                     inRoom(adminOnly(&decideJoinRequest)));
-  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/members/:user/role"), inRoom(adminOnly(&memberRole)));
+  server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/members/:user/role"),
+                    inRoom(adminOnly(&memberRole)));
   server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/type"), inRoom(adminOnly(&roomType)));
   server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/settings"),
                     inRoom([](Call& c) { return Reply::json(summaryOf(c.room)); }));
@@ -1020,10 +1050,11 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
     chatStore(*s).blocks[userOf(r)].insert(target);
     return noContent();
   });
-  server.addHandler(QStringLiteral("DELETE"), QStringLiteral("/api/v1/chat/blocks/:user"), [s, userOf](const Request& r) {
-    chatStore(*s).blocks[userOf(r)].remove(r.params.value(QStringLiteral("user")));
-    return noContent();
-  });
+  server.addHandler(QStringLiteral("DELETE"), QStringLiteral("/api/v1/chat/blocks/:user"),
+                    [s, userOf](const Request& r) {
+                      chatStore(*s).blocks[userOf(r)].remove(r.params.value(QStringLiteral("user")));
+                      return noContent();
+                    });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms"),
                     [s, userOf](const Request& r) { return createRoom(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/search"),

@@ -19,9 +19,12 @@ namespace {
 QJsonObject statusOf(DevServer& s) {
   const QVariant set = s.state().value(QStringLiteral("google.status"));
   if (set.isValid()) return QJsonObject::fromVariantMap(set.toMap());
-  return QJsonObject{{QStringLiteral("available"), true},  {QStringLiteral("connected"), true},
-                     {QStringLiteral("drive"), true},      {QStringLiteral("gmail"), true},
-                     {QStringLiteral("install_id"), "inst-google"}, {QStringLiteral("needs_reconnect"), false}};
+  return QJsonObject{{QStringLiteral("available"), true},
+                     {QStringLiteral("connected"), true},
+                     {QStringLiteral("drive"), true},
+                     {QStringLiteral("gmail"), true},
+                     {QStringLiteral("install_id"), "inst-google"},
+                     {QStringLiteral("needs_reconnect"), false}};
 }
 
 Reply mailInvalid() {
@@ -32,29 +35,33 @@ const ModuleRegistry::Add kChatGoogle([](DevServer& server) {
   DevServer* s = &server;
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/google"),
                     [s](const Request&) { return Reply::json(statusOf(*s)); });
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/integrations/installs/:install/oauth/me/start"),
-                    [s](const Request& r) {
-                      if (r.params.value(QStringLiteral("install")) != statusOf(*s).value(QStringLiteral("install_id")).toString())
-                        return Reply::problem(404, QStringLiteral("VELK-INT-GOOGLE-NOT-SET-UP"), QStringLiteral("No such install"));
-                      const QString url = s->state()
-                                              .value(QStringLiteral("google.authorization_url"),
-                                                     QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth?client_id=demo"))
-                                              .toString();
-                      return Reply::json(QJsonObject{{QStringLiteral("authorization_url"), url},
-                                                     {QStringLiteral("expires_in"), 600}});
-                    });
   server.addHandler(
-      QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:message/email"), [s](const Request& r) {
+      QStringLiteral("POST"), QStringLiteral("/api/v1/integrations/installs/:install/oauth/me/start"),
+      [s](const Request& r) {
+        if (r.params.value(QStringLiteral("install")) != statusOf(*s).value(QStringLiteral("install_id")).toString())
+          return Reply::problem(404, QStringLiteral("VELK-INT-GOOGLE-NOT-SET-UP"), QStringLiteral("No such install"));
+        const QString url = s->state()
+                                .value(QStringLiteral("google.authorization_url"),
+                                       QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth?client_id=demo"))
+                                .toString();
+        return Reply::json(
+            QJsonObject{{QStringLiteral("authorization_url"), url}, {QStringLiteral("expires_in"), 600}});
+      });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:message/email"),
+      [s](const Request& r) {
         const QString user = s->bearerUser(r).isEmpty() ? QStringLiteral("u-demo") : s->bearerUser(r);
         ChatData& data = chatStore(*s);
         RoomData* room = data.find(r.params.value(QStringLiteral("room")));
-        if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+        if (!room)
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
         if (!isRoomMember(*room, user)) return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"));
         const QString id = r.params.value(QStringLiteral("message"));
         const QJsonObject* message = nullptr;
         for (const QJsonObject& m : room->messages)
           if (m.value(QStringLiteral("id")).toString() == id) message = &m;
-        if (!message) return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
+        if (!message)
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
         if (message->value(QStringLiteral("encrypted")).toBool()) return mailInvalid();
         const QJsonObject body = r.json();
         qint64 recipients = 0;

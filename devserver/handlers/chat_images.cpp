@@ -23,21 +23,22 @@ Reply png(const QByteArray& bytes) {
 
 const ModuleRegistry::Add kChatImages([](DevServer& server) {
   DevServer* s = &server;
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/link-previews/:preview/image"),
-                    [s](const Request& r) {
-                      QVariantMap& st = s->state();
-                      st.insert(QStringLiteral("chat.preview_image_requests"),
-                                st.value(QStringLiteral("chat.preview_image_requests")).toInt() + 1);
-                      if (!r.params.value(QStringLiteral("preview")).startsWith(u"lp-"))
-                        return Reply::problem(404, QStringLiteral("VELK-CHAT-PREVIEW-NOT-FOUND"), QStringLiteral("No image"));
-                      return png(tinyPng());
-                    });
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/sticker-images/:sticker"), [](const Request& r) {
-    const QString id = r.params.value(QStringLiteral("sticker"));
-    if (!id.startsWith(u"st-"))
-      return Reply::problem(404, QStringLiteral("VELK-CHAT-STICKER-NOT-FOUND"), QStringLiteral("No sticker"));
-    return png(id == u"st-empty" ? QByteArray() : tinyPng());
-  });
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/chat/link-previews/:preview/image"), [s](const Request& r) {
+        QVariantMap& st = s->state();
+        st.insert(QStringLiteral("chat.preview_image_requests"),
+                  st.value(QStringLiteral("chat.preview_image_requests")).toInt() + 1);
+        if (!r.params.value(QStringLiteral("preview")).startsWith(u"lp-"))
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-PREVIEW-NOT-FOUND"), QStringLiteral("No image"));
+        return png(tinyPng());
+      });
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/chat/sticker-images/:sticker"), [](const Request& r) {
+        const QString id = r.params.value(QStringLiteral("sticker"));
+        if (!id.startsWith(u"st-"))
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-STICKER-NOT-FOUND"), QStringLiteral("No sticker"));
+        return png(id == u"st-empty" ? QByteArray() : tinyPng());
+      });
 });
 
 }  // namespace

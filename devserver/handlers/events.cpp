@@ -160,10 +160,10 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
         const QJsonObject body = r.json();
         const QString user = body.value(QStringLiteral("user")).toString();
         const int count = std::max(1, body.value(QStringLiteral("count")).toInt(1));
-        const int sent = publish(*data, body.value(QStringLiteral("type")).toString(),
-                                 body.value(QStringLiteral("data")).toObject(),
-                                 body.contains(QStringLiteral("data")) || count > 1, count,
-                                 user.isEmpty() ? QStringList() : QStringList{user});
+        const int sent =
+            publish(*data, body.value(QStringLiteral("type")).toString(), body.value(QStringLiteral("data")).toObject(),
+                    body.contains(QStringLiteral("data")) || count > 1, count,
+                    user.isEmpty() ? QStringList() : QStringList{user});
         return Reply::json(QJsonObject{{QStringLiteral("sockets"), sent}});
       });
   server.setEventSink([data](const QString& type, const QJsonObject& payload, const QStringList& users) {

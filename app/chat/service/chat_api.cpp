@@ -186,9 +186,8 @@ QCoro::Task<void> ChatApi::callIgnoringReply(QString method, core::ApiPath path,
 
 QCoro::Task<ReactionsReply> ChatApi::addReaction(QString roomId, QString messageId, QString emoji) const {
   platform::RequestBody body(QJsonObject{{QStringLiteral("emoji"), emoji}});
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"),
-                                          messagePath(roomId, messageId).seg(QStringLiteral("reactions")), {},
-                                          std::move(body));
+  QCoro::Task<QJsonObject> calling = call(
+      QStringLiteral("POST"), messagePath(roomId, messageId).seg(QStringLiteral("reactions")), {}, std::move(body));
   const QJsonObject reply = co_await std::move(calling);
   co_return ReactionsReply::fromJson(reply);
 }
@@ -206,23 +205,23 @@ QCoro::Task<ReactorsPage> ChatApi::reactors(QString roomId, QString messageId, Q
   core::OptionalPairs query{{QStringLiteral("emoji"), emoji},
                             {QStringLiteral("limit"), QString::number(limit)},
                             {QStringLiteral("cursor"), cursor}};
-  QCoro::Task<QJsonObject> calling = call(
-      QStringLiteral("GET"),
-      messagePath(roomId, messageId).seg(QStringLiteral("reactors")).seg(QStringLiteral("users")), query);
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("GET"),
+           messagePath(roomId, messageId).seg(QStringLiteral("reactors")).seg(QStringLiteral("users")), query);
   const QJsonObject reply = co_await std::move(calling);
   co_return ReactorsPage::fromJson(reply);
 }
 
 QCoro::Task<StarState> ChatApi::putStar(QString roomId, QString messageId) const {
-  QCoro::Task<QJsonObject> calling = call(
-      QStringLiteral("PUT"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, kAnyVersion);
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("PUT"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, kAnyVersion);
   const QJsonObject reply = co_await std::move(calling);
   co_return StarState::fromJson(reply);
 }
 
 QCoro::Task<StarState> ChatApi::deleteStar(QString roomId, QString messageId) const {
-  QCoro::Task<QJsonObject> calling = call(
-      QStringLiteral("DELETE"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, kAnyVersion);
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("DELETE"), messagePath(roomId, messageId).seg(QStringLiteral("star")), {}, {}, kAnyVersion);
   const QJsonObject reply = co_await std::move(calling);
   co_return StarState::fromJson(reply);
 }
@@ -288,8 +287,8 @@ QCoro::Task<ClearMark> ChatApi::clearRoom(QString roomId, ClearChatRequest reque
 }
 
 QCoro::Task<void> ChatApi::removeMember(QString roomId, QString userId) const {
-  QCoro::Task<void> calling = callIgnoringReply(QStringLiteral("DELETE"),
-                                                roomPath(roomId).seg(QStringLiteral("members")).id(userId));
+  QCoro::Task<void> calling =
+      callIgnoringReply(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("members")).id(userId));
   co_await std::move(calling);
 }
 
@@ -319,18 +318,16 @@ QCoro::Task<ChatPoll> ChatApi::closePoll(QString roomId, QString pollId) const {
 
 QCoro::Task<ChatTask> ChatApi::createTask(QString roomId, QString messageId, TaskCreateRequest request) const {
   platform::RequestBody body(request.toJson());
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"),
-                                          messagePath(roomId, messageId).seg(QStringLiteral("tasks")), {},
-                                          std::move(body));
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), messagePath(roomId, messageId).seg(QStringLiteral("tasks")), {}, std::move(body));
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatTask::fromJson(reply);
 }
 
 QCoro::Task<Reminder> ChatApi::remindMessage(QString roomId, QString messageId, ReminderRequest request) const {
   platform::RequestBody body(request.toJson());
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("POST"),
-                                          messagePath(roomId, messageId).seg(QStringLiteral("reminders")), {},
-                                          std::move(body));
+  QCoro::Task<QJsonObject> calling = call(
+      QStringLiteral("POST"), messagePath(roomId, messageId).seg(QStringLiteral("reminders")), {}, std::move(body));
   const QJsonObject reply = co_await std::move(calling);
   co_return Reminder::fromJson(reply);
 }
@@ -345,16 +342,16 @@ QCoro::Task<ThreadReplies> ChatApi::getThread(QString roomId, QString rootId) co
 QCoro::Task<ChatThreadState> ChatApi::markThreadRead(QString roomId, QString rootId) const {
   platform::RequestBody body(ReadMarker{std::nullopt}.toJson());
   QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("threads")).id(rootId).seg(QStringLiteral("read")),
-           {}, std::move(body));
+      call(QStringLiteral("POST"),
+           roomPath(roomId).seg(QStringLiteral("threads")).id(rootId).seg(QStringLiteral("read")), {}, std::move(body));
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatThreadState::fromJson(reply);
 }
 
 QCoro::Task<ChatThreadState> ChatApi::setThreadFollow(QString roomId, QString rootId, bool follow) const {
-  QCoro::Task<QJsonObject> calling =
-      call(follow ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
-           roomPath(roomId).seg(QStringLiteral("threads")).id(rootId).seg(QStringLiteral("follow")), {}, {}, kAnyVersion);
+  QCoro::Task<QJsonObject> calling = call(
+      follow ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
+      roomPath(roomId).seg(QStringLiteral("threads")).id(rootId).seg(QStringLiteral("follow")), {}, {}, kAnyVersion);
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatThreadState::fromJson(reply);
 }
@@ -375,8 +372,8 @@ QCoro::Task<ChatRoomDetail> ChatApi::joinRoom(QString roomId) const {
 QCoro::Task<void> ChatApi::requestJoin(QString roomId, std::optional<QString> note) const {
   platform::RequestBody body(
       QJsonObject{{QStringLiteral("note"), note ? QJsonValue(*note) : QJsonValue(QJsonValue::Null)}});
-  QCoro::Task<void> calling = callIgnoringReply(QStringLiteral("POST"),
-                                                roomPath(roomId).seg(QStringLiteral("join-requests")), {}, std::move(body));
+  QCoro::Task<void> calling = callIgnoringReply(
+      QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("join-requests")), {}, std::move(body));
   co_await std::move(calling);
 }
 
@@ -413,8 +410,8 @@ QCoro::Task<ChatRoomDetail> ChatApi::updateRoom(QString roomId, RoomPatch patch)
 }
 
 QCoro::Task<ChatRoomDetail> ChatApi::setArchived(QString roomId, bool archived) const {
-  QCoro::Task<QJsonObject> calling =
-      call(archived ? QStringLiteral("PUT") : QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("archive")));
+  QCoro::Task<QJsonObject> calling = call(archived ? QStringLiteral("PUT") : QStringLiteral("DELETE"),
+                                          roomPath(roomId).seg(QStringLiteral("archive")));
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatRoomDetail::fromJson(reply);
 }
@@ -429,17 +426,16 @@ QCoro::Task<ChatRoomDetail> ChatApi::transferOwner(QString roomId, QString userI
 
 QCoro::Task<void> ChatApi::decideJoinRequest(QString roomId, QString userId, bool approve) const {
   platform::RequestBody body(QJsonObject{{QStringLiteral("approve"), approve}});
-  QCoro::Task<void> calling =
-      callIgnoringReply(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("join-requests")).id(userId), {},
-                        std::move(body));
+  QCoro::Task<void> calling = callIgnoringReply(
+      QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("join-requests")).id(userId), {}, std::move(body));
   co_await std::move(calling);
 }
 
 QCoro::Task<ChatRoomSummary> ChatApi::setMemberRole(QString roomId, QString userId, QString role) const {
   platform::RequestBody body(QJsonObject{{QStringLiteral("role"), role}});
-  QCoro::Task<QJsonObject> calling =
-      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("members")).id(userId).seg(QStringLiteral("role")),
-           {}, std::move(body), kAnyVersion);
+  QCoro::Task<QJsonObject> calling = call(
+      QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("members")).id(userId).seg(QStringLiteral("role")), {},
+      std::move(body), kAnyVersion);
   const QJsonObject reply = co_await std::move(calling);
   co_return ChatRoomSummary::fromJson(reply);
 }
@@ -462,22 +458,22 @@ QCoro::Task<MentionPolicy> ChatApi::setMentionPolicy(QString roomId, std::option
                                                      QString versionTag) const {
   platform::RequestBody body(MentionPolicy{policy}.toJson());
   core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag}};
-  QCoro::Task<QJsonObject> calling = call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("mention-policy")),
-                                          {}, std::move(body), headers);
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("mention-policy")), {}, std::move(body), headers);
   const QJsonObject reply = co_await std::move(calling);
   co_return MentionPolicy::fromJson(reply);
 }
 
 QCoro::Task<void> ChatApi::uploadRoomAvatar(QString roomId, QByteArray bytes) const {
-  QCoro::Task<void> calling =
-      callIgnoringReply(QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("avatar")), {},
-                        platform::RequestBody::bytes(bytes),
-                        {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
+  QCoro::Task<void> calling = callIgnoringReply(
+      QStringLiteral("PUT"), roomPath(roomId).seg(QStringLiteral("avatar")), {}, platform::RequestBody::bytes(bytes),
+      {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
   co_await std::move(calling);
 }
 
 QCoro::Task<void> ChatApi::deleteRoomAvatar(QString roomId) const {
-  QCoro::Task<void> calling = callIgnoringReply(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("avatar")));
+  QCoro::Task<void> calling =
+      callIgnoringReply(QStringLiteral("DELETE"), roomPath(roomId).seg(QStringLiteral("avatar")));
   co_await std::move(calling);
 }
 

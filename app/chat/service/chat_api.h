@@ -143,7 +143,6 @@ class ChatApi : public core::RestGroup {
   // An empty body gives no bytes, not an error.
   QCoro::Task<QByteArray> downloadAttachment(QString attachmentId, platform::ProgressCallback onReceiveProgress) const;
 
-
   QCoro::Task<ReactionsReply> addReaction(QString roomId, QString messageId, QString emoji) const;
   QCoro::Task<ReactionsReply> removeReaction(QString roomId, QString messageId, QString emoji) const;
   QCoro::Task<ReactorsPage> reactors(QString roomId, QString messageId, QString emoji, std::optional<QString> cursor,

@@ -9,7 +9,9 @@ QCoro::Task<ReactorsPage> ChatCollabService::reactorsPage(QString roomId, QStrin
                                                           std::optional<QString> cursor) {
   ChatApi* a = &api();
   QCoro::Task<ReactorsPage> guarded = core::detail::mapHttpFailures<ReactorsPage>(
-      [a, roomId, messageId, emoji, cursor] { return a->reactors(roomId, messageId, emoji, cursor, kReactorsPageSize); },
+      [a, roomId, messageId, emoji, cursor] {
+        return a->reactors(roomId, messageId, emoji, cursor, kReactorsPageSize);
+      },
       &e2eReadFailure);
   co_return co_await std::move(guarded);
 }

@@ -3,7 +3,6 @@
 #include "app/chat/service/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 
-
 namespace tarn::chat {
 
 namespace {
@@ -27,7 +26,8 @@ bool isServerSticker(const ChatGif& gif) { return gif.provider == u"velk"; }
 std::optional<QUrl> gifImageUrl(const ChatGif& gif, const QSet<QString>& providerHosts) {
   if (isServerSticker(gif)) return std::nullopt;
   const QUrl url(gif.url, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme() != u"https" || !url.userInfo().isEmpty() || (url.port() != -1 && url.port() != 443))
+  if (!url.isValid() || url.scheme() != u"https" || !url.userInfo().isEmpty() ||
+      (url.port() != -1 && url.port() != 443))
     return std::nullopt;
   if (!providerHosts.contains(url.host().toLower())) return std::nullopt;
   return url;
@@ -90,4 +90,3 @@ const platform::Provider<std::shared_ptr<ChatImagesService>> chatImagesServicePr
     });
 
 }  // namespace tarn::chat
-

@@ -269,7 +269,8 @@ QCoro::Task<void> ChatRoomsService::setRoomNotify(QString roomId, bool muted, st
 QCoro::Task<qint64> ChatRoomsService::clearRoom(QString roomId, bool deleteChat) {
   ChatApi* a = &api();
   const ClearChatRequest request{deleteChat};
-  QCoro::Task<ClearMark> guarded = guardChatCall<ClearMark>([a, roomId, request] { return a->clearRoom(roomId, request); });
+  QCoro::Task<ClearMark> guarded =
+      guardChatCall<ClearMark>([a, roomId, request] { return a->clearRoom(roomId, request); });
   const ClearMark mark = co_await std::move(guarded);
   co_return mark.clearedSeq;
 }
@@ -282,16 +283,14 @@ QCoro::Task<void> ChatRoomsService::leaveRoom(QString roomId, QString myUserId) 
     throw refused;
   }
   ChatApi* a = &api();
-  QCoro::Task<void> guarded =
-      guardChatCall<void>([a, roomId, myUserId] { return a->removeMember(roomId, myUserId); });
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, myUserId] { return a->removeMember(roomId, myUserId); });
   co_await std::move(guarded);
 }
 
 QCoro::Task<ChatRoomDetail> ChatRoomsService::openDirectRoom(QString userId) {
   ChatApi* a = &api();
   const CreateRoomRequest request = CreateRoomRequest::direct(userId);
-  QCoro::Task<ChatRoomDetail> guarded =
-      guardChatCall<ChatRoomDetail>([a, request] { return a->createRoom(request); });
+  QCoro::Task<ChatRoomDetail> guarded = guardChatCall<ChatRoomDetail>([a, request] { return a->createRoom(request); });
   co_return co_await std::move(guarded);
 }
 

@@ -4,8 +4,8 @@
 // that is not being set goes as null.
 
 #include "app/chat/model/chat_message.h"
-#include "app/chat/model/collab_records.h"
 #include "app/chat/model/chat_time.h"
+#include "app/chat/model/collab_records.h"
 #include "app/core/records/record.h"
 
 #include <QtCore/QJsonObject>
@@ -30,8 +30,8 @@ struct Reactor {
   TARN_RECORD_JSON(Reactor)
 };
 
-#define TARN_REACTORS_PAGE(F)      \
-  F(QString, emoji, "emoji")       \
+#define TARN_REACTORS_PAGE(F)       \
+  F(QString, emoji, "emoji")        \
   F(QList<Reactor>, items, "items") \
   F(std::optional<QString>, nextCursor, "next_cursor")
 struct ReactorsPage {
@@ -39,7 +39,7 @@ struct ReactorsPage {
   TARN_RECORD_JSON(ReactorsPage)
 };
 
-#define TARN_STAR_STATE(F)     \
+#define TARN_STAR_STATE(F)    \
   F(bool, starred, "starred") \
   F(qint64, version, "version")
 struct StarState {
@@ -60,15 +60,15 @@ struct ChatRoomSummary {
   TARN_RECORD_JSON(ChatRoomSummary)
 };
 
-#define TARN_READ_RECEIPT(F)                                \
-  F(std::optional<bool>, delivered, "delivered")            \
-  F(std::optional<ChatTime>, deliveredAt, "delivered_at")   \
-  F(std::optional<qint64>, deliveredSeq, "delivered_seq")   \
-  F(QString, displayName, "display_name")                   \
-  F(std::optional<bool>, hidden, "hidden")                  \
-  F(qint64, lastReadSeq, "last_read_seq")                   \
-  F(bool, read, "read")                                     \
-  F(std::optional<ChatTime>, readAt, "read_at")             \
+#define TARN_READ_RECEIPT(F)                              \
+  F(std::optional<bool>, delivered, "delivered")          \
+  F(std::optional<ChatTime>, deliveredAt, "delivered_at") \
+  F(std::optional<qint64>, deliveredSeq, "delivered_seq") \
+  F(QString, displayName, "display_name")                 \
+  F(std::optional<bool>, hidden, "hidden")                \
+  F(qint64, lastReadSeq, "last_read_seq")                 \
+  F(bool, read, "read")                                   \
+  F(std::optional<ChatTime>, readAt, "read_at")           \
   F(QString, userId, "user_id")
 struct ReadReceipt {
   TARN_RECORD(ReadReceipt, TARN_READ_RECEIPT)
@@ -89,10 +89,10 @@ struct RoomListFlags {
   TARN_RECORD_JSON(RoomListFlags)
 };
 
-#define TARN_ROOM_NOTIFY_PREFS(F)                              \
-  F(std::optional<QString>, duration, "duration")              \
-  F(std::optional<bool>, mentionsNotify, "mentions_notify")    \
-  F(bool, muted, "muted")                                      \
+#define TARN_ROOM_NOTIFY_PREFS(F)                           \
+  F(std::optional<QString>, duration, "duration")           \
+  F(std::optional<bool>, mentionsNotify, "mentions_notify") \
+  F(bool, muted, "muted")                                   \
   F(std::optional<ChatTime>, until, "until")
 struct RoomNotifyPrefs {
   TARN_RECORD(RoomNotifyPrefs, TARN_ROOM_NOTIFY_PREFS)
@@ -111,12 +111,12 @@ struct ClearMark {
   TARN_RECORD_JSON(ClearMark)
 };
 
-#define TARN_POLL_CREATE_REQUEST(F)                   \
-  F(bool, anonymous, "anonymous")                     \
-  F(QString, clientId, "client_id")                   \
-  F(std::optional<ChatTime>, closesAt, "closes_at")   \
-  F(bool, multiple, "multiple")                       \
-  F(QList<QString>, options, "options")               \
+#define TARN_POLL_CREATE_REQUEST(F)                 \
+  F(bool, anonymous, "anonymous")                   \
+  F(QString, clientId, "client_id")                 \
+  F(std::optional<ChatTime>, closesAt, "closes_at") \
+  F(bool, multiple, "multiple")                     \
+  F(QList<QString>, options, "options")             \
   F(QString, question, "question")
 struct PollCreateRequest {
   TARN_RECORD(PollCreateRequest, TARN_POLL_CREATE_REQUEST)
@@ -138,8 +138,8 @@ struct TaskCreateRequest {
   TARN_RECORD_JSON(TaskCreateRequest)
 };
 
-#define TARN_REMINDER_REQUEST(F)            \
-  F(std::optional<ChatTime>, at, "at")      \
+#define TARN_REMINDER_REQUEST(F)       \
+  F(std::optional<ChatTime>, at, "at") \
   F(std::optional<qint64>, inMinutes, "in_minutes")
 struct ReminderRequest {
   TARN_RECORD(ReminderRequest, TARN_REMINDER_REQUEST)
@@ -154,10 +154,10 @@ struct SearchHighlight {
   TARN_RECORD_JSON(SearchHighlight)
 };
 
-#define TARN_CHAT_SEARCH_HIT(F)                          \
-  F(QList<SearchHighlight>, highlights, "highlights")    \
-  F(ChatMessage, message, "message")                     \
-  F(QString, roomKind, "room_kind")                      \
+#define TARN_CHAT_SEARCH_HIT(F)                       \
+  F(QList<SearchHighlight>, highlights, "highlights") \
+  F(ChatMessage, message, "message")                  \
+  F(QString, roomKind, "room_kind")                   \
   F(QString, roomName, "room_name")
 struct ChatSearchHit {
   TARN_RECORD(ChatSearchHit, TARN_CHAT_SEARCH_HIT)
@@ -173,11 +173,11 @@ struct ChatSearchPage {
 };
 
 // A change of a room's name and settings; a null key leaves that field as it is.
-#define TARN_ROOM_PATCH(F)                                \
-  F(std::optional<QString>, category, "category")         \
-  F(std::optional<QString>, description, "description")   \
-  F(std::optional<bool>, joinRequests, "join_requests")   \
-  F(std::optional<QString>, name, "name")                 \
+#define TARN_ROOM_PATCH(F)                              \
+  F(std::optional<QString>, category, "category")       \
+  F(std::optional<QString>, description, "description") \
+  F(std::optional<bool>, joinRequests, "join_requests") \
+  F(std::optional<QString>, name, "name")               \
   F(std::optional<QString>, visibility, "visibility")
 struct RoomPatch {
   TARN_RECORD(RoomPatch, TARN_ROOM_PATCH)

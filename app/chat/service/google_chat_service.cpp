@@ -34,8 +34,8 @@ QJsonArray toArray(const QList<QString>& list) {
 
 bool isGoogleSignInUrl(const QUrl& url) {
   static const QStringList hosts{QStringLiteral("accounts.google.com")};
-  return url.isValid() && url.scheme() == u"https" && url.userInfo().isEmpty() && (url.port() == -1 || url.port() == 443) &&
-         hosts.contains(url.host().toLower());
+  return url.isValid() && url.scheme() == u"https" && url.userInfo().isEmpty() &&
+         (url.port() == -1 || url.port() == 443) && hosts.contains(url.host().toLower());
 }
 
 QList<QString> emailAddressesIn(const QString& field) {
@@ -46,9 +46,7 @@ QList<QString> emailAddressesIn(const QString& field) {
   return out;
 }
 
-bool canEmailMessage(const ChatMessage& message) {
-  return !message.isDeleted() && !message.encrypted.value_or(false);
-}
+bool canEmailMessage(const ChatMessage& message) { return !message.isDeleted() && !message.encrypted.value_or(false); }
 
 QCoro::Task<GoogleIntegrationStatus> GoogleChatService::status() {
   GoogleGroup* g = &api_->group<GoogleGroup>();
@@ -77,11 +75,12 @@ QCoro::Task<qint64> GoogleChatService::emailMessage(ChatMessage message, Message
   if (!canEmailMessage(message)) throw core::GoogleIntegrationError(core::GoogleProblem::generic);
   GoogleGroup* g = &api_->group<GoogleGroup>();
   const QString note = email.note.trimmed();
-  const QJsonObject body{{QStringLiteral("to"), toArray(emailAddressesIn(email.to))},
-                         {QStringLiteral("cc"), toArray(emailAddressesIn(email.cc))},
-                         {QStringLiteral("subject"), email.subject.trimmed()},
-                         {QStringLiteral("note"), note.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(note)},
-                         {QStringLiteral("thread"), email.thread && (message.thread.has_value() || message.replyCount > 0)}};
+  const QJsonObject body{
+      {QStringLiteral("to"), toArray(emailAddressesIn(email.to))},
+      {QStringLiteral("cc"), toArray(emailAddressesIn(email.cc))},
+      {QStringLiteral("subject"), email.subject.trimmed()},
+      {QStringLiteral("note"), note.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(note)},
+      {QStringLiteral("thread"), email.thread && (message.thread.has_value() || message.replyCount > 0)}};
   const QString roomId = message.roomId;
   const QString messageId = message.id;
   QCoro::Task<QJsonObject> guarded = core::runGoogleApiCall<QJsonObject>([g, roomId, messageId, body] {

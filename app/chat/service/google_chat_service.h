@@ -19,12 +19,12 @@
 
 namespace tarn::chat {
 
-#define TARN_GOOGLE_INTEGRATION_STATUS(F)              \
-  F(bool, available, "available")                      \
-  F(bool, connected, "connected")                      \
-  F(bool, drive, "drive")                              \
-  F(bool, gmail, "gmail")                              \
-  F(std::optional<QString>, installId, "install_id")   \
+#define TARN_GOOGLE_INTEGRATION_STATUS(F)            \
+  F(bool, available, "available")                    \
+  F(bool, connected, "connected")                    \
+  F(bool, drive, "drive")                            \
+  F(bool, gmail, "gmail")                            \
+  F(std::optional<QString>, installId, "install_id") \
   F(bool, needsReconnect, "needs_reconnect")
 struct GoogleIntegrationStatus {
   TARN_RECORD(GoogleIntegrationStatus, TARN_GOOGLE_INTEGRATION_STATUS)

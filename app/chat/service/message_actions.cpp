@@ -49,7 +49,8 @@ QList<ReceiptRow> receiptRows(const QList<ReadReceipt>& receipts, const QString&
     if (r.hidden.value_or(false)) {
       row.lineKey = QStringLiteral("app.chat_collab.receipts_off");
     } else if (r.read) {
-      row.lineKey = r.readAt ? QStringLiteral("app.chat_extras.receipt_read_at") : QStringLiteral("app.chat_extras.receipt_read");
+      row.lineKey =
+          r.readAt ? QStringLiteral("app.chat_extras.receipt_read_at") : QStringLiteral("app.chat_extras.receipt_read");
       row.at = r.readAt;
     } else if (!r.delivered.value_or(false)) {
       row.lineKey = QStringLiteral("app.chat_extras.receipt_not_delivered");
@@ -161,7 +162,8 @@ QCoro::Task<ActionNotice> MessageActions::setStarred(ChatMessage message, bool s
   try {
     QCoro::Task<bool> setting = collab->setStar(room->roomId(), message.id, starred);
     const bool now = co_await std::move(setting);
-    notice.toastKey = now ? QStringLiteral("app.chat_collab.saved_toast") : QStringLiteral("app.chat_collab.unsaved_toast");
+    notice.toastKey =
+        now ? QStringLiteral("app.chat_collab.saved_toast") : QStringLiteral("app.chat_collab.unsaved_toast");
     if (!shown()) co_return notice;
     ChatMessage updated = loadedCopy(*room, message);
     updated.starred = now;

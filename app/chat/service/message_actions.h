@@ -88,9 +88,9 @@ struct ActionNotice {
   enum class Report { none, actionError, errorToast, actionErrorToast };
   Report report = Report::none;
   std::optional<ChatError> error;
-  std::optional<QString> toastKey;  // a success toast
-  bool holdDialog = false;          // deleting is not allowed while a hold is in force
-  bool cancelled = false;           // the question was not confirmed; nothing was sent
+  std::optional<QString> toastKey;   // a success toast
+  bool holdDialog = false;           // deleting is not allowed while a hold is in force
+  bool cancelled = false;            // the question was not confirmed; nothing was sent
   std::optional<ChatTime> remindAt;  // a reminder's due time, for its toast
   bool operator==(const ActionNotice&) const = default;
 };

@@ -37,7 +37,7 @@ class RoomDirectoryState : public std::enable_shared_from_this<RoomDirectoryStat
  public:
   struct Deps {
     std::shared_ptr<ChatRoomsService> rooms;
-    platform::TimerService* timers = nullptr;  // null: the system's
+    platform::TimerService* timers = nullptr;         // null: the system's
     std::function<void(const ChatRoom&)> upsertRoom;  // may be empty
     std::function<void(const QString& roomId)> openRoom;
     // The join note, trimmed; none: the dialog was cancelled.

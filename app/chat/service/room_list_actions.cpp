@@ -70,8 +70,10 @@ QCoro::Task<RoomOutcome> RoomListActions::run(ChatRoom room, RoomAction action, 
     case RoomAction::unarchive: {
       std::optional<bool> pinned;
       std::optional<bool> archived;
-      if (action == RoomAction::pin || action == RoomAction::unpin) pinned = action == RoomAction::pin;
-      else archived = action == RoomAction::archive;
+      if (action == RoomAction::pin || action == RoomAction::unpin)
+        pinned = action == RoomAction::pin;
+      else
+        archived = action == RoomAction::archive;
       QCoro::Task<ChatRoom> setting = rooms->setRoomListFlags(id, pinned, archived);
       const ChatRoom updated = co_await std::move(setting);
       if (deps_.upsertRoom) deps_.upsertRoom(updated);
@@ -94,8 +96,9 @@ QCoro::Task<RoomOutcome> RoomListActions::run(ChatRoom room, RoomAction action, 
       co_return RoomOutcome::changed;
     }
     case RoomAction::clear: {
-      QCoro::Task<bool> asking = deps_.confirm(
-          {QStringLiteral("app.chat_x.clear_title"), QStringLiteral("app.chat_x.clear_body"), QStringLiteral("app.chat_x.clear")});
+      QCoro::Task<bool> asking =
+          deps_.confirm({QStringLiteral("app.chat_x.clear_title"), QStringLiteral("app.chat_x.clear_body"),
+                         QStringLiteral("app.chat_x.clear")});
       if (!co_await std::move(asking)) co_return RoomOutcome::none;
       QCoro::Task<qint64> clearing = rooms->clearRoom(id, false);
       const qint64 clearedSeq = co_await std::move(clearing);
@@ -108,9 +111,9 @@ QCoro::Task<RoomOutcome> RoomListActions::run(ChatRoom room, RoomAction action, 
       co_return RoomOutcome::cleared;
     }
     case RoomAction::deleteChat: {
-      QCoro::Task<bool> asking = deps_.confirm({QStringLiteral("app.chat_x.delete_chat_title"),
-                                                QStringLiteral("app.chat_x.delete_chat_body"),
-                                                QStringLiteral("app.chat_x.delete_chat")});
+      QCoro::Task<bool> asking =
+          deps_.confirm({QStringLiteral("app.chat_x.delete_chat_title"), QStringLiteral("app.chat_x.delete_chat_body"),
+                         QStringLiteral("app.chat_x.delete_chat")});
       if (!co_await std::move(asking)) co_return RoomOutcome::none;
       QCoro::Task<qint64> clearing = rooms->clearRoom(id, true);
       (void)co_await std::move(clearing);
@@ -118,8 +121,9 @@ QCoro::Task<RoomOutcome> RoomListActions::run(ChatRoom room, RoomAction action, 
       co_return RoomOutcome::gone;
     }
     case RoomAction::leave: {
-      QCoro::Task<bool> asking = deps_.confirm(
-          {QStringLiteral("app.chat_x.leave_title"), QStringLiteral("app.chat_x.leave_body"), QStringLiteral("app.chat.leave")});
+      QCoro::Task<bool> asking =
+          deps_.confirm({QStringLiteral("app.chat_x.leave_title"), QStringLiteral("app.chat_x.leave_body"),
+                         QStringLiteral("app.chat.leave")});
       if (!co_await std::move(asking)) co_return RoomOutcome::none;
       QCoro::Task<void> leaving = rooms->leaveRoom(id, myUserId);
       co_await std::move(leaving);

@@ -21,14 +21,14 @@ std::optional<QString> mentionScopeOf(const QString& text) {
 }
 
 std::shared_ptr<ThreadState> ThreadState::create(QString roomId, QString rootId,
-                                                  std::shared_ptr<ChatCollabService> collab,
-                                                  std::shared_ptr<ChatEventFeed> feed) {
-  return std::shared_ptr<ThreadState>(new ThreadState(std::move(roomId), std::move(rootId), std::move(collab),
-                                                      std::move(feed)));
+                                                 std::shared_ptr<ChatCollabService> collab,
+                                                 std::shared_ptr<ChatEventFeed> feed) {
+  return std::shared_ptr<ThreadState>(
+      new ThreadState(std::move(roomId), std::move(rootId), std::move(collab), std::move(feed)));
 }
 
 std::shared_ptr<ThreadState> ThreadState::create(platform::ProviderContainer& container, QString roomId,
-                                                  QString rootId) {
+                                                 QString rootId) {
   return create(std::move(roomId), std::move(rootId), container.read(collabServiceProvider),
                 container.read(chatEventFeedProvider));
 }

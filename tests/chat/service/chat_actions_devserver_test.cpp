@@ -2,14 +2,14 @@
 // same user (two devices): each action's request as the server logged it, its effect on the
 // acting session's lists, and what the other session shows after the server's realtime update.
 #include "app/chat/service/chat_collab_service.h"
+#include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
-#include "app/chat/service/message_actions.h"
-#include "app/chat/service/room_list_actions.h"
-#include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_search.h"
 #include "app/chat/service/google_chat_service.h"
+#include "app/chat/service/message_actions.h"
 #include "app/chat/service/room_directory_state.h"
+#include "app/chat/service/room_list_actions.h"
 #include "app/chat/service/share_delivery.h"
 #include "app/chat/service/thread_state.h"
 #include "app/platform/async/fake_clock.h"
@@ -21,8 +21,8 @@
 
 using namespace tarn;
 using namespace tarn::chat;
-using tarn::chat::test::ChatSession;
 using tarn::chat::test::bodyOf;
+using tarn::chat::test::ChatSession;
 using tarn::chat::test::loggedRequests;
 using tarn::chat::test::loggedWrites;
 using tarn::test::runTask;
@@ -193,8 +193,11 @@ TEST_F(ChatActionsOnServer, SeenByListsTheOthersReadFirst) {
     if (req["path"].toString().endsWith("/receipts")) receiptQueries.append(req["query"].toString());
   EXPECT_EQ(receiptQueries, QStringList{"seq=40"});
 
-  server.addFault(QJsonObject{{"method", "GET"}, {"path", "/api/v1/chat/rooms/room-ops/receipts"}, {"mode", "fail"},
-                              {"status", 500}, {"count", 1}});
+  server.addFault(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/rooms/room-ops/receipts"},
+                              {"mode", "fail"},
+                              {"status", 500},
+                              {"count", 1}});
   const MessageActions::Receipts failed = runTask(actions.showReceipts(*messageIn(*mine, kLast), phone->me));
   EXPECT_FALSE(failed.rows);
   EXPECT_EQ(failed.notice.report, ActionNotice::Report::actionError);
@@ -252,9 +255,8 @@ TEST_F(ChatActionsOnServer, RoomListActionsChangeBothDevicesLists) {
   bothListening();
   std::optional<MuteSheetResult> sheet;
   RoomListActions actions(RoomListActions::depsFrom(
-      *phone->container, answering(true), [&sheet](ChatRoom, QDateTime) -> QCoro::Task<std::optional<MuteSheetResult>> {
-        co_return sheet;
-      }));
+      *phone->container, answering(true),
+      [&sheet](ChatRoom, QDateTime) -> QCoro::Task<std::optional<MuteSheetResult>> { co_return sheet; }));
   server.clearRequests();
 
   // Pin: only the pinned flag is set; the reply's room goes into the list.
@@ -274,8 +276,9 @@ TEST_F(ChatActionsOnServer, RoomListActionsChangeBothDevicesLists) {
   EXPECT_TRUE(phone->room(kRoom)->myMuted);
   EXPECT_TRUE(phone->room(kRoom)->myMutedUntil);
   puts = loggedWrites(server, QStringLiteral("PUT"));
-  EXPECT_EQ(bodyOf(puts.last()),
-            (QJsonObject{{"muted", true}, {"duration", "1w"}, {"mentions_notify", false}, {"until", QJsonValue::Null}}));
+  EXPECT_EQ(
+      bodyOf(puts.last()),
+      (QJsonObject{{"muted", true}, {"duration", "1w"}, {"mentions_notify", false}, {"until", QJsonValue::Null}}));
   EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->myMuted; }));
   r = runTask(actions.apply(*phone->room(kRoom), RoomAction::unmute, phone->me));
   EXPECT_FALSE(phone->room(kRoom)->myMuted);
@@ -325,8 +328,11 @@ TEST_F(ChatActionsOnServer, RoomListActionsRefusedOrNotConfirmed) {
   EXPECT_TRUE(phone->room(kRoom));
 
   // A server error is handed back for the toast; the list stays.
-  server.addFault(QJsonObject{{"method", "PUT"}, {"path", "/api/v1/chat/rooms/room-ops/prefs"}, {"mode", "fail"},
-                              {"status", 403}, {"count", 1}});
+  server.addFault(QJsonObject{{"method", "PUT"},
+                              {"path", "/api/v1/chat/rooms/room-ops/prefs"},
+                              {"mode", "fail"},
+                              {"status", 403},
+                              {"count", 1}});
   r = runTask(actions.apply(*phone->room(kRoom), RoomAction::archive, phone->me));
   EXPECT_EQ(r.outcome, RoomOutcome::none);
   ASSERT_TRUE(r.error);
@@ -342,10 +348,13 @@ TEST_F(ChatActionsOnServer, PollsTasksAndReminders) {
   server.clearRequests();
 
   // A refused poll keeps its client id: the second try of the same question sends it again.
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/room-ops/polls"}, {"mode", "fail"},
-                              {"status", 503}, {"count", 1}});
-  const MessageActions::PollForm form{QStringLiteral("Lunch?"), {QStringLiteral("Pizza"), QStringLiteral("Soup")},
-                                      false, false, std::nullopt};
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/chat/rooms/room-ops/polls"},
+                              {"mode", "fail"},
+                              {"status", 503},
+                              {"count", 1}});
+  const MessageActions::PollForm form{
+      QStringLiteral("Lunch?"), {QStringLiteral("Pizza"), QStringLiteral("Soup")}, false, false, std::nullopt};
   ActionNotice n = runTask(actions.createPoll(form));
   EXPECT_EQ(n.report, ActionNotice::Report::actionErrorToast);
   n = runTask(actions.createPoll(form));
@@ -379,7 +388,8 @@ TEST_F(ChatActionsOnServer, PollsTasksAndReminders) {
 
   // A task from a message: the title as typed (blank goes as null), the task on the message.
   QString offeredTitle;
-  auto taskForm = [&offeredTitle](QList<QString>, QString title) -> QCoro::Task<std::optional<MessageActions::TaskForm>> {
+  auto taskForm = [&offeredTitle](QList<QString>,
+                                  QString title) -> QCoro::Task<std::optional<MessageActions::TaskForm>> {
     offeredTitle = title;
     co_return MessageActions::TaskForm{QStringLiteral(" 555 "), QStringLiteral("jira"), QStringLiteral("   ")};
   };
@@ -567,8 +577,8 @@ TEST_F(ChatActionsOnServer, SearchAndMarkAllRead) {
       runTask(phone->container->read(roomServiceProvider)->searchChatMessages(QStringLiteral("message"), kRoom));
   EXPECT_EQ(first.items.size(), 30);
   ASSERT_TRUE(first.nextCursor);
-  const ChatSearchPage second = runTask(
-      phone->container->read(roomServiceProvider)->searchChatMessages(QStringLiteral("message"), kRoom, first.nextCursor));
+  const ChatSearchPage second = runTask(phone->container->read(roomServiceProvider)
+                                            ->searchChatMessages(QStringLiteral("message"), kRoom, first.nextCursor));
   EXPECT_EQ(second.items.size(), 9);
   EXPECT_FALSE(second.nextCursor);
 
@@ -578,7 +588,8 @@ TEST_F(ChatActionsOnServer, SearchAndMarkAllRead) {
   EXPECT_TRUE(runTask(markAllChatsRead(*phone->container)));
   QStringList marked;
   for (const QJsonObject& r : loggedRequests(server, QStringLiteral("POST")))
-    if (r["path"].toString().endsWith("/read")) marked.append(r["path"].toString() + bodyOf(r)["seq"].toVariant().toString());
+    if (r["path"].toString().endsWith("/read"))
+      marked.append(r["path"].toString() + bodyOf(r)["seq"].toVariant().toString());
   EXPECT_EQ(marked, QStringList{"/api/v1/chat/rooms/room-ops/read40"});
   EXPECT_TRUE(waitUntil([&] { return phone->room(kRoom)->unread == 0; }));
 }
@@ -605,7 +616,8 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
   const ChatRoomDetail grown = runTask(rooms->addRoomMembers(kRoom, {QStringLiteral("u-cat")}));
   EXPECT_EQ(grown.members.size(), 4);
   EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->memberCount == 4; }));
-  const ChatRoomSummary promoted = runTask(rooms->setMemberRole(kRoom, QStringLiteral("u-ann"), QStringLiteral("admin")));
+  const ChatRoomSummary promoted =
+      runTask(rooms->setMemberRole(kRoom, QStringLiteral("u-ann"), QStringLiteral("admin")));
   EXPECT_EQ(promoted.memberCount, 4);
   EXPECT_EQ(loggedWrites(server, QStringLiteral("PUT")).last()["path"].toString(),
             QStringLiteral("/api/v1/chat/rooms/room-ops/members/u-ann/role"));
@@ -613,7 +625,8 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
   EXPECT_EQ(runTask(rooms->loadRoom(kRoom)).members.size(), 3);
 
   // Type and mention policy; the policy goes against the settings' version.
-  EXPECT_EQ(runTask(rooms->setRoomType(kRoom, QStringLiteral("announcement"))).roomType, QStringLiteral("announcement"));
+  EXPECT_EQ(runTask(rooms->setRoomType(kRoom, QStringLiteral("announcement"))).roomType,
+            QStringLiteral("announcement"));
   const qint64 version = runTask(rooms->loadRoom(kRoom)).room.version;
   EXPECT_EQ(runTask(rooms->setMentionPolicy(kRoom, std::nullopt)), std::nullopt);
   const QJsonObject policy = loggedWrites(server, QStringLiteral("PUT")).last();
@@ -675,7 +688,8 @@ TEST_F(ChatActionsOnServer, GoogleSignInAddressAndMessageEmail) {
   auto room = open(*phone, kRoom);
   server.clearRequests();
   const qint64 sent = runTask(google->emailMessage(
-      *messageIn(*room, kLast), MessageEmail{"ann@example.com, bob@example.com;cat@example.com", " ,, ", " Pager ", "  ", true}));
+      *messageIn(*room, kLast),
+      MessageEmail{"ann@example.com, bob@example.com;cat@example.com", " ,, ", " Pager ", "  ", true}));
   EXPECT_EQ(sent, 3);
   EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("POST")).last()),
             (QJsonObject{{"to", QJsonArray{"ann@example.com", "bob@example.com", "cat@example.com"}},
@@ -732,8 +746,11 @@ TEST_F(ChatActionsOnServer, SharingIntoRoomsAndPeopleSendsOnlyWhatFailedAgain) {
   server.clearRequests();
 
   // File 1 fails the first time; the second attempt sends only it, without the text.
-  server.addFault(QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/room-ops/attachments"}, {"mode", "fail"},
-                              {"status", 500}, {"count", 1}});
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/chat/rooms/room-ops/attachments"},
+                              {"mode", "fail"},
+                              {"status", 500},
+                              {"count", 1}});
   const ShareTarget ops{QStringLiteral("room:room-ops"), 0, kRoom, std::nullopt};
   // The first upload (file 0) would meet the fault: send the text and files in order.
   ShareOutcome first = runTask(delivery.deliverToTarget(ops, std::nullopt, payload, &created));
@@ -776,10 +793,13 @@ TEST_F(ChatActionsOnServer, SharingIntoAnEncryptedRoomNeverSendsPlaintext) {
                  QJsonObject{{"method", "GET"},
                              {"path", "/api/v1/chat/rooms/room-dm-ann"},
                              {"status", 200},
-                             {"body", QJsonObject{{"room", [&] {
-                                                     QJsonObject room = QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/room-dm-ann").body)
-                                                                            .object()["room"]
-                                                                            .toObject();
+                             {"body", QJsonObject{{"room",
+                                                   [&] {
+                                                     QJsonObject room =
+                                                         QJsonDocument::fromJson(
+                                                             server.plain("GET", "/api/v1/chat/rooms/room-dm-ann").body)
+                                                             .object()["room"]
+                                                             .toObject();
                                                      room.insert("e2e_enabled", true);
                                                      return room;
                                                    }()},

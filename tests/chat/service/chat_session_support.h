@@ -28,18 +28,17 @@ class HubChatFeed final : public ChatEventFeed {
  public:
   explicit HubChatFeed(std::shared_ptr<core::EventHub> hub) : hub_(std::move(hub)) {}
   platform::Subscription open(Handler handler) override {
-    return core::openTopicEventStream(
-        *hub_, QStringLiteral("chat"), QStringLiteral("chat."),
-        [handler](const core::StreamItem<core::TopicEvent>& item) {
-          if (std::holds_alternative<core::StreamConnected>(item))
-            handler(ChatStreamItem::connectedMarker());
-          else if (std::holds_alternative<core::StreamDisconnected>(item))
-            handler(ChatStreamItem::disconnectedMarker());
-          else {
-            const auto& e = std::get<core::TopicEvent>(item);
-            handler(ChatStreamItem::event(e.type, e.data));
-          }
-        });
+    return core::openTopicEventStream(*hub_, QStringLiteral("chat"), QStringLiteral("chat."),
+                                      [handler](const core::StreamItem<core::TopicEvent>& item) {
+                                        if (std::holds_alternative<core::StreamConnected>(item))
+                                          handler(ChatStreamItem::connectedMarker());
+                                        else if (std::holds_alternative<core::StreamDisconnected>(item))
+                                          handler(ChatStreamItem::disconnectedMarker());
+                                        else {
+                                          const auto& e = std::get<core::TopicEvent>(item);
+                                          handler(ChatStreamItem::event(e.type, e.data));
+                                        }
+                                      });
   }
 
  private:
@@ -51,8 +50,8 @@ class ChatSession {
   ChatSession(tarn::test::DevServerProcess& server, const QString& accountId) {
     services.setServerBaseUrl(server.baseUrl());
     services.setActiveAccountId(accountId);
-    auto reply = tarn::test::runTask(
-        services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    auto reply =
+        tarn::test::runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     tarn::test::runTask(auth::SessionStore::save(services.accountStore(), reply.tokens));
     services.bumpAccountEpoch();
     api = std::make_shared<core::ApiClient>(services.apiClient());

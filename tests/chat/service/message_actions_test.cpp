@@ -1,7 +1,7 @@
 // The rules behind the message and room-list actions: who may delete for everyone, the order
 // of the "seen by" rows, poll taps, reminder times, mute ends and a task's first title.
-#include "app/chat/service/chat_images.h"
 #include "app/chat/service/message_actions.h"
+#include "app/chat/service/chat_images.h"
 #include "app/chat/service/room_list_actions.h"
 
 #include <QtCore/QJsonArray>
@@ -17,9 +17,15 @@ namespace {
 const QDateTime kNow = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 ChatMessage message(const QString& sender, qint64 ageSeconds, bool bot = false, bool deleted = false) {
-  QJsonObject o{{"id", "m1"},        {"room_id", "r"},     {"seq", 1},
-                {"body", "hello"},   {"mentions", QJsonArray()}, {"reactions", QJsonArray()},
-                {"reply_count", 0},  {"version", 0},       {"sender_user_id", sender},
+  QJsonObject o{{"id", "m1"},
+                {"room_id", "r"},
+                {"seq", 1},
+                {"body", "hello"},
+                {"mentions", QJsonArray()},
+                {"reactions", QJsonArray()},
+                {"reply_count", 0},
+                {"version", 0},
+                {"sender_user_id", sender},
                 {"created_at", kNow.addSecs(-ageSeconds).toString(Qt::ISODateWithMs)}};
   if (bot) o.insert("bot", QJsonObject{{"name", "CI"}});
   if (deleted) o.insert("deleted_at", kNow.toString(Qt::ISODateWithMs));
@@ -62,17 +68,16 @@ TEST(MessageActionRules, ReceiptRowsLeaveMeOutAndRankReadFirst) {
     if (withTime) (read ? r.readAt : r.deliveredAt) = ChatTime::fromDateTime(kNow);
     return r;
   };
-  const QList<ReceiptRow> rows = receiptRows({receipt("none", false, std::nullopt, std::nullopt, false),
-                                              receipt("me", true, true, std::nullopt, true),
-                                              receipt("deliv", false, true, std::nullopt, true),
-                                              receipt("hid", true, true, true, true),
-                                              receipt("read", true, true, std::nullopt, false)},
-                                             "me");
+  const QList<ReceiptRow> rows =
+      receiptRows({receipt("none", false, std::nullopt, std::nullopt, false),
+                   receipt("me", true, true, std::nullopt, true), receipt("deliv", false, true, std::nullopt, true),
+                   receipt("hid", true, true, true, true), receipt("read", true, true, std::nullopt, false)},
+                  "me");
   QStringList got;
   for (const ReceiptRow& r : rows) got.append(r.userId + "=" + r.lineKey + (r.at ? "@" : ""));
-  EXPECT_EQ(got, (QStringList{"hid=app.chat_collab.receipts_off", "read=app.chat_extras.receipt_read",
-                              "deliv=app.chat_extras.receipt_delivered_at@",
-                              "none=app.chat_extras.receipt_not_delivered"}));
+  EXPECT_EQ(got,
+            (QStringList{"hid=app.chat_collab.receipts_off", "read=app.chat_extras.receipt_read",
+                         "deliv=app.chat_extras.receipt_delivered_at@", "none=app.chat_extras.receipt_not_delivered"}));
 }
 
 TEST(MessageActionRules, PollTaps) {
