@@ -41,6 +41,10 @@
 //   once it has replies or followers; replying follows the thread.
 //   POST   /api/v1/chat/rooms {kind: "direct", user_id} -> the direct room of the two (200), made
 //          when there is none (201); {kind: "group", name, member_ids, ...} -> 201 a new room
+//   POST   /api/v1/chat/forward {message_ids, room_id, to_room_ids, to_user_ids} -> {items: [{room_id,
+//          user_id, code, messages}]}: copies (forwarded, forwarded_from) into each target; a
+//          target the caller may not post to has a code; an encrypted, deleted or foreign
+//          message, none or over 20, or 0 or over 10 targets: 422 "VELK-CHAT-FORWARD-INVALID"
 // Room administration (owners and admins; others 403 "VELK-CHAT-NOT-ADMIN"); each change bumps
 // the room's version and sends chat.room_updated ("members" or "settings") to the members:
 //   POST   /api/v1/chat/rooms/:room/members {user_ids}        -> {room, members}
@@ -71,6 +75,7 @@
 #include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
 
 #include <algorithm>
 
@@ -861,6 +866,93 @@ Reply createRoom(DevServer& s, const Request& r, const QString& user) {
   return Reply::json(detailOf(room), 201);
 }
 
+// --- forwarding --------------------------------------------------------------------------------
+
+// The direct room of two users, made when there is none.
+RoomData& directRoom(DevServer& s, ChatData& data, const QString& user, const QString& peer) {
+  for (RoomData& room : data.rooms)
+    if (room.room.value(QStringLiteral("kind")).toString() == u"direct" && isRoomMember(room, user) &&
+        isRoomMember(room, peer))
+      return room;
+  QJsonObject body{{QStringLiteral("kind"), QStringLiteral("direct")}, {QStringLiteral("user_id"), peer}};
+  Request r;
+  r.body = QJsonDocument(body).toJson();
+  (void)createRoom(s, r, user);
+  return data.rooms.last();
+}
+
+Reply forward(DevServer& s, const Request& r, const QString& user) {
+  ChatData& data = chatStore(s);
+  const QJsonObject body = r.json();
+  RoomData* from = data.find(body.value(QStringLiteral("room_id")).toString());
+  if (!from) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+  if (!isRoomMember(*from, user)) return forbidden();
+  QList<QJsonObject> picked;
+  for (const QJsonValue& v : body.value(QStringLiteral("message_ids")).toArray()) {
+    const QJsonObject* m = messageIn(*from, v.toString());
+    if (!m || m->contains(QStringLiteral("deleted_at")) || m->value(QStringLiteral("encrypted")).toBool())
+      return Reply::problem(422, QStringLiteral("VELK-CHAT-FORWARD-INVALID"), QStringLiteral("not forwardable"));
+    picked.append(*m);
+  }
+  // Rooms made below may move `from`: take the senders' names now.
+  QHash<QString, QString> names;
+  for (const QJsonValue& v : from->members)
+    names.insert(v.toObject().value(QStringLiteral("user_id")).toString(),
+                 v.toObject().value(QStringLiteral("display_name")).toString());
+  from = nullptr;
+  const QJsonArray toRooms = body.value(QStringLiteral("to_room_ids")).toArray();
+  const QJsonArray toUsers = body.value(QStringLiteral("to_user_ids")).toArray();
+  if (picked.isEmpty() || picked.size() > 20 || toRooms.size() + toUsers.size() < 1 ||
+      toRooms.size() + toUsers.size() > 10)
+    return Reply::problem(422, QStringLiteral("VELK-CHAT-FORWARD-INVALID"), QStringLiteral("bad forward"));
+  QJsonArray items;
+  auto copyInto = [&](RoomData& target) {
+    QJsonArray made;
+    for (const QJsonObject& m : picked) {
+      QJsonObject copy = newMessage(target, user, m.value(QStringLiteral("body")).toString());
+      copy.insert(QStringLiteral("forwarded"), true);
+      const QString sender = m.value(QStringLiteral("sender_user_id")).toString();
+      copy.insert(QStringLiteral("forwarded_from"),
+                  QJsonObject{{QStringLiteral("name"), names.value(sender)}, {QStringLiteral("user_id"), sender}});
+      fileMessage(target, copy, QString(), QStringLiteral("text"));
+      s.publishEvent(QStringLiteral("chat.message_created"),
+                     QJsonObject{{QStringLiteral("room_id"), idOf(target)},
+                                 {QStringLiteral("sender_user_id"), user},
+                                 {QStringLiteral("seq"), copy.value(QStringLiteral("seq"))}},
+                     memberIds(target));
+      made.append(messageFor(data, copy, user));
+    }
+    return made;
+  };
+  for (const QJsonValue& v : toRooms) {
+    RoomData* target = data.find(v.toString());
+    QJsonObject item{{QStringLiteral("room_id"), v.toString()}, {QStringLiteral("user_id"), QJsonValue()}};
+    if (!target || !isRoomMember(*target, user) ||
+        target->room.value(QStringLiteral("can_post")) == QJsonValue(false)) {
+      item.insert(QStringLiteral("code"), QStringLiteral("VELK-FORBIDDEN"));
+      item.insert(QStringLiteral("messages"), QJsonArray());
+    } else {
+      item.insert(QStringLiteral("code"), QJsonValue());
+      item.insert(QStringLiteral("messages"), copyInto(*target));
+    }
+    items.append(item);
+  }
+  for (const QJsonValue& v : toUsers) {
+    QJsonObject item{{QStringLiteral("room_id"), QJsonValue()}, {QStringLiteral("user_id"), v.toString()}};
+    if (v.toString().isEmpty() || v.toString() == user) {
+      item.insert(QStringLiteral("code"), QStringLiteral("VELK-BAD-REQUEST"));
+      item.insert(QStringLiteral("messages"), QJsonArray());
+    } else {
+      RoomData& target = directRoom(s, data, user, v.toString());
+      item.insert(QStringLiteral("room_id"), idOf(target));
+      item.insert(QStringLiteral("code"), QJsonValue());
+      item.insert(QStringLiteral("messages"), copyInto(target));
+    }
+    items.append(item);
+  }
+  return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+}
+
 // --- search ------------------------------------------------------------------------------------
 
 Reply search(DevServer& s, const Request& r, const QString& user) {
@@ -1057,6 +1149,8 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
                     });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms"),
                     [s, userOf](const Request& r) { return createRoom(*s, r, userOf(r)); });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/forward"),
+                    [s, userOf](const Request& r) { return forward(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/search"),
                     [s, userOf](const Request& r) { return search(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/directory"),

@@ -491,4 +491,12 @@ QCoro::Task<ChatRoomDetail> ChatApi::createRoom(CreateRoomRequest request) const
   co_return ChatRoomDetail::fromJson(reply);
 }
 
+QCoro::Task<ForwardReply> ChatApi::forwardMessages(ForwardRequest request) const {
+  platform::RequestBody body(request.toJson());
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/forward")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ForwardReply::fromJson(reply);
+}
+
 }  // namespace tarn::chat

@@ -59,6 +59,7 @@
 //   joinRoom       POST   rooms/{room}/join                                 -> ChatRoomDetail
 //   requestJoin    POST   rooms/{room}/join-requests {note}                 (reply not read)
 //   cancelJoinRequest DELETE rooms/{room}/join-requests                     (reply not read)
+//   forwardMessages POST  chat/forward  ForwardRequest                      -> ForwardReply
 // Threads (the root's id names the thread):
 //   getThread      GET    {m}/thread                                        -> {items}
 //   markThreadRead POST   rooms/{room}/threads/{root}/read {seq: null}      -> ChatThreadState
@@ -188,6 +189,7 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<void> requestJoin(QString roomId, std::optional<QString> note) const;
   QCoro::Task<void> cancelJoinRequest(QString roomId) const;
 
+  QCoro::Task<ForwardReply> forwardMessages(ForwardRequest request) const;
   QCoro::Task<ThreadReplies> getThread(QString roomId, QString rootId) const;
   QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId) const;
   QCoro::Task<ChatThreadState> setThreadFollow(QString roomId, QString rootId, bool follow) const;

@@ -80,6 +80,17 @@ QCoro::Task<Reminder> ChatCollabService::remindMessage(QString roomId, QString m
   co_return co_await std::move(guarded);
 }
 
+QCoro::Task<QList<ForwardResult>> ChatCollabService::forwardMessages(QString roomId, QList<QString> messageIds,
+                                                                     QList<QString> toRoomIds,
+                                                                     QList<QString> toUserIds) {
+  ChatApi* a = &api();
+  const ForwardRequest request{messageIds, roomId, toRoomIds, toUserIds};
+  QCoro::Task<ForwardReply> guarded =
+      guardChatCallCodeOnly<ForwardReply>([a, request] { return a->forwardMessages(request); });
+  const ForwardReply reply = co_await std::move(guarded);
+  co_return reply.items;
+}
+
 QCoro::Task<QList<ChatMessage>> ChatCollabService::fetchThread(QString roomId, QString rootId) {
   ChatApi* a = &api();
   QCoro::Task<ThreadReplies> guarded = core::detail::mapHttpFailures<ThreadReplies>(

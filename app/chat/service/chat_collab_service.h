@@ -37,6 +37,10 @@ class ChatCollabService {
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, std::optional<QDateTime> at,
                                       std::optional<int> inMinutes);
 
+  // The server copies the messages into each target (kind and code only).
+  QCoro::Task<QList<ForwardResult>> forwardMessages(QString roomId, QList<QString> messageIds, QList<QString> toRoomIds,
+                                                    QList<QString> toUserIds);
+
   // Threads. fetchThread fails like reactorsPage; the others with kind and code only.
   QCoro::Task<QList<ChatMessage>> fetchThread(QString roomId, QString rootId);
   QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId);

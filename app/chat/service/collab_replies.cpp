@@ -24,5 +24,8 @@ TARN_CHAT_RECORD_DEFINE(ChatSearchHit)
 TARN_CHAT_RECORD_DEFINE(ChatSearchPage)
 TARN_CHAT_RECORD_DEFINE(RoomPatch)
 TARN_CHAT_RECORD_DEFINE(MentionPolicy)
+TARN_CHAT_RECORD_DEFINE(ForwardRequest)
+TARN_CHAT_RECORD_DEFINE(ForwardResult)
+TARN_CHAT_RECORD_DEFINE(ForwardReply)
 
 }  // namespace tarn::chat

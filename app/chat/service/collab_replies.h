@@ -190,4 +190,30 @@ struct MentionPolicy {
   TARN_RECORD_JSON(MentionPolicy)
 };
 
+#define TARN_FORWARD_REQUEST(F)                \
+  F(QList<QString>, messageIds, "message_ids") \
+  F(QString, roomId, "room_id")                \
+  F(QList<QString>, toRoomIds, "to_room_ids")  \
+  F(QList<QString>, toUserIds, "to_user_ids")
+struct ForwardRequest {
+  TARN_RECORD(ForwardRequest, TARN_FORWARD_REQUEST)
+  TARN_RECORD_JSON(ForwardRequest)
+};
+
+#define TARN_FORWARD_RESULT(F)                 \
+  F(std::optional<QString>, code, "code")      \
+  F(QList<ChatMessage>, messages, "messages")  \
+  F(std::optional<QString>, roomId, "room_id") \
+  F(std::optional<QString>, userId, "user_id")
+struct ForwardResult {
+  TARN_RECORD(ForwardResult, TARN_FORWARD_RESULT)
+  TARN_RECORD_JSON(ForwardResult)
+};
+
+#define TARN_FORWARD_REPLY(F) F(QList<ForwardResult>, items, "items")
+struct ForwardReply {
+  TARN_RECORD(ForwardReply, TARN_FORWARD_REPLY)
+  TARN_RECORD_JSON(ForwardReply)
+};
+
 }  // namespace tarn::chat

@@ -6,6 +6,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/chat_search.h"
+#include "app/chat/service/forwarding.h"
 #include "app/chat/service/google_chat_service.h"
 #include "app/chat/service/message_actions.h"
 #include "app/chat/service/room_directory_state.h"
@@ -812,4 +813,57 @@ TEST_F(ChatActionsOnServer, SharingIntoAnEncryptedRoomNeverSendsPlaintext) {
   ASSERT_TRUE(out.selection);
   EXPECT_TRUE(out.selection->textFailed);
   EXPECT_TRUE(loggedWrites(server).isEmpty());
+}
+
+TEST_F(ChatActionsOnServer, ForwardingPlainByIdAndDecryptedTextOnlyWhenAgreed) {
+  auto source = open(*phone, kRoom);
+  auto dm = open(*laptop, QStringLiteral("room-dm-ann"));
+  bothListening();
+  QList<ConfirmRequest> asked;
+  bool agree = false;
+  Forwarding forwarding = Forwarding::from(*phone->container, [&](ConfirmRequest q) -> QCoro::Task<bool> {
+    asked.append(q);
+    co_return agree;
+  });
+  server.clearRequests();
+
+  // Plain messages go by id, in seq order; the server copies them into each target.
+  const QList<ChatMessage> picked{*messageIn(*source, kLast), *messageIn(*source, QStringLiteral("room-ops.m39"))};
+  ForwardReport report =
+      runTask(forwarding.forward(kRoom, picked, {}, {QStringLiteral("room-dm-ann")}, {QStringLiteral("u-bob")}));
+  EXPECT_EQ(report.reached, 2);
+  EXPECT_EQ(report.failed, 0);
+  const QList<QJsonObject> forwards = loggedWrites(server, QStringLiteral("POST"));
+  ASSERT_EQ(forwards.size(), 1);
+  EXPECT_EQ(bodyOf(forwards[0]), (QJsonObject{{"message_ids", QJsonArray{"room-ops.m39", "room-ops.m40"}},
+                                              {"room_id", "room-ops"},
+                                              {"to_room_ids", QJsonArray{"room-dm-ann"}},
+                                              {"to_user_ids", QJsonArray{"u-bob"}}}));
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_TRUE(waitUntil([&] { return dm->messages().last().body == u"Pager is quiet"; }));
+  EXPECT_EQ(dm->messages().last().forwarded, true);
+
+  // Decrypted text into a plain room: asked first; refused, nothing goes.
+  ChatMessage sealed = *messageIn(*source, QStringLiteral("room-ops.m38"));
+  sealed.encrypted = true;
+  ChatMessage unreadable = *messageIn(*source, QStringLiteral("room-ops.m37"));
+  unreadable.encrypted = true;
+  const QHash<QString, QString> plaintexts{{sealed.id, QStringLiteral("the decrypted words")}};
+  server.clearRequests();
+  report = runTask(forwarding.forward(kRoom, {sealed, unreadable}, plaintexts, {QStringLiteral("room-dm-ann")}, {}));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].confirmKey, QStringLiteral("app.chat_collab.forward_plain_confirm"));
+  EXPECT_EQ(report.reached, 0);
+  EXPECT_EQ(report.failed, 1);
+  EXPECT_EQ(report.skipped, 1);
+  EXPECT_TRUE(loggedWrites(server, QStringLiteral("POST")).isEmpty());
+
+  // Agreed: the text goes as a new message, and no forward request.
+  agree = true;
+  report = runTask(forwarding.forward(kRoom, {sealed}, plaintexts, {QStringLiteral("room-dm-ann")}, {}));
+  EXPECT_EQ(report.reached, 1);
+  const QList<QJsonObject> sends = loggedWrites(server, QStringLiteral("POST"));
+  ASSERT_EQ(sends.size(), 1);
+  EXPECT_EQ(sends[0]["path"].toString(), QStringLiteral("/api/v1/chat/rooms/room-dm-ann/messages"));
+  EXPECT_EQ(bodyOf(sends[0])["body"].toString(), QStringLiteral("the decrypted words"));
 }
