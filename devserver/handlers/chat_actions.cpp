@@ -41,6 +41,9 @@
 //   once it has replies or followers; replying follows the thread.
 //   POST   /api/v1/chat/rooms {kind: "direct", user_id} -> the direct room of the two (200), made
 //          when there is none (201); {kind: "group", name, member_ids, ...} -> 201 a new room
+//   POST   /api/v1/chat/scheduled {body, mention_ids, parent_id, room_id, send_at} -> 201 the
+//          scheduled message (kept, never sent); blank text or a time not in the future 422
+//          "VELK-CHAT-SCHEDULE-INVALID"
 //   POST   /api/v1/chat/forward {message_ids, room_id, to_room_ids, to_user_ids} -> {items: [{room_id,
 //          user_id, code, messages}]}: copies (forwarded, forwarded_from) into each target; a
 //          target the caller may not post to has a code; an encrypted, deleted or foreign
@@ -953,6 +956,33 @@ Reply forward(DevServer& s, const Request& r, const QString& user) {
   return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
+// --- scheduled messages ------------------------------------------------------------------------
+
+Reply schedule(DevServer& s, const Request& r, const QString& user) {
+  ChatData& data = chatStore(s);
+  const QJsonObject body = r.json();
+  RoomData* room = data.find(body.value(QStringLiteral("room_id")).toString());
+  if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+  if (!isRoomMember(*room, user)) return forbidden();
+  const QString text = body.value(QStringLiteral("body")).toString();
+  const QDateTime at = QDateTime::fromString(body.value(QStringLiteral("send_at")).toString(), Qt::ISODateWithMs);
+  if (text.trimmed().isEmpty() || !at.isValid() || at <= QDateTime::currentDateTimeUtc())
+    return Reply::problem(422, QStringLiteral("VELK-CHAT-SCHEDULE-INVALID"), QStringLiteral("bad text or time"));
+  const QJsonObject item{{QStringLiteral("id"), QStringLiteral("sch-%1").arg(data.nextId++)},
+                         {QStringLiteral("room_id"), idOf(*room)},
+                         {QStringLiteral("body"), text},
+                         {QStringLiteral("mention_ids"), body.value(QStringLiteral("mention_ids")).toArray()},
+                         {QStringLiteral("parent_id"), body.value(QStringLiteral("parent_id"))},
+                         {QStringLiteral("send_at"), at.toUTC().toString(Qt::ISODateWithMs)},
+                         {QStringLiteral("status"), QStringLiteral("pending")},
+                         {QStringLiteral("error_code"), QJsonValue()},
+                         {QStringLiteral("sent_message_id"), QJsonValue()},
+                         {QStringLiteral("version"), 1},
+                         {QStringLiteral("user_id"), user}};
+  data.scheduled.append(item);
+  return Reply::json(item, 201);
+}
+
 // --- search ------------------------------------------------------------------------------------
 
 Reply search(DevServer& s, const Request& r, const QString& user) {
@@ -1149,6 +1179,8 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
                     });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms"),
                     [s, userOf](const Request& r) { return createRoom(*s, r, userOf(r)); });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/scheduled"),
+                    [s, userOf](const Request& r) { return schedule(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/forward"),
                     [s, userOf](const Request& r) { return forward(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/search"),

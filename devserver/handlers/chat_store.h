@@ -54,6 +54,7 @@ struct ChatData {
   QHash<QString, QHash<QString, qint64>> threadRead;
   // By room: the users asking to join, with their request ({user_id, note, created_at, ...}).
   QHash<QString, QMap<QString, QJsonObject>> joinRequests;
+  QList<QJsonObject> scheduled;
   QHash<QString, QByteArray> avatars;    // by room
   QHash<QString, QSet<QString>> blocks;  // by user: whom they blocked
   int nextId = 1;
@@ -74,6 +75,7 @@ struct ChatData {
     threadRead.clear();
     joinRequests.clear();
     avatars.clear();
+    scheduled.clear();
     blocks.clear();
     starVersion = 0;
   }

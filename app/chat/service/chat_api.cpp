@@ -499,4 +499,12 @@ QCoro::Task<ForwardReply> ChatApi::forwardMessages(ForwardRequest request) const
   co_return ForwardReply::fromJson(reply);
 }
 
+QCoro::Task<ScheduledMessage> ChatApi::scheduleMessage(QJsonObject request) const {
+  platform::RequestBody body(request);
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/scheduled")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ScheduledMessage::fromJson(reply);
+}
+
 }  // namespace tarn::chat

@@ -60,6 +60,7 @@
 //   requestJoin    POST   rooms/{room}/join-requests {note}                 (reply not read)
 //   cancelJoinRequest DELETE rooms/{room}/join-requests                     (reply not read)
 //   forwardMessages POST  chat/forward  ForwardRequest                      -> ForwardReply
+//   scheduleMessage POST  chat/scheduled {body, mention_ids, parent_id, room_id, send_at} -> ScheduledMessage
 // Threads (the root's id names the thread):
 //   getThread      GET    {m}/thread                                        -> {items}
 //   markThreadRead POST   rooms/{room}/threads/{root}/read {seq: null}      -> ChatThreadState
@@ -190,6 +191,7 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<void> cancelJoinRequest(QString roomId) const;
 
   QCoro::Task<ForwardReply> forwardMessages(ForwardRequest request) const;
+  QCoro::Task<ScheduledMessage> scheduleMessage(QJsonObject request) const;
   QCoro::Task<ThreadReplies> getThread(QString roomId, QString rootId) const;
   QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId) const;
   QCoro::Task<ChatThreadState> setThreadFollow(QString roomId, QString rootId, bool follow) const;

@@ -3,6 +3,8 @@
 #include "app/chat/service/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 
+#include <QtCore/QJsonArray>
+
 namespace tarn::chat {
 
 QCoro::Task<ReactorsPage> ChatCollabService::reactorsPage(QString roomId, QString messageId, QString emoji,
@@ -89,6 +91,23 @@ QCoro::Task<QList<ForwardResult>> ChatCollabService::forwardMessages(QString roo
       guardChatCallCodeOnly<ForwardReply>([a, request] { return a->forwardMessages(request); });
   const ForwardReply reply = co_await std::move(guarded);
   co_return reply.items;
+}
+
+QCoro::Task<ScheduledMessage> ChatCollabService::scheduleMessage(QString roomId, QString body,
+                                                                 QList<QString> mentionIds,
+                                                                 std::optional<QString> parentId, QDateTime sendAt) {
+  ChatApi* a = &api();
+  QJsonArray mentions;
+  for (const QString& id : mentionIds) mentions.append(id);
+  const QJsonObject request{
+      {QStringLiteral("body"), body},
+      {QStringLiteral("mention_ids"), mentions},
+      {QStringLiteral("parent_id"), parentId ? QJsonValue(*parentId) : QJsonValue(QJsonValue::Null)},
+      {QStringLiteral("room_id"), roomId},
+      {QStringLiteral("send_at"), utc(sendAt).text()}};
+  QCoro::Task<ScheduledMessage> guarded =
+      guardChatCallCodeOnly<ScheduledMessage>([a, request] { return a->scheduleMessage(request); });
+  co_return co_await std::move(guarded);
 }
 
 QCoro::Task<QList<ChatMessage>> ChatCollabService::fetchThread(QString roomId, QString rootId) {

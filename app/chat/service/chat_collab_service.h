@@ -41,6 +41,10 @@ class ChatCollabService {
   QCoro::Task<QList<ForwardResult>> forwardMessages(QString roomId, QList<QString> messageIds, QList<QString> toRoomIds,
                                                     QList<QString> toUserIds);
 
+  // The server sends the text at `sendAt` (as UTC).
+  QCoro::Task<ScheduledMessage> scheduleMessage(QString roomId, QString body, QList<QString> mentionIds,
+                                                std::optional<QString> parentId, QDateTime sendAt);
+
   // Threads. fetchThread fails like reactorsPage; the others with kind and code only.
   QCoro::Task<QList<ChatMessage>> fetchThread(QString roomId, QString rootId);
   QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId);

@@ -13,7 +13,8 @@ namespace tarn::chat {
 
 ForwardSplit splitForwardable(const QList<ChatMessage>& picked, const QHash<QString, QString>& plaintexts) {
   QList<ChatMessage> ordered = picked;
-  std::stable_sort(ordered.begin(), ordered.end(), [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
   ForwardSplit split;
   int taken = 0;
   for (const ChatMessage& m : ordered) {
@@ -59,12 +60,15 @@ QCoro::Task<ForwardReport> Forwarding::forward(QString fromRoomId, QList<ChatMes
   for (const QString& id : toUserIds) reached.insert(QStringLiteral("person:") + id, true);
   if (!split.ids.isEmpty()) {
     try {
-      QCoro::Task<QList<ForwardResult>> forwarding = collab->forwardMessages(fromRoomId, split.ids, toRoomIds, toUserIds);
+      QCoro::Task<QList<ForwardResult>> forwarding =
+          collab->forwardMessages(fromRoomId, split.ids, toRoomIds, toUserIds);
       const QList<ForwardResult> results = co_await std::move(forwarding);
       for (const ForwardResult& r : results) {
         if (!r.code) continue;
-        if (r.userId) reached.insert(QStringLiteral("person:") + *r.userId, false);
-        else if (r.roomId) reached.insert(QStringLiteral("room:") + *r.roomId, false);
+        if (r.userId)
+          reached.insert(QStringLiteral("person:") + *r.userId, false);
+        else if (r.roomId)
+          reached.insert(QStringLiteral("room:") + *r.roomId, false);
       }
     } catch (const ChatError& e) {
       report.error = e;

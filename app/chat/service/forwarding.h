@@ -48,13 +48,12 @@ struct ForwardReport {
 
 class Forwarding {
  public:
-  Forwarding(std::shared_ptr<ChatRoomsService> rooms, std::shared_ptr<ChatCollabService> collab,
-             RoomEncryptor encrypt, ConfirmAsk confirmPlain);
+  Forwarding(std::shared_ptr<ChatRoomsService> rooms, std::shared_ptr<ChatCollabService> collab, RoomEncryptor encrypt,
+             ConfirmAsk confirmPlain);
   static Forwarding from(platform::ProviderContainer& container, ConfirmAsk confirmPlain);
 
-  QCoro::Task<ForwardReport> forward(QString fromRoomId, QList<ChatMessage> picked,
-                                     QHash<QString, QString> plaintexts, QList<QString> toRoomIds,
-                                     QList<QString> toUserIds);
+  QCoro::Task<ForwardReport> forward(QString fromRoomId, QList<ChatMessage> picked, QHash<QString, QString> plaintexts,
+                                     QList<QString> toRoomIds, QList<QString> toUserIds);
 
  private:
   QCoro::Task<bool> resendToRoom(ChatRoomDetail room, QList<QString> texts, bool* plainAllowed);

@@ -392,4 +392,30 @@ QCoro::Task<ActionNotice> MessageActions::remindMessage(ChatMessage message, Rem
   co_return notice;
 }
 
+QCoro::Task<ActionNotice> MessageActions::sendLater(QString text, QDateTime sendAt, std::optional<QString> parentId,
+                                                    QList<QString> mentionIds) {
+  auto room = room_;
+  auto collab = collab_;
+  ActionNotice notice;
+  if (!isSendableText(text)) {
+    notice.toastKey = QStringLiteral("app.chat_collab.later_empty");
+    co_return notice;
+  }
+  if (room->e2eEnabled() != false) {
+    notice.toastKey = QStringLiteral("app.chat_collab.later_encrypted");
+    notice.cancelled = true;
+    co_return notice;
+  }
+  try {
+    QCoro::Task<ScheduledMessage> scheduling =
+        collab->scheduleMessage(room->roomId(), text, mentionIds, parentId, sendAt);
+    (void)co_await std::move(scheduling);
+    notice.toastKey = QStringLiteral("app.chat_collab.later_set");
+  } catch (const ChatError& e) {
+    notice.report = ActionNotice::Report::actionErrorToast;
+    notice.error = e;
+  }
+  co_return notice;
+}
+
 }  // namespace tarn::chat

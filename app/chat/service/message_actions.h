@@ -138,6 +138,11 @@ class MessageActions {
   };
   using TaskFormAsk = std::function<QCoro::Task<std::optional<TaskForm>>(QList<QString> providers, QString title)>;
   QCoro::Task<ActionNotice> createTask(ChatMessage message, QList<QString> providers, TaskFormAsk ask);
+  // Schedules the text for the server to send at `sendAt`. The server would send it as typed,
+  // so an end-to-end encrypted room (or one whose state is not known) is refused unsent with
+  // the toast "app.chat_collab.later_encrypted".
+  QCoro::Task<ActionNotice> sendLater(QString text, QDateTime sendAt, std::optional<QString> parentId,
+                                      QList<QString> mentionIds);
   // The reply's due time is the notice's `remindAt`.
   QCoro::Task<ActionNotice> remindMessage(ChatMessage message, ReminderTime when);
 

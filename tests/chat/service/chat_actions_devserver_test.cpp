@@ -9,6 +9,7 @@
 #include "app/chat/service/forwarding.h"
 #include "app/chat/service/google_chat_service.h"
 #include "app/chat/service/message_actions.h"
+#include "app/chat/service/notification_reply.h"
 #include "app/chat/service/room_directory_state.h"
 #include "app/chat/service/room_list_actions.h"
 #include "app/chat/service/share_delivery.h"
@@ -866,4 +867,65 @@ TEST_F(ChatActionsOnServer, ForwardingPlainByIdAndDecryptedTextOnlyWhenAgreed) {
   ASSERT_EQ(sends.size(), 1);
   EXPECT_EQ(sends[0]["path"].toString(), QStringLiteral("/api/v1/chat/rooms/room-dm-ann/messages"));
   EXPECT_EQ(bodyOf(sends[0])["body"].toString(), QStringLiteral("the decrypted words"));
+}
+
+namespace {
+
+// Makes the stand-in server report the room as end-to-end encrypted.
+void markEncrypted(tarn::test::DevServerProcess& server, const QString& roomId) {
+  QJsonObject detail = QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/" + roomId).body).object();
+  QJsonObject room = detail["room"].toObject();
+  room.insert("e2e_enabled", true);
+  detail.insert("room", room);
+  server.setRoute(
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/chat/rooms/" + roomId}, {"status", 200}, {"body", detail}});
+}
+
+}  // namespace
+
+TEST_F(ChatActionsOnServer, SendLaterAndNotificationRepliesKeepEncryptedRoomsEncrypted) {
+  auto plain = open(*phone, kRoom);
+  MessageActions actions = MessageActions::forRoom(*phone->container, plain);
+  server.clearRequests();
+  const QDateTime later = QDateTime::currentDateTime().addSecs(3600);
+  ActionNotice n = runTask(actions.sendLater(QStringLiteral("  tomorrow  "), later, std::nullopt, {}));
+  EXPECT_EQ(n.toastKey, QStringLiteral("app.chat_collab.later_set"));
+  const QJsonObject scheduled = bodyOf(loggedWrites(server, QStringLiteral("POST")).last());
+  EXPECT_EQ(scheduled["body"].toString(), QStringLiteral("  tomorrow  "));
+  EXPECT_EQ(scheduled["room_id"].toString(), kRoom);
+  EXPECT_TRUE(scheduled["send_at"].toString().endsWith(u'Z'));
+  EXPECT_EQ(runTask(actions.sendLater(QStringLiteral("   "), later, std::nullopt, {})).toastKey,
+            QStringLiteral("app.chat_collab.later_empty"));
+
+  const std::shared_ptr<ChatRoomsService> rooms = phone->container->read(roomServiceProvider);
+  // A notification reply: its client id from the reply id, the same twice, posted once.
+  EXPECT_TRUE(runTask(sendNotificationReply(rooms, {}, kRoom, QStringLiteral(" on my way "), QStringLiteral("r1"))));
+  EXPECT_TRUE(runTask(sendNotificationReply(rooms, {}, kRoom, QStringLiteral(" on my way "), QStringLiteral("r1"))));
+  QStringList ids;
+  for (const QJsonObject& r : loggedWrites(server, QStringLiteral("POST")))
+    if (r["path"].toString().endsWith("/messages")) ids.append(bodyOf(r)["client_id"].toString());
+  EXPECT_EQ(ids, (QStringList{"notif-r1", "notif-r1"}));
+  EXPECT_EQ(server.state()["chat.repeats"].toInt(), 1);
+  EXPECT_FALSE(runTask(sendNotificationReply(rooms, {}, kRoom, QStringLiteral("   "), QStringLiteral("r2"))));
+
+  // An encrypted room: neither goes out in plaintext.
+  markEncrypted(server, QStringLiteral("room-dm-ann"));
+  auto sealed = open(*phone, QStringLiteral("room-dm-ann"));
+  ASSERT_EQ(sealed->e2eEnabled(), true);
+  MessageActions sealedActions = MessageActions::forRoom(*phone->container, sealed);
+  server.clearRequests();
+  n = runTask(sealedActions.sendLater(QStringLiteral("secret"), later, std::nullopt, {}));
+  EXPECT_EQ(n.toastKey, QStringLiteral("app.chat_collab.later_encrypted"));
+  EXPECT_FALSE(runTask(
+      sendNotificationReply(rooms, {}, QStringLiteral("room-dm-ann"), QStringLiteral("secret"), QStringLiteral("r3"))));
+  // With the device's encryptor, the reply goes as ciphertext.
+  RoomEncryptor encryptor = [](QString, QString plaintext) -> QCoro::Task<std::optional<QString>> {
+    co_return QString::fromLatin1(plaintext.toUtf8().toBase64());
+  };
+  EXPECT_TRUE(runTask(sendNotificationReply(rooms, encryptor, QStringLiteral("room-dm-ann"), QStringLiteral("secret"),
+                                            QStringLiteral("r4"))));
+  const QList<QJsonObject> posts = loggedWrites(server, QStringLiteral("POST"));
+  ASSERT_EQ(posts.size(), 1);
+  EXPECT_EQ(bodyOf(posts[0])["encrypted"], QJsonValue(true));
+  EXPECT_FALSE(bodyOf(posts[0])["body"].toString().contains("secret"));
 }
