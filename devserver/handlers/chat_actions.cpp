@@ -44,6 +44,11 @@
 //   POST   /api/v1/chat/scheduled {body, mention_ids, parent_id, room_id, send_at} -> 201 the
 //          scheduled message (kept, never sent); blank text or a time not in the future 422
 //          "VELK-CHAT-SCHEDULE-INVALID"
+//   GET    /api/v1/chat/{starred|mentions|threads|reminders|scheduled}?limit&cursor(&room_id)
+//          the caller's list as cursor pages {items, next_cursor (absent on the last)}
+//   PATCH | DELETE /api/v1/chat/scheduled/:id  If-Match "v<version>" (none 428, stale 412);
+//          PATCH {body (null: unchanged), send_at} -> the scheduled message; DELETE 204
+//   DELETE /api/v1/chat/reminders/:id  If-Match required; 204
 //   POST   /api/v1/chat/forward {message_ids, room_id, to_room_ids, to_user_ids} -> {items: [{room_id,
 //          user_id, code, messages}]}: copies (forwarded, forwarded_from) into each target; a
 //          target the caller may not post to has a code; an encrypted, deleted or foreign
@@ -983,6 +988,77 @@ Reply schedule(DevServer& s, const Request& r, const QString& user) {
   return Reply::json(item, 201);
 }
 
+// --- personal lists ----------------------------------------------------------------------------
+
+Reply pageOf(const QList<QJsonObject>& all, const Request& r) {
+  bool ok = true;
+  bool cursorOk = true;
+  const QString limitText = r.queryValue(QStringLiteral("limit"));
+  const int limit = limitText.isEmpty() ? 50 : limitText.toInt(&ok);
+  const QString cursorText = r.queryValue(QStringLiteral("cursor"));
+  const int from = cursorText.isEmpty() ? 0 : cursorText.toInt(&cursorOk);
+  if (!ok || !cursorOk || limit < 1 || limit > 100 || from < 0)
+    return badRequest(QStringLiteral("bad limit or cursor"));
+  QJsonArray items;
+  for (qsizetype i = from; i < all.size() && i < from + limit; ++i) items.append(all.at(i));
+  QJsonObject page{{QStringLiteral("items"), items}};
+  if (from + limit < all.size()) page.insert(QStringLiteral("next_cursor"), QString::number(from + limit));
+  return Reply::json(page);
+}
+
+Reply personalList(DevServer& s, const Request& r, const QString& user, const QString& list) {
+  ChatData& data = chatStore(s);
+  QList<QJsonObject> all;
+  auto ref = [&](const RoomData& room, const QJsonObject& m, const QJsonValue& at) {
+    return QJsonObject{{QStringLiteral("at"), at},
+                       {QStringLiteral("message"), messageFor(data, m, user)},
+                       {QStringLiteral("room_kind"), room.room.value(QStringLiteral("kind"))},
+                       {QStringLiteral("room_name"), room.room.value(QStringLiteral("name"))}};
+  };
+  for (const RoomData& room : data.rooms) {
+    if (!listedFor(data, room, user)) continue;
+    for (const QJsonObject& m : room.messages) {
+      const QString id = m.value(QStringLiteral("id")).toString();
+      if (hiddenFrom(data, id, user) || m.contains(QStringLiteral("deleted_at"))) continue;
+      if (list == u"starred" && data.starredBy.value(id).contains(user))
+        all.append(ref(room, m, m.value(QStringLiteral("created_at"))));
+      if (list == u"mentions" && m.value(QStringLiteral("mentions")).toArray().contains(user))
+        all.append(ref(room, m, m.value(QStringLiteral("created_at"))));
+      if (list == u"threads" && data.followers.value(id).contains(user))
+        all.append(QJsonObject{{QStringLiteral("room_id"), idOf(room)},
+                               {QStringLiteral("root"), messageFor(data, m, user)},
+                               {QStringLiteral("unread"), threadFor(data, m, user).value(QStringLiteral("unread"))}});
+    }
+  }
+  if (list == u"reminders")
+    for (const QJsonObject& rem : data.reminders)
+      if (rem.value(QStringLiteral("user_id")).toString() == user) all.append(rem);
+  if (list == u"scheduled") {
+    const QString only = r.queryValue(QStringLiteral("room_id"));
+    for (const QJsonObject& item : data.scheduled)
+      if (item.value(QStringLiteral("user_id")).toString() == user &&
+          (only.isEmpty() || item.value(QStringLiteral("room_id")).toString() == only))
+        all.append(item);
+  }
+  return pageOf(all, r);
+}
+
+QJsonObject* ownScheduled(ChatData& data, const QString& id, const QString& user) {
+  for (QJsonObject& item : data.scheduled)
+    if (item.value(QStringLiteral("id")).toString() == id && item.value(QStringLiteral("user_id")).toString() == user)
+      return &item;
+  return nullptr;
+}
+
+// The scheduled message's version tag must match ("v<version>" in quotes): 428 without, 412 stale.
+std::optional<Reply> staleScheduled(const QJsonObject& item, const Request& r) {
+  const QByteArray ifMatch = r.header("if-match");
+  if (ifMatch.isEmpty()) return preconditionRequired();
+  if (ifMatch != "\"v" + QByteArray::number(item.value(QStringLiteral("version")).toInteger()) + '"')
+    return Reply::problem(412, QStringLiteral("VELK-PRECONDITION-FAILED"), QStringLiteral("stale version"));
+  return std::nullopt;
+}
+
 // --- search ------------------------------------------------------------------------------------
 
 Reply search(DevServer& s, const Request& r, const QString& user) {
@@ -1179,6 +1255,55 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
                     });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms"),
                     [s, userOf](const Request& r) { return createRoom(*s, r, userOf(r)); });
+  for (const char* list : {"starred", "mentions", "threads", "reminders", "scheduled"}) {
+    const QString name = QLatin1String(list);
+    server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/") + name,
+                      [s, userOf, name](const Request& r) { return personalList(*s, r, userOf(r), name); });
+  }
+  server.addHandler(
+      QStringLiteral("PATCH"), QStringLiteral("/api/v1/chat/scheduled/:id"), [s, userOf](const Request& r) {
+        QJsonObject* item = ownScheduled(chatStore(*s), r.params.value(QStringLiteral("id")), userOf(r));
+        if (!item)
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-SCHEDULED-NOT-FOUND"),
+                                QStringLiteral("No such message"));
+        if (const auto refused = staleScheduled(*item, r)) return *refused;
+        const QJsonObject body = r.json();
+        const QJsonValue text = body.value(QStringLiteral("body"));
+        const QDateTime at = QDateTime::fromString(body.value(QStringLiteral("send_at")).toString(), Qt::ISODateWithMs);
+        if ((!text.isNull() && text.toString().trimmed().isEmpty()) || !at.isValid() ||
+            at <= QDateTime::currentDateTimeUtc())
+          return Reply::problem(422, QStringLiteral("VELK-CHAT-SCHEDULE-INVALID"), QStringLiteral("bad text or time"));
+        if (!text.isNull()) item->insert(QStringLiteral("body"), text);
+        item->insert(QStringLiteral("send_at"), at.toUTC().toString(Qt::ISODateWithMs));
+        item->insert(QStringLiteral("version"), item->value(QStringLiteral("version")).toInteger() + 1);
+        return Reply::json(*item);
+      });
+  server.addHandler(
+      QStringLiteral("DELETE"), QStringLiteral("/api/v1/chat/scheduled/:id"), [s, userOf](const Request& r) {
+        ChatData& data = chatStore(*s);
+        QJsonObject* item = ownScheduled(data, r.params.value(QStringLiteral("id")), userOf(r));
+        if (!item)
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-SCHEDULED-NOT-FOUND"),
+                                QStringLiteral("No such message"));
+        if (const auto refused = staleScheduled(*item, r)) return *refused;
+        const QString id = item->value(QStringLiteral("id")).toString();
+        data.scheduled.removeIf([&](const QJsonObject& o) { return o.value(QStringLiteral("id")).toString() == id; });
+        return noContent();
+      });
+  server.addHandler(QStringLiteral("DELETE"), QStringLiteral("/api/v1/chat/reminders/:id"),
+                    [s, userOf](const Request& r) {
+                      if (r.header("if-match").isEmpty()) return preconditionRequired();
+                      const QString id = r.params.value(QStringLiteral("id"));
+                      const QString user = userOf(r);
+                      const qsizetype removed = chatStore(*s).reminders.removeIf([&](const QJsonObject& o) {
+                        return o.value(QStringLiteral("id")).toString() == id &&
+                               o.value(QStringLiteral("user_id")).toString() == user;
+                      });
+                      if (removed == 0)
+                        return Reply::problem(404, QStringLiteral("VELK-CHAT-REMINDER-NOT-FOUND"),
+                                              QStringLiteral("No such reminder"));
+                      return noContent();
+                    });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/scheduled"),
                     [s, userOf](const Request& r) { return schedule(*s, r, userOf(r)); });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/forward"),

@@ -507,4 +507,46 @@ QCoro::Task<ScheduledMessage> ChatApi::scheduleMessage(QJsonObject request) cons
   co_return ScheduledMessage::fromJson(reply);
 }
 
+namespace {
+QString versionTag(qint64 version) { return QStringLiteral("\"v%1\"").arg(version); }
+}  // namespace
+
+QCoro::Task<ChatApi::RawPage> ChatApi::listPage(QString list, std::optional<QString> cursor, int limit,
+                                                std::optional<QString> roomId) const {
+  core::OptionalPairs query{{QStringLiteral("limit"), QString::number(limit)},
+                            {QStringLiteral("room_id"), roomId},
+                            {QStringLiteral("cursor"), cursor}};
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat")).seg(list), query);
+  const QJsonObject reply = co_await std::move(calling);
+  if (!reply.value(QLatin1String("items")).isArray()) throw core::DecodeError("the page has no items");
+  const QJsonValue next = reply.value(QLatin1String("next_cursor"));
+  co_return RawPage{reply.value(QLatin1String("items")).toArray(),
+                    next.isString() ? std::optional<QString>(next.toString()) : std::nullopt};
+}
+
+QCoro::Task<ScheduledMessage> ChatApi::updateScheduled(QString id, std::optional<QString> body, ChatTime sendAt,
+                                                       qint64 version) const {
+  platform::RequestBody request(
+      QJsonObject{{QStringLiteral("body"), orNull(body)}, {QStringLiteral("send_at"), sendAt.text()}});
+  core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(version)}};
+  QCoro::Task<QJsonObject> calling = call(
+      QStringLiteral("PATCH"), core::ApiPath(QStringLiteral("chat/scheduled")).id(id), {}, std::move(request), headers);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ScheduledMessage::fromJson(reply);
+}
+
+QCoro::Task<void> ChatApi::deleteScheduled(QString id, qint64 version) const {
+  core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(version)}};
+  QCoro::Task<void> calling = callIgnoringReply(
+      QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("chat/scheduled")).id(id), {}, {}, headers);
+  co_await std::move(calling);
+}
+
+QCoro::Task<void> ChatApi::deleteReminder(QString id) const {
+  QCoro::Task<void> calling = callIgnoringReply(
+      QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("chat/reminders")).id(id), {}, {}, kAnyVersion);
+  co_await std::move(calling);
+}
+
 }  // namespace tarn::chat

@@ -61,6 +61,11 @@
 //   cancelJoinRequest DELETE rooms/{room}/join-requests                     (reply not read)
 //   forwardMessages POST  chat/forward  ForwardRequest                      -> ForwardReply
 //   scheduleMessage POST  chat/scheduled {body, mention_ids, parent_id, room_id, send_at} -> ScheduledMessage
+// Personal lists (cursor pages {items, next_cursor}):
+//   listPage       GET    chat/{starred|mentions|threads|reminders|scheduled}?limit&room_id&cursor
+//   updateScheduled PATCH chat/scheduled/{id} If-Match version tag {body, send_at} -> ScheduledMessage
+//   deleteScheduled DELETE chat/scheduled/{id} If-Match version tag; deleteReminder DELETE
+//                  chat/reminders/{id} If-Match "*"                          (replies not read)
 // Threads (the root's id names the thread):
 //   getThread      GET    {m}/thread                                        -> {items}
 //   markThreadRead POST   rooms/{room}/threads/{root}/read {seq: null}      -> ChatThreadState
@@ -73,6 +78,7 @@
 #include "app/chat/service/collab_replies.h"
 #include "app/core/http/api_client.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -192,6 +198,17 @@ class ChatApi : public core::RestGroup {
 
   QCoro::Task<ForwardReply> forwardMessages(ForwardRequest request) const;
   QCoro::Task<ScheduledMessage> scheduleMessage(QJsonObject request) const;
+  struct RawPage {
+    QJsonArray items;
+    std::optional<QString> nextCursor;
+  };
+  QCoro::Task<RawPage> listPage(QString list, std::optional<QString> cursor, int limit,
+                                std::optional<QString> roomId = std::nullopt) const;
+  QCoro::Task<ScheduledMessage> updateScheduled(QString id, std::optional<QString> body, ChatTime sendAt,
+                                                qint64 version) const;
+  QCoro::Task<void> deleteScheduled(QString id, qint64 version) const;
+  QCoro::Task<void> deleteReminder(QString id) const;
+
   QCoro::Task<ThreadReplies> getThread(QString roomId, QString rootId) const;
   QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId) const;
   QCoro::Task<ChatThreadState> setThreadFollow(QString roomId, QString rootId, bool follow) const;

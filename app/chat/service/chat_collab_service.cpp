@@ -2,6 +2,7 @@
 
 #include "app/chat/service/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/http/cursor_page.h"
 
 #include <QtCore/QJsonArray>
 
@@ -108,6 +109,80 @@ QCoro::Task<ScheduledMessage> ChatCollabService::scheduleMessage(QString roomId,
   QCoro::Task<ScheduledMessage> guarded =
       guardChatCallCodeOnly<ScheduledMessage>([a, request] { return a->scheduleMessage(request); });
   co_return co_await std::move(guarded);
+}
+
+namespace {
+
+inline constexpr int kListPages = 20;
+inline constexpr int kListPageSize = 50;
+
+// Every page of one list, read strictly into T; it stops only when a page has no next cursor.
+template <typename T>
+QCoro::Task<QList<T>> collectRecordPages(ChatApi* a, QString list) {
+  QList<T> out;
+  std::optional<QString> cursor;
+  for (int page = 0; page < kListPages; ++page) {
+    QCoro::Task<ChatApi::RawPage> guarded = core::detail::mapHttpFailures<ChatApi::RawPage>(
+        [a, list, cursor] { return a->listPage(list, cursor, kListPageSize); }, &e2eReadFailure);
+    const ChatApi::RawPage got = co_await std::move(guarded);
+    for (const QJsonValue& v : got.items) {
+      if (!v.isObject()) throw core::DecodeError("a list entry is not an object");
+      out.append(T::fromJson(v.toObject()));
+    }
+    if (!got.nextCursor) break;
+    cursor = got.nextCursor;
+  }
+  co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<QList<MessageRefItem>> ChatCollabService::listStarred() {
+  QCoro::Task<QList<MessageRefItem>> collecting = collectRecordPages<MessageRefItem>(&api(), QStringLiteral("starred"));
+  co_return co_await std::move(collecting);
+}
+
+QCoro::Task<QList<MessageRefItem>> ChatCollabService::listMentions() {
+  QCoro::Task<QList<MessageRefItem>> collecting =
+      collectRecordPages<MessageRefItem>(&api(), QStringLiteral("mentions"));
+  co_return co_await std::move(collecting);
+}
+
+QCoro::Task<QList<ThreadListItem>> ChatCollabService::listThreads() {
+  QCoro::Task<QList<ThreadListItem>> collecting = collectRecordPages<ThreadListItem>(&api(), QStringLiteral("threads"));
+  co_return co_await std::move(collecting);
+}
+
+QCoro::Task<QList<Reminder>> ChatCollabService::listReminders() {
+  QCoro::Task<QList<Reminder>> collecting = collectRecordPages<Reminder>(&api(), QStringLiteral("reminders"));
+  co_return co_await std::move(collecting);
+}
+
+QCoro::Task<QList<ScheduledMessage>> ChatCollabService::listScheduled() {
+  QCoro::Task<QList<ScheduledMessage>> collecting =
+      collectRecordPages<ScheduledMessage>(&api(), QStringLiteral("scheduled"));
+  co_return co_await std::move(collecting);
+}
+
+QCoro::Task<ScheduledMessage> ChatCollabService::updateScheduled(QString id, std::optional<QString> body,
+                                                                 QDateTime sendAt, qint64 version) {
+  ChatApi* a = &api();
+  const ChatTime at = utc(sendAt);
+  QCoro::Task<ScheduledMessage> guarded = guardChatCallCodeOnly<ScheduledMessage>(
+      [a, id, body, at, version] { return a->updateScheduled(id, body, at, version); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatCollabService::deleteScheduled(QString id, qint64 version) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCallCodeOnly<void>([a, id, version] { return a->deleteScheduled(id, version); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatCollabService::deleteReminder(QString id) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCallCodeOnly<void>([a, id] { return a->deleteReminder(id); });
+  co_await std::move(guarded);
 }
 
 QCoro::Task<QList<ChatMessage>> ChatCollabService::fetchThread(QString roomId, QString rootId) {

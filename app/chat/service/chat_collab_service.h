@@ -45,6 +45,19 @@ class ChatCollabService {
   QCoro::Task<ScheduledMessage> scheduleMessage(QString roomId, QString body, QList<QString> mentionIds,
                                                 std::optional<QString> parentId, QDateTime sendAt);
 
+  // The personal lists, every page gathered (at most 20 pages of 50); a page that fails fails
+  // the list with an ApiFailure marked forbidden for a 403.
+  QCoro::Task<QList<MessageRefItem>> listStarred();
+  QCoro::Task<QList<MessageRefItem>> listMentions();
+  QCoro::Task<QList<ThreadListItem>> listThreads();
+  QCoro::Task<QList<Reminder>> listReminders();
+  QCoro::Task<QList<ScheduledMessage>> listScheduled();
+  // A body left unchanged goes as null (kind and code only).
+  QCoro::Task<ScheduledMessage> updateScheduled(QString id, std::optional<QString> body, QDateTime sendAt,
+                                                qint64 version);
+  QCoro::Task<void> deleteScheduled(QString id, qint64 version);
+  QCoro::Task<void> deleteReminder(QString id);
+
   // Threads. fetchThread fails like reactorsPage; the others with kind and code only.
   QCoro::Task<QList<ChatMessage>> fetchThread(QString roomId, QString rootId);
   QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId);

@@ -5,8 +5,8 @@
 
 namespace tarn::chat {
 
-QCoro::Task<bool> sendNotificationReply(std::shared_ptr<ChatRoomsService> rooms, RoomEncryptor encrypt,
-                                        QString roomId, QString text, QString replyId) {
+QCoro::Task<bool> sendNotificationReply(std::shared_ptr<ChatRoomsService> rooms, RoomEncryptor encrypt, QString roomId,
+                                        QString text, QString replyId) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty() || text.size() > 65536) co_return false;
   const QString clientId = QStringLiteral("notif-") + replyId;

@@ -18,7 +18,7 @@ class ChatRoomsService;
 
 // True when the reply reached the server. Blank text or more than 65,536 characters: false
 // without a request. A ChatError gives false; other errors pass on.
-QCoro::Task<bool> sendNotificationReply(std::shared_ptr<ChatRoomsService> rooms, RoomEncryptor encrypt,
-                                        QString roomId, QString text, QString replyId);
+QCoro::Task<bool> sendNotificationReply(std::shared_ptr<ChatRoomsService> rooms, RoomEncryptor encrypt, QString roomId,
+                                        QString text, QString replyId);
 
 }  // namespace tarn::chat

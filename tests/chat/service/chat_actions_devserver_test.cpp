@@ -929,3 +929,54 @@ TEST_F(ChatActionsOnServer, SendLaterAndNotificationRepliesKeepEncryptedRoomsEnc
   EXPECT_EQ(bodyOf(posts[0])["encrypted"], QJsonValue(true));
   EXPECT_FALSE(bodyOf(posts[0])["body"].toString().contains("secret"));
 }
+
+TEST_F(ChatActionsOnServer, SavedItemsListsAndTheirEdits) {
+  auto room = open(*phone, kRoom);
+  MessageActions actions = MessageActions::forRoom(*phone->container, room);
+  const std::shared_ptr<ChatCollabService> collab = phone->container->read(collabServiceProvider);
+  EXPECT_TRUE(runTask(collab->listStarred()).isEmpty());
+
+  // Saved messages, gathered over pages of 50.
+  for (int seq = 1; seq <= 40; ++seq)
+    (void)runTask(collab->setStar(kRoom, QStringLiteral("room-ops.m%1").arg(seq), true));
+  const QList<MessageRefItem> saved = runTask(collab->listStarred());
+  EXPECT_EQ(saved.size(), 40);
+  EXPECT_EQ(saved[0].roomName, QStringLiteral("Ops"));
+  (void)runTask(collab->setStar(kRoom, kLast, false));
+  EXPECT_EQ(runTask(collab->listStarred()).size(), 39);
+
+  // Reminders and scheduled messages, changed against their versions.
+  (void)runTask(actions.remindMessage(*messageIn(*room, kLast), ReminderTime{std::nullopt, 20}));
+  const QList<Reminder> reminders = runTask(collab->listReminders());
+  ASSERT_EQ(reminders.size(), 1);
+  runTask(collab->deleteReminder(reminders[0].id));
+  EXPECT_TRUE(runTask(collab->listReminders()).isEmpty());
+
+  (void)runTask(
+      actions.sendLater(QStringLiteral("later"), QDateTime::currentDateTime().addSecs(600), std::nullopt, {}));
+  QList<ScheduledMessage> scheduled = runTask(collab->listScheduled());
+  ASSERT_EQ(scheduled.size(), 1);
+  server.clearRequests();
+  const ScheduledMessage moved = runTask(collab->updateScheduled(
+      scheduled[0].id, std::nullopt, QDateTime::currentDateTime().addSecs(1200), scheduled[0].version));
+  EXPECT_EQ(moved.body, QStringLiteral("later"));
+  const QJsonObject patch = loggedWrites(server, QStringLiteral("PATCH")).last();
+  EXPECT_EQ(patch["headers"].toObject()["if-match"].toString(), QStringLiteral("\"v%1\"").arg(scheduled[0].version));
+  EXPECT_EQ(bodyOf(patch)["body"], QJsonValue(QJsonValue::Null));
+  // The old version is stale now.
+  try {
+    runTask(collab->deleteScheduled(scheduled[0].id, scheduled[0].version));
+    ADD_FAILURE() << "a stale version deleted the message";
+  } catch (const ChatError& e) {
+    EXPECT_EQ(e.code, QStringLiteral("VELK-PRECONDITION-FAILED"));
+  }
+  runTask(collab->deleteScheduled(moved.id, moved.version));
+  EXPECT_TRUE(runTask(collab->listScheduled()).isEmpty());
+
+  // Followed threads.
+  auto thread = ThreadState::create(*phone->container, kRoom, kLast);
+  EXPECT_TRUE(runTask(thread->sendReply(QStringLiteral("a reply"))));
+  const QList<ThreadListItem> threads = runTask(collab->listThreads());
+  ASSERT_EQ(threads.size(), 1);
+  EXPECT_EQ(threads[0].root.id, kLast);
+}
