@@ -549,4 +549,19 @@ QCoro::Task<void> ChatApi::deleteReminder(QString id) const {
   co_await std::move(calling);
 }
 
+QCoro::Task<QByteArray> ChatApi::roomAvatar(QString roomId) const {
+  platform::RequestOptions request = compose(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("avatar")));
+  request.responseType = platform::ResponseType::bytes;
+  std::optional<QByteArray> bytes;
+  try {
+    QCoro::Task<platform::Response> sending = send(std::move(request));
+    const platform::Response reply = co_await std::move(sending);
+    bytes = reply.bytes;
+  } catch (const platform::HttpException& e) {
+    // A room without a photo answers 404.
+    if (!e.response || e.response->statusCode != 404) throw;
+  }
+  co_return bytes.value_or(QByteArray());
+}
+
 }  // namespace tarn::chat

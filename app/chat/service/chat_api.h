@@ -51,6 +51,7 @@
 //   getRoomSettings GET   rooms/{room}/settings                             -> ChatRoomSummary
 //   setMentionPolicy PUT  rooms/{room}/mention-policy If-Match tag {policy} -> MentionPolicy
 //   uploadRoomAvatar PUT  rooms/{room}/avatar  raw bytes; deleteRoomAvatar DELETE (not read)
+//   roomAvatar     GET    rooms/{room}/avatar  -> the bytes; 404 gives none
 //   blockUser / unblockUser PUT | DELETE chat/blocks/{user}                 (reply not read)
 // Search:
 //   searchMessages GET    chat/search?q&room_id&limit&cursor                -> ChatSearchPage
@@ -187,6 +188,7 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<MentionPolicy> setMentionPolicy(QString roomId, std::optional<QString> policy, QString versionTag) const;
   QCoro::Task<void> uploadRoomAvatar(QString roomId, QByteArray bytes) const;
   QCoro::Task<void> deleteRoomAvatar(QString roomId) const;
+  QCoro::Task<QByteArray> roomAvatar(QString roomId) const;
   QCoro::Task<void> setUserBlocked(QString userId, bool blocked) const;
 
   QCoro::Task<ChatSearchPage> searchMessages(QString query, std::optional<QString> roomId, int limit,

@@ -383,6 +383,12 @@ QCoro::Task<void> ChatRoomsService::deleteRoomAvatar(QString roomId) {
   co_await std::move(guarded);
 }
 
+QCoro::Task<QByteArray> ChatRoomsService::roomAvatar(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<QByteArray> guarded = guardRoomCall<QByteArray>([a, roomId] { return a->roomAvatar(roomId); });
+  co_return co_await std::move(guarded);
+}
+
 QCoro::Task<void> ChatRoomsService::blockUser(QString userId) {
   ChatApi* a = &api();
   QCoro::Task<void> guarded = guardChatCall<void>([a, userId] { return a->setUserBlocked(userId, true); });

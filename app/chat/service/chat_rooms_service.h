@@ -105,6 +105,8 @@ class ChatRoomsService {
   QCoro::Task<std::optional<QString>> setMentionPolicy(QString roomId, std::optional<QString> policy);
   QCoro::Task<void> uploadRoomAvatar(QString roomId, QByteArray bytes);
   QCoro::Task<void> deleteRoomAvatar(QString roomId);
+  // The room's photo; empty when it has none (guardRoomCall).
+  QCoro::Task<QByteArray> roomAvatar(QString roomId);
   QCoro::Task<void> blockUser(QString userId);
   QCoro::Task<void> unblockUser(QString userId);
 

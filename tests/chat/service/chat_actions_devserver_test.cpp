@@ -637,7 +637,9 @@ TEST_F(ChatActionsOnServer, RoomAdministrationReachesTheOtherDevice) {
   EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->roomType == u"announcement"; }));
 
   // The photo: raw bytes, and the room says it has one.
+  EXPECT_TRUE(runTask(rooms->roomAvatar(kRoom)).isEmpty());  // none yet: 404, no error
   runTask(rooms->uploadRoomAvatar(kRoom, QByteArray("\x89PNG-bytes", 10)));
+  EXPECT_EQ(runTask(rooms->roomAvatar(kRoom)), QByteArray("\x89PNG-bytes", 10));
   const QJsonObject avatar = loggedWrites(server, QStringLiteral("PUT")).last();
   EXPECT_EQ(avatar["path"].toString(), QStringLiteral("/api/v1/chat/rooms/room-ops/avatar"));
   EXPECT_EQ(QByteArray::fromBase64(avatar["body_base64"].toString().toLatin1()), QByteArray("\x89PNG-bytes", 10));
