@@ -53,6 +53,11 @@
 //          user_id, code, messages}]}: copies (forwarded, forwarded_from) into each target; a
 //          target the caller may not post to has a code; an encrypted, deleted or foreign
 //          message, none or over 20, or 0 or over 10 targets: 422 "VELK-CHAT-FORWARD-INVALID"
+//   GET    /api/v1/chat/rooms/:room/mention-candidates?q&limit -> {all_allowed, members}
+//   GET    /api/v1/chat/rooms/:room/call-targets -> {members: [{user_id, display_name,
+//          extension?}], conference? (group rooms: {extension, name})}
+//   POST   /api/v1/chat/rooms/:room/calls {video} -> 201 the call; the room's active_call_id;
+//          GET /api/v1/chat/calls/:call -> the call (members of its room)
 // Room administration (owners and admins; others 403 "VELK-CHAT-NOT-ADMIN"); each change bumps
 // the room's version and sends chat.room_updated ("members" or "settings") to the members:
 //   POST   /api/v1/chat/rooms/:room/members {user_ids}        -> {room, members}
@@ -1059,6 +1064,71 @@ std::optional<Reply> staleScheduled(const QJsonObject& item, const Request& r) {
   return std::nullopt;
 }
 
+// --- mentions and calls ------------------------------------------------------------------------
+
+Reply mentionCandidates(Call& c) {
+  const QString q = c.request.queryValue(QStringLiteral("q")).trimmed();
+  bool ok = true;
+  const QString limitText = c.request.queryValue(QStringLiteral("limit"));
+  const int limit = limitText.isEmpty() ? 20 : limitText.toInt(&ok);
+  if (!ok || limit < 1 || limit > 100) return badRequest(QStringLiteral("bad limit"));
+  QJsonArray members;
+  for (const QJsonValue& v : c.room.members) {
+    const QJsonObject m = v.toObject();
+    if (m.value(QStringLiteral("user_id")).toString() == c.user) continue;
+    if (!q.isEmpty() && !m.value(QStringLiteral("display_name")).toString().contains(q, Qt::CaseInsensitive)) continue;
+    if (members.size() >= limit) break;
+    members.append(QJsonObject{{QStringLiteral("user_id"), m.value(QStringLiteral("user_id"))},
+                               {QStringLiteral("display_name"), m.value(QStringLiteral("display_name"))}});
+  }
+  const QString policy = c.room.room.value(QStringLiteral("mention_policy")).toString();
+  const bool all = policy != u"admins" || isAdmin(c.room, c.user);
+  return Reply::json(QJsonObject{{QStringLiteral("all_allowed"), all}, {QStringLiteral("members"), members}});
+}
+
+// Members ring at their extension when the directory fixture has one ("extension" of the
+// member entry); a group room also has its conference number.
+Reply callTargets(Call& c) {
+  QJsonArray members;
+  for (const QJsonValue& v : c.room.members) {
+    const QJsonObject m = v.toObject();
+    if (m.value(QStringLiteral("user_id")).toString() == c.user) continue;
+    QJsonObject t{{QStringLiteral("user_id"), m.value(QStringLiteral("user_id"))},
+                  {QStringLiteral("display_name"), m.value(QStringLiteral("display_name"))}};
+    if (m.contains(QStringLiteral("extension")))
+      t.insert(QStringLiteral("extension"), m.value(QStringLiteral("extension")));
+    members.append(t);
+  }
+  QJsonObject out{{QStringLiteral("members"), members}};
+  if (c.room.room.value(QStringLiteral("kind")).toString() == u"group")
+    out.insert(QStringLiteral("conference"),
+               QJsonObject{{QStringLiteral("extension"), QStringLiteral("8000")},
+                           {QStringLiteral("name"), c.room.room.value(QStringLiteral("name"))}});
+  return Reply::json(out);
+}
+
+Reply startCall(Call& c) {
+  const QJsonValue video = c.request.json().value(QStringLiteral("video"));
+  if (!video.isBool()) return badRequest(QStringLiteral("bad video"));
+  const bool group = c.room.room.value(QStringLiteral("kind")).toString() == u"group";
+  const QString id = QStringLiteral("call-%1").arg(c.data.nextId++);
+  const QJsonObject call{
+      {QStringLiteral("id"), id},
+      {QStringLiteral("room_id"), idOf(c.room)},
+      {QStringLiteral("conference"), group},
+      {QStringLiteral("dial"), group ? QStringLiteral("8000") : QStringLiteral("*8%1").arg(c.data.nextId)},
+      {QStringLiteral("video"), video.toBool()},
+      {QStringLiteral("participants"), QJsonArray{c.user}},
+      {QStringLiteral("started_at"), isoNow()},
+      {QStringLiteral("started_by"), c.user},
+      {QStringLiteral("ended_at"), QJsonValue()},
+      {QStringLiteral("message_id"), QJsonValue()}};
+  c.data.calls.insert(id, call);
+  c.room.room.insert(QStringLiteral("active_call_id"), id);
+  roomChanged(c, QStringLiteral("call"));
+  return Reply::json(call, 201);
+}
+
 // --- search ------------------------------------------------------------------------------------
 
 Reply search(DevServer& s, const Request& r, const QString& user) {
@@ -1224,6 +1294,18 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
     };
   };
   const QString room = QStringLiteral("/api/v1/chat/rooms/:room");
+  server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/mention-candidates"), inRoom(&mentionCandidates));
+  server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/call-targets"), inRoom(&callTargets));
+  server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/calls"), inRoom(&startCall));
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/calls/:call"), [s, userOf](const Request& r) {
+    ChatData& data = chatStore(*s);
+    const auto it = data.calls.constFind(r.params.value(QStringLiteral("call")));
+    if (it == data.calls.constEnd())
+      return Reply::problem(404, QStringLiteral("VELK-CHAT-CALL-NOT-FOUND"), QStringLiteral("No such call"));
+    RoomData* callRoom = data.find(it->value(QStringLiteral("room_id")).toString());
+    if (!callRoom || !isRoomMember(*callRoom, userOf(r))) return forbidden();
+    return Reply::json(*it);
+  });
   server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/members"), inRoom(adminOnly(&addMembers)));
   server.addHandler(QStringLiteral("PATCH"), room, inRoom(adminOnly(&patchRoom)));
   server.addHandler(QStringLiteral("PUT"), room + QStringLiteral("/archive"),

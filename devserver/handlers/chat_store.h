@@ -55,6 +55,7 @@ struct ChatData {
   // By room: the users asking to join, with their request ({user_id, note, created_at, ...}).
   QHash<QString, QMap<QString, QJsonObject>> joinRequests;
   QList<QJsonObject> scheduled;
+  QHash<QString, QJsonObject> calls;     // by call id
   QHash<QString, QByteArray> avatars;    // by room
   QHash<QString, QSet<QString>> blocks;  // by user: whom they blocked
   int nextId = 1;
@@ -76,6 +77,7 @@ struct ChatData {
     joinRequests.clear();
     avatars.clear();
     scheduled.clear();
+    calls.clear();
     blocks.clear();
     starVersion = 0;
   }

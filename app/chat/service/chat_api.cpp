@@ -564,4 +564,36 @@ QCoro::Task<QByteArray> ChatApi::roomAvatar(QString roomId) const {
   co_return bytes.value_or(QByteArray());
 }
 
+QCoro::Task<MentionCandidates> ChatApi::mentionCandidates(QString roomId, std::optional<QString> query,
+                                                          std::optional<int> limit) const {
+  core::OptionalPairs q{
+      {QStringLiteral("q"), query},
+      {QStringLiteral("limit"), limit ? std::optional<QString>(QString::number(*limit)) : std::nullopt}};
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("mention-candidates")), q);
+  const QJsonObject reply = co_await std::move(calling);
+  co_return MentionCandidates::fromJson(reply);
+}
+
+QCoro::Task<CallTargets> ChatApi::getCallTargets(QString roomId) const {
+  QCoro::Task<QJsonObject> calling = call(QStringLiteral("GET"), roomPath(roomId).seg(QStringLiteral("call-targets")));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return CallTargets::fromJson(reply);
+}
+
+QCoro::Task<ChatCall> ChatApi::startRoomCall(QString roomId, bool video) const {
+  platform::RequestBody body(QJsonObject{{QStringLiteral("video"), video}});
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("POST"), roomPath(roomId).seg(QStringLiteral("calls")), {}, std::move(body));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatCall::fromJson(reply);
+}
+
+QCoro::Task<ChatCall> ChatApi::getChatCall(QString callId) const {
+  QCoro::Task<QJsonObject> calling =
+      call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/calls")).id(callId));
+  const QJsonObject reply = co_await std::move(calling);
+  co_return ChatCall::fromJson(reply);
+}
+
 }  // namespace tarn::chat

@@ -40,6 +40,11 @@
 //   remindMessage  POST   {m}/reminders                 ReminderRequest     -> Reminder
 // Rooms:
 //   createRoom     POST   chat/rooms  CreateRoomRequest (a direct room: the existing one)  -> ChatRoomDetail
+// The room screen's lookups and calls:
+//   mentionCandidates GET rooms/{room}/mention-candidates?q&limit            -> MentionCandidates
+//   getCallTargets GET    rooms/{room}/call-targets                          -> CallTargets
+//   startRoomCall  POST   rooms/{room}/calls {video}                         -> ChatCall
+//   getChatCall    GET    chat/calls/{call}                                  -> ChatCall
 // Room administration (owners and admins):
 //   addMembers     POST   rooms/{room}/members {user_ids}                   -> ChatRoomDetail
 //   updateRoom     PATCH  rooms/{room}  If-Match "*"  RoomPatch             -> ChatRoomDetail
@@ -177,6 +182,11 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, ReminderRequest request) const;
 
   QCoro::Task<ChatRoomDetail> createRoom(CreateRoomRequest request) const;
+  QCoro::Task<MentionCandidates> mentionCandidates(QString roomId, std::optional<QString> query,
+                                                   std::optional<int> limit) const;
+  QCoro::Task<CallTargets> getCallTargets(QString roomId) const;
+  QCoro::Task<ChatCall> startRoomCall(QString roomId, bool video) const;
+  QCoro::Task<ChatCall> getChatCall(QString callId) const;
   QCoro::Task<ChatRoomDetail> addMembers(QString roomId, QList<QString> userIds) const;
   QCoro::Task<ChatRoomDetail> updateRoom(QString roomId, RoomPatch patch) const;
   QCoro::Task<ChatRoomDetail> setArchived(QString roomId, bool archived) const;

@@ -83,6 +83,27 @@ QCoro::Task<Reminder> ChatCollabService::remindMessage(QString roomId, QString m
   co_return co_await std::move(guarded);
 }
 
+QCoro::Task<MentionCandidates> ChatCollabService::mentionCandidates(QString roomId, QString query, int limit) {
+  ChatApi* a = &api();
+  QCoro::Task<MentionCandidates> guarded = core::detail::mapHttpFailures<MentionCandidates>(
+      [a, roomId, query, limit] { return a->mentionCandidates(roomId, query, limit); }, &e2eReadFailure);
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatCall> ChatCollabService::getChatCall(QString callId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatCall> guarded =
+      core::detail::mapHttpFailures<ChatCall>([a, callId] { return a->getChatCall(callId); }, &e2eReadFailure);
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatCall> ChatCollabService::startRoomCall(QString roomId, bool video) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatCall> guarded =
+      guardChatCallCodeOnly<ChatCall>([a, roomId, video] { return a->startRoomCall(roomId, video); });
+  co_return co_await std::move(guarded);
+}
+
 QCoro::Task<QList<ForwardResult>> ChatCollabService::forwardMessages(QString roomId, QList<QString> messageIds,
                                                                      QList<QString> toRoomIds,
                                                                      QList<QString> toUserIds) {

@@ -37,6 +37,12 @@ class ChatCollabService {
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, std::optional<QDateTime> at,
                                       std::optional<int> inMinutes);
 
+  // Who may be mentioned in a room (the room screen asks with an empty query, 8 at most), and
+  // the room's calls. Reads fail like reactorsPage; starting a call with kind and code only.
+  QCoro::Task<MentionCandidates> mentionCandidates(QString roomId, QString query = {}, int limit = 8);
+  QCoro::Task<ChatCall> getChatCall(QString callId);
+  QCoro::Task<ChatCall> startRoomCall(QString roomId, bool video);
+
   // The server copies the messages into each target (kind and code only).
   QCoro::Task<QList<ForwardResult>> forwardMessages(QString roomId, QList<QString> messageIds, QList<QString> toRoomIds,
                                                     QList<QString> toUserIds);

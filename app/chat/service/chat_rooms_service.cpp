@@ -287,6 +287,12 @@ QCoro::Task<void> ChatRoomsService::leaveRoom(QString roomId, QString myUserId) 
   co_await std::move(guarded);
 }
 
+QCoro::Task<CallTargets> ChatRoomsService::getCallTargets(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<CallTargets> guarded = guardRoomCall<CallTargets>([a, roomId] { return a->getCallTargets(roomId); });
+  co_return co_await std::move(guarded);
+}
+
 QCoro::Task<ChatRoomDetail> ChatRoomsService::openDirectRoom(QString userId) {
   ChatApi* a = &api();
   const CreateRoomRequest request = CreateRoomRequest::direct(userId);

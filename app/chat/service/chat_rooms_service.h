@@ -89,6 +89,9 @@ class ChatRoomsService {
   // request goes to the room's member collection itself.
   QCoro::Task<void> leaveRoom(QString roomId, QString myUserId);
 
+  // Whom a call from the room can ring (guardRoomCall).
+  QCoro::Task<CallTargets> getCallTargets(QString roomId);
+
   // The direct room with a colleague, made when there is none yet (guardChatCall).
   QCoro::Task<ChatRoomDetail> openDirectRoom(QString userId);
 

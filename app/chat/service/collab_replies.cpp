@@ -27,5 +27,10 @@ TARN_CHAT_RECORD_DEFINE(MentionPolicy)
 TARN_CHAT_RECORD_DEFINE(ForwardRequest)
 TARN_CHAT_RECORD_DEFINE(ForwardResult)
 TARN_CHAT_RECORD_DEFINE(ForwardReply)
+TARN_CHAT_RECORD_DEFINE(MentionCandidate)
+TARN_CHAT_RECORD_DEFINE(MentionCandidates)
+TARN_CHAT_RECORD_DEFINE(CallTarget)
+TARN_CHAT_RECORD_DEFINE(ConferenceTarget)
+TARN_CHAT_RECORD_DEFINE(CallTargets)
 
 }  // namespace tarn::chat

@@ -216,4 +216,46 @@ struct ForwardReply {
   TARN_RECORD_JSON(ForwardReply)
 };
 
+#define TARN_MENTION_CANDIDATE(F)                                     \
+  F(QString, displayName, "display_name")                             \
+  F(std::optional<ChatTime>, outOfOfficeUntil, "out_of_office_until") \
+  F(QString, userId, "user_id")
+struct MentionCandidate {
+  TARN_RECORD(MentionCandidate, TARN_MENTION_CANDIDATE)
+  TARN_RECORD_JSON(MentionCandidate)
+};
+
+#define TARN_MENTION_CANDIDATES(F)   \
+  F(bool, allAllowed, "all_allowed") \
+  F(QList<MentionCandidate>, members, "members")
+struct MentionCandidates {
+  TARN_RECORD(MentionCandidates, TARN_MENTION_CANDIDATES)
+  TARN_RECORD_JSON(MentionCandidates)
+};
+
+#define TARN_CALL_TARGET(F)                         \
+  F(QString, displayName, "display_name")           \
+  F(std::optional<QString>, extension, "extension") \
+  F(QString, userId, "user_id")
+struct CallTarget {
+  TARN_RECORD(CallTarget, TARN_CALL_TARGET)
+  TARN_RECORD_JSON(CallTarget)
+};
+
+#define TARN_CONFERENCE_TARGET(F)    \
+  F(QString, extension, "extension") \
+  F(QString, name, "name")
+struct ConferenceTarget {
+  TARN_RECORD(ConferenceTarget, TARN_CONFERENCE_TARGET)
+  TARN_RECORD_JSON(ConferenceTarget)
+};
+
+#define TARN_CALL_TARGETS(F)                                   \
+  F(std::optional<ConferenceTarget>, conference, "conference") \
+  F(QList<CallTarget>, members, "members")
+struct CallTargets {
+  TARN_RECORD(CallTargets, TARN_CALL_TARGETS)
+  TARN_RECORD_JSON(CallTargets)
+};
+
 }  // namespace tarn::chat

@@ -982,3 +982,28 @@ TEST_F(ChatActionsOnServer, SavedItemsListsAndTheirEdits) {
   ASSERT_EQ(threads.size(), 1);
   EXPECT_EQ(threads[0].root.id, kLast);
 }
+
+TEST_F(ChatActionsOnServer, MentionCandidatesAndRoomCalls) {
+  ASSERT_TRUE(waitUntil([&] { return phone->rooms().loaded && laptop->rooms().loaded; }));
+  bothListening();
+  const std::shared_ptr<ChatCollabService> collab = phone->container->read(collabServiceProvider);
+  server.clearRequests();
+  const MentionCandidates candidates = runTask(collab->mentionCandidates(kRoom));
+  EXPECT_TRUE(candidates.allAllowed);
+  QStringList names;
+  for (const MentionCandidate& m : candidates.members) names.append(m.displayName);
+  EXPECT_EQ(names, (QStringList{"Ann", "Bob"}));
+  EXPECT_EQ(loggedRequests(server, QStringLiteral("GET")).last()["query"].toString(), QStringLiteral("q=&limit=8"));
+
+  const CallTargets targets = runTask(phone->container->read(roomServiceProvider)->getCallTargets(kRoom));
+  EXPECT_EQ(targets.members.size(), 2);
+  ASSERT_TRUE(targets.conference);
+  EXPECT_EQ(targets.conference->name, QStringLiteral("Ops"));
+
+  // A call from the room: the other device's list shows the room's running call.
+  const ChatCall call = runTask(collab->startRoomCall(kRoom, true));
+  EXPECT_TRUE(call.video);
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("POST")).last()), (QJsonObject{{"video", true}}));
+  EXPECT_EQ(runTask(collab->getChatCall(call.id)).id, call.id);
+  EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->activeCallId == call.id; }));
+}
