@@ -32,6 +32,7 @@
 //   POST   /api/v1/chat/rooms/:room/messages/:message/tasks {provider, title, contact_number}
 //          -> 201 the task, added to the message; an unknown provider 422
 //          "VELK-CHAT-TASK-UNAVAILABLE" (state "chat.task_providers", default "jira,crm")
+//   GET    /api/v1/chat/task-providers -> {providers}: the same list
 //   POST   /api/v1/chat/rooms/:room/messages/:message/reminders {at | in_minutes} -> 201 the
 //          reminder; both, neither or a time not in the future 422 "VELK-CHAT-REMINDER-INVALID"
 //   GET    /api/v1/chat/rooms/:room/messages/:message/thread -> {items}: the root, then its replies
@@ -1294,6 +1295,13 @@ const ModuleRegistry::Add kChatActions([](DevServer& server) {
     };
   };
   const QString room = QStringLiteral("/api/v1/chat/rooms/:room");
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/task-providers"), [s](const Request&) {
+    const QStringList known = s->state()
+                                  .value(QStringLiteral("chat.task_providers"), QStringLiteral("jira,crm"))
+                                  .toString()
+                                  .split(u',', Qt::SkipEmptyParts);
+    return Reply::json(QJsonObject{{QStringLiteral("providers"), QJsonArray::fromStringList(known)}});
+  });
   server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/mention-candidates"), inRoom(&mentionCandidates));
   server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/call-targets"), inRoom(&callTargets));
   server.addHandler(QStringLiteral("POST"), room + QStringLiteral("/calls"), inRoom(&startCall));

@@ -83,6 +83,39 @@ QCoro::Task<Reminder> ChatCollabService::remindMessage(QString roomId, QString m
   co_return co_await std::move(guarded);
 }
 
+namespace {
+
+class TaskProvidersGroup : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<QJsonObject> get() const {
+    platform::RequestOptions request =
+        compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/task-providers")));
+    QCoro::Task<platform::Response> sending = send(std::move(request));
+    const platform::Response reply = co_await std::move(sending);
+    co_return objectOf(reply);
+  }
+};
+
+}  // namespace
+
+QCoro::Task<QList<QString>> ChatCollabService::taskProviders() {
+  QJsonObject reply;
+  try {
+    QCoro::Task<QJsonObject> getting = api_->group<TaskProvidersGroup>().get();
+    const QJsonObject got = co_await std::move(getting);
+    reply = got;
+  } catch (const platform::HttpException&) {
+    co_return {};
+  }
+  const QJsonValue providers = reply.value(QLatin1String("providers"));
+  if (!providers.isArray()) throw core::DecodeError("TaskProviders: \"providers\" is missing");
+  QList<QString> out;
+  for (const QJsonValue& v : providers.toArray())
+    if (v.isString()) out.append(v.toString());
+  co_return out;
+}
+
 QCoro::Task<MentionCandidates> ChatCollabService::mentionCandidates(QString roomId, QString query, int limit) {
   ChatApi* a = &api();
   QCoro::Task<MentionCandidates> guarded = core::detail::mapHttpFailures<MentionCandidates>(
@@ -251,5 +284,23 @@ const platform::Provider<std::shared_ptr<ChatCollabService>> collabServiceProvid
       return std::make_shared<ChatCollabService>(
           std::make_shared<core::ApiClient>(account->httpClient(), account->baseUrl()));
     });
+
+namespace {
+QCoro::Task<QList<QString>> readTaskProviders(std::shared_ptr<ChatCollabService> collab) {
+  try {
+    QCoro::Task<QList<QString>> reading = collab->taskProviders();
+    const QList<QString> providers = co_await std::move(reading);
+    co_return providers;
+  } catch (const std::exception&) {
+    co_return {};
+  }
+}
+}  // namespace
+
+const platform::FutureProvider<QList<QString>> taskProvidersProvider(QStringLiteral("taskProvidersProvider"),
+                                                                     [](platform::Ref& ref) {
+                                                                       return readTaskProviders(
+                                                                           ref.watch(collabServiceProvider));
+                                                                     });
 
 }  // namespace tarn::chat

@@ -37,6 +37,9 @@ class ChatCollabService {
   QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, std::optional<QDateTime> at,
                                       std::optional<int> inMinutes);
 
+  // The outside task systems the server can create tasks in; none when the call fails.
+  QCoro::Task<QList<QString>> taskProviders();
+
   // Who may be mentioned in a room (the room screen asks with an empty query, 8 at most), and
   // the room's calls. Reads fail like reactorsPage; starting a call with kind and code only.
   QCoro::Task<MentionCandidates> mentionCandidates(QString roomId, QString query = {}, int limit = 8);
@@ -83,5 +86,7 @@ class ChatCollabService {
 };
 
 extern const platform::Provider<std::shared_ptr<ChatCollabService>> collabServiceProvider;
+// The account's task systems; any failure gives none.
+extern const platform::FutureProvider<QList<QString>> taskProvidersProvider;
 
 }  // namespace tarn::chat

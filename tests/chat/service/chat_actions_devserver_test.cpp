@@ -1007,3 +1007,17 @@ TEST_F(ChatActionsOnServer, MentionCandidatesAndRoomCalls) {
   EXPECT_EQ(runTask(collab->getChatCall(call.id)).id, call.id);
   EXPECT_TRUE(waitUntil([&] { return laptop->room(kRoom)->activeCallId == call.id; }));
 }
+
+TEST_F(ChatActionsOnServer, TaskProvidersOrNoneWhenTheServerFails) {
+  const std::shared_ptr<ChatCollabService> collab = phone->container->read(collabServiceProvider);
+  EXPECT_EQ(runTask(collab->taskProviders()), (QList<QString>{"jira", "crm"}));
+  platform::AsyncValue<QList<QString>> shared = phone->container->read(taskProvidersProvider);
+  ASSERT_TRUE(waitUntil([&] {
+    shared = phone->container->read(taskProvidersProvider);
+    return shared.hasValue();
+  }));
+  EXPECT_EQ(shared.value().size(), 2);
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/chat/task-providers"}, {"mode", "fail"}, {"status", 503}, {"count", 1}});
+  EXPECT_TRUE(runTask(collab->taskProviders()).isEmpty());
+}
