@@ -23,28 +23,6 @@
 
 namespace tarn::chat::test {
 
-// The chat topic of an events socket as the chat model's feed.
-class HubChatFeed final : public ChatEventFeed {
- public:
-  explicit HubChatFeed(std::shared_ptr<core::EventHub> hub) : hub_(std::move(hub)) {}
-  platform::Subscription open(Handler handler) override {
-    return core::openTopicEventStream(*hub_, QStringLiteral("chat"), QStringLiteral("chat."),
-                                      [handler](const core::StreamItem<core::TopicEvent>& item) {
-                                        if (std::holds_alternative<core::StreamConnected>(item))
-                                          handler(ChatStreamItem::connectedMarker());
-                                        else if (std::holds_alternative<core::StreamDisconnected>(item))
-                                          handler(ChatStreamItem::disconnectedMarker());
-                                        else {
-                                          const auto& e = std::get<core::TopicEvent>(item);
-                                          handler(ChatStreamItem::event(e.type, e.data));
-                                        }
-                                      });
-  }
-
- private:
-  std::shared_ptr<core::EventHub> hub_;
-};
-
 class ChatSession {
  public:
   ChatSession(tarn::test::DevServerProcess& server, const QString& accountId) {
@@ -65,7 +43,7 @@ class ChatSession {
     };
     settings.ticket = [client](platform::CancelToken c) { return core::fetchEventsTicket(client, std::move(c)); };
     hub = std::make_shared<core::EventHub>(std::move(settings));
-    feed = std::make_shared<HubChatFeed>(hub);
+    feed = std::make_shared<HubChatEventFeed>(hub);
     container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
         chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api),
         chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed))});
@@ -84,7 +62,7 @@ class ChatSession {
   core::AccountServices services{store};
   std::shared_ptr<core::ApiClient> api;
   std::shared_ptr<core::EventHub> hub;
-  std::shared_ptr<HubChatFeed> feed;
+  std::shared_ptr<HubChatEventFeed> feed;
   std::unique_ptr<platform::ProviderContainer> container;
   QString me;
 };
