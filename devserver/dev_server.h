@@ -26,6 +26,7 @@
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <QtHttpServer/QAbstractHttpServer>
 
@@ -104,6 +105,13 @@ class DevServer : public QAbstractHttpServer {
   QString bearerUser(const Request& request) const { return bearerUser_ ? bearerUser_(request) : QString(); }
 
   void sendToSockets(const QString& path, const QByteArray& payload, bool binary);
+  // A realtime event from a handler, to the events sockets subscribed to its topic (of the given
+  // users only, when any are named). The events module installs the sink.
+  using EventSink = std::function<void(const QString& type, const QJsonObject& data, const QStringList& users)>;
+  void setEventSink(EventSink sink) { eventSink_ = std::move(sink); }
+  void publishEvent(const QString& type, const QJsonObject& data, const QStringList& users = {}) const {
+    if (eventSink_) eventSink_(type, data, users);
+  }
   void recordFrame(const QString& path, const QByteArray& payload, bool binary);
 
  protected:
@@ -146,6 +154,7 @@ class DevServer : public QAbstractHttpServer {
   QVariantMap state_;
   QList<std::function<void()>> resetHooks_;
   std::function<QString(const Request&)> bearerUser_;
+  EventSink eventSink_;
   quint16 port_ = 0;
 };
 

@@ -8,10 +8,15 @@
 //   GET    /api/v1/chat/rooms/:room/messages?after_seq=&before_seq=&limit=
 //          after: the oldest `limit` above it; before: the newest `limit` below it; neither: the
 //          newest `limit`. Always oldest first; has_more tells whether more lie beyond.
+//   GET    /api/v1/chat/rooms lists only the caller's rooms (a member who did not delete it)
 //   POST   /api/v1/chat/rooms/:room/messages               201 with the new message (next seq);
-//          a client_id the room has seen answers 200 with that message again, nothing added
+//          a client_id the room has seen answers 200 with that message again, nothing added;
+//          a parent_id must be a message of the room (404), also_send_to_chat marks the reply
+//          also_in_chat; every new message sends chat.message_created {room_id, sender_user_id,
+//          seq} on the events socket
 //   PATCH  /api/v1/chat/rooms/:room/messages/:id            {body}: own messages only (403)
-//   DELETE /api/v1/chat/rooms/:room/messages/:id            own messages only; 204
+//   DELETE /api/v1/chat/rooms/:room/messages/:id            own messages, or any for the room's
+//          owners and admins -> the deleted message; chat.room_updated "messages_changed"
 //   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
 //   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
 //   PUT    /api/v1/chat/rooms/:room/presence                {viewing: [user]}; DELETE: 204
@@ -37,6 +42,8 @@
 //   POST   /api/v1/chat/devices/:device/e2e/inbox/ack      {ids}; 204
 //   A sending device that is not the caller's is refused (403), a receiving device that is not
 //   a member's 422 "VELK-CHAT-E2E-MISMATCH".
+// Messages are shown to each caller as chat_store.h's messageFor makes them (own reactions,
+// saved, polls, threads; hidden ones left out). What users do with them: chat_actions.cpp.
 // Unknown rooms and messages answer 404 "VELK-CHAT-ROOM-NOT-FOUND" / "VELK-CHAT-MESSAGE-NOT-FOUND";
 // bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
 // without one.
@@ -48,6 +55,7 @@
 // the relay (404 when unknown).
 // State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
 // "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
+#include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QDateTime>
@@ -96,6 +104,7 @@ QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWi
 
 void loadFrom(ChatData& data, const QJsonObject& fixture) {
   data.rooms.clear();
+  data.clearActions();
   data.devices.clear();
   data.attachments.clear();
   const QJsonObject members = fixture.value(QStringLiteral("members")).toObject();
@@ -146,22 +155,7 @@ QJsonObject* messageById(RoomData& room, const QString& id) {
   return nullptr;
 }
 
-// The message's reactions as `user` sees them.
-QJsonObject seenBy(const RoomData& room, QJsonObject m, const QString& user) {
-  const auto it = room.reactors.constFind(m.value(QStringLiteral("id")).toString());
-  if (it == room.reactors.constEnd()) return m;
-  QJsonArray reactions;
-  for (auto e = it->constBegin(); e != it->constEnd(); ++e) {
-    if (e->isEmpty()) continue;
-    reactions.append(QJsonObject{{QStringLiteral("emoji"), e.key()},
-                                 {QStringLiteral("count"), e->size()},
-                                 {QStringLiteral("mine"), e->contains(user)}});
-  }
-  m.insert(QStringLiteral("reactions"), reactions);
-  return m;
-}
-
-Reply page(RoomData& room, const Request& r, const QString& user) {
+Reply page(const ChatData& data, RoomData& room, const Request& r, const QString& user) {
   const auto after = numberParam(r, QStringLiteral("after_seq"));
   const auto before = numberParam(r, QStringLiteral("before_seq"));
   const auto limitParam = numberParam(r, QStringLiteral("limit"));
@@ -171,6 +165,7 @@ Reply page(RoomData& room, const Request& r, const QString& user) {
 
   QList<QJsonObject> window;
   for (const QJsonObject& m : room.messages) {
+    if (hiddenFrom(data, m.value(QStringLiteral("id")).toString(), user)) continue;
     const qint64 seq = m.value(QStringLiteral("seq")).toInteger();
     if (*after && seq <= **after) continue;
     if (*before && seq >= **before) continue;
@@ -186,7 +181,7 @@ Reply page(RoomData& room, const Request& r, const QString& user) {
     items = window.mid(std::max<qsizetype>(0, window.size() - limit));
   }
   QJsonArray out;
-  for (const QJsonObject& m : items) out.append(seenBy(room, m, user));
+  for (const QJsonObject& m : items) out.append(messageFor(data, m, user));
   return Reply::json(QJsonObject{{QStringLiteral("has_more"), more}, {QStringLiteral("items"), out}});
 }
 
@@ -221,8 +216,16 @@ Reply send(DevServer& s, RoomData& room, const Request& r, const QString& user) 
     m.insert(QStringLiteral("mentions"), body.value(QStringLiteral("mention_ids")));
   if (body.value(QStringLiteral("encrypted")).toBool()) m.insert(QStringLiteral("encrypted"), true);
   if (body.value(QStringLiteral("urgent")).toBool()) m.insert(QStringLiteral("urgent"), true);
+  const QString parent = body.value(QStringLiteral("parent_id")).toString();
+  if (!parent.isEmpty()) {
+    if (!messageById(room, parent)) return messageMissing();
+    if (body.value(QStringLiteral("also_send_to_chat")).toBool()) m.insert(QStringLiteral("also_in_chat"), true);
+  }
   file(room, m, clientId, QStringLiteral("text"));
-  countReply(room, m);
+  if (!parent.isEmpty()) noteReply(chatStore(s), room, parent, user);
+  s.publishEvent(QStringLiteral("chat.message_created"), QJsonObject{{QStringLiteral("room_id"), roomId},
+                                                                     {QStringLiteral("sender_user_id"), user},
+                                                                     {QStringLiteral("seq"), seq}});
   s.state().insert(QStringLiteral("chat.sends"), s.state().value(QStringLiteral("chat.sends")).toInt() + 1);
   return Reply::json(m, 201);
 }
@@ -358,11 +361,7 @@ Reply download(ChatData& data, const Request& r) {
 
 // --- the end-to-end relay ------------------------------------------------------------------
 
-bool isMember(const RoomData& room, const QString& user) {
-  for (const QJsonValue& m : room.members)
-    if (m.toObject().value(QStringLiteral("user_id")).toString() == user) return true;
-  return false;
-}
+bool isMember(const RoomData& room, const QString& user) { return isRoomMember(room, user); }
 
 bool isBase64Text(const QJsonValue& v) {
   if (!v.isString() || v.toString().isEmpty()) return false;
@@ -509,9 +508,11 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
   };
   const QString base = QStringLiteral("/api/v1/chat/rooms");
 
-  server.addHandler(QStringLiteral("GET"), base, [rooms](const Request&) {
+  server.addHandler(QStringLiteral("GET"), base, [rooms, userOf](const Request& r) {
+    const QString user = userOf(r);
     QJsonArray items;
-    for (const RoomData& r : rooms().rooms) items.append(r.room);
+    for (const RoomData& room : rooms().rooms)
+      if (listedFor(rooms(), room, user)) items.append(room.room);
     return Reply::json(
         QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
   });
@@ -519,30 +520,9 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
       QStringLiteral("GET"), base + QStringLiteral("/:room"), inRoom([](RoomData& room, const Request&) {
         return Reply::json(QJsonObject{{QStringLiteral("room"), room.room}, {QStringLiteral("members"), room.members}});
       }));
-  server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/:room/messages"),
-                    inRoom([userOf](RoomData& room, const Request& r) { return page(room, r, userOf(r)); }));
-  // Reactions: one per user and emoji; a change raises the message's version.
-  auto react = [userOf](bool on) {
-    return [userOf, on](RoomData& room, const Request& r) {
-      const QString id = r.params.value(QStringLiteral("message"));
-      QJsonObject* m = messageById(room, id);
-      if (!m || m->contains(QStringLiteral("deleted_at"))) return messageMissing();
-      const QString emoji =
-          on ? r.json().value(QStringLiteral("emoji")).toString() : r.queryValue(QStringLiteral("emoji"));
-      if (emoji.isEmpty() || emoji.size() > 32) return badRequest(QStringLiteral("bad emoji"));
-      QStringList& users = room.reactors[id][emoji];
-      const QString user = userOf(r);
-      if (on && !users.contains(user)) users.append(user);
-      if (!on) users.removeAll(user);
-      m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
-      return Reply::json(
-          QJsonObject{{QStringLiteral("items"), seenBy(room, *m, user).value(QStringLiteral("reactions"))}});
-    };
-  };
-  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/messages/:message/reactions"),
-                    inRoom(react(true)));
-  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/messages/:message/reactions"),
-                    inRoom(react(false)));
+  server.addHandler(
+      QStringLiteral("GET"), base + QStringLiteral("/:room/messages"),
+      inRoom([rooms, userOf](RoomData& room, const Request& r) { return page(rooms(), room, r, userOf(r)); }));
   // Control: a message from another member ({sender_user_id, body, parent_id?}), and a room's
   // history generated anew with `count` messages.
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/messages"),
@@ -573,7 +553,6 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
         const QString roomId = room.room.value(QStringLiteral("id")).toString();
         const QDateTime end = QDateTime::currentDateTimeUtc();
         room.messages.clear();
-        room.reactors.clear();
         QStringList senders;
         for (const QJsonValue& m : room.members)
           senders.append(m.toObject().value(QStringLiteral("user_id")).toString());
@@ -605,22 +584,28 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       return Reply::json(*m);
                     }));
   server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:room/messages/:message"),
-                    inRoom([userOf](RoomData& room, const Request& r) {
+                    inRoom([s, rooms, userOf](RoomData& room, const Request& r) {
+                      const QString user = userOf(r);
                       QJsonObject* m = messageById(room, r.params.value(QStringLiteral("message")));
                       if (!m) return messageMissing();
-                      if (m->value(QStringLiteral("sender_user_id")).toString() != userOf(r))
+                      // The room's owners and admins delete anyone's message.
+                      const std::optional<QJsonObject> member = memberOf(room, user);
+                      const QString role = member ? member->value(QStringLiteral("role")).toString() : QString();
+                      const bool moderator = role == u"owner" || role == u"admin";
+                      if (m->value(QStringLiteral("sender_user_id")).toString() != user && !moderator)
                         return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-OWNER"), QStringLiteral("Not yours"));
                       if (!m->contains(QStringLiteral("deleted_at"))) {
                         m->insert(QStringLiteral("body"), QString());
                         m->insert(QStringLiteral("deleted_at"), isoNow());
                         m->insert(QStringLiteral("version"), m->value(QStringLiteral("version")).toInteger() + 1);
+                        s->publishEvent(QStringLiteral("chat.room_updated"),
+                                        QJsonObject{{QStringLiteral("room_id"), room.room.value(QStringLiteral("id"))},
+                                                    {QStringLiteral("change"), QStringLiteral("messages_changed")}});
                       }
-                      Reply reply;
-                      reply.status = 204;
-                      return reply;
+                      return Reply::json(messageFor(rooms(), *m, user));
                     }));
   server.addHandler(
-      QStringLiteral("POST"), base + QStringLiteral("/:room/read"), inRoom([](RoomData& room, const Request& r) {
+      QStringLiteral("POST"), base + QStringLiteral("/:room/read"), inRoom([userOf](RoomData& room, const Request& r) {
         const QJsonValue seq = r.json().value(QStringLiteral("seq"));
         if (!seq.isDouble() || seq.toInteger() < 0) return badRequest(QStringLiteral("bad seq"));
         const qint64 last = room.room.value(QStringLiteral("last_seq")).toInteger();
@@ -628,6 +613,12 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
             std::max(room.room.value(QStringLiteral("my_last_read_seq")).toInteger(), std::min(seq.toInteger(), last));
         room.room.insert(QStringLiteral("my_last_read_seq"), read);
         room.room.insert(QStringLiteral("unread"), std::max<qint64>(0, last - read));
+        if (std::optional<QJsonObject> member = memberOf(room, userOf(r))) {
+          const qint64 before = member->value(QStringLiteral("last_read_seq")).toInteger();
+          member->insert(QStringLiteral("last_read_seq"), std::max(before, read));
+          member->insert(QStringLiteral("read_at"), isoNow());
+          putMember(room, *member);
+        }
         return Reply::json(QJsonObject{{QStringLiteral("last_read_seq"), read}});
       }));
   server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/:room/delivered"),
@@ -694,4 +685,47 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
 });
 
 }  // namespace
+
+ChatData& chatStore(DevServer& server) { return *chatStoreOf(server); }
+
+QJsonObject newMessage(const RoomData& room, const QString& sender, const QString& body) {
+  const qint64 seq = room.room.value(QStringLiteral("last_seq")).toInteger() + 1;
+  return makeMessage(room.room.value(QStringLiteral("id")).toString(), seq, sender, body, isoNow());
+}
+
+void fileMessage(RoomData& room, const QJsonObject& message, const QString& clientId, const QString& kind) {
+  file(room, message, clientId, kind);
+}
+
+std::optional<QJsonObject> messageByClientId(const RoomData& room, const QString& clientId) {
+  if (clientId.isEmpty() || !room.byClientId.contains(clientId)) return std::nullopt;
+  const QString id = room.byClientId.value(clientId);
+  for (const QJsonObject& m : room.messages)
+    if (m.value(QStringLiteral("id")).toString() == id) return m;
+  return std::nullopt;
+}
+
+bool isRoomMember(const RoomData& room, const QString& user) {
+  for (const QJsonValue& m : room.members)
+    if (m.toObject().value(QStringLiteral("user_id")).toString() == user) return true;
+  return false;
+}
+
+std::optional<QJsonObject> memberOf(const RoomData& room, const QString& user) {
+  for (const QJsonValue& m : room.members)
+    if (m.toObject().value(QStringLiteral("user_id")).toString() == user) return m.toObject();
+  return std::nullopt;
+}
+
+void putMember(RoomData& room, const QJsonObject& member) {
+  const QString user = member.value(QStringLiteral("user_id")).toString();
+  for (qsizetype i = 0; i < room.members.size(); ++i) {
+    if (room.members.at(i).toObject().value(QStringLiteral("user_id")).toString() == user) {
+      room.members[i] = member;
+      return;
+    }
+  }
+  room.members.append(member);
+}
+
 }  // namespace tarn::devserver

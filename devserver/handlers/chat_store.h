@@ -1,6 +1,9 @@
 #pragma once
-// The stand-in server's chat rooms in memory, shared by the handlers that serve them (chat.cpp
-// owns and loads them; other chat handlers reach them through chatStoreOf).
+// The stand-in server's chat data in memory, shared by the chat handlers (chat.cpp keeps rooms
+// and messages, chat_actions.cpp what users do with them). Messages are kept as the server
+// would store them; what depends on the caller (own reactions, saved, hidden) is kept beside
+// them and put over a message when one user is shown it (messageFor).
+
 #include "devserver/dev_server.h"
 
 #include <QtCore/QHash>
@@ -8,6 +11,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QMap>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -20,7 +24,7 @@ struct RoomData {
   QJsonArray members;
   QList<QJsonObject> messages;  // by seq, oldest first
   QMap<QString, QString> byClientId;
-  QHash<QString, QMap<QString, QStringList>> reactors;  // message id -> emoji -> users
+  QList<QJsonObject> pins;  // {message_id, pinned_at, pinned_by}, newest first
 };
 
 struct Device {
@@ -35,18 +39,76 @@ struct ChatData {
   QList<RoomData> rooms;
   QHash<QString, QByteArray> attachments;
   int nextAttachment = 1;
+  // By message id: emoji to the users who reacted, in the order they did.
+  QHash<QString, QMap<QString, QStringList>> reactions;
+  QHash<QString, QSet<QString>> starredBy;
+  QHash<QString, QSet<QString>> hiddenFor;
+  qint64 starVersion = 0;
+  // Rooms a user deleted from their own list.
+  QHash<QString, QSet<QString>> goneFor;
+  // By poll id: each voter's option indexes.
+  QHash<QString, QMap<QString, QList<qint64>>> pollVotes;
+  QList<QJsonObject> reminders;
+  // By thread root: who follows it, and how far each user has read it.
+  QHash<QString, QSet<QString>> followers;
+  QHash<QString, QHash<QString, qint64>> threadRead;
+  // By room: the users asking to join, with their request ({user_id, note, created_at, ...}).
+  QHash<QString, QMap<QString, QJsonObject>> joinRequests;
+  QList<QJsonObject> scheduled;
+  QHash<QString, QJsonObject> calls;     // by call id
+  QHash<QString, QByteArray> avatars;    // by room
+  QHash<QString, QSet<QString>> blocks;  // by user: whom they blocked
+  int nextId = 1;
+
   RoomData* find(const QString& id) {
     for (RoomData& r : rooms)
       if (r.room.value(QStringLiteral("id")).toString() == id) return &r;
     return nullptr;
   }
+  void clearActions() {
+    reactions.clear();
+    starredBy.clear();
+    hiddenFor.clear();
+    goneFor.clear();
+    pollVotes.clear();
+    reminders.clear();
+    followers.clear();
+    threadRead.clear();
+    joinRequests.clear();
+    avatars.clear();
+    scheduled.clear();
+    calls.clear();
+    blocks.clear();
+    starVersion = 0;
+  }
 };
 
+// The server's chat data (loaded from the fixture on first use).
+ChatData& chatStore(DevServer& server);
+// The same, or none before the chat handlers are installed.
+ChatData* chatStoreOf(const DevServer& server);
 // A message of `sender` in the room's generated history.
 QJsonObject makeMessage(const QString& roomId, qint64 seq, const QString& sender, const QString& body,
                         const QString& at);
-// The rooms of this server (loaded from its fixture on first use); none before the chat
-// handlers are installed.
-ChatData* chatStoreOf(const DevServer& server);
+
+// A reply was filed under `root` by `sender` (who follows the thread from then on).
+void noteReply(ChatData& data, RoomData& room, const QString& rootId, const QString& sender);
+
+// A new message from `sender` with the room's next seq (not filed yet).
+QJsonObject newMessage(const RoomData& room, const QString& sender, const QString& body);
+// Files a new message as the room's newest (its client id remembered, the room's preview set).
+void fileMessage(RoomData& room, const QJsonObject& message, const QString& clientId, const QString& kind);
+// The message sent earlier under this client id, if any.
+std::optional<QJsonObject> messageByClientId(const RoomData& room, const QString& clientId);
+
+bool isRoomMember(const RoomData& room, const QString& user);
+// The member entry of a user, or none; putMember replaces it (or adds it).
+std::optional<QJsonObject> memberOf(const RoomData& room, const QString& user);
+void putMember(RoomData& room, const QJsonObject& member);
+// A stored message as `user` sees it: own reactions marked, saved or not.
+QJsonObject messageFor(const ChatData& data, const QJsonObject& message, const QString& user);
+bool hiddenFrom(const ChatData& data, const QString& messageId, const QString& user);
+// Whether the room is in the user's list: a member who did not delete it.
+bool listedFor(const ChatData& data, const RoomData& room, const QString& user);
 
 }  // namespace tarn::devserver

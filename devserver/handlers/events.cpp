@@ -89,6 +89,29 @@ void onText(DevServer& s, EventsData& d, const std::shared_ptr<EventSocket>& es,
   if (std::exchange(d.doubleSubscribed, false)) es->socket->sendTextMessage(reply);
 }
 
+// Sends the event to every signed-in socket subscribed to its topic (the part of the type before
+// the first "."), of `users` only when any are named; a burst numbers its frames' "seq".
+int publish(EventsData& d, const QString& type, const QJsonObject& payload, bool withData, int count,
+            const QStringList& users) {
+  if (d.silent) return 0;
+  const QString topic = type.section(u'.', 0, 0);
+  int sent = 0;
+  for (const auto& es : d.sockets) {
+    if (!es->socket || es->user.isEmpty() || !es->topics.contains(topic)) continue;
+    if (!users.isEmpty() && !users.contains(es->user)) continue;
+    for (int i = 0; i < count; ++i) {
+      QJsonObject data = payload;
+      if (count > 1) data.insert(QStringLiteral("seq"), i);
+      QJsonObject event{{QStringLiteral("type"), type}};
+      if (withData) event.insert(QStringLiteral("data"), data);
+      es->socket->sendTextMessage(
+          compact(QJsonObject{{QStringLiteral("op"), QStringLiteral("event")}, {QStringLiteral("event"), event}}));
+    }
+    ++sent;
+  }
+  return sent;
+}
+
 const ModuleRegistry::Add kEvents([](DevServer& server) {
   DevServer* s = &server;
   auto data = std::make_shared<EventsData>();
@@ -135,29 +158,17 @@ const ModuleRegistry::Add kEvents([](DevServer& server) {
   server.addControlHandler(
       QStringLiteral("POST"), QStringLiteral("/_control/events/publish"), [data](const Request& r) {
         const QJsonObject body = r.json();
-        const QString type = body.value(QStringLiteral("type")).toString();
-        const QString topic = type.section(u'.', 0, 0);
         const QString user = body.value(QStringLiteral("user")).toString();
         const int count = std::max(1, body.value(QStringLiteral("count")).toInt(1));
-        const QJsonObject payload = body.value(QStringLiteral("data")).toObject();
-        int sent = 0;
-        if (!data->silent) {
-          for (const auto& es : data->sockets) {
-            if (!es->socket || es->user.isEmpty() || !es->topics.contains(topic)) continue;
-            if (!user.isEmpty() && es->user != user) continue;
-            for (int i = 0; i < count; ++i) {
-              QJsonObject d = payload;
-              if (count > 1) d.insert(QStringLiteral("seq"), i);
-              QJsonObject event{{QStringLiteral("type"), type}};
-              if (body.contains(QStringLiteral("data")) || count > 1) event.insert(QStringLiteral("data"), d);
-              es->socket->sendTextMessage(compact(
-                  QJsonObject{{QStringLiteral("op"), QStringLiteral("event")}, {QStringLiteral("event"), event}}));
-            }
-            ++sent;
-          }
-        }
+        const int sent =
+            publish(*data, body.value(QStringLiteral("type")).toString(), body.value(QStringLiteral("data")).toObject(),
+                    body.contains(QStringLiteral("data")) || count > 1, count,
+                    user.isEmpty() ? QStringList() : QStringList{user});
         return Reply::json(QJsonObject{{QStringLiteral("sockets"), sent}});
       });
+  server.setEventSink([data](const QString& type, const QJsonObject& payload, const QStringList& users) {
+    publish(*data, type, payload, true, 1, users);
+  });
 
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/events/fault"), [data](const Request& r) {
     const QString mode = r.json().value(QStringLiteral("mode")).toString();

@@ -77,6 +77,8 @@ class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
   ChatRoomsState build(platform::Ref& ref) override;
 
   void upsert(const ChatRoom& room);
+  // A room the user no longer has (left, deleted) leaves the list at once.
+  void removeRoom(const QString& roomId);
   // Drops the room, keeping the order of the rest.
   void remove(const QString& roomId) { removeRoom(roomId); }
   // Starts over: no rooms, loading, then the first page.
@@ -96,7 +98,6 @@ class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
  private:
   QCoro::Task<void> loadPage(std::optional<QString> cursor, std::uint64_t generation, bool replace);
   QCoro::Task<void> runRefresh(std::uint64_t generation);
-  void removeRoom(const QString& roomId);
 
   std::uint64_t generation_ = 0;
   bool available_ = false;

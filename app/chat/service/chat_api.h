@@ -17,11 +17,74 @@
 //   deletePresence DELETE chat/rooms/{room}/presence
 //   uploadAttachment POST chat/rooms/{room}/attachments?file_name&kind&...  raw bytes -> ChatMessage
 //   downloadAttachment GET chat/attachments/{id}                            -> the bytes
+// Actions on one message ({m} below is rooms/{room}/messages/{id}):
+//   addReaction    POST   {m}/reactions   {emoji}                          -> ReactionsReply
+//   removeReaction DELETE {m}/reactions?emoji                              -> ReactionsReply
+//   reactors       GET    {m}/reactors/users?emoji&limit&cursor            -> ReactorsPage
+//   putStar / deleteStar  PUT | DELETE {m}/star   If-Match "*"             -> StarState
+//   pinMessage     PUT | DELETE rooms/{room}/pins/{id}                      -> PinList
+//   setLegacyPin   PUT rooms/{room}/pin {message_id} | DELETE, If-Match "*" -> ChatRoomSummary
+//   hideMessage    POST   {m}/hide                                          (reply not read)
+//   deleteForEveryone DELETE {m}                                            -> ChatMessage
+//   receipts       GET    rooms/{room}/receipts?seq                         -> ReceiptList
+// Actions on one room of the list:
+//   setRoomListFlags PUT  rooms/{room}/prefs  RoomListFlags                 -> ChatRoom
+//   setRoomNotify  PUT    rooms/{room}/mute   RoomNotifyPrefs               (reply not read)
+//   clearRoom      POST   rooms/{room}/clear  ClearChatRequest              -> ClearMark
+//   removeMember   DELETE rooms/{room}/members/{user}                       (reply not read)
+// Polls, tasks and reminders:
+//   createPoll     POST   rooms/{room}/polls            PollCreateRequest   -> ChatMessage
+//   votePoll       PUT    rooms/{room}/polls/{poll}/vote If-Match "*" {options} -> ChatPoll
+//   closePoll      POST   rooms/{room}/polls/{poll}/close                   -> ChatPoll
+//   createTask     POST   {m}/tasks                     TaskCreateRequest   -> ChatTask
+//   remindMessage  POST   {m}/reminders                 ReminderRequest     -> Reminder
+// Rooms:
+//   createRoom     POST   chat/rooms  CreateRoomRequest (a direct room: the existing one)  -> ChatRoomDetail
+// The room screen's lookups and calls:
+//   mentionCandidates GET rooms/{room}/mention-candidates?q&limit            -> MentionCandidates
+//   getCallTargets GET    rooms/{room}/call-targets                          -> CallTargets
+//   startRoomCall  POST   rooms/{room}/calls {video}                         -> ChatCall
+//   getChatCall    GET    chat/calls/{call}                                  -> ChatCall
+// Room administration (owners and admins):
+//   addMembers     POST   rooms/{room}/members {user_ids}                   -> ChatRoomDetail
+//   updateRoom     PATCH  rooms/{room}  If-Match "*"  RoomPatch             -> ChatRoomDetail
+//   setArchived    PUT | DELETE rooms/{room}/archive                        -> ChatRoomDetail
+//   transferOwner  PUT    rooms/{room}/owner {user_id}                      -> ChatRoomDetail
+//   decideJoinRequest POST rooms/{room}/join-requests/{user} {approve}      (reply not read)
+//   setMemberRole  PUT    rooms/{room}/members/{user}/role If-Match "*" {role} -> ChatRoomSummary
+//   setRoomType    PUT    rooms/{room}/type If-Match "*" {room_type}        -> ChatRoomSummary
+//   getRoomSettings GET   rooms/{room}/settings                             -> ChatRoomSummary
+//   setMentionPolicy PUT  rooms/{room}/mention-policy If-Match tag {policy} -> MentionPolicy
+//   uploadRoomAvatar PUT  rooms/{room}/avatar  raw bytes; deleteRoomAvatar DELETE (not read)
+//   roomAvatar     GET    rooms/{room}/avatar  -> the bytes; 404 gives none
+//   blockUser / unblockUser PUT | DELETE chat/blocks/{user}                 (reply not read)
+// Search:
+//   searchMessages GET    chat/search?q&room_id&limit&cursor                -> ChatSearchPage
+// The room directory and joining:
+//   listDirectory  GET    chat/directory?q&limit                            -> DirectoryList
+//   joinRoom       POST   rooms/{room}/join                                 -> ChatRoomDetail
+//   requestJoin    POST   rooms/{room}/join-requests {note}                 (reply not read)
+//   cancelJoinRequest DELETE rooms/{room}/join-requests                     (reply not read)
+//   forwardMessages POST  chat/forward  ForwardRequest                      -> ForwardReply
+//   scheduleMessage POST  chat/scheduled {body, mention_ids, parent_id, room_id, send_at} -> ScheduledMessage
+// Personal lists (cursor pages {items, next_cursor}):
+//   listPage       GET    chat/{starred|mentions|threads|reminders|scheduled}?limit&room_id&cursor
+//   updateScheduled PATCH chat/scheduled/{id} If-Match version tag {body, send_at} -> ScheduledMessage
+//   deleteScheduled DELETE chat/scheduled/{id} If-Match version tag; deleteReminder DELETE
+//                  chat/reminders/{id} If-Match "*"                          (replies not read)
+// Threads (the root's id names the thread):
+//   getThread      GET    {m}/thread                                        -> {items}
+//   markThreadRead POST   rooms/{room}/threads/{root}/read {seq: null}      -> ChatThreadState
+//   setThreadFollow PUT | DELETE rooms/{room}/threads/{root}/follow If-Match "*" -> ChatThreadState
 
 #include "app/chat/model/chat_message.h"
 #include "app/chat/model/chat_room.h"
+#include "app/chat/model/collab_records.h"
+#include "app/chat/model/room_admin_records.h"
+#include "app/chat/service/collab_replies.h"
 #include "app/core/http/api_client.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -94,7 +157,78 @@ class ChatApi : public core::RestGroup {
   // An empty body gives no bytes, not an error.
   QCoro::Task<QByteArray> downloadAttachment(QString attachmentId, platform::ProgressCallback onReceiveProgress) const;
 
+  QCoro::Task<ReactionsReply> addReaction(QString roomId, QString messageId, QString emoji) const;
+  QCoro::Task<ReactionsReply> removeReaction(QString roomId, QString messageId, QString emoji) const;
+  QCoro::Task<ReactorsPage> reactors(QString roomId, QString messageId, QString emoji, std::optional<QString> cursor,
+                                     int limit) const;
+  QCoro::Task<StarState> putStar(QString roomId, QString messageId) const;
+  QCoro::Task<StarState> deleteStar(QString roomId, QString messageId) const;
+  QCoro::Task<PinList> pinMessage(QString roomId, QString messageId, bool pinned) const;
+  // A message pins it as the room's one pinned message; none clears it.
+  QCoro::Task<ChatRoomSummary> setLegacyPin(QString roomId, std::optional<QString> messageId) const;
+  QCoro::Task<void> hideMessage(QString roomId, QString messageId) const;
+  QCoro::Task<ChatMessage> deleteForEveryone(QString roomId, QString messageId) const;
+  QCoro::Task<ReceiptList> receipts(QString roomId, qint64 seq) const;
+
+  QCoro::Task<ChatRoom> setRoomListFlags(QString roomId, RoomListFlags flags) const;
+  QCoro::Task<void> setRoomNotify(QString roomId, RoomNotifyPrefs prefs) const;
+  QCoro::Task<ClearMark> clearRoom(QString roomId, ClearChatRequest request) const;
+  QCoro::Task<void> removeMember(QString roomId, QString userId) const;
+
+  QCoro::Task<ChatMessage> createPoll(QString roomId, PollCreateRequest request) const;
+  QCoro::Task<ChatPoll> votePoll(QString roomId, QString pollId, QList<qint64> options) const;
+  QCoro::Task<ChatPoll> closePoll(QString roomId, QString pollId) const;
+  QCoro::Task<ChatTask> createTask(QString roomId, QString messageId, TaskCreateRequest request) const;
+  QCoro::Task<Reminder> remindMessage(QString roomId, QString messageId, ReminderRequest request) const;
+
+  QCoro::Task<ChatRoomDetail> createRoom(CreateRoomRequest request) const;
+  QCoro::Task<MentionCandidates> mentionCandidates(QString roomId, std::optional<QString> query,
+                                                   std::optional<int> limit) const;
+  QCoro::Task<CallTargets> getCallTargets(QString roomId) const;
+  QCoro::Task<ChatCall> startRoomCall(QString roomId, bool video) const;
+  QCoro::Task<ChatCall> getChatCall(QString callId) const;
+  QCoro::Task<ChatRoomDetail> addMembers(QString roomId, QList<QString> userIds) const;
+  QCoro::Task<ChatRoomDetail> updateRoom(QString roomId, RoomPatch patch) const;
+  QCoro::Task<ChatRoomDetail> setArchived(QString roomId, bool archived) const;
+  QCoro::Task<ChatRoomDetail> transferOwner(QString roomId, QString userId) const;
+  QCoro::Task<void> decideJoinRequest(QString roomId, QString userId, bool approve) const;
+  QCoro::Task<ChatRoomSummary> setMemberRole(QString roomId, QString userId, QString role) const;
+  QCoro::Task<ChatRoomSummary> setRoomType(QString roomId, QString roomType) const;
+  QCoro::Task<ChatRoomSummary> getRoomSettings(QString roomId) const;
+  QCoro::Task<MentionPolicy> setMentionPolicy(QString roomId, std::optional<QString> policy, QString versionTag) const;
+  QCoro::Task<void> uploadRoomAvatar(QString roomId, QByteArray bytes) const;
+  QCoro::Task<void> deleteRoomAvatar(QString roomId) const;
+  QCoro::Task<QByteArray> roomAvatar(QString roomId) const;
+  QCoro::Task<void> setUserBlocked(QString userId, bool blocked) const;
+
+  QCoro::Task<ChatSearchPage> searchMessages(QString query, std::optional<QString> roomId, int limit,
+                                             std::optional<QString> cursor) const;
+  QCoro::Task<DirectoryList> listDirectory(std::optional<QString> query, int limit) const;
+  QCoro::Task<ChatRoomDetail> joinRoom(QString roomId) const;
+  QCoro::Task<void> requestJoin(QString roomId, std::optional<QString> note) const;
+  QCoro::Task<void> cancelJoinRequest(QString roomId) const;
+
+  QCoro::Task<ForwardReply> forwardMessages(ForwardRequest request) const;
+  QCoro::Task<ScheduledMessage> scheduleMessage(QJsonObject request) const;
+  struct RawPage {
+    QJsonArray items;
+    std::optional<QString> nextCursor;
+  };
+  QCoro::Task<RawPage> listPage(QString list, std::optional<QString> cursor, int limit,
+                                std::optional<QString> roomId = std::nullopt) const;
+  QCoro::Task<ScheduledMessage> updateScheduled(QString id, std::optional<QString> body, ChatTime sendAt,
+                                                qint64 version) const;
+  QCoro::Task<void> deleteScheduled(QString id, qint64 version) const;
+  QCoro::Task<void> deleteReminder(QString id) const;
+
+  QCoro::Task<ThreadReplies> getThread(QString roomId, QString rootId) const;
+  QCoro::Task<ChatThreadState> markThreadRead(QString roomId, QString rootId) const;
+  QCoro::Task<ChatThreadState> setThreadFollow(QString roomId, QString rootId, bool follow) const;
+
  private:
+  // A call whose reply body is not read (any 2xx passes).
+  QCoro::Task<void> callIgnoringReply(QString method, core::ApiPath path, core::OptionalPairs query = {},
+                                      platform::RequestBody body = {}, core::OptionalPairs headers = {}) const;
   QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, core::OptionalPairs query = {},
                                 platform::RequestBody body = {}, core::OptionalPairs headers = {}) const;
 };

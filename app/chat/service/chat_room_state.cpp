@@ -185,6 +185,17 @@ void ChatRoomState::merge(const QList<ChatMessage>& fetched) {
   messages_ = mergeMessages(messages_, fetched, sentPlaceholdersNow());
 }
 
+void ChatRoomState::upsertMessage(const ChatMessage& message) {
+  if (disposed_) return;
+  merge({message});
+  changed();
+}
+
+void ChatRoomState::removeMessage(const QString& messageId) {
+  if (disposed_) return;
+  if (messages_.removeIf([&](const ChatMessage& m) { return m.id == messageId; }) > 0) changed();
+}
+
 // --- loading -----------------------------------------------------------------------------
 
 QCoro::Task<void> ChatRoomState::loadInitial() {

@@ -172,6 +172,10 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   // An edit that changes nothing sends nothing. Failures are kept as lastSendError.
   QCoro::Task<void> editMessage(ChatMessage target, QString text);
   QCoro::Task<void> deleteMessage(QString messageId);
+  // An action's reply: the message merged by id like a fetched page (an older copy loses).
+  void upsertMessage(const ChatMessage& message);
+  // Every loaded entry with this id leaves the list.
+  void removeMessage(const QString& messageId);
 
   const QString& roomId() const { return roomId_; }
   const QList<ChatMessage>& messages() const { return messages_; }

@@ -198,6 +198,251 @@ FileKind fileKindOf(const QString& fileName, const QString& mimeType) {
   return FileKind::other;
 }
 
+QCoro::Task<QList<ChatReaction>> ChatRoomsService::setReaction(QString roomId, QString messageId, QString emoji,
+                                                               bool add) {
+  ChatApi* a = &api();
+  QCoro::Task<ReactionsReply> guarded = guardChatCall<ReactionsReply>([a, roomId, messageId, emoji, add] {
+    return add ? a->addReaction(roomId, messageId, emoji) : a->removeReaction(roomId, messageId, emoji);
+  });
+  const ReactionsReply reply = co_await std::move(guarded);
+  co_return reply.items;
+}
+
+QCoro::Task<void> ChatRoomsService::setMessagePinned(QString roomId, QString messageId, bool pinned) {
+  ChatApi* a = &api();
+  QCoro::Task<PinList> guarded =
+      guardChatCall<PinList>([a, roomId, messageId, pinned] { return a->pinMessage(roomId, messageId, pinned); });
+  (void)co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::setLegacyPin(QString roomId, std::optional<QString> messageId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomSummary> guarded =
+      guardChatCall<ChatRoomSummary>([a, roomId, messageId] { return a->setLegacyPin(roomId, messageId); });
+  (void)co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::hideMessage(QString roomId, QString messageId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, messageId] { return a->hideMessage(roomId, messageId); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<ChatMessage> ChatRoomsService::deleteForEveryone(QString roomId, QString messageId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatMessage> guarded =
+      guardChatCall<ChatMessage>([a, roomId, messageId] { return a->deleteForEveryone(roomId, messageId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<QList<ReadReceipt>> ChatRoomsService::receipts(QString roomId, qint64 seq) {
+  ChatApi* a = &api();
+  QCoro::Task<ReceiptList> guarded = guardRoomCall<ReceiptList>([a, roomId, seq] { return a->receipts(roomId, seq); });
+  const ReceiptList list = co_await std::move(guarded);
+  co_return list.items;
+}
+
+QCoro::Task<ChatRoom> ChatRoomsService::setRoomListFlags(QString roomId, std::optional<bool> pinned,
+                                                         std::optional<bool> archived) {
+  ChatApi* a = &api();
+  RoomListFlags flags;
+  flags.pinned = pinned;
+  flags.archived = archived;
+  QCoro::Task<ChatRoom> guarded =
+      guardChatCall<ChatRoom>([a, roomId, flags] { return a->setRoomListFlags(roomId, flags); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::setRoomNotify(QString roomId, bool muted, std::optional<QString> duration,
+                                                  std::optional<bool> mentionsNotify, std::optional<ChatTime> until) {
+  ChatApi* a = &api();
+  RoomNotifyPrefs prefs;
+  prefs.muted = muted;
+  prefs.duration = duration;
+  prefs.mentionsNotify = mentionsNotify;
+  // The server reads the end of a mute as UTC.
+  if (until) prefs.until = ChatTime::fromDateTime(until->dateTime().toUTC());
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, prefs] { return a->setRoomNotify(roomId, prefs); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<qint64> ChatRoomsService::clearRoom(QString roomId, bool deleteChat) {
+  ChatApi* a = &api();
+  const ClearChatRequest request{deleteChat};
+  QCoro::Task<ClearMark> guarded =
+      guardChatCall<ClearMark>([a, roomId, request] { return a->clearRoom(roomId, request); });
+  const ClearMark mark = co_await std::move(guarded);
+  co_return mark.clearedSeq;
+}
+
+QCoro::Task<void> ChatRoomsService::leaveRoom(QString roomId, QString myUserId) {
+  if (myUserId.trimmed().isEmpty()) {
+    ChatError refused;
+    refused.kind = ChatErrorKind::generic;
+    refused.detail = QStringLiteral("own user id not known");
+    throw refused;
+  }
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, myUserId] { return a->removeMember(roomId, myUserId); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<CallTargets> ChatRoomsService::getCallTargets(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<CallTargets> guarded = guardRoomCall<CallTargets>([a, roomId] { return a->getCallTargets(roomId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::openDirectRoom(QString userId) {
+  ChatApi* a = &api();
+  const CreateRoomRequest request = CreateRoomRequest::direct(userId);
+  QCoro::Task<ChatRoomDetail> guarded = guardChatCall<ChatRoomDetail>([a, request] { return a->createRoom(request); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::addRoomMembers(QString roomId, QList<QString> userIds) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded =
+      guardChatCall<ChatRoomDetail>([a, roomId, userIds] { return a->addMembers(roomId, userIds); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::renameRoom(QString roomId, QString name) {
+  RoomPatch patch;
+  patch.name = name;
+  QCoro::Task<ChatRoomDetail> saving = saveRoom(roomId, patch);
+  co_return co_await std::move(saving);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::saveRoom(QString roomId, RoomPatch patch) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded =
+      guardChatCall<ChatRoomDetail>([a, roomId, patch] { return a->updateRoom(roomId, patch); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::setArchived(QString roomId, bool archived) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded =
+      guardChatCall<ChatRoomDetail>([a, roomId, archived] { return a->setArchived(roomId, archived); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::transferOwner(QString roomId, QString userId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded =
+      guardChatCall<ChatRoomDetail>([a, roomId, userId] { return a->transferOwner(roomId, userId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::decideJoinRequest(QString roomId, QString userId, bool approve) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded =
+      guardChatCall<void>([a, roomId, userId, approve] { return a->decideJoinRequest(roomId, userId, approve); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomSummary> ChatRoomsService::setMemberRole(QString roomId, QString userId, QString role) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomSummary> guarded =
+      guardChatCall<ChatRoomSummary>([a, roomId, userId, role] { return a->setMemberRole(roomId, userId, role); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<ChatRoomSummary> ChatRoomsService::setRoomType(QString roomId, QString roomType) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomSummary> guarded =
+      guardChatCall<ChatRoomSummary>([a, roomId, roomType] { return a->setRoomType(roomId, roomType); });
+  co_return co_await std::move(guarded);
+}
+
+namespace {
+
+// Both requests inside one guard: a failure of either fails the change.
+QCoro::Task<MentionPolicy> mentionPolicyChange(ChatApi* a, QString roomId, std::optional<QString> policy) {
+  QCoro::Task<ChatRoomSummary> reading = a->getRoomSettings(roomId);
+  const ChatRoomSummary settings = co_await std::move(reading);
+  const QString tag = QStringLiteral("\"v%1\"").arg(settings.version);
+  QCoro::Task<MentionPolicy> setting = a->setMentionPolicy(roomId, policy, tag);
+  co_return co_await std::move(setting);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> ChatRoomsService::setMentionPolicy(QString roomId, std::optional<QString> policy) {
+  ChatApi* a = &api();
+  QCoro::Task<MentionPolicy> guarded =
+      guardChatCallCodeOnly<MentionPolicy>([a, roomId, policy] { return mentionPolicyChange(a, roomId, policy); });
+  const MentionPolicy set = co_await std::move(guarded);
+  co_return set.policy;
+}
+
+QCoro::Task<void> ChatRoomsService::uploadRoomAvatar(QString roomId, QByteArray bytes) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, bytes] { return a->uploadRoomAvatar(roomId, bytes); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::deleteRoomAvatar(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId] { return a->deleteRoomAvatar(roomId); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<QByteArray> ChatRoomsService::roomAvatar(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<QByteArray> guarded = guardRoomCall<QByteArray>([a, roomId] { return a->roomAvatar(roomId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::blockUser(QString userId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, userId] { return a->setUserBlocked(userId, true); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::unblockUser(QString userId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, userId] { return a->setUserBlocked(userId, false); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<ChatSearchPage> ChatRoomsService::searchChatMessages(QString query, std::optional<QString> roomId,
+                                                                 std::optional<QString> cursor) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatSearchPage> guarded = guardRoomCall<ChatSearchPage>(
+      [a, query, roomId, cursor] { return a->searchMessages(query, roomId, 30, cursor); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<QList<DirectoryRoom>> ChatRoomsService::browseDirectory(QString query) {
+  ChatApi* a = &api();
+  const QString trimmed = query.trimmed();
+  const std::optional<QString> q = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+  QCoro::Task<DirectoryList> guarded = guardChatCall<DirectoryList>([a, q] { return a->listDirectory(q, 100); });
+  const DirectoryList list = co_await std::move(guarded);
+  co_return list.items;
+}
+
+QCoro::Task<ChatRoomDetail> ChatRoomsService::joinRoom(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<ChatRoomDetail> guarded = guardChatCall<ChatRoomDetail>([a, roomId] { return a->joinRoom(roomId); });
+  co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::requestJoin(QString roomId, QString note) {
+  ChatApi* a = &api();
+  const std::optional<QString> sent = note.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(note);
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId, sent] { return a->requestJoin(roomId, sent); });
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> ChatRoomsService::cancelJoinRequest(QString roomId) {
+  ChatApi* a = &api();
+  QCoro::Task<void> guarded = guardChatCall<void>([a, roomId] { return a->cancelJoinRequest(roomId); });
+  co_await std::move(guarded);
+}
+
 const platform::Provider<std::shared_ptr<ChatRoomsService>> roomServiceProvider(
     QStringLiteral("roomServiceProvider"), [](platform::Ref& ref) {
       const std::shared_ptr<core::ApiClient> account = ref.watch(core::apiClientProvider);

@@ -70,6 +70,60 @@ class ChatRoomsService {
   // guardRoomCall.
   QCoro::Task<QByteArray> downloadAttachment(QString attachmentId, platform::ProgressCallback onReceiveProgress = {});
 
+  // Actions on one message (guardChatCall; receipts guardRoomCall).
+  QCoro::Task<QList<ChatReaction>> setReaction(QString roomId, QString messageId, QString emoji, bool add);
+  QCoro::Task<void> setMessagePinned(QString roomId, QString messageId, bool pinned);
+  QCoro::Task<void> setLegacyPin(QString roomId, std::optional<QString> messageId);
+  QCoro::Task<void> hideMessage(QString roomId, QString messageId);
+  // The deleted message as the server now has it.
+  QCoro::Task<ChatMessage> deleteForEveryone(QString roomId, QString messageId);
+  QCoro::Task<QList<ReadReceipt>> receipts(QString roomId, qint64 seq);
+
+  // Actions on one room of the list (guardChatCall). A flag left out is sent as null.
+  QCoro::Task<ChatRoom> setRoomListFlags(QString roomId, std::optional<bool> pinned, std::optional<bool> archived);
+  QCoro::Task<void> setRoomNotify(QString roomId, bool muted, std::optional<QString> duration = std::nullopt,
+                                  std::optional<bool> mentionsNotify = std::nullopt,
+                                  std::optional<ChatTime> until = std::nullopt);
+  QCoro::Task<qint64> clearRoom(QString roomId, bool deleteChat = false);
+  // An own id that is not known yet is refused here (a ChatError without status), so that no
+  // request goes to the room's member collection itself.
+  QCoro::Task<void> leaveRoom(QString roomId, QString myUserId);
+
+  // Whom a call from the room can ring (guardRoomCall).
+  QCoro::Task<CallTargets> getCallTargets(QString roomId);
+
+  // The direct room with a colleague, made when there is none yet (guardChatCall).
+  QCoro::Task<ChatRoomDetail> openDirectRoom(QString userId);
+
+  // Room administration (guardChatCall). Removing a member is leaveRoom with their id.
+  QCoro::Task<ChatRoomDetail> addRoomMembers(QString roomId, QList<QString> userIds);
+  QCoro::Task<ChatRoomDetail> renameRoom(QString roomId, QString name);
+  QCoro::Task<ChatRoomDetail> saveRoom(QString roomId, RoomPatch patch);
+  QCoro::Task<ChatRoomDetail> setArchived(QString roomId, bool archived);
+  QCoro::Task<ChatRoomDetail> transferOwner(QString roomId, QString userId);
+  QCoro::Task<void> decideJoinRequest(QString roomId, QString userId, bool approve);
+  QCoro::Task<ChatRoomSummary> setMemberRole(QString roomId, QString userId, QString role);
+  QCoro::Task<ChatRoomSummary> setRoomType(QString roomId, QString roomType);
+  // "everyone", "admins", or none for the company's default; sent against the settings' version.
+  QCoro::Task<std::optional<QString>> setMentionPolicy(QString roomId, std::optional<QString> policy);
+  QCoro::Task<void> uploadRoomAvatar(QString roomId, QByteArray bytes);
+  QCoro::Task<void> deleteRoomAvatar(QString roomId);
+  // The room's photo; empty when it has none (guardRoomCall).
+  QCoro::Task<QByteArray> roomAvatar(QString roomId);
+  QCoro::Task<void> blockUser(QString userId);
+  QCoro::Task<void> unblockUser(QString userId);
+
+  // Full-text search of messages, 30 hits a page, in one room or all (guardRoomCall).
+  QCoro::Task<ChatSearchPage> searchChatMessages(QString query, std::optional<QString> roomId = std::nullopt,
+                                                 std::optional<QString> cursor = std::nullopt);
+
+  // The room directory (guardChatCall): the query trimmed, none when blank; at most 100 rooms.
+  QCoro::Task<QList<DirectoryRoom>> browseDirectory(QString query);
+  QCoro::Task<ChatRoomDetail> joinRoom(QString roomId);
+  // A note blank after trimming goes as null.
+  QCoro::Task<void> requestJoin(QString roomId, QString note);
+  QCoro::Task<void> cancelJoinRequest(QString roomId);
+
  private:
   ChatApi& api() { return api_->group<ChatApi>(); }
   std::shared_ptr<core::ApiClient> api_;

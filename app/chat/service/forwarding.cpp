@@ -1,0 +1,148 @@
+#include "app/chat/service/forwarding.h"
+
+#include "app/chat/service/chat_collab_service.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/platform/crypto/crypto.h"
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+namespace tarn::chat {
+
+ForwardSplit splitForwardable(const QList<ChatMessage>& picked, const QHash<QString, QString>& plaintexts) {
+  QList<ChatMessage> ordered = picked;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
+  ForwardSplit split;
+  int taken = 0;
+  for (const ChatMessage& m : ordered) {
+    if (m.isDeleted() || m.poll || m.call || m.liveLocation || m.systemKind) continue;
+    if (taken == kMaxForwarded) break;
+    ++taken;
+    if (!m.encrypted.value_or(false)) {
+      split.ids.append(m.id);
+      continue;
+    }
+    const QString text = plaintexts.value(m.id);
+    if (text.trimmed().isEmpty())
+      ++split.skipped;
+    else
+      split.texts.append(text);
+  }
+  return split;
+}
+
+Forwarding::Forwarding(std::shared_ptr<ChatRoomsService> rooms, std::shared_ptr<ChatCollabService> collab,
+                       RoomEncryptor encrypt, ConfirmAsk confirmPlain)
+    : rooms_(std::move(rooms)),
+      collab_(std::move(collab)),
+      encrypt_(std::move(encrypt)),
+      confirmPlain_(std::move(confirmPlain)) {}
+
+Forwarding Forwarding::from(platform::ProviderContainer& container, ConfirmAsk confirmPlain) {
+  return Forwarding(container.read(roomServiceProvider), container.read(collabServiceProvider),
+                    container.read(roomEncryptorProvider), std::move(confirmPlain));
+}
+
+QCoro::Task<ForwardReport> Forwarding::forward(QString fromRoomId, QList<ChatMessage> picked,
+                                               QHash<QString, QString> plaintexts, QList<QString> toRoomIds,
+                                               QList<QString> toUserIds) {
+  auto rooms = rooms_;
+  auto collab = collab_;
+  const ForwardSplit split = splitForwardable(picked, plaintexts);
+  ForwardReport report;
+  report.skipped = split.skipped;
+  // Target key ("room:" / "person:") to whether it was reached so far.
+  QHash<QString, bool> reached;
+  for (const QString& id : toRoomIds) reached.insert(QStringLiteral("room:") + id, true);
+  for (const QString& id : toUserIds) reached.insert(QStringLiteral("person:") + id, true);
+  if (!split.ids.isEmpty()) {
+    try {
+      QCoro::Task<QList<ForwardResult>> forwarding =
+          collab->forwardMessages(fromRoomId, split.ids, toRoomIds, toUserIds);
+      const QList<ForwardResult> results = co_await std::move(forwarding);
+      for (const ForwardResult& r : results) {
+        if (!r.code) continue;
+        if (r.userId)
+          reached.insert(QStringLiteral("person:") + *r.userId, false);
+        else if (r.roomId)
+          reached.insert(QStringLiteral("room:") + *r.roomId, false);
+      }
+    } catch (const ChatError& e) {
+      report.error = e;
+      co_return report;
+    }
+  }
+  if (!split.texts.isEmpty()) {
+    bool plainAllowed = false;
+    bool asked = false;
+    auto resend = [&](const QString& key, const ChatRoomDetail& room) -> QCoro::Task<void> {
+      if (!room.room.e2eEnabled.value_or(false) && !asked) {
+        asked = true;
+        if (confirmPlain_) {
+          QCoro::Task<bool> asking = confirmPlain_({QStringLiteral("app.chat_collab.forward_plain_title"),
+                                                    QStringLiteral("app.chat_collab.forward_plain_body"),
+                                                    QStringLiteral("app.chat_collab.forward_plain_confirm")});
+          plainAllowed = co_await std::move(asking);
+        }
+      }
+      QCoro::Task<bool> sending = resendToRoom(room, split.texts, &plainAllowed);
+      const bool ok = co_await std::move(sending);
+      if (!ok) reached.insert(key, false);
+    };
+    for (const QString& id : toRoomIds) {
+      try {
+        QCoro::Task<ChatRoomDetail> loading = rooms->loadRoom(id);
+        const ChatRoomDetail room = co_await std::move(loading);
+        QCoro::Task<void> running = resend(QStringLiteral("room:") + id, room);
+        co_await std::move(running);
+      } catch (const std::exception&) {
+        reached.insert(QStringLiteral("room:") + id, false);
+      }
+    }
+    for (const QString& id : toUserIds) {
+      try {
+        QCoro::Task<ChatRoomDetail> opening = rooms->openDirectRoom(id);
+        const ChatRoomDetail room = co_await std::move(opening);
+        QCoro::Task<void> running = resend(QStringLiteral("person:") + id, room);
+        co_await std::move(running);
+      } catch (const std::exception&) {
+        reached.insert(QStringLiteral("person:") + id, false);
+      }
+    }
+  }
+  for (bool ok : std::as_const(reached)) (ok ? report.reached : report.failed) += 1;
+  co_return report;
+}
+
+QCoro::Task<bool> Forwarding::resendToRoom(ChatRoomDetail room, QList<QString> texts, bool* plainAllowed) {
+  auto rooms = rooms_;
+  const bool encrypted = room.room.e2eEnabled.value_or(false);
+  // Decrypted text goes into a plain room only once the user agreed to it.
+  if (!encrypted && !*plainAllowed) co_return false;
+  ClientIdSource ids(platform::RandomSource::secure());
+  for (const QString& text : texts) {
+    const QString clientId = ids.idFor(room.room.id, QStringLiteral("fwd|") + text);
+    ids.reset();
+    try {
+      if (!encrypted) {
+        QCoro::Task<ChatMessage> sending = rooms->sendText(room.room.id, text, clientId, std::nullopt, {});
+        (void)co_await std::move(sending);
+        continue;
+      }
+      if (!encrypt_) co_return false;
+      QCoro::Task<std::optional<QString>> encrypting = encrypt_(room.room.id, text);
+      const std::optional<QString> ciphertext = co_await std::move(encrypting);
+      if (!ciphertext) co_return false;
+      QCoro::Task<ChatMessage> sending = rooms->sendEncrypted(room.room.id, *ciphertext, clientId);
+      (void)co_await std::move(sending);
+    } catch (const std::exception&) {
+      co_return false;
+    }
+  }
+  co_return true;
+}
+
+}  // namespace tarn::chat

@@ -1,0 +1,106 @@
+#include "app/chat/service/google_chat_service.h"
+
+#include "app/chat/model/chat_record_io.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_failure.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
+
+namespace tarn::chat {
+
+TARN_CHAT_RECORD_DEFINE(GoogleIntegrationStatus)
+
+namespace {
+
+class GoogleGroup : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, platform::RequestBody body = {}) const {
+    platform::RequestOptions request = compose(method, path, {}, std::move(body));
+    QCoro::Task<platform::Response> sending = send(std::move(request));
+    const platform::Response reply = co_await std::move(sending);
+    co_return objectOf(reply);
+  }
+};
+
+QJsonArray toArray(const QList<QString>& list) {
+  QJsonArray out;
+  for (const QString& s : list) out.append(s);
+  return out;
+}
+
+}  // namespace
+
+bool isGoogleSignInUrl(const QUrl& url) {
+  static const QStringList hosts{QStringLiteral("accounts.google.com")};
+  return url.isValid() && url.scheme() == u"https" && url.userInfo().isEmpty() &&
+         (url.port() == -1 || url.port() == 443) && hosts.contains(url.host().toLower());
+}
+
+QList<QString> emailAddressesIn(const QString& field) {
+  static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+  QList<QString> out;
+  for (const QString& piece : field.split(separators, Qt::SkipEmptyParts))
+    if (!piece.trimmed().isEmpty()) out.append(piece.trimmed());
+  return out;
+}
+
+bool canEmailMessage(const ChatMessage& message) { return !message.isDeleted() && !message.encrypted.value_or(false); }
+
+QCoro::Task<GoogleIntegrationStatus> GoogleChatService::status() {
+  GoogleGroup* g = &api_->group<GoogleGroup>();
+  QCoro::Task<QJsonObject> guarded = core::runGoogleApiCall<QJsonObject>(
+      [g] { return g->call(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/google"))); });
+  const QJsonObject reply = co_await std::move(guarded);
+  co_return GoogleIntegrationStatus::fromJson(reply);
+}
+
+QCoro::Task<QUrl> GoogleChatService::authorizationUrl(QString installId) {
+  GoogleGroup* g = &api_->group<GoogleGroup>();
+  QCoro::Task<QJsonObject> guarded = core::runGoogleApiCall<QJsonObject>([g, installId] {
+    return g->call(QStringLiteral("POST"), core::ApiPath(QStringLiteral("integrations/installs"))
+                                               .id(installId)
+                                               .seg(QStringLiteral("oauth"))
+                                               .seg(QStringLiteral("me"))
+                                               .seg(QStringLiteral("start")));
+  });
+  const QJsonObject reply = co_await std::move(guarded);
+  const QUrl url(reply.value(QLatin1String("authorization_url")).toString(), QUrl::StrictMode);
+  if (!isGoogleSignInUrl(url)) throw core::GoogleIntegrationError(core::GoogleProblem::generic);
+  co_return url;
+}
+
+QCoro::Task<qint64> GoogleChatService::emailMessage(ChatMessage message, MessageEmail email) {
+  if (!canEmailMessage(message)) throw core::GoogleIntegrationError(core::GoogleProblem::generic);
+  GoogleGroup* g = &api_->group<GoogleGroup>();
+  const QString note = email.note.trimmed();
+  const QJsonObject body{
+      {QStringLiteral("to"), toArray(emailAddressesIn(email.to))},
+      {QStringLiteral("cc"), toArray(emailAddressesIn(email.cc))},
+      {QStringLiteral("subject"), email.subject.trimmed()},
+      {QStringLiteral("note"), note.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(note)},
+      {QStringLiteral("thread"), email.thread && (message.thread.has_value() || message.replyCount > 0)}};
+  const QString roomId = message.roomId;
+  const QString messageId = message.id;
+  QCoro::Task<QJsonObject> guarded = core::runGoogleApiCall<QJsonObject>([g, roomId, messageId, body] {
+    return g->call(QStringLiteral("POST"),
+                   core::ApiPath(QStringLiteral("chat/rooms"))
+                       .id(roomId)
+                       .seg(QStringLiteral("messages"))
+                       .id(messageId)
+                       .seg(QStringLiteral("email")),
+                   platform::RequestBody(body));
+  });
+  const QJsonObject reply = co_await std::move(guarded);
+  co_return reply.value(QLatin1String("recipients")).toInteger();
+}
+
+const platform::Provider<std::shared_ptr<GoogleChatService>> googleChatServiceProvider(
+    QStringLiteral("googleChatServiceProvider"), [](platform::Ref& ref) {
+      const std::shared_ptr<core::ApiClient> account = ref.watch(core::apiClientProvider);
+      return std::make_shared<GoogleChatService>(
+          std::make_shared<core::ApiClient>(account->httpClient(), account->baseUrl()));
+    });
+
+}  // namespace tarn::chat

@@ -1,0 +1,132 @@
+#include "app/chat/service/share_delivery.h"
+
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/service/e2e_envelope.h"
+#include "app/platform/crypto/crypto.h"
+#include "app/platform/state/provider.h"
+
+namespace tarn::chat {
+
+ShareDelivery::ShareDelivery(std::shared_ptr<ChatRoomsService> rooms, RoomEncryptor encrypt)
+    : rooms_(std::move(rooms)),
+      encrypt_(std::move(encrypt)),
+      clientIds_(std::make_unique<ClientIdSource>(platform::RandomSource::secure())) {}
+
+ShareDelivery::~ShareDelivery() = default;
+
+ShareDelivery ShareDelivery::from(platform::ProviderContainer& container) {
+  return ShareDelivery(container.read(roomServiceProvider), container.read(roomEncryptorProvider));
+}
+
+QCoro::Task<ShareOutcome> ShareDelivery::deliverToTarget(ShareTarget target, std::optional<ShareOutcome> previous,
+                                                         SharedPayload payload, QList<QString>* createdIds) {
+  auto rooms = rooms_;
+  ShareOutcome out;
+  out.target = target;
+  std::optional<QString> roomId = previous && previous->roomId ? previous->roomId : target.roomId;
+  if (!roomId) {
+    bool opened = false;
+    if (target.userId) {
+      try {
+        QCoro::Task<ChatRoomDetail> opening = rooms->openDirectRoom(*target.userId);
+        const ChatRoomDetail direct = co_await std::move(opening);
+        roomId = direct.room.id;
+        opened = true;
+      } catch (const std::exception&) {
+      }
+    }
+    if (!opened) {
+      out.failed = true;
+      co_return out;
+    }
+  }
+  const bool resuming = previous && !previous->failed && !previous->cancelled && previous->selection &&
+                        !previous->selection->complete() && !previous->selection->textFailed;
+  QList<int> files;
+  if (resuming) {
+    files = previous->selection->failed.values();
+    std::sort(files.begin(), files.end());
+  } else {
+    for (int i = 0; i < payload.files.size(); ++i) files.append(i);
+  }
+  const std::optional<QString> text = resuming ? std::nullopt : payload.text;
+  QCoro::Task<ShareSelection> sending = sendInto(*roomId, payload, text, files, createdIds);
+  ShareSelection selection = co_await std::move(sending);
+  if (resuming) {
+    selection.tooLarge.unite(previous->selection->tooLarge);
+    selection.sent.unite(previous->selection->sent);
+  }
+  out.roomId = roomId;
+  out.selection = selection;
+  co_return out;
+}
+
+QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayload payload, std::optional<QString> text,
+                                                    QList<int> files, QList<QString>* createdIds) {
+  auto rooms = rooms_;
+  ShareSelection selection;
+  // Whether the room is end-to-end encrypted decides how anything may go in.
+  std::optional<bool> e2e;
+  try {
+    QCoro::Task<ChatRoomDetail> loading = rooms->loadRoom(roomId);
+    const ChatRoomDetail detail = co_await std::move(loading);
+    e2e = detail.room.e2eEnabled.value_or(false);
+  } catch (const std::exception&) {
+  }
+  auto failAll = [&] {
+    if (text && !text->trimmed().isEmpty()) selection.textFailed = true;
+    if (!selection.textFailed)
+      for (int i : files) selection.failed.insert(i);
+  };
+  if (!e2e) {
+    failAll();
+    co_return selection;
+  }
+  if (text && !text->trimmed().isEmpty()) {
+    const QString clientId = clientIds_->idFor(roomId, QStringLiteral("share|") + *text);
+    try {
+      if (*e2e) {
+        std::optional<QString> ciphertext;
+        if (encrypt_) {
+          QCoro::Task<std::optional<QString>> encrypting = encrypt_(roomId, wrapE2eText(E2eText{*text, std::nullopt}));
+          const std::optional<QString> sealed = co_await std::move(encrypting);
+          ciphertext = sealed;
+        }
+        if (!ciphertext) throw ChatError{};
+        QCoro::Task<ChatMessage> sendingText = rooms->sendEncrypted(roomId, *ciphertext, clientId);
+        const ChatMessage sent = co_await std::move(sendingText);
+        if (createdIds) createdIds->append(sent.id);
+      } else {
+        QCoro::Task<ChatMessage> sendingText = rooms->sendText(roomId, *text, clientId, std::nullopt, {});
+        const ChatMessage sent = co_await std::move(sendingText);
+        if (createdIds) createdIds->append(sent.id);
+      }
+      clientIds_->reset();
+    } catch (const ChatError&) {
+      selection.textFailed = true;
+      co_return selection;  // no file is tried after a failed text
+    }
+  }
+  for (int i : files) {
+    if (i < 0 || i >= payload.files.size()) continue;
+    if (*e2e) {
+      selection.failed.insert(i);
+      continue;
+    }
+    const SharedFile& f = payload.files.at(i);
+    try {
+      QCoro::Task<ChatMessage> uploading = rooms->uploadFile(roomId, f.fileName, f.bytes);
+      const ChatMessage sent = co_await std::move(uploading);
+      selection.sent.insert(i);
+      if (createdIds) createdIds->append(sent.id);
+    } catch (const ChatError& e) {
+      if (e.status == 413)
+        selection.tooLarge.insert(i);
+      else
+        selection.failed.insert(i);
+    }
+  }
+  co_return selection;
+}
+
+}  // namespace tarn::chat

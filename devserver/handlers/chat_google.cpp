@@ -1,0 +1,80 @@
+// The Google link of the stand-in server's chat users.
+//
+//   GET  /api/v1/chat/google   {available, connected, drive, gmail, install_id, needs_reconnect}:
+//        state "google.status" (an object) when set, else linked with Drive and Gmail
+//   POST /api/v1/integrations/installs/:install/oauth/me/start  {authorization_url, expires_in}:
+//        state "google.authorization_url" when set, else the provider's sign-in page; an
+//        install other than the status's 404 "VELK-INT-GOOGLE-NOT-SET-UP"
+//   POST /api/v1/chat/rooms/:room/messages/:message/email {to, cc, subject, note, thread}
+//        -> {messages: 1, recipients}; no address, or one without "@", 422
+//        "VELK-INT-GOOGLE-MAIL-INVALID"; an encrypted message 422 (its text is not here)
+#include "devserver/dev_server.h"
+#include "devserver/handlers/chat_store.h"
+
+#include <QtCore/QJsonArray>
+
+namespace tarn::devserver {
+namespace {
+
+QJsonObject statusOf(DevServer& s) {
+  const QVariant set = s.state().value(QStringLiteral("google.status"));
+  if (set.isValid()) return QJsonObject::fromVariantMap(set.toMap());
+  return QJsonObject{{QStringLiteral("available"), true},
+                     {QStringLiteral("connected"), true},
+                     {QStringLiteral("drive"), true},
+                     {QStringLiteral("gmail"), true},
+                     {QStringLiteral("install_id"), "inst-google"},
+                     {QStringLiteral("needs_reconnect"), false}};
+}
+
+Reply mailInvalid() {
+  return Reply::problem(422, QStringLiteral("VELK-INT-GOOGLE-MAIL-INVALID"), QStringLiteral("bad address"));
+}
+
+const ModuleRegistry::Add kChatGoogle([](DevServer& server) {
+  DevServer* s = &server;
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/google"),
+                    [s](const Request&) { return Reply::json(statusOf(*s)); });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/integrations/installs/:install/oauth/me/start"),
+      [s](const Request& r) {
+        if (r.params.value(QStringLiteral("install")) != statusOf(*s).value(QStringLiteral("install_id")).toString())
+          return Reply::problem(404, QStringLiteral("VELK-INT-GOOGLE-NOT-SET-UP"), QStringLiteral("No such install"));
+        const QString url = s->state()
+                                .value(QStringLiteral("google.authorization_url"),
+                                       QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth?client_id=demo"))
+                                .toString();
+        return Reply::json(
+            QJsonObject{{QStringLiteral("authorization_url"), url}, {QStringLiteral("expires_in"), 600}});
+      });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/chat/rooms/:room/messages/:message/email"),
+      [s](const Request& r) {
+        const QString user = s->bearerUser(r).isEmpty() ? QStringLiteral("u-demo") : s->bearerUser(r);
+        ChatData& data = chatStore(*s);
+        RoomData* room = data.find(r.params.value(QStringLiteral("room")));
+        if (!room)
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+        if (!isRoomMember(*room, user)) return Reply::problem(403, QStringLiteral("VELK-FORBIDDEN"));
+        const QString id = r.params.value(QStringLiteral("message"));
+        const QJsonObject* message = nullptr;
+        for (const QJsonObject& m : room->messages)
+          if (m.value(QStringLiteral("id")).toString() == id) message = &m;
+        if (!message)
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-MESSAGE-NOT-FOUND"), QStringLiteral("No such message"));
+        if (message->value(QStringLiteral("encrypted")).toBool()) return mailInvalid();
+        const QJsonObject body = r.json();
+        qint64 recipients = 0;
+        for (const char* key : {"to", "cc"}) {
+          for (const QJsonValue& v : body.value(QLatin1String(key)).toArray()) {
+            if (!v.toString().contains(u'@')) return mailInvalid();
+            ++recipients;
+          }
+        }
+        if (body.value(QStringLiteral("to")).toArray().isEmpty()) return mailInvalid();
+        return Reply::json(QJsonObject{{QStringLiteral("messages"), 1}, {QStringLiteral("recipients"), recipients}});
+      });
+});
+
+}  // namespace
+}  // namespace tarn::devserver
