@@ -174,7 +174,11 @@ TEST_F(RoomActionsOnServer, LeaveWithTheOwnId) {
   hub::RoomListActions actions(known);
   EXPECT_EQ(run(actions.perform(hub::RoomAction::leave, listed("gen-00008"))), hub::RoomOutcome::gone);
   EXPECT_EQ(container_.read(chatRoomsProvider).indexOf("gen-00008"), -1);
-  EXPECT_EQ(server_.state().value("chat.left").toInt(), 1);
+  bool left = false;
+  for (const QJsonValue& r : server_.control("GET", "requests").toArray())
+    left = left || (r.toObject().value("method").toString() == "DELETE" &&
+                    r.toObject().value("path").toString().endsWith("/gen-00008/members/u-demo"));
+  EXPECT_TRUE(left);
 }
 
 }  // namespace

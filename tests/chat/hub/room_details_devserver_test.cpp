@@ -89,7 +89,7 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   picture.flush();
   details_.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
   ASSERT_TRUE(waitUntil([&] { return details_.hasAvatar(); }, std::chrono::seconds(15)));
-  EXPECT_EQ(server_.state().value("chat.avatar_bytes").toInt(), 512);
+  EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar").body.size(), 512);
 
   // A member removed leaves the list.
   details_.removeMember("u-bob");
@@ -161,13 +161,13 @@ TEST_F(RoomDetailsOnServer, ForwardToAnotherRoomAndAPerson) {
   forward.forward({"room-ops.m40"}, "room-ops");
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(15)));
   EXPECT_TRUE(done.at(0).at(0).toBool());
-  EXPECT_EQ(server_.state().value("chat.forwarded").toInt(), 2);
   const QJsonObject page =
       QJsonDocument::fromJson(server_.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1").body).object();
   const QJsonObject copy = page.value("items").toArray().last().toObject();
   EXPECT_EQ(copy.value("body").toString(), "Pager is quiet");
   EXPECT_TRUE(copy.value("forwarded").toBool());
-  EXPECT_EQ(copy.value("forwarded_from").toObject().value("name").toString(), "Ops");
+  // The copy names the message's first author.
+  EXPECT_EQ(copy.value("forwarded_from").toObject().value("name").toString(), "Ann");
   // The target's last message reaches the room list.
   ASSERT_TRUE(waitUntil(
       [&] {

@@ -69,7 +69,7 @@ Item {
             Loader {
                 anchors.fill: parent
                 active: parent.page !== ""
-                Component.onCompleted: if (parent.page !== "") setSource(parent.page, { "roomId": hubState.openRoomId, "embedded": true,
+                Component.onCompleted: if (parent.page !== "") setSource(parent.page, { "embedded": true,
                                                                                   "route": { "params": { "id": hubState.openRoomId } } })
             }
             Column {

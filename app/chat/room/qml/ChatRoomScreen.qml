@@ -11,6 +11,8 @@ import Tarn
 Item {
     id: page
     property var route
+    // Shown beside the messages hub's list rather than as its own page.
+    property bool embedded: false
     readonly property string roomId: page.route && page.route.params ? page.route.params.id || "" : ""
     readonly property int rev: Shell.textRevision
     readonly property bool canGoBack: Shell.router.canPop
@@ -67,6 +69,9 @@ Item {
         TarnIconButton {
             id: backButton
             objectName: "chat-back"
+            // Beside the hub's list the room has no page of its own to leave.
+            visible: !page.embedded
+            width: visible ? implicitWidth : 0
             x: 8; anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.chevronLeft
             tooltip: page.t("app.shell.back")
@@ -81,9 +86,19 @@ Item {
             size: 32
             name: room.title
         }
+        TarnIconButton {
+            id: detailsButton
+            objectName: "chat-room-details"
+            anchors.right: parent.right; anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.information
+            tooltip: page.t("app.chat_x.manage")
+            enabled: page.roomId !== ""
+            onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+        }
         Column {
             anchors.left: avatar.right; anchors.leftMargin: 10
-            anchors.right: parent.right; anchors.rightMargin: 16
+            anchors.right: detailsButton.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             TarnLabel {
                 objectName: "chat-thread-title"

@@ -35,6 +35,14 @@ class HubWindow : public tarn::test::SignInWindowTest {
     typeKeys(text);
   }
   bool visible(const char* name) { return visibleItem(window->contentItem(), QString::fromLatin1(name)) != nullptr; }
+  // Rooms the app asked the server to create.
+  int roomsCreated() {
+    int n = 0;
+    for (const QJsonValue& r : server.control("GET", "requests").toArray())
+      n += r.toObject().value("method").toString() == "POST" &&
+           r.toObject().value("path").toString() == "/api/v1/chat/rooms";
+    return n;
+  }
   // Clicks the segment `index` of `count` of a segmented control.
   void clickSegment(const QString& name, int index, int count) {
     QQuickItem* control = item(name);
@@ -94,7 +102,7 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   search(QStringLiteral("Room 04001"));
   ASSERT_TRUE(gone(QStringLiteral("row-team-gen-00001")));
   click(QStringLiteral("row-team-gen-04001"));
-  ASSERT_TRUE(shown(QStringLiteral("messages-room-pending-gen-04001")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
   EXPECT_EQ(location(), "/home");
 
   // The row's menu: mute for 8 hours through the mute sheet, then pin.
@@ -119,9 +127,9 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   screenshots(QStringLiteral("new-direct"));
   click(QStringLiteral("chat-person-g-00004"));
   ASSERT_TRUE(gone(QStringLiteral("chat-new-sheet")));
-  ASSERT_TRUE(shown(QStringLiteral("messages-room-pending-dm-u-demo-g-00004")));
-  EXPECT_EQ(server.state().value("chat.created").toInt(), 1);
-  ASSERT_TRUE(waitUntil([&] { return visible("row-team-dm-u-demo-g-00004"); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  EXPECT_EQ(roomsCreated(), 1);
+  ASSERT_TRUE(waitUntil([&] { return visible("row-team-room-dm-1"); }, std::chrono::seconds(20)));
 
   // A new group: people, then the name.
   click(QStringLiteral("messages-new"));
@@ -139,17 +147,16 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   screenshot(QStringLiteral("new-group-light-1440"));
   click(QStringLiteral("chat-start"));
   ASSERT_TRUE(gone(QStringLiteral("chat-new-sheet")));
-  EXPECT_EQ(server.state().value("chat.created").toInt(), 2);
+  EXPECT_EQ(roomsCreated(), 2);
   search(QStringLiteral("Night shift"));
-  ASSERT_TRUE(
-      waitUntil([&] { return visible("row-team-grp-1") || visible("row-team-grp-2"); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(waitUntil([&] { return visible("row-team-room-g-2"); }, std::chrono::seconds(20)));
   search(QString());
 
   // Room details from the open room: roles, a webhook whose address shows once, archiving.
   window->resize(1440, 900);
   search(QStringLiteral("Ops"));
   click(QStringLiteral("row-team-room-ops"));
-  click(QStringLiteral("messages-room-details"));
+  click(QStringLiteral("chat-room-details"));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
   ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-ann")));
   EXPECT_EQ(textOf(QStringLiteral("chat-member-role-u-ann")), "Member");
