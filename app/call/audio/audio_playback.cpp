@@ -61,31 +61,6 @@ int bytesPerSample(int format, int bits) {
 
 }  // namespace
 
-QString playbackProblemName(PlaybackProblem kind) {
-  switch (kind) {
-    case PlaybackProblem::notAudio:
-      return QStringLiteral("notAudio");
-    case PlaybackProblem::empty:
-      return QStringLiteral("empty");
-    case PlaybackProblem::truncated:
-      return QStringLiteral("truncated");
-    case PlaybackProblem::codec:
-      return QStringLiteral("codec");
-    case PlaybackProblem::player:
-      return QStringLiteral("player");
-  }
-  return {};
-}
-
-PlaybackException::PlaybackException(PlaybackProblem kind, std::optional<QString> detail)
-    : std::runtime_error((QStringLiteral("PlaybackException(") + playbackProblemName(kind) +
-                          (detail ? QStringLiteral(", ") + *detail : QString()) + QLatin1Char(')'))
-                             .toStdString()),
-      kind_(kind),
-      detail_(std::move(detail)) {}
-
-QString PlaybackException::toString() const { return QString::fromStdString(what()); }
-
 qint16 alawToLinear(quint8 a) {
   a ^= 0x55;
   int t = (a & 0x0F) << 4;

@@ -3,6 +3,8 @@
 // from its first bytes, WAV input is rewritten as 16-bit PCM mono at its own rate (which every
 // player decodes), and every rejection is one PlaybackException of five kinds.
 
+#include "app/call/engine/call_errors.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -12,24 +14,8 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace tarn::call {
-
-enum class PlaybackProblem { notAudio, empty, truncated, codec, player };
-QString playbackProblemName(PlaybackProblem kind);  // "notAudio"
-
-class PlaybackException : public std::runtime_error {
- public:
-  explicit PlaybackException(PlaybackProblem kind, std::optional<QString> detail = std::nullopt);
-  PlaybackProblem kind() const { return kind_; }
-  const std::optional<QString>& detail() const { return detail_; }
-  QString toString() const;  // "PlaybackException(codec, RIFF)"
-
- private:
-  PlaybackProblem kind_;
-  std::optional<QString> detail_;
-};
 
 struct PreparedAudio {
   QByteArray bytes;

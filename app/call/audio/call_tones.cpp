@@ -8,25 +8,25 @@
 
 namespace tarn::call {
 
-CallToneService::CallToneService(TonePlayer& tones, TonePlayer& ringer, ToneRegion region,
-                                 platform::TimerService& timers, QObject* parent)
-    : QObject(parent), tones_(tones), ringer_(ringer), region_(region), timers_(timers) {}
+CallToneService::CallToneService(std::shared_ptr<TonePlayer> tones, std::shared_ptr<TonePlayer> ringer,
+                                 ToneRegion region, platform::TimerService& timers, QObject* parent)
+    : QObject(parent), tones_(std::move(tones)), ringer_(std::move(ringer)), region_(region), timers_(timers) {}
 
 CallToneService::~CallToneService() { dispose(); }
 
 void CallToneService::dispose() {
   pending_.cancel();
-  tones_.stop();
-  ringer_.stop();
+  tones_->stop();
+  ringer_->stop();
 }
 
 void CallToneService::onPhoneState(const PhoneState* previous, const PhoneState& next) {
   // The ringtone follows the calls by itself: it rings while a call comes in alone.
   const bool ring = ringtoneWanted(next.calls);
-  if (ring && !ringer_.isPlaying())
-    ringer_.play(ringtoneAssetPath(region_), true);
-  else if (!ring && ringer_.isPlaying())
-    ringer_.stop();
+  if (ring && !ringer_->isPlaying())
+    ringer_->play(ringtoneAssetPath(region_), true);
+  else if (!ring && ringer_->isPlaying())
+    ringer_->stop();
 
   const std::optional<CallTone> live = liveToneFor(next.calls);
   const bool newlyEnded =
@@ -56,11 +56,11 @@ void CallToneService::startTone(CallTone tone) {
   playTone(tone);
 }
 
-void CallToneService::playTone(CallTone tone) { tones_.play(toneAssetPath(region_, tone), toneLoops(tone)); }
+void CallToneService::playTone(CallTone tone) { tones_->play(toneAssetPath(region_, tone), toneLoops(tone)); }
 
 void CallToneService::stopTone() {
   pending_.cancel();
-  tones_.stop();
+  tones_->stop();
 }
 
 namespace {
@@ -105,10 +105,9 @@ const platform::Provider<std::shared_ptr<CallToneService>> callToneServiceProvid
       auto tones = ref.read(tonePlayerProvider);
       auto ringer = ref.read(ringtonePlayerProvider);
       auto service =
-          std::make_shared<CallToneService>(*tones, *ringer, ref.read(toneRegionProvider), platform::systemTimers());
-      // The players outlive the service: the service holds them by reference.
+          std::make_shared<CallToneService>(tones, ringer, ref.read(toneRegionProvider), platform::systemTimers());
       auto alive = std::make_shared<bool>(true);
-      ref.onDispose([service, tones, ringer, alive]() mutable {
+      ref.onDispose([service, alive]() mutable {
         service->dispose();
         alive.reset();
       });

@@ -21,8 +21,9 @@ class CallToneService : public QObject {
   Q_OBJECT
 
  public:
-  CallToneService(TonePlayer& tones, TonePlayer& ringer, ToneRegion region, platform::TimerService& timers,
-                  QObject* parent = nullptr);
+  // The players are shared: the service may outlive the providers that made them.
+  CallToneService(std::shared_ptr<TonePlayer> tones, std::shared_ptr<TonePlayer> ringer, ToneRegion region,
+                  platform::TimerService& timers, QObject* parent = nullptr);
   ~CallToneService() override;
 
   // previous is none for the first state.
@@ -36,8 +37,8 @@ class CallToneService : public QObject {
   void playTone(CallTone tone);
   void stopTone();
 
-  TonePlayer& tones_;
-  TonePlayer& ringer_;
+  std::shared_ptr<TonePlayer> tones_;
+  std::shared_ptr<TonePlayer> ringer_;
   ToneRegion region_;
   platform::TimerService& timers_;
   std::optional<CallTone> liveTone_;

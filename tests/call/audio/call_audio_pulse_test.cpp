@@ -9,6 +9,7 @@
 #include "app/platform/media/media_engine.h"
 
 #include "tests/call/audio/pulse_sinks.h"
+#include "tests/call/audio/sink_recorder.h"
 #include "tests/call/media/session_pair.h"
 #include "tests/support/tone_share.h"
 
@@ -132,9 +133,12 @@ TEST_F(CallAudioOnTwoSinks, TonesAndRingtoneFollowTheCallsOnTheChosenSpeakerByRe
   for (const RegionSounds& r : regions) {
     SCOPED_TRACE(tarn::types::memberName(r.region).toStdString());
     tarn::platform::FakeClock clock;
-    TonePlayer tones(QStringLiteral("test-tones"), [] { return QStringLiteral("one"); });
-    TonePlayer ringer(QStringLiteral("test-ringer"), [] { return QStringLiteral("one"); });
-    CallToneService service(tones, ringer, r.region, clock);
+    auto tonesPlayer = std::make_shared<TonePlayer>(QStringLiteral("test-tones"), [] { return QStringLiteral("one"); });
+    auto ringerPlayer =
+        std::make_shared<TonePlayer>(QStringLiteral("test-ringer"), [] { return QStringLiteral("one"); });
+    TonePlayer& tones = *tonesPlayer;
+    TonePlayer& ringer = *ringerPlayer;
+    CallToneService service(tonesPlayer, ringerPlayer, r.region, clock);
     SinkRecorder one(QStringLiteral("one")), two(QStringLiteral("two"));
 
     PhoneState s0;
