@@ -43,11 +43,13 @@ class CallAudioOnTwoSinks : public ::testing::Test {
 };
 
 // Whether a recording of `sink` holds every frequency of `hz` within a few tries.
+// `absent`: frequencies that must not sound (another region's tone).
 bool sounds(SinkRecorder& sink, const QList<double>& hz,
-            std::chrono::milliseconds window = std::chrono::milliseconds(600)) {
+            std::chrono::milliseconds window = std::chrono::milliseconds(600), const QList<double>& absent = {}) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     const QByteArray pcm = sink.record(window);
     bool all = rms(pcm) > 0.01;
+    for (double f : absent) all = all && toneShare(pcm, f) < 0.02;
     // A tone that sounds for part of the window holds that part of the power.
     for (double f : hz) all = all && toneShare(pcm, f) > 0.25 / double(hz.size());
     if (all) return true;
@@ -121,14 +123,15 @@ CallInfo call(QString id, CallDirection direction, CallState state) {
 struct RegionSounds {
   ToneRegion region;
   QList<double> ringback, busy, waiting, ring;
+  QList<double> otherRingback;
 };
 
 }  // namespace
 
 TEST_F(CallAudioOnTwoSinks, TonesAndRingtoneFollowTheCallsOnTheChosenSpeakerByRegion) {
   const RegionSounds regions[] = {
-      {ToneRegion::na, {440, 480}, {480, 620}, {440}, {1000, 1250}},
-      {ToneRegion::eu, {425}, {425}, {425}, {660, 880}},
+      {ToneRegion::na, {440, 480}, {480, 620}, {440}, {1000, 1250}, {425}},
+      {ToneRegion::eu, {425}, {425}, {425}, {660, 880}, {440, 480}},
   };
   for (const RegionSounds& r : regions) {
     SCOPED_TRACE(tarn::types::memberName(r.region).toStdString());
@@ -149,7 +152,7 @@ TEST_F(CallAudioOnTwoSinks, TonesAndRingtoneFollowTheCallsOnTheChosenSpeakerByRe
     PhoneState s1 = s0.withCall(call(QStringLiteral("a"), CallDirection::outgoing, CallState::ringing));
     service.onPhoneState(&s0, s1);
     EXPECT_EQ(service.liveTone(), CallTone::ringback);
-    EXPECT_TRUE(sounds(one, r.ringback));
+    EXPECT_TRUE(sounds(one, r.ringback, std::chrono::milliseconds(600), r.otherRingback));
     EXPECT_TRUE(silent(two));
 
     // Answered: the ringback stops.
