@@ -9,7 +9,9 @@
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/call/audio/call_tones.h"
+#include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/phone/phone_wake.h"
 #include "app/call/setup/account_context.h"
 #include "app/call/setup/sip_profile.h"
 #include "app/call/setup/sip_setup_failure.h"
@@ -29,6 +31,7 @@
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/l10n/message_format.h"
+#include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox_status.h"
@@ -157,6 +160,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   };
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
   core_->auth->setOfflineRoot(core::defaultOfflineRoot());
+  core_->auth->setMediaCacheRoot(core::defaultMediaCacheRoot());
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
   core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
     if (!QDesktopServices::openUrl(url)) {
@@ -186,7 +190,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
         return true;
       });
   QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
-  connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
   offline_ =
       std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(), platform::systemClock());
   services_->setOfflineLayer(offline_);
@@ -244,6 +247,10 @@ AppShell::~AppShell() {
 }
 
 AppShell* AppShell::instance() { return gInstance; }
+
+void AppShell::watchConnectivity() {
+  if (!connectivity_) connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
+}
 
 AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
   if (!gInstance) {
@@ -309,6 +316,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   (void)container.read(call::phoneControllerProvider);
   // The call tones and the ringtone follow the phone from now on.
   (void)container.read(call::callToneServiceProvider);
+  endedCallLogSubscription_ = container.listen(call::endedCallLogProvider, [](bool) {});
+  phoneWakeSubscription_ = container.listen(call::phoneWakeProvider, [](bool) {});
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();

@@ -40,9 +40,11 @@
 // bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
 // without one.
 //
+// Control: POST /_control/chat/e2e/remove_device {device} -> {removed}: the device is gone from
+// the relay (404 when unknown).
 // State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
 // "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
-#include "devserver/dev_server.h"
+#include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -56,38 +58,6 @@
 #include <optional>
 
 namespace tarn::devserver {
-namespace {
-
-constexpr int kDefaultLimit = 50;
-constexpr int kMaxLimit = 200;
-
-struct RoomData {
-  QJsonObject room;
-  QJsonArray members;
-  QList<QJsonObject> messages;  // by seq, oldest first
-  QMap<QString, QString> byClientId;
-};
-
-struct Device {
-  QString user;
-  std::optional<QString> keyPackage;
-  QList<QJsonObject> inbox;
-};
-
-struct ChatData {
-  QMap<QString, Device> devices;
-  int nextInbox = 1;
-  QList<RoomData> rooms;
-  QHash<QString, QByteArray> attachments;
-  int nextAttachment = 1;
-  RoomData* find(const QString& id) {
-    for (RoomData& r : rooms)
-      if (r.room.value(QStringLiteral("id")).toString() == id) return &r;
-    return nullptr;
-  }
-};
-
-QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
 QJsonObject makeMessage(const QString& roomId, qint64 seq, const QString& sender, const QString& body,
                         const QString& at) {
@@ -102,6 +72,23 @@ QJsonObject makeMessage(const QString& roomId, qint64 seq, const QString& sender
                      {QStringLiteral("reply_count"), 0},
                      {QStringLiteral("version"), 0}};
 }
+
+QHash<const DevServer*, std::function<ChatData&()>>& chatStores() {
+  static QHash<const DevServer*, std::function<ChatData&()>> stores;
+  return stores;
+}
+
+ChatData* chatStoreOf(const DevServer& server) {
+  const auto it = chatStores().constFind(&server);
+  return it == chatStores().constEnd() ? nullptr : &(*it)();
+}
+
+namespace {
+
+constexpr int kDefaultLimit = 50;
+constexpr int kMaxLimit = 200;
+
+QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
 void loadFrom(ChatData& data, const QJsonObject& fixture) {
   data.rooms.clear();
@@ -480,6 +467,7 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
     }
     return *data;
   };
+  chatStores().insert(s, rooms);
   auto userOf = [s](const Request& r) {
     const QString user = s->bearerUser(r);
     return user.isEmpty() ? QStringLiteral("u-demo") : user;
@@ -599,6 +587,14 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       reply.status = 204;
                       return reply;
                     }));
+  // A device that is gone (signed out, wiped): no longer listed in any room, its inbox dropped.
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/e2e/remove_device"),
+                           [rooms](const Request& r) {
+                             const QString device = r.json().value(QStringLiteral("device")).toString();
+                             if (rooms().devices.remove(device) == 0)
+                               return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"));
+                             return Reply::json(QJsonObject{{QStringLiteral("removed"), device}});
+                           });
 });
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The messages tab of the home shell (no screen yet: the shell shows it as not available) and
-// its "new message" action.
+// The messages tab of the home shell (the messages hub) and its "new message" action.
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(chat) {
@@ -7,7 +6,7 @@ TARN_FEATURE(chat) {
             QStringLiteral("app.shell.tab.messages"),
             QStringLiteral("message"),
             20,
-            QString(),
+            QStringLiteral("qrc:/Tarn/MessagesHubSection.qml"),
             {}});
   r.addAction({QStringLiteral("newMessage"), QStringLiteral("messages")});
 }

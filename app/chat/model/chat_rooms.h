@@ -77,6 +77,8 @@ class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
   ChatRoomsState build(platform::Ref& ref) override;
 
   void upsert(const ChatRoom& room);
+  // Drops the room, keeping the order of the rest.
+  void remove(const QString& roomId) { removeRoom(roomId); }
   // Starts over: no rooms, loading, then the first page.
   void reload();
   // The next page after the loaded ones, appended (nothing when there is no cursor or a load runs).

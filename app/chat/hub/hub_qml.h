@@ -1,0 +1,40 @@
+#pragma once
+// The hub's state objects as QML types.
+#include "app/chat/hub/forward_state.h"
+#include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/hub/new_conversation_state.h"
+#include "app/chat/hub/room_details_state.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::chat::hub {
+
+class MessagesHubStateQml : public MessagesHubState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MessagesHubState)
+ public:
+  explicit MessagesHubStateQml(QObject* parent = nullptr) : MessagesHubState(parent) {}
+};
+
+class NewConversationStateQml : public NewConversationState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(NewConversationState)
+ public:
+  explicit NewConversationStateQml(QObject* parent = nullptr) : NewConversationState(parent) {}
+};
+
+class RoomDetailsStateQml : public RoomDetailsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomDetailsState)
+ public:
+  explicit RoomDetailsStateQml(QObject* parent = nullptr) : RoomDetailsState(parent) {}
+};
+
+class ForwardStateQml : public ForwardState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ForwardState)
+ public:
+  explicit ForwardStateQml(QObject* parent = nullptr) : ForwardState(parent) {}
+};
+
+}  // namespace tarn::chat::hub

@@ -1,0 +1,34 @@
+#pragma once
+// The hub's two other sources, SMS threads and team-inbox conversations, as the hub reads them:
+// each a list value and the two requests the hub makes of it (reload from the first page, load
+// older). The inbox screens fill them by overriding these providers; until they do, both stand
+// in as lists the server does not offer this user (hidden: no rows, no chip, no notice).
+// Threading: event loop only.
+
+#include "app/chat/hub/hub_items.h"
+#include "app/platform/state/provider.h"
+
+#include <functional>
+
+namespace tarn::chat {
+struct ChatRoomsState;
+}
+
+namespace tarn::chat::hub {
+
+struct HubSourceActions {
+  std::function<void()> reload;
+  std::function<void()> loadOlder;
+};
+
+extern const platform::Provider<HubSourceList> hubSmsListProvider;
+extern const platform::Provider<HubSourceActions> hubSmsActionsProvider;
+// Whether the user may send texts from at least one number: none while unknown.
+extern const platform::Provider<std::optional<bool>> hubSmsNumbersAvailableProvider;
+extern const platform::Provider<HubSourceList> hubInboxListProvider;
+extern const platform::Provider<HubSourceActions> hubInboxActionsProvider;
+
+// The room list as the hub's chat source.
+HubSourceList roomSource(const ChatRoomsState& rooms);
+
+}  // namespace tarn::chat::hub

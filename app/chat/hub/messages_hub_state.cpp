@@ -1,0 +1,489 @@
+#include "app/chat/hub/messages_hub_state.h"
+
+#include "app/chat/hub/room_list_actions.h"
+#include "app/chat/model/chat_error.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/colleague_directory.h"
+#include "app/platform/async/alive.h"
+#include "app/platform/async/detach.h"
+#include "app/shell/registry/feature_registry.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QLocale>
+#include <QtQml/QJSEngine>
+
+#include <exception>
+
+namespace tarn::chat::hub {
+
+namespace {
+
+const QString kRoomRoute = QStringLiteral("/chat/:id");
+
+// "14:05" today, the day and month this year, else with the year.
+QString dayLabel(const QDateTime& at) {
+  const QDateTime local = at.toLocalTime();
+  const QDate today = QDate::currentDate();
+  if (local.date() == today) return local.toString(QStringLiteral("HH:mm"));
+  if (local.date().year() == today.year()) return QLocale::c().toString(local.date(), QStringLiteral("d MMM"));
+  return QLocale::c().toString(local.date(), QStringLiteral("d MMM yyyy"));
+}
+
+HubRow plain(const QString& key, const QString& kind, const QString& title = {}) {
+  HubRow r;
+  r.key = key;
+  r.kind = kind;
+  r.title = title;
+  return r;
+}
+
+}  // namespace
+
+QList<HubRow> hubBodyRows(const HubSections& sections, bool archivedOpen, bool searching, bool hitsShown,
+                          const std::function<HubRow(const HubItem&)>& rowOf,
+                          const std::function<QString(const QString&, const QMap<QString, QString>&)>& text) {
+  QList<HubRow> rows;
+  if (!sections.archived.isEmpty()) {
+    HubRow toggle = plain(QStringLiteral("chat-archived-toggle"), QStringLiteral("toggle"),
+                          text(QStringLiteral("app.chat_x.section_archived"),
+                               {{QStringLiteral("count"), QString::number(sections.archived.size())}}));
+    toggle.unread = sections.archived.size();
+    toggle.pinned = archivedOpen;  // the chevron's direction
+    rows.append(toggle);
+    if (archivedOpen || searching)
+      for (const HubItem& item : sections.archived) rows.append(rowOf(item));
+    rows.append(plain(QStringLiteral("gap-archived"), QStringLiteral("gap")));
+  }
+  if (!sections.pinned.isEmpty()) {
+    rows.append(plain(QStringLiteral("chat-section-pinned"), QStringLiteral("heading"),
+                      text(QStringLiteral("app.chat_x.section_pinned"), {})));
+    for (const HubItem& item : sections.pinned) rows.append(rowOf(item));
+    rows.append(plain(QStringLiteral("gap-pinned"), QStringLiteral("gap")));
+  }
+  if (!sections.rest.isEmpty()) {
+    if (hitsShown)
+      rows.append(plain(QStringLiteral("messages-section-chats"), QStringLiteral("heading"),
+                        text(QStringLiteral("app.chat_find.section_chats"), {})));
+    for (const HubItem& item : sections.rest) rows.append(rowOf(item));
+  }
+  return rows;
+}
+
+const platform::StateProvider<HubMemory> hubMemoryProvider(QStringLiteral("hubMemoryProvider"), [](platform::Ref& ref) {
+  (void)ref.watch(chatAvailableProvider);
+  return HubMemory{};
+});
+
+MessagesHubState::MessagesHubState(QObject* parent)
+    : platform::ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<HubRow>>(
+          [](const HubRow& r) { return r.key; },
+          std::vector<platform::ListRole<HubRow>>{
+              platform::listRole("rowKey", &HubRow::key), platform::listRole("kind", &HubRow::kind),
+              platform::listRole("source", &HubRow::source), platform::listRole("itemId", &HubRow::id),
+              platform::listRole("title", &HubRow::title), platform::listRole("meta", &HubRow::meta),
+              platform::listRole("preview", &HubRow::preview), platform::listRole("unread", &HubRow::unread),
+              platform::listRole("mention", &HubRow::mention), platform::listRole("muted", &HubRow::muted),
+              platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct)})) {}
+
+MessagesHubState::~MessagesHubState() { releaseSubscriptions(); }
+
+void MessagesHubState::setTextSource(const QJSValue& lookup) {
+  lookup_ = lookup;
+  textCache_.clear();
+  if (started_) rebuild();
+}
+
+QString MessagesHubState::text(const QString& key, const QMap<QString, QString>& args) {
+  if (args.isEmpty()) {
+    const auto it = textCache_.constFind(key);
+    if (it != textCache_.constEnd()) return *it;
+  }
+  QString out = key;
+  if (lookup_.isCallable()) {
+    QJSEngine* engine = qjsEngine(this);
+    QJSValue jsArgs = engine ? engine->newObject() : QJSValue();
+    for (auto it = args.begin(); it != args.end(); ++it) jsArgs.setProperty(it.key(), it.value());
+    const QJSValue result = lookup_.call({QJSValue(key), jsArgs});
+    if (result.isString()) out = result.toString();
+  }
+  if (args.isEmpty()) textCache_.insert(key, out);
+  return out;
+}
+
+void MessagesHubState::start() {
+  if (started_) return;
+  started_ = true;
+  memory_ = container().read(hubMemoryProvider);
+  filter_ = memory_.filter;
+  archivedOpen_ = memory_.archivedOpen;
+  if (memory_.query != query_) {
+    query_ = memory_.query;
+    emit queryChanged();
+  }
+  emit memoryChanged();
+  watch(platform::select(chatRoomsProvider, [](const ChatRoomsState& s) { return roomSource(s); }),
+        [this](const HubSourceList& s) {
+          rooms_ = s;
+          rebuild();
+        });
+  watch(hubSmsListProvider, [this](const HubSourceList& s) {
+    sms_ = s;
+    rebuild();
+  });
+  watch(hubInboxListProvider, [this](const HubSourceList& s) {
+    inbox_ = s;
+    rebuild();
+  });
+  watch(hubSmsNumbersAvailableProvider, [this](const std::optional<bool>& v) {
+    smsNumbers_ = v;
+    rebuild();
+  });
+  watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& s) {
+    QHash<QString, QString> names;
+    names.reserve(s.entries.size());
+    for (const contacts::DirectoryEntry& e : s.entries) names.insert(e.userId, e.name);
+    if (names == colleagueNames_) return;
+    colleagueNames_ = std::move(names);
+    rebuild();
+  });
+}
+
+MessageFilter MessagesHubState::effective() const {
+  return effectiveFilter(filter_, sourceStatus(inbox_), sourceStatus(rooms_));
+}
+
+void MessagesHubState::remember() {
+  if (!started_) return;
+  memory_.filter = filter_;
+  memory_.query = query_;
+  memory_.archivedOpen = archivedOpen_;
+  container().readNotifier(hubMemoryProvider).setStateIfChanged(memory_);
+}
+
+void MessagesHubState::setSheet(const QString& sheet) {
+  if (sheet == memory_.sheet) return;
+  memory_.sheet = sheet;
+  remember();
+  emit memoryChanged();
+}
+
+void MessagesHubState::openRoomSheet(const QString& sheet, const QString& roomId) {
+  memory_.sheet = sheet;
+  memory_.sheetRoomId = roomId;
+  remember();
+  emit memoryChanged();
+}
+
+const ChatRoom* MessagesHubState::roomById(const QString& roomId) const {
+  for (const ChatRoom& r : rooms_.rooms)
+    if (r.id == roomId) return &r;
+  return nullptr;
+}
+
+QVariantList MessagesHubState::roomMenu(const QString& roomId, int) const {
+  const ChatRoom* room = roomById(roomId);
+  if (!room) return {};
+  QVariantList out;
+  for (const RoomMenuEntry& e : roomRowMenu(*room, QDateTime::currentDateTimeUtc()))
+    out.append(QVariantMap{{QStringLiteral("value"), memberName(e.action)},
+                           {QStringLiteral("labelKey"), e.labelKey},
+                           {QStringLiteral("key"), e.key},
+                           {QStringLiteral("destructive"), e.destructive}});
+  return out;
+}
+
+QVariantMap MessagesHubState::muteState() const {
+  const ChatRoom* room = roomById(memory_.sheetRoomId);
+  if (!room) return {};
+  return {{QStringLiteral("muted"), roomMutedAt(*room, QDateTime::currentDateTimeUtc())},
+          {QStringLiteral("mentionsNotify"), room->myMentionsNotify.value_or(true)}};
+}
+
+void MessagesHubState::runRoomTask(const QString& roomId, QCoro::Task<int> task) {
+  QPointer<MessagesHubState> self(this);
+  platform::detach(
+      [](QCoro::Task<int> task, QPointer<MessagesHubState> self, QString roomId) -> QCoro::Task<void> {
+        QString outcome = memberName(RoomOutcome::none);
+        QString key;
+        try {
+          const int done = co_await std::move(task);
+          outcome = memberName(RoomOutcome(done));
+        } catch (const ChatError& e) {
+          key = e.code == u"VELK-CHAT-PIN-LIMIT" ? QStringLiteral("app.chat_x.err_pin_limit")
+                                                 : QStringLiteral("app.chat_ctl.failed");
+        } catch (const std::exception&) {
+          key = QStringLiteral("app.chat_ctl.failed");
+        }
+        if (self) emit self->roomActionDone(roomId, outcome, key);
+      }(std::move(task), self, roomId),
+      QStringLiteral("[chat] room action"));
+}
+
+void MessagesHubState::performRoomAction(const QString& roomId, const QString& action) {
+  const ChatRoom* room = roomById(roomId);
+  const std::optional<RoomAction> a = roomActionNamed(action);
+  if (!started_ || !room || !a) return;
+  runRoomTask(roomId, [](platform::ProviderContainer* c, RoomAction a, ChatRoom room) -> QCoro::Task<int> {
+    RoomListActions actions(*c);
+    QCoro::Task<RoomOutcome> running = actions.perform(a, std::move(room));
+    co_return int(co_await std::move(running));
+  }(&container(), *a, *room));
+}
+
+void MessagesHubState::muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify) {
+  const ChatRoom* room = roomById(roomId);
+  if (!started_ || !room) return;
+  MuteSelection selection;
+  selection.choice = muteChoiceNamed(choice);
+  selection.mentionsNotify = mentionsNotify;
+  if (!choice.isEmpty() && (!selection.choice || *selection.choice == MuteChoice::until)) return;
+  runRoomTask(roomId, [](platform::ProviderContainer* c, ChatRoom room, MuteSelection s) -> QCoro::Task<int> {
+    RoomListActions actions(*c);
+    QCoro::Task<RoomOutcome> running = actions.mute(std::move(room), s);
+    co_return int(co_await std::move(running));
+  }(&container(), *room, selection));
+}
+
+void MessagesHubState::setOpenRoom(const QString& roomId, const QString& title) {
+  if (roomId == memory_.openRoomId && title == memory_.openRoomTitle) return;
+  memory_.openRoomId = roomId;
+  memory_.openRoomTitle = title;
+  remember();
+  emit memoryChanged();
+}
+
+void MessagesHubState::setQuery(const QString& text) {
+  if (text == query_) return;
+  query_ = text;
+  emit queryChanged();
+  remember();
+  rebuild();
+}
+
+void MessagesHubState::setFilter(const QString& name) {
+  const std::optional<MessageFilter> f = filterNamed(name);
+  if (!f || *f == filter_) return;
+  filter_ = *f;
+  remember();
+  rebuild();
+}
+
+void MessagesHubState::toggleArchived() {
+  archivedOpen_ = !archivedOpen_;
+  remember();
+  rebuild();
+}
+
+void MessagesHubState::openArchived() {
+  if (archivedOpen_) return;
+  archivedOpen_ = true;
+  remember();
+  rebuild();
+}
+
+bool MessagesHubState::loading() const {
+  if (listed_ > 0) return false;
+  for (const HubSourceList* s : {&sms_, &inbox_, &rooms_})
+    if (sourceStatus(*s) == SourceStatus::loading) return true;
+  return false;
+}
+
+bool MessagesHubState::allFailed() const {
+  // Failed and hidden sources list nothing, so no merge is needed to know the list is empty.
+  bool anyFailed = false;
+  for (const HubSourceList* s : {&sms_, &inbox_, &rooms_}) {
+    const SourceStatus st = sourceStatus(*s);
+    if (st == SourceStatus::loading || st == SourceStatus::ready) return false;
+    anyFailed = anyFailed || st == SourceStatus::failed;
+  }
+  return anyFailed;
+}
+
+bool MessagesHubState::showCustomers() const {
+  const SourceStatus st = sourceStatus(inbox_);
+  return st == SourceStatus::ready || st == SourceStatus::failed;
+}
+
+bool MessagesHubState::textsNote() const {
+  const SourceStatus st = sourceStatus(sms_);
+  if (st == SourceStatus::hidden) return true;
+  if (st != SourceStatus::ready) return false;
+  return sms_.conversations.isEmpty() && smsNumbers_.has_value() && !*smsNumbers_;
+}
+
+QVariantList MessagesHubState::notices() const {
+  QVariantList out;
+  auto add = [&out](const QString& source, const QString& key, const QString& action) {
+    out.append(QVariantMap{
+        {QStringLiteral("source"), source}, {QStringLiteral("key"), key}, {QStringLiteral("action"), action}});
+  };
+  if (sourceStatus(sms_) == SourceStatus::failed) {
+    const core::ApiFailure& f = *sms_.failure;
+    add(QStringLiteral("sms"),
+        f.outdated || f.routeMissing ? QStringLiteral("app.compat.needs_update")
+                                     : QStringLiteral("app.messages.unavailable.texts"),
+        QStringLiteral("retry"));
+  }
+  if (sourceStatus(inbox_) == SourceStatus::failed) {
+    const core::ApiFailure& f = *inbox_.failure;
+    add(QStringLiteral("customer"),
+        f.outdated || f.routeMissing ? QStringLiteral("app.compat.needs_update")
+                                     : QStringLiteral("app.messages.unavailable.customers"),
+        QStringLiteral("retry"));
+  }
+  if (sourceStatus(rooms_) == SourceStatus::failed) {
+    const TeamUnavailable why = teamUnavailable(*rooms_.failure);
+    const QString action = why == TeamUnavailable::signedOut ? QStringLiteral("signIn")
+                           : why == TeamUnavailable::needsUpdate || why == TeamUnavailable::disabled
+                               ? QString()
+                               : QStringLiteral("retry");
+    add(QStringLiteral("team"), teamUnavailableKey(why), action);
+  }
+  return out;
+}
+
+QString MessagesHubState::emptyKey() const {
+  if (!query_.trimmed().isEmpty()) return QStringLiteral("app.messages.empty_search");
+  if (effective() == MessageFilter::unread) return QStringLiteral("app.messages.empty_unread");
+  return QStringLiteral("app.messages.empty");
+}
+
+QString MessagesHubState::titleOf(const ChatRoom& room) {
+  return roomDisplayTitle(
+      room, [this](const QString& id) { return colleagueNames_.value(id); },
+      [this](const QString& key, const QMap<QString, QString>& args) { return text(key, args); });
+}
+
+HubRow MessagesHubState::rowOf(const HubItem& item) {
+  HubRow r;
+  r.source = memberName(item.source);
+  r.id = item.id;
+  r.key = QStringLiteral("row-") + r.source + u'-' + item.id;
+  r.kind = QStringLiteral("row");
+  r.unread = item.unread;
+  const TextLookup lookup = [this](const QString& key, const QMap<QString, QString>& args) { return text(key, args); };
+  if (item.room) {
+    const ChatRoom& room = *item.room;
+    r.title = titleOf(room);
+    r.meta = roomMetaText(room, lookup) + QStringLiteral(" · ") + dayLabel(item.lastActivity);
+    r.preview = hubPreviewText(room.lastMessage, !room.isDirect(), lookup).value_or(QString());
+    r.mention = room.myMentionUnread.value_or(0) > 0;
+    r.muted = roomMutedNow(room);
+    r.pinned = room.myPinnedAt.has_value();
+    r.direct = room.isDirect();
+  } else {
+    const HubConversation& c = *item.conversation;
+    r.title = c.title;
+    r.meta = dayLabel(item.lastActivity);
+    r.preview = c.preview;
+  }
+  return r;
+}
+
+void MessagesHubState::rebuild() {
+  if (!started_) return;
+  const QList<HubItem> merged = mergeHubItems(sms_, inbox_, rooms_);
+  const QList<HubItem> filtered =
+      filterHubItems(merged, effective(), query_, [this](const ChatRoom& room) { return titleOf(room); });
+  listed_ = int(filtered.size());
+  unreadRooms_ = 0;
+  for (const HubItem& item : merged)
+    if (item.room && item.unread > 0) ++unreadRooms_;
+  const QList<HubRow> rows = hubBodyRows(
+      hubSections(filtered), archivedOpen_, !query_.trimmed().isEmpty(), false,
+      [this](const HubItem& item) { return rowOf(item); },
+      [this](const QString& key, const QMap<QString, QString>& args) { return text(key, args); });
+  try {
+    rows_->setItems(rows);
+  } catch (const platform::ListModelError& e) {
+    qWarning().noquote() << "[chat] hub list not updated:" << e.what();
+  }
+  emit changed();
+}
+
+void MessagesHubState::refresh() {
+  if (!started_) return;
+  platform::ProviderContainer& c = container();
+  if (const auto& reload = c.read(hubSmsActionsProvider).reload) reload();
+  if (const auto& reload = c.read(hubInboxActionsProvider).reload) reload();
+  c.readNotifier(chatRoomsProvider).reload();
+}
+
+void MessagesHubState::loadOlder() {
+  if (!started_) return;
+  platform::ProviderContainer& c = container();
+  if (sms_.hasMore && !sms_.loadingOlder)
+    if (const auto& older = c.read(hubSmsActionsProvider).loadOlder) older();
+  if (inbox_.hasMore && !inbox_.loadingOlder)
+    if (const auto& older = c.read(hubInboxActionsProvider).loadOlder) older();
+  if (rooms_.hasMore && !rooms_.loadingOlder) c.readNotifier(chatRoomsProvider).loadMore();
+}
+
+void MessagesHubState::retry(const QString& source) {
+  if (!started_) return;
+  platform::ProviderContainer& c = container();
+  if (source == u"sms") {
+    if (const auto& reload = c.read(hubSmsActionsProvider).reload) reload();
+  } else if (source == u"customer") {
+    if (const auto& reload = c.read(hubInboxActionsProvider).reload) reload();
+  } else if (source == u"team") {
+    c.readNotifier(chatRoomsProvider).reload();
+  }
+}
+
+void MessagesHubState::roomOpened(const QString& roomId) {
+  if (!started_ || roomId.isEmpty()) return;
+  container().readNotifier(chatRoomsProvider).refreshHead();
+}
+
+QString MessagesHubState::roomIdAt(int row) const {
+  if (row < 0 || row >= rows_->size()) return {};
+  const HubRow& r = rows_->at(row);
+  return r.kind == u"row" && r.source == u"team" ? r.id : QString();
+}
+
+QString MessagesHubState::roomPage() const {
+  for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
+    if (r.path == kRoomRoute) return r.page;
+  return {};
+}
+
+void MessagesHubState::markAllRead() {
+  if (!started_ || markingRead_) return;
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  QList<std::pair<QString, qint64>> targets;
+  for (const ChatRoom& r : rooms_.rooms)
+    if (r.unread > 0 && !r.myArchivedAt) targets.append({r.id, r.lastSeq});
+  markingRead_ = true;
+  emit changed();
+  platform::ProviderContainer* c = &container();
+  QPointer<MessagesHubState> self(this);
+  platform::detach(
+      [](std::shared_ptr<ChatRoomsService> service, QList<std::pair<QString, qint64>> targets,
+         QPointer<MessagesHubState> self, platform::ProviderContainer* c) -> QCoro::Task<void> {
+        std::vector<QCoro::Task<void>> calls;
+        calls.reserve(targets.size());
+        for (const auto& [id, seq] : targets) calls.push_back(service->markRead(id, seq));
+        bool failed = false;
+        for (QCoro::Task<void>& call : calls) {
+          try {
+            co_await std::move(call);
+          } catch (const std::exception&) {
+            failed = true;
+          }
+        }
+        if (!self) co_return;
+        self->markingRead_ = false;
+        emit self->changed();
+        if (failed) {
+          emit self->markReadDone(QStringLiteral("app.chat_ctl.failed"));
+          co_return;
+        }
+        c->readNotifier(chatRoomsProvider).refreshHead();
+        emit self->markReadDone(QStringLiteral("app.messages_head.marked_read"));
+      }(std::move(service), std::move(targets), self, c),
+      QStringLiteral("[chat] mark all read"));
+}
+
+}  // namespace tarn::chat::hub

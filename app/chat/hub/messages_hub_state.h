@@ -1,0 +1,189 @@
+#pragma once
+// The kept state of the messages hub: the chosen filter, the search, the archived block, and
+// the rows the list shows, rebuilt from the three sources (SMS threads, inbox conversations,
+// chat rooms) on every change of them, of the colleague names or of the texts.
+//
+// rows: one keyed model of the whole list body, sections included: the archived toggle
+// ("toggle"), section headings ("heading"), conversations ("row", keyed "row-<source>-<id>"),
+// and gaps. Its changes reach the view as inserted, removed, moved and changed rows, so a
+// realtime change of one room touches only that room's row (and moves it when its time moved).
+// Texts come from the view's text function (setTextSource), asked once per key per rebuild.
+// Threading: event loop only.
+
+#include "app/chat/hub/hub_items.h"
+#include "app/chat/hub/hub_sources.h"
+#include "app/chat/model/chat_rooms.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QVariantList>
+#include <QtQml/QJSValue>
+
+#include <memory>
+
+namespace tarn::chat::hub {
+
+struct HubRow {
+  QString key;
+  QString kind;    // "toggle", "heading", "row", "gap"
+  QString source;  // "sms", "customer", "team"
+  QString id;
+  QString title;
+  QString meta;
+  QString preview;
+  qint64 unread = 0;
+  bool mention = false;
+  bool muted = false;
+  bool pinned = false;
+  bool direct = false;
+  bool operator==(const HubRow&) const = default;
+};
+
+// The rows of the list body for these sections (the whole layout rule, without the model).
+// headingText(key) gives a heading's text; rowOf builds a conversation row.
+QList<HubRow> hubBodyRows(const HubSections& sections, bool archivedOpen, bool searching, bool hitsShown,
+                          const std::function<HubRow(const HubItem&)>& rowOf,
+                          const std::function<QString(const QString&, const QMap<QString, QString>&)>& text);
+
+// What the hub shows that outlives one instance of its screen (the home screen builds its
+// sections anew when the window's layout changes): filter, search, the archived block, the open
+// room and the open sheet. Per account.
+struct HubMemory {
+  MessageFilter filter = MessageFilter::all;
+  QString query;
+  bool archivedOpen = false;
+  QString openRoomId;
+  QString openRoomTitle;
+  QString sheet;
+  QString sheetRoomId;  // the room a room sheet (menu, mute, confirmation) is about
+  bool operator==(const HubMemory&) const = default;
+};
+extern const platform::StateProvider<HubMemory> hubMemoryProvider;
+
+class MessagesHubState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+  Q_PROPERTY(QString filter READ filter NOTIFY changed)
+  Q_PROPERTY(QString effectiveFilter READ effectiveFilterName NOTIFY changed)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+  Q_PROPERTY(bool archivedOpen READ archivedOpen NOTIFY changed)
+  Q_PROPERTY(int count READ count NOTIFY changed)
+  Q_PROPERTY(int listedCount READ listedCount NOTIFY changed)
+  Q_PROPERTY(int unreadRooms READ unreadRooms NOTIFY changed)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool allFailed READ allFailed NOTIFY changed)
+  Q_PROPERTY(bool showCustomers READ showCustomers NOTIFY changed)
+  Q_PROPERTY(bool chatAvailable READ chatAvailable NOTIFY changed)
+  Q_PROPERTY(bool textsAvailable READ textsAvailable NOTIFY changed)
+  Q_PROPERTY(bool textsNote READ textsNote NOTIFY changed)
+  Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
+  Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+  Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
+  Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
+  Q_PROPERTY(bool markingRead READ markingRead NOTIFY changed)
+  Q_PROPERTY(QString sheet READ sheet WRITE setSheet NOTIFY memoryChanged)
+  Q_PROPERTY(QString sheetRoomId READ sheetRoomId NOTIFY memoryChanged)
+  Q_PROPERTY(QString openRoomId READ openRoomId NOTIFY memoryChanged)
+  Q_PROPERTY(QString openRoomTitle READ openRoomTitle NOTIFY memoryChanged)
+
+ public:
+  explicit MessagesHubState(QObject* parent = nullptr);
+  ~MessagesHubState() override;
+
+  platform::KeyedListModel<HubRow>& rows() { return *rows_; }
+  QObject* rowsObject() { return rows_.get(); }
+  QString filter() const { return memberName(filter_); }
+  QString effectiveFilterName() const { return memberName(effective()); }
+  QString query() const { return query_; }
+  void setQuery(const QString& text);
+  bool archivedOpen() const { return archivedOpen_; }
+  int count() const { return rows_->size(); }
+  int listedCount() const { return listed_; }
+  int unreadRooms() const { return unreadRooms_; }
+  bool loading() const;
+  bool allFailed() const;
+  bool showCustomers() const;
+  bool chatAvailable() const { return sourceStatus(rooms_) != SourceStatus::hidden; }
+  bool textsAvailable() const { return !textsNote(); }
+  bool textsNote() const;
+  // One entry per failed source shown: {source, key, action ("retry", "signIn" or "")}.
+  QVariantList notices() const;
+  bool hasMore() const { return sms_.hasMore || inbox_.hasMore || rooms_.hasMore; }
+  bool loadingOlder() const { return sms_.loadingOlder || inbox_.loadingOlder || rooms_.loadingOlder; }
+  QString emptyKey() const;
+  bool markingRead() const { return markingRead_; }
+  QString sheet() const { return memory_.sheet; }
+  void setSheet(const QString& sheet);
+  QString sheetRoomId() const { return memory_.sheetRoomId; }
+  QString openRoomId() const { return memory_.openRoomId; }
+  QString openRoomTitle() const { return memory_.openRoomTitle; }
+  // A sheet about one room ("menu", "mute", "confirm:<action>").
+  Q_INVOKABLE void openRoomSheet(const QString& sheet, const QString& roomId);
+  // The row menu of a room: [{value: action, label key, key, destructive}]. `revision` is the
+  // row's state, so that a binding asks again when it changes.
+  Q_INVOKABLE QVariantList roomMenu(const QString& roomId, int revision = 0) const;
+  // {title, muted, mentionsNotify} of the room the mute sheet is about.
+  Q_INVOKABLE QVariantMap muteState() const;
+  // Carries out a menu action (clear, deleteChat and leave after their confirmation).
+  Q_INVOKABLE void performRoomAction(const QString& roomId, const QString& action);
+  // The mute sheet's choice ("8h", "1w", "always", "" to unmute).
+  Q_INVOKABLE void muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify);
+  // The room shown beside the list ("" closes it).
+  Q_INVOKABLE void setOpenRoom(const QString& roomId, const QString& title);
+
+  // The view's text function: (key, args) -> text; set again when the texts change.
+  Q_INVOKABLE void setTextSource(const QJSValue& lookup);
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void setFilter(const QString& name);
+  Q_INVOKABLE void toggleArchived();
+  Q_INVOKABLE void openArchived();
+  Q_INVOKABLE void refresh();
+  Q_INVOKABLE void loadOlder();
+  Q_INVOKABLE void retry(const QString& source);
+  // Marks every unread room that is not archived as read; toasts through markReadDone(key).
+  Q_INVOKABLE void markAllRead();
+  // The page of the room route ("" while no feature shows rooms).
+  Q_INVOKABLE QString roomPage() const;
+  Q_INVOKABLE QString roomIdAt(int row) const;
+  // The room a new conversation opened: the list's head is fetched again.
+  Q_INVOKABLE void roomOpened(const QString& roomId);
+
+ signals:
+  void changed();
+  void queryChanged();
+  void markReadDone(const QString& textKey);
+  void memoryChanged();
+  // A room-list action ended: its outcome's name, and a text key to toast ("" for none).
+  void roomActionDone(const QString& roomId, const QString& outcome, const QString& textKey);
+
+ private:
+  MessageFilter effective() const;
+  void rebuild();
+  void remember();
+  QString text(const QString& key, const QMap<QString, QString>& args = {});
+  QString titleOf(const ChatRoom& room);
+  HubRow rowOf(const HubItem& item);
+  const ChatRoom* roomById(const QString& roomId) const;
+  void runRoomTask(const QString& roomId, QCoro::Task<int> task);
+
+  std::unique_ptr<platform::KeyedListModel<HubRow>> rows_;
+  bool started_ = false;
+  HubMemory memory_;
+  MessageFilter filter_ = MessageFilter::all;
+  QString query_;
+  bool archivedOpen_ = false;
+  bool markingRead_ = false;
+  int listed_ = 0;
+  int unreadRooms_ = 0;
+  HubSourceList sms_;
+  HubSourceList inbox_;
+  HubSourceList rooms_;
+  std::optional<bool> smsNumbers_;
+  QHash<QString, QString> colleagueNames_;
+  QJSValue lookup_;
+  QHash<QString, QString> textCache_;
+};
+
+}  // namespace tarn::chat::hub

@@ -1,0 +1,264 @@
+#include "app/chat/hub/new_conversation_state.h"
+
+#include "app/chat/service/chat_guards.h"
+#include "app/contacts/colleague_directory.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/types/state/me_profile_state.h"
+
+namespace tarn::chat::hub {
+
+CreateRoomRequest groupRequest(const QString& name, const QString& description, const QStringList& memberIds,
+                               PostChoice post, JoinChoice join) {
+  CreateRoomRequest r;
+  r.kind = QStringLiteral("group");
+  r.name = name.trimmed();
+  const QString d = description.trimmed();
+  if (!d.isEmpty()) r.description = d;
+  r.memberIds = QList<QString>(memberIds.begin(), memberIds.end());
+  if (post == PostChoice::admins) r.roomType = QStringLiteral("announcement");
+  if (join == JoinChoice::company) r.visibility = QStringLiteral("public");
+  if (join == JoinChoice::ask) r.joinRequests = true;
+  return r;
+}
+
+QList<contacts::DirectoryEntry> filterPeople(const QList<contacts::DirectoryEntry>& people, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  if (q.isEmpty()) return people;
+  QList<contacts::DirectoryEntry> out;
+  for (const contacts::DirectoryEntry& p : people)
+    if (p.name.toLower().contains(q) || p.extension.toLower().contains(q)) out.append(p);
+  return out;
+}
+
+QString createErrorKey(const ChatError& error) {
+  if (error.outdated) return QStringLiteral("app.pbxupdate.needed");
+  const QString code = error.code.value_or(QString());
+  if (code == u"VELK-CHAT-CREATE-NOT-ALLOWED") return QStringLiteral("app.chat_x.err_create_not_allowed");
+  if (code == u"VELK-CHAT-ROOM-ARCHIVED") return QStringLiteral("app.chat_x.err_archived");
+  if (code == u"VELK-CHAT-NOT-ROOM-ADMIN") return QStringLiteral("app.chat_x.err_not_room_admin");
+  if (error.kind == ChatErrorKind::busy) return QStringLiteral("app.chat.err.busy");
+  if (error.kind == ChatErrorKind::forbidden) return QStringLiteral("app.chat_x.err_create_not_allowed");
+  return QStringLiteral("app.chat_groups.err_create");
+}
+
+NewConversationState::NewConversationState(QObject* parent)
+    : platform::ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<PersonPick>>(
+          [](const PersonPick& p) { return p.userId; },
+          std::vector<platform::ListRole<PersonPick>>{platform::listRole("userId", &PersonPick::userId),
+                                                      platform::listRole("name", &PersonPick::name),
+                                                      platform::listRole("extension", &PersonPick::extension),
+                                                      platform::listRole("picked", &PersonPick::picked)})) {}
+
+NewConversationState::~NewConversationState() {
+  *alive_ = false;
+  releaseSubscriptions();
+}
+
+void NewConversationState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(types::meProfileProvider, [this](const std::optional<core::MeProfile>& me) {
+    myId_ = me ? me->userId : QString();
+    rebuild();
+  });
+  watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& s) {
+    people_ = s.entries;
+    loaded_ = !s.loading || !s.entries.isEmpty();
+    loadFailed_ = s.entries.isEmpty() && !s.error.isEmpty();
+    rebuild();
+  });
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<bool> alive = alive_;
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, std::shared_ptr<bool> alive,
+         NewConversationState* self) -> QCoro::Task<void> {
+        std::function<QCoro::Task<bool>()> ask = [api] { return api->group<RoomAdminApi>().canCreate(); };
+        QCoro::Task<bool> asking = guardRoomCall<bool>(std::move(ask));
+        try {
+          const bool can = co_await std::move(asking);
+          if (!*alive) co_return;
+          self->canCreate_ = can;
+          if (!can && self->group_) self->setGroup(false);
+          emit self->changed();
+        } catch (const std::exception&) {
+          // The server decides when the group is created.
+        }
+      }(std::move(api), std::move(alive), this),
+      QStringLiteral("[chat] can create"));
+}
+
+void NewConversationState::rebuild() {
+  QList<PersonPick> rows;
+  for (const contacts::DirectoryEntry& e : filterPeople(people_, query_)) {
+    if (e.userId == myId_) continue;
+    rows.append({e.userId, e.name, e.extension, picked_.contains(e.userId)});
+  }
+  try {
+    rows_->setItems(rows);
+  } catch (const platform::ListModelError&) {
+    // A repeated id in the directory: the list stays as it was.
+  }
+  emit changed();
+}
+
+void NewConversationState::setGroup(bool group) {
+  if (group == group_ || busy_) return;
+  if (group && canCreate_ == std::optional<bool>(false)) return;
+  group_ = group;
+  picked_.clear();
+  step_ = 0;
+  attempted_ = false;
+  rebuild();
+}
+
+void NewConversationState::setQuery(const QString& q) {
+  if (q == query_) return;
+  query_ = q;
+  rebuild();
+}
+
+void NewConversationState::setName(const QString& n) {
+  if (n == name_) return;
+  name_ = n;
+  emit changed();
+}
+
+void NewConversationState::setDescription(const QString& d) {
+  if (d == description_) return;
+  description_ = d;
+  emit changed();
+}
+
+void NewConversationState::setPostChoice(const QString& c) {
+  post_ = c == u"admins" ? PostChoice::admins : PostChoice::everyone;
+  emit changed();
+}
+
+QString NewConversationState::joinChoice() const {
+  switch (join_) {
+    case JoinChoice::ask:
+      return QStringLiteral("ask");
+    case JoinChoice::company:
+      return QStringLiteral("company");
+    case JoinChoice::invited:
+      break;
+  }
+  return QStringLiteral("invited");
+}
+
+void NewConversationState::setJoinChoice(const QString& c) {
+  join_ = c == u"ask" ? JoinChoice::ask : c == u"company" ? JoinChoice::company : JoinChoice::invited;
+  emit changed();
+}
+
+QVariantList NewConversationState::picked() const {
+  QVariantList out;
+  for (const QString& id : picked_) {
+    QString name = id;
+    for (const contacts::DirectoryEntry& e : people_)
+      if (e.userId == id) {
+        name = e.name;
+        break;
+      }
+    out.append(QVariantMap{{QStringLiteral("userId"), id}, {QStringLiteral("name"), name}});
+  }
+  return out;
+}
+
+bool NewConversationState::valid() const {
+  if (!group_) return picked_.size() == 1;
+  if (name_.trimmed().isEmpty()) return false;
+  return join_ != JoinChoice::invited || !picked_.isEmpty();
+}
+
+void NewConversationState::togglePerson(const QString& userId) {
+  if (busy_ || userId.isEmpty()) return;
+  if (!group_) {
+    picked_ = picked_.contains(userId) ? QStringList() : QStringList{userId};
+  } else if (picked_.contains(userId)) {
+    picked_.removeAll(userId);
+  } else {
+    picked_.append(userId);
+  }
+  rebuild();
+}
+
+void NewConversationState::pickAndStart(const QString& userId) {
+  if (busy_ || group_ || userId.isEmpty()) return;
+  picked_ = QStringList{userId};
+  rebuild();
+  create();
+}
+
+void NewConversationState::next() {
+  if (!group_ || busy_) return;
+  step_ = 1;
+  attempted_ = false;
+  emit changed();
+}
+
+void NewConversationState::back() {
+  if (busy_) return;
+  step_ = 0;
+  attempted_ = false;
+  errorKey_.clear();
+  errorDetail_.clear();
+  emit changed();
+}
+
+void NewConversationState::toggleAdvanced() {
+  advancedOpen_ = !advancedOpen_;
+  emit changed();
+}
+
+void NewConversationState::create() {
+  if (!started_ || busy_) return;
+  attempted_ = true;
+  errorKey_.clear();
+  errorDetail_.clear();
+  if (!valid()) {
+    emit changed();
+    return;
+  }
+  busy_ = true;
+  emit changed();
+  CreateRoomRequest request;
+  if (group_) {
+    request = groupRequest(name_, description_, picked_, post_, join_);
+  } else {
+    request.kind = QStringLiteral("direct");
+    request.userId = picked_.first();
+  }
+  platform::detach(run(std::move(request)), QStringLiteral("[chat] new conversation"));
+}
+
+QCoro::Task<void> NewConversationState::run(CreateRoomRequest request) {
+  std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::function<QCoro::Task<ChatRoom>()> creating = [api, request] {
+    return api->group<RoomAdminApi>().createRoom(request);
+  };
+  QCoro::Task<ChatRoom> call = guardChatCall<ChatRoom>(std::move(creating));
+  try {
+    const ChatRoom room = co_await std::move(call);
+    if (!*alive) co_return;
+    busy_ = false;
+    emit changed();
+    emit finished(room.id);
+  } catch (const ChatError& e) {
+    if (!*alive) co_return;
+    busy_ = false;
+    errorKey_ = createErrorKey(e);
+    errorDetail_ = errorKey_ == u"app.chat_groups.err_create" ? e.detail.value_or(QString()) : QString();
+    emit changed();
+  } catch (const std::exception&) {
+    if (!*alive) co_return;
+    busy_ = false;
+    errorKey_ = QStringLiteral("app.chat_groups.err_create");
+    emit changed();
+  }
+}
+
+}  // namespace tarn::chat::hub

@@ -1,0 +1,95 @@
+import QtQuick
+import Tarn
+
+// The forward sheet the room screen opens over itself: up to ten chats and colleagues, then
+// the selected messages go to all of them. done(ok, textKey) when the forward ended;
+// cancelled() when the user left without forwarding.
+Rectangle {
+    id: sheet
+    objectName: "chat-forward-sheet"
+    property var messageIds: []
+    property string roomId: ""
+    property int skipped: 0
+    property bool nothingToForward: false
+    signal cancelled()
+    signal done(bool ok, string textKey)
+    radius: 16
+    color: TarnTokens.surfaceElevated
+    implicitHeight: column.implicitHeight + 32
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, sheet.rev, args || {}) }
+    Keys.onEscapePressed: sheet.cancelled()
+
+    ForwardState { id: st; untitled: sheet.t("app.chat.title"); onFinished: (ok, key) => sheet.done(ok, key) }
+    Component.onCompleted: st.start()
+
+    Column {
+        id: column
+        x: 16; y: 16
+        width: parent.width - 32
+        spacing: 8
+        TarnLabel { text: sheet.t("app.chat_collab.forward_title"); textStyle: "title" }
+        TarnLabel {
+            objectName: "chat-forward-skipped"
+            visible: sheet.skipped > 0
+            text: sheet.t("app.chat_collab.forward_skipped", { "count": sheet.skipped })
+            color: TarnTokens.textSecondary
+        }
+        TarnSearchInput {
+            width: parent.width
+            fieldKey: "chat-forward-search"
+            hint: sheet.t("app.chat_collab.forward_search")
+            onChanged: (text) => st.query = text
+        }
+        ListView {
+            id: list
+            width: parent.width
+            height: Math.min(count * 48, 320)
+            clip: true
+            model: st.rows
+            delegate: Item {
+                id: target
+                required property string rowKey
+                required property string kind
+                required property string title
+                required property bool picked
+                required property bool rowEnabled
+                required property string itemId
+                objectName: kind === "room" ? "chat-forward-to-" + itemId : "chat-forward-person-" + itemId
+                width: list.width
+                height: 48
+                opacity: rowEnabled ? 1 : 0.45
+                MouseArea { anchors.fill: parent; enabled: target.rowEnabled; onClicked: st.toggle(target.rowKey) }
+                TarnAvatar { visible: target.kind === "person"; x: 4; anchors.verticalCenter: parent.verticalCenter; size: 32; name: target.title }
+                TarnLabel { x: 44; anchors.verticalCenter: parent.verticalCenter; text: target.title; textFormat: Text.PlainText }
+                TarnIcon {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    code: TarnIcons.check
+                    size: 20
+                    color: target.picked ? TarnTokens.accent : TarnTokens.border
+                }
+            }
+        }
+        TarnLabel {
+            visible: st.limitReached
+            text: sheet.t("app.chat_collab.forward_max", { "count": 10 })
+            color: TarnTokens.textSecondary
+        }
+        TarnButton {
+            objectName: "chat-forward-send"
+            width: parent.width
+            enabled: st.count > 0 && !sheet.nothingToForward
+            loading: st.busy
+            label: sheet.t("app.chat_collab.forward_send", { "count": st.count })
+            onClicked: st.forward(sheet.messageIds, sheet.roomId)
+        }
+        TarnButton {
+            width: parent.width
+            variant: "ghost"
+            label: sheet.t("app.chat.cancel")
+            onClicked: sheet.cancelled()
+        }
+    }
+}

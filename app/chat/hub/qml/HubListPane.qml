@@ -1,0 +1,231 @@
+import QtQuick
+import Tarn
+
+// The list pane of the messages hub: search, filter chips with the menu, the sources' notices,
+// and the rows (archived block, pinned section, the rest). Up and Down move through the rows,
+// Enter opens one.
+Rectangle {
+    id: root
+    objectName: "messages-list-pane"
+    color: TarnTokens.background
+    property var hub: null
+    property string selectedKey: ""
+    signal openRoom(string roomId, string title)
+    signal newConversation()
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, root.rev, args || {}) }
+    readonly property var chipFilters: {
+        const f = ["all", "unread"]
+        if (root.hub.showCustomers) f.push("customers")
+        const cur = root.hub.effectiveFilter
+        if (["texts", "team", "groups", "direct"].indexOf(cur) >= 0) f.push(cur)
+        return f
+    }
+    function filterLabel(f) {
+        const keys = { "all": "app.messages.filter.all", "unread": "app.messages.filter.unread",
+                       "customers": "app.messages.filter.customers", "texts": "app.messages.filter.texts",
+                       "team": "app.messages.filter.team", "groups": "app.chat_groups.filter_groups",
+                       "direct": "app.chat_groups.filter_direct" }
+        return root.t(keys[f])
+    }
+    readonly property var menuItems: {
+        const items = []
+        const choices = root.hub.chatAvailable ? ["texts", "team", "groups", "direct"] : ["texts"]
+        for (const f of choices)
+            items.push({ value: "filter:" + f, label: root.filterLabel(f), selected: root.hub.effectiveFilter === f,
+                         key: "messages-filter-menu-" + f })
+        if (root.hub.chatAvailable) {
+            items.push({ divider: true })
+            items.push({ value: "archived", label: root.t("app.messages_head.menu_archived"), key: "messages-menu-archived" })
+            items.push({ value: "markRead", label: root.t("app.messages_head.menu_mark_read"), key: "messages-menu-mark-read" })
+        }
+        return items
+    }
+    function runMenu(value) {
+        if (value.startsWith("filter:")) root.hub.setFilter(value.substring(7))
+        else if (value === "archived") root.hub.openArchived()
+        else if (value === "markRead") root.hub.markAllRead()
+    }
+    function enterList() {
+        if (list.count === 0) return
+        list.forceActiveFocus()
+        if (list.currentIndex < 0) list.currentIndex = 0
+    }
+    function openAt(index) {
+        const id = root.hub.roomIdAt(index)
+        if (id !== "") {
+            const row = list.itemAtIndex(index)
+            root.openRoom(id, row ? row.title : "")
+        }
+    }
+
+    Column {
+        id: head
+        x: 16
+        y: 8
+        width: root.width - 32
+        spacing: 8
+        // Inside the shell, whose header names the section, the title gives way to the search.
+        Item {
+            width: parent.width
+            height: Math.max(search.height, 48)
+            TarnSearchInput {
+                id: search
+                width: parent.width - newButton.width - 4
+                anchors.verticalCenter: parent.verticalCenter
+                hint: root.t("app.messages.search")
+                fieldKey: "messages-search"
+                clearTooltip: root.t("app.messages.search_clear")
+                Component.onCompleted: text = root.hub.query
+                onChanged: (text) => root.hub.query = text
+                Keys.onDownPressed: root.enterList()
+            }
+            TarnIconButton {
+                id: newButton
+                objectName: "messages-new"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.plus
+                tooltip: root.t("app.chat.new")
+                onClicked: root.newConversation()
+            }
+        }
+        Item {
+            width: parent.width
+            height: 48
+            Flickable {
+                objectName: "messages-filter"
+                anchors { left: parent.left; right: menu.left; top: parent.top; bottom: parent.bottom }
+                contentWidth: chips.width
+                clip: true
+                flickableDirection: Flickable.HorizontalFlick
+                Row {
+                    id: chips
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Repeater {
+                        model: root.chipFilters
+                        delegate: TarnFilterChip {
+                            required property string modelData
+                            objectName: "messages-filter-" + modelData
+                            label: root.filterLabel(modelData)
+                            selected: root.hub.effectiveFilter === modelData
+                            onChanged: root.hub.setFilter(modelData)
+                        }
+                    }
+                }
+            }
+            MenuButton {
+                id: menu
+                objectName: "messages-menu"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                tooltip: root.t("app.messages_head.menu")
+                items: root.menuItems
+                onChosen: (value) => root.runMenu(value)
+            }
+        }
+        // The error view below stands for every notice when nothing could be listed.
+        Repeater {
+            model: root.hub.allFailed ? [] : root.hub.notices
+            delegate: TarnNotice {
+                required property var modelData
+                objectName: "messages-unavailable-" + modelData.source
+                width: head.width
+                tone: "warning"
+                message: root.t(modelData.key)
+                action: modelData.action === "retry" ? retryAction : modelData.action === "signIn" ? signInAction : null
+                Component {
+                    id: signInAction
+                    TarnButton {
+                        objectName: "messages-sign-in-team"
+                        variant: "secondary"
+                        size: "small"
+                        label: root.t("app.session.sign_in")
+                        onClicked: Shell.signOut()
+                    }
+                }
+                Component {
+                    id: retryAction
+                    TarnButton {
+                        objectName: "messages-retry-" + modelData.source
+                        variant: "secondary"
+                        size: "small"
+                        label: root.t("app.hub.retry")
+                        onClicked: root.hub.retry(modelData.source)
+                    }
+                }
+            }
+        }
+        TarnLabel {
+            objectName: "messages-texts-note"
+            visible: root.hub.effectiveFilter === "texts" && root.hub.textsNote
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: root.t("app.messages.texts_note")
+            color: TarnTokens.textSecondary
+        }
+    }
+
+    TarnSkeletonList {
+        objectName: "messages-skeleton"
+        anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right }
+        height: 7 * 64
+        rowCount: 7
+        visible: root.hub.loading && !root.hub.allFailed
+        semanticsLabel: root.t("app.polish.loading")
+    }
+    TarnErrorPanel {
+        objectName: "messages-error"
+        anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        visible: root.hub.allFailed
+        message: root.t("app.polish.failed_messages")
+        canRetry: true
+        retryLabel: root.t("app.hub.retry")
+        retryKey: "messages-error-retry"
+        onRetry: root.hub.refresh()
+    }
+    TarnEmptyState {
+        objectName: "messages-empty"
+        anchors { top: head.bottom; topMargin: 24; left: parent.left; right: parent.right }
+        visible: !root.hub.loading && !root.hub.allFailed && root.hub.listedCount === 0
+        icon: TarnIcons.message
+        title: root.t(root.hub.emptyKey)
+    }
+
+    ListView {
+        id: list
+        objectName: "messages-list"
+        anchors { top: head.bottom; topMargin: 4; left: parent.left; right: parent.right; bottom: parent.bottom }
+        clip: true
+        visible: !root.hub.loading && !root.hub.allFailed && root.hub.count > 0
+        model: root.hub.rows
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        currentIndex: -1
+        reuseItems: true
+        Keys.onReturnPressed: root.openAt(currentIndex)
+        Keys.onEnterPressed: root.openAt(currentIndex)
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        footer: Item {
+            width: list.width
+            height: root.hub.hasMore ? 56 : 8
+            TarnButton {
+                objectName: "messages-more"
+                anchors.centerIn: parent
+                visible: root.hub.hasMore
+                variant: "secondary"
+                size: "small"
+                loading: root.hub.loadingOlder
+                label: root.t("app.messages.older")
+                onClicked: root.hub.loadOlder()
+            }
+        }
+        delegate: HubRowView {
+            width: list.width
+            pane: root
+            current: ListView.isCurrentItem && list.activeFocus
+            onActivated: (index) => { list.currentIndex = index; list.forceActiveFocus(); root.openAt(index) }
+        }
+    }
+}

@@ -1,0 +1,213 @@
+import QtQuick
+import Tarn
+
+// The hub's sheets over a scrim, at most 560 wide: the compose choice (text or chat), then the
+// new conversation. roomReady carries the room a new conversation opened.
+Item {
+    id: sheets
+    property var hub: null
+    readonly property string kind: hub ? hub.sheet : ""
+    signal roomReady(string roomId)
+    visible: kind !== ""
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, sheets.rev, args || {}) }
+    function close() { hub.sheet = "" }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#80000000"
+        MouseArea { anchors.fill: parent; onClicked: sheets.close() }
+    }
+    Keys.onEscapePressed: sheets.close()
+    Loader {
+        id: loader
+        anchors.centerIn: parent
+        width: Math.min(560, sheets.width - 32)
+        height: Math.min(item ? item.implicitHeight : 0, sheets.height - 32)
+        sourceComponent: sheets.kind === "compose" ? compose : sheets.kind === "new" ? newConversation
+                         : sheets.kind === "menu" ? roomMenu : sheets.kind === "mute" ? muteSheet : sheets.kind.startsWith("confirm:") ? confirm : null
+        onLoaded: item.forceActiveFocus()
+    }
+
+    Component {
+        id: compose
+        Rectangle {
+            objectName: "messages-compose-sheet"
+            radius: 16
+            color: TarnTokens.surfaceElevated
+            implicitHeight: composeColumn.implicitHeight + 32
+            Keys.onEscapePressed: sheets.close()
+            Column {
+                id: composeColumn
+                x: 16; y: 16
+                width: parent.width - 32
+                spacing: 4
+                TarnLabel { text: sheets.t("app.messages.compose.title"); textStyle: "title" }
+                Item {
+                    objectName: "messages-new-text-opacity"
+                    width: parent.width
+                    height: textRow.implicitHeight
+                    opacity: sheets.hub.textsAvailable ? 1.0 : 0.45
+                    TarnListTile {
+                        id: textRow
+                        objectName: "messages-new-text"
+                        width: parent.width
+                        title: sheets.t("app.messages.compose.text")
+                        subtitle: sheets.hub.textsAvailable ? sheets.t("app.messages.compose.text_hint") : sheets.t("app.messages.texts_note")
+                        tappable: sheets.hub.textsAvailable
+                        onTapped: if (sheets.hub.textsAvailable) sheets.close()
+                    }
+                }
+                TarnListTile {
+                    objectName: "messages-new-chat"
+                    width: parent.width
+                    title: sheets.t("app.messages.compose.chat")
+                    subtitle: sheets.t("app.messages.compose.chat_hint")
+                    tappable: true
+                    onTapped: sheets.hub.sheet = "new"
+                }
+                Item { width: 1; height: 12 }
+            }
+        }
+    }
+
+    Component {
+        id: roomMenu
+        Rectangle {
+            objectName: "chat-room-menu"
+            radius: 16
+            color: TarnTokens.surfaceElevated
+            implicitHeight: menuColumn.implicitHeight + 32
+            readonly property var entries: sheets.hub.roomMenu(sheets.hub.sheetRoomId, 0)
+            Column {
+                id: menuColumn
+                x: 16; y: 16
+                width: parent.width - 32
+                spacing: 2
+                Repeater {
+                    model: menuColumn.parent.entries
+                    delegate: TarnListTile {
+                        required property var modelData
+                        objectName: modelData.key
+                        width: menuColumn.width
+                        title: sheets.t(modelData.labelKey)
+                        destructive: modelData.destructive
+                        tappable: true
+                        onTapped: {
+                            const room = sheets.hub.sheetRoomId
+                            const action = modelData.value
+                            if (action === "mute") sheets.hub.openRoomSheet("mute", room)
+                            else if (action === "clear" || action === "deleteChat" || action === "leave") sheets.hub.openRoomSheet("confirm:" + action, room)
+                            else { sheets.close(); sheets.hub.performRoomAction(room, action) }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: muteSheet
+        Rectangle {
+            id: mute
+            objectName: "chat-mute-sheet"
+            radius: 16
+            color: TarnTokens.surfaceElevated
+            implicitHeight: muteColumn.implicitHeight + 32
+            readonly property var start: sheets.hub.muteState()
+            property bool mentions: start.mentionsNotify !== false
+            function choose(choice) {
+                const room = sheets.hub.sheetRoomId
+                sheets.close()
+                sheets.hub.muteRoom(room, choice, mute.mentions)
+            }
+            Column {
+                id: muteColumn
+                x: 16; y: 16
+                width: parent.width - 32
+                spacing: 4
+                TarnLabel { text: sheets.t("app.chat_x.mute_title"); textStyle: "title" }
+                Repeater {
+                    model: [["8h", "app.chat_x.mute_8h"], ["1w", "app.chat_x.mute_1w"], ["always", "app.chat_x.mute_always"]]
+                    delegate: TarnListTile {
+                        required property var modelData
+                        objectName: "chat-mute-" + modelData[0]
+                        width: muteColumn.width
+                        title: sheets.t(modelData[1])
+                        tappable: true
+                        onTapped: mute.choose(modelData[0])
+                    }
+                }
+                TarnSwitchRow {
+                    objectName: "chat-mute-mentions"
+                    width: parent.width
+                    title: sheets.t("app.chat_x.mute_mentions")
+                    value: mute.mentions
+                    onChanged: (value) => mute.mentions = value
+                }
+                TarnListTile {
+                    objectName: "chat-unmute"
+                    visible: mute.start.muted === true
+                    width: parent.width
+                    title: sheets.t("app.chat_x.unmute")
+                    tappable: true
+                    onTapped: mute.choose("")
+                }
+            }
+        }
+    }
+
+    Component {
+        id: confirm
+        Rectangle {
+            objectName: "chat-confirm"
+            radius: 16
+            color: TarnTokens.surfaceElevated
+            implicitHeight: confirmColumn.implicitHeight + 32
+            readonly property string action: sheets.kind.substring(8)
+            readonly property var texts: ({
+                "clear": ["app.chat_x.clear_title", "app.chat_x.clear_body", "app.chat_x.clear"],
+                "deleteChat": ["app.chat_x.delete_chat_title", "app.chat_x.delete_chat_body", "app.chat_x.delete_chat"],
+                "leave": ["app.chat_x.leave_title", "app.chat_x.leave_body", "app.chat.leave"] })[action]
+            Column {
+                id: confirmColumn
+                x: 16; y: 16
+                width: parent.width - 32
+                spacing: 12
+                TarnLabel { text: sheets.t(parent.parent.texts[0]); textStyle: "title" }
+                TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: sheets.t(parent.parent.texts[1]) }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    TarnButton {
+                        objectName: "chat-confirm-no"
+                        variant: "ghost"
+                        size: "small"
+                        label: sheets.t("app.chat.cancel")
+                        onClicked: sheets.close()
+                    }
+                    TarnButton {
+                        objectName: "chat-confirm-yes"
+                        variant: "ghost"
+                        size: "small"
+                        label: sheets.t(confirmColumn.parent.texts[2])
+                        onClicked: {
+                            const room = sheets.hub.sheetRoomId
+                            const action = confirmColumn.parent.action
+                            sheets.close()
+                            sheets.hub.performRoomAction(room, action)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: newConversation
+        NewConversationSheet {
+            onCancelled: sheets.close()
+            onDone: (roomId) => { sheets.close(); sheets.roomReady(roomId) }
+        }
+    }
+}

@@ -1,0 +1,101 @@
+import QtQuick
+import Tarn
+
+// Home tab "messages": the hub's list beside the open conversation (the conversation over the
+// list, as its own page, when the window is too narrow for both), and the sheets of a new
+// conversation.
+Item {
+    id: section
+    objectName: "messages-section"
+    property var home: null
+    property var tab: ({})
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, section.rev, args || {}) }
+
+    MessagesHubState {
+        id: hubState
+        onMarkReadDone: (key) => section.toast(section.t(key))
+        onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(section.t(key)) }
+    }
+    onRevChanged: hubState.setTextSource(section.t)
+    // Started here, so the room and sheet kept from before the home screen was laid out anew
+    // are known.
+    Component.onCompleted: {
+        hubState.setTextSource(section.t)
+        hubState.start()
+        if (hubState.openRoomId !== "" && split.scope) split.scope.openDetail("chat:" + hubState.openRoomId, roomPane)
+    }
+
+    function toast(message) {
+        let p = section.parent
+        while (p && typeof p.showToast !== "function") p = p.parent
+        if (p) p.showToast(message, {})
+    }
+    function openRoom(roomId, title) {
+        if (roomId === "") return
+        if (split.wide) {
+            hubState.setOpenRoom(roomId, title || "")
+            split.scope.openDetail("chat:" + roomId, roomPane)
+        } else {
+            Shell.push("/chat/" + encodeURIComponent(roomId))
+        }
+    }
+    function newConversation() { hubState.sheet = "compose" }
+
+    SplitView {
+        id: split
+        objectName: "messages-split"
+        anchors.fill: parent
+        listWidth: 360
+        list: hubList
+        emptyIcon: TarnIcons.message
+        emptyTitle: section.t("app.ux.select_conversation")
+        emptyHint: section.t("app.ux.select_conversation_hint")
+    }
+    Component {
+        id: hubList
+        HubListPane {
+            hub: hubState
+            selectedKey: split.wide ? split.selectedId : ""
+            onOpenRoom: (roomId, title) => section.openRoom(roomId, title)
+            onNewConversation: section.newConversation()
+        }
+    }
+    Component {
+        id: roomPane
+        Item {
+            objectName: "messages-room-pane"
+            readonly property string page: hubState.roomPage()
+            Loader {
+                anchors.fill: parent
+                active: parent.page !== ""
+                Component.onCompleted: if (parent.page !== "") setSource(parent.page, { "roomId": hubState.openRoomId, "embedded": true,
+                                                                                  "route": { "params": { "id": hubState.openRoomId } } })
+            }
+            Column {
+                anchors.centerIn: parent
+                visible: parent.page === ""
+                spacing: 12
+                TarnEmptyState {
+                    objectName: "messages-room-pending-" + hubState.openRoomId
+                    icon: TarnIcons.message
+                    title: hubState.openRoomTitle
+                }
+                TarnButton {
+                    objectName: "messages-room-details"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    variant: "secondary"
+                    label: section.t("app.chat_x.manage")
+                    onClicked: Shell.push("/chat/" + encodeURIComponent(hubState.openRoomId) + "/details")
+                }
+            }
+        }
+    }
+
+    HubSheets {
+        id: sheets
+        anchors.fill: parent
+        hub: hubState
+        onRoomReady: (roomId) => { hubState.roomOpened(roomId); section.openRoom(roomId, "") }
+    }
+}

@@ -1,0 +1,320 @@
+import QtQuick
+import Tarn
+
+// Route "/chat/:id/details": a room's name, description and picture, its members and their
+// roles, its webhooks and archiving. Managers edit; everyone else reads the member list.
+SimplePage {
+    id: page
+    objectName: "chat-details-" + page.roomId
+    property var route
+    readonly property string roomId: page.route && page.route.params ? page.route.params.id || "" : ""
+    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
+    title: page.t("app.chat_x.manage")
+
+    RoomDetailsState {
+        id: st
+        roomId: page.roomId
+        onToast: (key) => page.toast(page.t(key))
+    }
+    Component.onCompleted: st.start()
+    function toast(message) {
+        let p = page.parent
+        while (p && typeof p.showToast !== "function") p = p.parent
+        if (p) p.showToast(message, {})
+    }
+
+    TarnSpinner { visible: !st.loaded && !st.loadFailed; anchors.horizontalCenter: parent.horizontalCenter }
+    TarnErrorPanel {
+        visible: st.loadFailed && !st.loaded
+        width: parent.width
+        message: page.t("app.chat.err.generic")
+        canRetry: true
+        retryLabel: page.t("app.hub.retry")
+        retryKey: "chat-details-retry"
+        onRetry: st.reload()
+    }
+    TarnNotice {
+        objectName: "chat-manage-archived"
+        visible: st.archived
+        width: parent.width
+        message: page.t("app.chat_x.archived_hint")
+    }
+    TarnSection {
+        visible: st.loaded && st.canEdit
+        width: parent.width
+        header: page.t("app.chat_x.details")
+        Column {
+            width: parent ? parent.width : 0
+            spacing: 8
+            padding: 12
+            TarnTextField {
+                objectName: "chat-manage-name"
+                inputKey: "chat-manage-name-input"
+                width: parent.width - 24
+                label: page.t("app.chat.group_name")
+                maxLength: 100
+                text: st.name
+                onEdited: (text) => st.name = text
+            }
+            TarnTextField {
+                objectName: "chat-manage-description"
+                inputKey: "chat-manage-description-input"
+                width: parent.width - 24
+                label: page.t("app.chat_x.description")
+                maxLines: 4
+                maxLength: 500
+                text: st.description
+                onEdited: (text) => st.description = text
+            }
+            Flow {
+                width: parent.width - 24
+                spacing: 8
+                TarnButton {
+                    objectName: "chat-manage-save"
+                    label: page.t("app.chat_x.save")
+                    enabled: st.busy === ""
+                    loading: st.busy === "save"
+                    onClicked: st.save()
+                }
+                TarnButton {
+                    objectName: "chat-manage-avatar"
+                    variant: "secondary"
+                    label: page.t(st.hasAvatar ? "app.chat_x.avatar_change" : "app.chat_x.avatar_add")
+                    enabled: st.busy === ""
+                    loading: st.busy === "avatar"
+                    onClicked: avatarPicker.active = true
+                }
+            }
+            TarnLabel {
+                objectName: "chat-details-retention"
+                width: parent.width - 24
+                color: TarnTokens.textSecondary
+                text: st.retentionDays > 0 ? page.t("app.chat_ret.days", { "count": st.retentionDays }) : page.t("app.chat_ret.forever")
+            }
+        }
+    }
+    Loader {
+        id: avatarPicker
+        active: false
+        source: "qrc:/Tarn/RoomAvatarPicker.qml"
+        onLoaded: { item.picked.connect((file) => st.uploadAvatar(file)); item.open() }
+    }
+
+    TarnSection {
+        visible: st.loaded
+        width: parent.width
+        header: page.t("app.chat_x.members_count", { "count": st.memberCount })
+        Column {
+            width: parent ? parent.width : 0
+            leftPadding: 12
+            rightPadding: 12
+            Repeater {
+                model: st.members
+                delegate: Item {
+                    id: m
+                    required property string userId
+                    required property string name
+                    required property string role
+                    required property bool self
+                    required property bool canRemove
+                    required property bool canToggleAdmin
+                    objectName: "chat-manage-member-" + userId
+                    width: parent ? parent.width - 24 : 0
+                    height: 56
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        TarnLabel { text: m.name + (m.self ? " (" + page.t("app.chat.you") + ")" : ""); textFormat: Text.PlainText }
+                        TarnLabel {
+                            objectName: "chat-member-role-" + m.userId
+                            text: page.t("app.chat_rich.role_" + m.role)
+                            textStyle: "caption"
+                            color: TarnTokens.textSecondary
+                        }
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        TarnButton {
+                            objectName: "chat-settings-role-" + m.userId
+                            visible: m.canToggleAdmin
+                            variant: "secondary"
+                            size: "small"
+                            enabled: st.busy === ""
+                            loading: st.busy === "role-" + m.userId
+                            label: page.t(m.role === "admin" ? "app.chat_rich.make_member" : "app.chat_rich.make_admin")
+                            onClicked: st.toggleAdmin(m.userId)
+                        }
+                        TarnIconButton {
+                            objectName: "chat-manage-remove-" + m.userId
+                            visible: m.canRemove
+                            compact: true
+                            enabled: st.busy === ""
+                            icon: TarnIcons.trash
+                            tooltip: page.t("app.chat_x.remove_item", { "name": m.name })
+                            onClicked: st.removeMember(m.userId)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    TarnSection {
+        visible: st.loaded && st.canEdit
+        width: parent.width
+        header: page.t("app.chat_rich.webhooks")
+        Column {
+            id: hooks
+            width: parent ? parent.width : 0
+            spacing: 8
+            padding: 12
+            readonly property real inner: width - 24
+            property bool incoming: true
+            property bool attempted: false
+            Rectangle {
+                objectName: "chat-webhook-reveal"
+                visible: st.reveal.value !== undefined
+                width: hooks.inner
+                height: revealColumn.implicitHeight + 24
+                radius: 10
+                color: "transparent"
+                border.color: TarnTokens.border
+                Column {
+                    id: revealColumn
+                    x: 12; y: 12
+                    width: parent.width - 24
+                    spacing: 6
+                    TarnLabel {
+                        width: revealColumn.width
+                        textFormat: Text.PlainText
+                        text: (st.reveal.name || "") + " · " + page.t(st.reveal.isUrl ? "app.chat_rich.reveal_url" : "app.chat_rich.reveal_secret")
+                    }
+                    TextEdit {
+                        objectName: "chat-webhook-secret"
+                        width: revealColumn.width
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        textFormat: TextEdit.PlainText
+                        font.family: "monospace"
+                        color: TarnTokens.textPrimary
+                        text: st.reveal.value || ""
+                    }
+                    TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: page.t("app.chat_rich.reveal_once"); color: TarnTokens.textSecondary }
+                    Row {
+                        spacing: 8
+                        TarnButton {
+                            id: copyButton
+                            objectName: "chat-webhook-copy"
+                            size: "small"
+                            property bool copied: false
+                            label: page.t(copied ? "app.chat_rich.copied" : "app.chat_rich.copy")
+                            onClicked: { st.copyReveal(); copied = true }
+                        }
+                        TarnButton {
+                            objectName: "chat-webhook-done"
+                            variant: "ghost"
+                            size: "small"
+                            label: page.t("app.chat_rich.done")
+                            onClicked: { copyButton.copied = false; st.clearReveal() }
+                        }
+                    }
+                }
+            }
+            TarnLabel {
+                visible: st.webhooksFailed
+                text: page.t("app.chat.err.generic")
+                color: TarnTokens.danger
+            }
+            TarnLabel {
+                objectName: "chat-webhooks-empty"
+                visible: st.webhooksLoaded && hookList.count === 0
+                text: page.t("app.chat_rich.no_webhooks")
+                color: TarnTokens.textSecondary
+            }
+            Repeater {
+                id: hookList
+                model: st.webhooks
+                delegate: Item {
+                    id: hook
+                    required property string webhookId
+                    required property string name
+                    required property string direction
+                    required property bool enabled
+                    objectName: "chat-webhook-" + webhookId
+                    width: hooks.inner
+                    height: 48
+                    TarnLabel {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: hook.name + " · " + page.t("app.chat_rich." + hook.direction) + (hook.enabled ? "" : " · " + page.t("app.chat_rich.disabled"))
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        TarnButton { objectName: "chat-webhook-toggle-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: page.t(hook.enabled ? "app.chat_rich.disable" : "app.chat_rich.enable"); onClicked: st.toggleWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-rotate-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: page.t("app.chat_rich.rotate"); onClicked: st.rotateWebhook(hook.webhookId) }
+                        TarnButton { objectName: "chat-webhook-revoke-" + hook.webhookId; variant: "ghost"; size: "small"; enabled: st.busy === ""; label: page.t("app.chat_rich.revoke"); onClicked: st.deleteWebhook(hook.webhookId) }
+                    }
+                }
+            }
+            TarnSegmented {
+                objectName: "chat-webhook-direction"
+                width: hooks.inner
+                options: [{ value: "incoming", label: page.t("app.chat_rich.incoming") }, { value: "outgoing", label: page.t("app.chat_rich.outgoing") }]
+                selected: hooks.incoming ? "incoming" : "outgoing"
+                onChanged: (value) => hooks.incoming = value === "incoming"
+            }
+            TarnTextField {
+                id: hookName
+                objectName: "chat-webhook-name"
+                inputKey: "chat-webhook-name-input"
+                width: hooks.inner
+                label: page.t("app.chat_rich.name")
+                maxLength: 100
+                error: hooks.attempted && text.trim() === "" ? page.t("app.chat_rich.name_required") : ""
+                onEdited: (value) => text = value
+            }
+            TarnTextField {
+                id: hookUrl
+                objectName: "chat-webhook-url"
+                inputKey: "chat-webhook-url-input"
+                visible: !hooks.incoming
+                width: hooks.inner
+                label: page.t("app.chat_rich.url")
+                maxLength: 2048
+                onEdited: (value) => text = value
+            }
+            TarnButton {
+                objectName: "chat-webhook-new"
+                label: page.t("app.chat_rich.new_webhook")
+                enabled: st.busy === ""
+                loading: st.busy === "create"
+                onClicked: {
+                    hooks.attempted = true
+                    if (st.createWebhook(hooks.incoming, hookName.text, hookUrl.text, "")) {
+                        hooks.attempted = false
+                        hookName.text = ""
+                        hookUrl.text = ""
+                    }
+                }
+            }
+        }
+    }
+
+    TarnSection {
+        visible: st.loaded && st.canEdit
+        width: parent.width
+        header: page.t("app.chat_x.archive_room_hint")
+        TarnButton {
+            objectName: "chat-manage-archive"
+            variant: "secondary"
+            enabled: st.busy === ""
+            loading: st.busy === "archive"
+            label: page.t(st.archived ? "app.chat_x.restore_room" : "app.chat_x.archive_room")
+            onClicked: st.setArchived(!st.archived)
+        }
+    }
+}

@@ -1,0 +1,430 @@
+#include "app/chat/hub/room_details_state.h"
+
+#include "app/chat/hub/room_list_actions.h"
+#include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_guards.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace tarn::chat::hub {
+
+namespace {
+
+// The page's REST calls: a JSON reply as an object (empty when there is none).
+class RoomDetailsApi final : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<QJsonObject> call(QString method, core::ApiPath path, platform::RequestBody body = {},
+                                core::OptionalPairs headers = {}, core::OptionalPairs query = {}) const {
+    platform::RequestOptions options = compose(method, path, query, std::move(body), headers);
+    QCoro::Task<platform::Response> sending = send(std::move(options));
+    const platform::Response reply = co_await std::move(sending);
+    co_return reply.data.isObject() ? reply.data.toObject() : QJsonObject();
+  }
+};
+
+core::ApiPath roomPath(const QString& roomId) { return core::ApiPath(QStringLiteral("chat/rooms")).id(roomId); }
+const core::OptionalPairs kAnyVersion{{QStringLiteral("If-Match"), QStringLiteral("*")}};
+
+}  // namespace
+
+bool isHttpsUrl(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty();
+}
+
+std::optional<WebhookReveal> webhookRevealOf(const QJsonObject& reply, const QString& serverOrigin) {
+  const QString name = reply.value(QStringLiteral("webhook")).toObject().value(QStringLiteral("name")).toString();
+  const QString path = reply.value(QStringLiteral("path")).toString();
+  if (!path.isEmpty()) {
+    QString origin = serverOrigin;
+    while (origin.endsWith(u'/')) origin.chop(1);
+    return WebhookReveal{name, true, path.startsWith(u'/') ? origin + path : origin + u'/' + path};
+  }
+  const QString secret = reply.value(QStringLiteral("secret")).toString();
+  if (!secret.isEmpty()) return WebhookReveal{name, false, secret};
+  return std::nullopt;
+}
+
+std::optional<QJsonObject> newWebhookBody(bool incoming, const QString& name, const QString& url,
+                                          const QString& botName) {
+  const QString n = name.trimmed();
+  if (n.isEmpty()) return std::nullopt;
+  if (!incoming && !isHttpsUrl(url.trimmed())) return std::nullopt;
+  const QString bot = botName.trimmed();
+  return QJsonObject{{QStringLiteral("bot_avatar_url"), QJsonValue::Null},
+                     {QStringLiteral("bot_name"), incoming && !bot.isEmpty() ? QJsonValue(bot) : QJsonValue::Null},
+                     {QStringLiteral("direction"), incoming ? QStringLiteral("incoming") : QStringLiteral("outgoing")},
+                     {QStringLiteral("name"), n},
+                     {QStringLiteral("rate_per_min"), QJsonValue::Null},
+                     {QStringLiteral("url"), incoming ? QJsonValue::Null : QJsonValue(url.trimmed())}};
+}
+
+QList<MemberRow> memberRows(const ChatRoomDetail& detail, const QString& myId, bool settingsPermission) {
+  const ChatRoom& room = detail.room;
+  const bool canEdit = room.canManage || room.myRole == u"owner" || room.myRole == u"admin";
+  const bool canTransfer = room.myRole == u"owner" || (settingsPermission && room.canManage);
+  QList<MemberRow> rows;
+  for (const ChatMember& m : detail.members) {
+    MemberRow r{m.userId, m.displayName, m.role, m.userId == myId};
+    const bool controls = !r.self && m.role != u"owner";
+    r.canTransfer = controls && canTransfer && !room.systemChannel;
+    r.canRemove = controls && canEdit && (m.role == u"member" || room.myRole == u"owner");
+    r.canToggleAdmin = m.role != u"owner" && room.canManage;
+    rows.append(r);
+  }
+  return rows;
+}
+
+RoomDetailsState::RoomDetailsState(QObject* parent)
+    : platform::ViewModel(parent),
+      members_(std::make_unique<platform::KeyedListModel<MemberRow>>(
+          [](const MemberRow& r) { return r.userId; },
+          std::vector<platform::ListRole<MemberRow>>{
+              platform::listRole("userId", &MemberRow::userId), platform::listRole("name", &MemberRow::name),
+              platform::listRole("role", &MemberRow::role), platform::listRole("self", &MemberRow::self),
+              platform::listRole("canRemove", &MemberRow::canRemove),
+              platform::listRole("canToggleAdmin", &MemberRow::canToggleAdmin),
+              platform::listRole("canTransfer", &MemberRow::canTransfer)})),
+      webhooks_(std::make_unique<platform::KeyedListModel<WebhookRow>>(
+          [](const WebhookRow& r) { return r.id; },
+          std::vector<platform::ListRole<WebhookRow>>{platform::listRole("webhookId", &WebhookRow::id),
+                                                      platform::listRole("name", &WebhookRow::name),
+                                                      platform::listRole("direction", &WebhookRow::direction),
+                                                      platform::listRole("enabled", &WebhookRow::enabled)})) {}
+
+RoomDetailsState::~RoomDetailsState() {
+  *alive_ = false;
+  releaseSubscriptions();
+}
+
+void RoomDetailsState::setRoomId(const QString& id) {
+  if (id == roomId_) return;
+  roomId_ = id;
+  detail_.reset();
+  initialised_ = false;
+  emit changed();
+  if (started_) reload();
+}
+
+bool RoomDetailsState::canEdit() const {
+  if (!detail_) return false;
+  const ChatRoom& r = detail_->room;
+  return !r.isDirect() && (r.canManage || r.myRole == u"owner" || r.myRole == u"admin");
+}
+
+void RoomDetailsState::setName(const QString& n) {
+  if (n == name_) return;
+  name_ = n;
+  emit changed();
+}
+
+void RoomDetailsState::setDescription(const QString& d) {
+  if (d == description_) return;
+  description_ = d;
+  emit changed();
+}
+
+QVariantMap RoomDetailsState::reveal() const {
+  if (!reveal_) return {};
+  return {{QStringLiteral("name"), reveal_->name},
+          {QStringLiteral("isUrl"), reveal_->isUrl},
+          {QStringLiteral("value"), reveal_->value}};
+}
+
+void RoomDetailsState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(hubCurrentUserIdProvider, [this](const QString& id) {
+    myId_ = id;
+    rebuild();
+  });
+  reload();
+}
+
+void RoomDetailsState::rebuild() {
+  try {
+    members_->setItems(detail_ ? memberRows(*detail_, myId_, false) : QList<MemberRow>());
+    QList<WebhookRow> hooks;
+    for (const ChatWebhook& w : hooks_) hooks.append({w.id, w.name, w.direction, w.enabled});
+    webhooks_->setItems(hooks);
+  } catch (const platform::ListModelError&) {
+    // A repeated id from the server: the lists stay as they were.
+  }
+  emit changed();
+}
+
+void RoomDetailsState::reload() {
+  if (!started_ || roomId_.isEmpty()) return;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<bool> alive = alive_;
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString roomId, std::shared_ptr<bool> alive,
+         RoomDetailsState* self) -> QCoro::Task<void> {
+        std::function<QCoro::Task<ChatRoomDetail>()> load = [api, roomId] {
+          return api->group<ChatApi>().getRoom(roomId);
+        };
+        QCoro::Task<ChatRoomDetail> loading = guardRoomCall<ChatRoomDetail>(std::move(load));
+        try {
+          ChatRoomDetail detail = co_await std::move(loading);
+          if (!*alive || self->roomId_ != roomId) co_return;
+          self->detail_ = std::move(detail);
+          self->loadFailed_ = false;
+          if (!self->initialised_) {
+            self->initialised_ = true;
+            self->name_ = self->detail_->room.name;
+            self->description_ = self->detail_->room.description.value_or(QString());
+          }
+          self->rebuild();
+        } catch (const std::exception&) {
+          if (!*alive) co_return;
+          self->loadFailed_ = true;
+          emit self->changed();
+        }
+      }(api, roomId_, alive, this),
+      QStringLiteral("[chat] room details"));
+  loadWebhooks();
+}
+
+void RoomDetailsState::loadWebhooks() {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<bool> alive = alive_;
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString roomId, std::shared_ptr<bool> alive,
+         RoomDetailsState* self) -> QCoro::Task<void> {
+        std::function<QCoro::Task<QJsonObject>()> load = [api, roomId] {
+          return api->group<RoomDetailsApi>().call(QStringLiteral("GET"),
+                                                   roomPath(roomId).seg(QStringLiteral("webhooks")), {}, {},
+                                                   {{QStringLiteral("limit"), QStringLiteral("50")}});
+        };
+        QCoro::Task<QJsonObject> loading = guardRoomCall<QJsonObject>(std::move(load));
+        try {
+          const QJsonObject page = co_await std::move(loading);
+          QList<ChatWebhook> hooks;
+          for (const QJsonValue& v : page.value(QStringLiteral("items")).toArray())
+            hooks.append(ChatWebhook::fromJson(v.toObject()));
+          if (!*alive) co_return;
+          self->hooks_ = std::move(hooks);
+          self->webhooksLoaded_ = true;
+          self->webhooksFailed_ = false;
+          self->rebuild();
+        } catch (const std::exception&) {
+          if (!*alive) co_return;
+          self->webhooksFailed_ = true;
+          emit self->changed();
+        }
+      }(api, roomId_, alive, this),
+      QStringLiteral("[chat] webhooks"));
+}
+
+void RoomDetailsState::run(const QString& busyKey, std::function<QCoro::Task<void>()> action,
+                           const QString& successKey) {
+  if (!started_ || !busy_.isEmpty() || roomId_.isEmpty()) return;
+  busy_ = busyKey;
+  emit changed();
+  platform::detach(runTask(busyKey, std::move(action), successKey), QStringLiteral("[chat] room details action"));
+}
+
+QCoro::Task<void> RoomDetailsState::runTask(QString busyKey, std::function<QCoro::Task<void>()> action,
+                                            QString successKey) {
+  std::shared_ptr<bool> alive = alive_;
+  QCoro::Task<void> running = guardChatCall<void>(std::move(action));
+  QString key = successKey;
+  bool ok = true;
+  try {
+    co_await std::move(running);
+  } catch (const ChatError& e) {
+    ok = false;
+    key = e.code == u"VELK-CHAT-NOT-ROOM-ADMIN" ? QStringLiteral("app.chat_x.err_not_room_admin")
+                                                : QStringLiteral("app.chat_ctl.failed");
+  } catch (const std::exception&) {
+    ok = false;
+    key = QStringLiteral("app.chat_ctl.failed");
+  }
+  if (!*alive) co_return;
+  busy_.clear();
+  if (ok) {
+    reload();
+    container().readNotifier(chatRoomsProvider).refreshHead();
+  }
+  emit changed();
+  if (!key.isEmpty()) emit toast(key);
+  (void)busyKey;
+}
+
+void RoomDetailsState::save() {
+  if (!detail_ || !canEdit()) return;
+  const ChatRoom& room = detail_->room;
+  const QString n = name_.trimmed();
+  const bool whatsNew = room.systemChannel == std::optional<QString>(QStringLiteral("whats_new"));
+  QJsonObject patch{{QStringLiteral("category"), QJsonValue::Null},
+                    {QStringLiteral("description"), description_.trimmed()},
+                    {QStringLiteral("join_requests"), QJsonValue::Null},
+                    {QStringLiteral("name"), whatsNew || n.isEmpty() || n == room.name ? QJsonValue() : QJsonValue(n)},
+                    {QStringLiteral("visibility"), QJsonValue::Null}};
+  if (patch.value(QStringLiteral("name")).isUndefined()) patch.insert(QStringLiteral("name"), QJsonValue::Null);
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(
+      QStringLiteral("save"),
+      [api, id, patch]() -> QCoro::Task<void> {
+        QCoro::Task<QJsonObject> c =
+            api->group<RoomDetailsApi>().call(QStringLiteral("PATCH"), roomPath(id), patch, kAnyVersion);
+        (void)co_await std::move(c);
+      },
+      QStringLiteral("app.chat_x.saved"));
+}
+
+void RoomDetailsState::setArchived(bool archive) {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(QStringLiteral("archive"), [api, id, archive]() -> QCoro::Task<void> {
+    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
+        archive ? QStringLiteral("PUT") : QStringLiteral("DELETE"), roomPath(id).seg(QStringLiteral("archive")));
+    (void)co_await std::move(c);
+  });
+}
+
+void RoomDetailsState::toggleAdmin(const QString& userId) {
+  if (!detail_) return;
+  QString role;
+  for (const ChatMember& m : detail_->members)
+    if (m.userId == userId) role = m.role == u"admin" ? QStringLiteral("member") : QStringLiteral("admin");
+  if (role.isEmpty()) return;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(QStringLiteral("role-") + userId, [api, id, userId, role]() -> QCoro::Task<void> {
+    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
+        QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("members")).id(userId).seg(QStringLiteral("role")),
+        QJsonObject{{QStringLiteral("role"), role}}, kAnyVersion);
+    (void)co_await std::move(c);
+  });
+}
+
+void RoomDetailsState::transferOwner(const QString& userId) {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(
+      QStringLiteral("owner-") + userId,
+      [api, id, userId]() -> QCoro::Task<void> {
+        QCoro::Task<QJsonObject> c =
+            api->group<RoomDetailsApi>().call(QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("owner")),
+                                              QJsonObject{{QStringLiteral("user_id"), userId}});
+        (void)co_await std::move(c);
+      },
+      QStringLiteral("app.chat_x.transferred"));
+}
+
+void RoomDetailsState::removeMember(const QString& userId) {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(QStringLiteral("remove-") + userId, [api, id, userId]() -> QCoro::Task<void> {
+    QCoro::Task<void> c = api->group<RoomListApi>().removeRoomMember(id, userId);
+    co_await std::move(c);
+  });
+}
+
+void RoomDetailsState::uploadAvatar(const QUrl& file) {
+  QFile f(file.isLocalFile() ? file.toLocalFile() : file.toString());
+  if (!f.open(QIODevice::ReadOnly)) {
+    emit toast(QStringLiteral("app.chat_x.avatar_failed"));
+    return;
+  }
+  const QByteArray bytes = f.readAll();
+  if (bytes.isEmpty()) {
+    emit toast(QStringLiteral("app.chat_x.avatar_failed"));
+    return;
+  }
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(QStringLiteral("avatar"), [api, id, bytes]() -> QCoro::Task<void> {
+    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
+        QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("avatar")), platform::RequestBody::bytes(bytes),
+        {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
+    (void)co_await std::move(c);
+  });
+}
+
+bool RoomDetailsState::createWebhook(bool incoming, const QString& name, const QString& url, const QString& botName) {
+  const std::optional<QJsonObject> body = newWebhookBody(incoming, name, url, botName);
+  if (!body) return false;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  std::shared_ptr<bool> alive = alive_;
+  RoomDetailsState* self = this;
+  run(QStringLiteral("create"), [api, id, body = *body, alive, self]() -> QCoro::Task<void> {
+    QCoro::Task<QJsonObject> c =
+        api->group<RoomDetailsApi>().call(QStringLiteral("POST"), roomPath(id).seg(QStringLiteral("webhooks")), body);
+    const QJsonObject reply = co_await std::move(c);
+    if (!*alive) co_return;
+    self->reveal_ = webhookRevealOf(reply, api->baseUrl());
+    emit self->revealChanged();
+  });
+  return true;
+}
+
+void RoomDetailsState::rotateWebhook(const QString& webhookId) {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  std::shared_ptr<bool> alive = alive_;
+  RoomDetailsState* self = this;
+  run(QStringLiteral("hook-") + webhookId, [api, id, webhookId, alive, self]() -> QCoro::Task<void> {
+    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
+        QStringLiteral("POST"),
+        roomPath(id).seg(QStringLiteral("webhooks")).id(webhookId).seg(QStringLiteral("rotate")));
+    const QJsonObject reply = co_await std::move(c);
+    if (!*alive) co_return;
+    self->reveal_ = webhookRevealOf(reply, api->baseUrl());
+    emit self->revealChanged();
+  });
+}
+
+void RoomDetailsState::toggleWebhook(const QString& webhookId) {
+  std::optional<bool> enabled;
+  for (const ChatWebhook& w : hooks_)
+    if (w.id == webhookId) enabled = !w.enabled;
+  if (!enabled) return;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  const QJsonObject patch{{QStringLiteral("bot_avatar_url"), QJsonValue::Null},
+                          {QStringLiteral("bot_name"), QJsonValue::Null},
+                          {QStringLiteral("enabled"), *enabled},
+                          {QStringLiteral("name"), QJsonValue::Null},
+                          {QStringLiteral("rate_per_min"), QJsonValue::Null},
+                          {QStringLiteral("url"), QJsonValue::Null}};
+  run(QStringLiteral("hook-") + webhookId, [api, id, webhookId, patch]() -> QCoro::Task<void> {
+    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
+        QStringLiteral("PATCH"), roomPath(id).seg(QStringLiteral("webhooks")).id(webhookId), patch, kAnyVersion);
+    (void)co_await std::move(c);
+  });
+}
+
+void RoomDetailsState::deleteWebhook(const QString& webhookId) {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(QStringLiteral("hook-") + webhookId, [api, id, webhookId]() -> QCoro::Task<void> {
+    QCoro::Task<QJsonObject> c = api->group<RoomDetailsApi>().call(
+        QStringLiteral("DELETE"), roomPath(id).seg(QStringLiteral("webhooks")).id(webhookId), {}, kAnyVersion);
+    (void)co_await std::move(c);
+  });
+}
+
+void RoomDetailsState::copyReveal() {
+  if (!reveal_) return;
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(reveal_->value);
+}
+
+void RoomDetailsState::clearReveal() {
+  if (!reveal_) return;
+  reveal_.reset();
+  emit revealChanged();
+}
+
+}  // namespace tarn::chat::hub

@@ -1,0 +1,165 @@
+#pragma once
+// The room details page: the room's name, description and picture, its members with their
+// roles, its webhooks, and archiving. Managers edit; everyone else reads the member list.
+//   patchRoom         PATCH  chat/rooms/{room}  If-Match "*"  {category, description, join_requests, name, visibility}
+//   setRoomArchived   PUT | DELETE chat/rooms/{room}/archive
+//   transferOwner     PUT    chat/rooms/{room}/owner {user_id}
+//   setMemberRole     PUT    chat/rooms/{room}/members/{user}/role  If-Match "*"  {role}
+//   removeMember      DELETE chat/rooms/{room}/members/{user}
+//   uploadAvatar      PUT    chat/rooms/{room}/avatar  the raw image bytes
+//   webhooks          GET    chat/rooms/{room}/webhooks?limit=50 -> {items}
+//   createWebhook     POST   chat/rooms/{room}/webhooks {bot_avatar_url, bot_name, direction, name, rate_per_min, url}
+//   rotateWebhook     POST   chat/rooms/{room}/webhooks/{id}/rotate
+//       both -> {path, secret, webhook}: the address or secret is shown once (reveal) and kept
+//       only in memory until Done, the next reveal or the page's end; never stored or logged,
+//       and on the clipboard only when the user presses copy. Neither is ever queued offline:
+//       while the server is away they fail and nothing is sent later.
+//   patchWebhook      PATCH  chat/rooms/{room}/webhooks/{id}  If-Match "*"  {enabled, …null}
+//   deleteWebhook     DELETE chat/rooms/{room}/webhooks/{id}  If-Match "*"
+// Threading: event loop only.
+
+#include "app/chat/model/chat_room.h"
+#include "app/chat/model/room_admin_records.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::chat::hub {
+
+struct MemberRow {
+  QString userId;
+  QString name;
+  QString role;
+  bool self = false;
+  bool canRemove = false;
+  bool canToggleAdmin = false;
+  bool canTransfer = false;
+  bool operator==(const MemberRow&) const = default;
+};
+
+struct WebhookRow {
+  QString id;
+  QString name;
+  QString direction;
+  bool enabled = false;
+  bool operator==(const WebhookRow&) const = default;
+};
+
+// The credential a create or rotate reply shows once: the incoming address (a path on the
+// server, shown under the server's origin) or else the outgoing secret; none when neither.
+struct WebhookReveal {
+  QString name;
+  bool isUrl = false;
+  QString value;
+  bool operator==(const WebhookReveal&) const = default;
+};
+std::optional<WebhookReveal> webhookRevealOf(const QJsonObject& reply, const QString& serverOrigin);
+// The new webhook's body, or none while it is not valid (a name; an https address for outgoing).
+std::optional<QJsonObject> newWebhookBody(bool incoming, const QString& name, const QString& url,
+                                          const QString& botName);
+bool isHttpsUrl(const QString& text);
+// The member rows for this room as the user `myId` sees them.
+QList<MemberRow> memberRows(const ChatRoomDetail& detail, const QString& myId, bool settingsPermission);
+
+class RoomDetailsState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QString roomId READ roomId WRITE setRoomId NOTIFY changed)
+  Q_PROPERTY(QObject* members READ membersObject CONSTANT)
+  Q_PROPERTY(QObject* webhooks READ webhooksObject CONSTANT)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+  Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
+  Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
+  Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
+  Q_PROPERTY(bool archived READ archived NOTIFY changed)
+  Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY changed)
+  Q_PROPERTY(int memberCount READ memberCount NOTIFY changed)
+  Q_PROPERTY(qint64 retentionDays READ retentionDays NOTIFY changed)
+  Q_PROPERTY(QString busy READ busy NOTIFY changed)
+  Q_PROPERTY(bool webhooksLoaded READ webhooksLoaded NOTIFY changed)
+  Q_PROPERTY(bool webhooksFailed READ webhooksFailed NOTIFY changed)
+  Q_PROPERTY(QVariantMap reveal READ reveal NOTIFY revealChanged)
+
+ public:
+  explicit RoomDetailsState(QObject* parent = nullptr);
+  ~RoomDetailsState() override;
+
+  QString roomId() const { return roomId_; }
+  void setRoomId(const QString& id);
+  QObject* membersObject() { return members_.get(); }
+  QObject* webhooksObject() { return webhooks_.get(); }
+  platform::KeyedListModel<MemberRow>& memberList() { return *members_; }
+  platform::KeyedListModel<WebhookRow>& webhookList() { return *webhooks_; }
+  bool loaded() const { return detail_.has_value(); }
+  bool loadFailed() const { return loadFailed_; }
+  QString title() const { return detail_ ? detail_->room.name : QString(); }
+  QString name() const { return name_; }
+  void setName(const QString& n);
+  QString description() const { return description_; }
+  void setDescription(const QString& d);
+  bool canEdit() const;
+  bool archived() const { return detail_ && detail_->room.archivedAt.has_value(); }
+  bool hasAvatar() const { return detail_ && detail_->room.hasAvatar.value_or(false); }
+  int memberCount() const { return detail_ ? int(detail_->members.size()) : 0; }
+  qint64 retentionDays() const { return detail_ ? detail_->room.retentionDays.value_or(0) : 0; }
+  QString busy() const { return busy_; }
+  bool webhooksLoaded() const { return webhooksLoaded_; }
+  bool webhooksFailed() const { return webhooksFailed_; }
+  QVariantMap reveal() const;
+  const std::optional<WebhookReveal>& revealValue() const { return reveal_; }
+
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void reload();
+  Q_INVOKABLE void save();
+  Q_INVOKABLE void setArchived(bool archived);
+  Q_INVOKABLE void toggleAdmin(const QString& userId);
+  Q_INVOKABLE void transferOwner(const QString& userId);
+  Q_INVOKABLE void removeMember(const QString& userId);
+  // The picture from a local file (the picker's choice).
+  Q_INVOKABLE void uploadAvatar(const QUrl& file);
+  // False when the fields are not valid (nothing sent).
+  Q_INVOKABLE bool createWebhook(bool incoming, const QString& name, const QString& url, const QString& botName);
+  Q_INVOKABLE void rotateWebhook(const QString& webhookId);
+  Q_INVOKABLE void toggleWebhook(const QString& webhookId);
+  Q_INVOKABLE void deleteWebhook(const QString& webhookId);
+  // The user's explicit copy of the shown credential.
+  Q_INVOKABLE void copyReveal();
+  Q_INVOKABLE void clearReveal();
+
+ signals:
+  void changed();
+  void revealChanged();
+  void toast(const QString& textKey);
+
+ private:
+  void rebuild();
+  void loadWebhooks();
+  void run(const QString& busyKey, std::function<QCoro::Task<void>()> action, const QString& successKey = {});
+  QCoro::Task<void> runTask(QString busyKey, std::function<QCoro::Task<void>()> action, QString successKey);
+
+  std::unique_ptr<platform::KeyedListModel<MemberRow>> members_;
+  std::unique_ptr<platform::KeyedListModel<WebhookRow>> webhooks_;
+  bool started_ = false;
+  QString roomId_;
+  std::optional<ChatRoomDetail> detail_;
+  bool loadFailed_ = false;
+  bool initialised_ = false;
+  QString name_;
+  QString description_;
+  QString myId_;
+  QString busy_;
+  QList<ChatWebhook> hooks_;
+  bool webhooksLoaded_ = false;
+  bool webhooksFailed_ = false;
+  std::optional<WebhookReveal> reveal_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarn::chat::hub

@@ -1,0 +1,88 @@
+// The forward sheet's targets: chats that take posts, colleagues without a direct chat, the
+// search, and the limit of ten.
+#include "app/chat/hub/forward_state.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::chat;
+using namespace tarn::chat::hub;
+
+namespace {
+
+ChatRoom room(const QString& id, const QString& name, const QJsonObject& extra = {}) {
+  QJsonObject o{{"id", id},
+                {"kind", "group"},
+                {"name", name},
+                {"room_type", "discussion"},
+                {"activity_at", "2026-01-01T00:00:00Z"},
+                {"created_at", "2025-01-01T00:00:00Z"},
+                {"can_manage", false},
+                {"can_post", true},
+                {"legal_hold", false},
+                {"member_count", 2},
+                {"last_seq", 5},
+                {"my_last_read_seq", 5},
+                {"unread", 0},
+                {"my_muted", false},
+                {"my_role", "member"},
+                {"version", 1}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
+  return ChatRoom::fromJson(o);
+}
+
+tarn::contacts::DirectoryEntry person(const QString& id, const QString& name) {
+  tarn::contacts::DirectoryEntry e;
+  e.userId = id;
+  e.name = name;
+  e.extension = "100";
+  return e;
+}
+
+QStringList keys(const QList<ForwardRow>& rows) {
+  QStringList out;
+  for (const ForwardRow& r : rows) out.append(r.key + (r.picked ? "*" : "") + (r.enabled ? "" : "!"));
+  return out;
+}
+
+TEST(ForwardTargets, ChatsPeopleAndSearch) {
+  const QList<ChatRoom> rooms{
+      room("ops", "Ops"),
+      room("old", "Old", {{"archived_at", "2026-01-01T00:00:00Z"}}),
+      room("news", "News", {{"can_post", false}}),
+      room("blank", ""),
+      room("dm-ann", "Ann", {{"kind", "direct"}, {"peer_user_id", "u-ann"}}),
+      room("dm-gone", "Gone",
+           {{"kind", "direct"}, {"peer_user_id", "u-gone"}, {"archived_at", "2026-01-01T00:00:00Z"}})};
+  const QList<tarn::contacts::DirectoryEntry> people{person("u-me", "Me"),         person("u-ann", "Ann"),
+                                                     person("u-gone", "Gone"),     person("u-bob", "Bob"),
+                                                     person("u-bob", "Bob again"), person("", "Nobody")};
+  EXPECT_EQ(keys(forwardRows(rooms, people, "u-me", "", {}, {}, "Chat")),
+            (QStringList{"room:ops", "room:blank", "room:dm-ann", "person:u-bob"}));
+  EXPECT_EQ(forwardRows(rooms, people, "u-me", "", {}, {}, "Chat").at(1).title, "Chat");
+  // A picked chat stays picked while the search hides it; a nameless chat is never found.
+  EXPECT_EQ(keys(forwardRows(rooms, people, "u-me", " BO ", {"ops"}, {}, "Chat")), QStringList{"person:u-bob"});
+  EXPECT_EQ(keys(forwardRows(rooms, people, "u-me", "chat", {}, {}, "Chat")), QStringList{});
+}
+
+TEST(ForwardTargets, TenPicksDisableTheRest) {
+  QList<ChatRoom> rooms;
+  QStringList picked;
+  for (int i = 0; i < 12; ++i) {
+    rooms.append(room(QString("r%1").arg(i), QString("Room %1").arg(i)));
+    if (i < 10) picked.append(QString("r%1").arg(i));
+  }
+  const QList<ForwardRow> rows = forwardRows(rooms, {}, "", "", picked, {}, "");
+  EXPECT_TRUE(rows.at(0).picked && rows.at(0).enabled);
+  EXPECT_FALSE(rows.at(10).enabled);
+  picked.removeLast();
+  EXPECT_TRUE(forwardRows(rooms, {}, "", "", picked, {}, "").at(10).enabled);
+  EXPECT_EQ(forwardRequestBody({"m1"}, "ops", {"r1"}, {"u-bob"}), (QJsonObject{{"message_ids", QJsonArray{"m1"}},
+                                                                               {"room_id", "ops"},
+                                                                               {"to_room_ids", QJsonArray{"r1"}},
+                                                                               {"to_user_ids", QJsonArray{"u-bob"}}}));
+}
+
+}  // namespace

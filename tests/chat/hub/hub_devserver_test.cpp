@@ -1,0 +1,180 @@
+// The hub over the stand-in server's 5,000 generated rooms and its two fixture rooms: the rows,
+// the filters and the search over the real REST client, and a realtime message that moves its
+// room to the top with its unread count, touching no other row.
+#include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/hub/room_list_actions.h"
+#include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_events.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/http/http_client.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::chat;
+using tarn::test::waitUntil;
+
+namespace {
+
+class HubOnServer : public ::testing::Test {
+ protected:
+  HubOnServer()
+      : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
+        container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
+                    chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_))}) {
+    server_.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
+    hub_.setContainer(&container_);
+  }
+  int rowIndex(const QString& key) {
+    for (int i = 0; i < hub_.rows().size(); ++i)
+      if (hub_.rows().at(i).key == key) return i;
+    return -1;
+  }
+  const hub::HubRow* row(const QString& key) {
+    const int i = rowIndex(key);
+    return i < 0 ? nullptr : &hub_.rows().at(i);
+  }
+
+  tarn::test::DevServerProcess server_;
+  std::shared_ptr<core::ApiClient> api_;
+  std::shared_ptr<LocalChatEventFeed> feed_ = std::make_shared<LocalChatEventFeed>();
+  platform::ProviderContainer container_;
+  hub::MessagesHubState hub_;
+};
+
+TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  // The stand-ins for texts and customer conversations are hidden: no chip, no notice.
+  EXPECT_FALSE(hub_.showCustomers());
+  EXPECT_TRUE(hub_.notices().isEmpty());
+  EXPECT_FALSE(hub_.textsAvailable());
+  // 52 archived rooms sit collapsed in their block; the 10 pinned ones lead.
+  EXPECT_EQ(hub_.rows().at(0).key, "chat-archived-toggle");
+  EXPECT_EQ(hub_.rows().at(0).title, "app.chat_x.section_archived");
+  EXPECT_EQ(rowIndex("row-team-gen-00011"), -1);
+  EXPECT_EQ(hub_.rows().at(2).key, "chat-section-pinned");
+  hub_.toggleArchived();
+  EXPECT_GE(rowIndex("row-team-gen-00011"), 1);
+  hub_.toggleArchived();
+
+  struct Case {
+    const char* filter;
+    int listed;
+  };
+  // Unread: every 5th generated room and the fixture's "Ops"; direct: every 7th (i % 7 == 3).
+  for (const Case& c : {Case{"unread", 1001}, Case{"direct", 715}, Case{"groups", 4287}, Case{"all", 5002}}) {
+    hub_.setFilter(c.filter);
+    EXPECT_EQ(hub_.effectiveFilterName(), c.filter);
+    EXPECT_EQ(hub_.listedCount(), c.listed) << c.filter;
+  }
+  hub_.setQuery(" room 0432");
+  EXPECT_EQ(hub_.listedCount(), 8);
+  hub_.setQuery("Person 00010");
+  ASSERT_EQ(hub_.listedCount(), 1);
+  EXPECT_NE(row("row-team-gen-00010"), nullptr);
+  hub_.setQuery("");
+
+  // A message arrives in a room far down the list: its row moves to the top of the rest with
+  // the new count and preview; the other rows stay as they were.
+  ASSERT_NE(row("row-team-gen-04001"), nullptr);
+  EXPECT_EQ(row("row-team-gen-04001")->unread, 0);
+  const QJsonValue data = server_.control("POST", "chat/incoming",
+                                          QJsonObject{{"room", "gen-04001"}, {"sender", "u-ann"}, {"body", "Ping"}});
+  QSignalSpy reset(&hub_.rows(), &QAbstractItemModel::modelReset);
+  QSignalSpy changed(&hub_.rows(), &QAbstractItemModel::dataChanged);
+  feed_->push(ChatStreamItem::event("chat.message_created", data.toObject()));
+  ASSERT_TRUE(waitUntil([&] { return row("row-team-gen-04001") && row("row-team-gen-04001")->unread == 1; },
+                        std::chrono::seconds(15)));
+  EXPECT_EQ(row("row-team-gen-04001")->preview, "Ann: Ping");
+  const int pinnedEnd = rowIndex("gap-pinned");
+  EXPECT_EQ(rowIndex("row-team-gen-04001"), pinnedEnd + 1);
+  EXPECT_EQ(reset.size(), 0);
+  hub_.setFilter("unread");
+  EXPECT_EQ(hub_.listedCount(), 1002);
+}
+
+TEST_F(HubOnServer, MarkAllReadSkipsArchivedRooms) {
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  QSignalSpy done(&hub_, &hub::MessagesHubState::markReadDone);
+  hub_.markAllRead();
+  ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(30)));
+  EXPECT_EQ(done.at(0).at(0).toString(), "app.messages_head.marked_read");
+  hub_.setFilter("unread");
+  // Left unread: the archived rooms with unread messages (i % 97 == 11 and i % 5 == 0).
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 10; }, std::chrono::seconds(15))) << hub_.listedCount();
+}
+
+}  // namespace
+
+namespace {
+
+class RoomActionsOnServer : public HubOnServer {
+ protected:
+  ChatRoom listed(const QString& id) {
+    const ChatRoomsState s = container_.read(chatRoomsProvider);
+    const int i = s.indexOf(id);
+    return i < 0 ? ChatRoom{} : s.rooms.at(i);
+  }
+  hub::RoomOutcome run(QCoro::Task<hub::RoomOutcome> task) { return tarn::test::runTask(std::move(task)); }
+};
+
+TEST_F(RoomActionsOnServer, MuteReportsChangedOnlyWhenSomethingChanged) {
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  hub::RoomListActions actions(container_);
+  const hub::MuteSelection always{hub::MuteChoice::always, std::nullopt, true};
+  EXPECT_EQ(run(actions.mute(listed("room-ops"), always)), hub::RoomOutcome::changed);
+  EXPECT_TRUE(listed("room-ops").myMuted);
+  ASSERT_TRUE(waitUntil([&] { return row("row-team-room-ops") && row("row-team-room-ops")->muted; }));
+  // The same choice again changes nothing; a dismissed sheet sends nothing.
+  EXPECT_EQ(run(actions.mute(listed("room-ops"), always)), hub::RoomOutcome::none);
+  server_.control("DELETE", "requests");
+  EXPECT_EQ(run(actions.mute(listed("room-ops"), std::nullopt)), hub::RoomOutcome::none);
+  EXPECT_TRUE(server_.control("GET", "requests").toArray().isEmpty());
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::unmute, listed("room-ops"))), hub::RoomOutcome::changed);
+  EXPECT_FALSE(listed("room-ops").myMuted);
+}
+
+TEST_F(RoomActionsOnServer, PinArchiveClearDeleteAndLeaveWithoutOwnId) {
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  hub::RoomListActions actions(container_);
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::pin, listed("gen-00100"))), hub::RoomOutcome::changed);
+  EXPECT_TRUE(listed("gen-00100").myPinnedAt.has_value());
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::archive, listed("gen-00100"))), hub::RoomOutcome::changed);
+  EXPECT_TRUE(listed("gen-00100").myArchivedAt.has_value());
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::clear, listed("gen-00005"))), hub::RoomOutcome::cleared);
+  EXPECT_EQ(listed("gen-00005").unread, 0);
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::deleteChat, listed("gen-00006"))), hub::RoomOutcome::gone);
+  EXPECT_EQ(container_.read(chatRoomsProvider).indexOf("gen-00006"), -1);
+  EXPECT_EQ(row("row-team-gen-00006"), nullptr);
+
+  // Without the user's own id leaving is refused before anything is sent; with it the room goes.
+  platform::ProviderContainer unknown(container_, {hub::hubCurrentUserIdProvider.overrideWithValue(QString())});
+  server_.control("DELETE", "requests");
+  hub::RoomListActions withoutId(unknown);
+  EXPECT_THROW(run(withoutId.perform(hub::RoomAction::leave, listed("gen-00008"))), ChatError);
+  for (const QJsonValue& r : server_.control("GET", "requests").toArray())
+    EXPECT_FALSE(r.toObject().value("path").toString().contains("/members/"))
+        << r.toObject().value("path").toString().toStdString();
+  EXPECT_NE(container_.read(chatRoomsProvider).indexOf("gen-00008"), -1);
+}
+
+TEST_F(RoomActionsOnServer, LeaveWithTheOwnId) {
+  platform::ProviderContainer known(container_, {hub::hubCurrentUserIdProvider.overrideWithValue(QString("u-demo"))});
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  hub::RoomListActions actions(known);
+  EXPECT_EQ(run(actions.perform(hub::RoomAction::leave, listed("gen-00008"))), hub::RoomOutcome::gone);
+  EXPECT_EQ(container_.read(chatRoomsProvider).indexOf("gen-00008"), -1);
+  EXPECT_EQ(server_.state().value("chat.left").toInt(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The hub's state over sources that fail: notices per source, the all-failed view, the
+// filters that fall back while their source is hidden, and the kept choices of a new instance.
+#include "app/chat/hub/messages_hub_state.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/http/http_client.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::chat;
+using namespace tarn::chat::hub;
+using tarn::test::waitUntil;
+
+namespace {
+
+HubSourceList failedWith(core::ApiFailure f) {
+  HubSourceList l;
+  l.loaded = true;
+  l.failure = f;
+  return l;
+}
+
+QCoro::Task<ChatRoomPage> failingPage(core::ApiFailure f) {
+  co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+  throw f;
+}
+
+// Nothing listens there: the colleague names the hub asks for fail at once.
+platform::Override noServer() {
+  return core::apiClientProvider.overrideWithValue(
+      std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), QString("http://127.0.0.1:9")));
+}
+
+QStringList noticeKeys(const MessagesHubState& hub) {
+  QStringList out;
+  for (const QVariant& v : hub.notices()) {
+    const QVariantMap m = v.toMap();
+    out.append(m.value("source").toString() + ":" + m.value("key").toString() + ":" + m.value("action").toString());
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  core::ApiFailure rooms;
+  bool offlineSms;
+  QStringList notices;
+  bool allFailed;
+};
+
+TEST(HubState, SourceFailures) {
+  core::ApiFailure forbidden;
+  forbidden.forbidden = true;
+  core::ApiFailure outdated;
+  outdated.routeMissing = true;
+  const Case cases[] = {
+      {"all fail",
+       core::ApiFailure::unreachableOnly(),
+       true,
+       {"sms:app.messages.unavailable.texts:retry", "team:app.messages_head.team_offline:retry"},
+       true},
+      {"chat turned off", forbidden, true, {"sms:app.messages.unavailable.texts:retry"}, true},
+      {"signed out",
+       core::ApiFailure::unauthorizedOnly(),
+       false,
+       {"team:app.messages_head.team_signed_out:signIn"},
+       true},
+      {"old server", outdated, false, {"team:app.messages_head.team_needs_update:"}, true},
+  };
+  for (const Case& c : cases) {
+    // SMS fails while offline, or is hidden; the inbox is hidden in every case.
+    HubSourceList sms = c.offlineSms ? failedWith(core::ApiFailure::unreachableOnly()) : failedWith(forbidden);
+    platform::ProviderContainer container(
+        {noServer(), chatAvailableProvider.overrideWithValue(true),
+         chatRoomPageSourceProvider.overrideWithValue(
+             ChatRoomPageSource([f = c.rooms](std::optional<QString>) { return failingPage(f); })),
+         hubSmsListProvider.overrideWithValue(sms), hubInboxListProvider.overrideWithValue(failedWith(forbidden))});
+    MessagesHubState hub;
+    hub.setContainer(&container);
+    hub.start();
+    ASSERT_TRUE(waitUntil([&] { return !hub.loading(); })) << c.name;
+    ASSERT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); })) << c.name;
+    EXPECT_EQ(noticeKeys(hub), c.notices) << c.name;
+    EXPECT_EQ(hub.allFailed(), c.allFailed) << c.name;
+    EXPECT_FALSE(hub.showCustomers()) << c.name;
+  }
+}
+
+TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
+  core::ApiFailure forbidden;
+  forbidden.forbidden = true;
+  platform::ProviderContainer container({noServer(), chatAvailableProvider.overrideWithValue(true),
+                                         chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource(
+                                             [forbidden](std::optional<QString>) { return failingPage(forbidden); }))});
+  {
+    MessagesHubState hub;
+    hub.setContainer(&container);
+    hub.start();
+    ASSERT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); }));
+    // The chat source is hidden: its filters show as all; the texts note shows with texts.
+    hub.setFilter("groups");
+    EXPECT_EQ(hub.filter(), "groups");
+    EXPECT_EQ(hub.effectiveFilterName(), "all");
+    EXPECT_FALSE(hub.chatAvailable());
+    hub.setFilter("texts");
+    EXPECT_TRUE(hub.textsNote());
+    EXPECT_FALSE(hub.textsAvailable());
+    hub.setQuery("ops");
+    hub.openArchived();
+    hub.openRoomSheet("mute", "r1");
+  }
+  // A new instance (the home screen laid out anew) starts from the kept choices.
+  MessagesHubState again;
+  again.setContainer(&container);
+  again.start();
+  EXPECT_EQ(again.filter(), "texts");
+  EXPECT_EQ(again.query(), "ops");
+  EXPECT_TRUE(again.archivedOpen());
+  EXPECT_EQ(again.sheet(), "mute");
+  EXPECT_EQ(again.sheetRoomId(), "r1");
+  EXPECT_EQ(again.emptyKey(), "app.messages.empty_search");
+}
+
+}  // namespace

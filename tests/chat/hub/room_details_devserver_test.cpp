@@ -1,0 +1,179 @@
+// The room details page against the stand-in server: members and roles, saving the name,
+// archiving, the picture, and webhooks whose address or secret is shown once, reaches the
+// clipboard only through copy, and whose creation is never held for later while offline.
+#include "app/chat/hub/forward_state.h"
+#include "app/chat/hub/room_details_state.h"
+#include "app/chat/hub/room_list_actions.h"
+#include "app/chat/model/chat_rooms.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/core/offline/outbox_routes.h"
+#include "app/platform/http/http_client.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryFile>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::chat;
+using tarn::test::waitUntil;
+
+namespace {
+
+class RoomDetailsOnServer : public ::testing::Test {
+ protected:
+  RoomDetailsOnServer()
+      : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
+        container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
+                    hub::hubCurrentUserIdProvider.overrideWithValue(QString("u-demo"))}) {
+    details_.setContainer(&container_);
+    details_.setRoomId("room-ops");
+  }
+  const hub::MemberRow* member(const QString& id) {
+    for (int i = 0; i < details_.memberList().size(); ++i)
+      if (details_.memberList().at(i).userId == id) return &details_.memberList().at(i);
+    return nullptr;
+  }
+  bool idle() {
+    return waitUntil([&] { return details_.busy().isEmpty(); }, std::chrono::seconds(15));
+  }
+
+  tarn::test::DevServerProcess server_;
+  std::shared_ptr<core::ApiClient> api_;
+  platform::ProviderContainer container_;
+  hub::RoomDetailsState details_;
+};
+
+TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
+  details_.start();
+  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.memberList().size() == 3; }));
+  EXPECT_TRUE(details_.canEdit());
+  EXPECT_EQ(details_.name(), "Ops");
+  ASSERT_NE(member("u-demo"), nullptr);
+  EXPECT_TRUE(member("u-demo")->self);
+  EXPECT_FALSE(member("u-demo")->canRemove);
+  EXPECT_TRUE(member("u-ann")->canRemove);
+
+  details_.toggleAdmin("u-ann");
+  ASSERT_TRUE(waitUntil([&] { return member("u-ann") && member("u-ann")->role == "admin"; }, std::chrono::seconds(15)));
+  details_.toggleAdmin("u-ann");
+  ASSERT_TRUE(
+      waitUntil([&] { return member("u-ann") && member("u-ann")->role == "member"; }, std::chrono::seconds(15)));
+
+  QSignalSpy toasts(&details_, &hub::RoomDetailsState::toast);
+  details_.setName("  Ops night  ");
+  details_.setDescription("Pager");
+  details_.save();
+  ASSERT_TRUE(idle());
+  ASSERT_TRUE(waitUntil([&] { return details_.title() == "Ops night"; }, std::chrono::seconds(15)));
+  ASSERT_EQ(toasts.size(), 1);
+  EXPECT_EQ(toasts.at(0).at(0).toString(), "app.chat_x.saved");
+
+  details_.setArchived(true);
+  ASSERT_TRUE(waitUntil([&] { return details_.archived(); }, std::chrono::seconds(15)));
+  details_.setArchived(false);
+  ASSERT_TRUE(waitUntil([&] { return !details_.archived(); }, std::chrono::seconds(15)));
+
+  QTemporaryFile picture;
+  ASSERT_TRUE(picture.open());
+  picture.write(QByteArray(512, 'x'));
+  picture.flush();
+  details_.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
+  ASSERT_TRUE(waitUntil([&] { return details_.hasAvatar(); }, std::chrono::seconds(15)));
+  EXPECT_EQ(server_.state().value("chat.avatar_bytes").toInt(), 512);
+
+  // A member removed leaves the list.
+  details_.removeMember("u-bob");
+  ASSERT_TRUE(
+      waitUntil([&] { return member("u-bob") == nullptr && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+}
+
+TEST_F(RoomDetailsOnServer, WebhookCredentialsShownOnceAndCopiedOnlyOnRequest) {
+  details_.start();
+  ASSERT_TRUE(waitUntil([&] { return details_.loaded() && details_.webhooksLoaded(); }));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  ASSERT_NE(clipboard, nullptr);
+  clipboard->setText("before");
+
+  EXPECT_FALSE(details_.createWebhook(false, "Deploys", "http://ci.example/hook", ""));  // not https
+  EXPECT_FALSE(details_.createWebhook(true, "   ", "", ""));
+  ASSERT_TRUE(details_.createWebhook(true, " Alerts ", "", "Bot"));
+  ASSERT_TRUE(waitUntil([&] { return details_.revealValue().has_value(); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(details_.revealValue()->isUrl);
+  EXPECT_EQ(details_.revealValue()->name, "Alerts");
+  EXPECT_TRUE(details_.revealValue()->value.startsWith(server_.baseUrl() + "/api/v1/hooks/wh-1-k"));
+  ASSERT_TRUE(idle());
+  ASSERT_TRUE(waitUntil([&] { return details_.webhookList().size() == 1; }, std::chrono::seconds(15)));
+  EXPECT_EQ(clipboard->text(), "before");
+  details_.copyReveal();
+  EXPECT_EQ(clipboard->text(), details_.revealValue()->value);
+  details_.clearReveal();
+  EXPECT_FALSE(details_.revealValue().has_value());
+  details_.copyReveal();  // nothing left to copy
+  EXPECT_TRUE(clipboard->text().startsWith(server_.baseUrl()));
+
+  ASSERT_TRUE(details_.createWebhook(false, "Deploys", "https://ci.example/hook", ""));
+  ASSERT_TRUE(
+      waitUntil([&] { return details_.revealValue() && !details_.revealValue()->isUrl; }, std::chrono::seconds(15)));
+  const QString first = details_.revealValue()->value;
+  ASSERT_TRUE(idle());
+  details_.rotateWebhook("wh-2");
+  ASSERT_TRUE(waitUntil([&] { return details_.revealValue() && details_.revealValue()->value != first; },
+                        std::chrono::seconds(15)));
+  ASSERT_TRUE(idle());
+  details_.toggleWebhook("wh-2");
+  ASSERT_TRUE(waitUntil([&] { return details_.webhookList().size() == 2 && !details_.webhookList().at(1).enabled; },
+                        std::chrono::seconds(15)));
+  ASSERT_TRUE(idle());
+  details_.deleteWebhook("wh-1");
+  ASSERT_TRUE(waitUntil([&] { return details_.webhookList().size() == 1; }, std::chrono::seconds(15)));
+
+  // Creating and rotating are not writes the offline outbox holds for later.
+  core::RestGroup rest(std::make_shared<platform::HttpClient>(), server_.baseUrl());
+  const core::ApiPath hooks = core::ApiPath("chat/rooms").id("room-ops").seg("webhooks");
+  EXPECT_FALSE(core::isQueueableWrite(rest.compose("POST", hooks, {}, QJsonObject{{"name", "x"}})));
+  EXPECT_FALSE(core::isQueueableWrite(rest.compose("POST", core::ApiPath(hooks).id("wh-2").seg("rotate"))));
+}
+
+}  // namespace
+
+namespace {
+
+// Forwarding a message of one room to another room and to a colleague without a direct chat.
+TEST_F(RoomDetailsOnServer, ForwardToAnotherRoomAndAPerson) {
+  hub::ForwardState forward;
+  forward.setContainer(&container_);
+  forward.start();
+  ASSERT_TRUE(waitUntil([&] { return container_.read(chatRoomsProvider).loaded; }));
+  forward.toggle("room:room-dm-ann");
+  forward.toggle("person:u-zed");
+  ASSERT_EQ(forward.count(), 2);
+  QSignalSpy done(&forward, &hub::ForwardState::finished);
+  forward.forward({"room-ops.m40"}, "room-ops");
+  ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(15)));
+  EXPECT_TRUE(done.at(0).at(0).toBool());
+  EXPECT_EQ(server_.state().value("chat.forwarded").toInt(), 2);
+  const QJsonObject page =
+      QJsonDocument::fromJson(server_.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1").body).object();
+  const QJsonObject copy = page.value("items").toArray().last().toObject();
+  EXPECT_EQ(copy.value("body").toString(), "Pager is quiet");
+  EXPECT_TRUE(copy.value("forwarded").toBool());
+  EXPECT_EQ(copy.value("forwarded_from").toObject().value("name").toString(), "Ops");
+  // The target's last message reaches the room list.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const ChatRoomsState s = container_.read(chatRoomsProvider);
+        const int i = s.indexOf("room-dm-ann");
+        return i >= 0 && s.rooms.at(i).lastMessage && s.rooms.at(i).lastMessage->preview == "Pager is quiet";
+      },
+      std::chrono::seconds(15)));
+}
+
+}  // namespace

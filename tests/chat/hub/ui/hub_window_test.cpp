@@ -1,0 +1,185 @@
+// The messages tab of the whole app in a real window against the stand-in server with 5,000
+// generated rooms: filters and search, an unread count that follows a realtime message, a room
+// opened beside the list (wide) and as its own page (narrow), and new direct and group rooms.
+// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-hub-<step>-<light|dark>-<width>.png.
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtCore/QJsonDocument>
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+class HubWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void openHub() {
+    server.setState({{"directory.generated", 40}});
+    server.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
+    start();
+    clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
+    clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+    window->resize(1440, 900);
+    click(QStringLiteral("shell-tab-messages"));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "row-team-gen-00001") != nullptr; },
+                          std::chrono::seconds(30)));
+  }
+  void search(const QString& text) {
+    QQuickItem* field = item(QStringLiteral("messages-search"));
+    ASSERT_NE(field, nullptr);
+    click(QStringLiteral("messages-search"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    typeKeys(text);
+  }
+  bool visible(const char* name) { return visibleItem(window->contentItem(), QString::fromLatin1(name)) != nullptr; }
+  // Clicks the segment `index` of `count` of a segmented control.
+  void clickSegment(const QString& name, int index, int count) {
+    QQuickItem* control = item(name);
+    ASSERT_NE(control, nullptr);
+    tarn::test::spin(std::chrono::milliseconds(40));
+    const QPointF at(control->width() * (index + 0.5) / count, control->height() / 2);
+    clickAt(control->mapToScene(at));
+  }
+};
+
+TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
+  shotPrefix = QStringLiteral("hub");
+  openHub();
+  EXPECT_TRUE(shown(QStringLiteral("chat-archived-toggle")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-section-pinned")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-unread-gen-00000")));
+  screenshots(QStringLiteral("list"));
+
+  // Filters: unread leaves rooms without unread messages out; groups comes from the menu and
+  // shows as a chip while chosen.
+  click(QStringLiteral("messages-filter-unread"));
+  ASSERT_TRUE(gone(QStringLiteral("row-team-gen-00001")));
+  EXPECT_TRUE(shown(QStringLiteral("row-team-gen-00005")));
+  click(QStringLiteral("messages-filter-all"));
+  ASSERT_TRUE(shown(QStringLiteral("row-team-gen-00001")));
+  EXPECT_FALSE(visible("messages-filter-groups"));
+
+  // Search by the room's name.
+  search(QStringLiteral("Room 0424"));
+  ASSERT_TRUE(shown(QStringLiteral("row-team-gen-04242")));
+  ASSERT_TRUE(gone(QStringLiteral("row-team-gen-00001")));
+  screenshot(QStringLiteral("search-light-1440"));
+  search(QString());
+  ASSERT_TRUE(shown(QStringLiteral("row-team-gen-00001")));
+
+  // A message in a room far down the list: the realtime event brings it to the top of the
+  // chats with its unread count.
+  const QJsonValue data = server.control("POST", "chat/incoming",
+                                         QJsonObject{{"room", "gen-04001"}, {"sender", "u-ann"}, {"body", "Ping"}});
+  EXPECT_FALSE(visible("row-team-gen-04001"));
+  // The list's chat stream is subscribed on the events socket before the server pushes.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const QJsonValue& socket : server.control("GET", "events/sockets").toArray())
+          if (socket.toObject().value("topics").toArray().contains(QJsonValue("chat"))) return true;
+        return false;
+      },
+      std::chrono::seconds(20)));
+  server.control("POST", "events/publish", QJsonObject{{"type", "chat.message_created"}, {"data", data.toObject()}});
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-unread-gen-04001"); }, std::chrono::seconds(20)))
+      << QJsonDocument(server.control("GET", "events/sockets").toArray()).toJson().toStdString();
+  EXPECT_EQ(textOf(QStringLiteral("hub-preview-gen-04001")), "Ann: Ping");
+  screenshots(QStringLiteral("realtime"));
+
+  // Wide: the room opens beside the list, its row drawn selected.
+  window->resize(1440, 900);
+  search(QStringLiteral("Room 04001"));
+  ASSERT_TRUE(gone(QStringLiteral("row-team-gen-00001")));
+  click(QStringLiteral("row-team-gen-04001"));
+  ASSERT_TRUE(shown(QStringLiteral("messages-room-pending-gen-04001")));
+  EXPECT_EQ(location(), "/home");
+
+  // The row's menu: mute for 8 hours through the mute sheet, then pin.
+  click(QStringLiteral("chat-row-menu-gen-04001"));
+  click(QStringLiteral("chat-room-mute"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-sheet")));
+  screenshot(QStringLiteral("mute-light-1440"));
+  click(QStringLiteral("chat-mute-8h"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-mute-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-muted-gen-04001"); }, std::chrono::seconds(15)));
+  click(QStringLiteral("chat-row-menu-gen-04001"));
+  click(QStringLiteral("chat-room-pin"));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-pinned-gen-04001"); }, std::chrono::seconds(15)));
+  search(QString());
+
+  // A new direct conversation: compose, chat, a tap on the colleague.
+  click(QStringLiteral("messages-new"));
+  ASSERT_TRUE(shown(QStringLiteral("messages-compose-sheet")));
+  screenshots(QStringLiteral("compose"));
+  click(QStringLiteral("messages-new-chat"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-person-g-00004")));
+  screenshots(QStringLiteral("new-direct"));
+  click(QStringLiteral("chat-person-g-00004"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-new-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("messages-room-pending-dm-u-demo-g-00004")));
+  EXPECT_EQ(server.state().value("chat.created").toInt(), 1);
+  ASSERT_TRUE(waitUntil([&] { return visible("row-team-dm-u-demo-g-00004"); }, std::chrono::seconds(20)));
+
+  // A new group: people, then the name.
+  click(QStringLiteral("messages-new"));
+  click(QStringLiteral("messages-new-chat"));
+  clickSegment(QStringLiteral("chat-kind"), 1, 2);
+  ASSERT_TRUE(shown(QStringLiteral("chat-picked-none")));
+  click(QStringLiteral("chat-person-g-00002"));
+  click(QStringLiteral("chat-person-g-00003"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-picked-g-00003")));
+  click(QStringLiteral("chat-next"));
+  click(QStringLiteral("chat-start"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-new-invalid")));
+  clickAndType(QStringLiteral("chat-group-name-input"), QStringLiteral("Night shift"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-new-invalid")));
+  screenshot(QStringLiteral("new-group-light-1440"));
+  click(QStringLiteral("chat-start"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-new-sheet")));
+  EXPECT_EQ(server.state().value("chat.created").toInt(), 2);
+  search(QStringLiteral("Night shift"));
+  ASSERT_TRUE(
+      waitUntil([&] { return visible("row-team-grp-1") || visible("row-team-grp-2"); }, std::chrono::seconds(20)));
+  search(QString());
+
+  // Room details from the open room: roles, a webhook whose address shows once, archiving.
+  window->resize(1440, 900);
+  search(QStringLiteral("Ops"));
+  click(QStringLiteral("row-team-room-ops"));
+  click(QStringLiteral("messages-room-details"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-ann")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-member-role-u-ann")), "Member");
+  click(QStringLiteral("chat-settings-role-u-ann"));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-member-role-u-ann")) == "Admin"; }, std::chrono::seconds(15)));
+  clickAndType(QStringLiteral("chat-webhook-name-input"), QStringLiteral("Alerts"));
+  click(QStringLiteral("chat-webhook-new"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-reveal")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-webhook-secret")).startsWith(server.baseUrl()); },
+                        std::chrono::seconds(15)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-webhook-wh-1")));
+  screenshots(QStringLiteral("details"));
+  click(QStringLiteral("chat-webhook-done"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-webhook-reveal")));
+  // The archive button lies below the page's fold: pressed as assistive technology would.
+  QQuickItem* archive = item(QStringLiteral("chat-manage-archive"));
+  ASSERT_NE(archive, nullptr);
+  QMetaObject::invokeMethod(archive, "clicked");
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-archived")));
+  screenshot(QStringLiteral("details-archived-light-1440"));
+  shell->router().pop();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+
+  // Narrow: a row opens the room's own page.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(300));
+  search(QStringLiteral("Room 00001"));
+  click(QStringLiteral("row-team-gen-00001"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/gen-00001")));
+}
+
+}  // namespace
