@@ -8,6 +8,7 @@
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
+#include "app/call/audio/call_tones.h"
 #include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_wake.h"
@@ -313,6 +314,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   (void)container.read(admin::onboardingLinkHandlerProvider);
   // The phone follows the sign-in state from now on: a signed-in account gets its line.
   (void)container.read(call::phoneControllerProvider);
+  // The call tones and the ringtone follow the phone from now on.
+  (void)container.read(call::callToneServiceProvider);
   endedCallLogSubscription_ = container.listen(call::endedCallLogProvider, [](bool) {});
   phoneWakeSubscription_ = container.listen(call::phoneWakeProvider, [](bool) {});
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {

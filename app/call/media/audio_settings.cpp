@@ -1,5 +1,7 @@
 #include "app/call/media/audio_settings.h"
 
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
 #include "app/core/accounts/secure_store.h"
 
 #include <QtCore/QJsonDocument>
@@ -59,6 +61,17 @@ AudioSettings AudioSettings::fromJson(const std::optional<QString>& text) {
   }
   return s;
 }
+
+const platform::Provider<std::shared_ptr<AudioSettingsStore>> audioSettingsStoreProvider(
+    QStringLiteral("audioSettingsStore"), [](platform::Ref& ref) -> std::shared_ptr<AudioSettingsStore> {
+      core::AccountServices* services = nullptr;
+      try {
+        services = ref.read(core::accountServicesProvider);
+      } catch (const platform::ProviderError&) {
+        return nullptr;
+      }
+      return services ? std::make_shared<AudioSettingsStore>(services->secureStore()) : nullptr;
+    });
 
 QCoro::Task<AudioSettings> AudioSettingsStore::load() const {
   std::optional<QString> text;

@@ -4,6 +4,7 @@
 // route controller of the desktop (which has no output-device route source).
 
 #include "app/platform/media/media_engine.h"
+#include "app/platform/state/provider.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QJsonObject>
@@ -14,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -58,6 +60,10 @@ class AudioSettingsStore {
  private:
   core::SecureStore* store_;
 };
+
+// The store over the device-wide secure store of the run; none when the run has no accounts
+// services (a container without them, as in tests): readers then use the defaults.
+extern const platform::Provider<std::shared_ptr<AudioSettingsStore>> audioSettingsStoreProvider;
 
 struct MediaDevice {
   QString id, label;

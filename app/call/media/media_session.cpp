@@ -171,9 +171,29 @@ WebRtcMediaSession::WebRtcMediaSession(MediaSessionFactory* factory, QVariantMap
       engine_(std::move(engine)),
       microphone_(std::move(microphone)) {
   dtmfTail_.resolve();
+  openSessions().append(this);
 }
 
-WebRtcMediaSession::~WebRtcMediaSession() { close(); }
+WebRtcMediaSession::~WebRtcMediaSession() {
+  openSessions().removeAll(this);
+  close();
+}
+
+QList<WebRtcMediaSession*>& WebRtcMediaSession::openSessions() {
+  static QList<WebRtcMediaSession*> sessions;
+  return sessions;
+}
+
+bool WebRtcMediaSession::setAudioOutput(const QString& deviceId) {
+  return !closed_ && engine_->selectAudioOutput(deviceId);
+}
+
+int WebRtcMediaSession::setAudioOutputOfOpenSessions(const QString& deviceId) {
+  int moved = 0;
+  for (WebRtcMediaSession* s : QList<WebRtcMediaSession*>(openSessions()))
+    if (s->setAudioOutput(deviceId)) ++moved;
+  return moved;
+}
 
 void WebRtcMediaSession::start() { current_ = buildPeerConnection(); }
 

@@ -141,6 +141,11 @@ class WebRtcMediaSession : public QObject {
   void refreshVideoSender();
   QCoro::Task<void> sendDtmf(QString tones, std::optional<int> toneDurationMs = std::nullopt);
   void updateIceServers(const QList<IceServerConfig>& servers);
+  // Moves the far end's audio to another output device ("" the system default); false when
+  // no device has the id.
+  bool setAudioOutput(const QString& deviceId);
+  // The same for every open session of the process: a speaker chosen during a call moves it.
+  static int setAudioOutputOfOpenSessions(const QString& deviceId);
   VideoRoster videoRoster() const;
   QCoro::Task<MediaStats> stats();
   void close();
@@ -176,6 +181,7 @@ class WebRtcMediaSession : public QObject {
   void changed();
 
  private:
+  static QList<WebRtcMediaSession*>& openSessions();
   std::unique_ptr<platform::media::PeerConnection> buildPeerConnection();
   void setDirections(platform::media::PeerConnection* pc, bool hold);
   QCoro::Task<QString> waitForCandidates(platform::media::PeerConnection* pc, std::shared_ptr<IceGatherWaiter> waiter);

@@ -1,6 +1,7 @@
 #include "app/call/phone/phone_controller.h"
 
 #include "app/auth/auth_providers.h"
+#include "app/call/media/audio_settings.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/platform/async/detach.h"
@@ -39,7 +40,8 @@ QCoro::Task<void> holdAction(WebRtcSipEngine& engine, QString callId, bool hold,
 
 PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<void> keepAlive) {
   PhoneController::Parts parts;
-  parts.media = std::make_shared<MediaSessionFactory>();
+  // Calls open the microphone and speaker the user chose in the devices settings.
+  parts.media = std::make_shared<MediaSessionFactory>(ref.read(audioSettingsStoreProvider));
   platform::ProviderContainer* container = &ref.container();
   parts.setupService = [container, keepAlive] {
     const SipSetupService service = SipSetupService::create(*container);

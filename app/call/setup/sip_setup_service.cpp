@@ -241,9 +241,16 @@ SipAccountConfig SipSetupService::buildAccountConfig(const StoredSipDevice& devi
                                                      const QList<ProvisionedIceServer>& iceServers,
                                                      const QString& instanceId) const {
   const Parts& p = *parts_;
+#ifdef NDEBUG
+  // A release build never takes a developer's server address (of any scheme) or an extra
+  // trusted certificate, whatever its flavour or parts say.
+  const core::SipDevOverrides overrides;
+#else
+  const core::SipDevOverrides& overrides = p.overrides;
+#endif
   QUrl uri;
-  if (p.overrides.webSocketUrl && !p.overrides.webSocketUrl->isEmpty()) {
-    uri = *p.overrides.webSocketUrl;
+  if (overrides.webSocketUrl && !overrides.webSocketUrl->isEmpty()) {
+    uri = *overrides.webSocketUrl;
   } else {
     if (wssUrl) uri = QUrl(*wssUrl, QUrl::StrictMode);
     if (!uri.isValid() || uri.scheme() != u"wss" || uri.host().isEmpty())
@@ -259,7 +266,7 @@ SipAccountConfig SipSetupService::buildAccountConfig(const StoredSipDevice& devi
   config.iceServers = toIceServerConfigs(iceServers);
   config.expires = 600;
   config.userAgentText = sipUserAgentText(p.appVersion);
-  config.trustedCertificate = p.overrides.extraTrustedCertificate;
+  config.trustedCertificate = overrides.extraTrustedCertificate;
   return config;
 }
 

@@ -10,7 +10,9 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 namespace tarn::platform::media {
@@ -130,6 +132,12 @@ GstElement* elementForDevice(const QString& id, const QString& kind) {
   }
   gst_object_unref(monitor);
   return element;
+}
+
+// A device's sink may be a bin (autoaudiosink) or a plain sink (pulsesink).
+void setAsyncHandling(GstElement* sink) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "async-handling"))
+    g_object_set(sink, "async-handling", TRUE, nullptr);
 }
 
 void removeElement(GstElement* pipeline, GstElement* e) {
@@ -328,13 +336,13 @@ void MediaEngine::buildPlayback() {
     gst_element_link(q, probe);
     tail = probe;
   }
-  if (options_.sources == EngineOptions::Sources::test) {
+  if (options_.sources == EngineOptions::Sources::test && !options_.devicePlayback) {
     playbackSink_ = make("fakesink");
     g_object_set(playbackSink_, "sync", TRUE, "async", FALSE, nullptr);
   } else {
     playbackSink_ = elementForDevice(outputId_, QStringLiteral("audiooutput"));
     if (!playbackSink_) playbackSink_ = make("autoaudiosink");
-    g_object_set(playbackSink_, "async-handling", TRUE, nullptr);
+    setAsyncHandling(playbackSink_);
   }
   gst_bin_add(GST_BIN(pipeline_), playbackSink_);
   gst_element_link(tail, playbackSink_);
@@ -572,31 +580,65 @@ bool MediaEngine::selectAudioInput(const QString& id) {
 }
 
 bool MediaEngine::selectAudioOutput(const QString& id) {
-  if (options_.sources == EngineOptions::Sources::test) {
+  if (options_.sources == EngineOptions::Sources::test && !options_.devicePlayback) {
     outputId_ = id;
     return true;
   }
   GstElement* sink = id.isEmpty() ? make("autoaudiosink") : elementForDevice(id, QStringLiteral("audiooutput"));
   if (!sink) return false;
   outputId_ = id;
-  // Swap the playback sink in place; the queue before it keeps the mixer running meanwhile.
   GstPad* sinkPad = gst_element_get_static_pad(playbackSink_, "sink");
   GstPad* peer = gst_pad_get_peer(sinkPad);
   gst_object_unref(sinkPad);
-  if (peer) {
-    GstElement* q = gst_pad_get_parent_element(peer);
-    gst_element_unlink(q, playbackSink_);
-    removeElement(pipeline_, playbackSink_);
-    playbackSink_ = sink;
-    g_object_set(playbackSink_, "async-handling", TRUE, nullptr);
-    gst_bin_add(GST_BIN(pipeline_), playbackSink_);
-    gst_element_link(q, playbackSink_);
-    gst_element_sync_state_with_parent(playbackSink_);
-    gst_object_unref(q);
-    gst_object_unref(peer);
-  } else {
+  if (!peer) {
     gst_object_unref(sink);
+    return true;
   }
+  setAsyncHandling(sink);
+  gst_bin_add(GST_BIN(pipeline_), sink);
+  gst_element_sync_state_with_parent(sink);
+  // The queue before the sink must never push into an unlinked pad (that stops its task for
+  // good), so the links change over while it is idle, between two buffers.
+  struct Swap {
+    GstElement* from;
+    GstElement* to;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool swapped = false;
+  };
+  auto swap = std::make_shared<Swap>();
+  swap->from = playbackSink_;
+  swap->to = sink;
+  gst_pad_add_probe(
+      peer, GST_PAD_PROBE_TYPE_IDLE,
+      [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+        auto& s = **static_cast<std::shared_ptr<Swap>*>(data);
+        GstPad* oldPad = gst_element_get_static_pad(s.from, "sink");
+        GstPad* newPad = gst_element_get_static_pad(s.to, "sink");
+        gst_pad_unlink(pad, oldPad);
+        gst_pad_link(pad, newPad);
+        gst_object_unref(oldPad);
+        gst_object_unref(newPad);
+        {
+          std::lock_guard lock(s.mutex);
+          s.swapped = true;
+        }
+        s.done.notify_all();
+        return GST_PAD_PROBE_REMOVE;
+      },
+      new std::shared_ptr<Swap>(swap), [](gpointer data) { delete static_cast<std::shared_ptr<Swap>*>(data); });
+  {
+    std::unique_lock lock(swap->mutex);
+    swap->done.wait_for(lock, std::chrono::seconds(2), [&] { return swap->swapped; });
+  }
+  gst_object_unref(peer);
+  if (!swap->swapped) {
+    // The stream is stuck downstream: keep the old sink rather than leave the queue unlinked.
+    removeElement(pipeline_, sink);
+    return false;
+  }
+  removeElement(pipeline_, playbackSink_);
+  playbackSink_ = sink;
   return true;
 }
 

@@ -32,6 +32,8 @@ struct EngineOptions {
   double testToneHz = 440;
   // Keeps the decoded far-end audio (48 kHz mono S16) for inspection (takePlaybackSamples).
   bool playbackTap = false;
+  // With test sources: the far end still plays to a real output device (tests that record it).
+  bool devicePlayback = false;
   // Echo cancelling, noise suppression and gain control also on test sources (devices get
   // them from the capture constraints).
   bool processTestSources = false;

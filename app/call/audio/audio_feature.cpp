@@ -1,0 +1,52 @@
+// The devices page of the settings (microphone, speaker, camera and the microphone test); a
+// speaker chosen there moves calls under way and the call tones at once.
+#include "app/call/audio/audio_devices_state.h"
+#include "app/call/audio/call_tones.h"
+#include "app/call/media/media_session.h"
+#include "app/platform/screens/screen_states.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/registry/feature_registry.h"
+
+#include <QtCore/QPointer>
+
+namespace {
+
+tarn::platform::ScreenState* makeAudioDevicesState() {
+  using tarn::call::AudioDevicesState;
+  AudioDevicesState::Deps deps;
+  tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
+  if (container) deps.store = container->read(tarn::call::audioSettingsStoreProvider);
+  QPointer<tarn::shell::AppShell> shell(tarn::shell::AppShell::instance());
+  deps.text = [shell](const QString& key) { return shell ? shell->text(key) : key; };
+  deps.outputChosen = [container](const QString& id) {
+    tarn::call::WebRtcMediaSession::setAudioOutputOfOpenSessions(id);
+    if (container) container->readNotifier(tarn::call::toneOutputDeviceProvider).setStateIfChanged(id);
+  };
+  return new AudioDevicesState(std::move(deps));
+}
+
+}  // namespace
+
+TARN_SCREEN_STATE(AudioDevicesSection) { return makeAudioDevicesState(); }
+
+TARN_FEATURE(audioDevices) {
+  r.addRoute({QStringLiteral("/settings/audio"), QStringLiteral("qrc:/Tarn/AudioDevicesPage.qml"), false});
+  r.addSetting({QStringLiteral("audio-devices"), QStringLiteral("app.settings.audio.title"),
+                QStringLiteral("/settings/audio"), 20});
+  r.addTexts(QStringLiteral("en"),
+             {
+                 {QStringLiteral("app.settings.audio.title"), QStringLiteral("Audio and video devices")},
+                 {QStringLiteral("app.settings.audio.input"), QStringLiteral("Microphone")},
+                 {QStringLiteral("app.settings.audio.speaker"), QStringLiteral("Speaker")},
+                 {QStringLiteral("app.settings.audio.camera"), QStringLiteral("Camera")},
+                 {QStringLiteral("app.settings.audio.system_default"), QStringLiteral("System default")},
+                 {QStringLiteral("app.settings.audio.devices_none"), QStringLiteral("No devices found")},
+                 {QStringLiteral("app.settings.audio.mic_test"), QStringLiteral("Test microphone")},
+                 {QStringLiteral("app.settings.audio.mic_test_stop"), QStringLiteral("Stop test")},
+                 {QStringLiteral("app.settings.audio.mic_test_hint"), QStringLiteral("Speak and watch the level move")},
+                 {QStringLiteral("app.settings.audio.mic_test_denied"),
+                  QStringLiteral("The microphone is not allowed for this app")},
+                 {QStringLiteral("app.settings.audio.mic_level"), QStringLiteral("Microphone level")},
+                 {QStringLiteral("app.settings.audio.close"), QStringLiteral("Close")},
+             });
+}

@@ -1,0 +1,200 @@
+// Call audio on a sound system with two speakers (two PulseAudio null sinks): the far end's
+// audio follows the speaker chosen during a call, and the call tones and the ringtone sound on
+// the chosen speaker with the state of the calls, by region. Everything is recorded from the
+// sinks' monitors and measured.
+#include "app/call/audio/audio_devices_state.h"
+#include "app/call/audio/call_tones.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/platform/async/fake_clock.h"
+#include "app/platform/media/media_engine.h"
+
+#include "tests/call/audio/pulse_sinks.h"
+#include "tests/call/audio/sink_recorder.h"
+#include "tests/call/media/session_pair.h"
+#include "tests/support/tone_share.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarn::call;
+using tarn::test::PulseSinks;
+using tarn::test::rms;
+using tarn::test::SinkRecorder;
+using tarn::test::toneShare;
+
+namespace {
+
+constexpr double kSilent = 0.003;
+
+PulseSinks* pulse = nullptr;
+
+class CallAudioOnTwoSinks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tarn::platform::media::ensureGstreamer();
+    pulse = new PulseSinks;
+  }
+  static void TearDownTestSuite() {
+    delete pulse;
+    pulse = nullptr;
+  }
+  void SetUp() override {
+    if (!pulse->ready()) GTEST_SKIP() << "no PulseAudio server for the test: " << pulse->why();
+  }
+};
+
+// Whether a recording of `sink` holds every frequency of `hz` within a few tries.
+// `absent`: frequencies that must not sound (another region's tone).
+bool sounds(SinkRecorder& sink, const QList<double>& hz,
+            std::chrono::milliseconds window = std::chrono::milliseconds(600), const QList<double>& absent = {}) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const QByteArray pcm = sink.record(window);
+    bool all = rms(pcm) > 0.01;
+    for (double f : absent) all = all && toneShare(pcm, f) < 0.02;
+    // A tone that sounds for part of the window holds that part of the power.
+    for (double f : hz) all = all && toneShare(pcm, f) > 0.25 / double(hz.size());
+    if (all) return true;
+    qDebug() << "recorded" << pcm.size() << "bytes, rms" << rms(pcm) << "shares"
+             << (hz.isEmpty() ? 0.0 : toneShare(pcm, hz.first())) << (hz.size() > 1 ? toneShare(pcm, hz[1]) : 0.0);
+  }
+  return false;
+}
+
+bool silent(SinkRecorder& sink) {
+  // Let the sink's buffer run out first.
+  tarn::test::spin(std::chrono::milliseconds(300));
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const QByteArray pcm = sink.record(std::chrono::milliseconds(400));
+    if (pcm.size() > 10000 && rms(pcm) < kSilent) return true;
+    qDebug() << "recorded" << pcm.size() << "bytes, rms" << rms(pcm);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(CallAudioOnTwoSinks, ChoosingTheOtherSpeakerDuringACallMovesTheFarEndsAudioToIt) {
+  auto far = tarn::test::toneSource(440);
+  auto near = tarn::test::toneSource(1000);
+  near.devicePlayback = true;
+  tarn::test::SessionPair pair(far, near);
+  ASSERT_TRUE(pair.b->setAudioOutput(QStringLiteral("one")));
+  pair.call();
+  ASSERT_TRUE(pair.connected());
+
+  SinkRecorder one(QStringLiteral("one")), two(QStringLiteral("two"));
+  EXPECT_TRUE(sounds(one, {440}));
+  EXPECT_TRUE(silent(two));
+
+  // The devices settings list the system's speakers and choose the second one.
+  tarn::platform::FakeClock clock;
+  auto keys = std::make_shared<tarn::core::MemoryKeyStore>();
+  tarn::core::SecureStore secure(keys, clock);
+  auto store = std::make_shared<AudioSettingsStore>(secure);
+  AudioDevicesState::Deps deps;
+  deps.store = store;
+  deps.outputChosen = [](const QString& id) { WebRtcMediaSession::setAudioOutputOfOpenSessions(id); };
+  AudioDevicesState devices(std::move(deps));
+  devices.start();
+  tarn::test::runTask(devices.openChooserFor(AudioDevicesState::Kind::speaker));
+  ASSERT_TRUE(devices.chooserOpen());
+  ASSERT_GE(devices.rows().indexOf(QStringLiteral("settings-audio-device-two")), 0);
+  ASSERT_GE(devices.rows().indexOf(QStringLiteral("settings-audio-device-one")), 0);
+  tarn::test::runTask(devices.chooseRow(QStringLiteral("settings-audio-device-two")));
+  EXPECT_FALSE(devices.chooserOpen());
+  EXPECT_EQ(devices.settings().outputId, QStringLiteral("two"));
+  EXPECT_EQ(devices.speakerSubtitle(), QStringLiteral("Two"));
+  EXPECT_EQ(tarn::test::runTask(store->load()).outputId, QStringLiteral("two"));
+
+  EXPECT_TRUE(sounds(two, {440}));
+  EXPECT_TRUE(silent(one));
+}
+
+namespace {
+
+CallInfo call(QString id, CallDirection direction, CallState state) {
+  CallInfo c;
+  c.id = std::move(id);
+  c.direction = direction;
+  c.state = state;
+  c.startedAt = QDateTime::currentDateTimeUtc();
+  return c;
+}
+
+struct RegionSounds {
+  ToneRegion region;
+  QList<double> ringback, busy, waiting, ring;
+  QList<double> otherRingback;
+};
+
+}  // namespace
+
+TEST_F(CallAudioOnTwoSinks, TonesAndRingtoneFollowTheCallsOnTheChosenSpeakerByRegion) {
+  const RegionSounds regions[] = {
+      {ToneRegion::na, {440, 480}, {480, 620}, {440}, {1000, 1250}, {425}},
+      {ToneRegion::eu, {425}, {425}, {425}, {660, 880}, {440, 480}},
+  };
+  for (const RegionSounds& r : regions) {
+    SCOPED_TRACE(tarn::types::memberName(r.region).toStdString());
+    tarn::platform::FakeClock clock;
+    auto tonesPlayer = std::make_shared<TonePlayer>(QStringLiteral("test-tones"), [] { return QStringLiteral("one"); });
+    auto ringerPlayer =
+        std::make_shared<TonePlayer>(QStringLiteral("test-ringer"), [] { return QStringLiteral("one"); });
+    TonePlayer& tones = *tonesPlayer;
+    TonePlayer& ringer = *ringerPlayer;
+    CallToneService service(tonesPlayer, ringerPlayer, r.region, clock);
+    SinkRecorder one(QStringLiteral("one")), two(QStringLiteral("two"));
+
+    PhoneState s0;
+    service.onPhoneState(nullptr, s0);
+    EXPECT_TRUE(silent(one));
+
+    // An outgoing call rings without early media: ringback.
+    PhoneState s1 = s0.withCall(call(QStringLiteral("a"), CallDirection::outgoing, CallState::ringing));
+    service.onPhoneState(&s0, s1);
+    EXPECT_EQ(service.liveTone(), CallTone::ringback);
+    EXPECT_TRUE(sounds(one, r.ringback, std::chrono::milliseconds(600), r.otherRingback));
+    EXPECT_TRUE(silent(two));
+
+    // Answered: the ringback stops.
+    CallInfo answered = s1.calls.first();
+    answered.state = CallState::active;
+    answered.connectedAt = QDateTime::currentDateTimeUtc();
+    PhoneState s2 = s1.withCall(answered);
+    service.onPhoneState(&s1, s2);
+    EXPECT_FALSE(tones.isPlaying());
+    EXPECT_TRUE(silent(one));
+
+    // A second call comes in during the first: the waiting tone, and no ringtone.
+    PhoneState s3 = s2.withCall(call(QStringLiteral("b"), CallDirection::incoming, CallState::incoming));
+    service.onPhoneState(&s2, s3);
+    EXPECT_EQ(service.liveTone(), CallTone::waiting);
+    EXPECT_FALSE(ringer.isPlaying());
+    EXPECT_TRUE(sounds(one, r.waiting));
+    PhoneState s4 = s3.withCall(s3.calls.last().copyWith({.state = CallState::ended}));
+    service.onPhoneState(&s3, s4);
+
+    // The far end is busy on a new call: the busy tone, cut after four seconds.
+    PhoneState s5;
+    CallInfo refused = call(QStringLiteral("c"), CallDirection::outgoing, CallState::ended);
+    refused.sipCode = 486;
+    refused.endReason = CallEndReason::busy;
+    s5.lastEndedCall = refused;
+    service.onPhoneState(&s4, s5);
+    EXPECT_TRUE(tones.looping());
+    EXPECT_TRUE(sounds(one, r.busy));
+    clock.advance(std::chrono::milliseconds(kEndToneMs));
+    EXPECT_FALSE(tones.isPlaying());
+    EXPECT_TRUE(silent(one));
+
+    // A call rings in alone: the ringtone, until it is answered.
+    PhoneState s6 = s5.withCall(call(QStringLiteral("d"), CallDirection::incoming, CallState::incoming));
+    service.onPhoneState(&s5, s6);
+    EXPECT_TRUE(ringer.isPlaying());
+    EXPECT_TRUE(sounds(one, r.ring, std::chrono::milliseconds(350)));
+    PhoneState s7 = s6.withCall(s6.calls.first().copyWith({.state = CallState::connecting}));
+    service.onPhoneState(&s6, s7);
+    EXPECT_FALSE(ringer.isPlaying());
+    EXPECT_TRUE(silent(one));
+    service.dispose();
+  }
+}
