@@ -257,8 +257,14 @@ QCoro::Task<void> PhoneController::start(bool provisionedOnly, bool forceNewDevi
     c.clearSetupFailure = true;
     update(c);
   }
+  const QString activeId = parts_.activeAccountId ? parts_.activeAccountId() : QString();
+  if (beforeStart_ && !activeId.isEmpty()) {
+    auto detaching = beforeStart_(activeId);
+    co_await std::move(detaching);
+    if (!alive || generation != generation_) co_return;
+  }
   MultiLineSipEngine& engine = attachEngine();
-  if (parts_.activeAccountId) engine.setPrimaryAccountId(parts_.activeAccountId());
+  engine.setPrimaryAccountId(activeId);
   std::optional<SipSetupFailure> failure;
   SipAccountConfig config;
   try {

@@ -89,6 +89,9 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   WebRtcSipEngine* engine() const { return engine_ ? &engine_->primary() : nullptr; }
   // The last stop, for those that must wait until it has finished (none before the first).
   QCoro::Task<void> stopped() const;
+  // Run by every start for the account becoming active, before its line is set up (the other
+  // accounts' lines give up that account's line there).
+  void setBeforeStart(std::function<QCoro::Task<void>(QString accountId)> hook) { beforeStart_ = std::move(hook); }
   // Whether the call lies on another signed-in account's line.
   bool isOnExtraLine(const QString& callId) const { return engine_ && engine_->isOnExtraLine(callId); }
 
@@ -123,6 +126,7 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   bool partsGiven_ = false;
   std::unique_ptr<MultiLineSipEngine> engine_;
   std::optional<platform::Promise<void>> lastStop_;
+  std::function<QCoro::Task<void>(QString accountId)> beforeStart_;
   QObject context_;  // owns the engine and quit connections
   quint64 generation_ = 0;
   bool provisionedOnly_ = false;
