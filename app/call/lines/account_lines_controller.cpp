@@ -172,6 +172,7 @@ void AccountLinesController::setEntry(const QString& accountId, std::optional<Re
     next.setupFailures.insert(accountId, *failure);
   else
     next.setupFailures.remove(accountId);
+  next.online = online_;
   setStateIfChanged(std::move(next));
 }
 

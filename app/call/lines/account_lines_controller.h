@@ -38,6 +38,7 @@ struct AccountLinesState {
   QMap<QString, RegistrationStatus> lines;  // account id -> registration of its line
   // Lines whose set-up failed: the failure's own kind (the line shows failed / server).
   QMap<QString, SipSetupFailureKind> setupFailures;
+  QSet<QString> online;  // lines signed in through REST (their server features are offered)
   bool operator==(const AccountLinesState&) const = default;
 };
 
