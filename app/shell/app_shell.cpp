@@ -8,6 +8,7 @@
 #include "app/auth/ui/external_sign_in.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
+#include "app/call/features/call_features_controller.h"
 #include "app/call/lines/account_lines_controller.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/account_context.h"
@@ -309,6 +310,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   (void)container.read(call::phoneControllerProvider);
   // Every other signed-in account gets a line of its own beside it.
   (void)container.read(call::accountLinesControllerProvider);
+  // Recording states and conferences follow the live calls from here on.
+  (void)container.read(call::callFeaturesControllerProvider);
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();
