@@ -348,7 +348,9 @@ QCoro::Task<void> ServerCallFeatures::addToConference(QString hostCallId, QStrin
 
 namespace {
 
-QCoro::Task<ParkDialPlan> planOf(std::shared_ptr<core::ApiClient> api) {
+}  // namespace
+
+QCoro::Task<ParkDialPlan> fetchParkDialPlan(std::shared_ptr<core::ApiClient> api) {
   if (!api) co_return ParkDialPlan{};
   try {
     auto fetching = api->group<recents::DialCodesApi>().fetchDialCodes();
@@ -360,6 +362,10 @@ QCoro::Task<ParkDialPlan> planOf(std::shared_ptr<core::ApiClient> api) {
     co_return ParkDialPlan{};
   }
 }
+
+namespace {
+
+QCoro::Task<ParkDialPlan> planOf(std::shared_ptr<core::ApiClient> api) { return fetchParkDialPlan(std::move(api)); }
 
 std::shared_ptr<core::ApiClient> accountFacade(platform::ProviderContainer& container, const QString& accountId) {
   return std::make_shared<core::ApiClient>(container.read(core::accountHttpClientProvider(accountId)),

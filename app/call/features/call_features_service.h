@@ -128,6 +128,8 @@ QCoro::Task<QString> lookupServerCallId(std::shared_ptr<core::ApiClient> api, QS
 QCoro::Task<PullResult> pullCall(std::shared_ptr<core::ApiClient> api, QString serverCallId, QString deviceId);
 QCoro::Task<MyLiveCalls> fetchMyLiveCalls(std::shared_ptr<core::ApiClient> api);
 QCoro::Task<ParkSlots> fetchParkSlots(std::shared_ptr<core::ApiClient> api);
+// The account's park plan from its dial codes; the defaults when they cannot be read.
+QCoro::Task<ParkDialPlan> fetchParkDialPlan(std::shared_ptr<core::ApiClient> api);
 QCoro::Task<RecordingLink> recordingLink(std::shared_ptr<core::ApiClient> api, QString recordingId);
 // The finished recording's bytes; the token goes along only when the link is on the account's
 // own server (same scheme, host and port), and another host must be https (or loopback).

@@ -109,7 +109,8 @@ QCoro::Task<std::optional<QString>> callPullCode(std::shared_ptr<core::ApiClient
   try {
     auto fetching = api->group<recents::DialCodesApi>().fetchDialCodes();
     const recents::DialCodes codes = co_await std::move(fetching);
-    const QString code = codes.pull.trimmed();
+    const QString pull = codes.pull.trimmed();
+    const QString code = pull.isEmpty() ? QString() : codes.prefix.trimmed() + pull;
     if (code.isEmpty()) co_return std::nullopt;
     co_return code;
   } catch (const std::exception& e) {
