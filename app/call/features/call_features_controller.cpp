@@ -39,7 +39,7 @@ CallFeaturesState CallFeaturesController::build(platform::Ref& ref) {
 }
 
 QList<CallInfo> CallFeaturesController::calls() const {
-  return parts_.phone ? parts_.phone().state().calls : QList<CallInfo>{};
+  return parts_.calls ? parts_.calls() : QList<CallInfo>{};
 }
 
 std::optional<CallInfo> CallFeaturesController::callById(const QString& id) const {
@@ -221,16 +221,15 @@ QCoro::Task<void> CallFeaturesController::finishMerge(QList<QString> members) {
   if (members.isEmpty()) co_return;
   const platform::AliveGuard alive = this->alive();
   const QString host = members.first();
-  PhoneController& phone = parts_.phone();
   for (const QString& id : members.mid(1)) {
     const std::optional<CallInfo> c = callById(id);
     if (!c || c->state != CallState::active) continue;
-    auto holding = phone.setHold(id, true);
+    auto holding = parts_.setHold(id, true);
     co_await std::move(holding);
     if (!alive) co_return;
   }
   if (const std::optional<CallInfo> h = callById(host); h && h->state == CallState::held) {
-    auto resuming = phone.setHold(host, false);
+    auto resuming = parts_.setHold(host, false);
     co_await std::move(resuming);
     if (!alive) co_return;
   }
@@ -263,7 +262,7 @@ QCoro::Task<void> CallFeaturesController::unpark(QString code) {
   clearNotice();
   auto holding = holdOtherCalls(std::nullopt);
   co_await std::move(holding);
-  auto dialling = parts_.phone().dial(code);
+  auto dialling = parts_.dial(code);
   co_await std::move(dialling);
 }
 
@@ -279,10 +278,9 @@ QCoro::Task<void> CallFeaturesController::attendedTransfer(QString callId, QStri
 }
 
 QCoro::Task<void> CallFeaturesController::holdOtherCalls(std::optional<QString> callId) {
-  PhoneController& phone = parts_.phone();
   for (const CallInfo& c : calls()) {
     if ((callId && c.id == *callId) || c.state != CallState::active) continue;
-    auto holding = phone.setHold(c.id, true);
+    auto holding = parts_.setHold(c.id, true);
     co_await std::move(holding);
   }
 }
@@ -295,7 +293,7 @@ QCoro::Task<void> CallFeaturesController::switchToCall(QString callId) {
   auto holding = holdOtherCalls(callId);
   co_await std::move(holding);
   if (call->state == CallState::held) {
-    auto resuming = parts_.phone().setHold(callId, false);
+    auto resuming = parts_.setHold(callId, false);
     co_await std::move(resuming);
   }
 }
@@ -303,21 +301,20 @@ QCoro::Task<void> CallFeaturesController::switchToCall(QString callId) {
 QCoro::Task<void> CallFeaturesController::answerWaitingCall(QString callId, bool endOthers) {
   update([&](CallFeaturesState& s) { s.focusCallId = callId; });
   clearNotice();
-  PhoneController& phone = parts_.phone();
   for (const CallInfo& c : calls()) {
     if (c.id == callId) continue;
     const bool live = c.state == CallState::calling || c.state == CallState::ringing ||
                       c.state == CallState::connecting || c.state == CallState::active;
     if (!live) continue;
     if (endOthers) {
-      auto ending = phone.hangUp(c.id);
+      auto ending = parts_.hangUp(c.id);
       co_await std::move(ending);
     } else if (c.state == CallState::active) {
-      auto holding = phone.setHold(c.id, true);
+      auto holding = parts_.setHold(c.id, true);
       co_await std::move(holding);
     }
   }
-  auto answering = phone.answer(callId);
+  auto answering = parts_.answer(callId);
   co_await std::move(answering);
 }
 
@@ -335,7 +332,7 @@ void CallFeaturesController::onCalls(const QList<CallInfo>& list, const std::opt
     if (!remaining.isEmpty() && hostHungUp) {
       update([](CallFeaturesState& s) { s.conferenceCallIds.clear(); });
       for (const QString& id : remaining)
-        platform::detach(parts_.phone().hangUp(id), QStringLiteral("conference member hang-up"));
+        platform::detach(parts_.hangUp(id), QStringLiteral("conference member hang-up"));
     } else if (!remaining.isEmpty()) {
       update([&](CallFeaturesState& s) {
         s.conferenceCallIds = remaining;
@@ -343,7 +340,7 @@ void CallFeaturesController::onCalls(const QList<CallInfo>& list, const std::opt
       });
       for (const CallInfo& c : list)
         if (c.id == remaining.first() && c.state == CallState::held)
-          platform::detach(parts_.phone().setHold(c.id, false), QStringLiteral("conference host resume"));
+          platform::detach(parts_.setHold(c.id, false), QStringLiteral("conference host resume"));
     }
   }
   if (present.isEmpty()) {
@@ -411,7 +408,12 @@ QCoro::Task<void> CallFeaturesController::refreshRecording(QString callId) {
 CallFeaturesController::Parts callFeaturesParts(platform::ProviderContainer& reader) {
   platform::ProviderContainer* container = &reader;
   CallFeaturesController::Parts parts;
-  parts.phone = [container]() -> PhoneController& { return container->readNotifier(phoneControllerProvider); };
+  const auto phone = [container]() -> PhoneController& { return container->readNotifier(phoneControllerProvider); };
+  parts.calls = [phone] { return phone().state().calls; };
+  parts.setHold = [phone](QString id, bool hold) { return phone().setHold(std::move(id), hold); };
+  parts.hangUp = [phone](QString id) { return phone().hangUp(std::move(id)); };
+  parts.answer = [phone](QString id) { return phone().answer(std::move(id)); };
+  parts.dial = [phone](QString number) { return phone().dial(std::move(number)); };
   parts.service = [container] { return container->read(callFeaturesServiceProvider); };
   parts.parkPlan = [container]() -> QCoro::Task<ParkDialPlan> {
     const auto current = container->read(parkDialPlanProvider);

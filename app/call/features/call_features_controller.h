@@ -46,8 +46,13 @@ class CallFeaturesController final : public platform::Notifier<CallFeaturesState
  public:
   static constexpr platform::Millis kRecordingPoll{10000};
 
+  // The phone's side: its live calls and the call actions (the app's run through PhoneController).
   struct Parts {
-    std::function<PhoneController&()> phone;
+    std::function<QList<CallInfo>()> calls;
+    std::function<QCoro::Task<void>(QString callId, bool hold)> setHold;
+    std::function<QCoro::Task<void>(QString callId)> hangUp;
+    std::function<QCoro::Task<void>(QString callId)> answer;
+    std::function<QCoro::Task<void>(QString number)> dial;
     std::function<std::shared_ptr<CallFeaturesService>()> service;
     std::function<QCoro::Task<ParkDialPlan>()> parkPlan;
     std::function<QString()> activeAccountId;
