@@ -38,9 +38,13 @@ namespace {
 Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Sign in")); }
 Reply noContent() { return Reply{204, {}, {}, 0, false, false}; }
 
-QJsonArray listOf(DevServer* s, const QString& key) { return QJsonArray::fromVariantList(s->state().value(key).toList()); }
+QJsonArray listOf(DevServer* s, const QString& key) {
+  return QJsonArray::fromVariantList(s->state().value(key).toList());
+}
 void setList(DevServer* s, const QString& key, const QJsonArray& a) { s->state().insert(key, a.toVariantList()); }
-QJsonObject mapOf(DevServer* s, const QString& key) { return QJsonObject::fromVariantMap(s->state().value(key).toMap()); }
+QJsonObject mapOf(DevServer* s, const QString& key) {
+  return QJsonObject::fromVariantMap(s->state().value(key).toMap());
+}
 void setMap(DevServer* s, const QString& key, const QJsonObject& o) { s->state().insert(key, o.toVariantMap()); }
 
 std::optional<QJsonObject> liveCall(DevServer* s, const QString& key, const QString& value) {
@@ -94,7 +98,8 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
 
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/calls/live"), [s](const Request& r) {
     QJsonObject call = r.json();
-    if (!call.contains(QStringLiteral("direction"))) call.insert(QStringLiteral("direction"), QStringLiteral("inbound"));
+    if (!call.contains(QStringLiteral("direction")))
+      call.insert(QStringLiteral("direction"), QStringLiteral("inbound"));
     if (!call.contains(QStringLiteral("state"))) call.insert(QStringLiteral("state"), QStringLiteral("answered"));
     if (!call.contains(QStringLiteral("movable"))) call.insert(QStringLiteral("movable"), true);
     QJsonArray live = listOf(s, QStringLiteral("calls.live"));
@@ -125,9 +130,12 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
     QString state = states.value(id).toString(QStringLiteral("off"));
     if (r.method == u"POST") {
       const QString action = r.json().value(u"action").toString();
-      if (action == u"start") state = QStringLiteral("recording");
-      else if (action == u"pause") state = QStringLiteral("paused");
-      else if (action == u"resume") state = QStringLiteral("recording");
+      if (action == u"start")
+        state = QStringLiteral("recording");
+      else if (action == u"pause")
+        state = QStringLiteral("paused");
+      else if (action == u"resume")
+        state = QStringLiteral("recording");
       else if (action == u"stop") {
         if (state == u"off")
           return Reply::problem(409, QStringLiteral("VELK-REC-NOT-RECORDING"), QStringLiteral("Not recording"));
@@ -157,22 +165,23 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
                       if (s->bearerUser(r).isEmpty()) return unauthorized();
                       const QString id = r.params.value(QStringLiteral("id"));
                       if (!liveCall(s, QStringLiteral("call_id"), id))
-                        return Reply::problem(404, QStringLiteral("VELK-CALL-NOT-FOUND"), QStringLiteral("No such call"));
+                        return Reply::problem(404, QStringLiteral("VELK-CALL-NOT-FOUND"),
+                                              QStringLiteral("No such call"));
                       return Reply::json(QJsonObject{{QStringLiteral("conference_id"), newConference({id})}});
                     });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/calls/:id/split"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
     return noContent();
   });
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/calls/:id/conference"),
-                    [s, newConference](const Request& r) {
-                      if (s->bearerUser(r).isEmpty()) return unauthorized();
-                      const QString a = r.params.value(QStringLiteral("id"));
-                      const QString b = r.json().value(u"with_call_id").toString();
-                      if (!liveCall(s, QStringLiteral("call_id"), a) || !liveCall(s, QStringLiteral("call_id"), b))
-                        return Reply::problem(404, QStringLiteral("VELK-CALL-NOT-FOUND"), QStringLiteral("No such call"));
-                      return Reply::json(QJsonObject{{QStringLiteral("conference_id"), newConference({a, b})}});
-                    });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/calls/:id/conference"), [s, newConference](const Request& r) {
+        if (s->bearerUser(r).isEmpty()) return unauthorized();
+        const QString a = r.params.value(QStringLiteral("id"));
+        const QString b = r.json().value(u"with_call_id").toString();
+        if (!liveCall(s, QStringLiteral("call_id"), a) || !liveCall(s, QStringLiteral("call_id"), b))
+          return Reply::problem(404, QStringLiteral("VELK-CALL-NOT-FOUND"), QStringLiteral("No such call"));
+        return Reply::json(QJsonObject{{QStringLiteral("conference_id"), newConference({a, b})}});
+      });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/calls/conference/:cid/add"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
     const QString cid = r.params.value(QStringLiteral("cid"));
@@ -203,7 +212,8 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
     QJsonArray pulls = listOf(s, QStringLiteral("calls.pulls"));
     pulls.append(QJsonObject{{QStringLiteral("call_id"), id}, {QStringLiteral("device_id"), device}});
     setList(s, QStringLiteral("calls.pulls"), pulls);
-    return Reply::json(QJsonObject{{QStringLiteral("call_id"), id}, {QStringLiteral("status"), QStringLiteral("ringing")}});
+    return Reply::json(
+        QJsonObject{{QStringLiteral("call_id"), id}, {QStringLiteral("status"), QStringLiteral("ringing")}});
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/park-slots"), [s](const Request& r) {
@@ -216,12 +226,13 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
           calls.append(QJsonObject{{QStringLiteral("parker"), v.toObject().value(u"parker")},
                                    {QStringLiteral("waiting_secs"), 5}});
       orbits.append(QJsonObject{{QStringLiteral("calls"), calls},
-                               {QStringLiteral("orbit"), orbit},
-                               {QStringLiteral("park_dial"), QStringLiteral("*0%1").arg(orbit)},
-                               {QStringLiteral("unpark_dial"), QStringLiteral("*1%1").arg(orbit)}});
+                                {QStringLiteral("orbit"), orbit},
+                                {QStringLiteral("park_dial"), QStringLiteral("*0%1").arg(orbit)},
+                                {QStringLiteral("unpark_dial"), QStringLiteral("*1%1").arg(orbit)}});
     }
-    return Reply::json(QJsonObject{
-        {QStringLiteral("fallback"), QJsonValue()}, {QStringLiteral("slots"), orbits}, {QStringLiteral("timeout_secs"), 120}});
+    return Reply::json(QJsonObject{{QStringLiteral("fallback"), QJsonValue()},
+                                   {QStringLiteral("slots"), orbits},
+                                   {QStringLiteral("timeout_secs"), 120}});
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/live-calls"), [s](const Request& r) {
@@ -244,9 +255,9 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
     QJsonArray items;
     for (int i = from; i < all.size() && i < from + size; ++i) items.append(all[i]);
     const bool more = from + size < all.size();
-    return Reply::json(QJsonObject{{QStringLiteral("items"), items},
-                                   {QStringLiteral("next_cursor"), more ? QJsonValue(QString::number(from + size))
-                                                                       : QJsonValue()}});
+    return Reply::json(
+        QJsonObject{{QStringLiteral("items"), items},
+                    {QStringLiteral("next_cursor"), more ? QJsonValue(QString::number(from + size)) : QJsonValue()}});
   });
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/door-phones/:id/open"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
@@ -262,13 +273,19 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
     QJsonArray opened = listOf(s, QStringLiteral("doors.opened"));
     opened.append(id);
     setList(s, QStringLiteral("doors.opened"), opened);
-    return Reply::json(QJsonObject{{QStringLiteral("method"), QStringLiteral("dtmf")}, {QStringLiteral("status"), 200}});
+    return Reply::json(
+        QJsonObject{{QStringLiteral("method"), QStringLiteral("dtmf")}, {QStringLiteral("status"), 200}});
   });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/door-phones/:id/snapshot"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
-    s->state().insert(QStringLiteral("doors.snapshots"), s->state().value(QStringLiteral("doors.snapshots")).toInt() + 1);
-    Reply reply{200, {{"Content-Type", "image/png"}}, QByteArray("\x89PNG\r\n\x1a\n", 8) + r.params.value(u"id"_qs).toUtf8(),
-                s->state().value(QStringLiteral("doors.snapshot_delay_ms")).toInt(), false, false};
+    s->state().insert(QStringLiteral("doors.snapshots"),
+                      s->state().value(QStringLiteral("doors.snapshots")).toInt() + 1);
+    Reply reply{200,
+                {{"Content-Type", "image/png"}},
+                QByteArray("\x89PNG\r\n\x1a\n", 8) + r.params.value(u"id"_qs).toUtf8(),
+                s->state().value(QStringLiteral("doors.snapshot_delay_ms")).toInt(),
+                false,
+                false};
     return reply;
   });
 });

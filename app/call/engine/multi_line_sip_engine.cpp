@@ -39,9 +39,8 @@ QCoro::Task<void> allOf(std::vector<QCoro::Task<void>> tasks) {
 MultiLineSipEngine::MultiLineSipEngine(MediaSessionFactory& media, WebRtcSipEngine::PushParamsSource pushParams,
                                        sip::SipConnector connector)
     : media_(media), pushParams_(std::move(pushParams)), connector_(std::move(connector)), primary_(makeLine()) {
-  connect(primary_.get(), &WebRtcSipEngine::callUpdated, this, [this](const CallInfo& info) {
-    Q_EMIT callUpdated(info.withLine(std::nullopt));
-  });
+  connect(primary_.get(), &WebRtcSipEngine::callUpdated, this,
+          [this](const CallInfo& info) { Q_EMIT callUpdated(info.withLine(std::nullopt)); });
   connect(primary_.get(), &WebRtcSipEngine::registrationChanged, this, &MultiLineSipEngine::registrationChanged);
   connect(primary_.get(), &WebRtcSipEngine::handoverReported, this, &MultiLineSipEngine::handoverReported);
 }
@@ -101,9 +100,7 @@ WebRtcSipEngine* MultiLineSipEngine::line(const QString& accountId) const {
   return it == lines_.constEnd() ? nullptr : it.value().get();
 }
 
-QString MultiLineSipEngine::lineOf(const QString& callId) const {
-  return callLines_.value(callId, primaryAccountId_);
-}
+QString MultiLineSipEngine::lineOf(const QString& callId) const { return callLines_.value(callId, primaryAccountId_); }
 
 WebRtcSipEngine& MultiLineSipEngine::engineFor(const QString& callId) {
   const auto it = callLines_.constFind(callId);

@@ -18,8 +18,6 @@ TARN_RECORD_DEFINE(MyLiveCalls)
 TARN_RECORD_DEFINE(DoorPhone)
 TARN_RECORD_DEFINE(DoorPhonePage)
 
-bool isRecordingOn(const QString& state) {
-  return state == u"recording" || state == u"starting" || state == u"paused";
-}
+bool isRecordingOn(const QString& state) { return state == u"recording" || state == u"starting" || state == u"paused"; }
 
 }  // namespace tarn::call

@@ -12,11 +12,11 @@
 
 namespace tarn::call {
 
-#define TARN_RECORDING_STATE(F)                      \
-  F(QString, callId, "call_id")                      \
-  F(bool, declined, "declined")                      \
+#define TARN_RECORDING_STATE(F)                          \
+  F(QString, callId, "call_id")                          \
+  F(bool, declined, "declined")                          \
   F(std::optional<QString>, recordingId, "recording_id") \
-  F(QString, state, "state")                         \
+  F(QString, state, "state")                             \
   F(std::optional<QString>, trigger, "trigger")
 struct RecordingState {
   TARN_RECORD(RecordingState, TARN_RECORDING_STATE)
@@ -37,7 +37,7 @@ struct ConferenceRef {
   TARN_RECORD_JSON(ConferenceRef)
 };
 
-#define TARN_PULL_RESULT(F) \
+#define TARN_PULL_RESULT(F)     \
   F(QString, callId, "call_id") \
   F(QString, status, "status")
 struct PullResult {
@@ -45,7 +45,7 @@ struct PullResult {
   TARN_RECORD_JSON(PullResult)
 };
 
-#define TARN_PARKED_CALL(F) \
+#define TARN_PARKED_CALL(F)    \
   F(QString, parker, "parker") \
   F(double, waitingSecs, "waiting_secs")
 struct ParkedCall {
@@ -53,10 +53,10 @@ struct ParkedCall {
   TARN_RECORD_JSON(ParkedCall)
 };
 
-#define TARN_PARK_SLOT(F)                \
-  F(QList<ParkedCall>, calls, "calls")   \
-  F(double, orbit, "orbit")              \
-  F(QString, parkDial, "park_dial")      \
+#define TARN_PARK_SLOT(F)              \
+  F(QList<ParkedCall>, calls, "calls") \
+  F(double, orbit, "orbit")            \
+  F(QString, parkDial, "park_dial")    \
   F(QString, unparkDial, "unpark_dial")
 struct ParkSlot {
   TARN_RECORD(ParkSlot, TARN_PARK_SLOT)
@@ -72,16 +72,16 @@ struct ParkSlots {
   TARN_RECORD_JSON(ParkSlots)
 };
 
-#define TARN_RECORDING_LINK(F)            \
-  F(QDateTime, expiresAt, "expires_at")   \
-  F(QString, kind, "kind")                \
+#define TARN_RECORDING_LINK(F)          \
+  F(QDateTime, expiresAt, "expires_at") \
+  F(QString, kind, "kind")              \
   F(QString, url, "url")
 struct RecordingLink {
   TARN_RECORD(RecordingLink, TARN_RECORDING_LINK)
   TARN_RECORD_JSON(RecordingLink)
 };
 
-#define TARN_LIVE_CALL_ON_DEVICE(F)                       \
+#define TARN_LIVE_CALL_ON_DEVICE(F)                        \
   F(std::optional<qint64>, answeredAtMs, "answered_at_ms") \
   F(QString, callId, "call_id")                            \
   F(std::optional<QString>, deviceId, "device_id")         \
@@ -105,8 +105,8 @@ struct MyDevice {
   TARN_RECORD_JSON(MyDevice)
 };
 
-#define TARN_MY_LIVE_CALLS(F)                   \
-  F(QList<LiveCallOnDevice>, calls, "calls")    \
+#define TARN_MY_LIVE_CALLS(F)                \
+  F(QList<LiveCallOnDevice>, calls, "calls") \
   F(QList<MyDevice>, devices, "devices")
 struct MyLiveCalls {
   TARN_RECORD(MyLiveCalls, TARN_MY_LIVE_CALLS)
@@ -124,8 +124,8 @@ struct DoorPhone {
   TARN_RECORD_JSON(DoorPhone)
 };
 
-#define TARN_DOOR_PHONE_PAGE(F)                       \
-  F(QList<DoorPhone>, items, "items")                 \
+#define TARN_DOOR_PHONE_PAGE(F)       \
+  F(QList<DoorPhone>, items, "items") \
   F(std::optional<QString>, nextCursor, "next_cursor")
 struct DoorPhonePage {
   TARN_RECORD(DoorPhonePage, TARN_DOOR_PHONE_PAGE)

@@ -38,9 +38,7 @@ CallFeaturesState CallFeaturesController::build(platform::Ref& ref) {
   return CallFeaturesState{};
 }
 
-QList<CallInfo> CallFeaturesController::calls() const {
-  return parts_.calls ? parts_.calls() : QList<CallInfo>{};
-}
+QList<CallInfo> CallFeaturesController::calls() const { return parts_.calls ? parts_.calls() : QList<CallInfo>{}; }
 
 std::optional<CallInfo> CallFeaturesController::callById(const QString& id) const {
   for (const CallInfo& c : calls())
@@ -327,8 +325,8 @@ void CallFeaturesController::onCalls(const QList<CallInfo>& list, const std::opt
     QList<QString> remaining;
     for (const QString& id : conference.mid(1))
       if (present.contains(id)) remaining << id;
-    const bool hostHungUp = lastEnded && lastEnded->id == conference.first() &&
-                            lastEnded->endReason == CallEndReason::localHangup;
+    const bool hostHungUp =
+        lastEnded && lastEnded->id == conference.first() && lastEnded->endReason == CallEndReason::localHangup;
     if (!remaining.isEmpty() && hostHungUp) {
       update([](CallFeaturesState& s) { s.conferenceCallIds.clear(); });
       for (const QString& id : remaining)
@@ -423,7 +421,9 @@ CallFeaturesController::Parts callFeaturesParts(platform::ProviderContainer& rea
     core::AccountServices* services = container->read(core::accountServicesProvider);
     return services ? services->activeAccountId().value_or(QString()) : QString();
   };
-  parts.activeHasServerFeatures = [container] { return auth::hasUserSession(container->read(auth::authStateProvider)); };
+  parts.activeHasServerFeatures = [container] {
+    return auth::hasUserSession(container->read(auth::authStateProvider));
+  };
   parts.linesWithServerFeatures = [container] { return container->read(accountLinesControllerProvider).online; };
   return parts;
 }

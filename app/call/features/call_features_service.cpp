@@ -51,7 +51,8 @@ core::ApiPath callPath(const QString& serverId, const QString& tail) {
 
 }  // namespace
 
-void throwFeatureFailure(CallFeature feature, const std::exception_ptr& error, const std::function<void()>& onNotFound) {
+void throwFeatureFailure(CallFeature feature, const std::exception_ptr& error,
+                         const std::function<void()>& onNotFound) {
   try {
     std::rethrow_exception(error);
   } catch (const platform::HttpException& e) {
@@ -95,7 +96,8 @@ QCoro::Task<ParkSlots> fetchParkSlots(std::shared_ptr<core::ApiClient> api) {
 
 QCoro::Task<RecordingLink> recordingLink(std::shared_ptr<core::ApiClient> api, QString recordingId) {
   auto reading = apiOf(api).read<RecordingLink>(
-      QStringLiteral("POST"), core::ApiPath(QStringLiteral("recordings")).id(recordingId).seg(QStringLiteral("download-url")));
+      QStringLiteral("POST"),
+      core::ApiPath(QStringLiteral("recordings")).id(recordingId).seg(QStringLiteral("download-url")));
   co_return co_await std::move(reading);
 }
 
@@ -221,7 +223,9 @@ QCoro::Task<void> ServerCallFeatures::blindTransfer(QString callId, QString targ
 QCoro::Task<void> ServerCallFeatures::attendedTransfer(QString callId, QString otherCallId) {
   return local_->attendedTransfer(std::move(callId), std::move(otherCallId));
 }
-QCoro::Task<QString> ServerCallFeatures::park(QString callId, int orbit) { return local_->park(std::move(callId), orbit); }
+QCoro::Task<QString> ServerCallFeatures::park(QString callId, int orbit) {
+  return local_->park(std::move(callId), orbit);
+}
 
 QCoro::Task<RecordingState> ServerCallFeatures::command(QString callId, QString action) {
   std::exception_ptr failure;
@@ -330,10 +334,11 @@ QCoro::Task<void> ServerCallFeatures::addToConference(QString hostCallId, QStrin
   try {
     auto resolving = resolveServerCallId(callId);
     const QString id = co_await std::move(resolving);
-    auto adding = apiOf(facadeFor(callId))
-                      .call(QStringLiteral("POST"),
-                            core::ApiPath(QStringLiteral("calls/conference")).id(*conferenceId).seg(QStringLiteral("add")),
-                            QJsonObject{{QStringLiteral("call_id"), id}});
+    auto adding =
+        apiOf(facadeFor(callId))
+            .call(QStringLiteral("POST"),
+                  core::ApiPath(QStringLiteral("calls/conference")).id(*conferenceId).seg(QStringLiteral("add")),
+                  QJsonObject{{QStringLiteral("call_id"), id}});
     co_await std::move(adding);
     conferences_.insert(hostCallId, *conferenceId);
     conferences_.insert(callId, *conferenceId);
@@ -346,9 +351,7 @@ QCoro::Task<void> ServerCallFeatures::addToConference(QString hostCallId, QStrin
 
 // --- providers
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 QCoro::Task<ParkDialPlan> fetchParkDialPlan(std::shared_ptr<core::ApiClient> api) {
   if (!api) co_return ParkDialPlan{};
@@ -374,19 +377,21 @@ std::shared_ptr<core::ApiClient> accountFacade(platform::ProviderContainer& cont
 
 }  // namespace
 
-const platform::FutureProvider<ParkDialPlan> parkDialPlanProvider(
-    QStringLiteral("parkDialPlan"), [](platform::Ref& ref) -> QCoro::Task<ParkDialPlan> {
-      const auth::AuthState auth = ref.watch(auth::authStateProvider);
-      if (!auth::hasUserSession(auth)) return planOf(nullptr);
-      return planOf(ref.watch(core::apiClientProvider));
-    });
+const platform::FutureProvider<ParkDialPlan> parkDialPlanProvider(QStringLiteral("parkDialPlan"),
+                                                                  [](platform::Ref& ref) -> QCoro::Task<ParkDialPlan> {
+                                                                    const auth::AuthState auth =
+                                                                        ref.watch(auth::authStateProvider);
+                                                                    if (!auth::hasUserSession(auth))
+                                                                      return planOf(nullptr);
+                                                                    return planOf(ref.watch(core::apiClientProvider));
+                                                                  });
 
 const platform::Provider<std::shared_ptr<CallFeaturesService>> callFeaturesServiceProvider(
     QStringLiteral("callFeaturesService"), [](platform::Ref& ref) -> std::shared_ptr<CallFeaturesService> {
       platform::ProviderContainer* container = &ref.container();
       const bool userSession = auth::hasUserSession(ref.watch(auth::authStateProvider));
-      const QSet<QString> onlineLines =
-          ref.watch(platform::select(accountLinesControllerProvider, [](const AccountLinesState& s) { return s.online; }));
+      const QSet<QString> onlineLines = ref.watch(
+          platform::select(accountLinesControllerProvider, [](const AccountLinesState& s) { return s.online; }));
       const auto engine = [container]() -> MultiLineSipEngine* {
         return container->readNotifier(phoneControllerProvider).lines();
       };

@@ -28,31 +28,17 @@ CallFeaturesState CallFeaturesViewModel::features() const {
   return const_cast<CallFeaturesViewModel*>(this)->container().read(callFeaturesControllerProvider);
 }
 
-QString CallFeaturesViewModel::focusCallId() const {
-  return features().focusCallId.value_or(QString());
-}
-QStringList CallFeaturesViewModel::recordingCallIds() const {
-  return sorted(features().recordingCallIds);
-}
-QStringList CallFeaturesViewModel::pausedCallIds() const {
-  return sorted(features().pausedCallIds);
-}
-QStringList CallFeaturesViewModel::conferenceCallIds() const {
-  return features().conferenceCallIds;
-}
-QString CallFeaturesViewModel::parkResult() const {
-  return features().parkResult.value_or(QString());
-}
+QString CallFeaturesViewModel::focusCallId() const { return features().focusCallId.value_or(QString()); }
+QStringList CallFeaturesViewModel::recordingCallIds() const { return sorted(features().recordingCallIds); }
+QStringList CallFeaturesViewModel::pausedCallIds() const { return sorted(features().pausedCallIds); }
+QStringList CallFeaturesViewModel::conferenceCallIds() const { return features().conferenceCallIds; }
+QString CallFeaturesViewModel::parkResult() const { return features().parkResult.value_or(QString()); }
 QString CallFeaturesViewModel::notice() const {
   const auto n = features().notice;
   return n ? types::memberName(*n) : QString();
 }
-QString CallFeaturesViewModel::noticeDetail() const {
-  return features().noticeDetail.value_or(QString());
-}
-QString CallFeaturesViewModel::noticeCode() const {
-  return features().noticeCode.value_or(QString());
-}
+QString CallFeaturesViewModel::noticeDetail() const { return features().noticeDetail.value_or(QString()); }
+QString CallFeaturesViewModel::noticeCode() const { return features().noticeCode.value_or(QString()); }
 
 void CallFeaturesViewModel::start() {
   if (started_) return;
@@ -66,7 +52,8 @@ QStringList CallFeaturesViewModel::available(const QString& callId) {
   for (const CallInfo& c : container().readNotifier(phoneControllerProvider).state().calls) {
     if (c.id != callId) continue;
     QStringList out;
-    for (CallFeature f : container().readNotifier(callFeaturesControllerProvider).availableCallFeatures(c, service->features()))
+    for (CallFeature f :
+         container().readNotifier(callFeaturesControllerProvider).availableCallFeatures(c, service->features()))
       out << types::memberName(f);
     std::sort(out.begin(), out.end());
     return out;
@@ -94,7 +81,8 @@ void CallFeaturesViewModel::mergeCalls() {
   platform::detach(container().readNotifier(callFeaturesControllerProvider).mergeCalls(), QStringLiteral("merge"));
 }
 void CallFeaturesViewModel::park(const QString& callId, int orbit) {
-  platform::detach(container().readNotifier(callFeaturesControllerProvider).park(callId, orbit), QStringLiteral("park"));
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).park(callId, orbit),
+                   QStringLiteral("park"));
 }
 void CallFeaturesViewModel::unparkOrbit(int orbit) {
   platform::detach(container().readNotifier(callFeaturesControllerProvider).unparkOrbit(orbit),

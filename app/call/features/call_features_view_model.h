@@ -7,11 +7,11 @@
 
 #include "app/platform/state/view_model.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 namespace tarn::call {
 

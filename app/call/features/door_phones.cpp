@@ -22,8 +22,8 @@ class DoorPhonesApi final : public core::RestGroup {
     co_return DoorPhonePage::fromJson(objectOf(reply));
   }
   QCoro::Task<void> open(QString id) const {
-    platform::RequestOptions request =
-        compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("door-phones")).id(id).seg(QStringLiteral("open")));
+    platform::RequestOptions request = compose(
+        QStringLiteral("POST"), core::ApiPath(QStringLiteral("door-phones")).id(id).seg(QStringLiteral("open")));
     auto sending = send(std::move(request));
     co_await std::move(sending);
   }

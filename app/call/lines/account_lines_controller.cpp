@@ -49,8 +49,9 @@ AccountLinesState AccountLinesController::build(platform::Ref& ref) {
           },
           Qt::QueuedConnection);
     };
-    ref.listen(core::accountListProvider, [later](const core::AccountList*, const core::AccountList&) { later(); },
-               platform::ListenOptions{true});
+    ref.listen(
+        core::accountListProvider, [later](const core::AccountList*, const core::AccountList&) { later(); },
+        platform::ListenOptions{true});
     PhoneController& phone = ref.container().readNotifier(phoneControllerProvider);
     phone.setBeforeStart([this, alive](QString accountId) -> QCoro::Task<void> {
       if (!alive) co_return;

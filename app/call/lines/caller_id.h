@@ -25,16 +25,16 @@ class ApiClient;
 
 namespace tarn::call {
 
-#define TARN_CALLER_ID_NUMBER(F)                     \
-  F(bool, active, "active")                          \
-  F(QDateTime, createdAt, "created_at")              \
-  F(QString, id, "id")                               \
-  F(bool, isDefault, "is_default")                   \
-  F(QString, label, "label")                         \
-  F(QString, number, "number")                       \
-  F(std::optional<QString>, trunkId, "trunk_id")     \
-  F(QDateTime, updatedAt, "updated_at")              \
-  F(QString, userId, "user_id")                      \
+#define TARN_CALLER_ID_NUMBER(F)                 \
+  F(bool, active, "active")                      \
+  F(QDateTime, createdAt, "created_at")          \
+  F(QString, id, "id")                           \
+  F(bool, isDefault, "is_default")               \
+  F(QString, label, "label")                     \
+  F(QString, number, "number")                   \
+  F(std::optional<QString>, trunkId, "trunk_id") \
+  F(QDateTime, updatedAt, "updated_at")          \
+  F(QString, userId, "user_id")                  \
   F(double, version, "version")
 struct CallerIdNumber {
   TARN_RECORD(CallerIdNumber, TARN_CALLER_ID_NUMBER)

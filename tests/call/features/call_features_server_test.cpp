@@ -34,7 +34,8 @@ class CallFeaturesServerTest : public ::testing::Test {
     AuthController::Hooks hooks;
     hooks.unregisterSipDevice = [this](QString id) { return unregisterAccountSipDevice(services, std::move(id)); };
     controller = std::make_unique<AuthController>(services, std::move(hooks));
-    runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     api = container.read(apiClientProvider);
     live(QStringLiteral("sip-a"), QStringLiteral("srv-a"));
     live(QStringLiteral("sip-b"), QStringLiteral("srv-b"));
@@ -95,8 +96,8 @@ TEST_F(CallFeaturesServerTest, RecordingCommandsLookTheCallUpOnceAndAgainAfterAN
     const char* action;
     QJsonValue reason;
   };
-  const Row rows[] = {{"start", QJsonValue()}, {"pause", QStringLiteral("pci")}, {"resume", QJsonValue()},
-                      {"stop", QJsonValue()}};
+  const Row rows[] = {
+      {"start", QJsonValue()}, {"pause", QStringLiteral("pci")}, {"resume", QJsonValue()}, {"stop", QJsonValue()}};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(rows[i].action);
     const QJsonObject body = bodyOf(commands[i]);
@@ -125,10 +126,18 @@ TEST_F(CallFeaturesServerTest, FailuresBecomeTheFeaturesException) {
   const QString longDetail(301, u'x');
   const Case cases[] = {
       {"forbidden", 403, {}, true, std::nullopt, std::nullopt},
-      {"unavailable", 503, {{"code", "VELK-CALL-ENGINE-UNAVAILABLE"}}, true, std::nullopt,
+      {"unavailable",
+       503,
+       {{"code", "VELK-CALL-ENGINE-UNAVAILABLE"}},
+       true,
+       std::nullopt,
        QStringLiteral("VELK-CALL-ENGINE-UNAVAILABLE")},
-      {"server's detail and code", 409, {{"code", "VELK-REC-DECLINED"}, {"detail", "  Declined by policy  "}}, false,
-       QStringLiteral("Declined by policy"), QStringLiteral("VELK-REC-DECLINED")},
+      {"server's detail and code",
+       409,
+       {{"code", "VELK-REC-DECLINED"}, {"detail", "  Declined by policy  "}},
+       false,
+       QStringLiteral("Declined by policy"),
+       QStringLiteral("VELK-REC-DECLINED")},
       {"overlong detail dropped", 500, {{"detail", longDetail}}, false, std::nullopt, std::nullopt},
   };
   ServerCallFeatures f = features();
@@ -177,7 +186,8 @@ TEST_F(CallFeaturesServerTest, MergeThenAddUsesTheHostsConference) {
   EXPECT_EQ(gone.code(), QStringLiteral("VELK-CONF-NOT-FOUND"));
   // Without any conference id nothing is asked.
   server.clearRequests();
-  EXPECT_TRUE(failureOf(fresh.addToConference(QStringLiteral("sip-b"), QStringLiteral("sip-c"), std::nullopt)).unsupported());
+  EXPECT_TRUE(
+      failureOf(fresh.addToConference(QStringLiteral("sip-b"), QStringLiteral("sip-c"), std::nullopt)).unsupported());
   EXPECT_TRUE(failureOf(fresh.conference({QStringLiteral("sip-a")})).unsupported());
   EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -186,9 +196,8 @@ TEST_F(CallFeaturesServerTest, CallsOfAnotherLineUseThatAccountsServerAndNeverMe
   // The second account's facade: the same server under another origin (localhost), so its
   // requests can be told apart in the log by their Host.
   auto other = std::make_shared<ApiClient>(api->httpClient(), QStringLiteral("http://localhost:%1").arg(server.port()));
-  ServerCallFeatures f = features([other](const QString& callId) -> std::shared_ptr<ApiClient> {
-    return callId == u"sip-c" ? other : nullptr;
-  });
+  ServerCallFeatures f = features(
+      [other](const QString& callId) -> std::shared_ptr<ApiClient> { return callId == u"sip-c" ? other : nullptr; });
   EXPECT_TRUE(failureOf(f.conference({QStringLiteral("sip-a"), QStringLiteral("sip-c")})).unsupported());
   EXPECT_TRUE(server.requests().isEmpty());
 
@@ -262,8 +271,14 @@ TEST_F(CallFeaturesServerTest, TakingACallHereDialsOnlyTheServersPullCode) {
   server.setRoute({{"method", "GET"},
                    {"path", "/api/v1/me/dial-codes"},
                    {"status", 200},
-                   {"body", QJsonObject{{"orbits", 0}, {"park", ""}, {"pickup", ""}, {"prefix", "*"}, {"pull", " "},
-                                        {"test_call", ""}, {"unpark", ""}, {"voicemail_leave", ""}}}});
+                   {"body", QJsonObject{{"orbits", 0},
+                                        {"park", ""},
+                                        {"pickup", ""},
+                                        {"prefix", "*"},
+                                        {"pull", " "},
+                                        {"test_call", ""},
+                                        {"unpark", ""},
+                                        {"voicemail_leave", ""}}}});
   EXPECT_EQ(runTask(callPullCode(api)), std::nullopt);
 }
 

@@ -32,7 +32,8 @@ class AccountLinesTest : public ::testing::Test {
     AuthController::Hooks hooks;
     hooks.unregisterSipDevice = [this](QString id) { return unregisterAccountSipDevice(services, std::move(id)); };
     controller = std::make_unique<AuthController>(services, std::move(hooks));
-    runTask(controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(
+        controller->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     // demo's device exists before its account steps back (the line needs a stored device).
     runTask(accountContextFor(container, QStringLiteral("a1")).provision());
     ASSERT_TRUE(runTask(controller->startAddAccount()));
@@ -151,7 +152,8 @@ TEST_F(AccountLinesTest, CredentialRefreshDelays) {
       {"200 s: a minute before", turn(200), tarn::platform::Millis(140'000)},
       {"70 s: never under 30 s", turn(70), tarn::platform::Millis(30'000)},
       {"expired", turn(-10), tarn::platform::Millis(30'000)},
-      {"no TURN expiry", {IceServerConfig{{QStringLiteral("stun:stun.example.test")}, std::nullopt, std::nullopt}},
+      {"no TURN expiry",
+       {IceServerConfig{{QStringLiteral("stun:stun.example.test")}, std::nullopt, std::nullopt}},
        std::nullopt},
   };
   for (const Case& c : cases) {

@@ -23,10 +23,17 @@ TEST(LineRefreshTexts, TheOutcomeNamesItsReason) {
   };
   const RegistrationStatus failed{RegistrationState::failed, RegistrationError::forbidden, std::nullopt};
   const Case cases[] = {
-      {"registered", PhoneSetup::ready, std::nullopt, {RegistrationState::registered, std::nullopt, std::nullopt},
+      {"registered",
+       PhoneSetup::ready,
+       std::nullopt,
+       {RegistrationState::registered, std::nullopt, std::nullopt},
        "app.refresh.registered"},
-      {"registrar refused", PhoneSetup::ready, std::nullopt, failed, "app.refresh.failed(app.phone.reg_error.forbidden)"},
-      {"no error given", PhoneSetup::ready, std::nullopt, {RegistrationState::failed, std::nullopt, std::nullopt},
+      {"registrar refused", PhoneSetup::ready, std::nullopt, failed,
+       "app.refresh.failed(app.phone.reg_error.forbidden)"},
+      {"no error given",
+       PhoneSetup::ready,
+       std::nullopt,
+       {RegistrationState::failed, std::nullopt, std::nullopt},
        "app.refresh.failed(app.phone.reg_error.server)"},
       {"set-up failed", PhoneSetup::error, SipSetupFailureKind::sessionEnded, failed,
        "app.refresh.failed(app.auth.error.session_ended)"},
