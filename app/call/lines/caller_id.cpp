@@ -10,6 +10,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
 
 namespace tarn::call {
 
@@ -99,13 +100,22 @@ CallerIdChoice CallerIdController::build(platform::Ref& ref) {
   madeSinceBuild_.clear();
   changedByUser_ = false;
   loadDone_ = platform::Promise<void>();
-  platform::detach(load(epoch_), QStringLiteral("caller id load"));
+  // The load may finish at once, and no state may be set during the build: start it a turn later.
+  const platform::AliveGuard alive = this->alive();
+  const quint64 loadEpoch = epoch_;
+  QTimer::singleShot(0, [this, alive, loadEpoch] {
+    if (alive) platform::detach(load(loadEpoch), QStringLiteral("caller id load"));
+  });
   return CallerIdChoice{};
 }
 
 QCoro::Task<void> CallerIdController::load(quint64 epoch) {
   const platform::AliveGuard alive = this->alive();
-  platform::Promise<void> done = loadDone_;
+  // Those waiting for the load resume once its result is in the state.
+  struct Resolve {
+    platform::Promise<void> done;
+    ~Resolve() { done.resolve(); }
+  } resolve{loadDone_};
   std::optional<QString> text;
   try {
     const core::AccountStore store = container_->read(core::accountStoreProvider);
@@ -116,7 +126,6 @@ QCoro::Task<void> CallerIdController::load(quint64 epoch) {
   } catch (const std::exception& e) {
     qInfo("caller ids: stored choice unreadable: %s", e.what());
   }
-  done.resolve();
   if (!alive || epoch != epoch_) co_return;
   const CallerIdPreference stored = decodeCallerIdPreference(text);
   // What the user did meanwhile wins over what was stored.
