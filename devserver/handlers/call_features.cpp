@@ -1,5 +1,6 @@
-// Features of running calls: the server's own call ids, recording, conferences, pulling a call
-// to another device, park orbits, the user's live calls and devices, and door phones.
+// Features of running calls and of placing them: the caller IDs the user may present, the
+// server's own call ids, recording, conferences, pulling a call to another device, park orbits,
+// the user's live calls and devices, and door phones.
 //
 //   POST /api/v1/calls/lookup {sip_call_id}          {call_id}; 404 VELK-CALL-NOT-FOUND
 //   GET|POST /api/v1/calls/:id/recording {action}    {call_id, declined, recording_id, state, trigger};
@@ -18,6 +19,8 @@
 //                                                    it 403 VELK-DOOR-OUTSIDE-HOURS, a door without
 //                                                    can_open 409 VELK-DOOR-NOT-IN-CALL
 //   GET  /api/v1/door-phones/:id/snapshot            image bytes ("doors.snapshot_delay_ms" slows it)
+//   GET  /api/v1/me/caller-ids                       {items}: "caller_ids.items" (two active numbers,
+//                                                    the first the default, and an inactive one)
 // Every route answers 401 without a valid bearer token. Faults go through /_control/faults.
 //
 // Control:
@@ -76,6 +79,26 @@ void defaults(DevServer* s) {
                                  {QStringLiteral("has_snapshot"), false},
                                  {QStringLiteral("id"), QStringLiteral("door-2")},
                                  {QStringLiteral("name"), QStringLiteral("Yard gate")}}});
+  QJsonArray numbers;
+  const struct {
+    const char* number;
+    const char* label;
+    bool active, isDefault;
+  } rows[] = {{"+4930111000", "Main line", true, true},
+              {"+4930222000", "Sales", true, false},
+              {"+4930333000", "Old trunk", false, false}};
+  for (const auto& row : rows)
+    numbers.append(QJsonObject{{QStringLiteral("active"), row.active},
+                               {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")},
+                               {QStringLiteral("id"), QStringLiteral("cli-") + QLatin1String(row.number)},
+                               {QStringLiteral("is_default"), row.isDefault},
+                               {QStringLiteral("label"), QLatin1String(row.label)},
+                               {QStringLiteral("number"), QLatin1String(row.number)},
+                               {QStringLiteral("trunk_id"), QJsonValue()},
+                               {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00Z")},
+                               {QStringLiteral("user_id"), QStringLiteral("u-demo")},
+                               {QStringLiteral("version"), 1}});
+  setList(s, QStringLiteral("caller_ids.items"), numbers);
   s->state().insert(QStringLiteral("doors.page_size"), 100);
   s->state().insert(QStringLiteral("doors.outside_hours"), false);
   s->state().insert(QStringLiteral("doors.opened"), QVariantList());
@@ -245,6 +268,11 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
     }
     return Reply::json(QJsonObject{{QStringLiteral("calls"), calls},
                                    {QStringLiteral("devices"), listOf(s, QStringLiteral("calls.devices"))}});
+  });
+
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/caller-ids"), [s](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    return Reply::json(QJsonObject{{QStringLiteral("items"), listOf(s, QStringLiteral("caller_ids.items"))}});
   });
 
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/me/door-phones"), [s](const Request& r) {

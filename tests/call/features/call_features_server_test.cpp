@@ -7,6 +7,7 @@
 #include "app/call/features/call_features_service.h"
 #include "app/call/features/call_handover.h"
 #include "app/call/features/door_phones.h"
+#include "app/call/lines/caller_id.h"
 #include "app/call/setup/account_context.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
@@ -384,4 +385,13 @@ TEST_F(CallFeaturesServerTest, RecordingDownloadsCarryTheTokenOnlyToTheOwnServer
   // Another host in the clear is refused.
   linkTo(QStringLiteral("http://media.example.test/rec-1.wav"));
   EXPECT_THROW(runTask(downloadRecordingBytes(api, QStringLiteral("rec-1"))), std::runtime_error);
+}
+
+TEST_F(CallFeaturesServerTest, TheCallerIdsOnOfferAreTheActiveOnesInTheServersOrder) {
+  const QList<CallerIdOption> options = callerIdOptionsOf(runTask(fetchCallerIds(api)));
+  ASSERT_EQ(options.size(), 2);
+  EXPECT_EQ(options[0], (CallerIdOption{QStringLiteral("+4930111000"), QStringLiteral("Main line"), true}));
+  EXPECT_EQ(options[1].number, QStringLiteral("+4930222000"));
+  server.addFault({{"path", "/api/v1/me/caller-ids"}, {"mode", "fail"}, {"status", 500}});
+  EXPECT_ANY_THROW(runTask(fetchCallerIds(api)));
 }

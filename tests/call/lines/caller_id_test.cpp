@@ -23,11 +23,11 @@ using tarn::test::runTask;
 namespace {
 
 QJsonObject number(const QString& n, bool active, bool isDefault) {
-  return QJsonObject{{"active", active},       {"created_at", "2026-01-01T00:00:00Z"},
-                     {"id", "cli-" + n},       {"is_default", isDefault},
-                     {"label", "Line " + n},   {"number", n},
+  return QJsonObject{{"active", active},         {"created_at", "2026-01-01T00:00:00Z"},
+                     {"id", "cli-" + n},         {"is_default", isDefault},
+                     {"label", "Line " + n},     {"number", n},
                      {"trunk_id", QJsonValue()}, {"updated_at", "2026-01-02T00:00:00Z"},
-                     {"user_id", "u-1"},       {"version", 3.7}};
+                     {"user_id", "u-1"},         {"version", 3.7}};
 }
 
 class CallerIdTest : public ::testing::Test {
@@ -38,9 +38,7 @@ class CallerIdTest : public ::testing::Test {
     runTask(n.loaded());
     return n;
   }
-  std::optional<QString> stored() {
-    return runTask(store.read(QStringLiteral("velk.acct.a1.cli_prefs")));
-  }
+  std::optional<QString> stored() { return runTask(store.read(QStringLiteral("velk.acct.a1.cli_prefs"))); }
 
   std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
   SecureStore store{keys};
@@ -50,9 +48,9 @@ class CallerIdTest : public ::testing::Test {
 }  // namespace
 
 TEST(CallerIdRecords, TheServersNumbersAreReadStrictlyAndOnlyActiveOnesAreOffered) {
-  const CallerIdList list = CallerIdList::fromJson(QJsonObject{
-      {"items", QJsonArray{number("+4930111", true, true), number("+4930222", false, false),
-                           number("+4930333", true, false)}}});
+  const CallerIdList list = CallerIdList::fromJson(
+      QJsonObject{{"items", QJsonArray{number("+4930111", true, true), number("+4930222", false, false),
+                                       number("+4930333", true, false)}}});
   EXPECT_EQ(list.items[0].version, 3.7);
   const QList<CallerIdOption> options = callerIdOptionsOf(list);
   ASSERT_EQ(options.size(), 2);
@@ -79,9 +77,11 @@ TEST(CallerIdRecords, TheStoredPreferenceReadsLooselyAndWritesBack) {
       {"empty", QString(), {}},
       {"not JSON", QStringLiteral("{oops"), {}},
       {"not an object", QStringLiteral("[1]"), {}},
-      {"number not text", QStringLiteral(R"({"number": 5, "by_number": {"49301": "+4930111"}})"),
+      {"number not text",
+       QStringLiteral(R"({"number": 5, "by_number": {"49301": "+4930111"}})"),
        {std::nullopt, {{"49301", "+4930111"}}}},
-      {"entries that are not text dropped", QStringLiteral(R"({"number": "+4930111", "by_number": {"1": 2, "3": "+4930333"}})"),
+      {"entries that are not text dropped",
+       QStringLiteral(R"({"number": "+4930111", "by_number": {"1": 2, "3": "+4930333"}})"),
        {QStringLiteral("+4930111"), {{"3", "+4930333"}}}},
   };
   for (const Case& c : cases) {
