@@ -7,7 +7,9 @@
 namespace tarn::call {
 
 namespace {
-CallerIdController& controllerOf(platform::ViewModel* vm) { return vm->container().readNotifier(callerIdControllerProvider); }
+CallerIdController& controllerOf(platform::ViewModel* vm) {
+  return vm->container().readNotifier(callerIdControllerProvider);
+}
 }  // namespace
 
 void CallerIdViewModel::start() {
@@ -25,9 +27,7 @@ void CallerIdViewModel::start() {
   });
 }
 
-bool CallerIdViewModel::withheld() const {
-  return controllerOf(const_cast<CallerIdViewModel*>(this)).state().withheld;
-}
+bool CallerIdViewModel::withheld() const { return controllerOf(const_cast<CallerIdViewModel*>(this)).state().withheld; }
 
 void CallerIdViewModel::setWithheld(bool withheld) { controllerOf(this).setWithheld(withheld); }
 
@@ -39,16 +39,16 @@ QVariantList CallerIdViewModel::remembered() const {
     for (const QVariant& o : options_)
       if (o.toMap().value(QStringLiteral("number")).toString() == it.value())
         label = o.toMap().value(QStringLiteral("label")).toString();
-    out << QVariantMap{{QStringLiteral("digits"), it.key()},
-                       {QStringLiteral("number"), it.value()},
-                       {QStringLiteral("label"), label}};
+    out << QVariantMap{
+        {QStringLiteral("digits"), it.key()}, {QStringLiteral("number"), it.value()}, {QStringLiteral("label"), label}};
   }
   return out;
 }
 
 QString CallerIdViewModel::defaultNumber() const {
   for (const QVariant& o : options_)
-    if (o.toMap().value(QStringLiteral("isDefault")).toBool()) return o.toMap().value(QStringLiteral("number")).toString();
+    if (o.toMap().value(QStringLiteral("isDefault")).toBool())
+      return o.toMap().value(QStringLiteral("number")).toString();
   return {};
 }
 

@@ -6,10 +6,10 @@
 
 #include "app/platform/state/view_model.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 namespace tarn::call {
 

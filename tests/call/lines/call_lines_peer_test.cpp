@@ -3,6 +3,8 @@
 // place and take calls with real media. The proxy presents a call's chosen caller ID as the
 // callee's From, as a PBX does.
 #include "app/call/engine/multi_line_sip_engine.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/platform/state/provider.h"
 #include "tests/call/lines/line_peers.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +146,47 @@ TEST_F(AccountLinesOnKamailio, TheCallerIdChosenForEachCallIsTheFarEndsFrom) {
     EXPECT_TRUE(seen.reaches(id, CallState::ended));
     EXPECT_EQ(seen.latest[id].endReason, CallEndReason::remoteHangup);
   }
+}
+
+TEST_F(AccountLinesOnKamailio, ThePhoneTakesAnotherAccountsCallWhileItsOwnLineIsNotReady) {
+  PhoneController::Parts parts;
+  parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(kToneLines));
+  parts.listenToSignIn = false;
+  const tarn::platform::NotifierProvider<PhoneController> provider(
+      QStringLiteral("testPhone"), [parts] { return std::make_unique<PhoneController>(parts); });
+  tarn::platform::ProviderContainer container;
+  PhoneController& phone = container.readNotifier(provider);
+  MultiLineSipEngine& engine = phone.attachEngine();
+  runTask(engine.addLine(QStringLiteral("acct-9"), engine.makeLine(), accountOf(proxy, QStringLiteral("1009"))), 15s);
+  ASSERT_TRUE(waitUntil(
+      [&] { return engine.line(QStringLiteral("acct-9"))->registration().state == RegistrationState::registered; },
+      10s));
+
+  const QString id = runTask(far1.engine.call(QStringLiteral("1009")), 15s);
+  const auto phoneCall = [&]() -> std::optional<CallInfo> {
+    for (const CallInfo& c : phone.state().calls)
+      if (c.id == id) return c;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(waitUntil([&] { return phoneCall() && phoneCall()->state == CallState::incoming; }, 10s));
+  EXPECT_EQ(phoneCall()->lineId, QStringLiteral("acct-9"));
+  EXPECT_EQ(phone.state().phase, PhoneSetup::idle);  // the active account's own line never started
+
+  // The other account's call is answered and held without the ready check...
+  runTask(phone.answer(id), 15s);
+  EXPECT_FALSE(phone.state().error.has_value());
+  ASSERT_TRUE(far1.seen.reaches(id, CallState::active, 15s));
+  runTask(phone.setHold(id, true), 15s);
+  EXPECT_TRUE(waitUntil([&] { return phoneCall() && phoneCall()->state == CallState::held; }, 10s));
+  // ...while a call of our own still needs a ready line.
+  runTask(phone.dial(QStringLiteral("2002")), 10s);
+  EXPECT_EQ(phone.state().error, PhoneActionError::notReady);
+  // Stopping the phone leaves the other account's call listed and up.
+  runTask(phone.stop(), 10s);
+  EXPECT_TRUE(phoneCall().has_value());
+  runTask(phone.hangUp(id), 10s);
+  EXPECT_TRUE(far1.seen.reaches(id, CallState::ended));
+  runTask(engine.stopAll(), 10s);
 }
 
 }  // namespace
