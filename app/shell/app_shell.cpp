@@ -10,6 +10,7 @@
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/call/features/call_features_controller.h"
 #include "app/call/lines/account_lines_controller.h"
+#include "app/call/lines/other_account_calls.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/account_context.h"
 #include "app/call/setup/sip_profile.h"
@@ -312,6 +313,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   (void)container.read(call::accountLinesControllerProvider);
   // Recording states and conferences follow the live calls from here on.
   (void)container.read(call::callFeaturesControllerProvider);
+  // What ends on the other accounts' lines is listed for the accounts screen.
+  (void)container.read(call::otherAccountCallsProvider);
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();
