@@ -47,17 +47,17 @@ QList<OtherAccountCall> decodeOtherAccountCalls(const std::optional<QString>& te
   if (!doc.isArray()) return out;
   for (const QJsonValue& v : doc.array()) {
     const QJsonObject o = v.toObject();
-    const QString d = o.value(u"d").toString();
-    if (!o.value(u"a").isString() || !o.value(u"r").isString() || (d != u"in" && d != u"out") ||
-        !o.value(u"m").isBool() || !o.value(u"t").isDouble())
-      continue;
+    const QJsonValue t = o.value(u"t");
+    const bool wholeTime = t.isDouble() && t.toDouble() == double(qint64(t.toDouble()));
+    if (!o.value(u"a").isString() || !o.value(u"r").isString() || !wholeTime) continue;
     OtherAccountCall c;
     c.accountId = o.value(u"a").toString();
     c.remote = o.value(u"r").toString();
     if (o.value(u"n").isString()) c.name = o.value(u"n").toString();
-    c.direction = d == u"in" ? CallDirection::incoming : CallDirection::outgoing;
-    c.missed = o.value(u"m").toBool();
-    c.time = QDateTime::fromMSecsSinceEpoch(qint64(o.value(u"t").toDouble()), Qt::UTC);
+    // Anything but "in" reads as a call placed.
+    c.direction = o.value(u"d").toString() == u"in" ? CallDirection::incoming : CallDirection::outgoing;
+    c.missed = o.value(u"m").toBool(false);
+    c.time = QDateTime::fromMSecsSinceEpoch(qint64(t.toDouble()));
     out << c;
   }
   return out;

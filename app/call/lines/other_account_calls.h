@@ -30,8 +30,8 @@ struct OtherAccountCall {
 
 inline constexpr int kMaxOtherAccountCalls = 30;
 
-// The stored array: {"a", "r", "n" (when set), "d" "in"/"out", "m", "t" ms}; unreadable entries
-// are skipped, an unreadable value is the empty list.
+// The stored array: {"a", "r", "n" (when set), "d" "in"/"out", "m", "t" ms}. An entry without a
+// text "a" and "r" and a whole "t" is skipped; an unreadable value is the empty list.
 QString encodeOtherAccountCalls(const QList<OtherAccountCall>& calls);
 QList<OtherAccountCall> decodeOtherAccountCalls(const std::optional<QString>& text);
 // Incoming, never connected, and ended as missed, cancelled or hung up by the caller.

@@ -4,8 +4,8 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
-#include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/saved_accounts.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/platform/state/provider.h"
 #include "tests/support/qt_test_support.h"
 
@@ -44,15 +44,16 @@ TEST(OtherAccountCalls, OnlyCallsOfOtherLinesAreListedAndMissedMeansRangOut) {
     bool missed;
   };
   const Case cases[] = {
-      {"rang out on another line", ended("1", QStringLiteral("a2"), CallDirection::incoming, CallEndReason::missed), true,
+      {"rang out on another line", ended("1", QStringLiteral("a2"), CallDirection::incoming, CallEndReason::missed),
+       true, true},
+      {"caller gave up", ended("2", QStringLiteral("a2"), CallDirection::incoming, CallEndReason::cancelled), true,
        true},
-      {"caller gave up", ended("2", QStringLiteral("a2"), CallDirection::incoming, CallEndReason::cancelled), true, true},
-      {"answered elsewhere", ended("3", QStringLiteral("a2"), CallDirection::incoming, CallEndReason::answeredElsewhere),
-       true, false},
-      {"talked, then hung up", ended("4", QStringLiteral("a2"), CallDirection::incoming, CallEndReason::remoteHangup, true),
-       true, false},
-      {"placed on the other line", ended("5", QStringLiteral("a2"), CallDirection::outgoing, CallEndReason::localHangup),
-       true, false},
+      {"answered elsewhere",
+       ended("3", QStringLiteral("a2"), CallDirection::incoming, CallEndReason::answeredElsewhere), true, false},
+      {"talked, then hung up",
+       ended("4", QStringLiteral("a2"), CallDirection::incoming, CallEndReason::remoteHangup, true), true, false},
+      {"placed on the other line",
+       ended("5", QStringLiteral("a2"), CallDirection::outgoing, CallEndReason::localHangup), true, false},
       {"the active account's", ended("6", QStringLiteral("a1"), CallDirection::incoming, CallEndReason::missed), false,
        false},
       {"no line", ended("7", std::nullopt, CallDirection::incoming, CallEndReason::missed), false, false},
@@ -100,15 +101,21 @@ TEST(OtherAccountCalls, KeptAcrossARestartAtMostThirtyAndPrunedWithTheAccounts) 
   OtherAccountCallList& list = container.readNotifier(otherAccountCallsProvider);
   runTask(list.loaded());
   ASSERT_EQ(list.state().size(), 30);
-  EXPECT_EQ(list.state().first().time, kNow.addSecs(30));
+  EXPECT_EQ(list.state().first().time.toMSecsSinceEpoch(), kNow.addSecs(30).toMSecsSinceEpoch());
   list.onAccounts({QStringLiteral("a1"), QStringLiteral("a2")});
   EXPECT_EQ(list.state().size(), 15);
   for (const OtherAccountCall& c : list.state()) EXPECT_EQ(c.accountId, QStringLiteral("a2"));
-  ASSERT_TRUE(tarn::test::waitUntil([&] {
-    return decodeOtherAccountCalls(runTask(store.read(QStringLiteral("velk.standby_calls")))).size() == 15;
-  }));
+  ASSERT_TRUE(tarn::test::waitUntil(
+      [&] { return decodeOtherAccountCalls(runTask(store.read(QStringLiteral("velk.standby_calls")))).size() == 15; }));
   // What cannot be read is skipped.
   EXPECT_TRUE(decodeOtherAccountCalls(QStringLiteral("{]")).isEmpty());
-  EXPECT_EQ(decodeOtherAccountCalls(QStringLiteral(R"([{"a":"a2","r":"1","d":"in","m":false,"t":5},{"a":1}])")).size(),
-            1);
+  const QList<OtherAccountCall> read = decodeOtherAccountCalls(
+      QStringLiteral(R"([{"a":"a2","r":"1","d":"in","m":true,"t":5},{"a":"a2","r":"2","d":"sideways","t":6},)"
+                     R"({"a":1,"r":"3","t":7},{"a":"a2","r":"4","t":7.5},{"a":"a2","r":"5"}])"));
+  ASSERT_EQ(read.size(), 2);
+  EXPECT_EQ(read[0].direction, CallDirection::incoming);
+  EXPECT_TRUE(read[0].missed);
+  EXPECT_EQ(read[1].direction, CallDirection::outgoing);  // anything but "in"
+  EXPECT_FALSE(read[1].missed);
+  EXPECT_EQ(read[1].time.toMSecsSinceEpoch(), 6);
 }
