@@ -45,6 +45,15 @@ QCoro::Task<HandoverNote> moveCallTo(std::shared_ptr<core::ApiClient> api, QStri
   co_return HandoverNote{QStringLiteral("app.handover.failed"), std::nullopt};
 }
 
+std::optional<LiveCallOnDevice> handoverOfferOf(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId) {
+  for (const LiveCallOnDevice& c : live.calls) {
+    if (!c.movable || !c.deviceId || c.deviceId->isEmpty()) continue;
+    if (thisDeviceId && *c.deviceId == *thisDeviceId) continue;
+    return c;
+  }
+  return std::nullopt;
+}
+
 QList<MyDevice> moveTargets(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId) {
   QList<MyDevice> out;
   for (const MyDevice& d : live.devices)

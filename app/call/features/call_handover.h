@@ -34,6 +34,9 @@ struct HandoverNote {
 
 // Looks the call up on the server and pulls it to the device; never throws.
 QCoro::Task<HandoverNote> moveCallTo(std::shared_ptr<core::ApiClient> api, QString sipCallId, MyDevice device);
+// The call the banner offers to take here: the first movable call that runs on a known device
+// other than this one.
+std::optional<LiveCallOnDevice> handoverOfferOf(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId);
 // The user's devices without this one, in the server's order.
 QList<MyDevice> moveTargets(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId);
 

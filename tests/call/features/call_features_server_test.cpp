@@ -395,3 +395,25 @@ TEST_F(CallFeaturesServerTest, TheCallerIdsOnOfferAreTheActiveOnesInTheServersOr
   server.addFault({{"path", "/api/v1/me/caller-ids"}, {"mode", "fail"}, {"status", 500}});
   EXPECT_ANY_THROW(runTask(fetchCallerIds(api)));
 }
+
+TEST_F(CallFeaturesServerTest, TheBannerOffersTheFirstMovableCallOnAnotherDevice) {
+  server.setState({{"calls.live", QJsonArray()}});
+  const auto liveCall = [&](const char* sip, const char* id, QJsonObject extra) {
+    QJsonObject body{{"sip_call_id", sip}, {"call_id", id}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) body.insert(it.key(), it.value());
+    server.control("POST", QStringLiteral("calls/live"), body);
+  };
+  liveCall("s1", "c-here", {{"device_id", "dev-me"}, {"device_name", "This computer"}});
+  liveCall("s2", "c-nodevice", {});
+  liveCall("s3", "c-fixed", {{"device_id", "dev-desk"}, {"movable", false}, {"not_movable", "queue call"}});
+  liveCall("s4", "c-desk", {{"device_id", "dev-desk"}, {"device_name", "Desk phone"}, {"other_name", "Ana"}});
+  const MyLiveCalls live = runTask(fetchMyLiveCalls(api));
+  ASSERT_EQ(live.calls.size(), 4);
+  const std::optional<LiveCallOnDevice> offer = handoverOfferOf(live, QStringLiteral("dev-me"));
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->callId, QStringLiteral("c-desk"));
+  EXPECT_EQ(offer->otherName, QStringLiteral("Ana"));
+  EXPECT_EQ(handoverOfferOf(live, std::nullopt)->callId, QStringLiteral("c-here"));
+  EXPECT_EQ(moveTargets(live, QStringLiteral("dev-desk")),
+            (QList<MyDevice>{MyDevice{QStringLiteral("dev-mobile"), QStringLiteral("Mobile")}}));
+}
