@@ -176,7 +176,9 @@ TEST_F(AccountLinesOnKamailio, ThePhoneTakesAnotherAccountsCallWhileItsOwnLineIs
   runTask(phone.answer(id), 15s);
   EXPECT_FALSE(phone.state().error.has_value());
   ASSERT_TRUE(far1.seen.reaches(id, CallState::active, 15s));
+  ASSERT_TRUE(waitUntil([&] { return phoneCall() && phoneCall()->state == CallState::active; }, 15s));
   runTask(phone.setHold(id, true), 15s);
+  EXPECT_FALSE(phone.state().error.has_value());
   EXPECT_TRUE(waitUntil([&] { return phoneCall() && phoneCall()->state == CallState::held; }, 10s));
   // ...while a call of our own still needs a ready line.
   runTask(phone.dial(QStringLiteral("2002")), 10s);
