@@ -95,10 +95,16 @@ void AuthController::handOverRecoveryCodes(const QStringList& codes) {
 }
 
 void AuthController::clearOfflineFolder(const QString& accountId) const {
-  if (offlineRoot_.isEmpty()) return;
-  const core::OfflineWipe result = core::wipeAccountOfflineFolder(offlineRoot_, accountId);
-  if (result == core::OfflineWipe::refused || result == core::OfflineWipe::failed)
-    qCInfo(lcAuth) << "the account's offline folder was not removed";
+  if (!offlineRoot_.isEmpty()) {
+    const core::OfflineWipe result = core::wipeAccountOfflineFolder(offlineRoot_, accountId);
+    if (result == core::OfflineWipe::refused || result == core::OfflineWipe::failed)
+      qCInfo(lcAuth) << "the account's offline folder was not removed";
+  }
+  if (!mediaCacheRoot_.isEmpty()) {
+    const core::OfflineWipe result = core::wipeAccountMediaFolder(mediaCacheRoot_, accountId);
+    if (result == core::OfflineWipe::refused || result == core::OfflineWipe::failed)
+      qCInfo(lcAuth) << "the account's media folder was not removed";
+  }
 }
 
 QCoro::Task<void> AuthController::start() {
@@ -354,6 +360,7 @@ QCoro::Task<void> AuthController::removeCurrentAccount(bool keepOthers, std::opt
   if (list.accounts.isEmpty()) {
     co_await wipeDeviceUserData();
     if (!offlineRoot_.isEmpty()) core::wipeOfflineFolder(offlineRoot_);
+    if (!mediaCacheRoot_.isEmpty()) core::wipeMediaFolders(mediaCacheRoot_);
   }
   services_.bumpAccountEpoch();
   if (list.accounts.isEmpty() || !keepOthers) {

@@ -48,6 +48,8 @@ class AuthController : public QObject {
   void setProviderContainer(platform::ProviderContainer* container) { container_ = container; }
   // The offline folder that holds one folder per account; empty: no offline files are touched.
   void setOfflineRoot(QString root) { offlineRoot_ = std::move(root); }
+  // Where the media cache keeps the accounts' files; an account's go with the account.
+  void setMediaCacheRoot(QString root) { mediaCacheRoot_ = std::move(root); }
 
   const AuthState& state() const { return state_; }
   bool isAdding() const { return adding_; }
@@ -104,6 +106,7 @@ class AuthController : public QObject {
   Hooks hooks_;
   platform::ProviderContainer* container_ = nullptr;
   QString offlineRoot_;
+  QString mediaCacheRoot_;
   AuthState state_ = AuthUnknown{};
   bool adding_ = false;
   std::optional<QString> beforeAdding_;

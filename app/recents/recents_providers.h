@@ -17,7 +17,7 @@
 //                             active account's and is read again after an account switch)
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
 //                             another window width keeps it
-// The call engine reports ended calls with localCallLog->recordEndedCall and places calls
+// The phone reports its ended calls to localCallLog (call::endedCallLogProvider) and places calls
 // through callPlacerProvider (call_placer.h).
 // Threading: event loop only.
 

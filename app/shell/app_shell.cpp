@@ -11,7 +11,9 @@
 #include "app/call/features/call_features_controller.h"
 #include "app/call/lines/account_lines_controller.h"
 #include "app/call/lines/other_account_calls.h"
+#include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/phone/phone_wake.h"
 #include "app/call/setup/account_context.h"
 #include "app/call/setup/sip_profile.h"
 #include "app/call/setup/sip_setup_failure.h"
@@ -31,6 +33,7 @@
 #include "app/core/l10n/l10n_providers.h"
 #include "app/core/l10n/localizer.h"
 #include "app/core/l10n/message_format.h"
+#include "app/core/offline/media_cache.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox_status.h"
@@ -159,6 +162,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   };
   core_->auth = std::make_unique<auth::AuthController>(*core_->services, std::move(hooks));
   core_->auth->setOfflineRoot(core::defaultOfflineRoot());
+  core_->auth->setMediaCacheRoot(core::defaultMediaCacheRoot());
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
   core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
     if (!QDesktopServices::openUrl(url)) {
@@ -188,7 +192,6 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
         return true;
       });
   QQmlEngine::setObjectOwnership(accountActions_.get(), QQmlEngine::CppOwnership);
-  connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
   offline_ =
       std::make_shared<core::OfflineServices>(*services_, *net_, core::defaultOfflineRoot(), platform::systemClock());
   services_->setOfflineLayer(offline_);
@@ -246,6 +249,10 @@ AppShell::~AppShell() {
 }
 
 AppShell* AppShell::instance() { return gInstance; }
+
+void AppShell::watchConnectivity() {
+  if (!connectivity_) connectivity_ = std::make_unique<core::ConnectivityWatcher>(*net_);
+}
 
 AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
   if (!gInstance) {
@@ -315,6 +322,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   (void)container.read(call::callFeaturesControllerProvider);
   // What ends on the other accounts' lines is listed for the accounts screen.
   (void)container.read(call::otherAccountCallsProvider);
+  endedCallLogSubscription_ = container.listen(call::endedCallLogProvider, [](bool) {});
+  phoneWakeSubscription_ = container.listen(call::phoneWakeProvider, [](bool) {});
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;
     signIn_->applyInvitation();

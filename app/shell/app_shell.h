@@ -158,6 +158,9 @@ class AppShell : public QObject {
   HomeTabRequestNotifier& tabRequests() const { return *tabRequests_; }
   ShellActionRequests& shellActions() const { return *actions_; }
   NetStateController& netState() const { return *net_; }
+  // Follows the system's network reachability from now on (loading its backend asks the system
+  // bus, so the entry point calls this once the window is up). Later calls do nothing.
+  void watchConnectivity();
 
   // Follows the run's state container: the server's branding sets the product name.
   void attachContainer(platform::ProviderContainer& container);
@@ -298,6 +301,8 @@ class AppShell : public QObject {
   // while signed in) and the update check with the call state for the gate.
   platform::Subscription permissionsSubscription_;
   platform::Subscription presenceFeedSubscription_;
+  platform::Subscription endedCallLogSubscription_;
+  platform::Subscription phoneWakeSubscription_;
   platform::Subscription updateSubscription_;
   platform::Subscription callLiveSubscription_;
   void followUpdateGate();

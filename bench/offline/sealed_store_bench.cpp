@@ -1,7 +1,8 @@
 // One entry of 1 KiB, 64 KiB and 4 MiB stored and read back through the sealed store (frame,
-// seal, ".tmp" + fsync + rename, read, open, parse) against its floor: OpenSSL AES-256-GCM
+// seal, ".tmp" + fsync + exchange, read, open, parse) against its floor: OpenSSL AES-256-GCM
 // over the same bytes, one fsync'd write of the result, one read and the decryption. Prints
-// store time over floor time per size; the store's own work should stay within 1.3x.
+// store time over floor time per size (medians of interleaved repetitions); the store's own
+// work should stay within 1.3x.
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/offline/blob_store.h"
@@ -18,9 +19,13 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,19 +117,34 @@ void BM_PlainGcmAndFsync(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainGcmAndFsync)->Arg(1024)->Arg(65536)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 
+// Keeps every repetition's time; the ratio is taken of the medians.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        times[r.run_name.function_name + "/" + r.run_name.args].push_back(r.GetAdjustedRealTime());
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  double median(const std::string& name) {
+    std::vector<double> v = times[name];
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  std::map<std::string, std::vector<double>> times;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Both sides share the disk with whatever else runs: unless told otherwise, their
+  // repetitions are interleaved at random, so that a busy spell weighs on both alike. The
+  // library reads these defaults when the program loads, hence the fresh start.
+  if (!std::getenv("BENCHMARK_ENABLE_RANDOM_INTERLEAVING")) {
+    ::setenv("BENCHMARK_ENABLE_RANDOM_INTERLEAVING", "true", 1);
+    if (!std::getenv("BENCHMARK_REPETITIONS")) ::setenv("BENCHMARK_REPETITIONS", "9", 1);
+    ::execv("/proc/self/exe", argv);
+  }
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
@@ -133,8 +153,9 @@ int main(int argc, char** argv) {
     const std::string store = std::string("BM_SealedStore/") + size;
     const std::string floor = std::string("BM_PlainGcmAndFsync/") + size;
     if (reporter.times.count(store) && reporter.times.count(floor))
-      std::printf("%s bytes: sealed store %.1f us, GCM + fsync %.1f us, store / floor = %.3f\n", size,
-                  reporter.times[store], reporter.times[floor], reporter.times[store] / reporter.times[floor]);
+      std::printf("%s bytes: sealed store %.1f us, GCM + fsync %.1f us, store / floor = %.3f (medians of %zu)\n", size,
+                  reporter.median(store), reporter.median(floor), reporter.median(store) / reporter.median(floor),
+                  reporter.times[store].size());
   }
   benchmark::Shutdown();
   return 0;

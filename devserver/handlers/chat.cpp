@@ -40,6 +40,8 @@
 // bad numbers and bodies 400 "VELK-BAD-REQUEST". The sender is the bearer token's user, "u-demo"
 // without one.
 //
+// Control: POST /_control/chat/e2e/remove_device {device} -> {removed}: the device is gone from
+// the relay (404 when unknown).
 // State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
 // "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
 #include "devserver/dev_server.h"
@@ -599,6 +601,14 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                       reply.status = 204;
                       return reply;
                     }));
+  // A device that is gone (signed out, wiped): no longer listed in any room, its inbox dropped.
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/e2e/remove_device"),
+                           [rooms](const Request& r) {
+                             const QString device = r.json().value(QStringLiteral("device")).toString();
+                             if (rooms().devices.remove(device) == 0)
+                               return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"));
+                             return Reply::json(QJsonObject{{QStringLiteral("removed"), device}});
+                           });
 });
 
 }  // namespace

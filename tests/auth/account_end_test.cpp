@@ -33,14 +33,19 @@ class AccountEndTest : public ::testing::Test {
   void SetUp() override {
     services->setNow([this] { return now; });
     controller->setOfflineRoot(offlineRoot());
+    controller->setMediaCacheRoot(cacheRoot());
   }
+  QString cacheRoot() const { return temp.path() + QStringLiteral("/cache"); }
+  QString mediaOf(const QString& id) const { return mediaCacheFolder(cacheRoot()) + u'/' + mediaFolderName(id); }
   QString offlineRoot() const { return temp.path() + QStringLiteral("/offline"); }
   QString folderOf(const QString& id) const { return *accountOfflineFolder(offlineRoot(), id); }
   void fillFolder(const QString& id) {
-    ASSERT_TRUE(QDir().mkpath(folderOf(id)));
-    QFile f(folderOf(id) + QStringLiteral("/cache.bin"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("cached");
+    for (const QString& folder : {folderOf(id), mediaOf(id)}) {
+      ASSERT_TRUE(QDir().mkpath(folder));
+      QFile f(folder + QStringLiteral("/cache.bin"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("cached");
+    }
   }
   std::optional<QString> value(const QString& key) { return runTask(store.read(key)); }
   void put(const QString& key) { runTask(store.write(key, QStringLiteral("v"))); }
@@ -167,23 +172,27 @@ TEST_F(AccountEndTest, ARefreshRefusedForARevokedDeviceEndsTheAccount) {
   EXPECT_FALSE(value(QStringLiteral("velk.acct.a1.sip_device")));
 }
 
-TEST_F(AccountEndTest, RemovingAnotherAccountDeletesItsOfflineFolderOnly) {
+TEST_F(AccountEndTest, RemovingAnotherAccountDeletesItsOfflineAndMediaFoldersOnly) {
   signInTwo();
   fillFolder(QStringLiteral("a1"));
   fillFolder(QStringLiteral("a2"));
   runTask(controller->removeAccount(QStringLiteral("a1")));
   EXPECT_FALSE(QFileInfo::exists(folderOf(QStringLiteral("a1"))));
+  EXPECT_FALSE(QFileInfo::exists(mediaOf(QStringLiteral("a1"))));
   EXPECT_TRUE(QFileInfo::exists(folderOf(QStringLiteral("a2")) + QStringLiteral("/cache.bin")));
+  EXPECT_TRUE(QFileInfo::exists(mediaOf(QStringLiteral("a2")) + QStringLiteral("/cache.bin")));
   EXPECT_EQ(services->activeAccountId(), QStringLiteral("a2"));
 }
 
 TEST_F(AccountEndTest, WithoutAnOfflineFolderNoFileIsTouched) {
   controller->setOfflineRoot(QString());
+  controller->setMediaCacheRoot(QString());
   runTask(controller->completeSignIn(server.baseUrl(), QStringLiteral("u"), replyFor("u")));
   fillFolder(QStringLiteral("a1"));
   runTask(controller->handleDeviceRevoked());
   runTask(controller->removeCurrentAccount());
   EXPECT_TRUE(QFileInfo::exists(folderOf(QStringLiteral("a1")) + QStringLiteral("/cache.bin")));
+  EXPECT_TRUE(QFileInfo::exists(mediaOf(QStringLiteral("a1")) + QStringLiteral("/cache.bin")));
 }
 
 TEST_F(AccountEndTest, LeavingADeviceOnlySession) {

@@ -1,6 +1,8 @@
 #include "app/call/phone/phone_call_placer.h"
 
 #include "app/call/phone/phone_controller.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/recents/recents_providers.h"
 
 namespace tarn::call {
 
@@ -32,5 +34,21 @@ const platform::Provider<std::shared_ptr<recents::CallPlacer>> phoneCallPlacerPr
       PhoneState state = ref.watch(phoneControllerProvider);
       return std::make_shared<PhoneCallPlacer>(ref.container(), std::move(state));
     });
+
+recents::EndedCall endedCallOf(const CallInfo& call) {
+  return recents::EndedCall{call.id,        call.direction,   call.remoteNumber, call.remoteName,
+                            call.startedAt, call.connectedAt, call.endReason,    call.lineId};
+}
+
+const platform::Provider<bool> endedCallLogProvider(QStringLiteral("endedCallLogProvider"), [](platform::Ref& ref) {
+  platform::ProviderContainer* c = &ref.container();
+  ref.listen(phoneControllerProvider, [c](const PhoneState* previous, const PhoneState& next) {
+    if (!next.lastEndedCall) return;
+    if (previous && previous->lastEndedCall && previous->lastEndedCall->id == next.lastEndedCall->id) return;
+    c->read(recents::localCallLogProvider)
+        ->recordEndedCall(endedCallOf(*next.lastEndedCall), c->read(core::activeAccountIdProvider));
+  });
+  return true;
+});
 
 }  // namespace tarn::call

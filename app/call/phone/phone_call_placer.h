@@ -7,6 +7,7 @@
 #include "app/call/phone/phone_state.h"
 #include "app/platform/state/provider.h"
 #include "app/recents/call_placer.h"
+#include "app/recents/device_call_log.h"
 
 namespace tarn::call {
 
@@ -27,5 +28,10 @@ class PhoneCallPlacer final : public recents::CallPlacer {
 // A placer over this container's phone controller, renewed with each of its states. The desktop
 // entry point gives it to the recents as their call placer.
 extern const platform::Provider<std::shared_ptr<recents::CallPlacer>> phoneCallPlacerProvider;
+
+// The phone's ended calls go into the device call log, with the account active when each
+// ended. The shell keeps it read for the life of the run.
+extern const platform::Provider<bool> endedCallLogProvider;
+recents::EndedCall endedCallOf(const CallInfo& call);
 
 }  // namespace tarn::call

@@ -1,5 +1,10 @@
 #include "app/chat/model/chat_events.h"
 
+#include "app/chat/model/chat_rooms.h"
+
+#include "app/core/realtime/event_hub.h"
+#include "app/core/realtime/realtime_providers.h"
+
 #include <QtCore/QJsonValue>
 
 #include <vector>
@@ -35,11 +40,31 @@ void LocalChatEventFeed::push(const ChatStreamItem& item) {
   }
 }
 
+HubChatEventFeed::HubChatEventFeed(std::shared_ptr<core::EventHub> hub) : hub_(std::move(hub)) {}
+
+platform::Subscription HubChatEventFeed::open(Handler handler) {
+  return core::openTopicEventStream(*hub_, QStringLiteral("chat"), QStringLiteral("chat."),
+                                    [handler = std::move(handler)](const core::StreamItem<core::TopicEvent>& item) {
+                                      if (std::holds_alternative<core::StreamConnected>(item)) {
+                                        handler(ChatStreamItem::connectedMarker());
+                                      } else if (std::holds_alternative<core::StreamDisconnected>(item)) {
+                                        handler(ChatStreamItem::disconnectedMarker());
+                                      } else {
+                                        const auto& e = std::get<core::TopicEvent>(item);
+                                        handler(ChatStreamItem::event(e.type, e.data));
+                                      }
+                                    });
+}
+
+// A new hub (new account client) gives a new feed, so every stream reopens on it.
 const platform::Provider<std::shared_ptr<ChatEventFeed>> chatEventFeedProvider(
-    QStringLiteral("chatEventFeedProvider"),
-    [](platform::Ref&) -> std::shared_ptr<ChatEventFeed> { return std::make_shared<LocalChatEventFeed>(); });
+    QStringLiteral("chatEventFeedProvider"), [](platform::Ref& ref) -> std::shared_ptr<ChatEventFeed> {
+      return std::make_shared<HubChatEventFeed>(ref.watch(core::eventHubProvider));
+    });
 
 ChatEventsState ChatEventsNotifier::build(platform::Ref& ref) {
+  // Without a user session there is no chat topic to follow (and no socket to keep open).
+  if (!ref.watch(chatAvailableProvider)) return ChatEventsState{};
   const std::shared_ptr<ChatEventFeed> feed = ref.watch(chatEventFeedProvider);
   auto stream =
       std::make_shared<platform::Subscription>(feed->open([this, alive = alive()](const ChatStreamItem& item) {

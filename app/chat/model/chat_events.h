@@ -3,10 +3,10 @@
 //
 // A stream of the topic delivers ChatStreamItems: a connected marker, a disconnected marker,
 // or an event with a type ("chat.message_created", "chat.read_updated", "chat.room_updated",
-// ...) and its data object. ChatEventFeed::open() opens one stream for one subscriber (each
-// subscriber has its own connection); the stream ends when the returned Subscription does.
-// The realtime layer provides the feed by overriding chatEventFeedProvider; until it does, the
-// in-process LocalChatEventFeed stands in (its streams get only what push() hands them).
+// ...) and its data object. ChatEventFeed::open() opens one stream for one subscriber (with its
+// own markers); the stream ends when the returned Subscription does. chatEventFeedProvider is
+// the "chat" topic of the active account's events socket (HubChatEventFeed); tests hand events
+// in through LocalChatEventFeed (its streams get only what push() hands them).
 // Threading: event loop only.
 
 #include "app/platform/async/subscription.h"
@@ -20,6 +20,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+
+namespace tarn::core {
+class EventHub;
+}
 
 namespace tarn::chat {
 
@@ -60,10 +64,20 @@ class LocalChatEventFeed final : public ChatEventFeed {
   std::uint64_t next_ = 1;
 };
 
+// Each stream is a "chat" topic stream of the hub (events typed "chat.…").
+class HubChatEventFeed final : public ChatEventFeed {
+ public:
+  explicit HubChatEventFeed(std::shared_ptr<core::EventHub> hub);
+  platform::Subscription open(Handler handler) override;
+
+ private:
+  std::shared_ptr<core::EventHub> hub_;
+};
+
 extern const platform::Provider<std::shared_ptr<ChatEventFeed>> chatEventFeedProvider;
 
-// What screens follow of the chat topic: whether its stream is connected, a counter that grows
-// with every connection and event, and the last event.
+// What screens follow of the chat topic while a user session lasts: whether its stream is
+// connected, a counter that grows with every connection and event, and the last event.
 struct ChatEventsState {
   bool connected = false;
   std::int64_t counter = 0;

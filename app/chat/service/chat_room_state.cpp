@@ -3,6 +3,7 @@
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/service/e2e/e2e_session.h"
 #include "app/core/offline/outbox.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -92,8 +93,41 @@ RoomCalls RoomCalls::of(std::shared_ptr<ChatRoomsService> s) {
   return c;
 }
 
-const platform::Provider<RoomEncryptor> roomEncryptorProvider(QStringLiteral("roomEncryptorProvider"),
-                                                              [](platform::Ref&) { return RoomEncryptor(); });
+// The account's end-to-end session encrypts; a session that cannot be had (no registered device,
+// a failure) encrypts nothing, so the send fails instead of going out in plaintext.
+const platform::Provider<RoomEncryptor> roomEncryptorProvider(
+    QStringLiteral("roomEncryptorProvider"), [](platform::Ref& ref) -> RoomEncryptor {
+      platform::ProviderContainer* c = &ref.container();
+      ref.watch(e2eRelayServiceProvider);
+      return [c](QString roomId, QString plaintext) -> QCoro::Task<std::optional<QString>> {
+        std::shared_ptr<E2eSession> session;
+        try {
+          QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+          session = co_await std::move(reading);
+        } catch (const std::exception& e) {
+          qCWarning(lcRoom) << "no end-to-end session:" << e.what();
+          co_return std::nullopt;
+        }
+        QCoro::Task<std::optional<QString>> encrypting = session->encryptText(roomId, plaintext);
+        co_return co_await std::move(encrypting);
+      };
+    });
+
+const platform::Provider<PlaintextKeeper> plaintextKeeperProvider(
+    QStringLiteral("plaintextKeeperProvider"), [](platform::Ref& ref) -> PlaintextKeeper {
+      platform::ProviderContainer* c = &ref.container();
+      ref.watch(e2eRelayServiceProvider);
+      return [c](QString roomId, QString messageId, QString plaintext) -> QCoro::Task<void> {
+        try {
+          QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+          const std::shared_ptr<E2eSession> session = co_await std::move(reading);
+          QCoro::Task<void> remembering = session->rememberPlaintext(roomId, messageId, plaintext);
+          co_await std::move(remembering);
+        } catch (const std::exception& e) {
+          qCWarning(lcRoom) << "own plaintext not kept:" << e.what();
+        }
+      };
+    });
 
 ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString myUserId, const platform::Clock& clock) {
   platform::ProviderContainer* c = &container;
@@ -110,6 +144,7 @@ ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString my
   deps.myUserId = std::move(myUserId);
   deps.clock = &clock;
   deps.encrypt = container.read(roomEncryptorProvider);
+  deps.remember = container.read(plaintextKeeperProvider);
   return deps;
 }
 
@@ -452,6 +487,11 @@ QCoro::Task<void> ChatRoomState::deliverPending(QString clientId) {
       QCoro::Task<ChatMessage> sending = deps_.calls.sendEncrypted(roomId_, *ciphertext, p.clientId);
       copy = co_await std::move(sending);
       if (!plaintexts_.contains(copy.id)) plaintexts_.insert(copy.id, p.body);
+      // An offline stand-in has no server id yet; its copy is found by its ciphertext later.
+      if (deps_.remember && !copy.id.startsWith(u"pending:")) {
+        QCoro::Task<void> remembering = deps_.remember(roomId_, copy.id, plaintext);
+        co_await std::move(remembering);
+      }
     } else {
       QCoro::Task<ChatMessage> sending = deps_.calls.sendText(roomId_, p.body, p.clientId, p.parentId, p.mentionIds);
       copy = co_await std::move(sending);

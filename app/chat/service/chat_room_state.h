@@ -108,11 +108,13 @@ struct RoomCalls {
 };
 
 // Encrypts a wrapped text for a room with the device's session: the base64 ciphertext, or none
-// when this device cannot (no group for the room, no device, a failure).
+// when this device cannot (no group for the room, no device, a failure, no session).
 using RoomEncryptor = std::function<QCoro::Task<std::optional<QString>>(QString roomId, QString plaintext)>;
-// The device's encryptor once the end-to-end session provides it; empty until then, and an
-// encrypted room's sends fail.
+// The account's end-to-end session's encryptor.
 extern const platform::Provider<RoomEncryptor> roomEncryptorProvider;
+// Keeps the wrapped text of an own encrypted message under the id the server gave it.
+using PlaintextKeeper = std::function<QCoro::Task<void>(QString roomId, QString messageId, QString plaintext)>;
+extern const platform::Provider<PlaintextKeeper> plaintextKeeperProvider;
 
 struct ChatRoomDeps {
   RoomCalls calls;
@@ -124,6 +126,7 @@ struct ChatRoomDeps {
   const platform::Clock* clock = nullptr;
   platform::RandomSource* random = nullptr;  // null: the secure source
   RoomEncryptor encrypt;
+  PlaintextKeeper remember;       // may be empty
   std::function<void()> changed;  // after every change of what the room shows
 };
 

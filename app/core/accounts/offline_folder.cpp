@@ -55,6 +55,25 @@ OfflineWipe wipeOfflineFolder(const QString& root) {
   return dir.removeRecursively() ? OfflineWipe::removed : OfflineWipe::failed;
 }
 
+QString mediaFolderName(const QString& accountId) {
+  return QString::fromLatin1(platform::sha256((QStringLiteral("media:") + accountId).toUtf8()).toHex().left(24));
+}
+
+QString mediaCacheFolder(const QString& cacheRoot) {
+  return QDir::cleanPath(QDir(cacheRoot).absolutePath() + QStringLiteral("/velk-media"));
+}
+
+OfflineWipe wipeAccountMediaFolder(const QString& cacheRoot, const QString& accountId) {
+  if (cacheRoot.isEmpty()) return OfflineWipe::refused;
+  const QString root = mediaCacheFolder(cacheRoot);
+  return wipeOfflinePath(root, QDir::cleanPath(root + u'/' + mediaFolderName(accountId)));
+}
+
+OfflineWipe wipeMediaFolders(const QString& cacheRoot) {
+  if (cacheRoot.isEmpty()) return OfflineWipe::refused;
+  return wipeOfflineFolder(mediaCacheFolder(cacheRoot));
+}
+
 QString defaultOfflineRoot() {
   if (!qEnvironmentVariableIsEmpty("TARN_TEST_HARNESS")) return {};
   const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -1,8 +1,8 @@
 #pragma once
 // The offline folder: one sub-folder per account (offline cache and outbox files), named by a
-// digest of the account id so that no id text ever becomes a path. Wiping is scoped: an
-// account's wipe deletes only its own folder, and a path that would not lie directly inside
-// the offline folder is refused.
+// digest of the account id so that no id text ever becomes a path; the media cache's folders
+// follow the same rule. Wiping is scoped: an account's wipe deletes only its own folder, and a
+// path that would not lie directly inside its root is refused.
 // Threading: any (plain file operations).
 
 #include <QtCore/QString>
@@ -30,6 +30,15 @@ OfflineWipe wipeOfflinePath(const QString& root, const QString& path);
 OfflineWipe wipeAccountOfflineFolder(const QString& root, const QString& accountId);
 // Deletes the whole offline folder `root` (no account left on the device).
 OfflineWipe wipeOfflineFolder(const QString& root);
+
+// The media cache keeps each account's files in `cacheRoot`/velk-media/mediaFolderName(id), the
+// first 24 hexadecimal characters of SHA-256 of "media:" followed by the id.
+QString mediaFolderName(const QString& accountId);
+QString mediaCacheFolder(const QString& cacheRoot);  // `cacheRoot`/velk-media
+// Deletes the account's media folder (nothing when `cacheRoot` is empty: refused).
+OfflineWipe wipeAccountMediaFolder(const QString& cacheRoot, const QString& accountId);
+// Deletes every account's media folder (no account left on the device).
+OfflineWipe wipeMediaFolders(const QString& cacheRoot);
 
 // The offline folder of this user: "offline" in the application's data folder; empty while the
 // test harness's marker (TARN_TEST_HARNESS) is set, so tests never touch a real user's files.

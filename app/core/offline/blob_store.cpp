@@ -63,6 +63,44 @@ bool writeFileAtomically(const QString& path, const QByteArray& data) {
   return ok;
 }
 
+bool replaceFileKeepingSpare(const QString& path, const QByteArray& data) {
+  const QByteArray target = QFile::encodeName(path);
+  const QByteArray temp = target + ".tmp";
+  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  qsizetype done = 0;
+  bool ok = true;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += n;
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    ::unlink(temp.constData());
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+    // The old contents now sit under the spare name: empty them, keep the inode.
+    if (::truncate(temp.constData(), 0) != 0) ::unlink(temp.constData());
+    return true;
+  }
+  // No file to exchange with yet, or a file system without exchange.
+  if (::rename(temp.constData(), target.constData()) == 0) return true;
+  ::unlink(temp.constData());
+  return false;
+}
+
+void removeFileAndSpare(const QString& path) {
+  QFile::remove(path);
+  QFile::remove(path + QStringLiteral(".tmp"));
+}
+
 namespace {
 
 // One open, one fstat, the reads: none when the file is absent or cannot be read whole.
@@ -209,11 +247,11 @@ QCoro::Task<std::optional<BlobEntry>> FileBlobStore::get(QString key) {
     const std::optional<QByteArray> data = readWhole(path);
     if (!data) co_return std::nullopt;  // absent (or unreadable for now: left in place)
     auto openTask = openSealedAsync(*material, *data);
-    const std::optional<QByteArray> payload = co_await std::move(openTask);
+    std::optional<QByteArray> payload = co_await std::move(openTask);
     std::optional<BlobEntry> entry;
-    if (payload) entry = parseBlobEntry(*payload, key);
+    if (payload) entry = parseBlobEntry(std::move(*payload), key);
     if (entry && entry->savedAt.msecsTo(clock_.now()) <= kBlobMaxAgeMs) co_return entry;
-    QFile::remove(path);  // unreadable under the key, another key's file, or too old
+    removeFileAndSpare(path);  // unreadable under the key, another key's file, or too old
     co_return std::nullopt;
   } catch (...) {
     co_return std::nullopt;
@@ -231,9 +269,9 @@ QCoro::Task<void> FileBlobStore::put(QString key, BlobEntry entry) {
     if (!material) co_return;
     auto lockTask = serial_.lock(key);
     auto lock = co_await std::move(lockTask);
-    auto sealTask = sealBytesAsync(*material, frameBlobEntry(key, entry));
+    auto sealTask = sealBlobEntryAsync(*material, key, std::move(entry));
     const QByteArray sealed = co_await std::move(sealTask);
-    if (!writeFileAtomically(*dir + u'/' + entryFileName(key), sealed)) co_return;
+    if (!replaceFileKeepingSpare(*dir + u'/' + entryFileName(key), sealed)) co_return;
     ++writes_;
     if (writes_ % kBlobTrimEvery == 1) {
       std::weak_ptr<FileBlobStore> weak = self;
@@ -251,7 +289,7 @@ QCoro::Task<void> FileBlobStore::remove(QString key) {
   if (!dir) co_return;
   auto lockTask = serial_.lock(key);
   auto lock = co_await std::move(lockTask);
-  QFile::remove(*dir + u'/' + entryFileName(key));
+  removeFileAndSpare(*dir + u'/' + entryFileName(key));
 }
 
 void FileBlobStore::trim() {
@@ -269,7 +307,7 @@ void FileBlobStore::trim() {
   std::vector<File> kept;
   for (File& f : files) {
     if (f.modified.msecsTo(now) > kBlobMaxAgeMs)
-      QFile::remove(f.path);
+      removeFileAndSpare(f.path);
     else
       kept.push_back(std::move(f));
   }
@@ -278,7 +316,7 @@ void FileBlobStore::trim() {
   for (const File& f : kept) total += f.size;
   for (const File& f : kept) {
     if (total <= maxBytes_) break;
-    QFile::remove(f.path);
+    removeFileAndSpare(f.path);
     total -= f.size;
   }
 }

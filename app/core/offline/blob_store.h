@@ -3,7 +3,7 @@
 // encryption-state files.
 //
 // - Files live in a 0700 folder per account named by a digest of the account id; each entry
-//   file is named by SHA-256 of its key and replaced atomically (".tmp", fsync, rename).
+//   file is named by SHA-256 of its key and replaced atomically (".tmp", fsync, exchange).
 // - Operations on one key run one after another in call order, so an older write never lands
 //   after a newer one and a read never deletes what a later write put there.
 // - A key that cannot be read (key store failing, or running from memory only) leaves the store
@@ -88,6 +88,11 @@ class KeyedSerializer {
 bool makePrivateFolder(const QString& path);
 // Writes `path` + ".tmp", flushes it to disk, renames it over `path`.
 bool writeFileAtomically(const QString& path, const QByteArray& data);
+// The same for a file rewritten often: the new file is exchanged with the old one, whose inode
+// is emptied and kept as the next write's ".tmp" (creating and freeing an inode per write costs
+// more than the write on ext4). Remove such files with removeFileAndSpare.
+bool replaceFileKeepingSpare(const QString& path, const QByteArray& data);
+void removeFileAndSpare(const QString& path);
 
 class FileBlobStore final : public BlobStore, public std::enable_shared_from_this<FileBlobStore> {
  public:

@@ -1,5 +1,7 @@
 #include "app/core/offline/media_cache.h"
 
+#include "app/core/accounts/offline_folder.h"
+
 #include "app/core/offline/blob_store.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
@@ -70,9 +72,7 @@ QCoro::Task<void> MediaCacheEntry::load() {
 MediaCache::MediaCache(QString cacheRoot, QString accountId, Limits limits)
     : root_(std::move(cacheRoot)), accountId_(std::move(accountId)), limits_(limits) {}
 
-QString MediaCache::folderName(const QString& accountId) {
-  return platform::toHex(platform::sha256((QStringLiteral("media:") + accountId).toUtf8())).left(24);
-}
+QString MediaCache::folderName(const QString& accountId) { return mediaFolderName(accountId); }
 
 QString MediaCache::fileName(const QString& key) const {
   return platform::toHex(platform::sha256(key.toUtf8())) + QStringLiteral(".bin");
@@ -82,7 +82,7 @@ std::optional<QString> MediaCache::folder() {
   if (!folder_) {
     std::optional<QString> path;
     if (!root_.isEmpty()) {
-      path = QDir::cleanPath(QDir(root_).absolutePath() + QStringLiteral("/velk-media/") + folderName(accountId_));
+      path = QDir::cleanPath(mediaCacheFolder(root_) + u'/' + folderName(accountId_));
       if (!makePrivateFolder(*path)) path.reset();
     }
     folder_ = path;

@@ -23,32 +23,32 @@ const QByteArray kMagic = QByteArrayLiteral("VLO1");
 const QByteArray kLabel = QByteArrayLiteral("tarn-sealed-v01");
 static_assert(sizeof("tarn-sealed-v01") - 1 == 15);
 
-// Runs `work` on the global pool and resumes on the event loop with its result.
+// Runs `work` on the global pool and resumes on the event loop with its result. The result is
+// handed over in a slot of its own rather than through the promise, which would keep a copy
+// and make the caller's first change of a large buffer copy it whole.
 template <typename T>
 QCoro::Task<T> onWorker(std::function<T()> work) {
-  platform::Promise<T> done;
   QObject* loop = QCoreApplication::instance();
   if (!loop) co_return work();  // no event loop to come back to
-  QPointer<QObject> context(loop);
-  QThreadPool::globalInstance()->start([work = std::move(work), done, context]() mutable {
-    std::exception_ptr error;
+  struct Slot {
     std::optional<T> value;
+    std::exception_ptr error;
+  };
+  auto slot = std::make_shared<Slot>();
+  platform::Promise<void> done;
+  QPointer<QObject> context(loop);
+  QThreadPool::globalInstance()->start([work = std::move(work), done, context, slot]() mutable {
     try {
-      value.emplace(work());
+      slot->value.emplace(work());
     } catch (...) {
-      error = std::current_exception();
+      slot->error = std::current_exception();
     }
     QMetaObject::invokeMethod(
-        context.data(),
-        [done, value = std::move(value), error]() mutable {
-          if (error)
-            done.reject(error);
-          else
-            done.resolve(std::move(*value));
-        },
-        Qt::QueuedConnection);
+        context.data(), [done]() mutable { done.resolve(); }, Qt::QueuedConnection);
   });
-  co_return co_await done;
+  co_await done;
+  if (slot->error) std::rethrow_exception(slot->error);
+  co_return std::move(*slot->value);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ BlobEntry BlobEntry::ofJson(const QJsonValue& value, const QDateTime& savedAt) {
 
 QByteArray sealBytes(const QByteArray& key, const QByteArray& payload) {
   const QByteArray nonce = platform::randomBytes(12);
-  return kMagic + nonce + platform::aes256GcmSeal(key, nonce, payload, kLabel);
+  return platform::aes256GcmSealAfter(kMagic + nonce, key, nonce, {payload}, kLabel);
 }
 
 std::optional<QByteArray> openSealed(const QByteArray& key, const QByteArray& data) {
@@ -89,7 +89,10 @@ QCoro::Task<std::optional<QByteArray>> openSealedAsync(QByteArray key, QByteArra
   co_return co_await std::move(task);
 }
 
-QByteArray frameBlobEntry(const QString& key, const BlobEntry& entry) {
+namespace {
+
+// The length and header that go before an entry's bytes.
+QByteArray entryHead(const QString& key, const BlobEntry& entry) {
   // Fixed key order: k, t, b.
   QByteArray header = "{\"k\":";
   const QByteArray k = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
@@ -99,16 +102,32 @@ QByteArray frameBlobEntry(const QString& key, const BlobEntry& entry) {
   QByteArray out(4, '\0');
   qToBigEndian<quint32>(static_cast<quint32>(header.size()), out.data());
   out += header;
-  out += entry.bytes;
   return out;
 }
 
-std::optional<BlobEntry> parseBlobEntry(const QByteArray& payload, const QString& key) {
+QByteArray sealEntry(const QByteArray& key, const QByteArray& head, const QByteArray& bytes) {
+  const QByteArray nonce = platform::randomBytes(12);
+  return platform::aes256GcmSealAfter(kMagic + nonce, key, nonce, {head, bytes}, kLabel);
+}
+
+}  // namespace
+
+QByteArray frameBlobEntry(const QString& key, const BlobEntry& entry) { return entryHead(key, entry) + entry.bytes; }
+
+QCoro::Task<QByteArray> sealBlobEntryAsync(QByteArray key, QString entryKey, BlobEntry entry) {
+  const QByteArray head = entryHead(entryKey, entry);
+  if (head.size() + entry.bytes.size() <= kSealInlineLimit) co_return sealEntry(key, head, entry.bytes);
+  auto task = onWorker<QByteArray>([key, head, bytes = entry.bytes] { return sealEntry(key, head, bytes); });
+  co_return co_await std::move(task);
+}
+
+std::optional<BlobEntry> parseBlobEntry(QByteArray payload, const QString& key) {
   if (payload.size() < 4) return std::nullopt;
   const quint64 length = qFromBigEndian<quint32>(payload.constData());
   if (length + 4 > static_cast<quint64>(payload.size())) return std::nullopt;
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(payload.mid(4, static_cast<qsizetype>(length)), &error);
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray(payload.constData() + 4, static_cast<qsizetype>(length)), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
   const QJsonObject header = doc.object();
   if (!header.value(QStringLiteral("k")).isString() || header.value(QStringLiteral("k")).toString() != key)
@@ -118,7 +137,9 @@ std::optional<BlobEntry> parseBlobEntry(const QByteArray& payload, const QString
   if (t.isDouble() && t.toDouble() == static_cast<double>(t.toInteger())) ms = t.toInteger();
   BlobEntry entry;
   entry.savedAt = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-  entry.bytes = payload.mid(static_cast<qsizetype>(4 + length));
+  // Dropping the front of an unshared array moves its start; the bytes are not copied.
+  payload.remove(0, static_cast<qsizetype>(4 + length));
+  entry.bytes = std::move(payload);
   entry.raw = header.value(QStringLiteral("b")).toBool(false);
   return entry;
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import Tarn
-import Qt5Compat.GraphicalEffects
 
 // The surface bars, rails, floating buttons and dial keys are drawn on.
 Item {
@@ -30,31 +29,9 @@ Item {
         anchors.fill: parent
         active: !root.usesNativeView && root.look.blurSigma > 0 && root.backdrop !== null
                 && GraphicsInfo.api !== GraphicsInfo.Software
-        sourceComponent: Item {
-            ShaderEffectSource {
-                id: src
-                anchors.fill: parent
-                visible: false
-                sourceItem: root.backdrop
-                sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, root.width, root.height) : Qt.rect(0, 0, 0, 0)
-            }
-            GaussianBlur {
-                id: blurred
-                anchors.fill: parent
-                source: src
-                radius: root.look.blurSigma * 2
-                samples: 1 + root.look.blurSigma * 4
-                visible: false
-            }
-            HueSaturation {
-                id: saturated
-                anchors.fill: parent
-                source: blurred
-                saturation: root.look.saturate ? 0.5 : 0
-                layer.enabled: true
-                layer.effect: OpacityMask { maskSource: Rectangle { width: root.width; height: root.height; radius: root.radius } }
-            }
-        }
+        // By URL, so that the effects it uses load with the first blurred surface.
+        source: active ? "TarnGlassBackdrop.qml" : ""
+        onLoaded: item.surface = root
     }
     Rectangle {
         objectName: "tarn-glass-fill"

@@ -13,6 +13,14 @@ PainterItem::PainterItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
   connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
   connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
   connect(this, &PainterItem::paramsChanged, this, [this] { update(); });
+  connect(this, &QQuickItem::visibleChanged, this, [this] {
+    if (isVisible()) update();
+  });
+}
+
+QSGNode* PainterItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) {
+  if (!oldNode && !isVisible()) return nullptr;
+  return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 
 void PresenceRingPainterItem::paint(QPainter* p) {

@@ -15,6 +15,10 @@ class PainterItem : public QQuickPaintedItem {
  public:
   explicit PainterItem(QQuickItem* parent = nullptr);
 
+ protected:
+  // A hidden item gets no image until it is first shown (many are made hidden and stay so).
+  QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+
  signals:
   void paramsChanged();
 };

@@ -4,6 +4,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -83,16 +84,25 @@ QByteArray hmacSha256(QByteArrayView key, QByteArrayView data) {
 
 QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
                          QByteArrayView associatedData) {
+  return aes256GcmSealAfter({}, key, nonce, {plaintext}, associatedData);
+}
+
+QByteArray aes256GcmSealAfter(QByteArrayView prefix, QByteArrayView key, QByteArrayView nonce,
+                              std::initializer_list<QByteArrayView> plaintext, QByteArrayView associatedData) {
   checkGcmInputs(key, nonce);
   CipherCtx ctx = gcmContext(true, key, nonce);
   feedAad(ctx.get(), associatedData);
-  QByteArray out(plaintext.size() + kAesGcmTagSize, Qt::Uninitialized);
+  qsizetype size = prefix.size() + kAesGcmTagSize;
+  for (QByteArrayView piece : plaintext) size += piece.size();
+  QByteArray out(size, Qt::Uninitialized);
+  std::copy(prefix.begin(), prefix.end(), out.begin());
   int len = 0;
-  int total = 0;
-  if (!plaintext.isEmpty()) {
-    if (EVP_EncryptUpdate(ctx.get(), u8(out), &len, u8(plaintext), checkedInt(plaintext.size())) != 1)
+  qsizetype total = prefix.size();
+  for (QByteArrayView piece : plaintext) {
+    if (piece.isEmpty()) continue;
+    if (EVP_EncryptUpdate(ctx.get(), u8(out) + total, &len, u8(piece), checkedInt(piece.size())) != 1)
       throw CryptoError("AES-256-GCM failed");
-    total = len;
+    total += len;
   }
   if (EVP_EncryptFinal_ex(ctx.get(), u8(out) + total, &len) != 1) throw CryptoError("AES-256-GCM failed");
   total += len;

@@ -8,6 +8,7 @@
 #include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 
@@ -30,6 +31,10 @@ QByteArray hmacSha256(QByteArrayView key, QByteArrayView data);
 constexpr qsizetype kAesGcmTagSize = 16;
 QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
                          QByteArrayView associatedData = {});
+// The same over the pieces of `plaintext` in order, returning prefix + ciphertext + tag in one
+// buffer (no copy of a large payload to frame or prefix it).
+QByteArray aes256GcmSealAfter(QByteArrayView prefix, QByteArrayView key, QByteArrayView nonce,
+                              std::initializer_list<QByteArrayView> plaintext, QByteArrayView associatedData = {});
 std::optional<QByteArray> aes256GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView sealed,
                                         QByteArrayView associatedData = {});
 

@@ -5,8 +5,12 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_call_placer.h"
+#include "app/call/phone/phone_wake.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/platform/async/fake_clock.h"
+#include "app/recents/recents_providers.h"
 #include "tests/call/engine/engine_fixture.h"
 
 using namespace tarn::call;
@@ -95,7 +99,8 @@ struct PhoneFixture {
       return SipSetupService(p);
     };
     container = std::make_unique<ProviderContainer>(std::vector<tarn::platform::Override>{
-        phoneControllerProvider.overrideWith([parts] { return std::make_unique<PhoneController>(parts); })});
+        phoneControllerProvider.overrideWith([parts] { return std::make_unique<PhoneController>(parts); }),
+        tarn::core::accountServicesProvider.overrideWithValue(services.get())});
   }
   ~PhoneFixture() {
     runTask(phone().stop(), 10s);
@@ -116,6 +121,7 @@ struct PhoneFixture {
 
   tarn::sip::test::LoopbackSipPeer peer;
   tarn::core::SecureStore store{std::make_shared<tarn::core::MemoryKeyStore>()};
+  std::unique_ptr<tarn::core::AccountServices> services = std::make_unique<tarn::core::AccountServices>(store);
   std::unique_ptr<ProviderContainer> container;
   bool answerInvites = true;
 };
@@ -200,6 +206,62 @@ TEST(PhoneCallPlacer, FollowsThePhoneAndPlacesItsCalls) {
 
   runTask(placer()->dial(QStringLiteral("two words"), false));
   EXPECT_TRUE(placer()->hasActionError());
+}
+
+// Every call the phone ends lands once in the device call log, newest first.
+TEST(PhoneCallLog, EndedCallsAreRecordedOnce) {
+  PhoneFixture f;
+  f.storeDevice();
+  tarn::platform::Subscription recorder = f.container->listen(endedCallLogProvider, [](bool) {});
+  const auto log = f.container->read(tarn::recents::localCallLogProvider);
+  runTask(f.phone().start(true), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
+
+  runTask(f.phone().dial(QStringLiteral("202")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return log->records().size() == 1; }));
+  EXPECT_EQ(log->records()[0].remote, QStringLiteral("202"));
+  EXPECT_EQ(log->records()[0].endReason, CallEndReason::busy);
+  EXPECT_FALSE(log->records()[0].missed);
+
+  f.answerInvites = false;
+  runTask(f.phone().dial(QStringLiteral("203")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.state().calls.size() == 1; }));
+  // A change of the phone that is not a new ended call adds nothing.
+  runTask(f.phone().setMuted(f.state().calls.first().id, true));
+  EXPECT_EQ(log->records().size(), 1);
+  runTask(f.phone().hangUp(f.state().calls.first().id), 10s);
+  ASSERT_TRUE(waitUntil([&] { return log->records().size() == 2; }));
+  EXPECT_EQ(log->records()[0].remote, QStringLiteral("203"));
+  EXPECT_EQ(log->records()[0].endReason, CallEndReason::cancelled);
+  EXPECT_EQ(log->records()[1].remote, QStringLiteral("202"));
+}
+
+// Timers stand still while the system sleeps; the wall clock does not.
+TEST(WakeWatcher, ATickLongAfterTheLastOneMeansTheSystemSlept) {
+  tarn::platform::FakeClock clock;
+  int wakes = 0;
+  WakeWatcher watcher(clock, clock, [&] { ++wakes; });
+  for (int i = 0; i < 4; ++i) clock.advance(WakeWatcher::kTick);
+  EXPECT_EQ(wakes, 0);
+  clock.setNow(clock.now().addSecs(16));  // 21 s of wall time at the next tick
+  clock.advance(WakeWatcher::kTick);
+  EXPECT_EQ(wakes, 1);
+  clock.advance(WakeWatcher::kTick);
+  clock.setNow(clock.now().addSecs(15));  // exactly 20 s: not asleep
+  clock.advance(WakeWatcher::kTick);
+  EXPECT_EQ(wakes, 1);
+}
+
+TEST(PhoneWake, ARegisteredLineRegistersAgainOnANewFlow) {
+  PhoneFixture f;
+  runTask(reconnectPhoneAfterWake(f.phone()));  // no line yet: nothing to do
+  f.storeDevice();
+  runTask(f.phone().start(true), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
+  const size_t before = f.peer.requests(QStringLiteral("REGISTER")).size();
+  runTask(reconnectPhoneAfterWake(f.phone()), 10s);
+  ASSERT_TRUE(waitUntil([&] { return f.peer.requests(QStringLiteral("REGISTER")).size() > before; }));
+  ASSERT_TRUE(waitUntil([&] { return f.state().registration.state == RegistrationState::registered; }));
 }
 
 TEST(PhoneController, QuitEndsTheCallsAndTheRegistrationTogether) {

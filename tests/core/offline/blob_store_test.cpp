@@ -82,6 +82,16 @@ TEST(SealedFormat, RoundTripsAndRefusesWhatIsNotOurs) {
   EXPECT_EQ(runTask(openSealedAsync(key, bigSealed)), big);
 }
 
+TEST(SealedFormat, ASealedEntryOpensToItsFrame) {
+  const QByteArray key = tarn::platform::randomBytes(32);
+  for (qsizetype size : {qsizetype(0), qsizetype(3), kSealInlineLimit + 1}) {
+    const BlobEntry e{QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC), QByteArray(size, 'e'), false};
+    const QByteArray sealed = runTask(sealBlobEntryAsync(key, QStringLiteral("GET x"), e));
+    EXPECT_EQ(openSealed(key, sealed), frameBlobEntry(QStringLiteral("GET x"), e)) << size;
+    EXPECT_EQ(parseBlobEntry(*openSealed(key, sealed), QStringLiteral("GET x")), e) << size;
+  }
+}
+
 TEST(SealedFormat, EntryFrameNamesItsKey) {
   const BlobEntry e{QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC), "abc", true};
   const QByteArray framed = frameBlobEntry(QStringLiteral("k\"1"), e);
@@ -108,6 +118,22 @@ TEST_F(StoreTest, FolderIsPrivateAndNamedByTheAccountDigest) {
   QFile f(fileOf(store, QStringLiteral("GET x")));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_FALSE(f.readAll().contains("GET x"));
+}
+
+TEST_F(StoreTest, ARewriteKeepsOnlyAnEmptySpareBesideTheEntry) {
+  auto store = makeStore();
+  const QString key = QStringLiteral("GET x");
+  for (const char* value : {"first", "second", "third"}) {
+    runTask(store->put(key, entry(value)));
+    const std::optional<BlobEntry> back = runTask(store->get(key));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->bytes, QByteArray(value));
+  }
+  const QFileInfo spare(fileOf(store, key) + QStringLiteral(".tmp"));
+  EXPECT_TRUE(spare.exists());
+  EXPECT_EQ(spare.size(), 0);  // nothing of the earlier values is left beside it
+  runTask(store->remove(key));
+  EXPECT_EQ(QDir(*store->folder()).entryList(QDir::Files), QStringList{});
 }
 
 TEST_F(StoreTest, SizeLimitIsTwelveMebibytes) {

@@ -89,7 +89,9 @@ TEST(OfflineCrash, KilledWritersLoseAndDuplicateNothing) {
     EXPECT_EQ(seen.queued.size(), static_cast<size_t>(*seen.queued.rbegin() + 1)) << "run " << run;
     ASSERT_TRUE(seen.stateIndex) << "run " << run;
     EXPECT_GE(*seen.stateIndex, lastAcked) << "run " << run;
-    EXPECT_EQ(seen.readableKeys, std::min(lastAcked + 1, 4)) << "run " << run;
+    // The acknowledged steps' keys, and perhaps the key of the step in flight.
+    EXPECT_GE(seen.readableKeys, std::min(lastAcked + 1, 4)) << "run " << run;
+    EXPECT_LE(seen.readableKeys, std::min(lastAcked + 2, 4)) << "run " << run;
   }
   // The writer got on in the runs (the kills did not all land before its first step).
   EXPECT_GT(lastAcked, kRuns);

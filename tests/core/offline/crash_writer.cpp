@@ -33,9 +33,15 @@ QCoro::Task<void> writeForever(QString dir) {
   outbox->start();
   auto loaded = outbox->loaded();
   co_await std::move(loaded);
-  int next = 0;
+  // A step killed after its entry was queued is finished now: its writes are done again, its
+  // entry is not queued twice.
+  int queuedUpTo = 0;
   for (const OutboxEntry& e : outbox->entries())
-    next = std::max(next, e.body->toObject().value(QStringLiteral("client_id")).toString().mid(1).toInt() + 1);
+    queuedUpTo =
+        std::max(queuedUpTo, e.body->toObject().value(QStringLiteral("client_id")).toString().mid(1).toInt() + 1);
+  auto lastState = e2e->getRecord(QStringLiteral("state"));
+  const std::optional<QJsonValue> state = co_await std::move(lastState);
+  const int next = state ? state->toObject().value(QStringLiteral("i")).toInt() + 1 : 0;
   for (int i = next;; ++i) {
     tarn::platform::RequestOptions o;
     o.method = QStringLiteral("POST");
@@ -43,10 +49,12 @@ QCoro::Task<void> writeForever(QString dir) {
     o.path = QStringLiteral("chat/rooms/r1/messages");
     o.body = tarn::platform::RequestBody(
         QJsonObject{{"body", QStringLiteral("m%1").arg(i)}, {"client_id", QStringLiteral("c%1").arg(i)}});
-    auto enqueue = outbox->enqueue(o);
-    co_await std::move(enqueue);
-    auto saved = outbox->saved();
-    co_await std::move(saved);
+    if (i >= queuedUpTo) {
+      auto enqueue = outbox->enqueue(o);
+      co_await std::move(enqueue);
+      auto saved = outbox->saved();
+      co_await std::move(saved);
+    }
     // Grows with i so that some writes are large enough for the sealing worker.
     QByteArray payload = QByteArray::number(i) + ':' + QByteArray((i % 7) * 60'000, 'x');
     auto put = store->put(QStringLiteral("k%1").arg(i % 4), BlobEntry{QDateTime::currentDateTime(), payload, true});

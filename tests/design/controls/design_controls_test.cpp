@@ -15,6 +15,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 
 #include <QtTest/QTest>
 
@@ -191,6 +192,27 @@ TEST_F(Controls, GlassStyleIsTonalHereAndLiquidOnRequest) {
   TarnThemeQml::instance().setGlassOverride("liquid");
   EXPECT_TRUE(child<QQuickItem>(g, "tarn-glass-sheen")->property("visible").toBool());
   EXPECT_EQ(colourOf(child(g, "tarn-glass-fill")).alpha(), 128);
+}
+
+TEST_F(Controls, ABlurringSurfaceLoadsItsBackdrop) {
+  TarnThemeQml::instance().setGlassOverride("liquid");
+  QQuickItem* box = make(R"(Item {
+    width: 200; height: 100
+    Rectangle { id: behind; anchors.fill: parent; color: "#3366ff" }
+    TarnGlassSurface { objectName: "glass"; width: 100; height: 40; radius: 20; backdrop: behind } })");
+  ASSERT_TRUE(box);
+  grab(box);
+  auto* loader = child<QQuickItem>(box, "tarn-glass-backdrop");
+  ASSERT_TRUE(loader);
+  if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+    EXPECT_FALSE(loader->property("active").toBool());  // no shader effects to blur with
+    return;
+  }
+  ASSERT_TRUE(loader->property("active").toBool());
+  tarn::test::waitUntil([&] { return loader->property("status").toInt() != 2; });  // Loader.Loading
+  auto* backdrop = loader->property("item").value<QQuickItem*>();
+  ASSERT_TRUE(backdrop) << "the backdrop did not load";
+  EXPECT_EQ(backdrop->property("surface").value<QQuickItem*>(), child<QQuickItem>(box, "glass"));
 }
 
 TEST_F(Controls, SplitViewBreakpoints) {
@@ -383,6 +405,26 @@ TEST_F(Controls, BadgeAndAvatar) {
   QQuickItem* a = make(R"(TarnAvatar { name: "Ann Lee"; size: 48; presence: "away" })");
   EXPECT_EQ(a->width(), 56);
   EXPECT_EQ(child(a, "tarn-avatar-initials")->property("text").toString(), "AL");
+}
+
+TEST_F(Controls, APainterMadeHiddenPaintsOnceShown) {
+  QQuickItem* box = make(R"(Item {
+    width: 64; height: 64
+    PresenceRingPainter { objectName: "ring"; anchors.fill: parent; visible: false
+                          colour: "#ff0000"; outlineColour: "#ff0000"; strokeWidth: 8 } })");
+  ASSERT_TRUE(box);
+  const auto redPixels = [](const QImage& shot) {
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        n += qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+      }
+    return n;
+  };
+  EXPECT_EQ(redPixels(grab(box)), 0);
+  child<QQuickItem>(box, "ring")->setVisible(true);
+  EXPECT_GT(redPixels(grab(box)), 50);
 }
 
 TEST_F(Controls, NoticeDismissOnlyWithAction) {

@@ -107,6 +107,22 @@ TEST(Crypto, AesGcmSealsAndOpensGcmTestCases) {
   }
 }
 
+TEST(Crypto, AesGcmSealsPiecesAfterAPrefixAsOneText) {
+  for (const auto& c : kGcmCases) {
+    const QByteArray plain = hex(c.plaintext);
+    const QByteArray want = "VLO1" + hex(c.ciphertext) + hex(c.tag);
+    // Cuts off a block boundary as well as on one, and empty pieces.
+    for (qsizetype cut : {qsizetype(0), qsizetype(1), qsizetype(16), qsizetype(17), plain.size()}) {
+      if (cut > plain.size()) continue;
+      const QByteArray head = plain.left(cut), tail = plain.mid(cut);
+      EXPECT_EQ(aes256GcmSealAfter("VLO1", hex(c.key), hex(c.nonce), {head, tail}, hex(c.aad)), want)
+          << "case " << c.name << " cut " << cut;
+    }
+  }
+  EXPECT_EQ(aes256GcmSealAfter({}, QByteArray(32, 0), QByteArray(12, 0), {}, "a"),
+            aes256GcmSeal(QByteArray(32, 0), QByteArray(12, 0), {}, "a"));
+}
+
 TEST(Crypto, AesGcmOpenRejectsEveryTampering) {
   const GcmCase& c = kGcmCases[3];
   const QByteArray key = hex(c.key), nonce = hex(c.nonce), aad = hex(c.aad);

@@ -2,7 +2,7 @@
 // stand-in server pushes, over one events socket, with the socket dropped and restored in
 // between: every event is applied once, and what changed while the socket was down is loaded
 // again at the reconnection.
-#include "app/types/state/directory_presence.h"
+#include "app/contacts/colleague_presence.h"
 #include "app/types/state/me_profile_state.h"
 #include "app/types/state/permission_state.h"
 #include "tests/types/state/signed_in_session.h"
@@ -11,6 +11,7 @@
 
 using namespace tarn;
 using namespace tarn::types;
+using namespace tarn::contacts;
 using platform::Millis;
 using test::waitUntil;
 
@@ -27,14 +28,18 @@ TEST(RealtimeHolders, FollowTheServerAcrossADroppedSocket) {
   QStringList notes;
   std::map<QString, std::optional<QString>> lastNote;
   platform::Subscription presenceWatch = c.listen(directoryPresenceProvider, [&](const DirectoryPresenceState& s) {
-    for (const auto& [user, p] : s.byUser) {
-      if (lastNote[user] != p.note && p.note) notes.append(*p.note);
+    for (auto it = s.presence.cbegin(); it != s.presence.cend(); ++it) {
+      const QString& user = it.key();
+      const DirectoryPresence& p = it.value();
+      // Notes of the pushed events only (the snapshot has its own).
+      if (lastNote[user] != p.note && p.note && p.note->startsWith(u'n')) notes.append(*p.note);
       lastNote[user] = p.note;
     }
   });
   platform::Subscription permissionsWatch = c.listen(permissionsProvider, [](const PermissionState&) {});
   platform::Subscription profileWatch = c.listen(meProfileProvider, [](const std::optional<core::MeProfile>&) {});
-  platform::Subscription statusWatch = c.listen(statusRefreshTickProvider, [](int) {});
+  platform::Subscription statusWatch = c.listen(statusRefreshCounter, [](int) {});
+  platform::Subscription feed = c.listen(presenceFeedProvider, [](bool) {});
 
   session.signIn();
   ASSERT_TRUE(waitUntil([&] { return c.read(directoryPresenceProvider).live; }));
@@ -52,9 +57,9 @@ TEST(RealtimeHolders, FollowTheServerAcrossADroppedSocket) {
   session.publish(QStringLiteral("presence.changed"), presence("u-3", "do_not_disturb", "n2"));
   session.publish(QStringLiteral("presence.changed"), presence("u-3", "on_the_moon", "ignored"));
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_status_state"}});
-  ASSERT_TRUE(waitUntil([&] { return c.read(statusRefreshTickProvider) == 1; }));
-  EXPECT_EQ(c.read(directoryPresenceProvider).byUser.at("u-2").status, PresenceStatus::away);
-  EXPECT_EQ(c.read(directoryPresenceProvider).byUser.at("u-3").status, PresenceStatus::doNotDisturb);
+  ASSERT_TRUE(waitUntil([&] { return c.read(statusRefreshCounter) == 1; }));
+  EXPECT_EQ(c.read(directoryPresenceProvider).presence.value("u-2").status, contacts::PresenceStatus::away);
+  EXPECT_EQ(c.read(directoryPresenceProvider).presence.value("u-3").status, contacts::PresenceStatus::doNotDisturb);
 
   session.setProfile(
       QJsonObject{{"display_name", "Renamed"},
@@ -76,21 +81,21 @@ TEST(RealtimeHolders, FollowTheServerAcrossADroppedSocket) {
   ASSERT_TRUE(waitUntil([&] { return c.read(permissionsProvider).has(QStringLiteral("trunks:read")); }));
   ASSERT_TRUE(waitUntil([&] { return c.read(meProfileProvider)->displayName == QStringLiteral("Offline rename"); }));
   // The presence taken from events stays.
-  EXPECT_EQ(c.read(directoryPresenceProvider).byUser.at("u-2").note, QStringLiteral("n1"));
+  EXPECT_EQ(c.read(directoryPresenceProvider).presence.value("u-2").note, QStringLiteral("n1"));
 
   session.publish(QStringLiteral("presence.changed"), presence("u-2", "lunch", "n3"));
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_status_schedule"}});
-  ASSERT_TRUE(waitUntil([&] { return c.read(statusRefreshTickProvider) == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return c.read(statusRefreshCounter) == 2; }));
   EXPECT_EQ(notes, (QStringList{"n1", "n2", "n3"}));
-  EXPECT_EQ(c.read(directoryPresenceProvider).byUser.at("u-2").status, PresenceStatus::lunch);
+  EXPECT_EQ(c.read(directoryPresenceProvider).presence.value("u-2").status, contacts::PresenceStatus::lunch);
   ASSERT_EQ(session.sockets().size(), 1);
   EXPECT_EQ(session.server.state().value(QStringLiteral("events.connections")).toInt(), 2);
 
-  // Signed out: every holder empty, the socket closed.
+  // Signed out: the permission and profile holders empty, the presence feed stopped, the socket closed.
   session.signOut();
   EXPECT_TRUE(c.read(permissionsProvider).isEmpty());
   EXPECT_FALSE(c.read(meProfileProvider));
-  EXPECT_TRUE(c.read(directoryPresenceProvider).byUser.empty());
+  EXPECT_FALSE(c.read(presenceFeedProvider));
   ASSERT_TRUE(waitUntil([&] { return session.sockets().isEmpty(); }));
 }
 

@@ -1,0 +1,71 @@
+import QtQuick
+import Tarn
+
+// The issue tracker's customer for the caller: organizations and up to three open requests.
+Column {
+    id: pop
+    objectName: "jira-pop"
+    property CallerContextState context: null
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, pop.rev, args || {}) }
+    visible: context !== null && context.jiraShown
+    height: visible ? implicitHeight : 0
+    topPadding: 4
+    spacing: 2
+
+    TarnLabel {
+        objectName: "jira-pop-name"
+        width: pop.width
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+        textStyle: "label"
+        color: TarnTokens.textPrimary
+        text: pop.context === null ? "" : pop.t("app.jira_pop.title") + ": " + pop.context.jiraCustomer
+    }
+    Repeater {
+        model: pop.context === null ? [] : pop.context.jiraOrganizations
+        delegate: TarnLabel {
+            required property string modelData
+            objectName: "jira-pop-org"
+            width: pop.width
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            text: pop.t("app.jira_pop.organization", { name: modelData })
+        }
+    }
+    TarnLabel {
+        objectName: pop.context !== null && pop.context.jiraIssueCount === 0 ? "jira-pop-none" : "jira-pop-open"
+        width: pop.width
+        horizontalAlignment: Text.AlignHCenter
+        textStyle: "caption"
+        color: TarnTokens.textSecondary
+        text: pop.context === null ? "" : pop.context.jiraIssueCount === 0
+              ? pop.t("app.jira_pop.no_requests")
+              : pop.t("app.jira_pop.open", { count: pop.context.jiraIssueCount })
+    }
+    Repeater {
+        model: pop.context === null ? [] : pop.context.jiraIssues
+        delegate: TarnLabel {
+            required property var modelData
+            objectName: "jira-pop-issue-" + modelData.key
+            topPadding: 4
+            width: pop.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.0
+            textStyle: "caption"
+            color: TarnTokens.textPrimary
+            text: {
+                const parts = [modelData.key, modelData.summary]
+                if (modelData.priority !== "") parts.push(pop.t("app.jira_pop.priority", { priority: modelData.priority }))
+                if (modelData.slaKey !== "") parts.push(pop.t(modelData.slaKey))
+                return parts.join(" · ")
+            }
+        }
+    }
+}

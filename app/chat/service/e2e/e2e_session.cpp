@@ -1,0 +1,908 @@
+#include "app/chat/service/e2e/e2e_session.h"
+
+#include "app/call/setup/stored_sip_device.h"
+#include "app/chat/model/chat_error.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/http/api_failure.h"
+#include "app/core/offline/blob_store.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/crypto/crypto.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QStringDecoder>
+#include <QtCore/QTimer>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcE2e, "tarn.chat.e2e")
+
+namespace tarn::chat {
+
+namespace {
+
+QString b64(const QByteArray& bytes) { return QString::fromLatin1(platform::base64Encode(bytes)); }
+std::optional<QByteArray> unb64(const QString& text) { return platform::base64Decode(text.toLatin1()); }
+
+// The cache key of a text this device encrypted, before the server names its message.
+QString ciphertextKey(const QString& ciphertextBase64) {
+  return QStringLiteral("c:") + QString::fromLatin1(platform::sha256(ciphertextBase64.toUtf8()).toHex());
+}
+
+QString deviceIdOf(const FfiGroupMember& m) { return QString::fromUtf8(m.identity); }
+
+// The room device that a group member stands for: same id, and the same key when one is known.
+const PeerDevice* matchOf(const FfiGroupMember& m, const QList<PeerDevice>& devices) {
+  const QString id = deviceIdOf(m);
+  for (const PeerDevice& d : devices) {
+    if (d.deviceId != id) continue;
+    if (!d.devicePublicKey || *d.devicePublicKey == m.signature_key) return &d;
+  }
+  return nullptr;
+}
+
+// Errors that pass (the network, the server, a bridge not loaded yet): the item is tried again.
+bool isPassing(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const core::ApiFailure&) {
+    return true;
+  } catch (const ChatError&) {
+    return true;
+  } catch (const MlsBridgeError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+QString errorText(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const MlsFfiError& f) {
+    return f.toString();
+  } catch (const std::exception& x) {
+    return QString::fromUtf8(x.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+}  // namespace
+
+E2eLibrary E2eLibrary::bridge() {
+  E2eLibrary lib;
+  lib.create = [](QByteArray identity) -> QCoro::Task<MlsDevice> {
+    co_await ensureBridge();
+    co_return MlsDevice::create(identity);
+  };
+  lib.restore = [](QByteArray state) -> QCoro::Task<MlsDevice> {
+    co_await ensureBridge();
+    co_return MlsDevice::restore(state);
+  };
+  lib.publicKeyOf = [](QByteArray keyPackage) { return devicePublicKeyFromKeyPackage(std::move(keyPackage)); };
+  return lib;
+}
+
+std::shared_ptr<E2eSession> E2eSession::create(std::shared_ptr<E2eRelayService> relay, QString deviceId,
+                                               std::shared_ptr<E2eStateStore> store, E2eLibrary library) {
+  if (!store) store = std::make_shared<MemoryE2eStateStore>();
+  return std::shared_ptr<E2eSession>(
+      new E2eSession(std::move(relay), std::move(deviceId), std::move(store), std::move(library)));
+}
+
+E2eSession::E2eSession(std::shared_ptr<E2eRelayService> relay, QString deviceId, std::shared_ptr<E2eStateStore> store,
+                       E2eLibrary library)
+    : relay_(std::move(relay)),
+      deviceId_(std::move(deviceId)),
+      store_(std::move(store)),
+      library_(std::move(library)) {}
+
+// --- restore and save ----------------------------------------------------------------------
+
+QCoro::Task<void> E2eSession::restore() {
+  auto self = shared_from_this();
+  if (!restoreDone_) {
+    restoreDone_.emplace();
+    QCoro::Task<void> running = runRestore();
+    try {
+      co_await std::move(running);
+    } catch (const std::exception& e) {
+      qCWarning(lcE2e) << "stored end-to-end state not restored:" << e.what();
+    }
+    restoreDone_->resolve();
+    co_return;
+  }
+  const platform::Promise<void> done = *restoreDone_;
+  co_await done;
+}
+
+QCoro::Task<void> E2eSession::runRestore() {
+  QCoro::Task<std::optional<QJsonObject>> loading = store_->loadState();
+  const std::optional<QJsonObject> record = co_await std::move(loading);
+  if (!record) co_return;
+  const QJsonValue mls = record->value(QStringLiteral("mls"));
+  if (record->value(QStringLiteral("device_id")).toString() != deviceId_ || !mls.isString()) co_return;
+  const std::optional<QByteArray> state = unb64(mls.toString());
+  if (!state) co_return;
+  QCoro::Task<MlsDevice> restoring = library_.restore(*state);
+  device_ = co_await std::move(restoring);
+
+  const QJsonObject rooms = record->value(QStringLiteral("rooms")).toObject();
+  for (auto it = rooms.begin(); it != rooms.end(); ++it) {
+    if (!it.value().isString()) continue;
+    if (const auto group = unb64(it.value().toString())) rooms_.insert(it.key(), *group);
+  }
+  const QJsonObject peers = record->value(QStringLiteral("peers")).toObject();
+  for (auto it = peers.begin(); it != peers.end(); ++it) {
+    if (!it.value().isObject()) continue;
+    QMap<QString, QString> keys;
+    const QJsonObject inner = it.value().toObject();
+    for (auto k = inner.begin(); k != inner.end(); ++k)
+      if (k.value().isString()) keys.insert(k.key(), k.value().toString());
+    peers_.insert(it.key(), keys);
+  }
+  const QJsonObject verified = record->value(QStringLiteral("verified")).toObject();
+  for (auto it = verified.begin(); it != verified.end(); ++it) {
+    if (!it.value().isArray()) continue;
+    QSet<QString> keys;
+    for (const QJsonValue& v : it.value().toArray())
+      if (v.isString()) keys.insert(v.toString());
+    verified_.insert(it.key(), keys);
+  }
+  const QJsonObject own = record->value(QStringLiteral("own")).toObject();
+  for (auto it = own.begin(); it != own.end(); ++it) {
+    QMap<QString, QString> texts;
+    const QJsonObject inner = it.value().toObject();
+    for (auto t = inner.begin(); t != inner.end(); ++t)
+      if (t.value().isString()) texts.insert(t.key(), t.value().toString());
+    if (!texts.isEmpty()) ownTexts_.insert(it.key(), texts);
+  }
+  const QJsonObject changes = record->value(QStringLiteral("changes")).toObject();
+  for (auto it = changes.begin(); it != changes.end(); ++it) {
+    if (!it.value().isArray()) continue;
+    QList<E2eChange> list;
+    for (const QJsonValue& v : it.value().toArray()) {
+      const QJsonObject c = v.toObject();
+      const std::optional<ChatTime> at = ChatTime::parse(c.value(QStringLiteral("at")).toString());
+      if (!at || !c.value(QStringLiteral("user")).isString()) continue;
+      list.append(E2eChange{*at, c.value(QStringLiteral("user")).toString()});
+    }
+    changes_.insert(it.key(), list);
+  }
+}
+
+QJsonObject E2eSession::stateRecord(const QByteArray& mls) const {
+  QJsonObject rooms, peers, verified, changes;
+  for (auto it = rooms_.begin(); it != rooms_.end(); ++it) rooms.insert(it.key(), b64(it.value()));
+  for (auto it = peers_.begin(); it != peers_.end(); ++it) {
+    QJsonObject keys;
+    for (auto k = it->begin(); k != it->end(); ++k) keys.insert(k.key(), k.value());
+    peers.insert(it.key(), keys);
+  }
+  for (auto it = verified_.begin(); it != verified_.end(); ++it) {
+    QStringList keys(it->begin(), it->end());
+    keys.sort();
+    verified.insert(it.key(), QJsonArray::fromStringList(keys));
+  }
+  for (auto it = changes_.begin(); it != changes_.end(); ++it) {
+    QJsonArray list;
+    for (const E2eChange& c : *it)
+      list.append(QJsonObject{{QStringLiteral("at"), c.at.dateTime().toUTC().toString(Qt::ISODateWithMs)},
+                              {QStringLiteral("user"), c.user}});
+    changes.insert(it.key(), list);
+  }
+  QJsonObject own;
+  for (auto it = ownTexts_.begin(); it != ownTexts_.end(); ++it) {
+    if (it->isEmpty()) continue;
+    QJsonObject texts;
+    for (auto t = it->begin(); t != it->end(); ++t) texts.insert(t.key(), t.value());
+    own.insert(it.key(), texts);
+  }
+  return QJsonObject{{QStringLiteral("own"), own},
+                     {QStringLiteral("v"), 1},
+                     {QStringLiteral("device_id"), deviceId_},
+                     {QStringLiteral("mls"), b64(mls)},
+                     {QStringLiteral("rooms"), rooms},
+                     {QStringLiteral("peers"), peers},
+                     {QStringLiteral("verified"), verified},
+                     {QStringLiteral("changes"), changes}};
+}
+
+QCoro::Task<bool> E2eSession::save() {
+  auto self = shared_from_this();
+  const qint64 number = ++saveRequests_;
+  auto body = [this, number]() -> QCoro::Task<bool> {
+    if (lastSaved_ >= number) co_return !saveError_;
+    const qint64 covered = saveRequests_;
+    try {
+      QCoro::Task<void> writing = saveBody();
+      co_await std::move(writing);
+      lastSaved_ = covered;
+      saveError_.reset();
+      co_return true;
+    } catch (...) {
+      // Kept in memory; the next save (or tick) writes everything again.
+      saveError_ = errorText(std::current_exception());
+      qCWarning(lcE2e) << "end-to-end state not saved:" << *saveError_;
+      co_return false;
+    }
+  };
+  QCoro::Task<bool> queued = saves_.run(std::move(body));
+  co_return co_await std::move(queued);
+}
+
+void E2eSession::saveSoon() {
+  if (saveSoonArmed_) return;
+  saveSoonArmed_ = true;
+  std::weak_ptr<E2eSession> weak = weak_from_this();
+  QTimer::singleShot(kSaveSoonMs, [weak] {
+    const std::shared_ptr<E2eSession> self = weak.lock();
+    if (!self) return;
+    self->saveSoonArmed_ = false;
+    platform::detach(self->save(), QStringLiteral("end-to-end save"));
+  });
+}
+
+QCoro::Task<void> E2eSession::saveBody() {
+  if (!device_) co_return;
+  const QSet<QString> dirty = dirtyRooms_;
+  // The plaintexts first: a device state is never ahead of the texts it encrypted.
+  for (const QString& room : dirty) {
+    QMap<QString, QString>* cache = loadedCache(room);
+    if (!cache) continue;
+    QList<QString>& order = cacheOrder_[room];
+    while (cache->size() > kE2eCacheLimit && !order.isEmpty()) cache->remove(order.takeFirst());
+    QCoro::Task<void> writing = store_->savePlaintexts(room, *cache);
+    co_await std::move(writing);
+    dirtyRooms_.remove(room);
+  }
+  QCoro::Task<QByteArray> exporting = device_->exportState();
+  const QByteArray mls = co_await std::move(exporting);
+  QCoro::Task<void> writing = store_->saveState(stateRecord(mls));
+  co_await std::move(writing);
+}
+
+// --- the device ----------------------------------------------------------------------------
+
+QCoro::Task<MlsDevice> E2eSession::ensureDevice() {
+  auto self = shared_from_this();
+  // co_return moves from an lvalue it is given: hand it copies of what the session keeps.
+  if (device_ && keyPackagePublished_) {
+    MlsDevice device = *device_;
+    co_return device;
+  }
+  if (ensureRun_) {
+    const platform::Promise<MlsDevice> run = *ensureRun_;
+    co_return co_await run;
+  }
+  ensureRun_.emplace();
+  platform::Promise<MlsDevice> run = *ensureRun_;
+  try {
+    QCoro::Task<MlsDevice> ensuring = runEnsure();
+    MlsDevice device = co_await std::move(ensuring);
+    run.resolve(device);
+  } catch (...) {
+    ensureRun_.reset();
+    run.reject(std::current_exception());
+  }
+  co_return co_await run;
+}
+
+QCoro::Task<MlsDevice> E2eSession::runEnsure() {
+  QCoro::Task<void> restoring = restore();
+  co_await std::move(restoring);
+  if (!device_) {
+    QCoro::Task<MlsDevice> creating = library_.create(deviceId_.toUtf8());
+    device_ = co_await std::move(creating);
+    QCoro::Task<bool> saving = save();
+    co_await std::move(saving);
+  }
+  if (!keyPackagePublished_) {
+    QCoro::Task<QByteArray> making = device_->keyPackage();
+    const QByteArray kp = co_await std::move(making);
+    QCoro::Task<void> publishing = relay_->putKeyPackage(deviceId_, kp);
+    co_await std::move(publishing);
+    keyPackagePublished_ = true;
+    QCoro::Task<bool> saving = save();
+    co_await std::move(saving);
+  }
+  MlsDevice device = *device_;
+  co_return device;
+}
+
+QCoro::Task<void> E2eSession::republishKeyPackage() {
+  auto self = shared_from_this();
+  QCoro::Task<MlsDevice> ensuring = ensureDevice();
+  co_await std::move(ensuring);
+  const MlsDevice device = *device_;
+  QCoro::Task<QByteArray> making = device.keyPackage();
+  const QByteArray kp = co_await std::move(making);
+  QCoro::Task<void> publishing = relay_->putKeyPackage(deviceId_, kp);
+  co_await std::move(publishing);
+  QCoro::Task<bool> saving = save();
+  co_await std::move(saving);
+}
+
+QCoro::Task<void> E2eSession::tick() {
+  auto self = shared_from_this();
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  QCoro::Task<void> restoring = restore();
+  co_await std::move(restoring);
+  if (saveError_) {
+    QCoro::Task<bool> saving = save();
+    co_await std::move(saving);
+  }
+  if (!device_ || !keyPackagePublished_) {
+    if (lastDeviceAttempt_ && now - *lastDeviceAttempt_ < 600000) co_return;
+    lastDeviceAttempt_ = now;
+    try {
+      QCoro::Task<MlsDevice> ensuring = ensureDevice();
+      co_await std::move(ensuring);
+    } catch (const std::exception& e) {
+      qCDebug(lcE2e) << "device not ready:" << e.what();
+      if (!device_) co_return;
+    }
+  }
+  if (rooms_.isEmpty() && emptyTicks_++ % 6 != 0) co_return;
+  QCoro::Task<void> draining = drainInbox();
+  co_await std::move(draining);
+  if (!rooms_.isEmpty() && (!lastRoomRefresh_ || now - *lastRoomRefresh_ >= 600000)) {
+    lastRoomRefresh_ = now;
+    const ChatTime at = ChatTime::fromDateTime(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
+    const QList<QString> ids = rooms_.keys();
+    for (const QString& room : ids) {
+      try {
+        QCoro::Task<E2eRoomStatus> refreshing = refreshRoom(room, at);
+        co_await std::move(refreshing);
+      } catch (const std::exception& e) {
+        qCDebug(lcE2e) << "room refresh failed:" << e.what();
+      }
+    }
+  }
+}
+
+// --- texts ---------------------------------------------------------------------------------
+
+QMap<QString, QString>* E2eSession::loadedCache(const QString& roomId) {
+  const auto it = caches_.find(roomId);
+  return it == caches_.end() ? nullptr : &*it;
+}
+
+QCoro::Task<QMap<QString, QString>*> E2eSession::cacheFor(QString roomId) {
+  if (QMap<QString, QString>* loaded = loadedCache(roomId)) co_return loaded;
+  QCoro::Task<QMap<QString, QString>> loading = store_->loadPlaintexts(roomId);
+  QMap<QString, QString> texts = co_await std::move(loading);
+  // A load that raced another one keeps the first.
+  if (QMap<QString, QString>* loaded = loadedCache(roomId)) co_return loaded;
+  cacheOrder_.insert(roomId, texts.keys());
+  co_return &caches_.insert(roomId, std::move(texts)).value();
+}
+
+QCoro::Task<QMap<QString, QString>> E2eSession::roomCache(QString roomId) {
+  auto self = shared_from_this();
+  QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
+  QMap<QString, QString>* cache = co_await std::move(loading);
+  QMap<QString, QString> copy = *cache;
+  co_return copy;
+}
+
+QCoro::Task<std::optional<QString>> E2eSession::encryptText(QString roomId, QString text) {
+  auto self = shared_from_this();
+  try {
+    QCoro::Task<void> restoring = restore();
+    co_await std::move(restoring);
+    const std::optional<QByteArray> group = groupOf(roomId);
+    if (!group || !device_) co_return std::nullopt;
+    QCoro::Task<QByteArray> encrypting = device_->encrypt(*group, text.toUtf8());
+    const QString ciphertext = b64(co_await std::move(encrypting));
+    // Kept with the device state (a small map), not in the room's cache, so a send writes
+    // little; it moves to the cache once the message is named.
+    QMap<QString, QString>& own = ownTexts_[roomId];
+    own.insert(ciphertextKey(ciphertext), text);
+    while (own.size() > kOwnTextLimit) own.erase(own.begin());
+    QCoro::Task<bool> saving = save();
+    if (!co_await std::move(saving)) {
+      // The device moved on without its state on disk: nothing goes out that a restart could
+      // encrypt again under the same key.
+      co_return std::nullopt;
+    }
+    co_return ciphertext;
+  } catch (const std::exception& e) {
+    qCWarning(lcE2e) << "text not encrypted:" << e.what();
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<void> E2eSession::rememberPlaintext(QString roomId, QString messageId, QString text) {
+  auto self = shared_from_this();
+  QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
+  QMap<QString, QString>* cache = co_await std::move(loading);
+  QMap<QString, QString>& own = ownTexts_[roomId];
+  for (auto it = own.begin(); it != own.end(); ++it) {
+    if (*it == text) {
+      own.erase(it);
+      break;
+    }
+  }
+  if (cache->contains(messageId) && cache->value(messageId) == text) co_return;
+  cache->insert(messageId, text);
+  cacheOrder_[roomId].append(messageId);
+  dirtyRooms_.insert(roomId);
+  saveSoon();
+}
+
+QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, QString ciphertextBase64,
+                                                               QString messageId) {
+  auto self = shared_from_this();
+  QMap<QString, QString>* cache = nullptr;
+  try {
+    QCoro::Task<void> restoring = restore();
+    co_await std::move(restoring);
+    QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
+    cache = co_await std::move(loading);
+    if (const auto it = cache->constFind(messageId); it != cache->constEnd()) {
+      QString text = *it;
+      co_return text;
+    }
+    // One of this device's own texts whose message id was never named to the session.
+    const QString key = ciphertextKey(ciphertextBase64);
+    const QMap<QString, QString> own = ownTexts_.value(roomId);
+    if (const auto it = own.constFind(key); it != own.constEnd()) {
+      const QString text = *it;
+      QCoro::Task<void> remembering = rememberPlaintext(roomId, messageId, text);
+      co_await std::move(remembering);
+      co_return text;
+    }
+  } catch (const std::exception& e) {
+    qCDebug(lcE2e) << "plaintext cache not read:" << e.what();
+  }
+  const std::optional<QByteArray> group = groupOf(roomId);
+  if (!group || !device_ || !cache) co_return std::nullopt;
+  try {
+    const std::optional<QByteArray> ciphertext = unb64(ciphertextBase64);
+    if (!ciphertext) co_return std::nullopt;
+    QCoro::Task<QByteArray> decrypting = device_->decrypt(*group, *ciphertext);
+    const QByteArray plain = co_await std::move(decrypting);
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = strict(plain);
+    if (strict.hasError()) co_return std::nullopt;
+    cache->insert(messageId, text);
+    cacheOrder_[roomId].append(messageId);
+    dirtyRooms_.insert(roomId);
+    saveSoon();
+    co_return text;
+  } catch (const std::exception& e) {
+    qCDebug(lcE2e) << "message not decrypted:" << e.what();
+    co_return std::nullopt;
+  }
+}
+
+// --- room groups ---------------------------------------------------------------------------
+
+std::optional<QByteArray> E2eSession::groupOf(const QString& roomId) const {
+  const auto it = rooms_.constFind(roomId);
+  return it == rooms_.constEnd() ? std::nullopt : std::optional<QByteArray>(*it);
+}
+
+platform::SerialQueue& E2eSession::roomQueue(const QString& roomId) {
+  auto& q = roomQueues_[roomId];
+  if (!q) q = std::make_unique<platform::SerialQueue>();
+  return *q;
+}
+
+QCoro::Task<QList<PeerDevice>> E2eSession::peerDevicesOf(QList<KeyPackageEntry> entries) {
+  auto self = shared_from_this();
+  QList<PeerDevice> out;
+  for (const KeyPackageEntry& e : entries) {
+    PeerDevice d{e.deviceId, e.userId, std::nullopt, std::nullopt};
+    if (e.keyPackageBase64) {
+      if (const std::optional<QByteArray> kp = unb64(*e.keyPackageBase64)) {
+        try {
+          QCoro::Task<QByteArray> reading = library_.publicKeyOf(*kp);
+          d.devicePublicKey = co_await std::move(reading);
+          d.keyPackage = *kp;
+        } catch (const std::exception&) {
+          d.devicePublicKey.reset();
+        }
+      }
+    }
+    out.append(d);
+  }
+  co_return out;
+}
+
+void E2eSession::recordPeers(const QString& roomId, const QList<PeerDevice>& devices, std::optional<ChatTime> at) {
+  const auto me =
+      std::find_if(devices.begin(), devices.end(), [&](const PeerDevice& d) { return d.deviceId == deviceId_; });
+  if (me == devices.end()) return;
+  const QString myUser = me->userId;
+  QMap<QString, QString> next;
+  for (const PeerDevice& d : devices)
+    if (d.userId != myUser && d.devicePublicKey) next.insert(d.deviceId, b64(*d.devicePublicKey));
+  if (next.isEmpty()) return;
+  const QMap<QString, QString> stored = peers_.value(roomId);
+  if (!stored.isEmpty()) {
+    QStringList changed;
+    for (const PeerDevice& d : devices) {
+      if (d.userId == myUser || !d.devicePublicKey || changed.contains(d.userId)) continue;
+      if (stored.value(d.deviceId) != next.value(d.deviceId)) changed.append(d.userId);
+    }
+    if (!changed.isEmpty()) {
+      const ChatTime when = at.value_or(ChatTime::fromDateTime(QDateTime::currentDateTime()));
+      for (const QString& user : changed) changes_[roomId].append(E2eChange{when, user});
+      verified_.remove(roomId);
+    }
+  }
+  peers_.insert(roomId, next);
+}
+
+QCoro::Task<E2eRoomStatus> E2eSession::refreshRoom(QString roomId, std::optional<ChatTime> at) {
+  auto self = shared_from_this();
+  QCoro::Task<MlsDevice> ensuring = ensureDevice();
+  co_await std::move(ensuring);
+  QCoro::Task<QList<KeyPackageEntry>> listing = relay_->keyPackages(roomId);
+  const QList<KeyPackageEntry> entries = co_await std::move(listing);
+  QCoro::Task<QList<PeerDevice>> reading = peerDevicesOf(entries);
+  const QList<PeerDevice> devices = co_await std::move(reading);
+  const qsizetype before = changes_.value(roomId).size();
+  recordPeers(roomId, devices, at);
+  if (changes_.value(roomId).size() != before) {
+    QCoro::Task<bool> saving = save();
+    co_await std::move(saving);
+  }
+  if (groupOf(roomId)) {
+    try {
+      QCoro::Task<void> syncing = syncMembers(roomId, devices);
+      co_await std::move(syncing);
+    } catch (const std::exception& e) {
+      qCDebug(lcE2e) << "membership sync failed:" << e.what();
+    }
+  }
+  co_return roomStatus(roomId);
+}
+
+QCoro::Task<void> E2eSession::syncMembers(QString roomId, QList<PeerDevice> devices) {
+  auto self = shared_from_this();
+  auto run = [this, roomId, devices]() { return syncLocked(roomId, devices); };
+  QCoro::Task<void> queued = roomQueue(roomId).run(std::move(run));
+  co_await std::move(queued);
+}
+
+QCoro::Task<void> E2eSession::syncLocked(QString roomId, QList<PeerDevice> devices) {
+  // Read inside the room's queue: a run that waited sees the epoch the previous run left.
+  const std::optional<QByteArray> group = groupOf(roomId);
+  if (!group || !device_) co_return;
+  QCoro::Task<QList<FfiGroupMember>> listing = device_->members(*group);
+  const QList<FfiGroupMember> members = co_await std::move(listing);
+  QStringList valid;
+  QList<quint32> remove;
+  for (const FfiGroupMember& m : members) {
+    if (matchOf(m, devices))
+      valid.append(deviceIdOf(m));
+    else
+      remove.append(m.leaf_index);
+  }
+  std::sort(valid.begin(), valid.end());
+  if (valid.isEmpty() || valid.first() != deviceId_) co_return;
+  QList<const PeerDevice*> add;
+  for (const PeerDevice& d : devices) {
+    if (d.deviceId == deviceId_ || !d.keyPackage) continue;
+    const bool member = std::any_of(members.begin(), members.end(),
+                                    [&](const FfiGroupMember& m) { return m.signature_key == *d.devicePublicKey; });
+    if (!member) add.append(&d);
+  }
+  if (remove.isEmpty() && add.isEmpty()) co_return;
+  QList<QByteArray> packages;
+  QSet<QString> added;
+  for (const PeerDevice* d : add) {
+    packages.append(*d->keyPackage);
+    added.insert(d->deviceId);
+  }
+  QCoro::Task<FfiPendingCommit> committing = device_->changeMembers(*group, remove, packages);
+  const FfiPendingCommit pending = co_await std::move(committing);
+  QList<E2eDelivery> items;
+  for (const QString& id : valid) {
+    if (id == deviceId_ || added.contains(id)) continue;
+    items.append(E2eDelivery{id, QStringLiteral("commit"), b64(pending.commit)});
+  }
+  if (pending.welcome) {
+    for (const PeerDevice* d : add)
+      items.append(E2eDelivery{d->deviceId, QStringLiteral("welcome"), b64(*pending.welcome)});
+  }
+  if (!items.isEmpty()) {
+    std::exception_ptr failed;
+    try {
+      QCoro::Task<void> delivering = relay_->deliver(roomId, deviceId_, items);
+      co_await std::move(delivering);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    if (failed) {
+      QCoro::Task<void> clearing = device_->clearPendingCommit(*group);
+      co_await std::move(clearing);
+      std::rethrow_exception(failed);
+    }
+  }
+  QCoro::Task<void> merging = device_->mergePendingCommit(*group);
+  co_await std::move(merging);
+  QCoro::Task<bool> saving = save();
+  co_await std::move(saving);
+}
+
+QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welcomed) {
+  const std::optional<QByteArray> payload = item.payload();
+  auto refuse = [&](const QString& reason) {
+    qCWarning(lcE2e).noquote() << "inbox item" << item.id << "of room" << item.roomId << "from device"
+                               << item.senderDeviceId << "refused:" << reason;
+    refusals_.append(E2eRefusal{item.id, item.roomId, item.senderDeviceId, reason});
+    return InboxOutcome::refused;
+  };
+  if (!item.isWelcome() && !item.isCommit()) co_return InboxOutcome::skipped;
+  if (!payload) co_return refuse(QStringLiteral("payload is not base64"));
+  if (item.isCommit()) {
+    const std::optional<QByteArray> group = groupOf(item.roomId);
+    if (!group) co_return InboxOutcome::skipped;
+    // Applied in the room's queue, so it never interleaves with a commit of our own.
+    auto apply = [this, group = *group, commit = *payload]() -> QCoro::Task<void> {
+      QCoro::Task<void> processing = device_->processCommit(group, commit);
+      co_await std::move(processing);
+    };
+    QCoro::Task<void> queued = roomQueue(item.roomId).run(std::move(apply));
+    co_await std::move(queued);
+    co_return InboxOutcome::processed;
+  }
+  // A welcome: who sent it and which devices the room has decide whether it is joined.
+  QCoro::Task<QList<KeyPackageEntry>> listing = relay_->keyPackages(item.roomId);
+  const QList<KeyPackageEntry> entries = co_await std::move(listing);
+  QCoro::Task<QList<PeerDevice>> reading = peerDevicesOf(entries);
+  const QList<PeerDevice> devices = co_await std::move(reading);
+  QHash<QString, QString> memberDevices;
+  QSet<QString> members;
+  for (const PeerDevice& d : devices) {
+    memberDevices.insert(d.deviceId, d.userId);
+    members.insert(d.userId);
+  }
+  if (!memberDevices.contains(item.senderDeviceId)) co_return refuse(QStringLiteral("sender is no device of the room"));
+  QCoro::Task<QByteArray> joining = device_->joinGroup(*payload);
+  const QByteArray joined = co_await std::move(joining);
+  const std::optional<QByteArray> previous = groupOf(item.roomId);
+  const bool admissible = welcomeAdmissible(item, memberDevices, members, joined, std::nullopt);
+  QCoro::Task<QList<FfiGroupMember>> listingMembers = device_->members(joined);
+  const QList<FfiGroupMember> groupMembers = co_await std::move(listingMembers);
+  const bool matching = std::all_of(groupMembers.begin(), groupMembers.end(),
+                                    [&](const FfiGroupMember& m) { return matchOf(m, devices) != nullptr; });
+  if (!admissible || !matching) {
+    if (joined != previous) device_->forgetGroup(joined);
+    co_return refuse(admissible ? QStringLiteral("group members are not the room's devices")
+                                : QStringLiteral("sender or group is not the room's"));
+  }
+  if (previous && *previous != joined) device_->forgetGroup(*previous);
+  rooms_.insert(item.roomId, joined);
+  welcomed = true;
+  recordPeers(item.roomId, devices);
+  co_return InboxOutcome::processed;
+}
+
+QCoro::Task<void> E2eSession::drainInbox() {
+  auto self = shared_from_this();
+  if (!device_) co_return;
+  QList<E2eInboxItem> items;
+  try {
+    QCoro::Task<QList<E2eInboxItem>> reading = relay_->inbox(deviceId_);
+    items = co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qCDebug(lcE2e) << "inbox not read:" << e.what();
+    co_return;
+  }
+  if (items.isEmpty()) co_return;
+  QList<std::pair<QString, InboxOutcome>> outcomes;
+  bool welcomed = false;
+  for (const E2eInboxItem& item : items) {
+    InboxOutcome outcome = InboxOutcome::failed;
+    std::exception_ptr error;
+    try {
+      QCoro::Task<InboxOutcome> processing = processItem(item, welcomed);
+      outcome = co_await std::move(processing);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (error) {
+      if (isPassing(error)) {
+        qCDebug(lcE2e).noquote() << "inbox item" << item.id << "kept for a retry:" << errorText(error);
+        outcome = InboxOutcome::failed;
+      } else {
+        qCWarning(lcE2e).noquote() << "inbox item" << item.id << "of room" << item.roomId
+                                   << "refused:" << errorText(error);
+        refusals_.append(E2eRefusal{item.id, item.roomId, item.senderDeviceId, errorText(error)});
+        outcome = InboxOutcome::refused;
+      }
+    }
+    outcomes.append({item.id, outcome});
+  }
+  QCoro::Task<bool> saving = save();
+  const bool saved = co_await std::move(saving);
+  // What is not on disk yet must come again.
+  const QStringList ack = saved ? idsToAcknowledge(outcomes) : QStringList();
+  if (!ack.isEmpty()) {
+    try {
+      QCoro::Task<void> acking = relay_->ackInbox(deviceId_, ack);
+      co_await std::move(acking);
+    } catch (const std::exception& e) {
+      qCDebug(lcE2e) << "inbox not acknowledged:" << e.what();
+    }
+  }
+  if (welcomed) {
+    try {
+      QCoro::Task<void> publishing = republishKeyPackage();
+      co_await std::move(publishing);
+    } catch (const std::exception& e) {
+      qCDebug(lcE2e) << "key package not republished:" << e.what();
+    }
+  }
+}
+
+QCoro::Task<ChatRoom> E2eSession::enableRoom(QString roomId, std::optional<QString> ifMatch) {
+  auto self = shared_from_this();
+  QCoro::Task<MlsDevice> ensuring = ensureDevice();
+  co_await std::move(ensuring);
+  const MlsDevice device = *device_;
+  QCoro::Task<QList<KeyPackageEntry>> listing = relay_->keyPackages(roomId);
+  const QList<KeyPackageEntry> entries = co_await std::move(listing);
+  QCoro::Task<QList<PeerDevice>> reading = peerDevicesOf(entries);
+  const QList<PeerDevice> devices = co_await std::move(reading);
+  QList<QByteArray> packages;
+  QStringList targets;
+  for (const PeerDevice& d : devices) {
+    if (d.deviceId == deviceId_ || !d.keyPackage) continue;
+    packages.append(*d.keyPackage);
+    targets.append(d.deviceId);
+  }
+  if (packages.isEmpty()) throw E2eKeyPackageMissing();
+  QCoro::Task<QByteArray> creating = device.createGroup();
+  const QByteArray group = co_await std::move(creating);
+  // One commit adds every device, so they all join from the same Welcome.
+  const QList<quint32> none;
+  QCoro::Task<FfiPendingCommit> committing = device.changeMembers(group, none, packages);
+  const FfiPendingCommit pending = co_await std::move(committing);
+  QCoro::Task<void> merging = device.mergePendingCommit(group);
+  co_await std::move(merging);
+  QList<E2eWelcome> welcomes;
+  if (pending.welcome)
+    for (const QString& id : targets) welcomes.append(E2eWelcome{id, b64(*pending.welcome)});
+  rooms_.insert(roomId, group);
+  recordPeers(roomId, devices, ChatTime::fromDateTime(QDateTime::currentDateTimeUtc()));
+  QCoro::Task<bool> saving = save();
+  co_await std::move(saving);
+  QCoro::Task<ChatRoom> enabling = relay_->enable(roomId, deviceId_, ifMatch, welcomes);
+  co_return co_await std::move(enabling);
+}
+
+E2eRoomStatus E2eSession::roomStatus(const QString& roomId) const {
+  E2eRoomStatus s;
+  s.hasGroup = rooms_.contains(roomId);
+  const QList<E2eChange> changes = changes_.value(roomId);
+  s.changes = QList<E2eChange>(changes.rbegin(), changes.rend());  // newest first
+  const QMap<QString, QString> peers = peers_.value(roomId);
+  const auto marks = verified_.constFind(roomId);
+  s.verified = !peers.isEmpty() && marks != verified_.constEnd() &&
+               std::all_of(peers.begin(), peers.end(), [&](const QString& key) { return marks->contains(key); });
+  return s;
+}
+
+std::optional<QString> E2eSession::safetyNumberWith(const QString& roomId, const QString& peerDeviceId) const {
+  if (!device_) return std::nullopt;
+  const QMap<QString, QString> peers = peers_.value(roomId);
+  const auto it = peers.constFind(peerDeviceId);
+  if (it == peers.constEnd()) return std::nullopt;
+  const std::optional<QByteArray> key = unb64(*it);
+  if (!key) return std::nullopt;
+  return QString::fromLatin1(safetyNumber(device_->publicKey(), *key));
+}
+
+QCoro::Task<void> E2eSession::markVerified(QString roomId, QStringList comparedKeys) {
+  auto self = shared_from_this();
+  const QMap<QString, QString> peers = peers_.value(roomId);
+  QSet<QString> marks = verified_.value(roomId);
+  for (const QString& key : peers)
+    if (comparedKeys.contains(key)) marks.insert(key);
+  if (comparedKeys.isEmpty() || marks.isEmpty())
+    verified_.remove(roomId);
+  else
+    verified_.insert(roomId, marks);
+  QCoro::Task<bool> saving = save();
+  co_await std::move(saving);
+}
+
+// --- providers -----------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QJsonObject>> SealedE2eStateStore::loadState() {
+  auto files = files_;
+  QCoro::Task<std::optional<QJsonValue>> reading = files->getRecord(QStringLiteral("state"));
+  const std::optional<QJsonValue> value = co_await std::move(reading);
+  if (!value || !value->isObject()) co_return std::nullopt;
+  co_return value->toObject();
+}
+
+QCoro::Task<void> SealedE2eStateStore::saveState(QJsonObject state) {
+  auto files = files_;
+  const int before = files->writes();
+  QCoro::Task<void> writing = files->putRecord(QStringLiteral("state"), state);
+  co_await std::move(writing);
+  if (files->writes() == before) throw std::runtime_error("the encryption state was not written");
+}
+
+QCoro::Task<QMap<QString, QString>> SealedE2eStateStore::loadPlaintexts(QString roomId) {
+  auto files = files_;
+  QCoro::Task<QMap<QString, QString>> reading = files->getTextMap(roomId);
+  co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> SealedE2eStateStore::savePlaintexts(QString roomId, QMap<QString, QString> texts) {
+  auto files = files_;
+  const int before = files->writes();
+  QCoro::Task<void> writing = files->putTextMap(roomId, texts);
+  co_await std::move(writing);
+  if (files->writes() == before) throw std::runtime_error("the room's plaintexts were not written");
+}
+
+const platform::Provider<std::shared_ptr<E2eStateStore>> e2eStateStoreProvider(
+    QStringLiteral("e2eStateStoreProvider"), [](platform::Ref& ref) -> std::shared_ptr<E2eStateStore> {
+      core::AccountServices* services = ref.watch(core::accountServicesProvider);
+      const std::optional<QString> account = ref.watch(core::activeAccountIdProvider);
+      if (!services || !account) return std::make_shared<MemoryE2eStateStore>();
+      return std::make_shared<SealedE2eStateStore>(std::make_shared<core::EncryptionStateStore>(
+          *account, core::defaultEncryptionStateRoot(), services->secureStore()));
+    });
+
+const platform::FutureProvider<QString> e2eDeviceIdProvider(
+    QStringLiteral("e2eDeviceIdProvider"), [](platform::Ref& ref) -> QCoro::Task<QString> {
+      const core::AccountStore store = ref.watch(core::accountStoreProvider);
+      QCoro::Task<std::optional<call::StoredSipDevice>> loading = call::loadSipDevice(store);
+      const std::optional<call::StoredSipDevice> device = co_await std::move(loading);
+      if (!device || device->deviceId.isEmpty())
+        throw std::logic_error("e2eSessionProvider read before a SIP device is registered");
+      co_return device->deviceId;
+    });
+
+const platform::FutureProvider<std::shared_ptr<E2eSession>> e2eSessionProvider(
+    QStringLiteral("e2eSessionProvider"), [](platform::Ref& ref) -> QCoro::Task<std::shared_ptr<E2eSession>> {
+      std::shared_ptr<E2eRelayService> relay = ref.watch(e2eRelayServiceProvider);
+      std::shared_ptr<E2eStateStore> store = ref.watch(e2eStateStoreProvider);
+      QCoro::Task<QString> reading = ref.watchFuture(e2eDeviceIdProvider);
+      const QString deviceId = co_await std::move(reading);
+      co_return E2eSession::create(relay, deviceId, store);
+    });
+
+namespace {
+QCoro::Task<void> tickSession(platform::ProviderContainer* c) {
+  std::shared_ptr<E2eSession> session;
+  try {
+    QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+    session = co_await std::move(reading);
+  } catch (const std::exception&) {
+    co_return;  // no registered device yet, or signed out
+  }
+  try {
+    QCoro::Task<void> ticking = session->tick();
+    co_await std::move(ticking);
+  } catch (const std::exception& e) {
+    qCDebug(lcE2e) << "end-to-end tick failed:" << e.what();
+  }
+}
+}  // namespace
+
+std::function<void()> e2eTickUpkeep(platform::Ref& ref) {
+  platform::ProviderContainer* c = &ref.container();
+  ref.watch(e2eRelayServiceProvider);
+  const platform::AliveGuard alive = ref.alive();
+  return [c, alive] {
+    if (alive) platform::detach(tickSession(c), QStringLiteral("end-to-end tick"));
+  };
+}
+
+}  // namespace tarn::chat

@@ -1,0 +1,146 @@
+// 1,000 texts sent and received in an encrypted room of two devices: through the end-to-end
+// session (each text encrypted and saved with its plaintext on one side, decrypted, kept and
+// saved on the other), against its peer, the library's bare encrypt and decrypt of the same
+// texts on two devices of the same group. Both run through tarn_mls on its worker pool. Prints
+// session / bare (goal: within 2).
+#include "app/chat/model/e2e_store.h"
+#include "app/chat/service/e2e/e2e_session.h"
+#include "app/chat/service/mls_bridge.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/crypto/crypto.h"
+#include "app/platform/http/http_client.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonObject>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace tarn;
+using namespace tarn::chat;
+
+constexpr int kMessages = 1000;
+const QString kRoom = QStringLiteral("room-bench");
+
+QStringList texts() {
+  QStringList out;
+  for (int i = 0; i < kMessages; ++i) out.append(QStringLiteral("message %1: the quick brown fox jumps over").arg(i));
+  return out;
+}
+
+struct Pair {
+  MlsDevice a, b;
+  QByteArray group;
+};
+
+QCoro::Task<Pair> makePair() {
+  co_await ensureBridge();
+  Pair p{MlsDevice::create("dev-a"), MlsDevice::create("dev-b"), {}};
+  p.group = co_await p.a.createGroup();
+  const QByteArray kp = co_await p.b.keyPackage();
+  const FfiPendingCommit pending = co_await p.a.addMember(p.group, kp);
+  co_await p.a.mergePendingCommit(p.group);
+  const QByteArray joined = co_await p.b.joinGroup(pending.welcome.value_or(QByteArray()));
+  if (joined != p.group) throw std::runtime_error("join failed");
+  co_return p;
+}
+
+// A device's stored state with the room's group, as a session restores it.
+QCoro::Task<std::shared_ptr<E2eStateStore>> storeOf(MlsDevice device, QString id, QByteArray group) {
+  auto store = std::make_shared<MemoryE2eStateStore>();
+  const QByteArray mls = co_await device.exportState();
+  QJsonObject record{{"v", 1},
+                     {"device_id", id},
+                     {"mls", QString::fromLatin1(platform::base64Encode(mls))},
+                     {"rooms", QJsonObject{{kRoom, QString::fromLatin1(platform::base64Encode(group))}}}};
+  co_await store->saveState(record);
+  co_return store;
+}
+
+QCoro::Task<int> viaSessions(QStringList all) {
+  Pair p = co_await makePair();
+  // The relay is never called on this road; its client points nowhere.
+  auto relay = std::make_shared<E2eRelayService>(std::make_shared<core::ApiClient>(
+      std::make_shared<platform::HttpClient>(), QStringLiteral("http://127.0.0.1:9")));
+  std::shared_ptr<E2eStateStore> storeA = co_await storeOf(p.a, QStringLiteral("dev-a"), p.group);
+  std::shared_ptr<E2eStateStore> storeB = co_await storeOf(p.b, QStringLiteral("dev-b"), p.group);
+  auto a = E2eSession::create(relay, QStringLiteral("dev-a"), storeA);
+  auto b = E2eSession::create(relay, QStringLiteral("dev-b"), storeB);
+  int read = 0;
+  for (int i = 0; i < all.size(); ++i) {
+    QCoro::Task<std::optional<QString>> encrypting = a->encryptText(kRoom, all[i]);
+    const std::optional<QString> ct = co_await std::move(encrypting);
+    if (!ct) throw std::runtime_error("not encrypted");
+    const QString id = QStringLiteral("m%1").arg(i);
+    QCoro::Task<void> remembering = a->rememberPlaintext(kRoom, id, all[i]);
+    co_await std::move(remembering);
+    QCoro::Task<std::optional<QString>> decrypting = b->decryptMessage(kRoom, *ct, id);
+    const std::optional<QString> text = co_await std::move(decrypting);
+    if (text == all[i]) ++read;
+  }
+  co_return read;
+}
+
+QCoro::Task<int> bare(QStringList all) {
+  Pair p = co_await makePair();
+  int read = 0;
+  for (const QString& t : all) {
+    QCoro::Task<QByteArray> encrypting = p.a.encrypt(p.group, t.toUtf8());
+    const QByteArray ct = co_await std::move(encrypting);
+    QCoro::Task<QByteArray> decrypting = p.b.decrypt(p.group, ct);
+    const QByteArray plain = co_await std::move(decrypting);
+    if (plain == t.toUtf8()) ++read;
+  }
+  co_return read;
+}
+
+void BM_SessionSendReceive(benchmark::State& state) {
+  const QStringList all = texts();
+  for (auto _ : state) {
+    const int read = QCoro::waitFor(viaSessions(all));
+    if (read != kMessages) state.SkipWithError("a text did not read back");
+  }
+}
+BENCHMARK(BM_SessionSendReceive)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BareEncryptDecrypt(benchmark::State& state) {
+  const QStringList all = texts();
+  for (auto _ : state) {
+    const int read = QCoro::waitFor(bare(all));
+    if (read != kMessages) state.SkipWithError("a text did not read back");
+  }
+}
+BENCHMARK(BM_BareEncryptDecrypt)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto session = reporter.times.find("BM_SessionSendReceive/iterations:3");
+  const auto peer = reporter.times.find("BM_BareEncryptDecrypt/iterations:3");
+  if (session != reporter.times.end() && peer != reporter.times.end())
+    std::printf("ratio: session / bare encrypt-decrypt = %.2f\n", session->second / peer->second);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,417 @@
+// Devices of different users in one encrypted room through the stand-in server's relay, each an
+// App state container of its own over the real client chain, the real group-encryption library
+// and the send road: enabling, messages both ways, a third device added, a device removed (it
+// reads nothing sent later), a device restarted that reads the history again, and welcomes
+// that do not come from the room refused (after a passing failure, kept for the next drain);
+// one Welcome for several devices, one commit for concurrent syncs, safety numbers and
+// verification, failed saves, and what a stored state gives a new run.
+#include "app/auth/session_store.h"
+#include "app/call/setup/stored_sip_device.h"
+#include "app/chat/model/chat_rooms.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/service/e2e/e2e_session.h"
+#include "app/chat/service/e2e_envelope.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/crypto/crypto.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tarn;
+using namespace tarn::chat;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kRoom = QStringLiteral("room-ops");
+
+// One installation of the app signed in as one user. What a restart keeps (the key store and
+// the end-to-end store) is handed in.
+struct AppDevice {
+  AppDevice(test::DevServerProcess& server, const QString& user, const QString& deviceId,
+            std::shared_ptr<E2eStateStore> e2eStore, std::shared_ptr<core::MemoryKeyStore> keys)
+      : keys(std::move(keys)),
+        store(this->keys),
+        services(std::make_unique<core::AccountServices>(store)),
+        userId(QStringLiteral("u-") + user) {
+    // The fixture's accounts: <user>@example.com with the password <user>.
+    services->setServerBaseUrl(server.baseUrl());
+    services->setActiveAccountId(userId);
+    const auth::TokenReply reply = runTask(services->authApi().login(user + QStringLiteral("@example.com"), user));
+    runTask(auth::SessionStore::save(services->accountStore(), reply.tokens));
+    call::StoredSipDevice sip;
+    sip.owner = server.baseUrl();
+    sip.deviceId = deviceId;
+    sip.extensionNumber = QStringLiteral("200");
+    sip.domain = QStringLiteral("pbx.example");
+    sip.sipUsername = deviceId;
+    sip.password = types::SecretText(QStringLiteral("sip-secret"));
+    runTask(call::saveSipDevice(services->accountStore(), sip));
+    services->bumpAccountEpoch();
+    container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+        core::accountServicesProvider.overrideWithValue(services.get()), chatAvailableProvider.overrideWithValue(true),
+        e2eStateStoreProvider.overrideWithValue(std::move(e2eStore))});
+    session = runTask(container->future(e2eSessionProvider));
+    runTask(session->ensureDevice());
+  }
+  ~AppDevice() {
+    if (room) room->dispose();
+    room.reset();
+    session.reset();
+    container.reset();
+  }
+
+  ChatRoomState& openRoom() {
+    if (!room) {
+      room = ChatRoomState::create(kRoom, chatRoomDepsFrom(*container, userId, platform::systemClock()));
+      room->open();
+      EXPECT_TRUE(waitUntil([&] { return room->loaded() && room->e2eEnabled().has_value(); }));
+    }
+    return *room;
+  }
+  void send(const QString& text) {
+    ChatRoomState& r = openRoom();
+    ASSERT_TRUE(r.sendComposer(text));
+    runTask(r.deliveriesDone());
+    ASSERT_TRUE(r.pending().isEmpty()) << "not sent: " << text.toStdString();
+  }
+  // The texts of the room's encrypted messages as this device reads them ("?" for none), oldest
+  // first.
+  QStringList readAll() {
+    ChatRoomState& r = openRoom();
+    runTask(r.fetchNewer());
+    QStringList out;
+    for (const ChatMessage& m : r.messages()) {
+      if (m.encrypted != true) continue;
+      const std::optional<QString> text = runTask(session->decryptMessage(kRoom, m.body, m.id));
+      out.append(text ? unwrapE2eText(*text).text : QStringLiteral("?"));
+    }
+    return out;
+  }
+
+  std::shared_ptr<core::MemoryKeyStore> keys;
+  core::SecureStore store;
+  std::unique_ptr<core::AccountServices> services;
+  QString userId;
+  std::unique_ptr<platform::ProviderContainer> container;
+  std::shared_ptr<E2eSession> session;
+  std::shared_ptr<ChatRoomState> room;
+};
+
+// A store whose next saves of the device state fail, as a full disk would.
+class FlakyStore final : public E2eStateStore {
+ public:
+  int failingSaves = 0;
+  QCoro::Task<std::optional<QJsonObject>> loadState() override { return inner_.loadState(); }
+  QCoro::Task<void> saveState(QJsonObject state) override {
+    if (failingSaves > 0) {
+      --failingSaves;
+      throw std::runtime_error("disk full");
+    }
+    return inner_.saveState(std::move(state));
+  }
+  QCoro::Task<QMap<QString, QString>> loadPlaintexts(QString roomId) override {
+    return inner_.loadPlaintexts(std::move(roomId));
+  }
+  QCoro::Task<void> savePlaintexts(QString roomId, QMap<QString, QString> texts) override {
+    return inner_.savePlaintexts(std::move(roomId), std::move(texts));
+  }
+
+ private:
+  MemoryE2eStateStore inner_;
+};
+
+struct Installation {
+  std::shared_ptr<E2eStateStore> e2e = std::make_shared<MemoryE2eStateStore>();
+  std::shared_ptr<core::MemoryKeyStore> keys = std::make_shared<core::MemoryKeyStore>();
+};
+
+class EncryptedRoom : public ::testing::Test {
+ protected:
+  std::unique_ptr<AppDevice> start(const QString& user, const QString& deviceId, Installation& at) {
+    return std::make_unique<AppDevice>(server, user, deviceId, at.e2e, at.keys);
+  }
+  int inboxSize(AppDevice& d) { return int(inbox(d).size()); }
+  QList<E2eInboxItem> inbox(AppDevice& d) { return runTask(relayOf(d)->inbox(d.session->deviceId())); }
+  std::shared_ptr<E2eRelayService> relayOf(AppDevice& d) { return d.container->read(e2eRelayServiceProvider); }
+
+  test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR) + QStringLiteral("/tests/chat/service/e2e/fixtures")}};
+  Installation demoPhone, annLaptop, bobDesk;
+};
+
+TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestart) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  EXPECT_EQ(demo->openRoom().e2eEnabled(), false);
+
+  // Enabling: one group, and Ann's device joins from the one Welcome it was sent.
+  const ChatRoom enabled = runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  EXPECT_EQ(enabled.e2eEnabled, true);
+  ASSERT_EQ(inboxSize(*ann), 1);
+  runTask(ann->session->drainInbox());
+  EXPECT_EQ(inboxSize(*ann), 0);
+  ASSERT_TRUE(ann->session->groupOf(kRoom));
+  EXPECT_EQ(ann->session->groupOf(kRoom), demo->session->groupOf(kRoom));
+  EXPECT_TRUE(ann->session->refusals().isEmpty());
+  runTask(demo->room->loadDetail());
+  ASSERT_EQ(demo->room->e2eEnabled(), true);
+
+  // Both ways, through the send road: the server holds only ciphertext.
+  demo->send(QStringLiteral("hello ann"));
+  ASSERT_FALSE(demo->room->messages().isEmpty());
+  EXPECT_NE(demo->room->messages().last().body, QStringLiteral("hello ann"));
+  EXPECT_EQ(ann->readAll(), (QStringList{"hello ann"}));
+  ann->send(QStringLiteral("hi demo"));
+  EXPECT_EQ(demo->readAll(), (QStringList{"hello ann", "hi demo"}));
+  EXPECT_EQ(ann->readAll(), (QStringList{"hello ann", "hi demo"}));
+
+  // A third device: the committing device (lowest id) adds it; the others follow its commit.
+  auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  runTask(ann->session->refreshRoom(kRoom));  // not the committer: changes nothing
+  EXPECT_EQ(inboxSize(*bob), 0);
+  runTask(demo->session->refreshRoom(kRoom));
+  ASSERT_EQ(inboxSize(*bob), 1);
+  runTask(bob->session->drainInbox());
+  runTask(ann->session->drainInbox());
+  ASSERT_TRUE(bob->session->groupOf(kRoom));
+  EXPECT_TRUE(bob->session->refusals().isEmpty());
+  demo->send(QStringLiteral("three of us"));
+  EXPECT_EQ(bob->readAll(), (QStringList{"?", "?", "three of us"}));  // nothing from before it joined
+  EXPECT_EQ(ann->readAll(), (QStringList{"hello ann", "hi demo", "three of us"}));
+  bob->send(QStringLiteral("bob here"));
+  EXPECT_EQ(ann->readAll().last(), QStringLiteral("bob here"));
+
+  // Bob's device goes: the next refresh removes it from the group, and it reads no more.
+  server.control("POST", QStringLiteral("chat/e2e/remove_device"), QJsonObject{{"device", "dev-c"}});
+  runTask(demo->session->refreshRoom(kRoom));
+  runTask(ann->session->drainInbox());
+  demo->send(QStringLiteral("just us again"));
+  EXPECT_EQ(bob->readAll().last(), QStringLiteral("?"));
+  EXPECT_EQ(ann->readAll().last(), QStringLiteral("just us again"));
+
+  // Ann's app restarts: her own and the others' messages read again, and new ones too.
+  ann.reset();
+  ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  ASSERT_TRUE(ann->session->groupOf(kRoom));
+  demo->send(QStringLiteral("welcome back"));
+  EXPECT_EQ(ann->readAll(),
+            (QStringList{"hello ann", "hi demo", "three of us", "bob here", "just us again", "welcome back"}));
+  ann->send(QStringLiteral("still here"));
+  EXPECT_EQ(demo->readAll().last(), QStringLiteral("still here"));
+}
+
+TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeepsIt) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  // Bob is no member of Ann's direct room, yet makes a group and sends her device a Welcome to it.
+  const QString dm = QStringLiteral("room-dm-ann");
+  const MlsDevice bobDevice = runTask(bob->session->ensureDevice());
+  const QList<KeyPackageEntry> entries = runTask(relayOf(*demo)->keyPackages(dm));
+  std::optional<QByteArray> annPackage;
+  for (const KeyPackageEntry& e : entries)
+    if (e.deviceId == u"dev-b" && e.keyPackageBase64)
+      annPackage = platform::base64Decode(e.keyPackageBase64->toLatin1());
+  ASSERT_TRUE(annPackage);
+  const QByteArray group = runTask(bobDevice.createGroup());
+  const FfiPendingCommit pending = runTask(bobDevice.addMember(group, *annPackage));
+  runTask(bobDevice.mergePendingCommit(group));
+  ASSERT_TRUE(pending.welcome);
+  QList<E2eDelivery> items{E2eDelivery{QStringLiteral("dev-b"), QStringLiteral("welcome"),
+                                       QString::fromLatin1(platform::base64Encode(*pending.welcome))}};
+  runTask(relayOf(*bob)->deliver(dm, QStringLiteral("dev-c"), items));
+  ASSERT_EQ(inboxSize(*ann), 1);
+
+  // The room's device list cannot be read now: the item stays for the next drain.
+  server.addFault(QJsonObject{
+      {"method", "GET"}, {"path", "/api/v1/chat/rooms/room-dm-ann/e2e/key-packages"}, {"status", 503}, {"count", 1}});
+  runTask(ann->session->drainInbox());
+  EXPECT_EQ(inboxSize(*ann), 1);
+  EXPECT_TRUE(ann->session->refusals().isEmpty());
+  EXPECT_FALSE(ann->session->groupOf(dm));
+
+  // Read again: refused, recorded and acknowledged; the room has no group.
+  runTask(ann->session->drainInbox());
+  EXPECT_EQ(inboxSize(*ann), 0);
+  ASSERT_EQ(ann->session->refusals().size(), 1);
+  EXPECT_EQ(ann->session->refusals()[0].senderDeviceId, QStringLiteral("dev-c"));
+  EXPECT_EQ(ann->session->refusals()[0].roomId, dm);
+  EXPECT_FALSE(ann->session->groupOf(dm));
+}
+
+TEST_F(EncryptedRoom, EnablingForSeveralDevicesSendsOneWelcomeAndConcurrentSyncsCommitOnce) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  const QList<E2eInboxItem> toAnn = inbox(*ann);
+  const QList<E2eInboxItem> toBob = inbox(*bob);
+  ASSERT_EQ(toAnn.size(), 1);
+  ASSERT_EQ(toBob.size(), 1);
+  EXPECT_TRUE(toAnn[0].isWelcome());
+  EXPECT_EQ(toAnn[0].payloadBase64, toBob[0].payloadBase64);  // one commit, one Welcome
+  runTask(ann->session->drainInbox());
+  runTask(bob->session->drainInbox());
+  EXPECT_EQ(ann->session->groupOf(kRoom), demo->session->groupOf(kRoom));
+  EXPECT_EQ(bob->session->groupOf(kRoom), demo->session->groupOf(kRoom));
+
+  // Bob's device goes; two refreshes at once: one commit, and the group still works.
+  server.control("POST", QStringLiteral("chat/e2e/remove_device"), QJsonObject{{"device", "dev-c"}});
+  QCoro::Task<E2eRoomStatus> first = demo->session->refreshRoom(kRoom);
+  QCoro::Task<E2eRoomStatus> second = demo->session->refreshRoom(kRoom);
+  runTask(std::move(first));
+  runTask(std::move(second));
+  const QList<E2eInboxItem> commits = inbox(*ann);
+  ASSERT_EQ(commits.size(), 1);
+  EXPECT_TRUE(commits[0].isCommit());
+  runTask(ann->session->drainInbox());
+  demo->send(QStringLiteral("after one commit"));
+  EXPECT_EQ(ann->readAll(), (QStringList{"after one commit"}));
+}
+
+TEST_F(EncryptedRoom, SafetyNumbersMatchAndVerificationCoversOnlyComparedKeys) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  runTask(ann->session->refreshRoom(kRoom));
+  const std::optional<QString> seenByDemo = demo->session->safetyNumberWith(kRoom, QStringLiteral("dev-b"));
+  const std::optional<QString> seenByAnn = ann->session->safetyNumberWith(kRoom, QStringLiteral("dev-a"));
+  ASSERT_TRUE(seenByDemo);
+  EXPECT_FALSE(seenByDemo->isEmpty());
+  EXPECT_EQ(seenByDemo, seenByAnn);
+  EXPECT_FALSE(demo->session->safetyNumberWith(kRoom, QStringLiteral("dev-zz")));
+
+  const QMap<QString, QString> peers = demo->session->peersOf(kRoom);
+  ASSERT_EQ(peers.size(), 2);
+  // Ann's number was compared, Bob's not: the room is not verified.
+  runTask(demo->session->markVerified(kRoom, {peers.value("dev-b")}));
+  EXPECT_FALSE(demo->session->roomStatus(kRoom).verified);
+  runTask(demo->session->markVerified(kRoom, {peers.value("dev-c")}));
+  EXPECT_TRUE(demo->session->roomStatus(kRoom).verified);
+  // A key nobody compared is not taken in.
+  runTask(demo->session->markVerified(kRoom, {QStringLiteral("c29tZSBvdGhlciBrZXk=")}));
+  EXPECT_TRUE(demo->session->roomStatus(kRoom).verified);
+
+  // Bob starts again with a new device key: a change is recorded and the marks go.
+  bob.reset();
+  bobDesk = Installation{};
+  bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  const E2eRoomStatus after = runTask(demo->session->refreshRoom(kRoom));
+  EXPECT_FALSE(after.verified);
+  ASSERT_EQ(after.changes.size(), 1);
+  EXPECT_EQ(after.changes[0].user, QStringLiteral("u-bob"));
+  // Clearing is compared nothing.
+  runTask(demo->session->markVerified(kRoom, {}));
+  EXPECT_FALSE(demo->session->roomStatus(kRoom).verified);
+}
+
+TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
+  auto flaky = std::make_shared<FlakyStore>();
+  demoPhone.e2e = flaky;
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  ChatRoomState& room = demo->openRoom();
+  runTask(room.loadDetail());
+  ASSERT_EQ(room.e2eEnabled(), true);
+
+  flaky->failingSaves = 1;
+  ASSERT_TRUE(room.sendComposer(QStringLiteral("not while the disk is full")));
+  runTask(room.deliveriesDone());
+  ASSERT_EQ(room.pending().size(), 1);
+  EXPECT_TRUE(room.pending()[0].failed);
+  ASSERT_TRUE(demo->session->saveError());
+  EXPECT_TRUE(demo->session->saveError()->contains(QStringLiteral("disk full")));
+
+  // The next tick writes the state again; the retried message goes out and reads on Ann's side.
+  runTask(demo->session->tick());
+  EXPECT_FALSE(demo->session->saveError());
+  room.retryPending(room.pending()[0].clientId);
+  runTask(room.deliveriesDone());
+  EXPECT_TRUE(room.pending().isEmpty());
+  EXPECT_EQ(ann->readAll(), (QStringList{"not while the disk is full"}));
+
+  // A restart from what was saved reads its own message again.
+  demo.reset();
+  demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  EXPECT_EQ(demo->readAll(), (QStringList{"not while the disk is full"}));
+}
+
+TEST_F(EncryptedRoom, AnOwnMessageThatReachedTheServerUnnamedStillReads) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  // As a replay of the outbox sends it: encrypted by the session, delivered without the room
+  // state ever learning the message's id.
+  const std::optional<QString> ciphertext =
+      runTask(demo->session->encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("sent while away"), {}})));
+  ASSERT_TRUE(ciphertext);
+  const std::shared_ptr<ChatRoomsService> rooms = demo->container->read(roomServiceProvider);
+  runTask(rooms->sendEncrypted(kRoom, *ciphertext, QStringLiteral("client-1")));
+  EXPECT_EQ(demo->readAll(), (QStringList{"sent while away"}));
+  EXPECT_EQ(ann->readAll(), (QStringList{"sent while away"}));
+  demo.reset();
+  demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  EXPECT_EQ(demo->readAll(), (QStringList{"sent while away"}));
+}
+
+TEST_F(EncryptedRoom, AStoredStateIsTakenOnlyForThisDeviceAndOnlyWhatReads) {
+  // A first run leaves its state; what a second run makes of edited copies of it.
+  std::unique_ptr<AppDevice> demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  const QByteArray key = runTask(demo->session->ensureDevice()).publicKey();
+  demo.reset();
+  const QJsonObject saved = *runTask(demoPhone.e2e->loadState());
+  ASSERT_EQ(saved.value("device_id").toString(), QStringLiteral("dev-a"));
+
+  struct Case {
+    const char* name;
+    std::function<void(QJsonObject&)> edit;
+    bool sameDevice;
+    bool hasGroup;
+    int changes;
+  } cases[] = {
+      {"as saved", [](QJsonObject&) {}, true, true, 0},
+      {"another device's", [](QJsonObject& r) { r.insert("device_id", "dev-other"); }, false, false, 0},
+      {"no device state", [](QJsonObject& r) { r.remove("mls"); }, false, false, 0},
+      {"a device state that does not restore", [](QJsonObject& r) { r.insert("mls", "AAAA"); }, false, false, 0},
+      {"a change without a time",
+       [](QJsonObject& r) {
+         r.insert("changes",
+                  QJsonObject{{kRoom, QJsonArray{QJsonObject{{"at", "yesterday"}, {"user", "u-ann"}},
+                                                 QJsonObject{{"at", "2026-03-01T10:00:00Z"}, {"user", "u-ann"}},
+                                                 QJsonObject{{"at", "2026-03-01T10:00:00Z"}}}}});
+       },
+       true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonObject record = saved;
+    c.edit(record);
+    Installation copy{std::make_shared<MemoryE2eStateStore>(), demoPhone.keys};
+    runTask(copy.e2e->saveState(record));
+    auto again = start(QStringLiteral("demo"), QStringLiteral("dev-a"), copy);
+    EXPECT_EQ(runTask(again->session->ensureDevice()).publicKey() == key, c.sameDevice);
+    EXPECT_EQ(again->session->groupOf(kRoom).has_value(), c.hasGroup);
+    EXPECT_EQ(again->session->roomStatus(kRoom).changes.size(), c.changes);
+  }
+}
+
+}  // namespace
