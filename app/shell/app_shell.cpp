@@ -9,6 +9,9 @@
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/call/audio/call_tones.h"
+#include "app/call/features/call_features_controller.h"
+#include "app/call/lines/account_lines_controller.h"
+#include "app/call/lines/other_account_calls.h"
 #include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_wake.h"
@@ -316,6 +319,12 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   (void)container.read(call::phoneControllerProvider);
   // The call tones and the ringtone follow the phone from now on.
   (void)container.read(call::callToneServiceProvider);
+  // Every other signed-in account gets a line of its own beside it.
+  (void)container.read(call::accountLinesControllerProvider);
+  // Recording states and conferences follow the live calls from here on.
+  (void)container.read(call::callFeaturesControllerProvider);
+  // What ends on the other accounts' lines is listed for the accounts screen.
+  (void)container.read(call::otherAccountCallsProvider);
   endedCallLogSubscription_ = container.listen(call::endedCallLogProvider, [](bool) {});
   phoneWakeSubscription_ = container.listen(call::phoneWakeProvider, [](bool) {});
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {

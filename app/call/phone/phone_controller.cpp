@@ -2,6 +2,7 @@
 
 #include "app/auth/auth_providers.h"
 #include "app/call/media/audio_settings.h"
+#include "app/call/lines/caller_id.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/platform/async/detach.h"
@@ -58,6 +59,17 @@ PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<
     }
   };
   parts.rememberExtension = extensionRecorder(*container);
+  parts.activeAccountId = [container] {
+    core::AccountServices* services = container->read(core::accountServicesProvider);
+    return services ? services->activeAccountId().value_or(QString()) : QString();
+  };
+  parts.callerIdFor = [container](const QString& number) {
+    CallerIdController& controller = container->readNotifier(callerIdControllerProvider);
+    const auto options = container->read(callerIdOptionsProvider);
+    std::optional<QList<CallerIdOption>> known;
+    if (options.hasValue()) known = options.value();
+    return CallerIdDecision{chooseCallerId(controller, number, known), controller.state().withheld};
+  };
   return parts;
 }
 
@@ -124,19 +136,25 @@ void PhoneController::onAuthState(const auth::AuthState* previous, const auth::A
 
 void PhoneController::update(const PhoneStateChange& change) { setState(state().copyWith(change)); }
 
-WebRtcSipEngine& PhoneController::attachEngine() {
+MultiLineSipEngine& PhoneController::attachEngine() {
   if (engine_) return *engine_;
   if (!parts_.media) parts_.media = std::make_shared<MediaSessionFactory>();
-  engine_ = std::make_unique<WebRtcSipEngine>(*parts_.media, parts_.pushParams, parts_.connector);
+  engine_ = std::make_unique<MultiLineSipEngine>(*parts_.media, parts_.pushParams, parts_.connector);
   const platform::AliveGuard alive = this->alive();
-  QObject::connect(engine_.get(), &WebRtcSipEngine::callUpdated, &context_, [this, alive](const CallInfo& info) {
+  QObject::connect(engine_.get(), &MultiLineSipEngine::callUpdated, &context_, [this, alive](const CallInfo& info) {
     if (alive) setState(state().withCall(info));
   });
-  QObject::connect(engine_.get(), &WebRtcSipEngine::registrationChanged, &context_,
+  QObject::connect(engine_.get(), &MultiLineSipEngine::registrationChanged, &context_,
                    [this, alive](const RegistrationStatus& status) {
                      if (alive) onRegistration(status);
                    });
   return *engine_;
+}
+
+QCoro::Task<void> PhoneController::stopped() const {
+  if (!lastStop_) co_return;
+  auto waiting = lastStop_->task();
+  co_await std::move(waiting);
 }
 
 void PhoneController::onRegistration(const RegistrationStatus& status) {
@@ -241,7 +259,14 @@ QCoro::Task<void> PhoneController::start(bool provisionedOnly, bool forceNewDevi
     c.clearSetupFailure = true;
     update(c);
   }
-  WebRtcSipEngine& engine = attachEngine();
+  const QString activeId = parts_.activeAccountId ? parts_.activeAccountId() : QString();
+  if (beforeStart_ && !activeId.isEmpty()) {
+    auto detaching = beforeStart_(activeId);
+    co_await std::move(detaching);
+    if (!alive || generation != generation_) co_return;
+  }
+  MultiLineSipEngine& engine = attachEngine();
+  engine.setPrimaryAccountId(activeId);
   std::optional<SipSetupFailure> failure;
   SipAccountConfig config;
   try {
@@ -370,6 +395,8 @@ QCoro::Task<void> PhoneController::refreshOnce(quint64 generation) {
 QCoro::Task<void> PhoneController::stop() {
   ++generation_;
   const platform::AliveGuard alive = this->alive();
+  platform::Promise<void> done;
+  lastStop_ = done;
   provisionedOnly_ = false;
   iceServers_.clear();
   retryTimer_.cancel();
@@ -377,25 +404,34 @@ QCoro::Task<void> PhoneController::stop() {
   reprovisionTimer_.cancel();
   if (engine_) {
     auto stopping = engine_->stop();
-    co_await std::move(stopping);
+    try {
+      co_await std::move(stopping);
+    } catch (...) {
+      done.resolve();
+      throw;
+    }
   }
+  done.resolve();
   if (!alive) co_return;
   PhoneState idle;
   idle.lastEndedCall = state().lastEndedCall;
+  // The other accounts' lines ring on.
+  for (const CallInfo& c : state().calls)
+    if (c.lineId) idle.calls << c;
   setState(idle);
 }
 
 void PhoneController::stopForQuit() {
-  if (!engine_ || !engine_->isStarted()) return;
+  if (!engine_ || (!engine_->isStarted() && engine_->lineIds().isEmpty())) return;
   ++generation_;
   struct Waiting {
     bool done = false;
     QEventLoop loop;
   };
   auto waiting = std::make_shared<Waiting>();
-  [](WebRtcSipEngine* engine, std::shared_ptr<Waiting> w) -> QCoro::Task<void> {
+  [](MultiLineSipEngine* engine, std::shared_ptr<Waiting> w) -> QCoro::Task<void> {
     try {
-      auto stopping = engine->stop();
+      auto stopping = engine->stopAll();
       co_await std::move(stopping);
     } catch (...) {
     }
@@ -428,6 +464,11 @@ std::optional<PhoneActionError> PhoneController::actionErrorFor(SipEngineErrorKi
 }
 
 QCoro::Task<void> PhoneController::guardedCallAction(Action action, bool skipReadyCheck) {
+  auto guarded = guardedCallActionOn(QString(), std::move(action), skipReadyCheck);
+  co_await std::move(guarded);
+}
+
+QCoro::Task<void> PhoneController::guardedCallActionOn(QString callId, Action action, bool skipReadyCheck) {
   if (!engine_ || (!skipReadyCheck && state().phase != PhoneSetup::ready)) {
     update(changeOf([&](PhoneStateChange& c) { c.error = PhoneActionError::notReady; }));
     co_return;
@@ -436,7 +477,8 @@ QCoro::Task<void> PhoneController::guardedCallAction(Action action, bool skipRea
   update(changeOf([&](PhoneStateChange& c) { c.clearError = true; }));
   std::optional<PhoneActionError> error;
   try {
-    auto running = action(*engine_);
+    WebRtcSipEngine& line = callId.isEmpty() ? engine_->primary() : engine_->engineFor(callId);
+    auto running = action(line);
     co_await std::move(running);
   } catch (const SipEngineException& e) {
     error = actionErrorFor(e.kind());
@@ -444,9 +486,10 @@ QCoro::Task<void> PhoneController::guardedCallAction(Action action, bool skipRea
   if (error && alive) update(changeOf([&](PhoneStateChange& c) { c.error = error; }));
 }
 
-QCoro::Task<void> PhoneController::runCallAction(QString, Action action) {
-  // A single line: every call is the active account's own.
-  auto guarded = guardedCallAction(std::move(action), false);
+QCoro::Task<void> PhoneController::runCallAction(QString callId, Action action) {
+  // A call on another signed-in account's line is handled while our own line is not ready.
+  const bool otherLine = isOnExtraLine(callId);
+  auto guarded = guardedCallActionOn(callId, std::move(action), otherLine);
   co_await std::move(guarded);
 }
 
@@ -459,7 +502,7 @@ QCoro::Task<void> PhoneController::dial(QString number, bool video, std::optiona
   auto guarded = guardedCallAction(action, false);
   co_await std::move(guarded);
   if (!alive || !video || placed->isEmpty() || !engine_) co_return;
-  for (const CallInfo& c : engine_->currentCalls())
+  for (const CallInfo& c : engine_->primary().currentCalls())
     if (c.id == *placed && c.video) co_return;
   update(
       changeOf([&](PhoneStateChange& c) { c.error = PhoneActionError::camera; }));  // the call goes on as an audio call
@@ -469,7 +512,8 @@ QCoro::Task<void> PhoneController::dialWith(WebRtcSipEngine& engine, QString num
                                             std::optional<QString> accountCode, std::shared_ptr<QString> placed) {
   auto refreshing = refreshIfExpiring();
   co_await std::move(refreshing);
-  auto calling = engine.call(number, std::nullopt, video, false, accountCode);
+  const CallerIdDecision cli = parts_.callerIdFor ? parts_.callerIdFor(number) : CallerIdDecision{};
+  auto calling = engine.call(number, cli.number, video, cli.withheld, accountCode);
   *placed = co_await std::move(calling);
 }
 

@@ -10,6 +10,7 @@
 // budget: hang-ups and the un-REGISTER together.
 
 #include "app/auth/auth_state.h"
+#include "app/call/engine/multi_line_sip_engine.h"
 #include "app/call/engine/webrtc_sip_engine.h"
 #include "app/call/phone/phone_state.h"
 #include "app/call/setup/sip_setup_failure.h"
@@ -27,6 +28,13 @@
 #include <optional>
 
 namespace tarn::call {
+
+// The caller ID an outgoing call presents: a number (none: the server's default) and whether
+// the number is withheld.
+struct CallerIdDecision {
+  std::optional<QString> number;
+  bool withheld = false;
+};
 
 class PhoneController final : public platform::Notifier<PhoneState> {
  public:
@@ -50,6 +58,9 @@ class PhoneController final : public platform::Notifier<PhoneState> {
     // Remembers the line's extension on the active saved account (the account list shows it).
     std::function<void(const QString& extension)> rememberExtension;
     bool listenToSignIn = true;  // start and stop with the sign-in state
+    // The active account's id (the primary line's), and the caller ID for a dialled number.
+    std::function<QString()> activeAccountId;
+    std::function<CallerIdDecision(const QString& number)> callerIdFor;
   };
 
   PhoneController() = default;
@@ -72,11 +83,22 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   quint64 generation() const { return generation_; }
   // Stops the line and waits for it on a local loop, at most the engine's stop budget.
   void stopForQuit();
-  WebRtcSipEngine& attachEngine();
-  WebRtcSipEngine* engine() const { return engine_.get(); }
+  // The engine of every line; the active account's line is its primary.
+  MultiLineSipEngine& attachEngine();
+  MultiLineSipEngine* lines() const { return engine_.get(); }
+  WebRtcSipEngine* engine() const { return engine_ ? &engine_->primary() : nullptr; }
+  // The last stop, for those that must wait until it has finished (none before the first).
+  QCoro::Task<void> stopped() const;
+  // Run by every start for the account becoming active, before its line is set up (the other
+  // accounts' lines give up that account's line there).
+  void setBeforeStart(std::function<QCoro::Task<void>(QString accountId)> hook) { beforeStart_ = std::move(hook); }
+  // Whether the call lies on another signed-in account's line.
+  bool isOnExtraLine(const QString& callId) const { return engine_ && engine_->isOnExtraLine(callId); }
 
   // --- call actions
   QCoro::Task<void> guardedCallAction(Action action, bool skipReadyCheck = false);
+  // The guard over the engine of the line that holds the call.
+  QCoro::Task<void> guardedCallActionOn(QString callId, Action action, bool skipReadyCheck);
   QCoro::Task<void> runCallAction(QString callId, Action action);
   QCoro::Task<void> dial(QString number, bool video = false, std::optional<QString> accountCode = std::nullopt);
   QCoro::Task<void> answer(QString callId, bool video = false);
@@ -102,7 +124,9 @@ class PhoneController final : public platform::Notifier<PhoneState> {
 
   Parts parts_;
   bool partsGiven_ = false;
-  std::unique_ptr<WebRtcSipEngine> engine_;
+  std::unique_ptr<MultiLineSipEngine> engine_;
+  std::optional<platform::Promise<void>> lastStop_;
+  std::function<QCoro::Task<void>(QString accountId)> beforeStart_;
   QObject context_;  // owns the engine and quit connections
   quint64 generation_ = 0;
   bool provisionedOnly_ = false;

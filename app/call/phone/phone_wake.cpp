@@ -21,9 +21,10 @@ void WakeWatcher::tick() {
 }
 
 QCoro::Task<void> reconnectPhoneAfterWake(PhoneController& phone) {
-  WebRtcSipEngine* engine = phone.engine();
-  if (!engine) co_return;
-  QCoro::Task<void> reconnecting = engine->networkChanged();
+  // Every line wakes: the active account's and those of the other signed-in accounts.
+  MultiLineSipEngine* lines = phone.lines();
+  if (!lines) co_return;
+  QCoro::Task<void> reconnecting = lines->networkChanged();
   co_await std::move(reconnecting);
   QCoro::Task<void> refreshing = phone.refreshIfExpiring();
   co_await std::move(refreshing);

@@ -7,7 +7,9 @@
 
 namespace tarn::test {
 
-WssProxy::WssProxy(const QString& algorithm) : password_(platform::randomHex(12)), algorithm_(algorithm) {
+WssProxy::WssProxy(const QString& algorithm, QString templatePath)
+    : password_(platform::randomHex(12)), algorithm_(algorithm), template_(std::move(templatePath)) {
+  if (template_.isEmpty()) template_ = QStringLiteral(TARN_SOURCE_DIR "/tests/peers/call_engine/kamailio_wss.cfg.in");
   const QString key = dir_.filePath(QStringLiteral("key.pem"));
   const QString cert = dir_.filePath(QStringLiteral("cert.pem"));
   QProcess openssl;
@@ -44,7 +46,7 @@ WssProxy::WssProxy(const QString& algorithm) : password_(platform::randomHex(12)
 
 std::unique_ptr<KamailioRunner> WssProxy::start() const {
   return std::make_unique<KamailioRunner>(
-      QStringLiteral(TARN_SOURCE_DIR "/tests/peers/call_engine/kamailio_wss.cfg.in"),
+      template_,
       KamailioRunner::Placeholders{{QStringLiteral("@WSS_PORT@"), QString::number(port_)},
                                    {QStringLiteral("@PASSWORD@"), password_},
                                    {QStringLiteral("@ALGORITHM@"), algorithm_},

@@ -14,7 +14,8 @@ namespace tarn::test {
 
 class WssProxy {
  public:
-  explicit WssProxy(const QString& algorithm);
+  // The configuration template has the placeholders of kamailio_wss.cfg.in (the default).
+  explicit WssProxy(const QString& algorithm, QString templatePath = {});
   ~WssProxy();
   bool isRunning() const { return runner_ && runner_->isRunning(); }
   QString error() const { return error_.isEmpty() && runner_ ? runner_->error() : error_; }
@@ -33,6 +34,7 @@ class WssProxy {
   QString error_;
   QString tlsConfig_;
   QString algorithm_;
+  QString template_;
   std::unique_ptr<KamailioRunner> runner_;
   std::unique_ptr<KamailioRunner> start() const;
 };

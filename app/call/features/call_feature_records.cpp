@@ -1,0 +1,23 @@
+#include "app/call/features/call_feature_records.h"
+
+#include "app/core/records/record_io.h"
+
+namespace tarn::call {
+
+TARN_RECORD_DEFINE(RecordingState)
+TARN_RECORD_DEFINE(CallLookup)
+TARN_RECORD_DEFINE(ConferenceRef)
+TARN_RECORD_DEFINE(PullResult)
+TARN_RECORD_DEFINE(ParkedCall)
+TARN_RECORD_DEFINE(ParkSlot)
+TARN_RECORD_DEFINE(ParkSlots)
+TARN_RECORD_DEFINE(RecordingLink)
+TARN_RECORD_DEFINE(LiveCallOnDevice)
+TARN_RECORD_DEFINE(MyDevice)
+TARN_RECORD_DEFINE(MyLiveCalls)
+TARN_RECORD_DEFINE(DoorPhone)
+TARN_RECORD_DEFINE(DoorPhonePage)
+
+bool isRecordingOn(const QString& state) { return state == u"recording" || state == u"starting" || state == u"paused"; }
+
+}  // namespace tarn::call

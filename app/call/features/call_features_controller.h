@@ -1,0 +1,112 @@
+#pragma once
+// CallFeaturesController: what the in-call screens keep about the features beyond one dialog —
+// which calls record (polled every 10 s) and which recordings are paused, which calls are merged
+// into a server conference, the last park code, the call to keep in front, and the one notice a
+// failed feature leaves. It follows the phone's call list, acts through CallFeaturesService and
+// the phone controller, and never throws to a screen.
+//
+// Threading: event loop only.
+
+#include "app/call/engine/call_errors.h"
+#include "app/call/features/call_features_service.h"
+#include "app/call/media/call_info.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::call {
+
+class PhoneController;
+using types::AddFailure;
+using types::InCallNotice;
+
+struct CallFeaturesState {
+  std::optional<QString> focusCallId;
+  QSet<QString> recordingCallIds;
+  QSet<QString> pausedCallIds;
+  QList<QString> conferenceCallIds;  // the first is the host
+  std::optional<QString> parkResult;
+  std::optional<InCallNotice> notice;
+  std::optional<QString> noticeDetail;
+  std::optional<QString> noticeCode;
+  std::optional<AddFailure> addFailure;
+  bool operator==(const CallFeaturesState&) const = default;
+};
+
+class CallFeaturesController final : public platform::Notifier<CallFeaturesState> {
+ public:
+  static constexpr platform::Millis kRecordingPoll{10000};
+
+  // The phone's side: its live calls and the call actions (the app's run through PhoneController).
+  struct Parts {
+    std::function<QList<CallInfo>()> calls;
+    std::function<QCoro::Task<void>(QString callId, bool hold)> setHold;
+    std::function<QCoro::Task<void>(QString callId)> hangUp;
+    std::function<QCoro::Task<void>(QString callId)> answer;
+    std::function<QCoro::Task<void>(QString number)> dial;
+    std::function<std::shared_ptr<CallFeaturesService>()> service;
+    std::function<QCoro::Task<ParkDialPlan>()> parkPlan;
+    std::function<QString()> activeAccountId;
+    std::function<bool()> activeHasServerFeatures;
+    std::function<QSet<QString>()> linesWithServerFeatures;
+    platform::TimerService* timers = nullptr;
+  };
+
+  CallFeaturesController() = default;
+  explicit CallFeaturesController(Parts parts) : parts_(std::move(parts)), partsGiven_(true) {}
+  ~CallFeaturesController() override;
+
+  CallFeaturesState build(platform::Ref& ref) override;
+
+  QSet<CallFeature> availableCallFeatures(const CallInfo& call, const QSet<CallFeature>& requested) const;
+  // Throws CallFeatureException {feature, unsupported} when the call is listed and not offered it.
+  void requireCallFeature(const QString& callId, CallFeature feature) const;
+  // Clears the notice, runs the action, turns a failure into the notice.
+  QCoro::Task<bool> guard(std::function<QCoro::Task<void>()> action);
+
+  QCoro::Task<void> toggleRecording(QString callId);
+  QCoro::Task<void> toggleRecordingPause(QString callId);
+  QCoro::Task<bool> startVideoConference(QString callId);
+  QCoro::Task<bool> endVideoConference(QString callId);
+  QCoro::Task<void> mergeCalls();
+  QCoro::Task<void> park(QString callId, int orbit);
+  QCoro::Task<void> unparkOrbit(int orbit);
+  QCoro::Task<void> unpark(QString code);
+  QCoro::Task<void> blindTransfer(QString callId, QString target);
+  QCoro::Task<void> attendedTransfer(QString callId, QString otherCallId);
+  void clearNotice();
+  QCoro::Task<void> holdOtherCalls(std::optional<QString> callId);
+  QCoro::Task<void> switchToCall(QString callId);
+  QCoro::Task<void> answerWaitingCall(QString callId, bool endOthers = false);
+
+  // Follows a new call list (the app's controller listens to the phone itself).
+  void onCalls(const QList<CallInfo>& calls, const std::optional<CallInfo>& lastEnded);
+  void refreshRecordings();
+
+ private:
+  QList<CallInfo> calls() const;
+  std::optional<CallInfo> callById(const QString& id) const;
+  QCoro::Task<void> refreshRecording(QString callId);
+  QCoro::Task<void> finishMerge(QList<QString> members);
+  void update(const std::function<void(CallFeaturesState&)>& change);
+  void runRecordingPoll();
+
+  Parts parts_;
+  bool partsGiven_ = false;
+  QSet<QString> polled_;
+  platform::Timer recordingPoll_;
+};
+
+CallFeaturesController::Parts callFeaturesParts(platform::ProviderContainer& container);
+extern const platform::NotifierProvider<CallFeaturesController> callFeaturesControllerProvider;
+
+}  // namespace tarn::call

@@ -1,0 +1,134 @@
+#include "call_features_view_model.h"
+
+#include "app/call/features/call_features_controller.h"
+#include "app/call/lines/account_lines_controller.h"
+#include "app/call/lines/line_refresh_texts.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/platform/async/detach.h"
+#include "app/types/enums/enum_traits.h"
+
+#include <QtCore/QVariantMap>
+
+#include <algorithm>
+
+namespace tarn::call {
+
+namespace {
+
+QStringList sorted(const QSet<QString>& ids) {
+  QStringList out(ids.begin(), ids.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+CallFeaturesState CallFeaturesViewModel::features() const {
+  // Reading finds the container lazily, which the const getters of QML may be first to do.
+  return const_cast<CallFeaturesViewModel*>(this)->container().read(callFeaturesControllerProvider);
+}
+
+QString CallFeaturesViewModel::focusCallId() const { return features().focusCallId.value_or(QString()); }
+QStringList CallFeaturesViewModel::recordingCallIds() const { return sorted(features().recordingCallIds); }
+QStringList CallFeaturesViewModel::pausedCallIds() const { return sorted(features().pausedCallIds); }
+QStringList CallFeaturesViewModel::conferenceCallIds() const { return features().conferenceCallIds; }
+QString CallFeaturesViewModel::parkResult() const { return features().parkResult.value_or(QString()); }
+QString CallFeaturesViewModel::notice() const {
+  const auto n = features().notice;
+  return n ? types::memberName(*n) : QString();
+}
+QString CallFeaturesViewModel::noticeDetail() const { return features().noticeDetail.value_or(QString()); }
+QString CallFeaturesViewModel::noticeCode() const { return features().noticeCode.value_or(QString()); }
+
+void CallFeaturesViewModel::start() {
+  if (started_) return;
+  started_ = true;
+  watch(callFeaturesControllerProvider, [this](const CallFeaturesState&) { Q_EMIT changed(); });
+}
+
+QStringList CallFeaturesViewModel::available(const QString& callId) {
+  const std::shared_ptr<CallFeaturesService> service = container().read(callFeaturesServiceProvider);
+  if (!service) return {};
+  for (const CallInfo& c : container().readNotifier(phoneControllerProvider).state().calls) {
+    if (c.id != callId) continue;
+    QStringList out;
+    for (CallFeature f :
+         container().readNotifier(callFeaturesControllerProvider).availableCallFeatures(c, service->features()))
+      out << types::memberName(f);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  return {};
+}
+
+void CallFeaturesViewModel::toggleRecording(const QString& callId) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).toggleRecording(callId),
+                   QStringLiteral("toggle recording"));
+}
+void CallFeaturesViewModel::toggleRecordingPause(const QString& callId) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).toggleRecordingPause(callId),
+                   QStringLiteral("pause recording"));
+}
+void CallFeaturesViewModel::startVideoConference(const QString& callId) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).startVideoConference(callId),
+                   QStringLiteral("start video conference"));
+}
+void CallFeaturesViewModel::endVideoConference(const QString& callId) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).endVideoConference(callId),
+                   QStringLiteral("end video conference"));
+}
+void CallFeaturesViewModel::mergeCalls() {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).mergeCalls(), QStringLiteral("merge"));
+}
+void CallFeaturesViewModel::park(const QString& callId, int orbit) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).park(callId, orbit),
+                   QStringLiteral("park"));
+}
+void CallFeaturesViewModel::unparkOrbit(int orbit) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).unparkOrbit(orbit),
+                   QStringLiteral("unpark"));
+}
+void CallFeaturesViewModel::blindTransfer(const QString& callId, const QString& target) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).blindTransfer(callId, target),
+                   QStringLiteral("blind transfer"));
+}
+void CallFeaturesViewModel::attendedTransfer(const QString& callId, const QString& otherCallId) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).attendedTransfer(callId, otherCallId),
+                   QStringLiteral("attended transfer"));
+}
+void CallFeaturesViewModel::switchToCall(const QString& callId) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).switchToCall(callId),
+                   QStringLiteral("switch call"));
+}
+void CallFeaturesViewModel::answerWaitingCall(const QString& callId, bool endOthers) {
+  platform::detach(container().readNotifier(callFeaturesControllerProvider).answerWaitingCall(callId, endOthers),
+                   QStringLiteral("answer waiting call"));
+}
+void CallFeaturesViewModel::clearNotice() { container().readNotifier(callFeaturesControllerProvider).clearNotice(); }
+
+void AccountLinesViewModel::start() {
+  if (started_) return;
+  started_ = true;
+  watch(accountLinesControllerProvider, [this](const AccountLinesState& s) {
+    QVariantList out;
+    for (auto it = s.lines.cbegin(); it != s.lines.cend(); ++it) {
+      QVariantMap line{{QStringLiteral("accountId"), it.key()},
+                       {QStringLiteral("state"), types::memberName(it.value().state)},
+                       {QStringLiteral("error"), it.value().error ? types::memberName(*it.value().error) : QString()},
+                       {QStringLiteral("setupFailureKey"), QString()}};
+      if (s.setupFailures.contains(it.key()))
+        line.insert(QStringLiteral("setupFailureKey"), setupFailureTextKey(s.setupFailures.value(it.key())));
+      out << line;
+    }
+    if (out != lines_) {
+      lines_ = out;
+      Q_EMIT changed();
+    }
+  });
+}
+
+void AccountLinesViewModel::setLineEnabled(const QString& accountId, bool enabled) {
+  container().readNotifier(accountLinesControllerProvider).setDetachedByUser(accountId, !enabled);
+}
+
+}  // namespace tarn::call

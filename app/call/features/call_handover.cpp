@@ -1,0 +1,141 @@
+#include "app/call/features/call_handover.h"
+
+#include "app/call/engine/call_errors.h"
+#include "app/call/features/call_features_service.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/http/http_types.h"
+#include "app/recents/dial_codes.h"
+#include "app/recents/history_api.h"
+
+#include <QtCore/QVariantMap>
+
+namespace tarn::call {
+
+namespace {
+
+// A REST failure as the pull's failure, with the server's code when it sent one.
+HandoverException pullFailureOf(const platform::HttpException& e) {
+  std::optional<QString> code;
+  if (e.response && e.response->data.isObject() && e.response->data.toObject().value(u"code").isString())
+    code = e.response->data.toObject().value(u"code").toString();
+  return HandoverException(code);
+}
+
+}  // namespace
+
+QCoro::Task<HandoverNote> moveCallTo(std::shared_ptr<core::ApiClient> api, QString sipCallId, MyDevice device) {
+  try {
+    try {
+      auto looking = lookupServerCallId(api, sipCallId);
+      const QString serverId = co_await std::move(looking);
+      auto pulling = pullCall(api, serverId, device.id);
+      co_await std::move(pulling);
+    } catch (const platform::HttpException& e) {
+      throw pullFailureOf(e);
+    }
+    co_return HandoverNote{QStringLiteral("app.handover.ringing"), device.name};
+  } catch (const HandoverException& e) {
+    if (e.code() == u"VELK-PULL-DEVICE-UNAVAILABLE")
+      co_return HandoverNote{QStringLiteral("app.handover.unavailable"), device.name};
+  } catch (const std::exception& e) {
+    qInfo("handover: move failed: %s", e.what());
+  }
+  co_return HandoverNote{QStringLiteral("app.handover.failed"), std::nullopt};
+}
+
+std::optional<LiveCallOnDevice> handoverOfferOf(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId) {
+  for (const LiveCallOnDevice& c : live.calls) {
+    if (!c.movable || !c.deviceId || c.deviceId->isEmpty()) continue;
+    if (thisDeviceId && *c.deviceId == *thisDeviceId) continue;
+    return c;
+  }
+  return std::nullopt;
+}
+
+QList<MyDevice> moveTargets(const MyLiveCalls& live, const std::optional<QString>& thisDeviceId) {
+  QList<MyDevice> out;
+  for (const MyDevice& d : live.devices)
+    if (!thisDeviceId || d.id != *thisDeviceId) out << d;
+  return out;
+}
+
+MoveCallSheetState::MoveCallSheetState(std::shared_ptr<core::ApiClient> api, QString sipCallId,
+                                       std::optional<QString> thisDeviceId, QObject* parent)
+    : QObject(parent), api_(std::move(api)), callId_(std::move(sipCallId)), thisDevice_(std::move(thisDeviceId)) {}
+
+MoveCallSheetState::~MoveCallSheetState() { *alive_ = false; }
+
+QVariantList MoveCallSheetState::devices() const {
+  QVariantList out;
+  for (const MyDevice& d : devices_.value_or(QList<MyDevice>{}))
+    out << QVariantMap{{QStringLiteral("id"), d.id}, {QStringLiteral("name"), d.name}};
+  return out;
+}
+
+void MoveCallSheetState::load() { platform::detach(loadNow(), QStringLiteral("move sheet load")); }
+void MoveCallSheetState::moveTo(const QString& deviceId) {
+  platform::detach(moveNow(deviceId), QStringLiteral("move sheet move"));
+}
+
+QCoro::Task<void> MoveCallSheetState::loadNow() {
+  const std::shared_ptr<bool> alive = alive_;
+  std::optional<QList<MyDevice>> found;
+  try {
+    auto fetching = fetchMyLiveCalls(api_);
+    const MyLiveCalls live = co_await std::move(fetching);
+    found = moveTargets(live, thisDevice_);
+  } catch (const std::exception& e) {
+    qInfo("handover: devices not loaded: %s", e.what());
+  }
+  if (!*alive) co_return;
+  devices_ = found.value_or(QList<MyDevice>{});
+  loadFailed_ = !found;
+  Q_EMIT changed();
+}
+
+QCoro::Task<void> MoveCallSheetState::moveNow(QString deviceId) {
+  if (moving_ || !devices_) co_return;  // one move at a time
+  std::optional<MyDevice> device;
+  for (const MyDevice& d : *devices_)
+    if (d.id == deviceId) device = d;
+  if (!device) co_return;
+  const std::shared_ptr<bool> alive = alive_;
+  moving_ = deviceId;
+  note_.reset();
+  Q_EMIT changed();
+  auto moving = moveCallTo(api_, callId_, *device);
+  const HandoverNote note = co_await std::move(moving);
+  if (!*alive) co_return;
+  moving_.reset();
+  note_ = note;
+  Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<QString>> callPullCode(std::shared_ptr<core::ApiClient> api) {
+  if (!api) co_return std::nullopt;
+  try {
+    auto fetching = api->group<recents::DialCodesApi>().fetchDialCodes();
+    const recents::DialCodes codes = co_await std::move(fetching);
+    const QString pull = codes.pull.trimmed();
+    const QString code = pull.isEmpty() ? QString() : codes.prefix.trimmed() + pull;
+    if (code.isEmpty()) co_return std::nullopt;
+    co_return code;
+  } catch (const std::exception& e) {
+    qInfo("handover: no call-pull code: %s", e.what());
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<TakeHereOutcome> takeCallHere(PhoneController& phone, std::shared_ptr<core::ApiClient> api) {
+  if (!phone.state().calls.isEmpty()) co_return TakeHereOutcome{};
+  auto asking = callPullCode(std::move(api));
+  const std::optional<QString> code = co_await std::move(asking);
+  if (!code) co_return TakeHereOutcome{false, QStringLiteral("app.handover.failed")};
+  auto dialling = phone.dial(*code);
+  co_await std::move(dialling);
+  co_return TakeHereOutcome{true, std::nullopt};
+}
+
+}  // namespace tarn::call

@@ -1,0 +1,49 @@
+#include "app/call/features/call_video_actions.h"
+
+#include "app/call/engine/call_errors.h"
+#include "app/call/phone/phone_controller.h"
+
+namespace tarn::call {
+
+QCoro::Task<bool> mediaPermissionGranted(MediaPermission permission, platform::ChannelHub& hub) {
+  const platform::MethodChannel channel(QString::fromLatin1(kPermissionsChannel), hub);
+  const QString name = permission == MediaPermission::camera ? QStringLiteral("camera") : QStringLiteral("screen");
+  try {
+    auto asking = channel.invokeOr(QStringLiteral("status"), QVariantMap{{QStringLiteral("permission"), name}},
+                                   QStringLiteral("granted"));
+    const QVariant status = co_await std::move(asking);
+    co_return status.toString() == u"granted";
+  } catch (const std::exception& e) {
+    qInfo("video: the %s permission could not be read: %s", qPrintable(name), e.what());
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> toggleCamera(PhoneController& phone, CallInfo call, platform::ChannelHub& hub) {
+  if (call.videoPending) co_return false;
+  if (!call.video) {
+    auto asking = mediaPermissionGranted(MediaPermission::camera, hub);
+    if (!co_await std::move(asking)) co_return false;
+  }
+  auto setting = phone.setVideo(call.id, !call.video);
+  co_await std::move(setting);
+  co_return true;
+}
+
+QCoro::Task<void> answerWithVideo(PhoneController& phone, QString callId, platform::ChannelHub& hub) {
+  auto asking = mediaPermissionGranted(MediaPermission::camera, hub);
+  const bool granted = co_await std::move(asking);
+  auto answering = phone.answer(callId, granted);
+  co_await std::move(answering);
+}
+
+void switchCallCamera(PhoneController& phone, const QString& callId) {
+  MultiLineSipEngine* lines = phone.lines();
+  if (!lines) return;
+  try {
+    lines->engineFor(callId).switchCamera(callId);
+  } catch (const SipEngineException&) {
+  }
+}
+
+}  // namespace tarn::call

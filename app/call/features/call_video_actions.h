@@ -1,0 +1,36 @@
+#pragma once
+// The small video actions the call screens share: the camera and screen-capture permission
+// checks, turning a call's camera on or off, answering with video and switching cameras.
+//
+// A permission is asked of the host's "permissions" plugin. A host without such a plugin has no
+// permission gate and grants; a host that cannot answer the question (any other failure), or
+// answers anything but "granted", denies: video then stays off.
+
+#include "app/call/media/call_info.h"
+#include "app/platform/channels/channels.h"
+
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+namespace tarn::call {
+
+class PhoneController;
+
+enum class MediaPermission { camera, screenCapture };
+
+inline constexpr const char* kPermissionsChannel = "com.quorvane.velk/plugins/permissions";
+
+QCoro::Task<bool> mediaPermissionGranted(MediaPermission permission,
+                                         platform::ChannelHub& hub = platform::ChannelHub::instance());
+
+// While a video change is pending nothing happens; turning the camera on asks the permission
+// first. Answers whether the camera was asked to change.
+QCoro::Task<bool> toggleCamera(PhoneController& phone, CallInfo call,
+                               platform::ChannelHub& hub = platform::ChannelHub::instance());
+QCoro::Task<void> answerWithVideo(PhoneController& phone, QString callId,
+                                  platform::ChannelHub& hub = platform::ChannelHub::instance());
+// Engine refusals are ignored; other failures pass.
+void switchCallCamera(PhoneController& phone, const QString& callId);
+
+}  // namespace tarn::call

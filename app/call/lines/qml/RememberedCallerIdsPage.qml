@@ -1,0 +1,54 @@
+import QtQuick
+import Tarn
+
+// Route "/settings/caller-ids": the numbers remembered per dialled number, each with its forget
+// button, and forgetting them all; an empty state without any.
+SimplePage {
+    id: page
+    objectName: "remembered-caller-ids-page"
+    property var route
+    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
+    title: t("app.clipref.title")
+
+    CallerIdViewModel { id: cli }
+    Component.onCompleted: cli.start()
+
+    TarnButton {
+        objectName: "clipref-forget-all"
+        visible: cli.remembered.length > 0
+        variant: "ghost"
+        label: page.t("app.clipref.forget_all")
+        onClicked: cli.forgetAll()
+    }
+    TarnSection {
+        width: parent.width
+        visible: cli.remembered.length > 0
+        header: page.t("app.clipref.hint")
+        Repeater {
+            model: cli.remembered
+            delegate: TarnListTile {
+                id: row
+                required property var modelData
+                objectName: "clipref-" + modelData.digits
+                width: parent ? parent.width : 0
+                title: modelData.digits
+                subtitle: modelData.label !== "" ? modelData.label + " (" + modelData.number + ")" : modelData.number
+                trailing: Component {
+                    TarnIconButton {
+                        objectName: "clipref-forget-" + row.modelData.digits
+                        icon: TarnIcons.close
+                        tooltip: page.t("app.clipref.forget", { number: row.modelData.digits })
+                        onClicked: cli.forget(row.modelData.digits)
+                    }
+                }
+            }
+        }
+    }
+    TarnEmptyState {
+        objectName: "clipref-empty"
+        visible: cli.remembered.length === 0
+        width: parent.width
+        title: page.t("app.clipref.empty")
+        message: page.t("app.clipref.hint")
+    }
+}

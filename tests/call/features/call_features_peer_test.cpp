@@ -1,0 +1,145 @@
+// The call features controller over real calls: three far ends call the primary line of a
+// multi-line engine on Kamailio, and merging them runs the conference and the add through the
+// stand-in server (refused first by an injected fault), then holds and resumes the calls on the
+// SIP side; the host hanging up ends the other members.
+#include "app/auth/auth_controller.h"
+#include "app/call/engine/multi_line_sip_engine.h"
+#include "app/call/features/call_features_controller.h"
+#include "app/call/setup/account_context.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "tests/call/lines/line_peers.h"
+#include "tests/support/devserver_process.h"
+
+#include <QtCore/QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace tarn::call;
+using namespace tarn::call::test;
+using namespace tarn::core;
+using tarn::auth::AuthController;
+using tarn::platform::ProviderContainer;
+
+namespace {
+
+class ConferenceOnKamailio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+    AuthController::Hooks hooks;
+    hooks.unregisterSipDevice = [this](QString id) { return unregisterAccountSipDevice(services, std::move(id)); };
+    auth = std::make_unique<AuthController>(services, std::move(hooks));
+    runTask(auth->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    auto local = std::make_shared<LocalCallFeatures>([this] { return &lines; }, nullptr);
+    service = std::make_shared<ServerCallFeatures>(local, container.read(apiClientProvider), nullptr);
+
+    QObject::connect(&lines, &MultiLineSipEngine::callUpdated, [this](const CallInfo& info) { seen.add(info); });
+    lines.setPrimaryAccountId(QStringLiteral("acct-1"));
+    runTask(lines.start(accountOf(proxy, QStringLiteral("1001"))), 15s);
+    ASSERT_TRUE(waitUntil([&] { return lines.registration().state == RegistrationState::registered; }, 10s));
+    for (FarEnd* far : {&far1, &far2, &far3}) ASSERT_TRUE(far->start()) << proxy.log().right(3000).toStdString();
+
+    CallFeaturesController::Parts parts;
+    parts.calls = [this] { return lines.currentCalls(); };
+    parts.setHold = [this](QString id, bool hold) { return lines.engineFor(id).setHold(id, hold); };
+    parts.hangUp = [this](QString id) { return lines.engineFor(id).hangUp(id); };
+    parts.answer = [this](QString id) { return lines.engineFor(id).answer(id); };
+    parts.dial = [this](QString number) -> QCoro::Task<void> {
+      auto calling = lines.callOn(QStringLiteral("acct-1"), std::move(number));
+      co_await std::move(calling);
+    };
+    parts.service = [this]() -> std::shared_ptr<CallFeaturesService> { return service; };
+    parts.activeAccountId = [] { return QStringLiteral("acct-1"); };
+    parts.activeHasServerFeatures = [] { return true; };
+    parts.linesWithServerFeatures = [] { return QSet<QString>{}; };
+    provider = std::make_unique<tarn::platform::NotifierProvider<CallFeaturesController>>(
+        QStringLiteral("testFeatures"), [parts] { return std::make_unique<CallFeaturesController>(parts); });
+    (void)container.read(*provider);
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << proxy.log().right(5000).toStdString() << std::endl;
+    runTask(lines.stopAll(), 10s);
+  }
+  CallFeaturesController& features() { return container.readNotifier(*provider); }
+  CallFeaturesState state() { return container.read(*provider); }
+  CallState stateOf(const QString& id) { return seen.latest.value(id).state; }
+
+  // A far end calls the primary line, which answers; the server learns the call's id.
+  QString answeredCallFrom(FarEnd& far, const QString& serverId) {
+    const QString id = runTask(far.engine.call(QStringLiteral("1001")), 15s);
+    if (!seen.reaches(id, CallState::incoming)) return {};
+    runTask(lines.engineFor(id).answer(id), 15s);
+    if (!seen.reaches(id, CallState::active, 15s)) return {};
+    server.control("POST", QStringLiteral("calls/live"), {{"sip_call_id", id}, {"call_id", serverId}});
+    return id;
+  }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys};
+  AccountServices services{store};
+  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
+  std::unique_ptr<AuthController> auth;
+  std::shared_ptr<ServerCallFeatures> service;
+  WssProxy proxy{QStringLiteral("SHA-256")};
+  MediaSessionFactory media{nullptr, tarn::test::toneSource(kToneLines)};
+  MultiLineSipEngine lines{media};
+  FarEnd far1{proxy, QStringLiteral("2001")};
+  FarEnd far2{proxy, QStringLiteral("2002")};
+  FarEnd far3{proxy, QStringLiteral("2003")};
+  Seen seen;
+  std::unique_ptr<tarn::platform::NotifierProvider<CallFeaturesController>> provider;
+};
+
+TEST_F(ConferenceOnKamailio, MergingThreeCallsJoinsThemOnTheServerAndLeavesTheHostInFront) {
+  const QString a = answeredCallFrom(far1, QStringLiteral("srv-1"));
+  ASSERT_FALSE(a.isEmpty());
+  runTask(lines.engineFor(a).setHold(a, true), 15s);
+  const QString b = answeredCallFrom(far2, QStringLiteral("srv-2"));
+  ASSERT_FALSE(b.isEmpty());
+  runTask(lines.engineFor(b).setHold(b, true), 15s);
+  const QString c = answeredCallFrom(far3, QStringLiteral("srv-3"));
+  ASSERT_FALSE(c.isEmpty());
+  ASSERT_EQ(stateOf(a), CallState::held);
+  ASSERT_EQ(stateOf(c), CallState::active);
+
+  // The server refuses the merge once: a notice, and no call changes its state.
+  server.addFault({{"method", "POST"}, {"path", "/api/v1/calls/srv-1/conference"}, {"mode", "fail"}, {"status", 503}});
+  runTask(features().mergeCalls(), 20s);
+  EXPECT_EQ(state().notice, InCallNotice::unsupported);
+  EXPECT_TRUE(state().conferenceCallIds.isEmpty());
+  EXPECT_EQ(stateOf(a), CallState::held);
+  EXPECT_EQ(stateOf(c), CallState::active);
+
+  // Merged: the first two form the conference, the third is added to it with the host's id;
+  // the host is resumed and in front, the other active member goes on hold.
+  runTask(features().mergeCalls(), 30s);
+  EXPECT_FALSE(state().notice.has_value());
+  EXPECT_EQ(state().conferenceCallIds, (QList<QString>{a, b, c}));
+  EXPECT_EQ(state().focusCallId, a);
+  const QJsonObject conferences = server.state().value("calls.conferences").toObject();
+  ASSERT_EQ(conferences.size(), 1);
+  EXPECT_EQ(conferences.begin().value().toArray(), (QJsonArray{"srv-1", "srv-2", "srv-3"}));
+  EXPECT_TRUE(seen.reaches(a, CallState::active));
+  EXPECT_TRUE(seen.reaches(c, CallState::held));
+  EXPECT_TRUE(waitUntil([&] { return far3.seen.latest.value(c).remoteHeld; }, 5s));
+  EXPECT_TRUE(waitUntil([&] { return !far1.seen.latest.value(a).remoteHeld; }, 5s));
+  auto* session = far1.engine.mediaSession(a);
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(tarn::test::hears(*session, kToneLines));
+
+  // The host hung up here ends the other members too.
+  runTask(lines.engineFor(a).hangUp(a), 10s);
+  ASSERT_TRUE(seen.reaches(a, CallState::ended));
+  features().onCalls(lines.currentCalls(), seen.latest.value(a));
+  EXPECT_TRUE(far2.seen.reaches(b, CallState::ended));
+  EXPECT_TRUE(far3.seen.reaches(c, CallState::ended));
+  EXPECT_TRUE(waitUntil([&] { return lines.currentCalls().isEmpty(); }, 10s));
+  features().onCalls({}, seen.latest.value(c));
+  EXPECT_EQ(state(), CallFeaturesState{});
+}
+
+}  // namespace
