@@ -1,8 +1,8 @@
 #include "app/call/phone/phone_controller.h"
 
 #include "app/auth/auth_providers.h"
-#include "app/call/media/audio_settings.h"
 #include "app/call/lines/caller_id.h"
+#include "app/call/media/audio_settings.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_storage.h"
 #include "app/platform/async/detach.h"
