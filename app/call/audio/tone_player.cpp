@@ -15,33 +15,6 @@ namespace tarn::call {
 
 namespace {
 
-QString deviceIdOf(GstDevice* d) {
-  // The same id the media engine lists devices by.
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(d), "internal-name")) {
-    gchar* name = nullptr;
-    g_object_get(d, "internal-name", &name, nullptr);
-    QString id = QString::fromUtf8(name);
-    g_free(name);
-    if (!id.isEmpty()) return id;
-  }
-  QString id;
-  if (GstStructure* props = gst_device_get_properties(d)) {
-    for (const char* key : {"device.path", "node.name", "object.path", "device.name", "alsa.name"}) {
-      if (const gchar* v = gst_structure_get_string(props, key)) {
-        id = QString::fromUtf8(v);
-        break;
-      }
-    }
-    gst_structure_free(props);
-  }
-  if (id.isEmpty()) {
-    gchar* name = gst_device_get_display_name(d);
-    id = QString::fromUtf8(name);
-    g_free(name);
-  }
-  return id;
-}
-
 // What the streaming thread feeds from: one period of samples, repeated while looping.
 struct Feed {
   QByteArray period;
@@ -110,7 +83,7 @@ GstElement* makeAudioOutputElement(const QString& deviceId) {
     if (gst_device_monitor_start(monitor)) {
       GList* devices = gst_device_monitor_get_devices(monitor);
       for (GList* l = devices; l && !element; l = l->next)
-        if (deviceIdOf(GST_DEVICE(l->data)) == deviceId)
+        if (platform::media::mediaDeviceId(GST_DEVICE(l->data)) == deviceId)
           element = gst_device_create_element(GST_DEVICE(l->data), nullptr);
       g_list_free_full(devices, gst_object_unref);
       gst_device_monitor_stop(monitor);

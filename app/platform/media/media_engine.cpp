@@ -17,6 +17,32 @@
 
 namespace tarn::platform::media {
 
+QString mediaDeviceId(GstDevice* d) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(d), "internal-name")) {
+    gchar* name = nullptr;
+    g_object_get(d, "internal-name", &name, nullptr);
+    QString id = QString::fromUtf8(name);
+    g_free(name);
+    if (!id.isEmpty()) return id;
+  }
+  QString id;
+  if (GstStructure* props = gst_device_get_properties(d)) {
+    for (const char* key : {"device.path", "node.name", "object.path", "device.name", "alsa.name"}) {
+      if (const gchar* v = gst_structure_get_string(props, key)) {
+        id = QString::fromUtf8(v);
+        break;
+      }
+    }
+    gst_structure_free(props);
+  }
+  if (id.isEmpty()) {
+    gchar* name = gst_device_get_display_name(d);
+    id = QString::fromUtf8(name);
+    g_free(name);
+  }
+  return id;
+}
+
 namespace {
 
 const char* const kRequiredElements[] = {"webrtcbin",  "opusenc",    "opusdec",      "rtpopuspay",   "rtpopusdepay",
@@ -81,32 +107,6 @@ void addFrameProbe(GstElement* e, const char* pad, const std::shared_ptr<std::at
   gst_object_unref(p);
 }
 
-QString deviceId(GstDevice* d) {
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(d), "internal-name")) {
-    gchar* name = nullptr;
-    g_object_get(d, "internal-name", &name, nullptr);
-    QString id = QString::fromUtf8(name);
-    g_free(name);
-    if (!id.isEmpty()) return id;
-  }
-  QString id;
-  if (GstStructure* props = gst_device_get_properties(d)) {
-    for (const char* key : {"device.path", "node.name", "object.path", "device.name", "alsa.name"}) {
-      if (const gchar* v = gst_structure_get_string(props, key)) {
-        id = QString::fromUtf8(v);
-        break;
-      }
-    }
-    gst_structure_free(props);
-  }
-  if (id.isEmpty()) {
-    gchar* name = gst_device_get_display_name(d);
-    id = QString::fromUtf8(name);
-    g_free(name);
-  }
-  return id;
-}
-
 const char* kindOf(GstDevice* d) {
   if (gst_device_has_classes(d, "Audio/Source")) return "audioinput";
   if (gst_device_has_classes(d, "Audio/Sink")) return "audiooutput";
@@ -125,7 +125,7 @@ GstElement* elementForDevice(const QString& id, const QString& kind) {
     for (GList* l = devices; l && !element; l = l->next) {
       auto* d = GST_DEVICE(l->data);
       const char* k = kindOf(d);
-      if (k && kind == QLatin1String(k) && deviceId(d) == id) element = gst_device_create_element(d, nullptr);
+      if (k && kind == QLatin1String(k) && mediaDeviceId(d) == id) element = gst_device_create_element(d, nullptr);
     }
     g_list_free_full(devices, gst_object_unref);
     gst_device_monitor_stop(monitor);
@@ -547,7 +547,7 @@ QList<MediaDeviceInfo> MediaEngine::enumerateDevices() {
       const char* kind = kindOf(d);
       if (!kind) continue;
       gchar* label = gst_device_get_display_name(d);
-      out << MediaDeviceInfo{deviceId(d), QLatin1String(kind), QString::fromUtf8(label)};
+      out << MediaDeviceInfo{mediaDeviceId(d), QLatin1String(kind), QString::fromUtf8(label)};
       g_free(label);
     }
     g_list_free_full(devices, gst_object_unref);

@@ -19,8 +19,13 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
+typedef struct _GstDevice GstDevice;
 
 namespace tarn::platform::media {
+
+// The id a device is listed and chosen by: its internal name, else the first of its path or
+// node properties, else its display name.
+QString mediaDeviceId(GstDevice* device);
 
 class PeerConnection;
 class VideoFrameSource;
