@@ -137,7 +137,9 @@ TEST_F(RoomActionsOnServer, MuteReportsChangedOnlyWhenSomethingChanged) {
   EXPECT_EQ(run(actions.mute(listed("room-ops"), always)), hub::RoomOutcome::none);
   server_.control("DELETE", "requests");
   EXPECT_EQ(run(actions.mute(listed("room-ops"), std::nullopt)), hub::RoomOutcome::none);
-  EXPECT_TRUE(server_.control("GET", "requests").toArray().isEmpty());
+  // (The room list may read its first page again after the server's update event.)
+  for (const QJsonValue& r : server_.control("GET", "requests").toArray())
+    EXPECT_NE(r.toObject().value("method").toString(), "PUT") << r.toObject().value("path").toString().toStdString();
   EXPECT_EQ(run(actions.perform(hub::RoomAction::unmute, listed("room-ops"))), hub::RoomOutcome::changed);
   EXPECT_FALSE(listed("room-ops").myMuted);
 }
