@@ -438,48 +438,65 @@ QCoro::Task<void> E2eSession::rememberPlaintext(QString roomId, QString messageI
 
 QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, QString ciphertextBase64,
                                                                QString messageId) {
+  // Every local is made before the first co_return and none returns from a try or catch block:
+  // GCC 12 destroyed locals a return had skipped, and locals of a handler twice.
   auto self = shared_from_this();
   QMap<QString, QString>* cache = nullptr;
+  std::optional<QString> known;
+  bool own = false;
+  std::optional<QByteArray> group;
+  std::optional<QByteArray> ciphertext;
+  std::optional<QByteArray> plain;
+  QString text;
+  bool decoded = false;
   try {
     QCoro::Task<void> restoring = restore();
     co_await std::move(restoring);
     QCoro::Task<QMap<QString, QString>*> loading = cacheFor(roomId);
     cache = co_await std::move(loading);
     if (const auto it = cache->constFind(messageId); it != cache->constEnd()) {
-      QString text = *it;
-      co_return text;
+      known = *it;
+    } else {
+      // One of this device's own texts whose message id was never named to the session.
+      const QMap<QString, QString> ownTexts = ownTexts_.value(roomId);
+      if (const auto mine = ownTexts.constFind(ciphertextKey(ciphertextBase64)); mine != ownTexts.constEnd()) {
+        known = *mine;
+        own = true;
+      }
     }
-    // One of this device's own texts whose message id was never named to the session.
-    const QString key = ciphertextKey(ciphertextBase64);
-    const QMap<QString, QString> own = ownTexts_.value(roomId);
-    if (const auto it = own.constFind(key); it != own.constEnd()) {
-      const QString text = *it;
-      QCoro::Task<void> remembering = rememberPlaintext(roomId, messageId, text);
+    if (own) {
+      QCoro::Task<void> remembering = rememberPlaintext(roomId, messageId, *known);
       co_await std::move(remembering);
-      co_return text;
     }
   } catch (const std::exception& e) {
     qCDebug(lcE2e) << "plaintext cache not read:" << e.what();
   }
-  const std::optional<QByteArray> group = groupOf(roomId);
-  if (!group || !device_ || !cache) co_return std::nullopt;
-  try {
-    const std::optional<QByteArray> ciphertext = unb64(ciphertextBase64);
-    if (!ciphertext) co_return std::nullopt;
-    QCoro::Task<QByteArray> decrypting = device_->decrypt(*group, *ciphertext);
-    const QByteArray plain = co_await std::move(decrypting);
-    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = strict(plain);
-    if (strict.hasError()) co_return std::nullopt;
-    cache->insert(messageId, text);
-    cacheOrder_[roomId].append(messageId);
-    dirtyRooms_.insert(roomId);
-    saveSoon();
-    co_return text;
-  } catch (const std::exception& e) {
-    qCDebug(lcE2e) << "message not decrypted:" << e.what();
-    co_return std::nullopt;
+  if (!known) {
+    group = groupOf(roomId);
+    ciphertext = unb64(ciphertextBase64);
+    if (group && device_ && cache && ciphertext) {
+      try {
+        QCoro::Task<QByteArray> decrypting = device_->decrypt(*group, *ciphertext);
+        QByteArray bytes = co_await std::move(decrypting);
+        plain = std::move(bytes);
+      } catch (const std::exception& e) {
+        qCDebug(lcE2e) << "message not decrypted:" << e.what();
+      }
+    }
+    if (plain) {
+      QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      text = strict(*plain);
+      decoded = !strict.hasError();
+    }
+    if (decoded) {
+      cache->insert(messageId, text);
+      cacheOrder_[roomId].append(messageId);
+      dirtyRooms_.insert(roomId);
+      saveSoon();
+      known = text;
+    }
   }
+  co_return known;
 }
 
 // --- room groups ---------------------------------------------------------------------------
@@ -885,8 +902,9 @@ QCoro::Task<void> tickSession(platform::ProviderContainer* c) {
     QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
     session = co_await std::move(reading);
   } catch (const std::exception&) {
-    co_return;  // no registered device yet, or signed out
+    // No registered device yet, or signed out.
   }
+  if (!session) co_return;
   try {
     QCoro::Task<void> ticking = session->tick();
     co_await std::move(ticking);
