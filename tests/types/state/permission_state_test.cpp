@@ -110,6 +110,8 @@ TEST_F(PermissionsHolderTest, FollowsTheSignInTheStreamAndPermissionEvents) {
   session.setProfile(
       QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "audit:read"}, {"reach", "company"}}}}});
   ASSERT_TRUE(waitUntil([&] { return session.sockets()[0].toObject().value("topics").toArray().size() == 1; }));
+  // Reads of the profile that the sign-in started may still be on their way: count from a quiet point.
+  tarn::test::spin(std::chrono::milliseconds(300));
   const int meBefore = session.server.state().value(QStringLiteral("auth.me_count")).toInt();
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_status_state"}});
   session.publish(QStringLiteral("config.changed"), QJsonObject{{"entity", "user_permissions"}});
