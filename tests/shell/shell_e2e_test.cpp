@@ -1163,3 +1163,19 @@ TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilIt
     if (v.toObject()["path"].toString() == "/api/v1/chat/rooms/r1/messages") sent = true;
   EXPECT_TRUE(sent);
 }
+
+// The stand-in server provisions a line whose SIP server cannot be reached: the status strip
+// says calls cannot reach the user and leads to the readiness page.
+TEST_F(ShellEndToEnd, ALineThatCannotRegisterShowsInTheStatusStrip) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  QQuickItem* strip = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (strip = visibleItem(window->contentItem(), "status-strip-line")) != nullptr; },
+                        std::chrono::seconds(40)));
+  EXPECT_EQ(strip->property("message").toString(), "Calls can't reach you");
+  EXPECT_EQ(strip->property("actionLabel").toString(), "Fix");
+  EXPECT_EQ(strip->property("hint").toString(), "The phone server is not answering");
+  screenshot("home-line-problem");
+}
