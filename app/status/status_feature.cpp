@@ -13,26 +13,25 @@ TARN_SCREEN_STATE(StatusStrip) {
 }
 
 TARN_FEATURE(statusStrip) {
-  r.addTexts(QStringLiteral("en"),
-             {
-                 {QStringLiteral("app.me.line_problem"), QStringLiteral("Calls can't reach you")},
-                 {QStringLiteral("app.me.line_fix"), QStringLiteral("Fix")},
-                 {QStringLiteral("app.devices.limit_title"), QStringLiteral("Too many devices for your account")},
-                 {QStringLiteral("app.me.push_only"), QStringLiteral("Calls may not reach you while the app is closed")},
-                 {QStringLiteral("app.me.push_why"), QStringLiteral("Why?")},
-                 {QStringLiteral("app.office.offline_title"), QStringLiteral("The office is closed")},
-                 {QStringLiteral("app.office.offline_mobile"), QStringLiteral("calls ring your mobile")},
-                 {QStringLiteral("app.office.offline_app"), QStringLiteral("calls ring here")},
-                 {QStringLiteral("app.appupdate.available"), QStringLiteral("Version {version} is available")},
-                 {QStringLiteral("app.appupdate.available_generic"), QStringLiteral("An update is available")},
-                 {QStringLiteral("app.appupdate.update"), QStringLiteral("Update")},
-                 {QStringLiteral("app.appupdate.later"), QStringLiteral("Later")},
-                 {QStringLiteral("app.appupdate.whats_new"), QStringLiteral("What's new")},
-                 {QStringLiteral("app.phone.line_problem.unreachable"),
-                  QStringLiteral("The phone server is not answering")},
-                 {QStringLiteral("app.phone.line_problem.refused"),
-                  QStringLiteral("The phone server refused this device")},
-                 {QStringLiteral("app.phone.line_problem.offline"), QStringLiteral("No network, so calls can't come in")},
-                 {QStringLiteral("app.phone.status.failed"), QStringLiteral("The phone could not connect")},
-             });
+  r.addTexts(
+      QStringLiteral("en"),
+      {
+          {QStringLiteral("app.me.line_problem"), QStringLiteral("Calls can't reach you")},
+          {QStringLiteral("app.me.line_fix"), QStringLiteral("Fix")},
+          {QStringLiteral("app.devices.limit_title"), QStringLiteral("Too many devices for your account")},
+          {QStringLiteral("app.me.push_only"), QStringLiteral("Calls may not reach you while the app is closed")},
+          {QStringLiteral("app.me.push_why"), QStringLiteral("Why?")},
+          {QStringLiteral("app.office.offline_title"), QStringLiteral("The office is closed")},
+          {QStringLiteral("app.office.offline_mobile"), QStringLiteral("calls ring your mobile")},
+          {QStringLiteral("app.office.offline_app"), QStringLiteral("calls ring here")},
+          {QStringLiteral("app.appupdate.available"), QStringLiteral("Version {version} is available")},
+          {QStringLiteral("app.appupdate.available_generic"), QStringLiteral("An update is available")},
+          {QStringLiteral("app.appupdate.update"), QStringLiteral("Update")},
+          {QStringLiteral("app.appupdate.later"), QStringLiteral("Later")},
+          {QStringLiteral("app.appupdate.whats_new"), QStringLiteral("What's new")},
+          {QStringLiteral("app.phone.line_problem.unreachable"), QStringLiteral("The phone server is not answering")},
+          {QStringLiteral("app.phone.line_problem.refused"), QStringLiteral("The phone server refused this device")},
+          {QStringLiteral("app.phone.line_problem.offline"), QStringLiteral("No network, so calls can't come in")},
+          {QStringLiteral("app.phone.status.failed"), QStringLiteral("The phone could not connect")},
+      });
 }

@@ -1,5 +1,7 @@
 #include "app/status/status_strip.h"
 
+#include "app/notify/readiness/readiness_line.h"
+
 #include <algorithm>
 
 namespace tarn::status {
@@ -21,40 +23,6 @@ bool callInProgress(const PhoneState& phone) {
                      [](const call::CallInfo& c) { return c.state != call::CallState::ended; });
 }
 
-QString lineStatusKey(const PhoneState& phone) {
-  if (phone.lineProblem && phone.registration.state != RegistrationState::registered) {
-    switch (*phone.lineProblem) {
-      case LineProblem::unreachable:
-        return QStringLiteral("app.phone.line_problem.unreachable");
-      case LineProblem::refused:
-        return QStringLiteral("app.phone.line_problem.refused");
-      case LineProblem::offline:
-        return QStringLiteral("app.phone.line_problem.offline");
-    }
-  }
-  switch (phone.phase) {
-    case PhoneSetup::idle:
-      return QStringLiteral("app.phone.status.unregistered");
-    case PhoneSetup::provisioning:
-      return QStringLiteral("app.phone.status.provisioning");
-    case PhoneSetup::error:
-      return QStringLiteral("app.phone.status.failed");
-    case PhoneSetup::ready:
-      break;
-  }
-  switch (phone.registration.state) {
-    case RegistrationState::registered:
-      return QStringLiteral("app.phone.status.registered");
-    case RegistrationState::registering:
-      return QStringLiteral("app.phone.status.registering");
-    case RegistrationState::failed:
-      return QStringLiteral("app.phone.status.failed");
-    case RegistrationState::unregistered:
-      break;
-  }
-  return QStringLiteral("app.phone.status.unregistered");
-}
-
 QList<StatusStripItem> statusStripItems(const StatusStripInputs& in) {
   QList<StatusStripItem> items;
   const QString readinessRoute = QStringLiteral("/readiness");
@@ -73,56 +41,65 @@ QList<StatusStripItem> statusStripItems(const StatusStripInputs& in) {
   if (lineNeedsAttention(in.phone)) {
     const bool deviceLimit = in.phone.setupFailure == types::SipSetupFailureKind::deviceLimit &&
                              !(in.phone.lineProblem && in.phone.registration.state != RegistrationState::registered);
-    items << StatusStripItem{QStringLiteral("line"),
-                             10,
-                             StripSeverity::danger,
-                             {deviceLimit ? QStringLiteral("app.devices.limit_title") : QStringLiteral("app.me.line_problem")},
-                             {},
-                             QStringLiteral("app.me.line_fix"),
-                             lineStatusKey(in.phone),
-                             readinessRoute,
-                             std::nullopt};
+    items << StatusStripItem{
+        QStringLiteral("line"),
+        10,
+        StripSeverity::danger,
+        {deviceLimit ? QStringLiteral("app.devices.limit_title") : QStringLiteral("app.me.line_problem")},
+        {},
+        QStringLiteral("app.me.line_fix"),
+        notify::lineStatusText(in.phone).key,
+        readinessRoute,
+        std::nullopt};
   }
   if (in.readiness.blockingOther) {
-    items << StatusStripItem{QStringLiteral("readiness"), 11, StripSeverity::danger, {QStringLiteral("app.me.line_problem")},
-                             {}, QStringLiteral("app.me.line_fix"), {}, readinessRoute, std::nullopt};
-  } else if (in.readiness.blockingPush) {
-    items << StatusStripItem{QStringLiteral("readiness-push"),
-                             50,
-                             StripSeverity::warning,
-                             {QStringLiteral("app.me.push_only")},
+    items << StatusStripItem{QStringLiteral("readiness"),
+                             11,
+                             StripSeverity::danger,
+                             {QStringLiteral("app.me.line_problem")},
                              {},
-                             in.readiness.pushRecheck ? QStringLiteral("app.me.line_fix") : QStringLiteral("app.me.push_why"),
+                             QStringLiteral("app.me.line_fix"),
                              {},
                              readinessRoute,
-                             QSet<QString>{QStringLiteral("calls")}};
+                             std::nullopt};
+  } else if (in.readiness.blockingPush) {
+    items << StatusStripItem{
+        QStringLiteral("readiness-push"),
+        50,
+        StripSeverity::warning,
+        {QStringLiteral("app.me.push_only")},
+        {},
+        in.readiness.pushRecheck ? QStringLiteral("app.me.line_fix") : QStringLiteral("app.me.push_why"),
+        {},
+        readinessRoute,
+        QSet<QString>{QStringLiteral("calls")}};
   }
   if (in.office) {
-    items << StatusStripItem{QStringLiteral("office"),
-                             50,
-                             StripSeverity::warning,
-                             {QStringLiteral("app.office.offline_title"),
-                              in.office->ringMobile ? QStringLiteral("app.office.offline_mobile")
-                                                    : QStringLiteral("app.office.offline_app")},
-                             {},
-                             {},
-                             {},
-                             {},
-                             std::nullopt};
+    items << StatusStripItem{
+        QStringLiteral("office"),
+        50,
+        StripSeverity::warning,
+        {QStringLiteral("app.office.offline_title"), in.office->ringMobile ? QStringLiteral("app.office.offline_mobile")
+                                                                           : QStringLiteral("app.office.offline_app")},
+        {},
+        {},
+        {},
+        {},
+        std::nullopt};
   }
   // A required update blocks the app elsewhere; an optional one waits while a call is on.
   if (in.update && !in.update->mandatory && !callInProgress(in.phone)) {
     const bool known = in.update->version && !in.update->version->isEmpty();
-    items << StatusStripItem{QStringLiteral("update"),
-                             90,
-                             StripSeverity::info,
-                             {known ? QStringLiteral("app.appupdate.available")
-                                    : QStringLiteral("app.appupdate.available_generic")},
-                             known ? *in.update->version : QString(),
-                             QStringLiteral("app.appupdate.update"),
-                             {},
-                             QStringLiteral("sheet:update"),
-                             std::nullopt};
+    items << StatusStripItem{
+        QStringLiteral("update"),
+        90,
+        StripSeverity::info,
+        {known ? QStringLiteral("app.appupdate.available") : QStringLiteral("app.appupdate.available_generic")},
+        known ? *in.update->version : QString(),
+        QStringLiteral("app.appupdate.update"),
+        {},
+        QStringLiteral("sheet:update"),
+        std::nullopt};
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const StatusStripItem& a, const StatusStripItem& b) { return a.order < b.order; });

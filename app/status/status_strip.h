@@ -23,11 +23,11 @@ struct StatusStripItem {
   QString id;  // also the strip's key: "status-strip-" + id
   int order = 0;
   StripSeverity severity = StripSeverity::info;
-  QStringList titleKeys;  // texts joined with " · "
-  QString titleVersion;   // the {version} argument of a title text, when known
-  QString actionKey;      // none: no action label
-  QString detailKey;      // the accessibility text; none: the title alone
-  QString tapRoute;       // none: not tappable; "sheet:update" opens the update sheet
+  QStringList titleKeys;                // texts joined with " · "
+  QString titleVersion;                 // the {version} argument of a title text, when known
+  QString actionKey;                    // none: no action label
+  QString detailKey;                    // the accessibility text; none: the title alone
+  QString tapRoute;                     // none: not tappable; "sheet:update" opens the update sheet
   std::optional<QSet<QString>> places;  // home tabs; none: every tab
   bool operator==(const StatusStripItem&) const = default;
 };
@@ -57,8 +57,6 @@ struct StatusStripInputs {
 bool lineNeedsAttention(const call::PhoneState& phone);
 // A call that has not ended.
 bool callInProgress(const call::PhoneState& phone);
-// The text key of the line's long status (a line problem first, else the phase or registration).
-QString lineStatusKey(const call::PhoneState& phone);
 
 // Every current item, by order; equal orders keep network, line, readiness, office, update.
 QList<StatusStripItem> statusStripItems(const StatusStripInputs& in);

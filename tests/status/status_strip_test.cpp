@@ -138,7 +138,7 @@ TEST(StatusStrip, ItemsSayWhatTheyAreAbout) {
   ASSERT_TRUE(line);
   EXPECT_EQ(line->titleKeys, QStringList{QStringLiteral("app.devices.limit_title")});
   EXPECT_EQ(line->tapRoute, QStringLiteral("/readiness"));
-  EXPECT_EQ(line->detailKey, QStringLiteral("app.phone.status.failed"));
+  EXPECT_EQ(line->detailKey, QStringLiteral("app.phone.setup_error.device_limit"));
   // With a line problem the title is the general one and the detail says which problem.
   in.phone.lineProblem = LineProblem::offline;
   line = stripItemFor(statusStripItems(in), QStringLiteral("calls"));

@@ -1,6 +1,7 @@
 #include "app/call/phone/phone_state.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
 
 namespace tarn::call {
 

@@ -51,6 +51,7 @@ B.Popup {
                         text: popup.state ? popup.state.updateNotes : ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
+                        maximumLineCount: 100
                     }
                 }
             }

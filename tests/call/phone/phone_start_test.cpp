@@ -273,4 +273,15 @@ TEST(NetworkChanges, OnlyAChangeThatHoldsCounts) {
   EXPECT_TRUE(changes.knownOffline());
 }
 
+// The line card's time: the local date and the time of day to the minute, in the locale's forms.
+TEST(PhoneState, TheLineTimeShowsTheDateAndTheMinute) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const QDateTime at(QDate(2026, 12, 27), QTime(10, 12, 57));
+  EXPECT_EQ(formatLineTime(at), QStringLiteral("27.12.26 10:12"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(formatLineTime(at), QStringLiteral("12/27/26 10:12 AM"));
+  QLocale::setDefault(before);
+}
+
 }  // namespace
