@@ -252,36 +252,56 @@ QCoro::Task<void> ChatRoomState::loadOlder() {
 }
 
 QCoro::Task<void> ChatRoomState::fetchNewer() {
-  if (fetchingNewer_ || loading_ || !loaded_ || disposed_) co_return;
+  if (loading_ || !loaded_ || disposed_) co_return;
   auto self = shared_from_this();
+  if (newerDone_) {
+    // The running catch-up may have read before what this call is after: it runs once more,
+    // and this call returns with it.
+    fetchAgain_ = true;
+    const platform::Promise<void> running = *newerDone_;
+    co_await running;
+    co_return;
+  }
   fetchingNewer_ = true;
+  platform::Promise<void> done = newerDone_.emplace();
+  do {
+    fetchAgain_ = false;
+    QCoro::Task<void> once = fetchNewerOnce();
+    co_await std::move(once);
+  } while (fetchAgain_ && !disposed_);
+  fetchingNewer_ = false;
+  newerDone_.reset();
+  done.resolve();
+}
+
+QCoro::Task<void> ChatRoomState::fetchNewerOnce() {
   try {
-    for (int i = 0; i < kMaxCatchUpPages; ++i) {
+    bool stopped = false;
+    for (int i = 0; i < kMaxCatchUpPages && !stopped; ++i) {
       QCoro::Task<ChatMessagePage> fetching =
           deps_.calls.fetchMessages(roomId_, kRoomPageSize, highestConfirmedSeq(messages_), std::nullopt);
       const ChatMessagePage page = co_await std::move(fetching);
-      if (disposed_) {
-        fetchingNewer_ = false;
-        co_return;
+      if (disposed_) break;
+      stopped = page.items.isEmpty() || !page.hasMore;
+      if (!page.items.isEmpty()) {
+        merge(page.items);
+        changed();
       }
-      if (page.items.isEmpty()) break;
-      merge(page.items);
-      changed();
-      if (!page.hasMore) break;
     }
-    QCoro::Task<ChatMessagePage> newest = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
-    const ChatMessagePage page = co_await std::move(newest);
     if (!disposed_) {
-      merge(page.items);
-      changed();
-      platform::detach(loadDetail(), QStringLiteral("chat room detail"));
-      QCoro::Task<void> marking = markRead();
-      co_await std::move(marking);
+      QCoro::Task<ChatMessagePage> newest = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
+      const ChatMessagePage page = co_await std::move(newest);
+      if (!disposed_) {
+        merge(page.items);
+        changed();
+        platform::detach(loadDetail(), QStringLiteral("chat room detail"));
+        QCoro::Task<void> marking = markRead();
+        co_await std::move(marking);
+      }
     }
   } catch (...) {
     // The next event or tick catches up again.
   }
-  fetchingNewer_ = false;
 }
 
 QCoro::Task<void> ChatRoomState::resync() {

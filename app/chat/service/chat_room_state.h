@@ -16,6 +16,8 @@
 //   first waits for the room's e2e_enabled (the room list's entry when it carries the flag,
 //   else the room's detail); when the detail cannot be loaded the message fails unsent. An
 //   encrypted room's text goes only through the device's encryptor; without one it fails.
+// - A catch-up asked for while one runs makes that one run once more and returns with it, so a
+//   message whose event came during a fetch is not left for a later tick.
 // - Failures of background work (older pages, catch-up, marks) are dropped; the next trigger
 //   tries again. A send failure marks the pending message failed and is kept as lastSendError.
 // Threading: event loop only. Made with create(); running tasks keep the state alive, and every
@@ -27,6 +29,7 @@
 #include "app/chat/model/chat_room.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/core/http/api_failure.h"
+#include "app/platform/async/promise.h"
 #include "app/platform/async/serial_queue.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
@@ -203,6 +206,7 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
 
  private:
   ChatRoomState(QString roomId, ChatRoomDeps deps);
+  QCoro::Task<void> fetchNewerOnce();
   QCoro::Task<void> deliverPending(QString clientId);
   QCoro::Task<std::optional<bool>> knownE2e();
   void startDelivery(const QString& clientId);
@@ -231,6 +235,8 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   bool loaded_ = false;
   bool hasOlder_ = false;
   bool fetchingNewer_ = false;
+  bool fetchAgain_ = false;
+  std::optional<platform::Promise<void>> newerDone_;  // set while a catch-up runs
   bool backgrounded_ = false;
   bool disposed_ = false;
   bool busy_ = false;

@@ -84,6 +84,7 @@ struct FakeRoom {
   bool detailFails = false;
   std::optional<platform::Promise<void>> holdDetail;
   std::optional<platform::Promise<void>> holdSend;
+  std::optional<platform::Promise<void>> holdNewestPage;  // the reply is read, then held back
   bool sendFails = false;
   bool alwaysMore = false;
   int detailLoads = 0;
@@ -111,7 +112,9 @@ struct FakeRoom {
     c.fetchMessages = [this](QString, int, std::optional<qint64> after,
                              std::optional<qint64> before) -> QCoro::Task<ChatMessagePage> {
       pageCalls.append({after, before});
-      co_return pageFor(after, before);
+      ChatMessagePage page = pageFor(after, before);
+      if (holdNewestPage && !after && !before) co_await *holdNewestPage;
+      co_return page;
     };
     c.loadRoom = [this](QString) -> QCoro::Task<ChatRoomDetail> {
       ++detailLoads;
@@ -239,6 +242,21 @@ TEST_F(RoomStateTest, EmptyRoomAndRoomOutsideTheList) {
   runTask(state->fetchNewer());
   EXPECT_EQ(server.readMarks, QList<qint64>{1});  // sent although the list lacks the room
   EXPECT_FALSE(list);
+}
+
+TEST_F(RoomStateTest, ACatchUpAskedForWhileOneRunsReturnsWithWhatCameMeanwhile) {
+  seed(1, 10);
+  make();
+  runTask(state->loadInitial());
+  server.holdNewestPage.emplace();
+  QCoro::Task<void> running = state->fetchNewer();  // its newest page was read before 11 came
+  server.messages.append(serverMessage(11, "came meanwhile"));
+  QCoro::Task<void> asked = state->fetchNewer();
+  server.holdNewestPage->resolve();
+  runTask(std::move(asked));
+  EXPECT_TRUE(seqs(state->messages()).contains(11));
+  EXPECT_FALSE(state->fetchingNewer());
+  runTask(std::move(running));
 }
 
 TEST_F(RoomStateTest, CatchUpAndRepageAreBounded) {

@@ -93,7 +93,9 @@ struct AppDevice {
     ChatRoomState& r = openRoom();
     runTask(r.fetchNewer());
     QStringList out;
-    for (const ChatMessage& m : r.messages()) {
+    // A copy: each decryption runs the event loop, and the room's list may change meanwhile.
+    const QList<ChatMessage> messages = r.messages();
+    for (const ChatMessage& m : messages) {
       if (m.encrypted != true) continue;
       const std::optional<QString> text = runTask(session->decryptMessage(kRoom, m.body, m.id));
       out.append(text ? unwrapE2eText(*text).text : QStringLiteral("?"));
@@ -152,10 +154,6 @@ class EncryptedRoom : public ::testing::Test {
 };
 
 TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestart) {
-  // About one run in four this case corrupts the heap while several devices decrypt (or reads a
-  // message before its commit is in); until that is found it runs only when asked for.
-  if (!qEnvironmentVariableIsSet("TARN_RUN_E2E_ROOM_CASE"))
-    GTEST_SKIP() << "intermittent heap corruption under investigation; set TARN_RUN_E2E_ROOM_CASE=1 to run";
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
   EXPECT_EQ(demo->openRoom().e2eEnabled(), false);
