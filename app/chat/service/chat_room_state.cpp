@@ -129,6 +129,57 @@ const platform::Provider<PlaintextKeeper> plaintextKeeperProvider(
       };
     });
 
+const platform::Provider<RoomDecryptor> roomDecryptorProvider(
+    QStringLiteral("roomDecryptorProvider"), [](platform::Ref& ref) -> RoomDecryptor {
+      platform::ProviderContainer* c = &ref.container();
+      ref.watch(e2eRelayServiceProvider);
+      return [c](QString roomId, QString ciphertext, QString messageId) -> QCoro::Task<std::optional<QString>> {
+        std::shared_ptr<E2eSession> session;
+        try {
+          QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+          session = co_await std::move(reading);
+        } catch (const std::exception& e) {
+          qCDebug(lcRoom) << "no end-to-end session:" << e.what();
+        }
+        std::optional<QString> text;
+        if (session) {
+          QCoro::Task<std::optional<QString>> decrypting = session->decryptMessage(roomId, ciphertext, messageId);
+          text = co_await std::move(decrypting);
+        }
+        co_return text;
+      };
+    });
+
+namespace {
+QCoro::Task<void> subscribeToKeys(platform::ProviderContainer* c, std::function<void(const QString&)> listener,
+                                  std::shared_ptr<platform::Subscription> into, std::shared_ptr<bool> cancelled) {
+  std::shared_ptr<E2eSession> session;
+  try {
+    QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+    session = co_await std::move(reading);
+  } catch (const std::exception&) {
+    // No session: no keys to wait for.
+  }
+  if (session && !*cancelled) *into = session->onRoomKeys(std::move(listener));
+}
+}  // namespace
+
+const platform::Provider<RoomKeysWatch> roomKeysWatchProvider(
+    QStringLiteral("roomKeysWatchProvider"), [](platform::Ref& ref) -> RoomKeysWatch {
+      platform::ProviderContainer* c = &ref.container();
+      ref.watch(e2eRelayServiceProvider);
+      return [c](std::function<void(const QString&)> listener) {
+        auto inner = std::make_shared<platform::Subscription>();
+        auto cancelled = std::make_shared<bool>(false);
+        platform::detach(subscribeToKeys(c, std::move(listener), inner, cancelled),
+                         QStringLiteral("end-to-end keys watch"));
+        return platform::Subscription([inner, cancelled] {
+          *cancelled = true;
+          inner->cancel();
+        });
+      };
+    });
+
 ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString myUserId, const platform::Clock& clock) {
   platform::ProviderContainer* c = &container;
   ChatRoomDeps deps;
@@ -145,6 +196,8 @@ ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString my
   deps.clock = &clock;
   deps.encrypt = container.read(roomEncryptorProvider);
   deps.remember = container.read(plaintextKeeperProvider);
+  deps.decrypt = container.read(roomDecryptorProvider);
+  deps.watchKeys = container.read(roomKeysWatchProvider);
   return deps;
 }
 
@@ -168,6 +221,16 @@ void ChatRoomState::open() {
       if (auto self = weak.lock()) self->onChatEvent(item);
     });
   }
+  if (deps_.watchKeys && !keysSubscription_.isActive()) {
+    std::weak_ptr<ChatRoomState> weak = weak_from_this();
+    keysSubscription_ = deps_.watchKeys([weak](const QString& roomId) {
+      const std::shared_ptr<ChatRoomState> self = weak.lock();
+      if (!self || roomId != self->roomId_) return;
+      ++self->keysSeen_;
+      self->undecryptable_.clear();
+      self->decryptSoon();
+    });
+  }
   platform::detach(loadDetail(), QStringLiteral("chat room detail"));
   platform::detach(loadInitial(), QStringLiteral("chat room first page"));
 }
@@ -175,6 +238,7 @@ void ChatRoomState::open() {
 void ChatRoomState::dispose() {
   disposed_ = true;
   feedSubscription_.cancel();
+  keysSubscription_.cancel();
 }
 
 void ChatRoomState::changed() {
@@ -183,6 +247,51 @@ void ChatRoomState::changed() {
 
 void ChatRoomState::merge(const QList<ChatMessage>& fetched) {
   messages_ = mergeMessages(messages_, fetched, sentPlaceholdersNow());
+  decryptSoon();
+}
+
+void ChatRoomState::decryptSoon() {
+  if (!deps_.decrypt || disposed_) return;
+  if (decrypting_) {
+    decryptAgain_ = true;
+    return;
+  }
+  decrypting_ = true;
+  platform::detach(decryptRows(), QStringLiteral("chat room decryption"));
+}
+
+QCoro::Task<void> ChatRoomState::decryptRows() {
+  auto self = shared_from_this();
+  do {
+    decryptAgain_ = false;
+    // A copy: each decryption runs the event loop, and the list may change meanwhile.
+    QList<std::pair<QString, QString>> unread;
+    for (const ChatMessage& m : messages_) {
+      if (m.encrypted != true || m.isDeleted() || isLocalId(m.id) || isPendingId(m.id)) continue;
+      if (!plaintexts_.contains(m.id) && !undecryptable_.contains(m.id)) unread.append({m.id, m.body});
+    }
+    for (const std::pair<QString, QString>& row : unread) {
+      if (disposed_) break;
+      std::optional<QString> wrapped;
+      const int keysBefore = keysSeen_;
+      try {
+        QCoro::Task<std::optional<QString>> decrypting = deps_.decrypt(roomId_, row.second, row.first);
+        wrapped = co_await std::move(decrypting);
+      } catch (const std::exception& e) {
+        qCDebug(lcRoom) << "message not decrypted:" << e.what();
+      }
+      if (disposed_) break;
+      if (wrapped) {
+        plaintexts_.insert(row.first, unwrapE2eText(*wrapped).text);
+        changed();
+      } else if (keysSeen_ == keysBefore) {
+        undecryptable_.insert(row.first);
+      } else {
+        decryptAgain_ = true;  // new keys came while it was tried with the old ones
+      }
+    }
+  } while (decryptAgain_ && !disposed_);
+  decrypting_ = false;
 }
 
 void ChatRoomState::upsertMessage(const ChatMessage& message) {
@@ -212,6 +321,7 @@ QCoro::Task<void> ChatRoomState::loadInitial() {
     const ChatMessagePage page = co_await std::move(fetching);
     if (disposed_) co_return;
     messages_ = mergeMessages({}, page.items, sentPlaceholdersNow());
+    decryptSoon();
     if (!seqAtOpen_) seqAtOpen_ = highestConfirmedSeq(messages_);
     hasOlder_ = page.hasMore;
     loaded_ = true;

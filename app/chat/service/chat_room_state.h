@@ -18,6 +18,9 @@
 //   encrypted room's text goes only through the device's encryptor; without one it fails.
 // - A catch-up asked for while one runs makes that one run once more and returns with it, so a
 //   message whose event came during a fetch is not left for a later tick.
+// - Encrypted messages are decrypted one after another as they load, through the device's
+//   session; one that cannot be read yet is tried again when the session reports new keys for
+//   the room (a commit or welcome came in), never before.
 // - Failures of background work (older pages, catch-up, marks) are dropped; the next trigger
 //   tries again. A send failure marks the pending message failed and is kept as lastSendError.
 // Threading: event loop only. Made with create(); running tasks keep the state alive, and every
@@ -119,6 +122,16 @@ extern const platform::Provider<RoomEncryptor> roomEncryptorProvider;
 using PlaintextKeeper = std::function<QCoro::Task<void>(QString roomId, QString messageId, QString plaintext)>;
 extern const platform::Provider<PlaintextKeeper> plaintextKeeperProvider;
 
+// Decrypts one of the room's messages with the device's session: the wrapped text, or none when
+// this device cannot read it (yet), or has no session.
+using RoomDecryptor =
+    std::function<QCoro::Task<std::optional<QString>>(QString roomId, QString ciphertext, QString messageId)>;
+extern const platform::Provider<RoomDecryptor> roomDecryptorProvider;
+// Tells the listener a room's id whenever the device's session may read more of it (a commit or a
+// welcome came in); ends with the subscription.
+using RoomKeysWatch = std::function<platform::Subscription(std::function<void(const QString& roomId)> listener)>;
+extern const platform::Provider<RoomKeysWatch> roomKeysWatchProvider;
+
 struct ChatRoomDeps {
   RoomCalls calls;
   std::function<std::optional<ChatRoom>(const QString& roomId)> roomInList;  // empty: none
@@ -130,6 +143,8 @@ struct ChatRoomDeps {
   platform::RandomSource* random = nullptr;  // null: the secure source
   RoomEncryptor encrypt;
   PlaintextKeeper remember;       // may be empty
+  RoomDecryptor decrypt;          // may be empty: encrypted rows stay unread
+  RoomKeysWatch watchKeys;        // may be empty
   std::function<void()> changed;  // after every change of what the room shows
   // A pending message's server copy took its place (client id, server id); may be empty.
   std::function<void(const QString&, const QString&)> settled;
@@ -191,6 +206,8 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   std::optional<bool> e2eEnabled() const;
   const std::optional<ChatRoomDetail>& detail() const { return detail_; }
   std::optional<QString> plaintextOf(const QString& messageId) const;
+  // An encrypted message this device tried and cannot read with the keys it has now.
+  bool unreadable(const QString& messageId) const { return undecryptable_.contains(messageId); }
 
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
@@ -207,6 +224,8 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
  private:
   ChatRoomState(QString roomId, ChatRoomDeps deps);
   QCoro::Task<void> fetchNewerOnce();
+  void decryptSoon();
+  QCoro::Task<void> decryptRows();
   QCoro::Task<void> deliverPending(QString clientId);
   QCoro::Task<std::optional<bool>> knownE2e();
   void startDelivery(const QString& clientId);
@@ -225,7 +244,12 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   QList<ChatMessage> messages_;
   QList<PendingChatMessage> pending_;
   QSet<QString> claimed_;
-  QHash<QString, QString> plaintexts_;  // own encrypted messages by server id
+  QHash<QString, QString> plaintexts_;  // encrypted messages' texts by server id
+  QSet<QString> undecryptable_;         // not readable with the keys the device has now
+  platform::Subscription keysSubscription_;
+  bool decrypting_ = false;
+  bool decryptAgain_ = false;
+  int keysSeen_ = 0;
   std::optional<ChatRoomDetail> detail_;
   std::optional<qint64> lastReadSeqAtOpen_;
   std::optional<qint64> seqAtOpen_;

@@ -181,6 +181,8 @@ class RoomStateTest : public ::testing::Test {
     deps.clock = &clock;
     deps.random = &random;
     deps.encrypt = std::move(encrypt);
+    deps.decrypt = decrypt;
+    deps.watchKeys = watchKeys;
     state = ChatRoomState::create(kRoom, std::move(deps));
     return state;
   }
@@ -194,6 +196,8 @@ class RoomStateTest : public ::testing::Test {
   }
 
   FakeRoom server;
+  RoomDecryptor decrypt;
+  RoomKeysWatch watchKeys;
   std::optional<ChatRoom> list;
   platform::FakeClock clock;
   CountingRandom random;
@@ -257,6 +261,51 @@ TEST_F(RoomStateTest, ACatchUpAskedForWhileOneRunsReturnsWithWhatCameMeanwhile) 
   EXPECT_TRUE(seqs(state->messages()).contains(11));
   EXPECT_FALSE(state->fetchingNewer());
   runTask(std::move(running));
+}
+
+TEST_F(RoomStateTest, EncryptedRowsAreReadAsTheyLoadAndTriedAgainOnlyWithNewKeys) {
+  for (qint64 seq : {1, 2}) {
+    ChatMessage m = serverMessage(seq, QStringLiteral("cipher-%1").arg(seq));
+    m.encrypted = true;
+    server.messages.append(m);
+  }
+  server.messages.append(serverMessage(3, "plain"));
+  QSet<QString> readable{"cipher-1"};  // the second one needs keys the device has not got yet
+  QStringList asked;
+  decrypt = [&](QString, QString body, QString id) -> QCoro::Task<std::optional<QString>> {
+    asked.append(id);
+    std::optional<QString> wrapped;
+    if (readable.contains(body)) wrapped = wrapE2eText(E2eText{QStringLiteral("text of ") + body, std::nullopt});
+    co_return wrapped;
+  };
+  std::function<void(const QString&)> newKeys;
+  watchKeys = [&](std::function<void(const QString&)> listener) {
+    newKeys = std::move(listener);
+    return platform::Subscription([&] { newKeys = nullptr; });
+  };
+  make();
+  state->open();
+  ASSERT_TRUE(waitUntil([&] { return state->loaded() && asked.size() == 2; }));
+  EXPECT_EQ(state->plaintextOf("m1"), QStringLiteral("text of cipher-1"));
+  EXPECT_FALSE(state->plaintextOf("m2"));
+  EXPECT_FALSE(state->plaintextOf("m3"));
+  EXPECT_EQ(asked, (QStringList{"m1", "m2"}));
+
+  // Loading again, or keys of another room, do not ask again.
+  runTask(state->fetchNewer());
+  ASSERT_TRUE(newKeys);
+  newKeys(QStringLiteral("another-room"));
+  test::spin();
+  EXPECT_EQ(asked.size(), 2);
+
+  // The room's keys came: the unread row is tried again and shows its text.
+  readable.insert("cipher-2");
+  newKeys(kRoom);
+  ASSERT_TRUE(waitUntil([&] { return state->plaintextOf("m2").has_value(); }));
+  EXPECT_EQ(state->plaintextOf("m2"), QStringLiteral("text of cipher-2"));
+  EXPECT_EQ(asked, (QStringList{"m1", "m2", "m2"}));
+  state->dispose();
+  EXPECT_FALSE(newKeys);
 }
 
 TEST_F(RoomStateTest, CatchUpAndRepageAreBounded) {

@@ -438,6 +438,41 @@ QCoro::Task<void> E2eSession::rememberPlaintext(QString roomId, QString messageI
 
 QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, QString ciphertextBase64,
                                                                QString messageId) {
+  auto self = shared_from_this();
+  const QString key = roomId + u'\n' + messageId;
+  std::optional<QString> text;
+  if (const auto running = decrypting_.find(key); running != decrypting_.end()) {
+    const platform::Promise<std::optional<QString>> shared = running->second;
+    text = co_await shared;
+  } else {
+    platform::Promise<std::optional<QString>> done;
+    decrypting_.emplace(key, done);
+    QCoro::Task<std::optional<QString>> decrypting = decryptOnce(roomId, ciphertextBase64, messageId);
+    text = co_await std::move(decrypting);
+    decrypting_.erase(key);
+    done.resolve(text);
+  }
+  co_return text;
+}
+
+platform::Subscription E2eSession::onRoomKeys(std::function<void(const QString& roomId)> listener) {
+  const int id = nextKeyListener_++;
+  keyListeners_.emplace(id, std::move(listener));
+  std::weak_ptr<E2eSession> weak = weak_from_this();
+  return platform::Subscription([weak, id] {
+    if (const std::shared_ptr<E2eSession> self = weak.lock()) self->keyListeners_.erase(id);
+  });
+}
+
+void E2eSession::roomKeysChanged(const QString& roomId) {
+  // A copy: a listener may subscribe or cancel while it is told.
+  const std::map<int, std::function<void(const QString&)>> listeners = keyListeners_;
+  for (const auto& entry : listeners)
+    if (keyListeners_.count(entry.first)) entry.second(roomId);
+}
+
+QCoro::Task<std::optional<QString>> E2eSession::decryptOnce(QString roomId, QString ciphertextBase64,
+                                                            QString messageId) {
   // Every local is made before the first co_return and none returns from a try or catch block:
   // GCC 12 destroyed locals a return had skipped, and locals of a handler twice.
   auto self = shared_from_this();
@@ -649,6 +684,7 @@ QCoro::Task<void> E2eSession::syncLocked(QString roomId, QList<PeerDevice> devic
   co_await std::move(merging);
   QCoro::Task<bool> saving = save();
   co_await std::move(saving);
+  roomKeysChanged(roomId);
 }
 
 QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welcomed) {
@@ -671,6 +707,7 @@ QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welco
     };
     QCoro::Task<void> queued = roomQueue(item.roomId).run(std::move(apply));
     co_await std::move(queued);
+    rekeyedRooms_.insert(item.roomId);
     co_return InboxOutcome::processed;
   }
   // A welcome: who sent it and which devices the room has decide whether it is joined.
@@ -700,6 +737,7 @@ QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welco
   }
   if (previous && *previous != joined) device_->forgetGroup(*previous);
   rooms_.insert(item.roomId, joined);
+  rekeyedRooms_.insert(item.roomId);
   welcomed = true;
   recordPeers(item.roomId, devices);
   co_return InboxOutcome::processed;
@@ -743,6 +781,8 @@ QCoro::Task<void> E2eSession::drainInbox() {
   }
   QCoro::Task<bool> saving = save();
   const bool saved = co_await std::move(saving);
+  const QSet<QString> rekeyed = std::exchange(rekeyedRooms_, {});
+  for (const QString& room : rekeyed) roomKeysChanged(room);
   // What is not on disk yet must come again.
   const QStringList ack = saved ? idsToAcknowledge(outcomes) : QStringList();
   if (!ack.isEmpty()) {

@@ -214,6 +214,48 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
   EXPECT_EQ(demo->readAll().last(), QStringLiteral("still here"));
 }
 
+TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  runTask(demo->openRoom().loadDetail());
+  ChatRoomState& room = ann->openRoom();
+  auto newestEncrypted = [&room]() -> std::optional<ChatMessage> {
+    const QList<ChatMessage> messages = room.messages();
+    for (auto m = messages.rbegin(); m != messages.rend(); ++m)
+      if (m->encrypted == true) return *m;
+    return std::nullopt;
+  };
+
+  // What another member sends shows as its text in the room.
+  demo->send(QStringLiteral("hello ann"));
+  runTask(room.fetchNewer());
+  ASSERT_TRUE(newestEncrypted());
+  const QString first = newestEncrypted()->id;
+  ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(first).has_value(); }));
+  EXPECT_EQ(room.plaintextOf(first), QStringLiteral("hello ann"));
+
+  // A third device joins; Ann's device has not read the commit yet, so the next message waits.
+  auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  runTask(demo->session->refreshRoom(kRoom));
+  runTask(bob->session->drainInbox());
+  ASSERT_EQ(inboxSize(*ann), 1);
+  demo->send(QStringLiteral("three of us"));
+  runTask(room.fetchNewer());
+  ASSERT_TRUE(newestEncrypted());
+  const QString held = newestEncrypted()->id;
+  ASSERT_NE(held, first);
+  ASSERT_TRUE(waitUntil([&] { return room.unreadable(held); }));
+  EXPECT_FALSE(room.plaintextOf(held));
+
+  // The commit comes in: the room reads it without being asked.
+  runTask(ann->session->drainInbox());
+  ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(held).has_value(); }));
+  EXPECT_EQ(room.plaintextOf(held), QStringLiteral("three of us"));
+  EXPECT_FALSE(room.unreadable(held));
+}
+
 TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeepsIt) {
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
