@@ -133,7 +133,8 @@ const platform::Provider<RoomDecryptor> roomDecryptorProvider(
     QStringLiteral("roomDecryptorProvider"), [](platform::Ref& ref) -> RoomDecryptor {
       platform::ProviderContainer* c = &ref.container();
       ref.watch(e2eRelayServiceProvider);
-      return [c](QString roomId, QString ciphertext, QString messageId) -> QCoro::Task<std::optional<QString>> {
+      return [c](QString roomId, QString ciphertext, QString messageId,
+                 std::optional<QString> senderUserId) -> QCoro::Task<RoomReading> {
         std::shared_ptr<E2eSession> session;
         try {
           QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
@@ -141,12 +142,14 @@ const platform::Provider<RoomDecryptor> roomDecryptorProvider(
         } catch (const std::exception& e) {
           qCDebug(lcRoom) << "no end-to-end session:" << e.what();
         }
-        std::optional<QString> text;
+        RoomReading read;
         if (session) {
-          QCoro::Task<std::optional<QString>> decrypting = session->decryptMessage(roomId, ciphertext, messageId);
-          text = co_await std::move(decrypting);
+          QCoro::Task<std::optional<QString>> decrypting =
+              session->decryptMessage(roomId, ciphertext, messageId, senderUserId);
+          read.wrapped = co_await std::move(decrypting);
+          read.senderMismatch = session->senderMismatch(roomId, messageId);
         }
-        co_return text;
+        co_return read;
       };
     });
 
@@ -265,27 +268,31 @@ QCoro::Task<void> ChatRoomState::decryptRows() {
   do {
     decryptAgain_ = false;
     // A copy: each decryption runs the event loop, and the list may change meanwhile.
-    QList<std::pair<QString, QString>> unread;
+    QList<ChatMessage> unread;
     for (const ChatMessage& m : messages_) {
       if (m.encrypted != true || m.isDeleted() || isLocalId(m.id) || isPendingId(m.id)) continue;
-      if (!plaintexts_.contains(m.id) && !undecryptable_.contains(m.id)) unread.append({m.id, m.body});
+      if (!plaintexts_.contains(m.id) && !undecryptable_.contains(m.id) && !mismatched_.contains(m.id))
+        unread.append(m);
     }
-    for (const std::pair<QString, QString>& row : unread) {
+    for (const ChatMessage& row : unread) {
       if (disposed_) break;
-      std::optional<QString> wrapped;
+      RoomReading read;
       const int keysBefore = keysSeen_;
       try {
-        QCoro::Task<std::optional<QString>> decrypting = deps_.decrypt(roomId_, row.second, row.first);
-        wrapped = co_await std::move(decrypting);
+        QCoro::Task<RoomReading> decrypting = deps_.decrypt(roomId_, row.body, row.id, row.senderUserId);
+        read = co_await std::move(decrypting);
       } catch (const std::exception& e) {
         qCDebug(lcRoom) << "message not decrypted:" << e.what();
       }
       if (disposed_) break;
-      if (wrapped) {
-        plaintexts_.insert(row.first, unwrapE2eText(*wrapped).text);
+      if (read.senderMismatch) {
+        mismatched_.insert(row.id);
+        changed();
+      } else if (read.wrapped) {
+        plaintexts_.insert(row.id, unwrapE2eText(*read.wrapped).text);
         changed();
       } else if (keysSeen_ == keysBefore) {
-        undecryptable_.insert(row.first);
+        undecryptable_.insert(row.id);
       } else {
         decryptAgain_ = true;  // new keys came while it was tried with the old ones
       }

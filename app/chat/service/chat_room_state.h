@@ -20,7 +20,8 @@
 //   message whose event came during a fetch is not left for a later tick.
 // - Encrypted messages are decrypted one after another as they load, through the device's
 //   session; one that cannot be read yet is tried again when the session reports new keys for
-//   the room (a commit or welcome came in), never before.
+//   the room (a commit or welcome came in), never before. A text signed by a device of another
+//   user than the message's sender is never shown (senderMismatch).
 // - Failures of background work (older pages, catch-up, marks) are dropped; the next trigger
 //   tries again. A send failure marks the pending message failed and is kept as lastSendError.
 // Threading: event loop only. Made with create(); running tasks keep the state alive, and every
@@ -122,10 +123,15 @@ extern const platform::Provider<RoomEncryptor> roomEncryptorProvider;
 using PlaintextKeeper = std::function<QCoro::Task<void>(QString roomId, QString messageId, QString plaintext)>;
 extern const platform::Provider<PlaintextKeeper> plaintextKeeperProvider;
 
-// Decrypts one of the room's messages with the device's session: the wrapped text, or none when
-// this device cannot read it (yet), or has no session.
-using RoomDecryptor =
-    std::function<QCoro::Task<std::optional<QString>>(QString roomId, QString ciphertext, QString messageId)>;
+// One encrypted message as the device's session reads it: the wrapped text, or none when this
+// device cannot read it (yet) or has no session, or a device of another user than its named
+// sender signed it.
+struct RoomReading {
+  std::optional<QString> wrapped;
+  bool senderMismatch = false;
+};
+using RoomDecryptor = std::function<QCoro::Task<RoomReading>(QString roomId, QString ciphertext, QString messageId,
+                                                             std::optional<QString> senderUserId)>;
 extern const platform::Provider<RoomDecryptor> roomDecryptorProvider;
 // Tells the listener a room's id whenever the device's session may read more of it (a commit or a
 // welcome came in); ends with the subscription.
@@ -208,6 +214,8 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   std::optional<QString> plaintextOf(const QString& messageId) const;
   // An encrypted message this device tried and cannot read with the keys it has now.
   bool unreadable(const QString& messageId) const { return undecryptable_.contains(messageId); }
+  // An encrypted message that reads, but not as from its named sender: shown as a warning only.
+  bool senderMismatch(const QString& messageId) const { return mismatched_.contains(messageId); }
 
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
@@ -246,6 +254,7 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   QSet<QString> claimed_;
   QHash<QString, QString> plaintexts_;  // encrypted messages' texts by server id
   QSet<QString> undecryptable_;         // not readable with the keys the device has now
+  QSet<QString> mismatched_;            // signed by a device of another user than the sender
   platform::Subscription keysSubscription_;
   bool decrypting_ = false;
   bool decryptAgain_ = false;

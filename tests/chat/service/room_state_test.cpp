@@ -272,11 +272,11 @@ TEST_F(RoomStateTest, EncryptedRowsAreReadAsTheyLoadAndTriedAgainOnlyWithNewKeys
   server.messages.append(serverMessage(3, "plain"));
   QSet<QString> readable{"cipher-1"};  // the second one needs keys the device has not got yet
   QStringList asked;
-  decrypt = [&](QString, QString body, QString id) -> QCoro::Task<std::optional<QString>> {
+  decrypt = [&](QString, QString body, QString id, std::optional<QString>) -> QCoro::Task<RoomReading> {
     asked.append(id);
-    std::optional<QString> wrapped;
-    if (readable.contains(body)) wrapped = wrapE2eText(E2eText{QStringLiteral("text of ") + body, std::nullopt});
-    co_return wrapped;
+    RoomReading read;
+    if (readable.contains(body)) read.wrapped = wrapE2eText(E2eText{QStringLiteral("text of ") + body, std::nullopt});
+    co_return read;
   };
   std::function<void(const QString&)> newKeys;
   watchKeys = [&](std::function<void(const QString&)> listener) {

@@ -97,7 +97,7 @@ struct AppDevice {
     const QList<ChatMessage> messages = r.messages();
     for (const ChatMessage& m : messages) {
       if (m.encrypted != true) continue;
-      const std::optional<QString> text = runTask(session->decryptMessage(kRoom, m.body, m.id));
+      const std::optional<QString> text = runTask(session->decryptMessage(kRoom, m.body, m.id, m.senderUserId));
       out.append(text ? unwrapE2eText(*text).text : QStringLiteral("?"));
     }
     return out;
@@ -254,6 +254,38 @@ TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
   ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(held).has_value(); }));
   EXPECT_EQ(room.plaintextOf(held), QStringLiteral("three of us"));
   EXPECT_FALSE(room.unreadable(held));
+}
+
+TEST_F(EncryptedRoom, ATextSignedByAnotherUsersDeviceShowsAsAMismatch) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  // Demo's device encrypts, but the message reaches the room under Ann's name (as a server
+  // that lies about senders would file it).
+  const std::optional<QString> forged =
+      runTask(demo->session->encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("pay bob"), std::nullopt})));
+  ASSERT_TRUE(forged);
+  const ChatMessage filed =
+      runTask(ann->container->read(roomServiceProvider)->sendEncrypted(kRoom, *forged, QStringLiteral("forged-1")));
+  ASSERT_EQ(filed.senderUserId, QStringLiteral("u-ann"));
+  // A real one of Demo's reads as usual.
+  runTask(demo->openRoom().loadDetail());
+  demo->send(QStringLiteral("real one"));
+
+  ChatRoomState& room = ann->openRoom();
+  runTask(room.fetchNewer());
+  ASSERT_TRUE(waitUntil([&] { return room.senderMismatch(filed.id); }));
+  EXPECT_FALSE(room.plaintextOf(filed.id));
+  EXPECT_TRUE(ann->session->senderMismatch(kRoom, filed.id));
+  EXPECT_FALSE(runTask(ann->session->decryptMessage(kRoom, *forged, filed.id, QStringLiteral("u-ann"))));
+  const QList<ChatMessage> messages = room.messages();
+  ASSERT_FALSE(messages.isEmpty());
+  const ChatMessage real = messages.last();
+  ASSERT_NE(real.id, filed.id);
+  ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(real.id).has_value(); }));
+  EXPECT_EQ(room.plaintextOf(real.id), QStringLiteral("real one"));
+  EXPECT_FALSE(room.senderMismatch(real.id));
 }
 
 TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeepsIt) {
