@@ -575,8 +575,10 @@ QCoro::Task<std::optional<QString>> E2eSession::decryptOnce(QString roomId, QStr
       }
     }
   }
-  if (!known && !mismatch && decoded && (!held || bound == true) && cache) {
-    cache->insert(messageId, text);
+  // Found again: the pointer taken before the waits may point into storage that has moved since.
+  QMap<QString, QString>* texts = cache ? loadedCache(roomId) : nullptr;
+  if (!known && !mismatch && decoded && (!held || bound == true) && texts) {
+    texts->insert(messageId, text);
     cacheOrder_[roomId].append(messageId);
     dirtyRooms_.insert(roomId);
     saveSoon();
