@@ -67,8 +67,8 @@ LineCard lineCardOf(const PhoneState& phone) {
     card.headlineKey = QStringLiteral("app.devices.limit_title");
   else
     card.headlineKey = lineStatusText(phone).key;
-  card.lastError = phone.lineProblemDetail && !phone.lineProblemDetail->isEmpty() ? *phone.lineProblemDetail
-                                                                                    : QStringLiteral("-");
+  card.lastError =
+      phone.lineProblemDetail && !phone.lineProblemDetail->isEmpty() ? *phone.lineProblemDetail : QStringLiteral("-");
   card.lastAttempt = phone.lastAttemptAt ? call::formatLineTime(*phone.lastAttemptAt) : QStringLiteral("-");
   return card;
 }

@@ -23,11 +23,11 @@ LineStatus lineStatusText(const call::PhoneState& phone);
 
 struct LineCard {
   bool shown = false;
-  bool deviceLimit = false;    // too many devices: the removal hint instead of the four lines
+  bool deviceLimit = false;  // too many devices: the removal hint instead of the four lines
   QString headlineKey;
-  QString lastError;           // the phone's last error text, "-" without one
-  QString lastAttempt;         // formatLineTime, "-" without one
-  bool needsReenrol = false;   // new credentials are needed (offered for a device-only sign-in)
+  QString lastError;          // the phone's last error text, "-" without one
+  QString lastAttempt;        // formatLineTime, "-" without one
+  bool needsReenrol = false;  // new credentials are needed (offered for a device-only sign-in)
   bool operator==(const LineCard&) const = default;
 };
 

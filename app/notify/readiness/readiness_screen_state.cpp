@@ -33,8 +33,7 @@ void ReadinessScreenState::onStart() {
     deviceOnly_ = in && in->deviceOnly;
     server_.clear();
     if (core::AccountServices* services = container().read(core::accountServicesProvider))
-      if (const auto account = services->accountList().find(services->activeAccountId()))
-        server_ = account->serverUrl;
+      if (const auto account = services->accountList().find(services->activeAccountId())) server_ = account->serverUrl;
     refresh();
   });
 }

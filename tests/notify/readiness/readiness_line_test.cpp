@@ -44,25 +44,35 @@ TEST(ReadinessLine, StatusTextByProblemPhaseAndRegistration) {
     LineTone tone;
   };
   const QList<Case> cases{
-      {"idle", {PhoneSetup::idle, RegistrationState::unregistered, {}, {}, {}}, "app.phone.status.unregistered", LineTone::muted},
-      {"provisioning", {PhoneSetup::provisioning, RegistrationState::unregistered, {}, {}, {}}, "app.phone.status.provisioning",
+      {"idle",
+       {PhoneSetup::idle, RegistrationState::unregistered, {}, {}, {}},
+       "app.phone.status.unregistered",
+       LineTone::muted},
+      {"provisioning",
+       {PhoneSetup::provisioning, RegistrationState::unregistered, {}, {}, {}},
+       "app.phone.status.provisioning",
        LineTone::muted},
       {"set-up failed",
        {PhoneSetup::error, RegistrationState::unregistered, {}, {}, SipSetupFailureKind::noExtension},
        "app.phone.setup_error.no_extension",
        LineTone::error},
-      {"registering", {PhoneSetup::ready, RegistrationState::registering, {}, {}, {}}, "app.phone.status.registering",
+      {"registering",
+       {PhoneSetup::ready, RegistrationState::registering, {}, {}, {}},
+       "app.phone.status.registering",
        LineTone::muted},
       {"registered", {}, "app.phone.status.registered", LineTone::success},
       {"registration refused",
        {PhoneSetup::ready, RegistrationState::failed, RegistrationError::forbidden, {}, {}},
        "app.phone.reg_error.forbidden",
        LineTone::error},
-      {"a problem wins", {PhoneSetup::ready, RegistrationState::registering, {}, LineProblem::offline, {}},
-       "app.phone.line_problem.offline", LineTone::error},
-      {"a registered line ignores an old problem", {PhoneSetup::ready, RegistrationState::registered, {},
-                                                    LineProblem::refused, {}},
-       "app.phone.status.registered", LineTone::success},
+      {"a problem wins",
+       {PhoneSetup::ready, RegistrationState::registering, {}, LineProblem::offline, {}},
+       "app.phone.line_problem.offline",
+       LineTone::error},
+      {"a registered line ignores an old problem",
+       {PhoneSetup::ready, RegistrationState::registered, {}, LineProblem::refused, {}},
+       "app.phone.status.registered",
+       LineTone::success},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,7 +96,8 @@ TEST(ReadinessLine, TheCardShowsWhileTheLineCannotTakeCalls) {
   EXPECT_FALSE(card.needsReenrol);
 
   // Too many devices: its own headline and no four lines.
-  card = lineCardOf(Line{PhoneSetup::error, RegistrationState::unregistered, {}, {}, SipSetupFailureKind::deviceLimit}.state());
+  card = lineCardOf(
+      Line{PhoneSetup::error, RegistrationState::unregistered, {}, {}, SipSetupFailureKind::deviceLimit}.state());
   EXPECT_TRUE(card.shown);
   EXPECT_TRUE(card.deviceLimit);
   EXPECT_EQ(card.headlineKey, QStringLiteral("app.devices.limit_title"));
@@ -96,6 +107,7 @@ TEST(ReadinessLine, TheCardShowsWhileTheLineCannotTakeCalls) {
   EXPECT_TRUE(card.shown);
   EXPECT_TRUE(card.needsReenrol);
   EXPECT_EQ(card.headlineKey, QStringLiteral("app.phone.reg_error.credentials_rejected"));
-  card = lineCardOf(Line{PhoneSetup::error, RegistrationState::unregistered, {}, {}, SipSetupFailureKind::deviceRevoked}.state());
+  card = lineCardOf(
+      Line{PhoneSetup::error, RegistrationState::unregistered, {}, {}, SipSetupFailureKind::deviceRevoked}.state());
   EXPECT_TRUE(card.needsReenrol);
 }
