@@ -55,6 +55,9 @@ struct AudioConstraints {
   QString deviceId;  // empty: the selected or default input
 };
 
+// The camera id of a moving test picture, for machines without a camera.
+inline constexpr const char* kTestPictureCamera = "test-picture";
+
 struct VideoConstraints {
   QString deviceId;
   QString facingMode = QStringLiteral("user");
