@@ -470,7 +470,7 @@ MediaStream MediaEngine::getDisplayMedia(const DisplayConstraints& c) {
   MediaStream stream;
   stream.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   GstElement* src = nullptr;
-  if (options_.sources == EngineOptions::Sources::test) {
+  if (options_.sources == EngineOptions::Sources::test && !options_.displayCapture) {
     src = make("videotestsrc");
     g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);
   } else {

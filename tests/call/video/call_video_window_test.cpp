@@ -116,7 +116,9 @@ class VideoCallOnKamailio : public ::testing::Test {
       return t;
     });
     PhoneController::Parts parts;
-    parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(kToneLines));
+    pm::EngineOptions engineOptions = tarn::test::toneSource(kToneLines);
+    engineOptions.displayCapture = true;  // ximagesrc on the private display
+    parts.media = std::make_shared<MediaSessionFactory>(nullptr, engineOptions);
     parts.listenToSignIn = false;
     tarn::core::SipDevOverrides overrides;
     overrides.webSocketUrl = proxy.wssUrl();
@@ -182,6 +184,7 @@ class VideoCallOnKamailio : public ::testing::Test {
   QQuickItem* show(const QString& callId, QSize size = {480, 720}) {
     QQmlComponent c(&engine);
     c.setData("import QtQuick\nimport Tarn\nCallVideoPane { callId: \"" + callId.toUtf8() + "\" }", QUrl("test:/P.qml"));
+    waitUntil([&] { return !c.isLoading(); });
     EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
     auto* item = qobject_cast<QQuickItem*>(c.create());
     EXPECT_NE(item, nullptr) << c.errorString().toStdString();
@@ -222,16 +225,21 @@ class VideoCallOnKamailio : public ::testing::Test {
   // Moving video: frames keep arriving at the renderer and its pixels change between grabs.
   bool moving(QQuickItem* holder) {
     pm::VideoFrameSource* source = nullptr;
-    if (!waitUntil([&] { return (source = rendererSource(holder)) && source->frames() > 0; }, 10s)) return false;
+    if (!waitUntil([&] { return (source = rendererSource(holder)) && source->frames() > 0; }, 10s)) {
+      ADD_FAILURE() << "no frames at the renderer in " << holder->objectName().toStdString();
+      return false;
+    }
     const qint64 before = source->frames();
     const QRect area = holder->mapRectToScene(QRectF(0, 0, holder->width(), holder->height())).toRect();
     tarn::test::spin(std::chrono::milliseconds(300));
     const QImage first = window->grabWindow().copy(area);
     tarn::test::spin(std::chrono::milliseconds(700));
-    const QImage second = window->grabWindow().copy(area);
     const qint64 shown = source->frames() - before;
     EXPECT_GE(shown, 10) << "frames in one second";
-    return shown >= 10 && first != second;
+    // The test picture's ball crosses a small cropped tile only now and then.
+    const bool changed = waitUntil([&] { return window->grabWindow().copy(area) != first; }, 5s);
+    EXPECT_TRUE(changed) << "the picture in " << holder->objectName().toStdString() << " did not change";
+    return shown >= 10 && changed;
   }
   void screenshots(const QString& step) {
     for (const bool dark : {false, true}) {
@@ -327,6 +335,24 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   ASSERT_NE(item(QStringLiteral("call-video-") + id), nullptr);
   container->readNotifier(video::rosterAdjustProvider).setState(video::RosterAdjust{});
 
+  // The preview dragged to the top left rests there (below the 48 kept for the controls) and
+  // is there again in the fullscreen view of the same call.
+  QQuickItem* preview = item(QStringLiteral("video-tile-local"));
+  ASSERT_NE(preview, nullptr);
+  {
+    QPoint p = preview->mapToScene(QPointF(48, 64)).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, p);
+    for (int i = 0; i < 20; ++i) {
+      p -= QPoint(20, 30);
+      QTest::mouseMove(window.get(), p);
+      tarn::test::spin(std::chrono::milliseconds(10));
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, p);
+  }
+  ASSERT_TRUE(waitUntil([&] { return paneState()->previewCorner() == QLatin1String("topLeft"); }, 3s));
+  EXPECT_TRUE(waitUntil([&] { return preview->mapToItem(items.front().get(), QPointF(0, 0)) == QPointF(12, 60); }, 3s));
+  EXPECT_EQ(container->read(video::previewCornerProvider).value(id), video::PreviewCorner::topLeft);
+
   // Full screen, in and out.
   click(item(QStringLiteral("call-video-fullscreen")));
   ASSERT_NE(item(QStringLiteral("call-fullscreen")), nullptr);
@@ -335,6 +361,14 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   EXPECT_TRUE(moving(full));
   EXPECT_NE(item(QStringLiteral("call-fullscreen-camera")), nullptr);
   EXPECT_NE(item(QStringLiteral("call-fullscreen-switch")), nullptr);
+  {
+    QList<QQuickItem*> locals;
+    allVisible(full, QStringLiteral("video-tile-local"), locals);
+    ASSERT_EQ(locals.size(), 1);
+    // Top left inside the fullscreen page's 56 kept at the top.
+    EXPECT_TRUE(waitUntil([&] { return locals.front()->mapToScene(QPointF(0, 0)) == QPointF(12, 68); }, 3s))
+        << locals.front()->mapToScene(QPointF(0, 0)).x() << "," << locals.front()->mapToScene(QPointF(0, 0)).y();
+  }
   tarn::test::spin(std::chrono::milliseconds(250));
   screenshots(QStringLiteral("fullscreen"));
   click(item(QStringLiteral("call-fullscreen-collapse")));
@@ -343,6 +377,12 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
 
   // Screen share mid-call: the chooser, then the display goes out instead of the camera; the
   // far end sees it; stopping brings the camera back.
+  click(item(QStringLiteral("call-video-share")));
+  ASSERT_NE(item(QStringLiteral("screen-share-picker")), nullptr);
+  click(item(QStringLiteral("screen-share-close")));
+  EXPECT_TRUE(gone(QStringLiteral("screen-share-picker")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_FALSE(call(id)->screenSharing) << "closing the chooser shares nothing";
   click(item(QStringLiteral("call-video-share")));
   ASSERT_NE(item(QStringLiteral("screen-share-picker")), nullptr);
   QQuickItem* confirm = item(QStringLiteral("screen-share-confirm"));
@@ -361,6 +401,13 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   ASSERT_NE(item(QStringLiteral("video-tile-local")), nullptr);
   EXPECT_EQ(item(QStringLiteral("video-tile-local"))->property("label").toString(),
             QStringLiteral("You, sharing your screen"));
+  // The own tile shows the captured display, whole (640 x 480), not the camera's 320 x 240.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        pm::VideoFrameSource* shown = rendererSource(item(QStringLiteral("video-tile-local")));
+        return shown && shown->size() == QSize(640, 480);
+      },
+      10s));
   EXPECT_TRUE(moving(item(QStringLiteral("video-call-large"))));
   screenshots(QStringLiteral("sharing"));
   click(item(QStringLiteral("call-video-share")));
@@ -370,6 +417,9 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
 
   runTask(phone().hangUp(id), 10s);
   EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));
+  // The ended call's preview corner is forgotten; its pane has no video any more.
+  EXPECT_TRUE(waitUntil([&] { return container->read(video::previewCornerProvider).isEmpty(); }, 3s));
+  EXPECT_TRUE(gone(QStringLiteral("video-call-large")) || !paneState()->hasVideo());
 }
 
 }  // namespace

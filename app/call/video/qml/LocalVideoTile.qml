@@ -14,12 +14,12 @@ Rectangle {
     Accessible.role: Accessible.Graphic
     Accessible.name: label
     Item { id: inner; anchors.fill: parent }
+    // A faint edge keeps a dark picture apart from the dark stage; the accent while speaking.
     Rectangle {
         anchors.fill: parent
-        visible: tile.speaking
         color: "transparent"
         radius: tile.radius
-        border.width: 3
-        border.color: TarnTokens.accent
+        border.width: tile.speaking ? 3 : 1
+        border.color: tile.speaking ? TarnTokens.accent : Qt.rgba(1, 1, 1, 0.3)
     }
 }
