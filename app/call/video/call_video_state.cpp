@@ -11,6 +11,7 @@
 #include "app/shell/app_shell.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace tarn::call::video {
 
@@ -19,14 +20,21 @@ namespace pm = platform::media;
 CallVideoState::CallVideoState(QObject* parent)
     : platform::ViewModel(parent),
       tiles_([](const VideoTileRow& r) { return r.key; },
-             {platform::listRole("rowKey", &VideoTileRow::key), platform::listRole("frames", &VideoTileRow::frames),
-              platform::listRole("label", &VideoTileRow::label), platform::listRole("spoken", &VideoTileRow::spoken),
-              platform::listRole("hint", &VideoTileRow::hint), platform::listRole("muted", &VideoTileRow::muted),
-              platform::listRole("speaking", &VideoTileRow::speaking), platform::listRole("pinned", &VideoTileRow::pinned),
+             {platform::listRole("rowKey", &VideoTileRow::key),
+              platform::listRole("frames", &VideoTileRow::frames),
+              platform::listRole("label", &VideoTileRow::label),
+              platform::listRole("spoken", &VideoTileRow::spoken),
+              platform::listRole("hint", &VideoTileRow::hint),
+              platform::listRole("muted", &VideoTileRow::muted),
+              platform::listRole("speaking", &VideoTileRow::speaking),
+              platform::listRole("pinned", &VideoTileRow::pinned),
               platform::listRole("cameraOff", &VideoTileRow::cameraOff),
-              platform::listRole("presenting", &VideoTileRow::presenting), platform::listRole("focusTile", &VideoTileRow::focus),
-              platform::listRole("underPreview", &VideoTileRow::underPreview), platform::listRole("tileX", &VideoTileRow::x),
-              platform::listRole("tileY", &VideoTileRow::y), platform::listRole("tileWidth", &VideoTileRow::width),
+              platform::listRole("presenting", &VideoTileRow::presenting),
+              platform::listRole("focusTile", &VideoTileRow::focus),
+              platform::listRole("underPreview", &VideoTileRow::underPreview),
+              platform::listRole("tileX", &VideoTileRow::x),
+              platform::listRole("tileY", &VideoTileRow::y),
+              platform::listRole("tileWidth", &VideoTileRow::width),
               platform::listRole("tileHeight", &VideoTileRow::height),
               platform::listRole("reserveLeft", &VideoTileRow::reserveLeft),
               platform::listRole("reserveTop", &VideoTileRow::reserveTop),
@@ -34,11 +42,13 @@ CallVideoState::CallVideoState(QObject* parent)
               platform::listRole("reserveBottom", &VideoTileRow::reserveBottom),
               platform::listRole("avatarSize", &VideoTileRow::avatarSize),
               platform::listRole("showPlaceholderName", &VideoTileRow::showPlaceholderName),
-              platform::listRole("user", &VideoTileRow::user), platform::listRole("number", &VideoTileRow::number)}),
-      pickerRows_([](const ScreenSourceRow& r) { return r.key; },
-                  {platform::listRole("rowKey", &ScreenSourceRow::key), platform::listRole("name", &ScreenSourceRow::name),
-                   platform::listRole("isWindow", &ScreenSourceRow::window),
-                   platform::listRole("selected", &ScreenSourceRow::selected)}) {
+              platform::listRole("user", &VideoTileRow::user),
+              platform::listRole("number", &VideoTileRow::number)}),
+      pickerRows_(
+          [](const ScreenSourceRow& r) { return r.key; },
+          {platform::listRole("rowKey", &ScreenSourceRow::key), platform::listRole("name", &ScreenSourceRow::name),
+           platform::listRole("isWindow", &ScreenSourceRow::window),
+           platform::listRole("selected", &ScreenSourceRow::selected)}) {
   // Inside the app the shell's catalogue answers; a test installs its own.
   if (shell::AppShell::instance())
     ui::installAppText([](const QString& key, const QVariantMap& args) {
@@ -97,9 +107,11 @@ void CallVideoState::follow() {
         cornerWatch_ = c.listen(previewCornerProvider, [this](const PreviewCorners&) { rebuild(); });
         featuresWatch_ = c.listen(videoContextProvider, [this](const VideoContext& v) {
           conferenceCalls_ = v.conferenceCalls;
+          colleagues_ = v.colleagues;
           emit changed();
         });
         conferenceCalls_ = c.read(videoContextProvider).conferenceCalls;
+        colleagues_ = c.read(videoContextProvider).colleagues;
         adjustWatch_ = c.listen(rosterAdjustProvider, [this](const RosterAdjust&) { refresh(); });
         refresh();
       },
@@ -170,8 +182,8 @@ void CallVideoState::rebuild() {
     VideoTileRow row;
     row.key = p.participantId;
     row.frames = p.stream ? p.stream->frames.get() : nullptr;
-    row.label = tileLabel(TileNaming{}, texts.text(QStringLiteral("app.call.video.participant_n"),
-                                                   {{QStringLiteral("n"), i + 1}}));
+    row.label = tileLabel(TileNaming{},
+                          texts.text(QStringLiteral("app.call.video.participant_n"), {{QStringLiteral("n"), i + 1}}));
     row.presenting = p.presenting;
     row.pinned = pinned_ && *pinned_ == p.participantId && participants_.size() >= 2;
     const auto* frames = p.stream ? p.stream->frames.get() : nullptr;
@@ -180,13 +192,16 @@ void CallVideoState::rebuild() {
                                 : live       ? QStringLiteral("app.call.video.tile_live")
                                              : QStringLiteral("app.call.video.tile_camera_off"),
                                 {{QStringLiteral("name"), row.label}});
-    if (row.muted) spoken = texts.text(QStringLiteral("app.call.video.tile_muted"), {{QStringLiteral("label"), spoken}});
+    if (row.muted)
+      spoken = texts.text(QStringLiteral("app.call.video.tile_muted"), {{QStringLiteral("label"), spoken}});
     if (row.speaking)
       spoken = texts.text(QStringLiteral("app.call.video.tile_speaking"), {{QStringLiteral("label"), spoken}});
-    if (row.pinned) spoken = texts.text(QStringLiteral("app.call.video.tile_pinned"), {{QStringLiteral("label"), spoken}});
+    if (row.pinned)
+      spoken = texts.text(QStringLiteral("app.call.video.tile_pinned"), {{QStringLiteral("label"), spoken}});
     row.spoken = spoken;
     if (participants_.size() >= 2)
-      row.hint = texts.text(row.pinned ? QStringLiteral("app.call.video.unpin_hint") : QStringLiteral("app.call.video.pin_hint"));
+      row.hint = texts.text(row.pinned ? QStringLiteral("app.call.video.unpin_hint")
+                                       : QStringLiteral("app.call.video.pin_hint"));
     for (const TilePlace& place : plan_.tiles)
       if (place.id == p.participantId) {
         row.x = place.rect.x();
@@ -244,7 +259,8 @@ QObject* CallVideoState::remoteFrames() const {
 }
 
 QString CallVideoState::localLabel() const {
-  return text(roster_.screenSharing ? QStringLiteral("app.call.video.you_sharing") : QStringLiteral("app.call.video.you"));
+  return text(roster_.screenSharing ? QStringLiteral("app.call.video.you_sharing")
+                                    : QStringLiteral("app.call.video.you"));
 }
 
 QString CallVideoState::testPictureNote() const {
@@ -261,9 +277,12 @@ QString CallVideoState::sharingBadge() const {
 
 QString CallVideoState::gridMode() const {
   switch (plan_.layout.mode) {
-    case VideoGridMode::single: return QStringLiteral("single");
-    case VideoGridMode::grid: return QStringLiteral("grid");
-    case VideoGridMode::spotlight: return QStringLiteral("spotlight");
+    case VideoGridMode::single:
+      return QStringLiteral("single");
+    case VideoGridMode::grid:
+      return QStringLiteral("grid");
+    case VideoGridMode::spotlight:
+      return QStringLiteral("spotlight");
   }
   return {};
 }
@@ -272,20 +291,21 @@ QString CallVideoState::gridLabel() const {
   return text(QStringLiteral("app.call.video.grid_label"), {{QStringLiteral("count"), int(participants_.size())}});
 }
 
-bool CallVideoState::canShare() const {
-  if (!call_ || call_->state != CallState::active) return false;
-  if (call_->screenSharing) return true;
+bool CallVideoState::videoOffered() const {
   VideoOffer offer;
   offer.inConference = conferenceCalls_.contains(call_->id);
+  offer.colleagues = colleagues_;
   return callVideoPossible(*call_, roster_, offer);
+}
+
+bool CallVideoState::canShare() const {
+  if (!call_ || call_->state != CallState::active) return false;
+  return call_->screenSharing || videoOffered();
 }
 
 bool CallVideoState::cameraEnabled() const {
   if (!call_ || call_->state != CallState::active || call_->screenSharing) return false;
-  if (call_->video) return true;
-  VideoOffer offer;
-  offer.inConference = conferenceCalls_.contains(call_->id);
-  return callVideoPossible(*call_, roster_, offer);
+  return call_->video || videoOffered();
 }
 
 QString CallVideoState::cameraLabel() const {
@@ -377,13 +397,14 @@ QCoro::Task<void> CallVideoState::runScreenShare() {
   if (!alive || !granted) co_return;
   sharingBusy_ = true;
   auto starting = phone.setScreenShare(id, true, sourceId);
+  std::exception_ptr failure;
   try {
     co_await std::move(starting);
   } catch (...) {
-    if (alive) sharingBusy_ = false;
-    throw;
+    failure = std::current_exception();
   }
   if (alive) sharingBusy_ = false;
+  if (failure) std::rethrow_exception(failure);
 }
 
 void CallVideoState::settlePicker(std::optional<QString> choice) {

@@ -14,10 +14,10 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -192,6 +192,7 @@ class CallVideoState : public platform::ViewModel {
   void watchFrames();
   PreviewCorner corner() const;
   void settlePicker(std::optional<QString> choice);
+  bool videoOffered() const;
 
   QString callId_;
   bool fullscreen_ = false;
@@ -200,6 +201,7 @@ class CallVideoState : public platform::ViewModel {
   VideoRoster roster_;
   QList<VideoParticipant> participants_;
   QList<QString> conferenceCalls_;
+  QList<Colleague> colleagues_;
   std::optional<QString> pinned_;
   GridPlan plan_;
   bool fullscreenOpen_ = false;

@@ -36,15 +36,14 @@ std::optional<PreviewCorner> previewCornerFor(platform::ProviderContainer& conta
 
 namespace tarn::call::video {
 
-const platform::Provider<VideoContext> videoContextProvider(QStringLiteral("videoContextProvider"),
-                                                            [](platform::Ref& ref) {
-                                                              VideoContext c;
-                                                              c.conferenceCalls =
-                                                                  ref.watch(callFeaturesControllerProvider).conferenceCallIds;
-                                                              for (const auto& e : ref.watch(contacts::colleagueDirectoryProvider).entries)
-                                                                c.colleagues << Colleague{e.extension, e.mobile.value_or(QString())};
-                                                              return c;
-                                                            });
+const platform::Provider<VideoContext> videoContextProvider(
+    QStringLiteral("videoContextProvider"), [](platform::Ref& ref) {
+      VideoContext c;
+      c.conferenceCalls = ref.watch(callFeaturesControllerProvider).conferenceCallIds;
+      for (const auto& e : ref.watch(contacts::colleagueDirectoryProvider).entries)
+        c.colleagues << Colleague{e.extension, e.mobile.value_or(QString())};
+      return c;
+    });
 
 }  // namespace tarn::call::video
 

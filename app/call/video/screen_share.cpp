@@ -19,9 +19,9 @@ bool portalOffersScreenCast() {
   if (!bus.isConnected() || !bus.interface()) return false;
   const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
   if (!bus.interface()->isServiceRegistered(service).value()) return false;
-  QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Get"));
+  QDBusMessage get =
+      QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   get << QStringLiteral("org.freedesktop.portal.ScreenCast") << QStringLiteral("version");
   const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
   return reply.type() == QDBusMessage::ReplyMessage;
@@ -29,12 +29,14 @@ bool portalOffersScreenCast() {
 
 }  // namespace
 
+ScreenShareRoad chooseScreenShareRoad(bool portal, bool x11Display) {
+  if (portal) return ScreenShareRoad::portal;
+  return x11Display ? ScreenShareRoad::x11 : ScreenShareRoad::none;
+}
+
 ScreenShareRoad screenShareRoad() {
-  static const ScreenShareRoad road = [] {
-    if (portalOffersScreenCast()) return ScreenShareRoad::portal;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY")) return ScreenShareRoad::x11;
-    return ScreenShareRoad::none;
-  }();
+  static const ScreenShareRoad road =
+      chooseScreenShareRoad(portalOffersScreenCast(), !qEnvironmentVariableIsEmpty("DISPLAY"));
   return road;
 }
 

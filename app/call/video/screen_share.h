@@ -20,6 +20,8 @@ struct ScreenShareSource {
 
 enum class ScreenShareRoad { portal, x11, none };
 
+// The portal, where it offers screen casting, always wins over capturing the display directly.
+ScreenShareRoad chooseScreenShareRoad(bool portalOffersScreenCast, bool x11Display);
 // Asked once per run (the portal is a session service; the answer does not change).
 ScreenShareRoad screenShareRoad();
 // The sources the app's chooser lists on the X11 road (none on the others).

@@ -8,19 +8,26 @@ namespace tarn::call::video {
 
 QString previewCornerName(PreviewCorner corner) {
   switch (corner) {
-    case PreviewCorner::topLeft: return QStringLiteral("PreviewCorner.topLeft");
-    case PreviewCorner::topRight: return QStringLiteral("PreviewCorner.topRight");
-    case PreviewCorner::bottomLeft: return QStringLiteral("PreviewCorner.bottomLeft");
-    case PreviewCorner::bottomRight: return QStringLiteral("PreviewCorner.bottomRight");
+    case PreviewCorner::topLeft:
+      return QStringLiteral("PreviewCorner.topLeft");
+    case PreviewCorner::topRight:
+      return QStringLiteral("PreviewCorner.topRight");
+    case PreviewCorner::bottomLeft:
+      return QStringLiteral("PreviewCorner.bottomLeft");
+    case PreviewCorner::bottomRight:
+      return QStringLiteral("PreviewCorner.bottomRight");
   }
   return {};
 }
 
 QString videoGridModeName(VideoGridMode mode) {
   switch (mode) {
-    case VideoGridMode::single: return QStringLiteral("VideoGridMode.single");
-    case VideoGridMode::grid: return QStringLiteral("VideoGridMode.grid");
-    case VideoGridMode::spotlight: return QStringLiteral("VideoGridMode.spotlight");
+    case VideoGridMode::single:
+      return QStringLiteral("VideoGridMode.single");
+    case VideoGridMode::grid:
+      return QStringLiteral("VideoGridMode.grid");
+    case VideoGridMode::spotlight:
+      return QStringLiteral("VideoGridMode.spotlight");
   }
   return {};
 }
@@ -61,7 +68,8 @@ QList<VideoParticipant> remoteVideoParticipants(const VideoRoster& roster, const
   int added = 0;
   for (const RoomMember& m : room->members) {
     if (room->self.contains(m.id)) continue;
-    const bool present = std::any_of(out.begin(), out.end(), [&](const VideoParticipant& p) { return p.participantId == m.id; });
+    const bool present =
+        std::any_of(out.begin(), out.end(), [&](const VideoParticipant& p) { return p.participantId == m.id; });
     if (present) continue;
     out << VideoParticipant{m.id, nullptr, false};
     ++added;
@@ -92,7 +100,8 @@ GridLayout chooseGridLayout(const QList<GridEntry>& participants, const std::opt
         focus = e.id;
         break;
       }
-  if (focus.isEmpty() && participants.size() >= 5) focus = speaker && has(*speaker) ? *speaker : participants.first().id;
+  if (focus.isEmpty() && participants.size() >= 5)
+    focus = speaker && has(*speaker) ? *speaker : participants.first().id;
   if (focus.isEmpty()) return {VideoGridMode::grid, {}, {}};
   GridLayout g{VideoGridMode::spotlight, focus, {}};
   for (const GridEntry& e : participants)
@@ -138,10 +147,18 @@ GridPlan planGrid(const QList<GridEntry>& participants, const std::optional<QStr
       }
       if (hasPreview && !plan.tiles.isEmpty()) {
         switch (corner) {
-          case PreviewCorner::topLeft: plan.underPreview = plan.tiles.first().id; break;
-          case PreviewCorner::topRight: plan.underPreview = firstRow.isEmpty() ? QString() : firstRow.last(); break;
-          case PreviewCorner::bottomLeft: plan.underPreview = lastRow.isEmpty() ? QString() : lastRow.first(); break;
-          case PreviewCorner::bottomRight: plan.underPreview = plan.tiles.last().id; break;
+          case PreviewCorner::topLeft:
+            plan.underPreview = plan.tiles.first().id;
+            break;
+          case PreviewCorner::topRight:
+            plan.underPreview = firstRow.isEmpty() ? QString() : firstRow.last();
+            break;
+          case PreviewCorner::bottomLeft:
+            plan.underPreview = lastRow.isEmpty() ? QString() : lastRow.first();
+            break;
+          case PreviewCorner::bottomRight:
+            plan.underPreview = plan.tiles.last().id;
+            break;
         }
       }
       break;
@@ -152,12 +169,13 @@ GridPlan planGrid(const QList<GridEntry>& participants, const std::optional<QStr
         plan.extraRight = kStripColumn;
         const double tileW = kStripColumn - 2 * kGap, tileH = tileW * 3 / 4;
         for (const GridEntry& e : participants)
-          if (e.id == plan.layout.focus) plan.tiles << TilePlace{e.id, QRectF(0, 0, width - kStripColumn, height), true};
+          if (e.id == plan.layout.focus)
+            plan.tiles << TilePlace{e.id, QRectF(0, 0, width - kStripColumn, height), true};
         int n = 0;
         for (const GridEntry& e : participants)
           if (e.id != plan.layout.focus)
-            plan.tiles << TilePlace{e.id, QRectF(width - kStripColumn + kGap, kGap + n++ * (tileH + kGap), tileW, tileH),
-                                    false};
+            plan.tiles << TilePlace{
+                e.id, QRectF(width - kStripColumn + kGap, kGap + n++ * (tileH + kGap), tileW, tileH), false};
       } else {
         plan.extraBottom = kStripRow;
         const double tileH = kStripRow - 2 * kGap, tileW = tileH * 4 / 3;

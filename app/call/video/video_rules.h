@@ -63,8 +63,8 @@ QString videoGridModeName(VideoGridMode mode);
 
 struct GridLayout {
   VideoGridMode mode = VideoGridMode::single;
-  QString focus;        // spotlight only
-  QStringList others;   // spotlight only, in participant order
+  QString focus;       // spotlight only
+  QStringList others;  // spotlight only, in participant order
   bool operator==(const GridLayout&) const = default;
 };
 

@@ -64,8 +64,9 @@ class XDisplay {
       if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
         continue;
-      process_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+      process_.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
       if (!process_.waitForStarted(5000)) return;
       if (waitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5s)) {
         name_ = QStringLiteral(":%1").arg(n);
@@ -183,7 +184,8 @@ class VideoCallOnKamailio : public ::testing::Test {
 
   QQuickItem* show(const QString& callId, QSize size = {480, 720}) {
     QQmlComponent c(&engine);
-    c.setData("import QtQuick\nimport Tarn\nCallVideoPane { callId: \"" + callId.toUtf8() + "\" }", QUrl("test:/P.qml"));
+    c.setData("import QtQuick\nimport Tarn\nCallVideoPane { callId: \"" + callId.toUtf8() + "\" }",
+              QUrl("test:/P.qml"));
     waitUntil([&] { return !c.isLoading(); });
     EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
     auto* item = qobject_cast<QQuickItem*>(c.create());
@@ -292,13 +294,13 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   auto participants = [&](int n) {
     count = n;
     container->readNotifier(video::rosterAdjustProvider)
-        .setState(video::RosterAdjust{[&count](const QString&, VideoRoster r) {
-                                        for (int i = 0; i < count; ++i)
-                                          r.participants << VideoParticipant{QStringLiteral("p%1").arg(i),
-                                                                             r.fallbackRemoteStream, false};
-                                        return r;
-                                      },
-                                      n});
+        .setState(video::RosterAdjust{
+            [&count](const QString&, VideoRoster r) {
+              for (int i = 0; i < count; ++i)
+                r.participants << VideoParticipant{QStringLiteral("p%1").arg(i), r.fallbackRemoteStream, false};
+              return r;
+            },
+            n});
   };
   const struct {
     int n;
@@ -307,7 +309,9 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   } layouts[] = {
       {1, "single", {QRectF(0, 0, 480, 720)}},
       {2, "grid", {QRectF(1, 1, 478, 358), QRectF(1, 361, 478, 358)}},
-      {4, "grid", {QRectF(1, 1, 238, 358), QRectF(241, 1, 238, 358), QRectF(1, 361, 238, 358), QRectF(241, 361, 238, 358)}},
+      {4,
+       "grid",
+       {QRectF(1, 1, 238, 358), QRectF(241, 1, 238, 358), QRectF(1, 361, 238, 358), QRectF(241, 361, 238, 358)}},
   };
   for (const auto& l : layouts) {
     participants(l.n);

@@ -2,6 +2,7 @@
 // tile, whether video is offered, the grid's layout, rows and places, the tile under the
 // preview and what it keeps clear, and tile labels.
 #include "app/call/video/video_rules.h"
+#include "app/call/video/screen_share.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,13 @@ TEST(VideoRules, InternalNumbers) {
     const char* number;
     bool internal;
   } cases[] = {
-      {"sip:1234@pbx.example", true},   // the URI's user part
-      {" 12-34 ", true},                 // blanks and dashes go
+      {"sip:1234@pbx.example", true},  // the URI's user part
+      {" 12-34 ", true},               // blanks and dashes go
       {"(200).1", true},
-      {"+4930123", false},               // international
-      {"7654321", false},                // seven digits, no colleague's extension
-      {"1234567", true},                 // a colleague's extension
-      {"017055", false},                 // a colleague's mobile, even when short
+      {"+4930123", false},  // international
+      {"7654321", false},   // seven digits, no colleague's extension
+      {"1234567", true},    // a colleague's extension
+      {"017055", false},    // a colleague's mobile, even when short
       {"12a4", false},
       {"", false},
       {"sip:", false},
@@ -139,7 +140,8 @@ TEST(VideoRules, TilePlacesAndTheTileUnderThePreview) {
   for (const auto& c : corners)
     EXPECT_EQ(planGrid(three, std::nullopt, std::nullopt, 400, 800, c.corner, true).underPreview,
               QString::fromLatin1(c.under));
-  EXPECT_EQ(planGrid(three, std::nullopt, std::nullopt, 400, 800, PreviewCorner::topLeft, false).underPreview, QString());
+  EXPECT_EQ(planGrid(three, std::nullopt, std::nullopt, 400, 800, PreviewCorner::topLeft, false).underPreview,
+            QString());
 
   // A pin makes a spotlight: the focus fills what the strip leaves, the strip at the right.
   plan = planGrid(three, QStringLiteral("b"), std::nullopt, 1000, 600, PreviewCorner::bottomRight, true);
@@ -164,9 +166,9 @@ TEST(VideoRules, WhatATileKeepsClearOfThePreview) {
   } cases[] = {
       {300, 200, PreviewCorner::bottomRight, {0, 0, 112, 0}},  // g 37,600 > v 15,000
       {300, 200, PreviewCorner::topLeft, {112, 0, 0, 0}},
-      {120, 400, PreviewCorner::topRight, {0, 150, 0, 0}},     // tall and narrow: above
+      {120, 400, PreviewCorner::topRight, {0, 150, 0, 0}},  // tall and narrow: above
       {120, 400, PreviewCorner::bottomLeft, {0, 0, 0, 150}},
-      {100, 100, PreviewCorner::bottomRight, {}},              // smaller than the preview
+      {100, 100, PreviewCorner::bottomRight, {}},  // smaller than the preview
       {300, 200, std::nullopt, {}},
       {0, 200, PreviewCorner::bottomRight, {}},
   };
@@ -183,6 +185,21 @@ TEST(VideoRules, TileLabels) {
   EXPECT_EQ(tileLabel({&numberOnly, {}}, n), QStringLiteral("201"));
   EXPECT_EQ(tileLabel({&nothing, {}}, n), n);
   EXPECT_EQ(tileLabel({}, n), n);
+}
+
+// Where the desktop portal offers screen casting it is the only road, so the system's own
+// prompt always comes first; the display is captured directly only without the portal.
+TEST(ScreenShareRoads, ThePortalAlwaysWins) {
+  EXPECT_EQ(chooseScreenShareRoad(true, true), ScreenShareRoad::portal);
+  EXPECT_EQ(chooseScreenShareRoad(true, false), ScreenShareRoad::portal);
+  EXPECT_EQ(chooseScreenShareRoad(false, true), ScreenShareRoad::x11);
+  EXPECT_EQ(chooseScreenShareRoad(false, false), ScreenShareRoad::none);
+  // Only the X11 road lists a source of the app's chooser: the whole display.
+  EXPECT_TRUE(screenShareSources(ScreenShareRoad::portal).isEmpty());
+  EXPECT_TRUE(screenShareSources(ScreenShareRoad::none).isEmpty());
+  ASSERT_EQ(screenShareSources(ScreenShareRoad::x11).size(), 1);
+  EXPECT_EQ(engineSourceId(screenShareSources(ScreenShareRoad::x11).front().id), std::nullopt);
+  EXPECT_EQ(engineSourceId(QStringLiteral("0x2a00007")), QStringLiteral("0x2a00007"));
 }
 
 }  // namespace

@@ -67,4 +67,12 @@ Rectangle {
         showName: tile.live
     }
     TapHandler { onTapped: tile.video.tapTile(tile.rowKey) }
+    activeFocusOnTab: hint !== ""
+    Keys.onPressed: (e) => {
+        if (TarnFocus.activates(e.key)) {
+            e.accepted = true
+            tile.video.tapTile(tile.rowKey)
+        }
+    }
+    TarnFocusRing { target: tile; offset: -2; radius: tile.radius }
 }
