@@ -17,6 +17,7 @@
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/number_format.h"
 #include "app/shell/app_entry.h"
 #include "tests/call/lines/line_peers.h"
 
@@ -418,6 +419,18 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->screenSharing && call(id)->video; }, 15s));
   EXPECT_TRUE(gone(QStringLiteral("call-video-sharing-badge")));
   EXPECT_NE(item(QStringLiteral("call-video-switch")), nullptr);
+
+  // The far end turns its camera off: its place shows the placeholder with its formatted number.
+  runTask(far.engine.setVideo(id, false), 15s);
+  ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->remoteVideo; }, 10s));
+  QQuickItem* placeholder = item(QStringLiteral("call-video-remote-placeholder"));
+  ASSERT_NE(placeholder, nullptr);
+  QList<QQuickItem*> names;
+  allVisible(placeholder, QStringLiteral("video-placeholder-name"), names);
+  ASSERT_EQ(names.size(), 1);
+  EXPECT_EQ(names.front()->property("text").toString(), tarn::recents::formatPhoneNumber(QStringLiteral("2001")));
+  EXPECT_NE(item(QStringLiteral("video-tile-local")), nullptr) << "the own picture stays";
+  screenshots(QStringLiteral("remote-off"));
 
   runTask(phone().hangUp(id), 10s);
   EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));

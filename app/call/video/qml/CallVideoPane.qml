@@ -46,6 +46,7 @@ Rectangle {
         }
     }
     SharingBadge {
+        id: sharingBadge
         objectName: "call-video-sharing-badge"
         visible: state.sharingBadge !== ""
         anchors.horizontalCenter: parent.horizontalCenter
@@ -53,16 +54,18 @@ Rectangle {
         maxWidth: pane.width - 120
         text: state.sharingBadge
     }
+    // The camera is a test picture: said under the top badges, clear of the tiles' labels.
     TarnLabel {
         objectName: "call-video-test-picture"
         visible: state.testPictureNote !== ""
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 8
+        y: sharingBadge.visible ? sharingBadge.y + sharingBadge.height + 6 : 14
+        width: Math.min(implicitWidth, pane.width - 120)
         text: state.testPictureNote
         textStyle: "caption"
         color: "white"
         opacity: 0.8
+        elide: Text.ElideRight
     }
     Column {
         anchors.right: parent.right
