@@ -1,9 +1,9 @@
 // What the video views show and offer for a call, from its snapshots in the phone's state: the
 // remote side's picture or placeholder, the controls for an active, a held and a sharing call,
 // the badges, and the preview corner kept per call until the call leaves the list.
+#include "app/call/video/call_video_state.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/ui/call_ui_texts.h"
-#include "app/call/video/call_video_state.h"
 #include "app/call/video/preview_corners.h"
 #include "app/call/video/video_texts.h"
 #include "app/platform/state/view_model.h"
@@ -80,15 +80,16 @@ TEST_F(VideoStateTest, RemoteSideControlsAndBadgesFollowTheCall) {
   // (The stop label is the call screen's text, not in this test's catalogue.)
   const Case cases[] = {
       {"active", [](CallInfo&) {}, true, false, true, true, true, "Share screen", ""},
-      {"remote camera off", [](CallInfo& c) { c.remoteVideoOff = true; }, false, true, true, true, true, "Share screen", ""},
+      {"remote camera off", [](CallInfo& c) { c.remoteVideoOff = true; }, false, true, true, true, true, "Share screen",
+       ""},
       {"remote shares with its camera off",
        [](CallInfo& c) {
          c.remoteVideoOff = true;
          c.remoteScreenSharing = true;
        },
        true, false, true, true, true, "Share screen", "Ada is sharing their screen"},
-      {"the user shares", [](CallInfo& c) { c.screenSharing = true; }, true, false, false, true, false, "app.call.video.stop_sharing",
-       "You are sharing your screen with Ada"},
+      {"the user shares", [](CallInfo& c) { c.screenSharing = true; }, true, false, false, true, false,
+       "app.call.video.stop_sharing", "You are sharing your screen with Ada"},
       {"held", [](CallInfo& c) { c.state = CallState::held; }, true, false, true, false, false, "Share screen", ""},
   };
   for (const Case& c : cases) {
@@ -122,7 +123,8 @@ TEST_F(VideoStateTest, AnExternalAudioCallOffersNoVideoAndACameraChangeInFlightC
   // A camera being turned on counts as on for the views.
   call.videoPending = true;
   showCalls({call});
-  EXPECT_TRUE(waitUntil([&] { return s.localOn() && s.cameraLabel() == u"app.call.video.off"; }, std::chrono::seconds(1)));
+  EXPECT_TRUE(
+      waitUntil([&] { return s.localOn() && s.cameraLabel() == u"app.call.video.off"; }, std::chrono::seconds(1)));
 }
 
 TEST_F(VideoStateTest, PreviewCornerIsKeptPerCallUntilTheCallEnds) {

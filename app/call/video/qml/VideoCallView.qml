@@ -25,7 +25,10 @@ Item {
         fit: "contain"
         placeholder: call.placeholder
     }
+    // A corner chosen elsewhere (the other view of the call) moves the tile too.
+    onPipCornerChanged: pip.currentCorner = pipCorner
     PipTile {
+        id: pip
         anchors.fill: parent
         visible: small.hasVideo
         tileSize: call.pipSize

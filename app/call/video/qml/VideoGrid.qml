@@ -25,7 +25,10 @@ Rectangle {
         model: grid.video ? grid.video.tiles : null
         VideoTile { video: grid.video }
     }
+    readonly property string previewCorner: video ? video.previewCorner : "bottomRight"
+    onPreviewCornerChanged: pip.currentCorner = previewCorner
     PipTile {
+        id: pip
         anchors.fill: parent
         visible: grid.video && grid.video.localFrames !== null && grid.video.localHasFrames
         tileSize: Qt.size(grid.video ? grid.video.previewWidth : 96, grid.video ? grid.video.previewHeight : 128)
