@@ -633,6 +633,16 @@ QCoro::Task<void> PhoneController::setVideo(QString callId, bool on) {
   co_await std::move(running);
 }
 
+QCoro::Task<void> PhoneController::setScreenShare(QString callId, bool on, std::optional<QString> sourceId) {
+  const Action action = [callId, on, sourceId](WebRtcSipEngine& e) { return e.shareScreen(callId, on, sourceId); };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+}
+
+void PhoneController::markScreenShareFailed() {
+  update(changeOf([](PhoneStateChange& c) { c.error = PhoneActionError::screenShare; }));
+}
+
 QCoro::Task<void> PhoneController::sendDtmf(QString callId, QString digits, std::optional<int> durationMs) {
   const Action action = [callId, digits, durationMs](WebRtcSipEngine& e) {
     return e.sendDtmf(callId, digits, durationMs);

@@ -118,6 +118,9 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   QCoro::Task<void> setHold(QString callId, bool hold);
   QCoro::Task<void> sendDtmf(QString callId, QString digits, std::optional<int> durationMs = std::nullopt);
   QCoro::Task<void> setVideo(QString callId, bool on);
+  QCoro::Task<void> setScreenShare(QString callId, bool on, std::optional<QString> sourceId = std::nullopt);
+  // A screen share that failed before it reached the engine.
+  void markScreenShareFailed();
 
   static std::optional<PhoneActionError> actionErrorFor(SipEngineErrorKind kind);
 
