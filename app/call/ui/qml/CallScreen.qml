@@ -208,6 +208,7 @@ FocusScope {
             case "more": return moreSheet
             case "audio": return audioSheet
             case "park": return parkSheet
+            case "move": return moveSheet
             case "add": return addSheet
             case "addKeypad": return addKeypadSheet
             }
@@ -215,11 +216,18 @@ FocusScope {
         }
         onActiveChanged: if (!active) page.forceActiveFocus()
     }
+    // The caption language sheet of the captions panel.
+    Loader {
+        anchors.fill: parent
+        active: body.captions.panelState.pickerOpen
+        sourceComponent: CaptionLanguagePicker { panelState: body.captions.panelState }
+    }
     Component { id: transferSheet; TransferSheet { screen: callState } }
     Component { id: keypadSheet; InCallKeypadSheet { screen: callState } }
     Component { id: moreSheet; CallMoreSheet { screen: callState } }
     Component { id: audioSheet; AudioOutputSheet { screen: callState } }
     Component { id: parkSheet; ParkSheet { screen: callState } }
+    Component { id: moveSheet; MoveCallSheet { screen: callState } }
     Component { id: addSheet; AddCallSheet { screen: callState } }
     Component { id: addKeypadSheet; AddCallKeypadSheet { screen: callState } }
 }

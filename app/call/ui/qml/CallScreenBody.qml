@@ -1,19 +1,33 @@
 import QtQuick
 import Tarn
 
-// The body of the shown call: the other calls, the caller block with its state line, timer,
-// quality chip and media notices, the call notice and the parked notice, then the controls
-// and the row with camera, hang-up and screen share.
+// The body of the shown call: the recording banner, the other calls, the caller block with its
+// state line, timer, quality chip and media notices, the door phone, the camera prompt, the call
+// notice and the parked notice, the live captions, then the controls and the row with camera,
+// hang-up and screen share.
 Item {
     id: body
     property var screen: null
     property bool shortWindow: false
     signal toast(string message)
     readonly property int gap: shortWindow ? 12 : 24
+    readonly property alias captions: captionsPanel
 
+    TarnNotice {
+        id: recording
+        objectName: "recording-banner"
+        visible: body.screen.recordingBanner !== ""
+        y: 56
+        x: 16
+        width: parent.width - 32
+        height: visible ? implicitHeight : 0
+        tone: "danger"
+        message: body.screen.recordingBanner
+    }
     Column {
         id: otherRows
-        y: 56
+        anchors.top: recording.bottom
+        anchors.topMargin: recording.visible ? 8 : 0
         width: parent.width
         spacing: 8
         Repeater {
@@ -30,7 +44,8 @@ Item {
         id: middle
         anchors.top: otherRows.bottom
         anchors.topMargin: 8
-        anchors.bottom: controls.top
+        anchors.bottom: captionsPanel.top
+        anchors.bottomMargin: captionsPanel.present ? 8 : 0
         width: parent.width
         contentHeight: Math.max(height, caller.implicitHeight)
         clip: true
@@ -75,6 +90,7 @@ Item {
                 Accessible.name: body.screen.partyTooltip
             }
             CallerCards { width: parent.width - 32; x: 16; screen: body.screen }
+            DoorPhonePanel { width: parent.width - 32; x: 16; remoteNumber: body.screen.remoteNumber }
             Item { width: 1; height: 8 }
             // The state line, or the reconnecting notice in its place.
             TarnLabel {
@@ -209,6 +225,33 @@ Item {
                 maximumLineCount: 3
             }
             Item { width: 1; height: 16 }
+            // The far end turned its camera on: ours too, or not now.
+            TarnNotice {
+                objectName: "video-prompt-banner"
+                visible: body.screen.cameraPrompt !== ""
+                width: parent.width - 32
+                x: 16
+                tone: "info"
+                message: body.screen.cameraPrompt
+                action: Component {
+                    Flow {
+                        spacing: 8
+                        TarnButton {
+                            objectName: "video-prompt-turn-on"
+                            size: "small"
+                            label: body.screen.text("app.native.video_turn_on_camera")
+                            onClicked: body.screen.cameraPromptTurnOn()
+                        }
+                        TarnButton {
+                            objectName: "video-prompt-not-now"
+                            variant: "ghost"
+                            size: "small"
+                            label: body.screen.text("app.call.video.not_now")
+                            onClicked: body.screen.cameraPromptNotNow()
+                        }
+                    }
+                }
+            }
             TarnNotice {
                 objectName: "call-notice"
                 visible: body.screen.noticeText !== ""
@@ -244,6 +287,16 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
             }
         }
+    }
+    CaptionsPanel {
+        id: captionsPanel
+        objectName: "call-captions-panel"
+        callId: body.screen.callId
+        anchors.bottom: controls.top
+        anchors.bottomMargin: present ? 8 : 0
+        x: 12
+        width: parent.width - 24
+        height: present ? Math.min(implicitHeight, body.height / 3) : 0
     }
     Column {
         id: controls
