@@ -380,7 +380,11 @@ void LiveCaptions::dispose() {
 }
 
 QCoro::Task<QString> LiveCaptions::serverCallId() {
-  if (serverCallId_) co_return *serverCallId_;
+  // A copy first: GCC 12 moves from the operand of co_return even when it is a member.
+  if (serverCallId_) {
+    const QString known = *serverCallId_;
+    co_return known;
+  }
   std::shared_ptr<core::ApiClient> api = deps_.api ? deps_.api() : nullptr;
   if (!api) throw std::runtime_error("no account");
   const std::shared_ptr<bool> alive = alive_;
@@ -700,12 +704,16 @@ LiveCaptions* CaptionsController::captionsFor(const CallInfo& call) {
 LiveCaptions* CaptionsController::captionsOf(const QString& callId) const { return captions_.value(callId); }
 
 QCoro::Task<CaptionsOptions> CaptionsController::loadOptions() {
-  if (options_) co_return *options_;
+  if (options_) {
+    const CaptionsOptions known = *options_;
+    co_return known;
+  }
   const std::shared_ptr<bool> alive = alive_;
   if (optionsLoading_) {
     co_await qCoro(this, &CaptionsController::optionsLoaded);
     if (!*alive) co_return CaptionsOptions{};
-    co_return options_.value_or(CaptionsOptions{});
+    const CaptionsOptions known = options_.value_or(CaptionsOptions{});
+    co_return known;
   }
   optionsLoading_ = true;
   std::optional<CaptionsOptions> loaded;
@@ -725,7 +733,10 @@ QCoro::Task<CaptionsOptions> CaptionsController::loadOptions() {
 }
 
 QCoro::Task<CaptionPrefs> CaptionsController::loadPrefs() {
-  if (prefs_) co_return *prefs_;
+  if (prefs_) {
+    const CaptionPrefs known = *prefs_;
+    co_return known;
+  }
   const std::shared_ptr<bool> alive = alive_;
   std::optional<QString> stored;
   try {
@@ -744,7 +755,8 @@ QCoro::Task<CaptionPrefs> CaptionsController::loadPrefs() {
       emit textSizeChanged();
     }
   }
-  co_return *prefs_;
+  const CaptionPrefs kept = *prefs_;
+  co_return kept;
 }
 
 void CaptionsController::savePrefs() {
@@ -772,16 +784,23 @@ void CaptionsController::setTextSize(int size) {
 }
 
 QCoro::Task<QString> CaptionsController::resolveLanguage(QString deviceTag) {
-  if (myLanguage_) co_return *myLanguage_;
+  if (myLanguage_) {
+    const QString known = *myLanguage_;
+    co_return known;
+  }
   QCoro::Task<CaptionsOptions> loading = loadOptions();
   const CaptionsOptions options = co_await std::move(loading);
   if (options.myLanguage && !options.myLanguage->isEmpty()) {
     myLanguage_ = options.myLanguage;
-    co_return *myLanguage_;
+    const QString known = *myLanguage_;
+    co_return known;
   }
   QCoro::Task<CaptionPrefs> reading = loadPrefs();
   const CaptionPrefs prefs = co_await std::move(reading);
-  if (prefs.language) co_return *prefs.language;
+  if (prefs.language) {
+    const QString stored = *prefs.language;
+    co_return stored;
+  }
   co_return options.server ? QStringLiteral("auto") : deviceTag;
 }
 
