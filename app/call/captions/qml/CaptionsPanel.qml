@@ -31,60 +31,71 @@ Item {
             x: 12; y: 8
             width: parent.width - 24
             spacing: 6
-            Row {
+            Item {
                 id: header
                 width: parent.width
-                spacing: 4
+                height: Math.max(leading.implicitHeight, trailing.implicitHeight)
                 Row {
-                    objectName: "call-captions-state-" + st.phase
-                    spacing: 4
+                    id: leading
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: st.phaseText
-                    readonly property color ink: st.phase === "listening" ? TarnTokens.accent
-                                               : (st.phase === "reconnecting" || st.phase === "unavailable" || st.phase === "off")
-                                                 ? TarnTokens.warning : TarnTokens.textSecondary
-                    TarnIcon { code: 0xE3A4; size: 16; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
-                    TarnLabel { text: st.phaseText; textStyle: "labelSmall"; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
+                    spacing: 6
+                    Row {
+                        objectName: "call-captions-state-" + st.phase
+                        spacing: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: st.phaseText
+                        readonly property color ink: st.phase === "listening" ? TarnTokens.accent
+                                                   : (st.phase === "reconnecting" || st.phase === "unavailable" || st.phase === "off")
+                                                     ? TarnTokens.warning : TarnTokens.textSecondary
+                        TarnIcon { code: 0xE3A4; size: 16; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
+                        TarnLabel { text: st.phaseText; textStyle: "labelSmall"; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    TarnIcon {
+                        objectName: st.sourceMark === "device" ? "call-captions-on-device" : "call-captions-on-server"
+                        visible: st.sourceMark !== ""
+                        code: st.sourceMark === "device" ? 0xE0F3 : 0xE0A6
+                        size: 16
+                        color: TarnTokens.textSecondary
+                        anchors.verticalCenter: parent.verticalCenter
+                        Accessible.name: st.sourceTip
+                    }
                 }
-                TarnIcon {
-                    objectName: st.sourceMark === "device" ? "call-captions-on-device" : "call-captions-on-server"
-                    visible: st.sourceMark !== ""
-                    code: st.sourceMark === "device" ? 0xE0F3 : 0xE0A6
-                    size: 16
-                    color: TarnTokens.textSecondary
+                Row {
+                    id: trailing
+                    anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    ToolTipText { text: st.sourceTip }
-                }
-                Item { width: Math.max(0, header.width - header.fixedWidth); height: 1 }
-                readonly property real fixedWidth: 220 + (st.sourceMark !== "" ? 20 : 0)
-                TarnButton {
-                    objectName: "call-captions-language"
-                    variant: "ghost"; size: "small"
-                    label: st.languageShort
-                    Accessible.name: st.text("app.captions.language") + ": " + st.languageTip
-                    onClicked: st.openPicker()
-                }
-                TarnIconButton {
-                    objectName: "call-captions-text-size"
-                    compact: true; iconSize: 20
-                    glyph: "A"
-                    tooltip: st.textSizeLabel
-                    onClicked: st.nextTextSize()
-                }
-                TarnIconButton {
-                    objectName: "call-captions-menu"
-                    compact: true; iconSize: 20
-                    icon: TarnIcons.more
-                    tooltip: st.text("app.captions.more")
-                    onClicked: menu.visible = !menu.visible
-                }
-                TarnIconButton {
-                    objectName: st.on ? "call-captions-stop" : "call-captions-close"
-                    compact: true; iconSize: 20
-                    icon: 0xE1B2
-                    tooltip: st.text(st.on ? "app.captions.stop" : "app.captions.close")
-                    onClicked: st.on ? st.stop() : st.close()
+                    spacing: 0
+                    TarnButton {
+                        objectName: "call-captions-language"
+                        anchors.verticalCenter: parent.verticalCenter
+                        variant: "ghost"; size: "small"
+                        label: st.languageShort
+                        Accessible.name: st.text("app.captions.language") + ": " + st.languageTip
+                        onClicked: st.openPicker()
+                    }
+                    TarnIconButton {
+                        objectName: "call-captions-text-size"
+                        compact: true; iconSize: 20
+                        glyph: "A"
+                        tooltip: st.textSizeLabel
+                        onClicked: st.nextTextSize()
+                    }
+                    TarnIconButton {
+                        objectName: "call-captions-menu"
+                        compact: true; iconSize: 20
+                        icon: TarnIcons.more
+                        tooltip: st.text("app.captions.more")
+                        onClicked: menu.visible = !menu.visible
+                    }
+                    TarnIconButton {
+                        objectName: st.on ? "call-captions-stop" : "call-captions-close"
+                        compact: true; iconSize: 20
+                        icon: 0xE1B2
+                        tooltip: st.text(st.on ? "app.captions.stop" : "app.captions.close")
+                        onClicked: st.on ? st.stop() : st.close()
+                    }
                 }
             }
             // The menu: copy, and save to the call's note where the server keeps transcripts.
@@ -160,6 +171,7 @@ Item {
                 spacing: 2
                 delegate: Column {
                     id: line
+                    required property int index
                     required property string rowKey
                     required property string speakerLabel
                     required property bool you

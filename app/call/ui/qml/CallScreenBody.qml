@@ -13,21 +13,52 @@ Item {
     readonly property int gap: shortWindow ? 12 : 24
     readonly property alias captions: captionsPanel
 
-    TarnNotice {
-        id: recording
-        objectName: "recording-banner"
-        visible: body.screen.recordingBanner !== ""
+    // The recording banner and the camera prompt, above the other calls.
+    Column {
+        id: topNotices
         y: 56
         x: 16
         width: parent.width - 32
-        height: visible ? implicitHeight : 0
-        tone: "danger"
-        message: body.screen.recordingBanner
+        spacing: 8
+        TarnNotice {
+            id: recording
+            objectName: "recording-banner"
+            visible: body.screen.recordingBanner !== ""
+            width: parent.width
+            tone: "danger"
+            message: body.screen.recordingBanner
+        }
+        // The far end turned its camera on: ours too, or not now.
+        TarnNotice {
+            objectName: "video-prompt-banner"
+            visible: body.screen.cameraPrompt !== ""
+            width: parent.width
+            tone: "info"
+            message: body.screen.cameraPrompt
+            action: Component {
+                Flow {
+                    spacing: 8
+                    TarnButton {
+                        objectName: "video-prompt-turn-on"
+                        size: "small"
+                        label: body.screen.text("app.native.video_turn_on_camera")
+                        onClicked: body.screen.cameraPromptTurnOn()
+                    }
+                    TarnButton {
+                        objectName: "video-prompt-not-now"
+                        variant: "ghost"
+                        size: "small"
+                        label: body.screen.text("app.call.video.not_now")
+                        onClicked: body.screen.cameraPromptNotNow()
+                    }
+                }
+            }
+        }
     }
     Column {
         id: otherRows
-        anchors.top: recording.bottom
-        anchors.topMargin: recording.visible ? 8 : 0
+        anchors.top: topNotices.bottom
+        anchors.topMargin: topNotices.implicitHeight > 0 ? 8 : 0
         width: parent.width
         spacing: 8
         Repeater {
@@ -90,7 +121,6 @@ Item {
                 Accessible.name: body.screen.partyTooltip
             }
             CallerCards { width: parent.width - 32; x: 16; screen: body.screen }
-            DoorPhonePanel { width: parent.width - 32; x: 16; remoteNumber: body.screen.remoteNumber }
             Item { width: 1; height: 8 }
             // The state line, or the reconnecting notice in its place.
             TarnLabel {
@@ -224,34 +254,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 maximumLineCount: 3
             }
+            DoorPhonePanel { width: parent.width - 32; x: 16; remoteNumber: body.screen.remoteNumber }
             Item { width: 1; height: 16 }
-            // The far end turned its camera on: ours too, or not now.
-            TarnNotice {
-                objectName: "video-prompt-banner"
-                visible: body.screen.cameraPrompt !== ""
-                width: parent.width - 32
-                x: 16
-                tone: "info"
-                message: body.screen.cameraPrompt
-                action: Component {
-                    Flow {
-                        spacing: 8
-                        TarnButton {
-                            objectName: "video-prompt-turn-on"
-                            size: "small"
-                            label: body.screen.text("app.native.video_turn_on_camera")
-                            onClicked: body.screen.cameraPromptTurnOn()
-                        }
-                        TarnButton {
-                            objectName: "video-prompt-not-now"
-                            variant: "ghost"
-                            size: "small"
-                            label: body.screen.text("app.call.video.not_now")
-                            onClicked: body.screen.cameraPromptNotNow()
-                        }
-                    }
-                }
-            }
             TarnNotice {
                 objectName: "call-notice"
                 visible: body.screen.noticeText !== ""
