@@ -27,15 +27,14 @@ bool knownCall(DevServer* s, const QString& id) {
 }
 
 void defaults(DevServer* s) {
-  s->state().insert(QStringLiteral("captions.options"),
-                    QVariantMap{{QStringLiteral("on_device"), false},
-                                {QStringLiteral("on_device_ai"), false},
-                                {QStringLiteral("save_transcript"), true},
-                                {QStringLiteral("server"), true},
-                                {QStringLiteral("server_ai"), false},
-                                {QStringLiteral("language"), QVariant()},
-                                {QStringLiteral("my_language"), QVariant()},
-                                {QStringLiteral("private_mode"), false}});
+  s->state().insert(QStringLiteral("captions.options"), QVariantMap{{QStringLiteral("on_device"), false},
+                                                                    {QStringLiteral("on_device_ai"), false},
+                                                                    {QStringLiteral("save_transcript"), true},
+                                                                    {QStringLiteral("server"), true},
+                                                                    {QStringLiteral("server_ai"), false},
+                                                                    {QStringLiteral("language"), QVariant()},
+                                                                    {QStringLiteral("my_language"), QVariant()},
+                                                                    {QStringLiteral("private_mode"), false}});
   s->state().insert(QStringLiteral("captions.starts"), 0);
   s->state().insert(QStringLiteral("captions.stops"), 0);
   s->state().insert(QStringLiteral("captions.last_language"), QString());
@@ -55,24 +54,23 @@ const ModuleRegistry::Add kCaptions([](DevServer& server) {
     const QString user = s->bearerUser(r);
     if (user.isEmpty()) return unauthorized();
     const QString id = r.params.value(QStringLiteral("id"));
-    if (!knownCall(s, id)) return Reply::problem(404, QStringLiteral("VELK-CALL-NOT-FOUND"), QStringLiteral("No such call"));
+    if (!knownCall(s, id))
+      return Reply::problem(404, QStringLiteral("VELK-CALL-NOT-FOUND"), QStringLiteral("No such call"));
     const QString counter = start ? QStringLiteral("captions.starts") : QStringLiteral("captions.stops");
     s->state().insert(counter, s->state().value(counter).toInt() + 1);
     const QJsonValue language = r.json().value(QStringLiteral("language"));
     if (start) s->state().insert(QStringLiteral("captions.last_language"), language.toString());
-    const QJsonObject reply{{QStringLiteral("active"), start},
-                            {QStringLiteral("announced"), start},
-                            {QStringLiteral("call_id"), id},
-                            {QStringLiteral("language"), language.isString() ? language : QJsonValue()},
-                            {QStringLiteral("saving"), start},
-                            {QStringLiteral("viewers"), start ? 1 : 0},
-                            {QStringLiteral("watching"), start}};
+    const QJsonObject reply{
+        {QStringLiteral("active"), start},  {QStringLiteral("announced"), start},
+        {QStringLiteral("call_id"), id},    {QStringLiteral("language"), language.isString() ? language : QJsonValue()},
+        {QStringLiteral("saving"), start},  {QStringLiteral("viewers"), start ? 1 : 0},
+        {QStringLiteral("watching"), start}};
     if (start)
-      s->publishEvent(QStringLiteral("caption.started"),
-                      QJsonObject{{QStringLiteral("call_id"), id},
-                                  {QStringLiteral("announced"), true},
-                                  {QStringLiteral("saving"), true}},
-                      {user});
+      s->publishEvent(
+          QStringLiteral("caption.started"),
+          QJsonObject{
+              {QStringLiteral("call_id"), id}, {QStringLiteral("announced"), true}, {QStringLiteral("saving"), true}},
+          {user});
     return Reply::json(reply);
   };
   server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/ai/captions/calls/:id/start"),

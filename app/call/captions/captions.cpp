@@ -15,10 +15,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
-#include <QtCore/QPointer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroSignal>
@@ -91,7 +91,8 @@ CaptionPrefs decodeCaptionPrefs(const std::optional<QString>& stored) {
   if (lang.isString() && !lang.toString().isEmpty()) out.language = lang.toString();
   const QJsonValue size = o.value(u"text_size");
   const double d = size.toDouble(-1);
-  if (size.isDouble() && d == static_cast<double>(static_cast<int>(d))) out.textSize = std::clamp(static_cast<int>(d), 0, 2);
+  if (size.isDouble() && d == static_cast<double>(static_cast<int>(d)))
+    out.textSize = std::clamp(static_cast<int>(d), 0, 2);
   return out;
 }
 
@@ -284,7 +285,8 @@ class CaptionsApi : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<CaptionsOptions> options() const {
-    platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("ai/captions/options")));
+    platform::RequestOptions request =
+        compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("ai/captions/options")));
     QCoro::Task<platform::Response> sending = send(std::move(request));
     const platform::Response reply = co_await std::move(sending);
     co_return CaptionsOptions::fromJson(objectOf(reply));
@@ -317,9 +319,10 @@ class CaptionsApi : public core::RestGroup {
     co_return id.toString();
   }
   QCoro::Task<void> myLanguage(std::optional<QString> language) const {
-    platform::RequestOptions request = compose(
-        QStringLiteral("PUT"), core::ApiPath(QStringLiteral("ai/captions/my-language")), {},
-        platform::RequestBody::json(QJsonObject{{QStringLiteral("language"), language ? QJsonValue(*language) : QJsonValue()}}));
+    platform::RequestOptions request =
+        compose(QStringLiteral("PUT"), core::ApiPath(QStringLiteral("ai/captions/my-language")), {},
+                platform::RequestBody::json(
+                    QJsonObject{{QStringLiteral("language"), language ? QJsonValue(*language) : QJsonValue()}}));
     QCoro::Task<platform::Response> sending = send(std::move(request));
     co_await std::move(sending);
   }
@@ -625,7 +628,8 @@ QCoro::Task<void> LiveCaptions::postStop(QString serverId) {
   try {
     std::shared_ptr<core::ApiClient> api = deps_.api ? deps_.api() : nullptr;
     if (!api) co_return;
-    QCoro::Task<QJsonObject> stopping = api->group<CaptionsApi>().command(serverId, QStringLiteral("stop"), std::nullopt);
+    QCoro::Task<QJsonObject> stopping =
+        api->group<CaptionsApi>().command(serverId, QStringLiteral("stop"), std::nullopt);
     co_await std::move(stopping);
   } catch (const std::exception& e) {
     qCDebug(lcCaptions) << "captions stop not confirmed:" << e.what();

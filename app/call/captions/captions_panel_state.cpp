@@ -99,7 +99,8 @@ void CaptionsPanelState::refresh() {
     if (now) captionsChanged_ = connect(now, &LiveCaptions::changed, this, [this] { refresh(); });
   }
   const QList<CaptionLine> lines = captions_ ? captions_->state().lines : QList<CaptionLine>{};
-  lines_->setItems(captionRows(lines, text(QStringLiteral("app.captions.you")), text(QStringLiteral("app.captions.them")),
+  lines_->setItems(captionRows(lines, text(QStringLiteral("app.captions.you")),
+                               text(QStringLiteral("app.captions.them")),
                                captionBaseSize(controller_ ? controller_->textSize() : 0)));
   emit changed();
 }
@@ -264,7 +265,8 @@ void CaptionsPanelState::saveToNote() {
       [](CaptionsPanelState* self, std::shared_ptr<bool> alive, QString text) -> QCoro::Task<void> {
         QCoro::Task<bool> saving = self->appendToNote(text);
         const bool ok = co_await std::move(saving);
-        if (*alive) self->say(ok ? QStringLiteral("app.captions.saved_notes") : QStringLiteral("app.captions.save_failed"));
+        if (*alive)
+          self->say(ok ? QStringLiteral("app.captions.saved_notes") : QStringLiteral("app.captions.save_failed"));
       }(this, alive, addition),
       QStringLiteral("captions note"));
 }

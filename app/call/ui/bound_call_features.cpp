@@ -119,8 +119,7 @@ class ControllerCallFeatures final : public CallFeatureActions {
     return sheet;
   }
   platform::Subscription onChanged(std::function<void()> changed) override {
-    return container_->listen(callFeaturesControllerProvider,
-                              [changed](const CallFeaturesState&) { changed(); });
+    return container_->listen(callFeaturesControllerProvider, [changed](const CallFeaturesState&) { changed(); });
   }
 
  private:

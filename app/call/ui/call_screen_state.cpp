@@ -632,7 +632,8 @@ void CallScreenState::rebuildSheetRows() {
       rows << makeRow(on ? QStringLiteral("call-video-conference-off") : QStringLiteral("call-video-conference"),
                       text(on ? QStringLiteral("app.call_more.video_conference_off")
                               : QStringLiteral("app.call_more.video_conference")),
-                      {}, on ? 0xE1A6 : 0xE1A5, on, true, false, {}, QStringLiteral("vconf"), QLatin1String(on ? "off" : "on"));
+                      {}, on ? 0xE1A6 : 0xE1A5, on, true, false, {}, QStringLiteral("vconf"),
+                      QLatin1String(on ? "off" : "on"));
     }
     if (f.contains(CallFeature::blindTransfer) || f.contains(CallFeature::attendedTransfer))
       rows << makeRow(QStringLiteral("call-transfer"), t(QStringLiteral("app.call.transfer_label")), {}, 0xE135, false,
@@ -646,9 +647,10 @@ void CallScreenState::rebuildSheetRows() {
                       {}, QStringLiteral("record"));
       if (on) {
         const bool paused = features()->recordingPaused(call->id);
-        rows << makeRow(QStringLiteral("call-record-pause"),
-                        t(paused ? QStringLiteral("app.call.resume_recording") : QStringLiteral("app.call.pause_recording")),
-                        {}, paused ? 0xE13C : 0xE12E, paused, true, false, {}, QStringLiteral("recordPause"));
+        rows << makeRow(
+            QStringLiteral("call-record-pause"),
+            t(paused ? QStringLiteral("app.call.resume_recording") : QStringLiteral("app.call.pause_recording")), {},
+            paused ? 0xE13C : 0xE12E, paused, true, false, {}, QStringLiteral("recordPause"));
       }
     }
     const std::shared_ptr<captions::CaptionsController> cc = captionsController();

@@ -79,7 +79,7 @@ extern const platform::StateProvider<std::optional<QString>> callParkResultProvi
 // The calls whose far end has just turned its camera on while ours is off, with the name the
 // prompt names (kept from the moment the prompt came up).
 struct CameraPrompts {
-  QHash<QString, QString> names;  // call id -> name ("" when none)
+  QHash<QString, QString> names;     // call id -> name ("" when none)
   QHash<QString, bool> remoteVideo;  // the last remote-video flag seen per call
   bool operator==(const CameraPrompts&) const = default;
 };

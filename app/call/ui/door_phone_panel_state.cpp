@@ -75,7 +75,8 @@ void DoorPhonePanelState::showDoor(std::optional<DoorPhone> door) {
         const QString type = pictureType(bytes);
         ++snapshots_;
         if (!type.isEmpty())
-          picture_ = QUrl(QStringLiteral("data:") + type + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64()));
+          picture_ =
+              QUrl(QStringLiteral("data:") + type + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64()));
         emit pictureChanged();
       });
       poller_->start(kSnapshotEvery);

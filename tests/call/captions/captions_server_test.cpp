@@ -19,8 +19,8 @@ namespace {
 
 struct CaptionsSession : test::SignedInSession {
   CaptionsSession()
-      : test::SignedInSession({captionsControllerProvider.overrideWith(
-            [](platform::Ref& ref) { return makeCaptionsController(ref); })}) {
+      : test::SignedInSession(
+            {captionsControllerProvider.overrideWith([](platform::Ref& ref) { return makeCaptionsController(ref); })}) {
     server.control("POST", QStringLiteral("calls/live"),
                    QJsonObject{{"sip_call_id", "sip-1"}, {"call_id", "srv-1"}, {"direction", "outbound"}});
     server.control("POST", QStringLiteral("calls/live"), QJsonObject{{"sip_call_id", "sip-2"}, {"call_id", "srv-2"}});
@@ -31,11 +31,9 @@ struct CaptionsSession : test::SignedInSession {
     return server.control("GET", QStringLiteral("state")).toObject().value(QString::fromLatin1(key)).toInt();
   }
   void line(const char* callId, int seq, int channel, const char* text, bool isFinal) {
-    publish(QStringLiteral("caption.line"), QJsonObject{{"call_id", callId},
-                                                        {"seq", seq},
-                                                        {"channel", channel},
-                                                        {"text", text},
-                                                        {"is_final", isFinal}});
+    publish(
+        QStringLiteral("caption.line"),
+        QJsonObject{{"call_id", callId}, {"seq", seq}, {"channel", channel}, {"text", text}, {"is_final", isFinal}});
   }
   CallInfo outgoing() {
     CallInfo c;
@@ -90,10 +88,9 @@ TEST(CaptionsOnServer, LinesOfTheCallRecoveryAfterADropAndTheNote) {
   ASSERT_TRUE(waitUntil([&] { return c->state().lines.size() == 3; }));
 
   // The transcript goes after the existing note, with the version the server holds.
-  s.server.setState(QJsonObject{{"calls.note.srv-1", QJsonObject{{"call_id", "srv-1"},
-                                                                  {"body", "Call back on Monday"},
-                                                                  {"version", 3},
-                                                                  {"visibility", "private"}}}});
+  s.server.setState(QJsonObject{
+      {"calls.note.srv-1",
+       QJsonObject{{"call_id", "srv-1"}, {"body", "Call back on Monday"}, {"version", 3}, {"visibility", "private"}}}});
   CaptionsPanelState panel;
   panel.setContainer(s.container.get());
   panel.setCallId(QStringLiteral("sip-1"));

@@ -59,8 +59,8 @@ TEST(CaptionLines, MergeBySpeakerAndSequenceWithinTheNewestForty) {
 }
 
 TEST(CaptionLines, LanguagesLabelsPhasesAndTheNote) {
-  const std::pair<const char*, const char*> tags[] = {
-      {"en-GB", "en-GB"}, {"pt_BR", "pt-BR"}, {"pt", "pt-BR"}, {"nl-NL", "en-US"}, {"de_AT", "de-DE"}, {"", "en-US"}};
+  const std::pair<const char*, const char*> tags[] = {{"en-GB", "en-GB"}, {"pt_BR", "pt-BR"}, {"pt", "pt-BR"},
+                                                      {"nl-NL", "en-US"}, {"de_AT", "de-DE"}, {"", "en-US"}};
   for (const auto& [in, out] : tags) EXPECT_EQ(captionLanguageFor(QString::fromLatin1(in)), out) << in;
   EXPECT_EQ(captionLanguageShortLabel("en-GB"), QString::fromUtf8("EN\u00b7UK"));
   EXPECT_EQ(captionLanguageShortLabel("pt-BR"), "PT");

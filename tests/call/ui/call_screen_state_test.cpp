@@ -378,7 +378,8 @@ TEST_F(CallScreenStateTest, RecordingFromTheMoreMenuAndItsBanner) {
   const auto menu = [&] {
     screen.press(QStringLiteral("call-more"));
     QStringList out;
-    for (const CallUiRow& r : static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items())
+    for (const CallUiRow& r :
+         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items())
       out << r.key + (r.selected ? QStringLiteral("*") : QString());
     return out;
   };

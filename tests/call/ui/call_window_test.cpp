@@ -345,7 +345,9 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   ASSERT_TRUE(callIs(CallState::active, 20s));
   // The server knows the call by its own id.
   server.control("POST", QStringLiteral("calls/live"), QJsonObject{{"sip_call_id", id}, {"call_id", "srv-door"}});
-  const auto state = [&](const char* key) { return server.control("GET", QStringLiteral("state")).toObject().value(key); };
+  const auto state = [&](const char* key) {
+    return server.control("GET", QStringLiteral("state")).toObject().value(key);
+  };
 
   // The door phone: its picture every second, never two requests at once, and the opener.
   ASSERT_TRUE(shown(QStringLiteral("door-panel")));
@@ -369,8 +371,8 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   screenshots(QStringLiteral("recording"));
   click(QStringLiteral("call-more"));
   click(QStringLiteral("call-record-pause"));
-  ASSERT_TRUE(
-      waitUntil([&] { return noticeText(QStringLiteral("recording-banner")) == QStringLiteral("Recording is paused"); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return noticeText(QStringLiteral("recording-banner")) == QStringLiteral("Recording is paused"); }));
   screenshots(QStringLiteral("recording-paused"));
 
   // Live captions: started from the menu, lines from the server's caption events.
@@ -380,13 +382,13 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   ASSERT_TRUE(waitUntil([&] { return state("captions.starts").toInt() == 1; }, 15s));
   ASSERT_TRUE(shown(QStringLiteral("call-captions-state-listening")));
   const auto captionLine = [&](int seq, int channel, const char* text, bool isFinal, const char* call = "srv-door") {
-    server.control("POST", QStringLiteral("events/publish"),
-                   QJsonObject{{"type", "caption.line"},
-                               {"data", QJsonObject{{"call_id", call},
-                                                    {"seq", seq},
-                                                    {"channel", channel},
-                                                    {"text", text},
-                                                    {"is_final", isFinal}}}});
+    server.control(
+        "POST", QStringLiteral("events/publish"),
+        QJsonObject{
+            {"type", "caption.line"},
+            {"data",
+             QJsonObject{
+                 {"call_id", call}, {"seq", seq}, {"channel", channel}, {"text", text}, {"is_final", isFinal}}}});
   };
   captionLine(0, 1, "Parcel for you, <b>please</b> open", true);
   captionLine(0, 0, "Coming down", true);
@@ -414,10 +416,10 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   EXPECT_EQ(state("captions.my_language").toString(), "de-DE");
 
   // The transcript goes into the call's note, after what the note held.
-  server.setState(QJsonObject{{"calls.note.srv-door", QJsonObject{{"call_id", "srv-door"},
-                                                                   {"body", "Expecting a parcel"},
-                                                                   {"version", 1},
-                                                                   {"visibility", "private"}}}});
+  server.setState(QJsonObject{
+      {"calls.note.srv-door",
+       QJsonObject{
+           {"call_id", "srv-door"}, {"body", "Expecting a parcel"}, {"version", 1}, {"visibility", "private"}}}});
   click(QStringLiteral("call-captions-menu"));
   click(QStringLiteral("call-captions-save"));
   ASSERT_TRUE(waitUntil(
