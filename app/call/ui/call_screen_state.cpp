@@ -1011,6 +1011,7 @@ void CallRouteFollower::start() {
   started_ = true;
   watch(phoneControllerProvider, [this](const PhoneState& s) { follow(s); });
   watch(callScreenMinimisedProvider, [this](bool) { apply(); });
+  watch(cameraPromptsProvider, [this](const CameraPrompts&) { emit changed(); });
   if (std::shared_ptr<recents::DialerInput> input = dialEntry(container()))
     connect(input.get(), &recents::DialerInput::changed, this, [this] {
       checkStart();
@@ -1032,6 +1033,67 @@ QString CallRouteFollower::ongoingText() const {
   const std::optional<CallInfo> shown = chooseShownCall(calls, c.read(callFocusProvider));
   return CallUiTexts(appCatalogue())
       .text(QStringLiteral("app.call.ongoing_overlay"), {{QStringLiteral("caller"), callPartyName(*shown)}});
+}
+
+std::optional<CallInfo> CallRouteFollower::overlayCall() const {
+  auto& c = const_cast<CallRouteFollower*>(this)->container();
+  if (!c.read(callScreenMinimisedProvider)) return std::nullopt;
+  const QList<CallInfo> calls = c.read(phoneControllerProvider).calls;
+  if (calls.isEmpty()) return std::nullopt;
+  const std::optional<CallInfo> shown = chooseShownCall(calls, c.read(callFocusProvider));
+  if (!shown) return std::nullopt;
+  switch (shown->state) {
+    case CallState::calling:
+    case CallState::ringing:
+    case CallState::connecting:
+    case CallState::active:
+      return shown;
+    default:
+      return std::nullopt;
+  }
+}
+
+QString CallRouteFollower::overlayName() const {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c) return {};
+  const QString name = callPartyName(*c);
+  return name.isEmpty() ? recents::formatPhoneNumber(c->remoteNumber) : name;
+}
+
+QString CallRouteFollower::overlayInitials() const {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c || !nameDiffersFromNumber(*c)) return {};
+  QString out;
+  for (const QString& part : callPartyName(*c).split(u' ', Qt::SkipEmptyParts)) {
+    if (out.size() == 2) break;
+    out += part.front().toUpper();
+  }
+  return out;
+}
+
+QString CallRouteFollower::overlayTimer() const {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c || !c->connectedAt) return {};
+  return formatCallDuration(c->connectedAt->secsTo(platform::systemClock().now()));
+}
+
+QString CallRouteFollower::overlayVideoBadge() const {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c) return {};
+  const CameraPrompts prompts = const_cast<CallRouteFollower*>(this)->container().read(cameraPromptsProvider);
+  if (!prompts.names.contains(c->id)) return {};
+  const QString name = prompts.names.value(c->id);
+  return name.isEmpty() ? appText(QStringLiteral("app.call.video.remote_on_unnamed"))
+                        : appText(QStringLiteral("app.call.video.remote_on"), {{QStringLiteral("name"), name}});
+}
+
+QString CallRouteFollower::hangUpLabel() const { return appText(QStringLiteral("app.call.hangup")); }
+
+void CallRouteFollower::hangUpShown() {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c) return;
+  platform::detach(container().readNotifier(phoneControllerProvider).hangUp(c->id),
+                   QStringLiteral("[call ui] hang up from the card"));
 }
 
 void CallRouteFollower::restore() { container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false); }
@@ -1087,6 +1149,11 @@ void CallRouteFollower::checkStart() {
 
 void CallRouteFollower::apply() {
   emit changed();
+  // The card's call time runs while the card shows.
+  if (overlayShown() && !ticker_.isActive())
+    ticker_ = platform::systemTimers().periodic(std::chrono::milliseconds(1000), [this] { emit ticked(); });
+  else if (!overlayShown())
+    ticker_.cancel();
   platform::Router* router = platform::Router::of(this);
   if (!router) return;
   auto& c = container();

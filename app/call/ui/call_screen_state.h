@@ -292,6 +292,14 @@ class CallRouteFollower : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(bool minimised READ minimised NOTIFY changed)
   Q_PROPERTY(QString ongoingText READ ongoingText NOTIFY changed)
+  // The minimised call's card: shown while the shown call is live and not held.
+  Q_PROPERTY(bool overlayShown READ overlayShown NOTIFY changed)
+  Q_PROPERTY(QString overlayName READ overlayName NOTIFY changed)
+  Q_PROPERTY(QString overlayInitials READ overlayInitials NOTIFY changed)
+  Q_PROPERTY(QString overlayTimer READ overlayTimer NOTIFY ticked)
+  // The far end's camera came on ("" when no prompt waits for the shown call).
+  Q_PROPERTY(QString overlayVideoBadge READ overlayVideoBadge NOTIFY changed)
+  Q_PROPERTY(QString hangUpLabel READ hangUpLabel NOTIFY changed)
 
  public:
   explicit CallRouteFollower(QObject* parent = nullptr);
@@ -300,9 +308,18 @@ class CallRouteFollower : public platform::ViewModel {
   Q_INVOKABLE void restore();
   bool minimised() const;
   QString ongoingText() const;
+  bool overlayShown() const { return overlayCall().has_value(); }
+  QString overlayName() const;
+  QString overlayInitials() const;
+  QString overlayTimer() const;
+  QString overlayVideoBadge() const;
+  QString hangUpLabel() const;
+  // The card's hang-up: ends the shown call only.
+  Q_INVOKABLE void hangUpShown();
 
  signals:
   void changed();
+  void ticked();
   // Something the user is told in a toast: a call that ended for a reason worth telling, an
   // action that failed, a call that could not be started.
   void toast(const QString& key, const QString& message);
@@ -310,6 +327,8 @@ class CallRouteFollower : public platform::ViewModel {
  private:
   void apply();
   void follow(const PhoneState& s);
+  std::optional<CallInfo> overlayCall() const;
+  platform::Timer ticker_;
   void checkStart();
   bool started_ = false;
   bool seen_ = false;

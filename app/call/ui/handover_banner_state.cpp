@@ -19,7 +19,8 @@ namespace tarn::call::ui {
 HandoverBannerText handoverBannerText(const LiveCallOnDevice& offer) {
   HandoverBannerText t;
   const QString device = offer.deviceName.value_or(QString()).trimmed();
-  t.titleKey = device.isEmpty() ? QStringLiteral("app.handover.elsewhere_other") : QStringLiteral("app.handover.elsewhere");
+  t.titleKey =
+      device.isEmpty() ? QStringLiteral("app.handover.elsewhere_other") : QStringLiteral("app.handover.elsewhere");
   t.device = device;
   t.subtitle = offer.otherName ? *offer.otherName : offer.otherNumber.value_or(QString());
   return t;
@@ -46,7 +47,8 @@ void HandoverBannerState::start() {
   if (started_) return;
   started_ = true;
   platform::TimerService* timers = container().read(core::timersProvider);
-  timer_ = timers->periodic(kRefreshEvery, [this] { platform::detach(refresh(), QStringLiteral("[call ui] handover")); });
+  timer_ =
+      timers->periodic(kRefreshEvery, [this] { platform::detach(refresh(), QStringLiteral("[call ui] handover")); });
   platform::detach(refresh(), QStringLiteral("[call ui] handover"));
 }
 

@@ -308,11 +308,13 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   // Minimised, the calls go on behind a card on the home screen that brings them back.
   click(QStringLiteral("call-minimize"));
   ASSERT_TRUE(at(QStringLiteral("/home")));
-  ASSERT_TRUE(shown(QStringLiteral("call-ongoing")));
-  screenshot(QStringLiteral("minimised-light-1440"));
-  click(QStringLiteral("call-ongoing"));
+  ASSERT_TRUE(shown(QStringLiteral("call-ongoing-overlay")));
+  EXPECT_EQ(textOf(QStringLiteral("call-ongoing-overlay-name")), QStringLiteral("Lee Ray"));
+  ASSERT_TRUE(shown(QStringLiteral("call-ongoing-overlay-timer")));
+  screenshots(QStringLiteral("minimised"));
+  click(QStringLiteral("call-ongoing-overlay-name"));
   ASSERT_TRUE(at(QStringLiteral("/call")));
-  ASSERT_TRUE(gone(QStringLiteral("call-ongoing")));
+  ASSERT_TRUE(gone(QStringLiteral("call-ongoing-overlay")));
 
   // The second call ends; the held one is shown again, and hung up in its turn.
   click(QStringLiteral("call-hangup"));
@@ -447,10 +449,14 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("handover-sheet")));
 
-  // Stopping captions tells the server; hanging up ends the door call.
+  // Stopping captions tells the server; the minimised call's card hangs up without bringing
+  // the call screen back.
   click(QStringLiteral("call-captions-stop"));
   ASSERT_TRUE(waitUntil([&] { return state("captions.stops").toInt() >= 1; }, 10s));
-  click(QStringLiteral("call-hangup"));
+  click(QStringLiteral("call-minimize"));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(shown(QStringLiteral("call-ongoing-overlay")));
+  click(QStringLiteral("call-ongoing-overlay-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   ASSERT_TRUE(at(QStringLiteral("/home")));
 }

@@ -17,16 +17,22 @@ TEST(HandoverBanner, OffersAMovableCallOnAnotherDeviceAndKeepsItThroughAFailedRe
   test::SignedInSession s;
   s.signIn();
   s.server.control("POST", QStringLiteral("calls/live"),
-                   QJsonObject{{"sip_call_id", "x-1"}, {"call_id", "srv-x1"}, {"device_id", "dev-desk"},
-                               {"movable", false}, {"other_name", "Not movable"}});
+                   QJsonObject{{"sip_call_id", "x-1"},
+                               {"call_id", "srv-x1"},
+                               {"device_id", "dev-desk"},
+                               {"movable", false},
+                               {"other_name", "Not movable"}});
   HandoverBannerState banner;
   banner.setContainer(s.container.get());
   test::runTask(banner.refresh());
   EXPECT_FALSE(banner.shown());
 
   s.server.control("POST", QStringLiteral("calls/live"),
-                   QJsonObject{{"sip_call_id", "x-2"}, {"call_id", "srv-x2"}, {"device_id", "dev-desk"},
-                               {"device_name", "Desk phone"}, {"other_number", "+4930123"}});
+                   QJsonObject{{"sip_call_id", "x-2"},
+                               {"call_id", "srv-x2"},
+                               {"device_id", "dev-desk"},
+                               {"device_name", "Desk phone"},
+                               {"other_number", "+4930123"}});
   installAppText([](const QString& key, const QVariantMap& args) {
     return args.isEmpty() ? key : key + u':' + args.value(QStringLiteral("device")).toString();
   });
@@ -50,8 +56,8 @@ TEST(HandoverBanner, TitleAndSubtitleOfAnOffer) {
             (HandoverBannerText{QStringLiteral("app.handover.elsewhere_other"), QString(), QStringLiteral("Ana")}));
   offer.deviceName = QStringLiteral(" Mobile ");
   offer.otherName.reset();
-  EXPECT_EQ(handoverBannerText(offer),
-            (HandoverBannerText{QStringLiteral("app.handover.elsewhere"), QStringLiteral("Mobile"), QStringLiteral("100")}));
+  EXPECT_EQ(handoverBannerText(offer), (HandoverBannerText{QStringLiteral("app.handover.elsewhere"),
+                                                           QStringLiteral("Mobile"), QStringLiteral("100")}));
 }
 
 }  // namespace
