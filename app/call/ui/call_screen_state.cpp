@@ -285,7 +285,10 @@ void CallScreenState::refresh() {
     for (const CallInfo& c : calls_)
       if (c.id == sheetCallId_)
         keep = sheet_ == u"keypad" || c.state == CallState::active || c.state == CallState::held;
-    if (!keep) sheet_.clear();
+    if (!keep) {
+      sheet_.clear();
+      moveSheet_.reset();
+    }
   }
   rebuildControls();
   rebuildOtherCalls();
