@@ -351,6 +351,11 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
     return server.control("GET", QStringLiteral("state")).toObject().value(key);
   };
 
+  // Beside the call on the wide window: the party and the calls with that number.
+  ASSERT_TRUE(shown(QStringLiteral("call-side-pane")));
+  EXPECT_EQ(textOf(QStringLiteral("call-side-name")), textOf(QStringLiteral("call-party")));
+  ASSERT_TRUE(shown(QStringLiteral("call-side-no-calls")));
+
   // The door phone: its picture every second, never two requests at once, and the opener.
   ASSERT_TRUE(shown(QStringLiteral("door-panel")));
   ASSERT_TRUE(shown(QStringLiteral("door-snapshot")));
