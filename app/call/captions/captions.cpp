@@ -674,12 +674,13 @@ void LiveCaptions::clearProblem() {
 // --- CaptionsController
 
 CaptionsController::CaptionsController(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {
+  // The stored text size is known before the first panel shows (loadPrefs ends after a
+  // destruction without touching this object).
   platform::detach(
-      [](CaptionsController* self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+      [](CaptionsController* self) -> QCoro::Task<void> {
         QCoro::Task<CaptionPrefs> loading = self->loadPrefs();
         co_await std::move(loading);
-        Q_UNUSED(alive);
-      }(this, alive_),
+      }(this),
       QStringLiteral("caption prefs"));
 }
 

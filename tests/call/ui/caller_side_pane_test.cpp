@@ -12,9 +12,12 @@ namespace {
 TEST(CallerSidePane, NumbersMatchAndTodaysIncomingCalls) {
   const std::tuple<const char*, const char*, bool> pairs[] = {
       {"+49 30 1234567", "030 1234567", false},  // the trunk 0 breaks the match
-      {"+4930 1234567", "301234567", true},      {"1005", "1005", true},
-      {"1005", "21005", false},                  {"alice", "alice", false},
-      {"(555) 012-3456", "5550123456", true},    {"", "1", false},
+      {"+4930 1234567", "301234567", true},
+      {"1005", "1005", true},
+      {"1005", "21005", false},
+      {"alice", "alice", false},
+      {"(555) 012-3456", "5550123456", true},
+      {"", "1", false},
   };
   for (const auto& [a, b, same] : pairs) EXPECT_EQ(numbersMatch(a, b), same) << a << " / " << b;
 
