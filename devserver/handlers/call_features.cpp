@@ -18,7 +18,8 @@
 //   POST /api/v1/door-phones/:id/open                {method, status}; "doors.outside_hours" makes
 //                                                    it 403 VELK-DOOR-OUTSIDE-HOURS, a door without
 //                                                    can_open 409 VELK-DOOR-NOT-IN-CALL
-//   GET  /api/v1/door-phones/:id/snapshot            image bytes ("doors.snapshot_delay_ms" slows it)
+//   GET  /api/v1/door-phones/:id/snapshot            a PNG picture and the door's id after it
+//                                                    ("doors.snapshot_delay_ms" slows it)
 //   GET  /api/v1/me/caller-ids                       {items}: "caller_ids.items" (two active numbers,
 //                                                    the first the default, and an inactive one)
 // Every route answers 401 without a valid bearer token. Faults go through /_control/faults.
@@ -37,6 +38,23 @@
 
 namespace tarn::devserver {
 namespace {
+
+// A small door picture (32 x 24 PNG) that the snapshot route answers, followed by the door's id.
+QByteArray doorPicture() {
+  static const char bytes[] =
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x20\x00\x00\x00\x18"
+      "\x08\x02\x00\x00\x00\x14\x31\x68\x63\x00\x00\x00\xc0\x49\x44\x41\x54\x78\xda\xb5\xcf\xc9\x09\x02"
+      "\x51\x14\x44\xd1\x8a\xc9\x48\x3a\x1c\x63\x12\x11\x11\x11\x11\x71\x6c\xb5\x9d\xdb\x72\xc0\x08\x8c"
+      "\xc3\x85\xfb\x6b\x6d\xfa\x73\x16\x6f\x75\x8b\xaf\xce\xcc\x8d\x52\x77\xee\x46\xa9\xb7\x70\xa3\xd4"
+      "\x5f\xba\x51\x1a\xac\x0c\xda\x45\xeb\x2f\x2e\x68\xb8\x36\x48\x06\xb8\xa0\x51\x69\x90\x0c\x70\x41"
+      "\xe3\x8d\x41\x32\xc0\x05\x4d\xb6\x06\xc9\x00\x17\x34\xdd\x19\x24\x03\x5c\xd0\xac\x32\x48\x06\xb8"
+      "\xa0\xc5\xde\x20\x19\xe0\x82\x56\x07\x83\x64\x80\x0b\x2a\x8f\x06\xc9\x00\x17\xb4\x3d\x19\x40\xf7"
+      "\x53\x15\xbf\x83\x0b\xaa\xce\x06\xc9\x0f\xb8\xa0\xc3\xc5\x20\x19\xe0\x82\x4e\x57\x83\x64\x80\x0b"
+      "\xba\xd4\x06\xc9\x00\x17\x54\xdf\x0c\x92\x01\x2e\xc8\xf8\x92\x01\x2e\xe8\x71\x37\x48\x06\xb8\xa0"
+      "\xd7\xc3\x20\x19\xe0\x82\xde\x4f\x83\x64\x80\x0b\x5f\x86\x6e\xc4\xd8\x07\xc7\x75\xf0\x00\x00\x00"
+      "\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+  return QByteArray(bytes, sizeof(bytes) - 1);
+}
 
 Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Sign in")); }
 Reply noContent() { return Reply{204, {}, {}, 0, false, false}; }
@@ -310,7 +328,7 @@ const ModuleRegistry::Add kCallFeatures([](DevServer& server) {
                       s->state().value(QStringLiteral("doors.snapshots")).toInt() + 1);
     Reply reply{200,
                 {{"Content-Type", "image/png"}},
-                QByteArray("\x89PNG\r\n\x1a\n", 8) + r.params.value(u"id"_qs).toUtf8(),
+                doorPicture() + r.params.value(u"id"_qs).toUtf8(),
                 s->state().value(QStringLiteral("doors.snapshot_delay_ms")).toInt(),
                 false,
                 false};

@@ -1,6 +1,7 @@
 #include "app/call/ui/call_features.h"
 
 #include "app/call/phone/phone_controller.h"
+#include "app/call/ui/bound_call_features.h"
 
 namespace tarn::call::ui {
 
@@ -79,9 +80,26 @@ class PhoneCallFeatures final : public CallFeatureActions {
 
 }  // namespace
 
+QCoro::Task<void> CallFeatureActions::toggleRecording(QString) {
+  throw CallFeatureFailure(InCallNotice::unsupported);
+  co_return;
+}
+QCoro::Task<void> CallFeatureActions::toggleRecordingPause(QString) {
+  throw CallFeatureFailure(InCallNotice::unsupported);
+  co_return;
+}
+QCoro::Task<bool> CallFeatureActions::setVideoConference(QString, bool) {
+  throw CallFeatureFailure(InCallNotice::unsupported);
+  co_return false;
+}
+
+std::shared_ptr<CallFeatureActions> makePhoneCallFeatures(platform::ProviderContainer& container) {
+  return std::make_shared<PhoneCallFeatures>(container);
+}
+
 const platform::Provider<std::shared_ptr<CallFeatureActions>> callFeatureActionsProvider(
     QStringLiteral("callFeatureActions"), [](platform::Ref& ref) -> std::shared_ptr<CallFeatureActions> {
-      return std::make_shared<PhoneCallFeatures>(ref.container());
+      return makeControllerCallFeatures(ref.container());
     });
 
 QList<AudioOutputChoice> DefaultAudioOutput::choices() const {
@@ -92,7 +110,7 @@ QCoro::Task<void> DefaultAudioOutput::select(QString) { co_return; }
 
 const platform::Provider<std::shared_ptr<AudioOutputSource>> audioOutputSourceProvider(
     QStringLiteral("audioOutputSource"),
-    [](platform::Ref&) -> std::shared_ptr<AudioOutputSource> { return std::make_shared<DefaultAudioOutput>(); });
+    [](platform::Ref& ref) -> std::shared_ptr<AudioOutputSource> { return makeDeviceAudioOutputs(ref.container()); });
 
 QString audioRouteName(AudioRoute route) {
   switch (route) {

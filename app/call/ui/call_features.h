@@ -4,12 +4,14 @@
 // blind transfer is a REFER of the call, an attended one joins two calls of this line, a dial
 // from the add-call keypad holds the active calls first; park and adding participants need the
 // server's call-feature requests and answer "not offered" until a controller over them is
-// installed by overriding callFeatureActionsProvider. The audio outputs list only the system
-// default until the audio devices are wired (override audioOutputSourceProvider).
+// installed by overriding callFeatureActionsProvider. DefaultAudioOutput lists only the system
+// default. The app's providers give the real ones (bound_call_features.h).
 // A failed request throws CallFeatureFailure; the call screen turns it into its notice.
 // Threading: event loop only.
 
+#include "app/call/media/call_info.h"
 #include "app/call/ui/call_screen_rules.h"
+#include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -21,6 +23,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -54,9 +57,26 @@ class CallFeatureActions {
   virtual QCoro::Task<void> addParticipants(QList<QPair<QString, QString>> namesAndNumbers) = 0;
   // Holds every active call, then dials the number as a further call.
   virtual QCoro::Task<void> dialFurther(QString number) = 0;
+
+  // The features offered for this call: the server's, narrowed by the call's line and sign-in.
+  virtual QSet<CallFeature> featuresFor(const CallInfo&) const { return features(); }
+  virtual bool recordingOn(const QString&) const { return false; }
+  virtual bool recordingPaused(const QString&) const { return false; }
+  virtual bool videoConferenceOn(const QString&) const { return false; }
+  virtual QCoro::Task<void> toggleRecording(QString callId);
+  virtual QCoro::Task<void> toggleRecordingPause(QString callId);
+  // Starts or ends the server's video conference of the call; true when the server accepted.
+  virtual QCoro::Task<bool> setVideoConference(QString callId, bool on);
+  // Whether the call may move to another of the user's devices, and the move sheet's state
+  // (a MoveCallSheetState, owned by the caller; none when not offered).
+  virtual bool canMove(const CallInfo&) const { return false; }
+  virtual QObject* makeMoveSheet(const QString&) { return nullptr; }
+  // Calls back when the per-call state above changes.
+  virtual platform::Subscription onChanged(std::function<void()>) { return {}; }
 };
 
 extern const platform::Provider<std::shared_ptr<CallFeatureActions>> callFeatureActionsProvider;
+std::shared_ptr<CallFeatureActions> makePhoneCallFeatures(platform::ProviderContainer& container);
 
 using types::AudioRoute;
 struct AudioOutputChoice {

@@ -1,5 +1,6 @@
 #include "app/call/ui/call_screen_state.h"
 
+#include "app/call/captions/captions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
@@ -11,6 +12,7 @@
 #include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QKeySequence>
 
@@ -30,6 +32,22 @@ const platform::StateProvider<std::optional<QString>> callParkResultProvider(QSt
                                                                              [](platform::Ref&) {
                                                                                return std::optional<QString>();
                                                                              });
+
+const platform::StateProvider<CameraPrompts> cameraPromptsProvider(QStringLiteral("cameraPrompts"),
+                                                                   [](platform::Ref&) { return CameraPrompts(); });
+
+CameraPrompts nextCameraPrompts(const CameraPrompts& current, const QList<CallInfo>& calls) {
+  CameraPrompts next;
+  for (const CallInfo& c : calls) {
+    const auto seen = current.remoteVideo.constFind(c.id);
+    const bool turnedOn = seen != current.remoteVideo.cend() && !*seen && c.remoteVideo;
+    if (current.names.contains(c.id) && c.remoteVideo && !c.video) next.names.insert(c.id, current.names.value(c.id));
+    if (turnedOn && !c.remoteScreenSharing && !c.video)
+      next.names.insert(c.id, c.remoteName.value_or(QString()).trimmed());
+    next.remoteVideo.insert(c.id, c.remoteVideo);
+  }
+  return next;
+}
 
 const platform::StateProvider<HeldSince> heldSinceProvider(QStringLiteral("heldSince"),
                                                            [](platform::Ref&) { return HeldSince(); });
@@ -84,6 +102,30 @@ QCoro::Task<void> parkAndShow(platform::ProviderContainer* c, std::shared_ptr<Ca
   auto parking = f->park(callId, orbit);
   const QString code = co_await std::move(parking);
   c->readNotifier(callParkResultProvider).setState(code);
+}
+
+// The server's video conference of the call, the camera following it: off before it ends; on
+// once the server accepted (off and on again when it was already on, so that the new media
+// carries it).
+QCoro::Task<void> switchVideoConference(platform::ProviderContainer* c, std::shared_ptr<CallFeatureActions> f,
+                                        QString callId, bool on) {
+  PhoneController& phone = c->readNotifier(phoneControllerProvider);
+  bool camera = false;
+  for (const CallInfo& info : phone.state().calls)
+    if (info.id == callId) camera = info.video;
+  if (!on && camera) {
+    auto stopping = phone.setVideo(callId, false);
+    co_await std::move(stopping);
+  }
+  auto switching = f->setVideoConference(callId, on);
+  const bool accepted = co_await std::move(switching);
+  if (!on || !accepted) co_return;
+  if (camera) {
+    auto stopping = phone.setVideo(callId, false);
+    co_await std::move(stopping);
+  }
+  auto starting = phone.setVideo(callId, true);
+  co_await std::move(starting);
 }
 
 CallUiRow makeRow(QString key, QString label, QString detail = {}, int icon = 0, bool selected = false,
@@ -171,6 +213,29 @@ void CallScreenState::onStart() {
     const QMetaObject::Connection c = connect(source.get(), &AudioOutputSource::changed, this, [this] { refresh(); });
     own(platform::ScreenResource::subscription, QStringLiteral("audioOutputs"), [c] { QObject::disconnect(c); });
   }
+  // Without a sign-in (a screen shown on its own) there are no server features or captions.
+  {
+    auto changes = std::make_shared<platform::Subscription>(features()->onChanged([this] { refresh(); }));
+    own(platform::ScreenResource::subscription, QStringLiteral("callFeatures"), [changes] { changes->cancel(); });
+  }
+  watch(cameraPromptsProvider, [this](const CameraPrompts& p) {
+    prompts_ = p;
+    refresh();
+  });
+  try {
+    watch(captions::captionsControllerProvider, [this](const std::shared_ptr<captions::CaptionsController>& c) {
+      QObject::disconnect(captionsChanged_);
+      if (c) {
+        captionsChanged_ = connect(c.get(), &captions::CaptionsController::changed, this, [this] { refresh(); });
+        platform::detach(c->loadOptions(), QStringLiteral("[call ui] captions options"));
+      }
+      refresh();
+    });
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] no captions:" << e.what();
+  }
+  own(platform::ScreenResource::subscription, QStringLiteral("captions"),
+      [this] { QObject::disconnect(captionsChanged_); });
   watch(heldSinceProvider, [this](const HeldSince& h) {
     heldSince_ = h;
     rebuildOtherCalls();
@@ -190,6 +255,14 @@ std::shared_ptr<CallFeatureActions> CallScreenState::features() const {
 
 std::shared_ptr<AudioOutputSource> CallScreenState::outputs() const {
   return const_cast<CallScreenState*>(this)->container().read(audioOutputSourceProvider);
+}
+
+std::shared_ptr<captions::CaptionsController> CallScreenState::captionsController() const {
+  try {
+    return const_cast<CallScreenState*>(this)->container().read(captions::captionsControllerProvider);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 CallUiTexts CallScreenState::texts() const { return CallUiTexts(appCatalogue()); }
@@ -212,7 +285,10 @@ void CallScreenState::refresh() {
     for (const CallInfo& c : calls_)
       if (c.id == sheetCallId_)
         keep = sheet_ == u"keypad" || c.state == CallState::active || c.state == CallState::held;
-    if (!keep) sheet_.clear();
+    if (!keep) {
+      sheet_.clear();
+      moveSheet_.reset();
+    }
   }
   rebuildControls();
   rebuildOtherCalls();
@@ -428,6 +504,37 @@ bool CallScreenState::transferUnavailable() const {
   return !f.contains(CallFeature::blindTransfer) && !f.contains(CallFeature::attendedTransfer);
 }
 
+QString CallScreenState::recordingBanner() const {
+  if (!shown_ || !features()->recordingOn(shown_->id)) return {};
+  return text(features()->recordingPaused(shown_->id) ? QStringLiteral("app.call.recording_banner_paused")
+                                                      : QStringLiteral("app.call.recording_banner"));
+}
+
+QString CallScreenState::cameraPrompt() const {
+  if (!shown_ || !prompts_.names.contains(shown_->id)) return {};
+  const QString name = prompts_.names.value(shown_->id);
+  if (name.isEmpty()) return text(QStringLiteral("app.call.video.remote_on_unnamed"));
+  return text(QStringLiteral("app.call.video.remote_on"), {{QStringLiteral("name"), name}});
+}
+
+void CallScreenState::cameraPromptNotNow() {
+  if (!shown_) return;
+  auto& n = container().readNotifier(cameraPromptsProvider);
+  if (!n.state().names.contains(shown_->id)) return;
+  CameraPrompts next = n.state();
+  next.names.remove(shown_->id);
+  n.setState(next);
+}
+
+void CallScreenState::cameraPromptTurnOn() {
+  if (!shown_) return;
+  const QString id = shown_->id;
+  cameraPromptNotNow();
+  // The desktop's camera permission always reads as granted (no permissions plugin).
+  platform::detach(container().readNotifier(phoneControllerProvider).setVideo(id, true),
+                   QStringLiteral("[call ui] camera from prompt"));
+}
+
 void CallScreenState::rebuildControls() {
   QList<CallUiRow> rows;
   if (shown_ && shown_->state != CallState::incoming) {
@@ -522,10 +629,41 @@ void CallScreenState::rebuildSheetRows() {
       rows << r;
     }
   } else if (sheet_ == u"more" && call) {
-    if (offered.contains(CallFeature::blindTransfer) || offered.contains(CallFeature::attendedTransfer))
+    const QSet<CallFeature> f = features()->featuresFor(*call);
+    if (f.contains(CallFeature::videoConference)) {
+      const bool on = features()->videoConferenceOn(call->id);
+      rows << makeRow(on ? QStringLiteral("call-video-conference-off") : QStringLiteral("call-video-conference"),
+                      text(on ? QStringLiteral("app.call_more.video_conference_off")
+                              : QStringLiteral("app.call_more.video_conference")),
+                      {}, on ? 0xE1A6 : 0xE1A5, on, true, false, {}, QStringLiteral("vconf"),
+                      QLatin1String(on ? "off" : "on"));
+    }
+    if (f.contains(CallFeature::blindTransfer) || f.contains(CallFeature::attendedTransfer))
       rows << makeRow(QStringLiteral("call-transfer"), t(QStringLiteral("app.call.transfer_label")), {}, 0xE135, false,
                       true, false, {}, QStringLiteral("open"), QStringLiteral("transfer"));
-    if (offered.contains(CallFeature::park))
+    if (features()->canMove(*call))
+      rows << makeRow(QStringLiteral("call-move"), text(QStringLiteral("app.call_more.move")), {}, 0xE163, false, true,
+                      false, {}, QStringLiteral("open"), QStringLiteral("move"));
+    if (f.contains(CallFeature::record)) {
+      const bool on = features()->recordingOn(call->id);
+      rows << makeRow(QStringLiteral("call-record"), t(QStringLiteral("app.call.record")), {}, 0xE345, on, true, false,
+                      {}, QStringLiteral("record"));
+      if (on) {
+        const bool paused = features()->recordingPaused(call->id);
+        rows << makeRow(
+            QStringLiteral("call-record-pause"),
+            t(paused ? QStringLiteral("app.call.resume_recording") : QStringLiteral("app.call.pause_recording")), {},
+            paused ? 0xE13C : 0xE12E, paused, true, false, {}, QStringLiteral("recordPause"));
+      }
+    }
+    const std::shared_ptr<captions::CaptionsController> cc = captionsController();
+    if (cc && cc->options() && captions::captionsAvailable(*cc->options())) {
+      const captions::LiveCaptions* lc = cc->captionsOf(call->id);
+      const bool running = lc && lc->state().on;
+      rows << makeRow(QStringLiteral("call-captions"), text(QStringLiteral("app.captions.button")), {},
+                      running ? 0xE3A4 : 0xE5C1, running, true, false, {}, QStringLiteral("captions"));
+    }
+    if (f.contains(CallFeature::park))
       rows << makeRow(QStringLiteral("call-park"), t(QStringLiteral("app.call.park_label")), {}, 0xE3CB, false, true,
                       false, {}, QStringLiteral("open"), QStringLiteral("park"));
   } else if (sheet_ == u"audio") {
@@ -732,6 +870,7 @@ void CallScreenState::openSheet(const QString& name) {
 void CallScreenState::closeSheet() {
   if (sheet_.isEmpty()) return;
   sheet_.clear();
+  moveSheet_.reset();
   rebuildSheetRows();
   bump();
 }
@@ -791,9 +930,36 @@ void CallScreenState::chooseRow(const QString& key) {
   }
   if (row.kind == u"open") {
     openSheet(row.value);
+    if (row.value == u"move") {
+      moveSheet_.reset(features()->makeMoveSheet(id));
+      if (!moveSheet_) closeSheet();
+      bump();
+    }
     return;
   }
   closeSheet();
+  if (row.kind == u"record") {
+    runFeature(features()->toggleRecording(id));
+    return;
+  }
+  if (row.kind == u"recordPause") {
+    runFeature(features()->toggleRecordingPause(id));
+    return;
+  }
+  if (row.kind == u"vconf") {
+    runFeature(switchVideoConference(&container(), features(), id, row.value == u"on"));
+    return;
+  }
+  if (row.kind == u"captions") {
+    std::optional<CallInfo> call;
+    for (const CallInfo& c : calls_)
+      if (c.id == id) call = c;
+    const std::shared_ptr<captions::CaptionsController> cc = captionsController();
+    if (cc && call)
+      platform::detach(cc->toggle(*call, core::currentLocaleTag().value_or(QLocale().name())),
+                       QStringLiteral("[call ui] captions"));
+    return;
+  }
   if (row.kind == u"attended") {
     runFeature(features()->attendedTransfer(id, row.value));
   } else if (row.kind == u"output") {
@@ -848,6 +1014,7 @@ void CallRouteFollower::start() {
   started_ = true;
   watch(phoneControllerProvider, [this](const PhoneState& s) { follow(s); });
   watch(callScreenMinimisedProvider, [this](bool) { apply(); });
+  watch(cameraPromptsProvider, [this](const CameraPrompts&) { emit changed(); });
   if (std::shared_ptr<recents::DialerInput> input = dialEntry(container()))
     connect(input.get(), &recents::DialerInput::changed, this, [this] {
       checkStart();
@@ -871,9 +1038,73 @@ QString CallRouteFollower::ongoingText() const {
       .text(QStringLiteral("app.call.ongoing_overlay"), {{QStringLiteral("caller"), callPartyName(*shown)}});
 }
 
+std::optional<CallInfo> CallRouteFollower::overlayCall() const {
+  auto& c = const_cast<CallRouteFollower*>(this)->container();
+  if (!c.read(callScreenMinimisedProvider)) return std::nullopt;
+  const QList<CallInfo> calls = c.read(phoneControllerProvider).calls;
+  if (calls.isEmpty()) return std::nullopt;
+  const std::optional<CallInfo> shown = chooseShownCall(calls, c.read(callFocusProvider));
+  if (!shown) return std::nullopt;
+  switch (shown->state) {
+    case CallState::calling:
+    case CallState::ringing:
+    case CallState::connecting:
+    case CallState::active:
+      return shown;
+    default:
+      return std::nullopt;
+  }
+}
+
+QString CallRouteFollower::overlayName() const {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c) return {};
+  const QString name = callPartyName(*c);
+  return name.isEmpty() ? recents::formatPhoneNumber(c->remoteNumber) : name;
+}
+
+QString CallRouteFollower::overlayInitials() const {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c || !nameDiffersFromNumber(*c)) return {};
+  QString out;
+  for (const QString& part : callPartyName(*c).split(u' ', Qt::SkipEmptyParts)) {
+    if (out.size() == 2) break;
+    out += part.front().toUpper();
+  }
+  return out;
+}
+
+QString CallRouteFollower::overlayTimer() const {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c || !c->connectedAt) return {};
+  return formatCallDuration(c->connectedAt->secsTo(platform::systemClock().now()));
+}
+
+QString CallRouteFollower::overlayVideoBadge() const {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c) return {};
+  const CameraPrompts prompts = const_cast<CallRouteFollower*>(this)->container().read(cameraPromptsProvider);
+  if (!prompts.names.contains(c->id)) return {};
+  const QString name = prompts.names.value(c->id);
+  return name.isEmpty() ? appText(QStringLiteral("app.call.video.remote_on_unnamed"))
+                        : appText(QStringLiteral("app.call.video.remote_on"), {{QStringLiteral("name"), name}});
+}
+
+QString CallRouteFollower::hangUpLabel() const { return appText(QStringLiteral("app.call.hangup")); }
+
+void CallRouteFollower::hangUpShown() {
+  const std::optional<CallInfo> c = overlayCall();
+  if (!c) return;
+  platform::detach(container().readNotifier(phoneControllerProvider).hangUp(c->id),
+                   QStringLiteral("[call ui] hang up from the card"));
+}
+
 void CallRouteFollower::restore() { container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false); }
 
 void CallRouteFollower::follow(const PhoneState& s) {
+  auto& prompts = container().readNotifier(cameraPromptsProvider);
+  const CameraPrompts nextPrompts = nextCameraPrompts(prompts.state(), s.calls);
+  if (nextPrompts != prompts.state()) prompts.setState(nextPrompts);
   auto& held = container().readNotifier(heldSinceProvider);
   const HeldSince next = nextHeldSince(held.state(), s.calls, platform::systemClock().now());
   if (next != held.state()) held.setState(next);
@@ -921,6 +1152,11 @@ void CallRouteFollower::checkStart() {
 
 void CallRouteFollower::apply() {
   emit changed();
+  // The card's call time runs while the card shows.
+  if (overlayShown() && !ticker_.isActive())
+    ticker_ = platform::systemTimers().periodic(std::chrono::milliseconds(1000), [this] { emit ticked(); });
+  else if (!overlayShown())
+    ticker_.cancel();
   platform::Router* router = platform::Router::of(this);
   if (!router) return;
   auto& c = container();

@@ -32,6 +32,9 @@
 namespace tarn::call {
 struct PhoneState;
 }
+namespace tarn::call::captions {
+class CaptionsController;
+}
 
 namespace tarn::call::ui {
 
@@ -72,6 +75,17 @@ struct CallNoticeState {
 extern const platform::StateProvider<CallNoticeState> callNoticeProvider;
 // The park result: none, or the dial code the call was parked on ("" when none was given).
 extern const platform::StateProvider<std::optional<QString>> callParkResultProvider;
+
+// The calls whose far end has just turned its camera on while ours is off, with the name the
+// prompt names (kept from the moment the prompt came up).
+struct CameraPrompts {
+  QHash<QString, QString> names;     // call id -> name ("" when none)
+  QHash<QString, bool> remoteVideo;  // the last remote-video flag seen per call
+  bool operator==(const CameraPrompts&) const = default;
+};
+extern const platform::StateProvider<CameraPrompts> cameraPromptsProvider;
+// The prompts after a change of the calls: a call seen for the first time raises none.
+CameraPrompts nextCameraPrompts(const CameraPrompts& current, const QList<CallInfo>& calls);
 
 class CallScreenState : public platform::ScreenState {
   Q_OBJECT
@@ -127,6 +141,12 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString addQuery READ addQuery NOTIFY changed)
   Q_PROPERTY(int addSelected READ addSelected NOTIFY changed)
   Q_PROPERTY(QObject* sheetRows READ sheetRowsObject CONSTANT)
+  // The recording notice of the shown call ("" when it is not recorded).
+  Q_PROPERTY(QString recordingBanner READ recordingBanner NOTIFY changed)
+  // The far end turned its camera on ("" when no prompt is up for the shown call).
+  Q_PROPERTY(QString cameraPrompt READ cameraPrompt NOTIFY changed)
+  // The move sheet's state while the "move" sheet is open.
+  Q_PROPERTY(QObject* moveSheet READ moveSheet NOTIFY changed)
 
  public:
   explicit CallScreenState(QObject* parent = nullptr);
@@ -179,6 +199,9 @@ class CallScreenState : public platform::ScreenState {
   QString sentDigits() const { return sentDigits_; }
   QString addQuery() const { return addQuery_; }
   int addSelected() const { return static_cast<int>(addSelection_.size()); }
+  QString recordingBanner() const;
+  QString cameraPrompt() const;
+  QObject* moveSheet() const { return moveSheet_.get(); }
 
   // Texts: the call texts (built-in defaults) and the catalogue.
   Q_INVOKABLE QString t(const QString& key, const QVariantMap& args = {}) const;
@@ -205,6 +228,8 @@ class CallScreenState : public platform::ScreenState {
   Q_INVOKABLE void chooseRow(const QString& key);
   Q_INVOKABLE void setAddQuery(const QString& text);
   Q_INVOKABLE void addSelectedCalls();
+  Q_INVOKABLE void cameraPromptTurnOn();
+  Q_INVOKABLE void cameraPromptNotNow();
   // The keypad's key size and gaps for this width (<= 0: unbounded) and window height.
   Q_INVOKABLE QVariantMap keypadSizes(double width, double windowHeight) const;
 
@@ -230,6 +255,7 @@ class CallScreenState : public platform::ScreenState {
   QList<CallInfo> calls() const;
   std::shared_ptr<CallFeatureActions> features() const;
   std::shared_ptr<AudioOutputSource> outputs() const;
+  std::shared_ptr<captions::CaptionsController> captionsController() const;
   void bump();
   void followMicLevel();
   void sampleMicLevel();
@@ -255,6 +281,9 @@ class CallScreenState : public platform::ScreenState {
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> controls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> otherCalls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> sheetRows_;
+  std::unique_ptr<QObject> moveSheet_;
+  CameraPrompts prompts_;
+  QMetaObject::Connection captionsChanged_;
 };
 
 // The call host's routing: it keeps the user on "/call" while calls exist or a dial waits,
@@ -263,6 +292,14 @@ class CallRouteFollower : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(bool minimised READ minimised NOTIFY changed)
   Q_PROPERTY(QString ongoingText READ ongoingText NOTIFY changed)
+  // The minimised call's card: shown while the shown call is live and not held.
+  Q_PROPERTY(bool overlayShown READ overlayShown NOTIFY changed)
+  Q_PROPERTY(QString overlayName READ overlayName NOTIFY changed)
+  Q_PROPERTY(QString overlayInitials READ overlayInitials NOTIFY changed)
+  Q_PROPERTY(QString overlayTimer READ overlayTimer NOTIFY ticked)
+  // The far end's camera came on ("" when no prompt waits for the shown call).
+  Q_PROPERTY(QString overlayVideoBadge READ overlayVideoBadge NOTIFY changed)
+  Q_PROPERTY(QString hangUpLabel READ hangUpLabel NOTIFY changed)
 
  public:
   explicit CallRouteFollower(QObject* parent = nullptr);
@@ -271,9 +308,18 @@ class CallRouteFollower : public platform::ViewModel {
   Q_INVOKABLE void restore();
   bool minimised() const;
   QString ongoingText() const;
+  bool overlayShown() const { return overlayCall().has_value(); }
+  QString overlayName() const;
+  QString overlayInitials() const;
+  QString overlayTimer() const;
+  QString overlayVideoBadge() const;
+  QString hangUpLabel() const;
+  // The card's hang-up: ends the shown call only.
+  Q_INVOKABLE void hangUpShown();
 
  signals:
   void changed();
+  void ticked();
   // Something the user is told in a toast: a call that ended for a reason worth telling, an
   // action that failed, a call that could not be started.
   void toast(const QString& key, const QString& message);
@@ -281,6 +327,8 @@ class CallRouteFollower : public platform::ViewModel {
  private:
   void apply();
   void follow(const PhoneState& s);
+  std::optional<CallInfo> overlayCall() const;
+  platform::Timer ticker_;
   void checkStart();
   bool started_ = false;
   bool seen_ = false;

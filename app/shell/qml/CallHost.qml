@@ -20,30 +20,5 @@ Item {
         }
     }
     Item { id: holder; anchors.fill: parent }
-    Rectangle {
-        objectName: "call-ongoing"
-        visible: follower.ongoingText !== ""
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 88
-        width: Math.min(parent.width - 32, ongoing.implicitWidth + 32)
-        height: 44
-        radius: 22
-        color: TarnTokens.success
-        activeFocusOnTab: visible
-        Accessible.role: Accessible.Button
-        Accessible.name: ongoing.text
-        Accessible.onPressAction: follower.restore()
-        Keys.onPressed: (e) => { if (TarnFocus.activates(e.key)) { e.accepted = true; follower.restore() } }
-        TarnLabel {
-            id: ongoing
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 32)
-            text: follower.ongoingText
-            textFormat: Text.PlainText
-            color: TarnTokens.onAccent
-        }
-        TarnFocusRing { radius: 22 }
-        MouseArea { anchors.fill: parent; onClicked: follower.restore() }
-    }
+    OngoingCallOverlay { follower: follower }
 }

@@ -44,6 +44,28 @@ class RecordingFeatures final : public CallFeatureActions {
     asked << QStringLiteral("dial %1").arg(number);
     co_return;
   }
+  // Recording as the server keeps it; changes are told through onChanged.
+  QSet<QString> recording, paused;
+  std::function<void()> changed;
+  bool recordingOn(const QString& id) const override { return recording.contains(id); }
+  bool recordingPaused(const QString& id) const override { return paused.contains(id); }
+  QCoro::Task<void> toggleRecording(QString callId) override {
+    asked << QStringLiteral("record %1").arg(callId);
+    if (!recording.remove(callId)) recording.insert(callId);
+    paused.remove(callId);
+    if (changed) changed();
+    co_return;
+  }
+  QCoro::Task<void> toggleRecordingPause(QString callId) override {
+    asked << QStringLiteral("pause %1").arg(callId);
+    if (!paused.remove(callId)) paused.insert(callId);
+    if (changed) changed();
+    co_return;
+  }
+  tarn::platform::Subscription onChanged(std::function<void()> f) override {
+    changed = std::move(f);
+    return tarn::platform::Subscription([this] { changed = nullptr; });
+  }
 };
 
 // Outputs a test lists, with the choices it was given and a failure on demand.
@@ -346,6 +368,65 @@ TEST_F(CallScreenStateTest, AudioOutputsOfferTheMenuAndReportAFailedSwitch) {
   EXPECT_EQ(screen.sheet(), "");
   EXPECT_EQ(outputs->chosen, QStringList{"spk"});
   EXPECT_EQ(screen.noticeText(), QStringLiteral("Could not switch the audio output."));
+}
+
+// Recording from the more menu: the entry is on while the server records, the pause entry
+// only then, and the banner says which.
+TEST_F(CallScreenStateTest, RecordingFromTheMoreMenuAndItsBanner) {
+  features->offered.insert(CallFeature::record);
+  show({activeCall()});
+  const auto menu = [&] {
+    screen.press(QStringLiteral("call-more"));
+    QStringList out;
+    for (const CallUiRow& r :
+         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items())
+      out << r.key + (r.selected ? QStringLiteral("*") : QString());
+    return out;
+  };
+  EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record", "call-park"}));
+  EXPECT_EQ(screen.recordingBanner(), "");
+  screen.chooseRow(QStringLiteral("call-record"));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner");
+  EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause", "call-park"}));
+  screen.chooseRow(QStringLiteral("call-record-pause"));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.recordingBanner(), "app.call.recording_banner_paused");
+  EXPECT_EQ(menu(), (QStringList{"call-transfer", "call-record*", "call-record-pause*", "call-park"}));
+  screen.chooseRow(QStringLiteral("call-record"));
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.recordingBanner(), "");
+  EXPECT_EQ(features->asked, (QStringList{"record call-1", "pause call-1", "record call-1"}));
+}
+
+// The camera prompt comes up when the far end turns its camera on during the call, not for a
+// call that starts with video nor for a shared screen, and goes when answered or turned off.
+TEST_F(CallScreenStateTest, CameraPromptFollowsTheFarEndsCamera) {
+  CallInfo c = activeCall();
+  CameraPrompts p = nextCameraPrompts({}, {c});
+  EXPECT_TRUE(p.names.isEmpty());
+  c.remoteVideo = true;
+  EXPECT_TRUE(nextCameraPrompts({}, {c}).names.isEmpty());  // seen first with video
+  p = nextCameraPrompts(p, {c});
+  EXPECT_EQ(p.names.value(c.id), "Bob");
+  EXPECT_EQ(nextCameraPrompts(p, {c}).names, p.names);  // kept while nothing changes
+  CallInfo sharing = activeCall();
+  sharing.remoteVideo = sharing.remoteScreenSharing = true;
+  EXPECT_TRUE(nextCameraPrompts(nextCameraPrompts({}, {activeCall()}), {sharing}).names.isEmpty());
+  CallInfo ours = c;
+  ours.video = true;
+  EXPECT_TRUE(nextCameraPrompts(p, {ours}).names.isEmpty());
+  EXPECT_TRUE(nextCameraPrompts(p, {activeCall()}).names.isEmpty());
+  EXPECT_TRUE(nextCameraPrompts(p, {}).remoteVideo.isEmpty());
+
+  show({c});
+  container.readNotifier(cameraPromptsProvider).setState(p);
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.cameraPrompt(), "app.call.video.remote_on");
+  screen.cameraPromptNotNow();
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.cameraPrompt(), "");
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 // (the far end receives the tones), the add-call sheet and its notice, a blind transfer through
 // the transfer sheet; then an incoming call answered from the incoming-call panel by keyboard, a
 // second one answered from its waiting row (the first is held), and both hung up.
+// A second run calls a door phone: its camera picture and opener, recording and its pause
+// from the more menu with the banner, live captions from the stand-in server's caption events
+// (panel, recovery after the events socket drops, the language picker, the note), the camera
+// prompt, and the move sheet.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"
@@ -13,6 +17,8 @@
 #include "app/recents/number_format.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/call/engine/engine_fixture.h"
+
+#include <QtCore/QJsonArray>
 
 using namespace std::chrono_literals;
 using tarn::call::CallState;
@@ -302,11 +308,13 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   // Minimised, the calls go on behind a card on the home screen that brings them back.
   click(QStringLiteral("call-minimize"));
   ASSERT_TRUE(at(QStringLiteral("/home")));
-  ASSERT_TRUE(shown(QStringLiteral("call-ongoing")));
-  screenshot(QStringLiteral("minimised-light-1440"));
-  click(QStringLiteral("call-ongoing"));
+  ASSERT_TRUE(shown(QStringLiteral("call-ongoing-overlay")));
+  EXPECT_EQ(textOf(QStringLiteral("call-ongoing-overlay-name")), QStringLiteral("Lee Ray"));
+  ASSERT_TRUE(shown(QStringLiteral("call-ongoing-overlay-timer")));
+  screenshots(QStringLiteral("minimised"));
+  click(QStringLiteral("call-ongoing-overlay-name"));
   ASSERT_TRUE(at(QStringLiteral("/call")));
-  ASSERT_TRUE(gone(QStringLiteral("call-ongoing")));
+  ASSERT_TRUE(gone(QStringLiteral("call-ongoing-overlay")));
 
   // The second call ends; the held one is shown again, and hung up in its turn.
   click(QStringLiteral("call-hangup"));
@@ -315,6 +323,145 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   // Hang up.
   click(QStringLiteral("call-hangup"));
   ASSERT_TRUE(waitUntil([&] { return !peer.requests(QStringLiteral("BYE")).empty(); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+}
+
+TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMoveSheet) {
+  server.setState(QJsonObject{{"doors.list", QJsonArray{QJsonObject{{"id", "door-1"},
+                                                                    {"name", "Front door"},
+                                                                    {"extension", "1009"},
+                                                                    {"has_snapshot", true},
+                                                                    {"can_open", true}}}}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-keypad"));
+  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("1009"));
+  click(QStringLiteral("dialer-call"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+  const QString id = *invites.front().header(u"call-id");
+  farSessions.insert(id, runTask(farFactory.create({}), 10s));
+  answerOffer(invites.front(), farSessions.value(id));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  // The server knows the call by its own id.
+  server.control("POST", QStringLiteral("calls/live"), QJsonObject{{"sip_call_id", id}, {"call_id", "srv-door"}});
+  const auto state = [&](const char* key) {
+    return server.control("GET", QStringLiteral("state")).toObject().value(key);
+  };
+
+  // Beside the call on the wide window: the party and the calls with that number.
+  ASSERT_TRUE(shown(QStringLiteral("call-side-pane")));
+  EXPECT_EQ(textOf(QStringLiteral("call-side-name")), textOf(QStringLiteral("call-party")));
+  ASSERT_TRUE(shown(QStringLiteral("call-side-no-calls")));
+
+  // The door phone: its picture every second, never two requests at once, and the opener.
+  ASSERT_TRUE(shown(QStringLiteral("door-panel")));
+  ASSERT_TRUE(shown(QStringLiteral("door-snapshot")));
+  ASSERT_TRUE(waitUntil([&] { return state("doors.snapshots").toInt() >= 3; }, 10s));
+  click(QStringLiteral("door-open"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("door-message")) == QStringLiteral("Door opened"); }));
+  EXPECT_EQ(state("doors.opened").toArray(), QJsonArray{"door-1"});
+  screenshots(QStringLiteral("door"));
+
+  // Recording from the more menu: the banner, then paused.
+  click(QStringLiteral("call-more"));
+  ASSERT_TRUE(shown(QStringLiteral("call-more-sheet")));
+  ASSERT_TRUE(shown(QStringLiteral("call-captions")));
+  ASSERT_TRUE(shown(QStringLiteral("call-move")));
+  screenshots(QStringLiteral("more"));
+  click(QStringLiteral("call-record"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return noticeText(QStringLiteral("recording-banner")) == QStringLiteral("This call is being recorded"); }));
+  EXPECT_EQ(state("calls.recording").toObject().value("srv-door").toString(), "recording");
+  screenshots(QStringLiteral("recording"));
+  click(QStringLiteral("call-more"));
+  click(QStringLiteral("call-record-pause"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return noticeText(QStringLiteral("recording-banner")) == QStringLiteral("Recording is paused"); }));
+  screenshots(QStringLiteral("recording-paused"));
+
+  // Live captions: started from the menu, lines from the server's caption events.
+  click(QStringLiteral("call-more"));
+  click(QStringLiteral("call-captions"));
+  ASSERT_TRUE(shown(QStringLiteral("call-captions-panel")));
+  ASSERT_TRUE(waitUntil([&] { return state("captions.starts").toInt() == 1; }, 15s));
+  ASSERT_TRUE(shown(QStringLiteral("call-captions-state-listening")));
+  const auto captionLine = [&](int seq, int channel, const char* text, bool isFinal, const char* call = "srv-door") {
+    server.control(
+        "POST", QStringLiteral("events/publish"),
+        QJsonObject{
+            {"type", "caption.line"},
+            {"data",
+             QJsonObject{
+                 {"call_id", call}, {"seq", seq}, {"channel", channel}, {"text", text}, {"is_final", isFinal}}}});
+  };
+  captionLine(0, 1, "Parcel for you, <b>please</b> open", true);
+  captionLine(0, 0, "Coming down", true);
+  captionLine(1, 0, "Another call's words", true, "srv-other");
+  ASSERT_TRUE(shown(QStringLiteral("caption-you-0")));
+  ASSERT_TRUE(shown(QStringLiteral("caption-them-0")));
+  tarn::test::spin(300ms);
+  EXPECT_FALSE(tarn::test::visibleItem(window->contentItem(), QStringLiteral("caption-you-1")));
+  screenshots(QStringLiteral("captions"));
+
+  // The events socket drops: reconnecting, then back with the server asked again.
+  server.control("POST", QStringLiteral("events/fault"), QJsonObject{{"mode", "drop"}});
+  ASSERT_TRUE(shown(QStringLiteral("call-captions-state-reconnecting")));
+  ASSERT_TRUE(waitUntil([&] { return state("captions.starts").toInt() == 2; }, 20s));
+  ASSERT_TRUE(shown(QStringLiteral("call-captions-state-listening")));
+
+  // The language picker restarts the captions in the chosen language.
+  click(QStringLiteral("call-captions-language"));
+  ASSERT_TRUE(shown(QStringLiteral("call-captions-language-sheet")));
+  screenshots(QStringLiteral("captions-language"));
+  click(QStringLiteral("call-captions-lang-de-DE"));
+  ASSERT_TRUE(gone(QStringLiteral("call-captions-language-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return state("captions.starts").toInt() == 3; }, 15s));
+  EXPECT_EQ(state("captions.last_language").toString(), "de-DE");
+  EXPECT_EQ(state("captions.my_language").toString(), "de-DE");
+
+  // The transcript goes into the call's note, after what the note held.
+  server.setState(QJsonObject{
+      {"calls.note.srv-door",
+       QJsonObject{
+           {"call_id", "srv-door"}, {"body", "Expecting a parcel"}, {"version", 1}, {"visibility", "private"}}}});
+  click(QStringLiteral("call-captions-menu"));
+  click(QStringLiteral("call-captions-save"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf(QStringLiteral("call-captions-message")) == QStringLiteral("Saved to call notes"); }, 15s));
+  const QString note = state("calls.note.srv-door").toObject().value("body").toString();
+  EXPECT_TRUE(note.startsWith(QStringLiteral("Expecting a parcel\n\nLive captions\n"))) << note.toStdString();
+  EXPECT_TRUE(note.contains(QStringLiteral("Them: Parcel for you, <b>please</b> open"))) << note.toStdString();
+  EXPECT_TRUE(note.contains(QStringLiteral("You: Coming down")));
+  screenshots(QStringLiteral("captions-saved"));
+
+  // The far end turns its camera on (its snapshot as the engine would give it): the prompt.
+  // The engine's next snapshot of this audio-only far end takes it away again.
+  tarn::call::PhoneState withVideo = phone().state();
+  for (auto& c : withVideo.calls) c.remoteVideo = true;
+  phone().setState(withVideo);
+  ASSERT_TRUE(shown(QStringLiteral("video-prompt-banner")));
+  EXPECT_EQ(noticeText(QStringLiteral("video-prompt-banner")), QStringLiteral("The other side turned on their camera"));
+  screenshots(QStringLiteral("camera-prompt"));
+
+  // The move sheet lists the user's other devices.
+  click(QStringLiteral("call-more"));
+  click(QStringLiteral("call-move"));
+  ASSERT_TRUE(shown(QStringLiteral("handover-target-dev-desk")));
+  screenshots(QStringLiteral("move"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("handover-sheet")));
+
+  // Stopping captions tells the server; the minimised call's card hangs up without bringing
+  // the call screen back.
+  click(QStringLiteral("call-captions-stop"));
+  ASSERT_TRUE(waitUntil([&] { return state("captions.stops").toInt() >= 1; }, 10s));
+  click(QStringLiteral("call-minimize"));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(shown(QStringLiteral("call-ongoing-overlay")));
+  click(QStringLiteral("call-ongoing-overlay-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   ASSERT_TRUE(at(QStringLiteral("/home")));
 }

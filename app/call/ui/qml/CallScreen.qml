@@ -130,6 +130,19 @@ FocusScope {
                     horizontalAlignment: Text.AlignHCenter
                 }
                 CallerCards { width: parent.width; screen: callState; compact: true }
+                // The caller's company and how often they called today.
+                CallerSidePaneState { id: ringContext; number: callState.incoming ? callState.remoteNumber : "" }
+                TarnLabel {
+                    objectName: "call-context"
+                    visible: text !== ""
+                    width: parent.width
+                    topPadding: 4
+                    text: ringContext.contextLine
+                    textFormat: Text.PlainText
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                    horizontalAlignment: Text.AlignHCenter
+                }
                 TarnLabel {
                     objectName: "call-account"
                     visible: callState.accountLine !== ""
@@ -179,14 +192,23 @@ FocusScope {
         id: bodyArea
         visible: callState.hasCall && !callState.incoming
         anchors.fill: parent
+        readonly property real paneWidth: page.wide ? 360 : 0
         CallScreenBody {
             id: body
             screen: callState
             shortWindow: page.shortWindow
-            width: Math.min(440, parent.width)
+            width: Math.min(440, parent.width - bodyArea.paneWidth)
             height: parent.height
-            x: (parent.width - width) / 2
+            x: (parent.width - bodyArea.paneWidth - width) / 2
             onToast: (message) => page.toast(message)
+        }
+        // Who the other party is, beside the call on a wide window.
+        Loader {
+            active: page.wide && callState.hasCall && !callState.incoming
+            width: bodyArea.paneWidth
+            height: parent.height
+            anchors.right: parent.right
+            sourceComponent: CallerSidePane { screen: callState }
         }
         TarnIconButton {
             objectName: "call-minimize"
@@ -208,6 +230,7 @@ FocusScope {
             case "more": return moreSheet
             case "audio": return audioSheet
             case "park": return parkSheet
+            case "move": return moveSheet
             case "add": return addSheet
             case "addKeypad": return addKeypadSheet
             }
@@ -215,11 +238,18 @@ FocusScope {
         }
         onActiveChanged: if (!active) page.forceActiveFocus()
     }
+    // The caption language sheet of the captions panel.
+    Loader {
+        anchors.fill: parent
+        active: body.captions.panelState.pickerOpen
+        sourceComponent: CaptionLanguagePicker { panelState: body.captions.panelState }
+    }
     Component { id: transferSheet; TransferSheet { screen: callState } }
     Component { id: keypadSheet; InCallKeypadSheet { screen: callState } }
     Component { id: moreSheet; CallMoreSheet { screen: callState } }
     Component { id: audioSheet; AudioOutputSheet { screen: callState } }
     Component { id: parkSheet; ParkSheet { screen: callState } }
+    Component { id: moveSheet; MoveCallSheet { screen: callState } }
     Component { id: addSheet; AddCallSheet { screen: callState } }
     Component { id: addKeypadSheet; AddCallKeypadSheet { screen: callState } }
 }

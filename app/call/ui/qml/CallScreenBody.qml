@@ -1,19 +1,64 @@
 import QtQuick
 import Tarn
 
-// The body of the shown call: the other calls, the caller block with its state line, timer,
-// quality chip and media notices, the call notice and the parked notice, then the controls
-// and the row with camera, hang-up and screen share.
+// The body of the shown call: the recording banner, the other calls, the caller block with its
+// state line, timer, quality chip and media notices, the door phone, the camera prompt, the call
+// notice and the parked notice, the live captions, then the controls and the row with camera,
+// hang-up and screen share.
 Item {
     id: body
     property var screen: null
     property bool shortWindow: false
     signal toast(string message)
     readonly property int gap: shortWindow ? 12 : 24
+    readonly property alias captions: captionsPanel
 
+    // The recording banner and the camera prompt, above the other calls.
+    Column {
+        id: topNotices
+        y: 56
+        x: 16
+        width: parent.width - 32
+        spacing: 8
+        TarnNotice {
+            id: recording
+            objectName: "recording-banner"
+            visible: body.screen.recordingBanner !== ""
+            width: parent.width
+            tone: "danger"
+            message: body.screen.recordingBanner
+        }
+        // The far end turned its camera on: ours too, or not now.
+        TarnNotice {
+            objectName: "video-prompt-banner"
+            visible: body.screen.cameraPrompt !== ""
+            width: parent.width
+            tone: "info"
+            message: body.screen.cameraPrompt
+            action: Component {
+                Flow {
+                    spacing: 8
+                    TarnButton {
+                        objectName: "video-prompt-turn-on"
+                        size: "small"
+                        label: body.screen.text("app.native.video_turn_on_camera")
+                        onClicked: body.screen.cameraPromptTurnOn()
+                    }
+                    TarnButton {
+                        objectName: "video-prompt-not-now"
+                        variant: "ghost"
+                        size: "small"
+                        label: body.screen.text("app.call.video.not_now")
+                        onClicked: body.screen.cameraPromptNotNow()
+                    }
+                }
+            }
+        }
+    }
     Column {
         id: otherRows
-        y: 56
+        anchors.top: topNotices.bottom
+        anchors.topMargin: topNotices.implicitHeight > 0 ? 8 : 0
         width: parent.width
         spacing: 8
         Repeater {
@@ -43,7 +88,8 @@ Item {
         visible: !videoPane.hasVideo
         anchors.top: otherRows.bottom
         anchors.topMargin: 8
-        anchors.bottom: controls.top
+        anchors.bottom: captionsPanel.top
+        anchors.bottomMargin: captionsPanel.present ? 8 : 0
         width: parent.width
         contentHeight: Math.max(height, caller.implicitHeight)
         clip: true
@@ -221,6 +267,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 maximumLineCount: 3
             }
+            DoorPhonePanel { width: parent.width - 32; x: 16; remoteNumber: body.screen.remoteNumber }
             Item { width: 1; height: 16 }
             TarnNotice {
                 objectName: "call-notice"
@@ -257,6 +304,16 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
             }
         }
+    }
+    CaptionsPanel {
+        id: captionsPanel
+        objectName: "call-captions-panel"
+        callId: body.screen.callId
+        anchors.bottom: controls.top
+        anchors.bottomMargin: present ? 8 : 0
+        x: 12
+        width: parent.width - 24
+        height: present ? Math.min(implicitHeight, body.height / 3) : 0
     }
     Column {
         id: controls

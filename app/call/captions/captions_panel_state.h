@@ -1,0 +1,129 @@
+#pragma once
+// CaptionsPanelState: the captions panel of one call as a QML object (set callId). It follows
+// the call's LiveCaptions and says what the panel shows: the phase chip, the source mark, the
+// language button, the text size, the notices, the problem with its retry, and the lines
+// newest first in speaker groups, each with its style. Its actions start, stop and restart
+// captions, copy the transcript, append it to the call's note and run the language picker.
+// "present" is false while the panel takes no space.
+// Threading: event loop only.
+
+#include "app/call/captions/captions.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantList>
+
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace tarn::call::captions {
+
+class CaptionsPanelState : public platform::ViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString callId READ callId WRITE setCallId NOTIFY inputChanged)
+  Q_PROPERTY(bool available READ available NOTIFY changed)
+  Q_PROPERTY(bool present READ present NOTIFY changed)
+  Q_PROPERTY(bool on READ on NOTIFY changed)
+  Q_PROPERTY(QString phase READ phase NOTIFY changed)
+  Q_PROPERTY(QString phaseText READ phaseText NOTIFY changed)
+  Q_PROPERTY(QString sourceMark READ sourceMark NOTIFY changed)  // "", "device", "server"
+  Q_PROPERTY(QString sourceTip READ sourceTip NOTIFY changed)
+  Q_PROPERTY(bool languageKnown READ languageKnown NOTIFY changed)
+  Q_PROPERTY(QString languageShort READ languageShort NOTIFY changed)
+  Q_PROPERTY(QString languageTip READ languageTip NOTIFY changed)
+  Q_PROPERTY(QString textSizeLabel READ textSizeLabel NOTIFY changed)
+  Q_PROPERTY(QStringList notices READ notices NOTIFY changed)
+  Q_PROPERTY(QString problemText READ problemText NOTIFY changed)
+  Q_PROPERTY(bool showRetry READ showRetry NOTIFY changed)
+  Q_PROPERTY(bool showLines READ showLines NOTIFY changed)
+  Q_PROPERTY(bool hasLines READ hasLines NOTIFY changed)
+  Q_PROPERTY(QString placeholder READ placeholder NOTIFY changed)
+  Q_PROPERTY(bool saveOffered READ saveOffered NOTIFY changed)
+  Q_PROPERTY(QString message READ message NOTIFY changed)
+  Q_PROPERTY(QObject* lines READ linesObject CONSTANT)
+  // The language picker: open while a choice is asked.
+  Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed)
+  Q_PROPERTY(bool pickerSwitchShown READ pickerSwitchShown NOTIFY changed)
+  Q_PROPERTY(bool pickerUseServer READ pickerUseServer NOTIFY changed)
+  Q_PROPERTY(QVariantList pickerRows READ pickerRows NOTIFY changed)
+
+ public:
+  explicit CaptionsPanelState(QObject* parent = nullptr);
+  ~CaptionsPanelState() override;
+
+  QString callId() const { return callId_; }
+  void setCallId(const QString& id);
+
+  bool available() const;
+  bool present() const;
+  bool on() const { return captions_ && captions_->state().on; }
+  QString phase() const;
+  QString phaseText() const;
+  QString sourceMark() const;
+  QString sourceTip() const;
+  bool languageKnown() const { return requestedLanguage().has_value(); }
+  QString languageShort() const;
+  QString languageTip() const;
+  QString textSizeLabel() const;
+  QStringList notices() const;
+  QString problemText() const;
+  bool showRetry() const;
+  bool showLines() const;
+  bool hasLines() const { return captions_ && !captions_->state().lines.isEmpty(); }
+  QString placeholder() const;
+  bool saveOffered() const;
+  QString message() const { return message_; }
+  QObject* linesObject() const { return lines_.get(); }
+  bool pickerOpen() const { return pickerOpen_; }
+  bool pickerSwitchShown() const;
+  bool pickerUseServer() const { return pickerUseServer_; }
+  QVariantList pickerRows() const;
+
+  Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
+  Q_INVOKABLE void toggle();
+  Q_INVOKABLE void stop();
+  Q_INVOKABLE void close();
+  Q_INVOKABLE void retry();
+  Q_INVOKABLE void nextTextSize();
+  Q_INVOKABLE void copy();
+  Q_INVOKABLE void saveToNote();
+  Q_INVOKABLE void openPicker();
+  Q_INVOKABLE void setPickerUseServer(bool on);
+  Q_INVOKABLE void choosePickerRow(const QString& tag);
+  Q_INVOKABLE void closePicker();
+
+  // The note save as a task: true when the note was written.
+  QCoro::Task<bool> appendToNote(QString addition);
+
+ signals:
+  void inputChanged();
+  void changed();
+
+ private:
+  void attach();
+  void refresh();
+  std::optional<QString> requestedLanguage() const;
+  QString transcript() const;
+  void say(const QString& key);
+  std::optional<CallInfo> call() const;
+
+  QString callId_;
+  std::shared_ptr<CaptionsController> controller_;
+  QPointer<LiveCaptions> captions_;
+  QMetaObject::Connection captionsChanged_;
+  QMetaObject::Connection controllerChanged_;
+  QMetaObject::Connection sizeChanged_;
+  bool started_ = false;
+  QString message_;
+  bool pickerOpen_ = false;
+  bool pickerUseServer_ = true;
+  QString pickerCurrent_;
+  std::unique_ptr<platform::KeyedListModel<CaptionRow>> lines_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarn::call::captions

@@ -1,0 +1,64 @@
+#pragma once
+// CallerSidePaneState: the pane beside the call on a wide window, and the one-line summary of a
+// ringing call, as a QML object (set the number, the name shown for the call and whether it is
+// outgoing). It reads the first page of the user's call history once per number and keeps the
+// calls with this party, newest first: the pane lists five, the line counts today's incoming
+// ones (the ringing call too). The subtitle is the CRM's company for the number. Failures show
+// as missing information.
+// Threading: event loop only.
+
+#include "app/platform/state/view_model.h"
+#include "app/recents/call_record.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariantList>
+
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace tarn::call::ui {
+
+// Digits only; both non-empty and equal, or both 7 digits or more and one ending the other.
+bool numbersMatch(const QString& a, const QString& b);
+// Today's incoming calls among the records (local date of `now`).
+int incomingToday(const QList<recents::CallRecord>& records, const QDateTime& now);
+
+class CallerSidePaneState : public platform::ViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY inputChanged)
+  Q_PROPERTY(QString name READ name WRITE setName NOTIFY inputChanged)
+  Q_PROPERTY(QString subtitle READ subtitle WRITE setSubtitle NOTIFY inputChanged)
+  Q_PROPERTY(QString shownNumber READ shownNumber NOTIFY inputChanged)
+  Q_PROPERTY(QVariantList recentCalls READ recentCalls NOTIFY changed)
+  Q_PROPERTY(QString contextLine READ contextLine NOTIFY changed)
+
+ public:
+  explicit CallerSidePaneState(QObject* parent = nullptr);
+  ~CallerSidePaneState() override;
+
+  QString number() const { return number_; }
+  void setNumber(const QString& v);
+  QString name() const { return name_; }
+  void setName(const QString& v);
+  QString subtitle() const { return subtitle_; }
+  void setSubtitle(const QString& v);
+  QString shownNumber() const;
+  QVariantList recentCalls() const;
+  QString contextLine() const;
+  Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
+  QCoro::Task<void> load();
+
+ signals:
+  void inputChanged();
+  void changed();
+
+ private:
+  QString number_, name_, subtitle_;
+  QList<recents::CallRecord> calls_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  int generation_ = 0;
+};
+
+}  // namespace tarn::call::ui

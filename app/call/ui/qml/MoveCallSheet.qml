@@ -1,0 +1,50 @@
+import QtQuick
+import Tarn
+
+// Moving the call to another of the user's devices: one row per device, the last move's note.
+CallSheet {
+    id: sheet
+    sheetKey: "handover-sheet"
+    maxHeightShare: 0.5625
+    readonly property var move: screen ? screen.moveSheet : null
+    title: screen ? screen.text("app.handover.move_title") : ""
+    TarnLabel {
+        width: parent.width
+        text: sheet.screen.text("app.handover.move_hint")
+        horizontalAlignment: Text.AlignHCenter
+        color: TarnTokens.textSecondary
+        maximumLineCount: 3
+    }
+    TarnSpinner {
+        visible: sheet.move !== null && sheet.move.loading
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+    TarnLabel {
+        objectName: "handover-no-devices"
+        visible: sheet.move !== null && !sheet.move.loading && sheet.move.devices.length === 0
+        width: parent.width
+        text: sheet.screen.text(sheet.move && sheet.move.loadFailed ? "app.handover.failed" : "app.handover.no_devices")
+        horizontalAlignment: Text.AlignHCenter
+    }
+    Repeater {
+        model: sheet.move ? sheet.move.devices : []
+        CallSheetRow {
+            required property var modelData
+            rowKey: "handover-target-" + modelData.id
+            objectName: "handover-target-" + modelData.id
+            icon: 0xE163
+            label: modelData.name
+            usable: sheet.move.movingDeviceId === ""
+            onChosen: sheet.move.moveTo(modelData.id)
+        }
+    }
+    TarnLabel {
+        objectName: "handover-note"
+        visible: sheet.move !== null && sheet.move.noteKey !== ""
+        width: parent.width
+        text: sheet.move ? sheet.screen.text(sheet.move.noteKey, { "device": sheet.move.noteDevice }) : ""
+        horizontalAlignment: Text.AlignHCenter
+        color: TarnTokens.textSecondary
+        maximumLineCount: 3
+    }
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import Tarn
+
+// The minimised call as a small card in the bottom-right corner above every page: the party's
+// avatar, name and call time, a hang-up button, and a badge while the far end's camera prompt
+// waits. A tap brings the call screen back.
+Item {
+    id: overlay
+    property var follower: null
+    anchors.fill: parent
+
+    Rectangle {
+        id: card
+        objectName: "call-ongoing-overlay"
+        visible: overlay.follower !== null && overlay.follower.overlayShown
+        width: 96; height: 144
+        radius: 16
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        color: TarnTokens.surfaceElevated
+        border.color: TarnTokens.border
+        clip: true
+        activeFocusOnTab: visible
+        Accessible.role: Accessible.Button
+        Accessible.name: overlay.follower ? overlay.follower.ongoingText : ""
+        Accessible.onPressAction: overlay.follower.restore()
+        Keys.onPressed: (e) => { if (TarnFocus.activates(e.key)) { e.accepted = true; overlay.follower.restore() } }
+        MouseArea { anchors.fill: parent; onClicked: overlay.follower.restore() }
+        TarnAvatar {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 28
+            size: 48
+            name: overlay.follower ? overlay.follower.overlayInitials : ""
+        }
+        Column {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 8
+            TarnLabel {
+                objectName: "call-ongoing-overlay-name"
+                width: parent.width
+                text: overlay.follower ? overlay.follower.overlayName : ""
+                textFormat: Text.PlainText
+                textStyle: "labelSmall"
+                horizontalAlignment: Text.AlignHCenter
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+            }
+            TarnLabel {
+                objectName: "call-ongoing-overlay-timer"
+                visible: text !== ""
+                width: parent.width
+                text: overlay.follower ? overlay.follower.overlayTimer : ""
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+        TarnIcon {
+            objectName: "call-ongoing-overlay-video"
+            visible: overlay.follower !== null && overlay.follower.overlayVideoBadge !== ""
+            x: 8; y: 8
+            code: TarnIcons.video
+            size: 16
+            color: TarnTokens.accent
+            Accessible.name: overlay.follower ? overlay.follower.overlayVideoBadge : ""
+        }
+        Rectangle {
+            objectName: "call-ongoing-overlay-hangup"
+            width: 28; height: 28; radius: 14
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 6
+            color: TarnTokens.danger
+            Accessible.role: Accessible.Button
+            Accessible.name: overlay.follower ? overlay.follower.hangUpLabel : ""
+            Accessible.onPressAction: overlay.follower.hangUpShown()
+            TarnIcon { anchors.centerIn: parent; code: 0xE138; size: 16; color: TarnTokens.onDanger }
+            MouseArea { anchors.fill: parent; onClicked: overlay.follower.hangUpShown() }
+        }
+        TarnFocusRing { radius: 16 }
+    }
+}

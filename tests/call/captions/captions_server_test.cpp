@@ -1,0 +1,153 @@
+// Live captions against the stand-in server in a signed-in session (fake clock): a run starts
+// on the server, lines arrive as "caption." events (those of another call are ignored), the run
+// recovers after the events socket drops, the server's stop reasons are followed, and the
+// transcript is appended to the call's note.
+#include "app/call/captions/captions.h"
+#include "app/call/captions/captions_panel_state.h"
+#include "app/call/ui/call_ui_texts.h"
+#include "tests/types/state/signed_in_session.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using namespace tarn::call;
+using namespace tarn::call::captions;
+using platform::Millis;
+using test::waitUntil;
+
+namespace {
+
+struct CaptionsSession : test::SignedInSession {
+  CaptionsSession()
+      : test::SignedInSession(
+            {captionsControllerProvider.overrideWith([](platform::Ref& ref) { return makeCaptionsController(ref); })}) {
+    server.control("POST", QStringLiteral("calls/live"),
+                   QJsonObject{{"sip_call_id", "sip-1"}, {"call_id", "srv-1"}, {"direction", "outbound"}});
+    server.control("POST", QStringLiteral("calls/live"), QJsonObject{{"sip_call_id", "sip-2"}, {"call_id", "srv-2"}});
+    signIn();
+    controller = container->read(captionsControllerProvider);
+  }
+  int state(const char* key) {
+    return server.control("GET", QStringLiteral("state")).toObject().value(QString::fromLatin1(key)).toInt();
+  }
+  void line(const char* callId, int seq, int channel, const char* text, bool isFinal) {
+    publish(
+        QStringLiteral("caption.line"),
+        QJsonObject{{"call_id", callId}, {"seq", seq}, {"channel", channel}, {"text", text}, {"is_final", isFinal}});
+  }
+  CallInfo outgoing() {
+    CallInfo c;
+    c.id = QStringLiteral("sip-1");
+    c.direction = CallDirection::outgoing;
+    c.state = CallState::active;
+    c.remoteNumber = QStringLiteral("1002");
+    return c;
+  }
+  std::shared_ptr<CaptionsController> controller;
+};
+
+QStringList texts(const LiveCaptions& c) {
+  QStringList out;
+  for (const CaptionLine& l : c.state().lines)
+    out << QStringLiteral("%1:%2").arg(l.speaker == CaptionSpeaker::you ? "you" : "them", l.text);
+  return out;
+}
+
+TEST(CaptionsOnServer, LinesOfTheCallRecoveryAfterADropAndTheNote) {
+  CaptionsSession s;
+  ASSERT_TRUE(s.controller);
+  test::runTask(s.controller->start(s.outgoing(), QStringLiteral("en-GB")));
+  LiveCaptions* c = s.controller->captionsOf(QStringLiteral("sip-1"));
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(waitUntil([&] { return c->state().source == CaptionSource::server && !c->state().starting; }));
+  EXPECT_TRUE(c->state().on);
+  EXPECT_TRUE(c->state().announced);
+  EXPECT_EQ(s.state("captions.starts"), 1);
+  EXPECT_EQ(s.server.control("GET", QStringLiteral("state")).toObject().value("captions.last_language").toString(),
+            "en-GB");
+
+  // A partial then its final text, the other side on channel 1, and another call's line.
+  s.line("srv-1", 0, 0, "hel", false);
+  s.line("srv-2", 0, 0, "not ours", true);
+  s.line("srv-1", 0, 0, "Hello there", true);
+  s.line("srv-1", 1, 1, "Hi", true);
+  ASSERT_TRUE(waitUntil([&] { return c->state().lines.size() == 2; }));
+  EXPECT_EQ(texts(*c), (QStringList{"you:Hello there", "them:Hi"}));
+
+  // The events socket drops: reconnecting until it is back, then the server is asked again.
+  s.fault(QStringLiteral("drop"));
+  ASSERT_TRUE(waitUntil([&] { return c->state().reconnecting; }));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        s.clock.advance(Millis(500));
+        return !c->state().reconnecting;
+      },
+      std::chrono::seconds(20)));
+  EXPECT_EQ(s.state("captions.starts"), 2);
+  s.line("srv-1", 2, 1, "Still there?", true);
+  ASSERT_TRUE(waitUntil([&] { return c->state().lines.size() == 3; }));
+
+  // The transcript goes after the existing note, with the version the server holds.
+  s.server.setState(QJsonObject{
+      {"calls.note.srv-1",
+       QJsonObject{{"call_id", "srv-1"}, {"body", "Call back on Monday"}, {"version", 3}, {"visibility", "private"}}}});
+  CaptionsPanelState panel;
+  panel.setContainer(s.container.get());
+  panel.setCallId(QStringLiteral("sip-1"));
+  EXPECT_TRUE(panel.present());
+  EXPECT_EQ(panel.phase(), "listening");
+  EXPECT_TRUE(panel.saveOffered());
+  ui::installAppText([](const QString& key, const QVariantMap&) {
+    if (key == u"app.captions.you") return QStringLiteral("You");
+    if (key == u"app.captions.them") return QStringLiteral("Them");
+    if (key == u"app.captions.note_heading") return QStringLiteral("Captions");
+    return key;
+  });
+  EXPECT_TRUE(test::runTask(panel.appendToNote(QStringLiteral("Captions\nYou: Hello there"))));
+  const QJsonObject note =
+      s.server.control("GET", QStringLiteral("state")).toObject().value("calls.note.srv-1").toObject();
+  EXPECT_EQ(note.value("body").toString(), "Call back on Monday\n\nCaptions\nYou: Hello there");
+  EXPECT_EQ(note.value("version").toInt(), 4);
+
+  // The server's stop reasons: an error retries, another reason ends with "ended".
+  s.publish(QStringLiteral("caption.stopped"), QJsonObject{{"call_id", "srv-1"}, {"reason", "error"}});
+  ASSERT_TRUE(waitUntil([&] { return c->retryPending(); }))
+      << c->state().on << c->state().reconnecting << s.sockets().size();
+  s.clock.advance(Millis(500));
+  ASSERT_TRUE(waitUntil([&] { return s.state("captions.starts") == 3 && !c->state().reconnecting; }));
+  s.publish(QStringLiteral("caption.stopped"), QJsonObject{{"call_id", "srv-1"}, {"reason", "hangup_elsewhere"}});
+  ASSERT_TRUE(waitUntil([&] { return !c->state().on; }));
+  EXPECT_EQ(c->state().problem, CaptionProblem::ended);
+  EXPECT_TRUE(panel.showRetry());
+  EXPECT_EQ(texts(*c).size(), 3);  // the lines stay, final
+  ui::installAppText({});
+}
+
+TEST(CaptionsOnServer, AStopTellsTheServerAndTheEndOfTheCallDiscardsTheCaptions) {
+  CaptionsSession s;
+  test::runTask(s.controller->start(s.outgoing(), QStringLiteral("auto")));
+  LiveCaptions* c = s.controller->captionsOf(QStringLiteral("sip-1"));
+  ASSERT_TRUE(waitUntil([&] { return c->state().source == CaptionSource::server; }));
+  EXPECT_EQ(s.server.control("GET", QStringLiteral("state")).toObject().value("captions.last_language").toString(),
+            "");  // "auto" sends no language
+  s.line("srv-1", 0, 0, "bye", true);
+  ASSERT_TRUE(waitUntil([&] { return c->state().lines.size() == 1; }));
+  test::runTask(c->stop());
+  EXPECT_EQ(s.state("captions.stops"), 1);
+  EXPECT_FALSE(c->state().on);
+  EXPECT_EQ(c->state().problem, std::nullopt);
+  s.controller->syncCalls({});
+  EXPECT_EQ(s.controller->captionsOf(QStringLiteral("sip-1")), nullptr);
+  ASSERT_EQ(s.controller->recentTranscripts().size(), 1);
+  EXPECT_EQ(s.controller->recentTranscripts().first().lines.first().text, "bye");
+  // An unknown call: the lookup's 404 forgets nothing it had and retries.
+  CallInfo unknown = s.outgoing();
+  unknown.id = QStringLiteral("sip-9");
+  test::runTask(s.controller->start(unknown, QStringLiteral("en-US")));
+  LiveCaptions* u = s.controller->captionsOf(QStringLiteral("sip-9"));
+  ASSERT_TRUE(waitUntil([&] { return u->retryPending(); }));
+  EXPECT_TRUE(u->state().reconnecting);
+  EXPECT_FALSE(u->knownServerCallId());
+}
+
+}  // namespace
