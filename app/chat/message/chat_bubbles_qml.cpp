@@ -20,8 +20,15 @@ QVariantMap ChatBubblesQml::fixture(const QVariantMap& message, const QVariantMa
     detail.room.roomType = context.value(QStringLiteral("roomType"), QStringLiteral("group")).toString();
     detail.room.kind = detail.room.roomType == u"direct" ? QStringLiteral("direct") : QStringLiteral("group");
     detail.room.myRole = context.value(QStringLiteral("myRole"), QStringLiteral("member")).toString();
-    for (const QVariant& m : context.value(QStringLiteral("members")).toList())
-      detail.members.append(ChatMember::fromJson(QJsonObject::fromVariantMap(m.toMap())));
+    for (const QVariant& v : context.value(QStringLiteral("members")).toList()) {
+      const QVariantMap m = v.toMap();
+      ChatMember member;
+      member.userId = m.value(QStringLiteral("user_id")).toString();
+      member.displayName = m.value(QStringLiteral("display_name")).toString();
+      member.role = m.value(QStringLiteral("role"), QStringLiteral("member")).toString();
+      member.lastReadSeq = m.value(QStringLiteral("last_read_seq")).toLongLong();
+      detail.members.append(member);
+    }
     in.detail = detail;
   } catch (const std::exception& e) {
     return QVariantMap{{QStringLiteral("error"), QString::fromUtf8(e.what())}};

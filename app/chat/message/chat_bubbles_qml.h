@@ -20,7 +20,7 @@ class ChatBubblesQml : public QObject {
   static ChatBubblesQml* create(QQmlEngine*, QJSEngine*);
 
   // The row roles (and "bubble") of one message. Context: myUserId, roomType ("group" shows
-  // avatars), members [{user_id, display_name}], images {id: data URL}, failed (bool), now
+  // avatars), members [{user_id, display_name, role, last_read_seq}], images {id: data URL}, failed (bool), now
   // (ISO time). A message that does not read gives {error}.
   Q_INVOKABLE QVariantMap fixture(const QVariantMap& message, const QVariantMap& context) const;
   Q_INVOKABLE double swipeSettle(double offset, double velocity, double leading, double trailing) const;

@@ -14,6 +14,7 @@ Item {
     implicitWidth: 320
     implicitHeight: cardColumn.implicitHeight
     readonly property color accent: card.card.accent ? card.card.accent : TarnTokens.accent
+    readonly property string linkStyle: "<style>a { color: " + TarnTokens.accentText + "; }</style>"
 
     Rectangle { width: 4; height: parent.height; radius: 2; color: card.accent }
     Column {
@@ -46,7 +47,8 @@ Item {
             color: TarnTokens.textPrimary
             linkColor: TarnTokens.accentText
             font: TarnText.font("body", -1, 1.0)
-            text: card.card.html || ""
+            // Rich text takes its link colour from a style sheet, not from linkColor.
+            text: (card.card.html || "") === "" ? "" : card.linkStyle + card.card.html
             onLinkActivated: link => card.openLink(link)
         }
         Flow {
@@ -71,7 +73,7 @@ Item {
                         color: TarnTokens.textPrimary
                         linkColor: TarnTokens.accentText
                         font: TarnText.font("body", -1, 1.0)
-                        text: parent.modelData.html
+                        text: card.linkStyle + parent.modelData.html
                         onLinkActivated: link => card.openLink(link)
                     }
                 }

@@ -257,7 +257,8 @@ Item {
                     delegate: Loader {
                         id: decoration
                         required property var modelData
-                        width: Math.min(item ? item.implicitWidth : 0, decorationColumn.width)
+                        // Bounded by the widest bubble, not by this bubble's width (which follows it).
+                        width: Math.min(item ? item.implicitWidth : 0, root.maxBubble - 24)
                         sourceComponent: modelData.kind === "tags" ? tagsView
                                        : modelData.kind === "preview" ? previewView
                                        : modelData.kind === "poll" ? pollView

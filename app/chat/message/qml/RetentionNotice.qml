@@ -24,7 +24,7 @@ Item {
             Column {
                 width: box.width - 50
                 TarnLabel { visible: text !== ""; width: parent.width; textStyle: "caption"; weightOverride: 600; text: notice.view.title || "" }
-                TarnLabel { visible: text !== ""; width: parent.width; textStyle: "caption"; maximumLineCount: 4; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: notice.view.text || "" }
+                TarnLabel { visible: text !== ""; width: parent.width; textStyle: "caption"; maximumLineCount: 4; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: typeof notice.view.text === "string" ? notice.view.text : "" }
             }
         }
         TapHandler { onTapped: notice.tapped() }
