@@ -1,6 +1,5 @@
 #include "app/chat/message/chat_bubbles_qml.h"
 
-#include "app/chat/message/message_text.h"
 #include "app/chat/room/room_rows.h"
 
 #include <QtCore/QJsonArray>
@@ -60,10 +59,6 @@ QVariantMap ChatBubblesQml::fixture(const QVariantMap& message, const QVariantMa
                      {QStringLiteral("attachmentName"), r.attachmentName},
                      {QStringLiteral("imageSource"), r.imageSource},
                      {QStringLiteral("bubble"), r.bubble}};
-}
-
-double ChatBubblesQml::swipeSettle(double offset, double velocity, double leading, double trailing) const {
-  return chat::swipeSettle(offset, velocity, leading, trailing);
 }
 
 }  // namespace tarn::chat

@@ -297,7 +297,8 @@ QString markdownRichText(const QList<MdBlock>& blocks) {
       case MdKind::ol: {
         const bool ordered = b.kind == MdKind::ol;
         out += ordered ? QStringLiteral("<ol start=\"%1\">").arg(b.start) : QStringLiteral("<ul>");
-        for (const QList<MdRun>& item : b.items) out += QStringLiteral("<li>") + runsRichText(item) + QStringLiteral("</li>");
+        for (const QList<MdRun>& item : b.items)
+          out += QStringLiteral("<li>") + runsRichText(item) + QStringLiteral("</li>");
         out += ordered ? QStringLiteral("</ol>") : QStringLiteral("</ul>");
         break;
       }

@@ -36,10 +36,10 @@ struct MdRun {
 
 struct MdBlock {
   MdKind kind = MdKind::p;
-  QList<MdRun> runs;           // p, quote
-  QString code;                // code
-  QList<QList<MdRun>> items;   // ul, ol
-  int start = 1;               // ol: the first item's number
+  QList<MdRun> runs;          // p, quote
+  QString code;               // code
+  QList<QList<MdRun>> items;  // ul, ol
+  int start = 1;              // ol: the first item's number
   bool operator==(const MdBlock&) const = default;
 };
 

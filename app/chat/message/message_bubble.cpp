@@ -39,9 +39,9 @@ QVariantMap tagsView(const ChatMessage& m) {
     const QString name = m.forwardedFrom ? m.forwardedFrom->name.trimmed() : QString();
     chips.append(QVariantMap{
         {QStringLiteral("id"), QStringLiteral("chat-forwarded-") + m.id},
-        {QStringLiteral("text"), name.isEmpty() ? text(QStringLiteral("app.chat_collab.forwarded"))
-                                                : text(QStringLiteral("app.chat_collab.forwarded_from"),
-                                                       {{QStringLiteral("name"), name}})},
+        {QStringLiteral("text"),
+         name.isEmpty() ? text(QStringLiteral("app.chat_collab.forwarded"))
+                        : text(QStringLiteral("app.chat_collab.forwarded_from"), {{QStringLiteral("name"), name}})},
         {QStringLiteral("icon"), QStringLiteral("forward")},
         {QStringLiteral("strong"), false}});
   }
@@ -76,13 +76,12 @@ QVariantMap callView(const ChatCall& call, const BubbleContext& c) {
   const QString key = ended             ? QStringLiteral("app.chat_collab.call_ended")
                       : call.conference ? QStringLiteral("app.chat_collab.call_group_running")
                                         : QStringLiteral("app.chat_collab.call_running");
-  return QVariantMap{
-      {QStringLiteral("kind"), QStringLiteral("call")},
-      {QStringLiteral("id"), call.id},
-      {QStringLiteral("video"), call.video},
-      {QStringLiteral("ended"), ended},
-      {QStringLiteral("text"), text(key, {{QStringLiteral("duration"), callDurationText(call, c.now)}})},
-      {QStringLiteral("canJoin"), !ended}};
+  return QVariantMap{{QStringLiteral("kind"), QStringLiteral("call")},
+                     {QStringLiteral("id"), call.id},
+                     {QStringLiteral("video"), call.video},
+                     {QStringLiteral("ended"), ended},
+                     {QStringLiteral("text"), text(key, {{QStringLiteral("duration"), callDurationText(call, c.now)}})},
+                     {QStringLiteral("canJoin"), !ended}};
 }
 
 QVariantMap tasksView(const QList<ChatTask>& tasks) {
@@ -113,12 +112,10 @@ QVariantMap contactView(const ChatMessage& m, const ChatCardContact& contact, co
   for (const std::optional<QString>* v : {&contact.extension, &contact.phone, &contact.email})
     if (present(*v)) details.append(**v);
   const QString userId = contact.userId.value_or(QString());
-  return QVariantMap{{QStringLiteral("messageId"), m.id},
-                     {QStringLiteral("name"), contact.name},
-                     {QStringLiteral("userId"), userId},
-                     {QStringLiteral("details"), details},
-                     {QStringLiteral("dial"), dial},
-                     {QStringLiteral("canMessage"), !userId.isEmpty() && userId != c.myUserId}};
+  return QVariantMap{
+      {QStringLiteral("messageId"), m.id}, {QStringLiteral("name"), contact.name},
+      {QStringLiteral("userId"), userId},  {QStringLiteral("details"), details},
+      {QStringLiteral("dial"), dial},      {QStringLiteral("canMessage"), !userId.isEmpty() && userId != c.myUserId}};
 }
 
 }  // namespace
@@ -164,9 +161,8 @@ QVariantMap cardView(const ChatCard& card, const BubbleContext& c) {
     const QString variant = b.style == u"primary"  ? QStringLiteral("primary")
                             : b.style == u"danger" ? QStringLiteral("danger")
                                                    : QStringLiteral("secondary");
-    buttons.append(QVariantMap{{QStringLiteral("label"), b.label},
-                               {QStringLiteral("variant"), variant},
-                               {QStringLiteral("url"), *url}});
+    buttons.append(QVariantMap{
+        {QStringLiteral("label"), b.label}, {QStringLiteral("variant"), variant}, {QStringLiteral("url"), *url}});
   }
   QStringList footer;
   if (card.footer) {
@@ -237,7 +233,9 @@ QVariantMap memberLineView(const ChatMessage& m, const QString& myUserId) {
   targets.removeAll(QString());
   const bool meActor = ml.actor.userId == myUserId;
   const QString key = QStringLiteral("app.chat_member.") + ml.event +
-                      (meActor ? QStringLiteral("_by_you") : meTarget ? QStringLiteral("_you") : QString());
+                      (meActor    ? QStringLiteral("_by_you")
+                       : meTarget ? QStringLiteral("_you")
+                                  : QString());
   line.insert(QStringLiteral("text"), text(key, {{QStringLiteral("actor"), ml.actor.name},
                                                  {QStringLiteral("targets"), targets.join(QStringLiteral(", "))}}));
   line.insert(QStringLiteral("plain"), m.body);
@@ -267,7 +265,8 @@ QVariantMap messageBubbleView(const ChatMessage& m, const BubbleContext& c) {
       view.insert(QStringLiteral("card"), cardView(*m.card, c));
   }
   const bool extra = view.contains(QStringLiteral("card")) || view.contains(QStringLiteral("contact"));
-  if (!deleted && m.gif && m.gif->sticker.value_or(false) && !m.bot && !extra) view.insert(QStringLiteral("bare"), true);
+  if (!deleted && m.gif && m.gif->sticker.value_or(false) && !m.bot && !extra)
+    view.insert(QStringLiteral("bare"), true);
   if (!deleted && (extra || m.location || m.gif || m.poll)) view.insert(QStringLiteral("hideBody"), true);
   if (deleted && m.deletedByModerator.value_or(false))
     view.insert(QStringLiteral("noticeKey"), QStringLiteral("app.chat_x.deleted_by_moderator"));

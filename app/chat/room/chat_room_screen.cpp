@@ -1,8 +1,8 @@
 #include "app/chat/room/chat_room_screen.h"
 
+#include "app/chat/message/message_bubble.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
-#include "app/chat/message/message_bubble.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"

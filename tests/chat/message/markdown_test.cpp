@@ -112,11 +112,21 @@ TEST(CardMarkdown, LinkSafetyAcceptsOnlyWebAndMailLinks) {
     QString url;
     bool accepted;
   } cases[] = {
-      {"https://x.example", true},         {"  http://x.example/p?q=1  ", true}, {"HTTPS://x.example", true},
-      {"mailto:ann@x.example", true},      {"mailto:", false},                   {"https://", false},
-      {"javascript:alert(1)", false},      {"file:///etc/passwd", false},        {"data:text/html,x", false},
-      {"/relative/path", false},           {"", false},                          {long2048, true},
-      {long2048 + "a", false},             {"velk://home", false},               {"ftp://x.example", false},
+      {"https://x.example", true},
+      {"  http://x.example/p?q=1  ", true},
+      {"HTTPS://x.example", true},
+      {"mailto:ann@x.example", true},
+      {"mailto:", false},
+      {"https://", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,x", false},
+      {"/relative/path", false},
+      {"", false},
+      {long2048, true},
+      {long2048 + "a", false},
+      {"velk://home", false},
+      {"ftp://x.example", false},
   };
   for (const auto& c : cases) {
     const std::optional<QString> got = tarn::chat::safeLinkUrl(c.url);

@@ -12,8 +12,16 @@ namespace {
 using namespace tarn::chat;
 
 ChatMessage message(const QJsonObject& extra) {
-  QJsonObject o{{"id", "m1"}, {"room_id", "r1"}, {"body", "text"}, {"created_at", "2026-01-01T10:00:00Z"},
-                {"seq", 1},   {"version", 1},  {"reply_count", 0}, {"mentions", QJsonArray()}, {"reactions", QJsonArray()}, {"sender_user_id", "u-ann"}};
+  QJsonObject o{{"id", "m1"},
+                {"room_id", "r1"},
+                {"body", "text"},
+                {"created_at", "2026-01-01T10:00:00Z"},
+                {"seq", 1},
+                {"version", 1},
+                {"reply_count", 0},
+                {"mentions", QJsonArray()},
+                {"reactions", QJsonArray()},
+                {"sender_user_id", "u-ann"}};
   for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
   return ChatMessage::fromJson(o);
 }
@@ -32,7 +40,10 @@ QStringList kinds(const QVariantMap& view) {
 }
 
 QJsonObject card(const QJsonObject& extra) {
-  QJsonObject o{{"version", 1}, {"buttons", QJsonArray()}, {"fields", QJsonArray()}, {"files", QJsonArray()},
+  QJsonObject o{{"version", 1},
+                {"buttons", QJsonArray()},
+                {"fields", QJsonArray()},
+                {"files", QJsonArray()},
                 {"images", QJsonArray()}};
   for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
   return o;
@@ -41,12 +52,24 @@ QJsonObject card(const QJsonObject& extra) {
 TEST(MessageBubbleView, DecorationsComeInTheirOrderAndNotForDeletedMessages) {
   const QJsonObject all{
       {"starred", true},
-      {"link_preview", QJsonObject{{"id", "lp-1"}, {"url", "https://x.example"}, {"title", "T"}, {"site_name", "S"},
-                                   {"description", ""}, {"has_image", false}}},
-      {"call", QJsonObject{{"id", "c1"}, {"conference", false}, {"dial", "*1"}, {"participants", QJsonArray()},
-                           {"room_id", "r1"}, {"started_at", "2026-01-01T09:59:55Z"}, {"video", true}}},
-      {"tasks", QJsonArray{QJsonObject{{"id", "t1"}, {"provider", "jira"}, {"external_ref", "OPS-1"},
-                                       {"title", "x"}, {"created_at", "2026-01-01T10:00:00Z"},
+      {"link_preview", QJsonObject{{"id", "lp-1"},
+                                   {"url", "https://x.example"},
+                                   {"title", "T"},
+                                   {"site_name", "S"},
+                                   {"description", ""},
+                                   {"has_image", false}}},
+      {"call", QJsonObject{{"id", "c1"},
+                           {"conference", false},
+                           {"dial", "*1"},
+                           {"participants", QJsonArray()},
+                           {"room_id", "r1"},
+                           {"started_at", "2026-01-01T09:59:55Z"},
+                           {"video", true}}},
+      {"tasks", QJsonArray{QJsonObject{{"id", "t1"},
+                                       {"provider", "jira"},
+                                       {"external_ref", "OPS-1"},
+                                       {"title", "x"},
+                                       {"created_at", "2026-01-01T10:00:00Z"},
                                        {"url", "javascript:alert(1)"}}}},
       {"reply_count", 3},
       {"thread", QJsonObject{{"following", true}, {"last_read_seq", 0}, {"unread", 2}, {"version", 1}}}};
@@ -75,10 +98,10 @@ TEST(MessageBubbleView, DecorationsComeInTheirOrderAndNotForDeletedMessages) {
 }
 
 TEST(MessageBubbleView, TagsStickersBotsAndHiddenBodies) {
-  const QVariantMap tags =
-      messageBubbleView(message({{"forwarded", true}, {"forwarded_from", QJsonObject{{"name", "  "}}}, {"urgent", true},
-                                 {"starred", true}}),
-                        context());
+  const QVariantMap tags = messageBubbleView(
+      message(
+          {{"forwarded", true}, {"forwarded_from", QJsonObject{{"name", "  "}}}, {"urgent", true}, {"starred", true}}),
+      context());
   const QVariantList chips = tags.value("decorations").toList()[0].toMap().value("chips").toList();
   ASSERT_EQ(chips.size(), 3);
   EXPECT_EQ(chips[0].toMap().value("text").toMap().value("key"), "app.chat_collab.forwarded");
@@ -86,11 +109,21 @@ TEST(MessageBubbleView, TagsStickersBotsAndHiddenBodies) {
   EXPECT_EQ(chips[2].toMap().value("id"), "chat-starred-m1");
   const QVariantMap named =
       messageBubbleView(message({{"forwarded", true}, {"forwarded_from", QJsonObject{{"name", " Bea "}}}}), context());
-  EXPECT_EQ(named.value("decorations").toList()[0].toMap().value("chips").toList()[0].toMap().value("text").toMap()
-                .value("args").toMap().value("name"),
+  EXPECT_EQ(named.value("decorations")
+                .toList()[0]
+                .toMap()
+                .value("chips")
+                .toList()[0]
+                .toMap()
+                .value("text")
+                .toMap()
+                .value("args")
+                .toMap()
+                .value("name"),
             "Bea");
 
-  const QJsonObject sticker{{"id", "g"}, {"provider", "velk"}, {"sticker", true}, {"url", "u"}, {"width", 1}, {"height", 1}};
+  const QJsonObject sticker{{"id", "g"},  {"provider", "velk"}, {"sticker", true},
+                            {"url", "u"}, {"width", 1},         {"height", 1}};
   EXPECT_EQ(messageBubbleView(message({{"gif", sticker}}), context()).value("bare"), true);
   const QVariantMap botSticker =
       messageBubbleView(message({{"gif", sticker}, {"bot", QJsonObject{{"name", "deploy"}}}}), context());
@@ -110,10 +143,11 @@ TEST(MessageBubbleView, CardsKeepOnlyAcceptedLinksAndPreviewSmallImages) {
       {"text", "**green** <script>"},
       {"buttons", QJsonArray{QJsonObject{{"label", "Open"}, {"style", "Primary"}, {"url", "ftp://x.example"}},
                              QJsonObject{{"label", "Logs"}, {"style", "danger"}, {"url", "https://ci.example/42"}}}},
-      {"images", QJsonArray{QJsonObject{{"alt", ""}, {"attachment_id", "a/1"}, {"content_type", "image/png"},
-                                        {"size_bytes", 8388608}},
-                            QJsonObject{{"alt", "big"}, {"attachment_id", "a2"}, {"content_type", "image/jpeg"},
-                                        {"size_bytes", 8388609}}}},
+      {"images",
+       QJsonArray{
+           QJsonObject{{"alt", ""}, {"attachment_id", "a/1"}, {"content_type", "image/png"}, {"size_bytes", 8388608}},
+           QJsonObject{
+               {"alt", "big"}, {"attachment_id", "a2"}, {"content_type", "image/jpeg"}, {"size_bytes", 8388609}}}},
       {"footer", QJsonObject{{"text", ""}}},
   });
   BubbleContext ctx = context();
@@ -137,11 +171,12 @@ TEST(MessageBubbleView, CardsKeepOnlyAcceptedLinksAndPreviewSmallImages) {
 
 TEST(MessageBubbleView, ContactsPollsAndSystemLines) {
   const auto contact = [](const QJsonObject& who) { return message({{"card", card({{"contact", who}})}}); };
-  QVariantMap v = messageBubbleView(contact({{"name", "Bea"}, {"extension", "204"}, {"phone", "+41 44"}, {"email", ""},
-                                              {"user_id", "u-bea"}}),
-                                    context())
-                      .value("contact")
-                      .toMap();
+  QVariantMap v =
+      messageBubbleView(
+          contact({{"name", "Bea"}, {"extension", "204"}, {"phone", "+41 44"}, {"email", ""}, {"user_id", "u-bea"}}),
+          context())
+          .value("contact")
+          .toMap();
   EXPECT_EQ(v.value("dial"), "204");
   EXPECT_EQ(v.value("details").toStringList(), (QStringList{"204", "+41 44"}));
   EXPECT_EQ(v.value("canMessage"), true);
@@ -149,15 +184,22 @@ TEST(MessageBubbleView, ContactsPollsAndSystemLines) {
   EXPECT_EQ(v.value("dial"), "");
   EXPECT_EQ(v.value("canMessage"), false);
 
-  const QJsonObject poll{{"anonymous", true}, {"closed", false}, {"id", "p1"}, {"multiple", true},
-                         {"my_votes", QJsonArray{0, 1}}, {"my_votes_version", 1}, {"question", "Lunch?"}, {"voters", 2},
-                         {"created_by", "u-me"},
-                         {"options", QJsonArray{QJsonObject{{"index", 0}, {"text", "A"}, {"votes", 1}, {"voters", QJsonArray()}},
-                                                QJsonObject{{"index", 1}, {"text", "B"}, {"votes", 2}, {"voters", QJsonArray()}}}}};
+  const QJsonObject poll{
+      {"anonymous", true},
+      {"closed", false},
+      {"id", "p1"},
+      {"multiple", true},
+      {"my_votes", QJsonArray{0, 1}},
+      {"my_votes_version", 1},
+      {"question", "Lunch?"},
+      {"voters", 2},
+      {"created_by", "u-me"},
+      {"options", QJsonArray{QJsonObject{{"index", 0}, {"text", "A"}, {"votes", 1}, {"voters", QJsonArray()}},
+                             QJsonObject{{"index", 1}, {"text", "B"}, {"votes", 2}, {"voters", QJsonArray()}}}}};
   const QVariantMap view = messageBubbleView(message({{"poll", poll}}), context());
   EXPECT_EQ(view.value("hideBody"), true);
   const QVariantMap p = view.value("decorations").toList()[0].toMap();
-  EXPECT_EQ(p.value("canWho"), false);  // anonymous
+  EXPECT_EQ(p.value("canWho"), false);   // anonymous
   EXPECT_EQ(p.value("canClose"), true);  // mine and open
   EXPECT_EQ(p.value("options").toList()[1].toMap().value("percent"), 67);
   EXPECT_EQ(p.value("options").toList()[0].toMap().value("voted"), true);
@@ -170,7 +212,8 @@ TEST(MessageBubbleView, ContactsPollsAndSystemLines) {
   EXPECT_EQ(c.value("canClose"), false);
   EXPECT_EQ(c.value("state").toMap().value("key"), "app.chat_collab.poll_closed");
 
-  const QJsonObject line{{"actor", QJsonObject{{"name", "Ann"}, {"user_id", "u-ann"}}}, {"event", "added"},
+  const QJsonObject line{{"actor", QJsonObject{{"name", "Ann"}, {"user_id", "u-ann"}}},
+                         {"event", "added"},
                          {"targets", QJsonArray{QJsonObject{{"name", "Me"}, {"user_id", "u-me"}}}}};
   const QVariantMap member = messageBubbleView(message({{"system_kind", "member"}, {"member_line", line}}), context());
   EXPECT_EQ(member.value("kind"), "member");
@@ -178,7 +221,8 @@ TEST(MessageBubbleView, ContactsPollsAndSystemLines) {
   EXPECT_EQ(messageBubbleView(message({{"system_kind", "member"}, {"body", "Ann joined"}}), context()).value("plain"),
             "Ann joined");
   const QVariantMap retention = messageBubbleView(
-      message({{"system_kind", "retention"}, {"body", "Kept 30 days"}, {"card", card({{"title", "Retention"}})}}), context());
+      message({{"system_kind", "retention"}, {"body", "Kept 30 days"}, {"card", card({{"title", "Retention"}})}}),
+      context());
   EXPECT_EQ(retention.value("kind"), "retention");
   EXPECT_EQ(retention.value("title"), "Retention");
   EXPECT_EQ(retention.value("text"), "Kept 30 days");

@@ -11,8 +11,15 @@ namespace {
 using namespace tarn::chat;
 
 ChatMessage message(const QJsonObject& extra) {
-  QJsonObject o{{"id", "m1"}, {"room_id", "r1"}, {"body", ""}, {"created_at", "2026-01-01T10:00:00Z"},
-                {"seq", 1},   {"version", 1},  {"reply_count", 0}, {"mentions", QJsonArray()}, {"reactions", QJsonArray()}};
+  QJsonObject o{{"id", "m1"},
+                {"room_id", "r1"},
+                {"body", ""},
+                {"created_at", "2026-01-01T10:00:00Z"},
+                {"seq", 1},
+                {"version", 1},
+                {"reply_count", 0},
+                {"mentions", QJsonArray()},
+                {"reactions", QJsonArray()}};
   for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
   return ChatMessage::fromJson(o);
 }
@@ -22,12 +29,19 @@ TEST(MessagePreview, PicksTheTextFoldsBlanksAndCutsOnWholeCharacters) {
   EXPECT_EQ(messagePreviewText(message({{"body", "  one \n\n two  "}})), "one two");
   EXPECT_EQ(messagePreviewText(message({{"body", "cipher"}, {"encrypted", true}})), "");
   EXPECT_EQ(messagePreviewText(message({{"body", "cipher"}, {"encrypted", true}}), QStringLiteral("plain")), "plain");
-  EXPECT_EQ(messagePreviewText(message({{"encrypted", true},
-                                        {"attachment", QJsonObject{{"id", "a"}, {"file_name", "x.pdf"},
-                                                                   {"content_type", "application/pdf"},
-                                                                   {"size_bytes", 3}}}})),
+  EXPECT_EQ(messagePreviewText(message(
+                {{"encrypted", true},
+                 {"attachment",
+                  QJsonObject{
+                      {"id", "a"}, {"file_name", "x.pdf"}, {"content_type", "application/pdf"}, {"size_bytes", 3}}}})),
             "x.pdf");
-  EXPECT_EQ(messagePreviewText(message({{"card", QJsonObject{{"title", "Build"}, {"version", 1}, {"buttons", QJsonArray()}, {"fields", QJsonArray()}, {"files", QJsonArray()}, {"images", QJsonArray()}}}})), "Build");
+  EXPECT_EQ(messagePreviewText(message({{"card", QJsonObject{{"title", "Build"},
+                                                             {"version", 1},
+                                                             {"buttons", QJsonArray()},
+                                                             {"fields", QJsonArray()},
+                                                             {"files", QJsonArray()},
+                                                             {"images", QJsonArray()}}}})),
+            "Build");
   const QString sixty(60, 'a');
   EXPECT_EQ(messagePreviewText(message({{"body", sixty}})), sixty);
   EXPECT_EQ(messagePreviewText(message({{"body", sixty + "b"}})), QString(59, 'a') + QChar(0x2026));
@@ -52,8 +66,8 @@ TEST(MessageRules, FileSizesCallLengthsPollSharesAndPeriods) {
 
   const QDateTime now = QDateTime::fromString("2026-01-01T10:00:00Z", Qt::ISODate);
   const auto call = [](const char* start, const char* end) {
-    QJsonObject o{{"id", "c"}, {"conference", false}, {"dial", "*1"}, {"participants", QJsonArray()}, {"room_id", "r"},
-                  {"started_at", start}, {"video", false}};
+    QJsonObject o{{"id", "c"},      {"conference", false}, {"dial", "*1"},  {"participants", QJsonArray()},
+                  {"room_id", "r"}, {"started_at", start}, {"video", false}};
     if (end) o.insert("ended_at", end);
     return ChatCall::fromJson(o);
   };
@@ -66,16 +80,19 @@ TEST(MessageRules, FileSizesCallLengthsPollSharesAndPeriods) {
   const auto poll = [](QList<int> votes, bool closed, const char* closes) {
     QJsonArray options;
     for (int i = 0; i < votes.size(); ++i)
-      options.append(QJsonObject{{"index", i}, {"text", QString::number(i)}, {"votes", votes[i]}, {"voters", QJsonArray()}});
-    QJsonObject o{{"anonymous", false}, {"closed", closed}, {"id", "p"}, {"multiple", false}, {"my_votes", QJsonArray()},
-                  {"my_votes_version", 0}, {"options", options}, {"question", "q"}, {"voters", 0}};
+      options.append(
+          QJsonObject{{"index", i}, {"text", QString::number(i)}, {"votes", votes[i]}, {"voters", QJsonArray()}});
+    QJsonObject o{{"anonymous", false}, {"closed", closed},         {"id", "p"},
+                  {"multiple", false},  {"my_votes", QJsonArray()}, {"my_votes_version", 0},
+                  {"options", options}, {"question", "q"},          {"voters", 0}};
     if (closes) o.insert("closes_at", closes);
     return ChatPoll::fromJson(o);
   };
   const struct {
     QList<int> votes;
     QList<int> percents;
-  } shares[] = {{{0, 0}, {0, 0}}, {{1, 1, 1}, {33, 33, 33}}, {{1, 2}, {33, 67}}, {{1, 1}, {50, 50}}, {{1, 7}, {13, 88}}};
+  } shares[] = {
+      {{0, 0}, {0, 0}}, {{1, 1, 1}, {33, 33, 33}}, {{1, 2}, {33, 67}}, {{1, 1}, {50, 50}}, {{1, 7}, {13, 88}}};
   for (const auto& s : shares) {
     const ChatPoll p = poll(s.votes, false, nullptr);
     for (int i = 0; i < s.votes.size(); ++i) EXPECT_EQ(pollOptionPercent(p, p.options[i]), s.percents[i]);
@@ -126,7 +143,8 @@ TEST(MessageRules, TileSizesColoursAndForms) {
 TEST(MessageRules, SwipedRowSettlesOpenOrShut) {
   const struct {
     double offset, velocity, expected;
-  } cases[] = {{-100, 0, 0}, {-120, 0, -228}, {-10, -700, -228}, {-200, 600, 0}, {50, 0, 76}, {20, 700, 76}, {20, 0, 0}, {0, -900, 0}};
+  } cases[] = {{-100, 0, 0}, {-120, 0, -228}, {-10, -700, -228}, {-200, 600, 0},
+               {50, 0, 76},  {20, 700, 76},   {20, 0, 0},        {0, -900, 0}};
   for (const auto& c : cases) EXPECT_EQ(swipeSettle(c.offset, c.velocity, 76, 228), c.expected) << c.offset;
   EXPECT_EQ(swipeSettle(-40, -900, 76, 0), 0);  // nothing behind the row on that side
 }

@@ -7,6 +7,7 @@ Rectangle {
     id: card
     property var deco: ({})
     property var tr: function(key, args) { return key }
+    property bool whoOffered: false  // a screen that can show the voters sets it
     signal vote(int index)
     signal closePoll()
     signal whoVoted()
@@ -108,7 +109,7 @@ Rectangle {
                 text: card.deco.state ? card.tr(card.deco.state.key, card.deco.state.args) : ""
             }
             TarnButton {
-                visible: card.deco.canWho === true
+                visible: card.deco.canWho === true && card.whoOffered
                 objectName: "chat-poll-voters-" + (card.deco.id || "")
                 variant: "ghost"; size: "small"
                 label: card.tr("app.chat_collab.poll_who")
