@@ -1,6 +1,7 @@
 #include "app/chat/room/chat_room_screen.h"
 
 #include "app/chat/message/message_bubble.h"
+#include "app/chat/message/message_text.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
@@ -218,7 +219,12 @@ QString ChatRoomScreen::replyName() const {
   return row < 0 ? QString() : rows_->at(row).senderName;
 }
 
-QString ChatRoomScreen::replyText() const { return textOf(replyId_); }
+// The composer's one-line preview of the message answered (never cut inside a character).
+QString ChatRoomScreen::replyText() const {
+  const ChatMessage* m = messageById(replyId_);
+  if (!m) return textOf(replyId_);
+  return messagePreviewText(*m, state_ ? state_->plaintextOf(m->id) : std::nullopt);
+}
 
 int ChatRoomScreen::rowOf(const QString& id) const { return rows_->indexOf(rowKeys_.value(id, id)); }
 
