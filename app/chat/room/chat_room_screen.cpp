@@ -1,13 +1,17 @@
 #include "app/chat/room/chat_room_screen.h"
 
+#include "app/chat/message/message_bubble.h"
+#include "app/chat/message/message_text.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_extras_api.h"
+#include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/service/message_actions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -58,6 +62,7 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("duration", &RoomRow::duration),
                                                 listRole("heard", &RoomRow::heard),
                                                 listRole("imageSource", &RoomRow::imageSource),
+                                                listRole("bubble", &RoomRow::bubble),
                                                 platform::ListRole<RoomRow>{"waveform",
                                                                             [](const RoomRow& r) {
                                                                               QVariantList bars;
@@ -214,7 +219,12 @@ QString ChatRoomScreen::replyName() const {
   return row < 0 ? QString() : rows_->at(row).senderName;
 }
 
-QString ChatRoomScreen::replyText() const { return textOf(replyId_); }
+// The composer's one-line preview of the message answered (never cut inside a character).
+QString ChatRoomScreen::replyText() const {
+  const ChatMessage* m = messageById(replyId_);
+  if (!m) return textOf(replyId_);
+  return messagePreviewText(*m, state_ ? state_->plaintextOf(m->id) : std::nullopt);
+}
 
 int ChatRoomScreen::rowOf(const QString& id) const { return rows_->indexOf(rowKeys_.value(id, id)); }
 
@@ -289,6 +299,23 @@ void ChatRoomScreen::rebuild() {
     if (!picture || isLocalId(m.id)) continue;
     previews_.insert(m.attachment->id, QString());
     platform::detach(fetchPreview(m.attachment->id), QStringLiteral("chat picture"));
+  }
+  // Card pictures and link-preview images likewise, once each while the screen lives.
+  for (const ChatMessage& m : in.messages) {
+    if (m.isDeleted()) continue;
+    if (m.card && !m.card->contact) {
+      for (const QString& id : cardPreviewIds(*m.card)) {
+        if (previews_.contains(id)) continue;
+        previews_.insert(id, QString());
+        platform::detach(fetchPreview(id), QStringLiteral("chat card picture"));
+      }
+    }
+    if (m.linkPreview && m.linkPreview->hasImage) {
+      const QString key = QStringLiteral("lp:") + m.linkPreview->id;
+      if (previews_.contains(key)) continue;
+      previews_.insert(key, QString());
+      platform::detach(fetchLinkPreviewImage(m.linkPreview->id), QStringLiteral("chat preview image"));
+    }
   }
   in.previews = previews_;
   in.stamps = &stamps_;
@@ -727,13 +754,72 @@ QCoro::Task<void> ChatRoomScreen::fetchPreview(QString attachmentId) {
     QCoro::Task<QByteArray> downloading = service->downloadAttachment(attachmentId);
     bytes = co_await std::move(downloading);
   } catch (const std::exception&) {
-    co_return;  // the row keeps its file line
+    bytes.clear();
   }
-  if (!alive || bytes.isEmpty()) co_return;
+  if (!alive) co_return;
+  if (bytes.isEmpty()) {
+    // Not asked again while the screen lives; the row keeps its file line.
+    previews_.insert(attachmentId, QStringLiteral("failed"));
+    scheduleRebuild();
+    co_return;
+  }
   // Shown from memory: the bytes never touch the disk in the clear.
   const QByteArray type =
       bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
   previews_.insert(attachmentId, QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64()));
+  scheduleRebuild();
+}
+
+QCoro::Task<void> ChatRoomScreen::fetchLinkPreviewImage(QString previewId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatImagesService> service = container().read(chatImagesServiceProvider);
+  QByteArray bytes;
+  try {
+    QCoro::Task<QByteArray> downloading = service->linkPreviewImage(previewId);
+    bytes = co_await std::move(downloading);
+  } catch (const std::exception&) {
+    bytes.clear();
+  }
+  if (!alive) co_return;
+  const QString key = QStringLiteral("lp:") + previewId;
+  if (bytes.isEmpty()) {
+    previews_.insert(key, QStringLiteral("failed"));
+  } else {
+    const QByteArray type =
+        bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
+    previews_.insert(key, QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64()));
+  }
+  scheduleRebuild();
+}
+
+void ChatRoomScreen::votePoll(const QString& id, int optionIndex) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || !m->poll) return;
+  platform::detach(runPollAction(*m, optionIndex), QStringLiteral("chat poll vote"));
+}
+
+void ChatRoomScreen::closePoll(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || !m->poll) return;
+  platform::detach(runPollAction(*m, -1), QStringLiteral("chat poll close"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runPollAction(ChatMessage message, int optionIndex) {
+  platform::AliveGuard alive = lifetime_.guard();
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  ActionNotice notice;
+  if (optionIndex >= 0) {
+    QCoro::Task<ActionNotice> voting = actions.votePoll(std::move(message), optionIndex);
+    notice = co_await std::move(voting);
+  } else {
+    QCoro::Task<ActionNotice> closing = actions.closePoll(std::move(message));
+    notice = co_await std::move(closing);
+  }
+  if (!alive) co_return;
+  if (notice.error) {
+    noticeKey_ = errorKeyOf(*notice.error);
+    emit changed();
+  }
   scheduleRebuild();
 }
 

@@ -152,6 +152,9 @@ class ChatRoomScreen : public platform::ViewModel {
   // Who else is typing now (display names).
   QStringList typers() const;
   Q_INVOKABLE QString textOf(const QString& id) const;
+  // A tap on a poll option of the message (a vote while the poll is open), and the poll's close.
+  Q_INVOKABLE void votePoll(const QString& id, int optionIndex);
+  Q_INVOKABLE void closePoll(const QString& id);
 
  signals:
   void started();
@@ -171,6 +174,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runPlay(QString id, QString attachmentId);
   QCoro::Task<void> loadHeard();
   QCoro::Task<void> fetchPreview(QString attachmentId);
+  QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
+  QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
@@ -210,7 +215,8 @@ class ChatRoomScreen : public platform::ViewModel {
   std::optional<qint64> readAtOpen_;
   RowStamps stamps_;
   QStringList heard_;
-  QHash<QString, QString> previews_;  // attachment id -> data URL ("" while it loads)
+  // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
+  QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;
   QHash<QString, QString> picked_;   // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over

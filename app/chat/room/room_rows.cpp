@@ -1,6 +1,8 @@
 #include "app/chat/room/room_rows.h"
 
+#include "app/chat/message/message_bubble.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/service/message_actions.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -141,6 +143,16 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
   // Hours and minutes in the locale's order (some short forms carry seconds).
   QString shortTime = QLocale().timeFormat(QLocale::ShortFormat);
   shortTime.remove(QStringLiteral(":ss"));
+  BubbleContext bubbleContext;
+  bubbleContext.myUserId = in.myUserId;
+  bubbleContext.images = in.previews;
+  bubbleContext.inThread = in.inThread;
+  bubbleContext.now = in.now.isValid() ? in.now : QDateTime::currentDateTimeUtc();
+  for (const ChatMember& member : members) bubbleContext.memberNames.insert(member.userId, member.displayName);
+  if (in.detail) {
+    bubbleContext.showAvatar = in.detail->room.roomType == u"group";
+    bubbleContext.mayManage = isRoomAdmin(in.detail->room);
+  }
   QList<RoomRow> rows;
   rows.reserve(in.messages.size());
   RowStamps local;
@@ -209,13 +221,19 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
       for (const qint64 bar : m.attachment->waveform.value_or(QList<qint64>()))
         row.waveform.append(int(std::clamp<qint64>(bar, 0, 255)));
       row.heard = row.mine || in.heard.contains(m.id);
-      row.imageSource = in.previews.value(m.attachment->id);
+      const QString picture = in.previews.value(m.attachment->id);
+      if (picture.startsWith(u"data:")) row.imageSource = picture;
       if (m.attachment->durationMs) {
         const qint64 seconds = std::max<qint64>(0, (*m.attachment->durationMs + 500) / 1000);
         row.duration = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
       }
     }
     row.highlighted = !in.highlightId.isEmpty() && m.id == in.highlightId;
+    bubbleContext.runStarts = !withPrevious;
+    bubbleContext.sendFailed = in.failedIds.contains(m.id);
+    bubbleContext.replyCount = row.replyCount;
+    bubbleContext.decrypted = row.encrypted && row.textKey.isEmpty() ? std::optional<QString>(row.text) : std::nullopt;
+    row.bubble = messageBubbleView(m, bubbleContext);
     rows.append(std::move(row));
   }
   return rows;

@@ -14,6 +14,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -75,6 +76,8 @@ struct RoomRow {
   bool heard = false;   // voice messages: played on this account
   QString imageSource;  // pictures: their bytes as a data URL once fetched
   bool highlighted = false;
+  // What the bubble shows beyond the roles above (messageBubbleView); empty for plain text.
+  QVariantMap bubble;
   bool operator==(const RoomRow&) const = default;
 };
 
@@ -102,6 +105,8 @@ struct RoomRowInputs {
   QSet<QString> heard;               // voice messages played
   QHash<QString, QString> previews;  // attachment id -> data URL of its picture
   QDate today;
+  QDateTime now;  // polls and calls are judged at this time (invalid: the current time)
+  bool inThread = false;
   RowStamps* stamps = nullptr;  // may be null
 };
 

@@ -215,3 +215,52 @@ TEST(RoomRows, ReactionsAndMentions) {
 }
 
 }  // namespace
+
+namespace {
+
+QStringList decorationKinds(const RoomRow& row) {
+  QStringList kinds;
+  for (const QVariant& d : row.bubble.value("decorations").toList()) kinds << d.toMap().value("kind").toString();
+  return kinds;
+}
+
+// What the bubble shows beyond the text rides on the row: replies counted here, a failed
+// send's retry, a poll judged against the room (the owner may close it), member lines.
+TEST(RoomRows, BubblesCarryTheirDecorations) {
+  ChatMessage root = message("m1", 1, "ann", "2026-03-01T10:00:00Z", QStringLiteral("root"));
+  ChatMessage reply = message("m2", 2, "me", "2026-03-01T10:01:00Z", QStringLiteral("answer"));
+  reply.parentId = QStringLiteral("m1");
+  ChatMessage failed = message("local:c1", kLocalSeqOffset + 2, "me", "2026-03-01T10:02:00Z");
+  ChatMessage poll = message("m3", 3, "ann", "2026-03-01T10:03:00Z", QStringLiteral("Lunch?"));
+  ChatPoll p;
+  p.id = QStringLiteral("p1");
+  p.question = QStringLiteral("Lunch?");
+  p.createdBy = QStringLiteral("ann");
+  poll.poll = p;
+  ChatMessage line = message("m4", 4, "ann", "2026-03-01T10:04:00Z", QStringLiteral("Ann joined"));
+  line.systemKind = QStringLiteral("member");
+
+  RoomRowInputs in;
+  in.messages = {root, reply, poll, line, failed};
+  in.myUserId = QStringLiteral("me");
+  in.failedIds = {QStringLiteral("local:c1")};
+  ChatRoomDetail detail;
+  detail.room.kind = QStringLiteral("group");
+  detail.room.myRole = QStringLiteral("owner");
+  detail.members = {member("ann", "Ann", 4), member("me", "Me", 4)};
+  in.detail = detail;
+  in.today = QDate(2026, 3, 1);
+  const QList<RoomRow> rows = buildRoomRows(in);
+  ASSERT_EQ(rows.size(), 5);
+  EXPECT_EQ(decorationKinds(rows[0]), QStringList{"thread"});  // the reply loaded here counts
+  EXPECT_EQ(rows[0].bubble.value("decorations").toList()[0].toMap().value("count"), 1);
+  EXPECT_TRUE(rows[1].bubble.isEmpty());  // a reply of plain text needs nothing more
+  EXPECT_EQ(decorationKinds(rows[2]), QStringList{"poll"});
+  EXPECT_EQ(rows[2].bubble.value("hideBody"), true);
+  EXPECT_EQ(rows[2].bubble.value("decorations").toList()[0].toMap().value("canClose"), true);
+  EXPECT_EQ(rows[3].bubble.value("kind"), "member");
+  EXPECT_EQ(rows[3].bubble.value("plain"), "Ann joined");
+  EXPECT_EQ(decorationKinds(rows[4]), QStringList{"retry"});
+}
+
+}  // namespace

@@ -184,6 +184,11 @@ Item {
             onThreadTapped: (id) => room.openThread(id)
             playing: room.playingId === messageId
             onPlayTapped: (id) => room.playVoice(id)
+            // Every link of a message goes through the shell's link check.
+            onLinkTapped: (url) => Shell.openExternalLink(url)
+            onPollVote: (id, index) => room.votePoll(id, index)
+            onPollClose: (id) => room.closePoll(id)
+            onRetryTapped: (id) => room.retry(id)
         }
     }
 

@@ -1,0 +1,28 @@
+#pragma once
+// ChatBubbles: the row and bubble of a message given as JSON, for fixtures of the gallery and
+// of tests (they go through the room's own row builder).
+
+#include <QtQml/qqmlregistration.h>
+#include <QtCore/QObject>
+#include <QtCore/QVariantMap>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarn::chat {
+
+class ChatBubblesQml : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ChatBubbles)
+  QML_SINGLETON
+
+ public:
+  static ChatBubblesQml* create(QQmlEngine*, QJSEngine*);
+
+  // The row roles (and "bubble") of one message. Context: myUserId, roomType ("group" shows
+  // avatars), members [{user_id, display_name, role, last_read_seq}], images {id: data URL}, failed (bool), now
+  // (ISO time). A message that does not read gives {error}.
+  Q_INVOKABLE QVariantMap fixture(const QVariantMap& message, const QVariantMap& context) const;
+};
+
+}  // namespace tarn::chat

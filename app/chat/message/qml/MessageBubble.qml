@@ -1,0 +1,377 @@
+import QtQuick
+import Tarn
+
+// The bubble of one message: avatar (others' in group rooms, a bot's mark), sender, bot
+// header, reply quote, voice note, picture, card or shared contact, attachment line, body, the
+// decorations under it (tags, link preview, poll, call, tasks, thread line, retry), reactions,
+// outbox state and the meta line with time, edited mark and tick. A sticker from a person has
+// no bubble shape. Everything shown is decided in C++ (the row's roles and its bubble map);
+// taps are reported to the room.
+Item {
+    id: root
+    property string messageId: ""
+    property string text: ""
+    property string textKey: ""
+    property string senderName: ""
+    property bool mine: false
+    property string time: ""
+    property string delivery: "none"
+    property string run: "single"
+    property bool edited: false
+    property bool deleted: false
+    property string quoteId: ""
+    property string quoteName: ""
+    property string quoteText: ""
+    property string quoteKey: ""
+    property var reactions: []
+    property var myReactions: []
+    property string attachmentKind: ""
+    property string attachmentName: ""
+    property bool highlighted: false
+    property var waveform: []
+    property string duration: ""
+    property bool heard: true
+    property string imageSource: ""
+    property var bubble: ({})
+    property bool groupLike: true
+    property bool focusShown: false
+    property bool playing: false
+    property int rev: Shell.textRevision
+
+    signal actions(string id)
+    signal quoteTapped(string id)
+    signal reactionTapped(string id, string emoji)
+    signal threadTapped(string id)
+    signal playTapped(string id)
+    signal linkTapped(string url)
+    signal fileTapped(string attachmentId, string fileName)
+    signal pollVote(string id, int index)
+    signal pollClose(string id)
+    signal retryTapped(string id)
+    signal dialTapped(string number)
+
+    function t(key, args) { return Shell.text(key, root.rev, args || {}) }
+    readonly property bool runStart: root.run === "single" || root.run === "first"
+    readonly property bool runEnd: root.run === "single" || root.run === "last"
+    readonly property real maxBubble: Math.max(200, Math.min(560, root.width * 0.76))
+    readonly property bool bare: root.bubble.bare === true
+    readonly property bool bot: (root.bubble.botName || "") !== "" || root.bubble.botInitial !== undefined
+    readonly property bool showAvatar: !root.mine && (root.bot || root.groupLike)
+    readonly property var decorations: root.bubble.decorations || []
+    readonly property bool hasCard: root.bubble.card !== undefined
+    readonly property bool hasContact: root.bubble.contact !== undefined
+    readonly property string bodyText: root.bubble.noticeKey ? root.t(root.bubble.noticeKey)
+                                     : root.textKey !== "" ? root.t(root.textKey) : root.text
+    readonly property bool notice: root.textKey !== "" || (root.bubble.noticeKey || "") !== ""
+
+    implicitHeight: bubbleBox.height
+    height: implicitHeight
+
+    Item {
+        id: avatarSlot
+        visible: root.showAvatar
+        x: 12
+        anchors.bottom: bubbleBox.bottom
+        width: 28; height: 28
+        BotAvatar {
+            objectName: "chat-bot-avatar-" + root.messageId
+            visible: root.bot && root.runEnd
+            initial: root.bubble.botInitial || ""
+        }
+        TarnAvatar {
+            objectName: "chat-avatar-" + root.messageId
+            visible: !root.bot && root.runEnd
+            name: root.senderName
+            size: 28
+        }
+    }
+
+    Rectangle {
+        id: bubbleBox
+        objectName: "chat-bubble-" + root.messageId
+        x: root.mine ? root.width - width - 16 : (root.showAvatar ? 48 : 16)
+        width: Math.min(root.maxBubble, Math.max(body.visible ? body.implicitWidth : 0,
+                                                 root.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth,
+                                                 quote.visible ? quote.implicitWidth : 0,
+                                                 sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth,
+                                                 attachmentLabel.visible ? attachmentLabel.implicitWidth : 0,
+                                                 botHeader.visible ? botHeader.implicitWidth : 0,
+                                                 root.hasCard ? 320 : 0, root.hasContact ? 260 : 0,
+                                                 decorationColumn.implicitWidth,
+                                                 root.imageSource !== "" ? Math.min(320, root.maxBubble - 24) : 0) + 24)
+        height: inner.implicitHeight + 16
+        radius: 16
+        color: root.bare ? "transparent"
+             : root.highlighted ? TarnTokens.warningSubtle
+             : root.mine ? TarnTokens.accentSubtle : TarnTokens.surface
+        border.width: root.focusShown ? 2 : (root.mine || root.bare ? 0 : 1)
+        border.color: root.focusShown ? TarnTokens.focusRing : TarnTokens.border
+        Accessible.role: Accessible.ListItem
+        Accessible.name: (root.mine ? root.t("app.chat.you") : root.bot ? root.bubble.botName : root.senderName) + ": " + root.bodyText
+
+        Column {
+            id: inner
+            x: 12; y: 8
+            width: bubbleBox.width - 24
+            spacing: 4
+            TarnLabel {
+                id: sender
+                visible: !root.mine && !root.bot && root.groupLike && root.runStart && text !== ""
+                textStyle: "label"
+                color: TarnTokens.accentText
+                text: root.senderName
+            }
+            Row {
+                id: botHeader
+                objectName: "chat-bot-" + root.messageId
+                visible: root.bot && root.bubble.botHeader === true
+                spacing: 4
+                TarnLabel {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, inner.width - badge.width - 4)
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                    text: root.bubble.botName || ""
+                }
+                TarnBadge { id: badge; anchors.verticalCenter: parent.verticalCenter; tone: "info"; label: root.t("app.chat_rich.bot") }
+            }
+            Rectangle {
+                id: quote
+                objectName: "chat-quote-" + root.messageId
+                visible: root.quoteId !== ""
+                width: parent.width
+                implicitWidth: Math.max(quoteName.implicitWidth, quoteBody.implicitWidth) + 16
+                height: visible ? quoteCol.implicitHeight + 8 : 0
+                radius: 6
+                color: TarnTokens.fill
+                Rectangle { width: 3; height: parent.height; radius: 1.5; color: TarnTokens.accent }
+                Column {
+                    id: quoteCol
+                    x: 10; y: 4
+                    width: parent.width - 14
+                    TarnLabel { id: quoteName; textStyle: "label"; text: root.quoteName; visible: text !== "" }
+                    TarnLabel {
+                        id: quoteBody
+                        width: parent.width
+                        textStyle: "caption"
+                        elide: Text.ElideRight
+                        maximumLineCount: 2
+                        color: TarnTokens.textSecondary
+                        text: root.quoteKey !== "" ? root.t(root.quoteKey) : root.quoteText
+                    }
+                }
+                TapHandler { onTapped: root.quoteTapped(root.quoteId) }
+            }
+            Row {
+                objectName: "chat-voice-" + root.messageId
+                visible: root.attachmentKind === "voice"
+                spacing: 8
+                TarnIconButton {
+                    objectName: "chat-voice-play-" + root.messageId
+                    icon: root.playing ? TarnIcons.pause : TarnIcons.play
+                    tooltip: root.t("app.chat.voice_play")
+                    selected: root.playing
+                    onClicked: root.playTapped(root.messageId)
+                }
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Repeater {
+                        model: root.waveform
+                        delegate: Rectangle {
+                            required property int modelData
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 3; radius: 1.5
+                            height: 4 + modelData / 255 * 20
+                            color: root.playing ? TarnTokens.accent : TarnTokens.textTertiary
+                        }
+                    }
+                }
+                TarnLabel {
+                    anchors.verticalCenter: parent.verticalCenter
+                    textStyle: "caption"
+                    color: TarnTokens.textSecondary
+                    text: root.duration
+                }
+                Rectangle {
+                    objectName: "chat-voice-unheard-" + root.messageId
+                    visible: !root.heard
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 8; height: 8; radius: 4
+                    color: TarnTokens.accent
+                }
+            }
+            Image {
+                objectName: "chat-image-" + root.messageId
+                visible: root.imageSource !== ""
+                width: Math.min(320, root.maxBubble - 24)
+                height: visible ? (sourceSize.width > 0 ? width * sourceSize.height / sourceSize.width : 180) : 0
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                source: root.imageSource
+                Accessible.role: Accessible.Graphic
+                Accessible.name: root.attachmentName
+            }
+            ChatCardView {
+                visible: root.hasCard
+                width: parent.width
+                card: root.bubble.card || ({})
+                tr: root.t
+                onOpenLink: url => root.linkTapped(url)
+                onOpenFile: (id, name) => root.fileTapped(id, name)
+            }
+            ContactCardView {
+                visible: root.hasContact
+                width: Math.min(280, parent.width)
+                contact: root.bubble.contact || ({})
+                tr: root.t
+                onCall: number => root.dialTapped(number)
+            }
+            TarnLabel {
+                id: attachmentLabel
+                visible: root.attachmentKind !== "" && root.attachmentKind !== "voice" && root.imageSource === ""
+                objectName: "chat-attachment-" + root.messageId
+                width: Math.min(implicitWidth, parent.width)
+                elide: Text.ElideMiddle
+                textStyle: "caption"
+                color: TarnTokens.textSecondary
+                text: "📎 " + root.attachmentName
+            }
+            TarnLabel {
+                id: body
+                objectName: "chat-text-" + root.messageId
+                visible: root.bubble.hideBody !== true || root.deleted
+                width: Math.min(implicitWidth, parent.width)
+                wrapMode: Text.Wrap
+                font.italic: root.notice
+                color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
+                text: root.bodyText
+            }
+            Column {
+                id: decorationColumn
+                visible: root.decorations.length > 0
+                width: parent.width
+                spacing: 4
+                Repeater {
+                    model: root.decorations
+                    delegate: Loader {
+                        id: decoration
+                        required property var modelData
+                        // Bounded by the widest bubble, not by this bubble's width (which follows it).
+                        width: Math.min(item ? item.implicitWidth : 0, root.maxBubble - 24)
+                        sourceComponent: modelData.kind === "tags" ? tagsView
+                                       : modelData.kind === "preview" ? previewView
+                                       : modelData.kind === "poll" ? pollView
+                                       : modelData.kind === "call" ? callView
+                                       : modelData.kind === "tasks" ? tasksView
+                                       : modelData.kind === "thread" ? threadView
+                                       : modelData.kind === "retry" ? retryView : null
+                        Component { id: tagsView; MessageTags { deco: decoration.modelData; tr: root.t } }
+                        Component { id: previewView; LinkPreviewCard { deco: decoration.modelData; onOpenLink: url => root.linkTapped(url) } }
+                        Component {
+                            id: pollView
+                            PollCard {
+                                deco: decoration.modelData
+                                tr: root.t
+                                onVote: index => root.pollVote(root.messageId, index)
+                                onClosePoll: root.pollClose(root.messageId)
+                            }
+                        }
+                        Component { id: callView; CallCard { deco: decoration.modelData; tr: root.t } }
+                        Component { id: tasksView; TaskList { deco: decoration.modelData; tr: root.t; onOpenTask: url => root.linkTapped(url) } }
+                        Component {
+                            id: threadView
+                            ThreadLine {
+                                deco: decoration.modelData
+                                tr: root.t
+                                messageId: root.messageId
+                                onOpen: root.threadTapped(root.messageId)
+                            }
+                        }
+                        Component {
+                            id: retryView
+                            TarnButton {
+                                objectName: "chat-retry-" + root.messageId
+                                variant: "ghost"; size: "small"
+                                label: root.t("app.convo.retry")
+                                onClicked: root.retryTapped(root.messageId)
+                            }
+                        }
+                    }
+                }
+            }
+            Flow {
+                id: reactionsRow
+                visible: root.reactions.length > 0
+                width: parent.width
+                spacing: 4
+                Accessible.role: Accessible.Grouping
+                Accessible.name: root.reactions.join(", ")
+                Repeater {
+                    model: root.reactions
+                    delegate: Rectangle {
+                        required property string modelData
+                        readonly property string emoji: modelData.split(" ")[0]
+                        readonly property string count: modelData.split(" ")[1] || ""
+                        objectName: "chat-reaction-" + root.messageId + "-" + emoji
+                        width: Math.max(40, chipText.implicitWidth + 16); height: 28; radius: 14
+                        color: root.myReactions.indexOf(emoji) >= 0 ? TarnTokens.accentSubtle : TarnTokens.surface
+                        border.width: root.myReactions.indexOf(emoji) >= 0 ? 1 : 0.5
+                        border.color: root.myReactions.indexOf(emoji) >= 0 ? TarnTokens.accent : TarnTokens.border
+                        TarnLabel {
+                            id: chipText
+                            anchors.centerIn: parent
+                            textStyle: "label"
+                            text: parent.count !== "" && parent.count !== "1" ? parent.emoji + " " + parent.count : parent.emoji
+                        }
+                        TapHandler {
+                            onTapped: root.reactionTapped(root.messageId, parent.emoji)
+                            onLongPressed: root.reactionTapped(root.messageId, parent.emoji)
+                        }
+                    }
+                }
+            }
+            TarnLabel {
+                objectName: "chat-outbox-" + root.messageId
+                visible: root.bubble.outbox === true
+                textStyle: "caption"
+                color: TarnTokens.textTertiary
+                text: root.t("app.convo.outbox")
+            }
+            Row {
+                id: meta
+                anchors.right: parent.right
+                spacing: 6
+                TarnLabel {
+                    visible: root.edited
+                    textStyle: "caption"
+                    color: TarnTokens.textTertiary
+                    text: root.t("app.chat.edited")
+                }
+                TarnLabel {
+                    objectName: "chat-time-" + root.messageId
+                    textStyle: "caption"
+                    color: TarnTokens.textTertiary
+                    text: root.time
+                }
+                TarnLabel {
+                    objectName: "chat-ticks-" + root.messageId
+                    visible: root.mine && root.bubble.outbox !== true
+                    textStyle: "caption"
+                    color: root.delivery === "failed" ? TarnTokens.dangerText
+                         : root.delivery === "read" ? TarnTokens.accentText : TarnTokens.textTertiary
+                    text: root.delivery === "pending" ? "🕓" : root.delivery === "sent" ? "✓"
+                        : root.delivery === "failed" ? "! " + root.t("app.chat.failed") : "✓✓"
+                }
+            }
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: root.actions(root.messageId)
+        }
+        TapHandler {
+            onLongPressed: root.actions(root.messageId)
+            onDoubleTapped: root.actions(root.messageId)
+        }
+    }
+}
