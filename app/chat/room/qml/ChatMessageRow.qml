@@ -36,6 +36,7 @@ Item {
     required property string duration
     required property bool heard
     required property string imageSource
+    required property string attachmentId
     property bool playing: false
     signal playTapped(string id)
     property bool groupLike: true
@@ -45,6 +46,8 @@ Item {
     signal quoteTapped(string id)
     signal reactionTapped(string id, string emoji)
     signal threadTapped(string id)
+    // A photo or video of the row: the room opens its viewer.
+    signal mediaTapped(string id)
 
     function t(key, args) { return Shell.text(key, row.rev, args || {}) }
     readonly property bool runStart: row.run === "single" || row.run === "first"
@@ -194,6 +197,11 @@ Item {
                             color: TarnTokens.accent
                         }
                     }
+                    Loader {
+                        active: row.attachmentKind === "voice" && row.attachmentId !== "" && row.attachmentId.indexOf("local:") !== 0
+                        visible: active
+                        sourceComponent: TranscriptView { mediaId: row.attachmentId }
+                    }
                     Image {
                         objectName: "chat-image-" + row.messageId
                         visible: row.imageSource !== ""
@@ -202,8 +210,10 @@ Item {
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true
                         source: row.imageSource
-                        Accessible.role: Accessible.Graphic
+                        Accessible.role: Accessible.Button
                         Accessible.name: row.attachmentName
+                        Accessible.onPressAction: row.mediaTapped(row.messageId)
+                        TapHandler { onTapped: row.mediaTapped(row.messageId) }
                     }
                     TarnLabel {
                         id: attachmentLabel
@@ -214,6 +224,7 @@ Item {
                         textStyle: "caption"
                         color: TarnTokens.textSecondary
                         text: "📎 " + row.attachmentName
+                        TapHandler { onTapped: row.mediaTapped(row.messageId) }
                     }
                     TarnLabel {
                         id: body

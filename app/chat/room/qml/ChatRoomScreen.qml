@@ -96,9 +96,19 @@ Item {
             enabled: page.roomId !== ""
             onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
+        TarnIconButton {
+            id: sharedButton
+            objectName: "chat-room-shared"
+            anchors.right: detailsButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: "▦"
+            tooltip: page.t("app.chat_media.shared_open")
+            enabled: page.roomId !== ""
+            onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
+        }
         Column {
             anchors.left: avatar.right; anchors.leftMargin: 10
-            anchors.right: detailsButton.left; anchors.rightMargin: 8
+            anchors.right: sharedButton.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             TarnLabel {
                 objectName: "chat-thread-title"
@@ -184,6 +194,7 @@ Item {
             onThreadTapped: (id) => room.openThread(id)
             playing: room.playingId === messageId
             onPlayTapped: (id) => room.playVoice(id)
+            onMediaTapped: (id) => viewerState.openFromRoom(room, id)
         }
     }
 
@@ -491,5 +502,14 @@ Item {
                 onClicked: if (room.sendInThread(threadInput.text)) threadInput.text = ""
             }
         }
+    }
+
+    // The photos and videos of the room, full screen over the window.
+    MediaViewerState { id: viewerState }
+    MediaViewer {
+        parent: page.Window.window ? page.Window.window.contentItem : page
+        anchors.fill: parent
+        z: 1000
+        viewerState: viewerState
     }
 }
