@@ -16,7 +16,10 @@ Rectangle {
     visible: st.open
     color: "black"
     focus: visible
-    onVisibleChanged: if (visible) forceActiveFocus()
+    // After the tap that opened it has ended (a tap on the room may move the focus itself).
+    onVisibleChanged: if (visible) Qt.callLater(() => { if (viewer.visible) viewer.forceActiveFocus() })
+    // Esc is the viewer's while it is open, not the page's shortcut below it.
+    Keys.onShortcutOverride: (e) => e.accepted = e.key === Qt.Key_Escape
     Keys.onPressed: (e) => {
         if (e.key === Qt.Key_Escape) viewer.st.close()
         else if (e.key === Qt.Key_Left) viewer.st.previous()

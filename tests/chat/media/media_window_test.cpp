@@ -1,0 +1,133 @@
+// The chat media views of the whole app in a real window against the stand-in server: a photo
+// and a video of a room opened from their rows into the viewer (the video played), a voice
+// message transcribed, and the room's shared media reached from the room's header.
+// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatmedia-<step>-<look>-<width>.png.
+#include "app/chat/media/media_viewer.h"
+#include "app/chat/model/chat_events.h"
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/platform/media/video_frame_source.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/chat/media/media_fixtures.h"
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+const QString kRoom = QStringLiteral("room-ops");
+
+class MediaWindow : public tarn::test::SignInWindowTest {
+ protected:
+  tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
+  tarn::chat::ChatMessage upload(const QString& name, const QByteArray& bytes, const QString& kind,
+                                 const QString& caption = {}) {
+    auto service = container().read(tarn::chat::roomServiceProvider);
+    tarn::chat::AttachmentUpload u;
+    u.fileName = name;
+    u.bytes = bytes;
+    u.kind = kind;
+    if (!caption.isEmpty()) u.caption = caption;
+    if (kind == u"voice") {
+      u.durationMs = 4200;
+      u.waveform = QList<qint64>{10, 80, 200, 255, 120, 40, 90, 160};
+    }
+    return tarn::test::runTask(service->uploadAttachment(kRoom, u));
+  }
+  void announce() {
+    auto local = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(
+        container().read(tarn::chat::chatEventFeedProvider));
+    const QJsonObject data{{"room_id", kRoom}};
+    if (local)
+      local->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.message_created"), data));
+    else
+      server.control("POST", QStringLiteral("events/publish"), QJsonObject{{"type", "chat.message_created"}, {"data", data}});
+  }
+};
+
+TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
+  shotPrefix = QStringLiteral("chatmedia");
+  const QByteArray clip = tarn::chat::test::webmClip();
+  ASSERT_GT(clip.size(), 1000);
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
+  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  ASSERT_NE(screen, nullptr);
+
+  const auto photo = upload(QStringLiteral("harbour.png"), tarn::chat::test::pngPicture(640, 420), "image",
+                            QStringLiteral("The harbour at noon"));
+  const auto video = upload(QStringLiteral("walk.webm"), clip, "video");
+  const auto voice = upload(QStringLiteral("voice-1.m4a"), QByteArray(3000, 'v'), "voice");
+  announce();
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-") + voice.id));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* image = visibleItem(window->contentItem(), "chat-image-" + photo.id);
+    return image && image->property("status").toInt() == 1;  // Image.Ready
+  }, std::chrono::seconds(15)));
+
+  // The photo's row opens the viewer at it; two pages, its caption.
+  click(QStringLiteral("chat-image-") + photo.id);
+  ASSERT_TRUE(shown(QStringLiteral("chat-viewer")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-index")), "1 of 2");
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-caption")), "The harbour at noon");
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* image = visibleItem(window->contentItem(), "chat-viewer-photo-" + photo.attachment->id);
+    return image && image->property("status").toInt() == 1;
+  }));
+  screenshots(QStringLiteral("viewer-photo"));
+
+  // Right pages to the video; its play button plays it in the window.
+  ASSERT_TRUE(focused(QStringLiteral("chat-viewer"))) << focusName().toStdString();
+  key(Qt::Key_Right);
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-index")), "2 of 2");
+  click(QStringLiteral("chat-viewer-video-play"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-viewer-video-") + video.attachment->id));
+  auto* viewer = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::media::MediaViewerState*>();
+  ASSERT_NE(viewer, nullptr);
+  auto* frames = qobject_cast<tarn::platform::media::VideoFrameSource*>(viewer->frames());
+  ASSERT_TRUE(waitUntil([&] { return frames->frames() >= 3; }, std::chrono::seconds(15)));
+  click(QStringLiteral("chat-viewer-video-toggle"));  // paused, so the pictures hold still
+  EXPECT_FALSE(viewer->videoPlaying());
+  screenshots(QStringLiteral("viewer-video"));
+  const QString file = viewer->videoFile();
+  EXPECT_TRUE(QFileInfo::exists(file));
+
+  // Esc closes the viewer; its temporary file goes with it.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-viewer")));
+  EXPECT_FALSE(QFileInfo::exists(file));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+
+  // The voice message offers a transcript; the server's event brings the text.
+  ASSERT_TRUE(shown(QStringLiteral("convo-transcribe-") + voice.attachment->id));
+  click(QStringLiteral("convo-transcribe-") + voice.attachment->id);
+  ASSERT_TRUE(shown(QStringLiteral("convo-transcript-pending-") + voice.attachment->id));
+  server.control("POST", "voice-notes/" + voice.attachment->id + "/transcript",
+                 QJsonObject{{"text", "Ferry leaves at four, bring the manifests."}});
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("convo-transcript-") + voice.attachment->id) ==
+           "Ferry leaves at four, bring the manifests.";
+  }, std::chrono::seconds(15)));
+  screenshots(QStringLiteral("transcript"));
+
+  // The header's shared-media button: the room's photos and videos, then its files.
+  click(QStringLiteral("chat-room-shared"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/shared")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-shared-") + photo.id));
+  ASSERT_TRUE(shown(QStringLiteral("chat-shared-") + video.id));
+  screenshots(QStringLiteral("shared-media"));
+  click(QStringLiteral("chat-shared-") + photo.id);
+  ASSERT_TRUE(shown(QStringLiteral("chat-viewer")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-index")), "2 of 2");  // the server lists the newest first
+  click(QStringLiteral("chat-viewer-close"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-viewer")));
+  click(QStringLiteral("chat-shared-tab-voice"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-shared-") + voice.id));
+  screenshots(QStringLiteral("shared-voice"));
+}
+
+}  // namespace
