@@ -6,12 +6,14 @@
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/chat/service/share_delivery.h"
 #include "app/platform/media/video_frame_source.h"
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/chat/service/chat_session_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +256,39 @@ TEST_F(MediaOnServer, SharedMediaByTabSearchAndPage) {
   shared.saveFile(shared.rows().at(0).messageId);
   ASSERT_TRUE(waitUntil([&] { return shared.noticeKey() == "app.chat_media.saved"; }));
   EXPECT_TRUE(QFileInfo::exists(downloads.filePath("log-51.txt")));
+}
+
+TEST_F(MediaOnServer, SharedFilesKeepTheirClientIdsSoARetryStoresNothingTwice) {
+  ShareDelivery delivery = ShareDelivery::from(*session->container);
+  const SharedPayload payload{std::nullopt, {{"a.txt", "one"}, {"b.txt", "two"}}};
+  const ShareTarget ops{QStringLiteral("room:room-ops"), 0, kRoom, std::nullopt};
+  server.clearRequests();
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/chat/rooms/room-ops/attachments"},
+                              {"mode", "fail"},
+                              {"status", 503},
+                              {"count", 1}});
+  const ShareOutcome first = runTask(delivery.deliverToTarget(ops, std::nullopt, payload, nullptr));
+  ASSERT_TRUE(first.selection);
+  EXPECT_EQ(first.selection->failed, QSet<int>{0});
+  const ShareOutcome second = runTask(delivery.deliverToTarget(ops, first, payload, nullptr));
+  EXPECT_TRUE(second.selection->complete());
+  // The whole share once more (as after an answer that never arrived): the server knows both.
+  const ShareOutcome again = runTask(delivery.deliverToTarget(ops, std::nullopt, payload, nullptr));
+  EXPECT_EQ(again.selection->sent, (QSet<int>{0, 1}));
+
+  QStringList ids;
+  for (const QJsonObject& r : tarn::chat::test::loggedRequests(server, "POST"))
+    if (r["path"].toString() == u"/api/v1/chat/rooms/room-ops/attachments")
+      ids.append(QUrlQuery(r["query"].toString()).queryItemValue("client_id"));
+  ASSERT_EQ(ids.size(), 5);  // a (refused), b, a, then a and b again
+  EXPECT_EQ(ids[0].size(), 32);
+  EXPECT_EQ(ids[0], ids[2]);
+  EXPECT_EQ(ids[0], ids[3]);
+  EXPECT_EQ(ids[1], ids[4]);
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_EQ(server.state().value("chat.uploads").toInt(), 2);  // each file stored once
+  EXPECT_EQ(server.state().value("chat.repeats").toInt(), 2);
 }
 
 }  // namespace
