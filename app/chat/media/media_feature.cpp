@@ -15,6 +15,7 @@ TARN_FEATURE(chat_media) {
                  {QStringLiteral("app.chat_x.voice_play"), QStringLiteral("Play")},
                  {QStringLiteral("app.chat_x.voice_pause"), QStringLiteral("Pause")},
                  {QStringLiteral("app.chat_media.saved"), QStringLiteral("Saved to Downloads")},
+                 {QStringLiteral("app.chat_extras.file_refused"), QStringLiteral("That file is too large to send.")},
                  {QStringLiteral("app.chat_media.shared_open"), QStringLiteral("Shared media")},
                  {QStringLiteral("app.convo.transcribe"), QStringLiteral("Transcribe")},
                  {QStringLiteral("app.convo.transcribing"), QStringLiteral("Transcribing…")},

@@ -12,6 +12,9 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/media/media_fixtures.h"
 
+#include <QtCore/QMimeData>
+#include <QtCore/QUrlQuery>
+
 namespace {
 
 using tarn::test::visibleItem;
@@ -128,6 +131,65 @@ TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
   click(QStringLiteral("chat-shared-tab-voice"));
   ASSERT_TRUE(shown(QStringLiteral("chat-shared-") + voice.id));
   screenshots(QStringLiteral("shared-voice"));
+}
+
+// Three files dropped on the room while the server refuses the first: the others are sent, the
+// first stays as a failed message of its own, and sending it again uses its first client id.
+TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
+  shotPrefix = QStringLiteral("chatmedia");
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
+  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  ASSERT_NE(screen, nullptr);
+  QTemporaryDir dir;
+  QList<QUrl> urls;
+  for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("contents of ") + name);
+    urls.append(QUrl::fromLocalFile(f.fileName()));
+  }
+  server.clearRequests();
+  // The server refuses the first upload only.
+  QMimeData mime;
+  mime.setUrls(urls);
+  const QPoint centre = item(QStringLiteral("chat-message-list"))->mapToScene(QPointF(300, 300)).toPoint();
+  auto uploads = [&] {
+    QStringList ids;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["method"].toString() == u"POST" && r["path"].toString() == u"/api/v1/chat/rooms/room-ops/attachments")
+        ids.append(QUrlQuery(r["query"].toString()).queryItemValue("client_id"));
+    }
+    return ids;
+  };
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/chat/rooms/room-ops/attachments"},
+                              {"mode", "fail"},
+                              {"status", 422},
+                              {"count", 1}});
+  QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+  ASSERT_TRUE(waitUntil([&] { return uploads().size() == 3 && !screen->uploading(); }, std::chrono::seconds(15)));
+  const QStringList first = uploads();
+  EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()).size(), 3);  // one id per file
+  const QString failedRow = QStringLiteral("local:") + first[0];
+  ASSERT_TRUE(waitUntil([&] { return screen->rowOf(failedRow) >= 0; }));
+  EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).delivery, "failed");
+  EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName, "one.txt");
+  EXPECT_EQ(screen->actionsFor(failedRow), (QStringList{"retry", "remove"}));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attachment-") + failedRow));
+  screenshots(QStringLiteral("failed-file"));
+
+  // Sent again from its row: the same client id, and the failed row goes.
+  screen->retry(failedRow);
+  ASSERT_TRUE(waitUntil([&] { return uploads().size() == 4 && screen->rowOf(failedRow) < 0; }, std::chrono::seconds(10)));
+  EXPECT_EQ(uploads().at(3), first[0]);
+  EXPECT_EQ(server.state().value("chat.uploads").toInt(), 3);
 }
 
 }  // namespace
