@@ -50,6 +50,8 @@ TARN_FEATURE(chat_media) {
                  {QStringLiteral("app.chatshared.type_image"), QStringLiteral("Image")},
                  {QStringLiteral("app.chatshared.type_other"), QStringLiteral("File")},
                  {QStringLiteral("app.chat_x.location"), QStringLiteral("Location")},
+                 {QStringLiteral("app.chat_x.photo_video"), QStringLiteral("Photos and videos")},
+                 {QStringLiteral("app.chat_x.file"), QStringLiteral("File")},
                  {QStringLiteral("app.chat_x.open_in_maps"), QStringLiteral("Open in Maps")},
                  {QStringLiteral("app.chatloc.directions"), QStringLiteral("Directions")},
              });

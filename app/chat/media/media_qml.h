@@ -1,11 +1,13 @@
 #pragma once
 // The chat media state objects as QML types.
+#include "app/chat/media/attach_menu.h"
 #include "app/chat/media/location_links.h"
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
 namespace tarn::chat::media {
@@ -54,6 +56,29 @@ class ChatLocationLinks : public QObject {
     if (!label.isEmpty()) l.label = label;
     return l;
   }
+};
+
+// The composer's attach sheet: the items this host can carry out (photos and videos, files),
+// in the sheet's order, as {key, label}.
+class ChatAttachMenu : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QStringList galleryFilters READ galleryFilters CONSTANT)
+ public:
+  explicit ChatAttachMenu(QObject* parent = nullptr) : QObject(parent) {}
+  Q_INVOKABLE QVariantList items(bool encrypted, bool group, const QString& composerText, bool hasMessages) const {
+    AttachMenuInputs in;
+    in.encrypted = encrypted;
+    in.group = group;
+    in.sendableText = !composerText.trimmed().isEmpty() && composerText.toUtf8().size() <= 65536;
+    in.hasMessages = hasMessages;
+    QVariantList out;
+    for (const AttachItem& item : attachMenuItems(in))
+      if (item.key == u"gallery" || item.key == u"file")
+        out.append(QVariantMap{{QStringLiteral("key"), item.key}, {QStringLiteral("label"), item.label}});
+    return out;
+  }
+  QStringList galleryFilters() const { return galleryNameFilters(); }
 };
 
 }  // namespace tarn::chat::media

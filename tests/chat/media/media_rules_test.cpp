@@ -2,6 +2,7 @@
 // lengths and sizes, made-up file names, the first link of a text, which messages the viewer
 // pages through, map links, the live countdown, transcripts, the viewer's swipe, safe file
 // names and the rows of the shared-media tabs.
+#include "app/chat/media/attach_menu.h"
 #include "app/chat/media/location_links.h"
 #include "app/chat/media/media_types.h"
 #include "app/chat/media/media_viewer.h"
@@ -218,6 +219,41 @@ TEST(SharedRows, MonthHeadersAtEveryChangeAndFileTitles) {
   ASSERT_EQ(linkRows.size(), 1);
   EXPECT_EQ(linkRows[0].url, "https://example.org/x");
   EXPECT_EQ(linkRows[0].host, "example.org");
+}
+
+QStringList keysOf(const QList<AttachItem>& items) {
+  QStringList keys;
+  for (const AttachItem& i : items) keys.append(i.key);
+  return keys;
+}
+
+TEST(AttachMenu, ItemsByRoomAndComposer) {
+  AttachMenuInputs plainDirect;
+  EXPECT_EQ(keysOf(attachMenuItems(plainDirect)),
+            (QStringList{"gallery", "file", "location", "contact", "urgent", "ai-draft"}));
+  AttachMenuInputs encryptedDirect;
+  encryptedDirect.encrypted = true;
+  encryptedDirect.aiDraftsOff = true;
+  EXPECT_EQ(keysOf(attachMenuItems(encryptedDirect)), (QStringList{"gallery", "file", "location", "urgent"}));
+  AttachMenuInputs busyGroup;
+  busyGroup.group = true;
+  busyGroup.sendableText = true;
+  busyGroup.urgentOn = true;
+  busyGroup.driveAvailable = true;
+  busyGroup.hasMessages = true;
+  busyGroup.onDeviceReplies = true;
+  const QList<AttachItem> items = attachMenuItems(busyGroup);
+  EXPECT_EQ(keysOf(items), (QStringList{"gallery", "file", "drive", "location", "contact", "poll", "later", "urgent",
+                                        "ai-draft", "ai-replies"}));
+  EXPECT_EQ(items[7].label, "app.chat_collab.urgent_off");
+  busyGroup.hasMessages = false;
+  EXPECT_FALSE(keysOf(attachMenuItems(busyGroup)).contains("ai-replies"));
+}
+
+TEST(AttachMenu, RefusedAccessIsToldApartFromOtherPickerFailures) {
+  EXPECT_TRUE(isMediaAccessDenied("Permission DENIED by the user"));
+  EXPECT_TRUE(isMediaAccessDenied("no access to photos"));
+  EXPECT_FALSE(isMediaAccessDenied("the picker crashed"));
 }
 
 }  // namespace

@@ -143,6 +143,16 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
   auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
   ASSERT_NE(screen, nullptr);
+  // The composer's attach control opens its sheet: photos and videos, or any file.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-menu")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-gallery")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-file")));
+  EXPECT_EQ(item(QStringLiteral("chat-attach-gallery"))->property("label").toString(), "Photos and videos");
+  screenshot(QStringLiteral("attach-menu"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-attach-menu")));
+  EXPECT_TRUE(focused(QStringLiteral("chat-composer-input")));
   QTemporaryDir dir;
   QList<QUrl> urls;
   for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
