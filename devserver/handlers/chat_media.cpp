@@ -35,7 +35,8 @@ QString sharedKindOf(const QJsonObject& m) {
     const QString kind = a.value(QStringLiteral("media_kind")).toString();
     const QString type = a.value(QStringLiteral("content_type")).toString();
     if (kind == u"voice") return QStringLiteral("voice");
-    if (kind == u"image" || kind == u"video" || (kind.isEmpty() && (type.startsWith(u"image/") || type.startsWith(u"video/"))))
+    if (kind == u"image" || kind == u"video" ||
+        (kind.isEmpty() && (type.startsWith(u"image/") || type.startsWith(u"video/"))))
       return QStringLiteral("media");
     return QStringLiteral("files");
   }
@@ -64,13 +65,15 @@ Reply shared(const ChatData& data, const RoomData& room, const Request& r, const
     const QJsonObject& m = *it;
     if (m.contains(QStringLiteral("deleted_at")) || sharedKindOf(m) != kind) continue;
     const QString name = m.value(QStringLiteral("attachment")).toObject().value(QStringLiteral("file_name")).toString();
-    if (!q.isEmpty() && !m.value(QStringLiteral("body")).toString().toLower().contains(q) && !name.toLower().contains(q))
+    if (!q.isEmpty() && !m.value(QStringLiteral("body")).toString().toLower().contains(q) &&
+        !name.toLower().contains(q))
       continue;
     matching.append(m);
   }
   QJsonArray items;
   for (int i = from; i < matching.size() && i < from + limit; ++i)
-    items.append(QJsonObject{{QStringLiteral("kind"), kind}, {QStringLiteral("message"), messageFor(data, matching[i], user)}});
+    items.append(
+        QJsonObject{{QStringLiteral("kind"), kind}, {QStringLiteral("message"), messageFor(data, matching[i], user)}});
   const QJsonValue next = from + limit < matching.size() ? QJsonValue(QString::number(from + limit)) : QJsonValue();
   return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
 }
@@ -85,31 +88,32 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
     const QString u = s->bearerUser(r);
     return u.isEmpty() ? QStringLiteral("u-demo") : u;
   };
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/rooms/:room/shared"), [s, userOf](const Request& r) {
-    ChatData* data = chatStoreOf(*s);
-    RoomData* room = data ? data->find(r.params.value(QStringLiteral("room"))) : nullptr;
-    if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
-    return shared(*data, *room, r, userOf(r));
-  });
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voice-notes/transcripts/available"),
-                    [s](const Request&) {
-                      return Reply::json(QJsonObject{
-                          {QStringLiteral("available"),
-                           s->state().value(QStringLiteral("transcripts.available"), true).toBool()}});
-                    });
-  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/voice-notes/:id/transcript"),
-                    [s, transcripts](const Request& r) {
-                      count(*s, QStringLiteral("transcripts.requests"));
-                      const QString id = r.params.value(QStringLiteral("id"));
-                      ChatData* data = chatStoreOf(*s);
-                      if (!data || !data->attachments.contains(id))
-                        return Reply::problem(404, QStringLiteral("VELK-TRANSCRIPT-NOT-FOUND"), QStringLiteral("No such note"));
-                      if (s->state().value(QStringLiteral("transcripts.budget_used")).toBool())
-                        return Reply::problem(429, QStringLiteral("VELK-AI-BUDGET"), QStringLiteral("Budget used up"));
-                      const QJsonObject record{{QStringLiteral("state"), QStringLiteral("pending")}};
-                      transcripts->insert(id, record);
-                      return Reply::json(record, 202);
-                    });
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/chat/rooms/:room/shared"), [s, userOf](const Request& r) {
+        ChatData* data = chatStoreOf(*s);
+        RoomData* room = data ? data->find(r.params.value(QStringLiteral("room"))) : nullptr;
+        if (!room)
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+        return shared(*data, *room, r, userOf(r));
+      });
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/voice-notes/transcripts/available"), [s](const Request&) {
+        return Reply::json(QJsonObject{
+            {QStringLiteral("available"), s->state().value(QStringLiteral("transcripts.available"), true).toBool()}});
+      });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/voice-notes/:id/transcript"), [s, transcripts](const Request& r) {
+        count(*s, QStringLiteral("transcripts.requests"));
+        const QString id = r.params.value(QStringLiteral("id"));
+        ChatData* data = chatStoreOf(*s);
+        if (!data || !data->attachments.contains(id))
+          return Reply::problem(404, QStringLiteral("VELK-TRANSCRIPT-NOT-FOUND"), QStringLiteral("No such note"));
+        if (s->state().value(QStringLiteral("transcripts.budget_used")).toBool())
+          return Reply::problem(429, QStringLiteral("VELK-AI-BUDGET"), QStringLiteral("Budget used up"));
+        const QJsonObject record{{QStringLiteral("state"), QStringLiteral("pending")}};
+        transcripts->insert(id, record);
+        return Reply::json(record, 202);
+      });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voice-notes/:id/transcript"),
                     [s, transcripts](const Request& r) {
                       count(*s, QStringLiteral("transcripts.fetches"));
@@ -118,25 +122,25 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
                         return Reply::problem(404, QStringLiteral("VELK-TRANSCRIPT-NOT-FOUND"), QStringLiteral("None"));
                       return Reply::json(*it);
                     });
-  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/voice-notes/:id/transcript"),
-                           [s, transcripts](const Request& r) {
-                             const QString id = r.params.value(QStringLiteral("id"));
-                             const QJsonObject body = r.json();
-                             QJsonObject record;
-                             if (body.contains(QStringLiteral("code"))) {
-                               record = {{QStringLiteral("state"), QStringLiteral("failed")},
-                                         {QStringLiteral("code"), body.value(QStringLiteral("code"))}};
-                             } else {
-                               record = {{QStringLiteral("state"), QStringLiteral("done")},
-                                         {QStringLiteral("text"), body.value(QStringLiteral("text"))},
-                                         {QStringLiteral("language"),
-                                          body.value(QStringLiteral("language")).toString(QStringLiteral("en"))}};
-                             }
-                             transcripts->insert(id, record);
-                             s->publishEvent(QStringLiteral("chat.voice_note_transcript"),
-                                             QJsonObject{{QStringLiteral("media_id"), id}});
-                             return Reply::json(record);
-                           });
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/voice-notes/:id/transcript"),
+      [s, transcripts](const Request& r) {
+        const QString id = r.params.value(QStringLiteral("id"));
+        const QJsonObject body = r.json();
+        QJsonObject record;
+        if (body.contains(QStringLiteral("code"))) {
+          record = {{QStringLiteral("state"), QStringLiteral("failed")},
+                    {QStringLiteral("code"), body.value(QStringLiteral("code"))}};
+        } else {
+          record = {
+              {QStringLiteral("state"), QStringLiteral("done")},
+              {QStringLiteral("text"), body.value(QStringLiteral("text"))},
+              {QStringLiteral("language"), body.value(QStringLiteral("language")).toString(QStringLiteral("en"))}};
+        }
+        transcripts->insert(id, record);
+        s->publishEvent(QStringLiteral("chat.voice_note_transcript"), QJsonObject{{QStringLiteral("media_id"), id}});
+        return Reply::json(record);
+      });
 });
 
 }  // namespace

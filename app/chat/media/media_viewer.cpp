@@ -47,10 +47,10 @@ MediaViewerState::MediaViewerState(QObject* parent)
       items_(std::make_unique<platform::KeyedListModel<GalleryItem>>(
           [](const GalleryItem& i) { return i.messageId; },
           std::vector<platform::ListRole<GalleryItem>>{platform::listRole("messageId", &GalleryItem::messageId),
-                                                 platform::listRole("attachmentId", &GalleryItem::attachmentId),
-                                                 platform::listRole("kind", &GalleryItem::kind),
-                                                 platform::listRole("fileName", &GalleryItem::fileName),
-                                                 platform::listRole("caption", &GalleryItem::caption)})),
+                                                       platform::listRole("attachmentId", &GalleryItem::attachmentId),
+                                                       platform::listRole("kind", &GalleryItem::kind),
+                                                       platform::listRole("fileName", &GalleryItem::fileName),
+                                                       platform::listRole("caption", &GalleryItem::caption)})),
       player_(std::make_unique<ChatVideoPlayer>()) {
   connect(player_.get(), &ChatVideoPlayer::changed, this, &MediaViewerState::changed);
 }
@@ -232,8 +232,8 @@ QCoro::Task<void> MediaViewerState::runSave(GalleryItem item) {
   emit changed();
 }
 
-QCoro::Task<std::optional<QString>> saveChatFile(platform::ProviderContainer& c, QString attachmentId,
-                                                 QString fileName, qint64 sizeBytes, QString folder) {
+QCoro::Task<std::optional<QString>> saveChatFile(platform::ProviderContainer& c, QString attachmentId, QString fileName,
+                                                 qint64 sizeBytes, QString folder) {
   QByteArray bytes;
   if (sizeBytes <= kMaxViewedVideoBytes) {
     std::shared_ptr<core::MediaCache> cache = c.read(chatMediaCacheProvider);

@@ -83,8 +83,8 @@ QCoro::Task<SharedPage> SharedMediaApi::page(QString roomId, QString kind, QStri
                              {QStringLiteral("q"), q.isEmpty() ? std::nullopt : std::optional<QString>(q)},
                              {QStringLiteral("cursor"), cursor}};
   platform::RequestOptions request =
-      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/rooms")).id(roomId).seg(QStringLiteral("shared")),
-              params);
+      compose(QStringLiteral("GET"),
+              core::ApiPath(QStringLiteral("chat/rooms")).id(roomId).seg(QStringLiteral("shared")), params);
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   const QJsonObject o = objectOf(reply);
@@ -100,7 +100,8 @@ QCoro::Task<SharedPage> SharedMediaApi::page(QString roomId, QString kind, QStri
 }
 
 QCoro::Task<QHash<QString, QString>> SharedMediaApi::memberNames(QString roomId) const {
-  platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/rooms")).id(roomId));
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/rooms")).id(roomId));
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   QHash<QString, QString> names;
@@ -136,7 +137,8 @@ QList<SharedRow> sharedRows(const QString& tab, const QList<SharedItem>& items, 
         lastMonth = month;
       }
       r.video = playableKind(*m.attachment) == u"video";
-      if (r.video && m.attachment->durationMs.value_or(0) > 0) r.duration = formatClipDuration(*m.attachment->durationMs);
+      if (r.video && m.attachment->durationMs.value_or(0) > 0)
+        r.duration = formatClipDuration(*m.attachment->durationMs);
       r.titleKey = r.video ? QStringLiteral("app.chatshared.video") : QStringLiteral("app.chatshared.photo");
       r.imageSource = pictures.value(m.attachment->id);
     } else if (tab == u"voice") {
@@ -186,12 +188,14 @@ SharedMediaState::SharedMediaState(QObject* parent)
           [](const SharedRow& r) { return r.key; },
           std::vector<platform::ListRole<SharedRow>>{
               platform::listRole("messageId", &SharedRow::messageId), platform::listRole("kind", &SharedRow::kind),
-              platform::listRole("monthKey", &SharedRow::monthKey), platform::listRole("monthText", &SharedRow::monthText),
-              platform::listRole("title", &SharedRow::title), platform::listRole("titleKey", &SharedRow::titleKey),
-              platform::listRole("subtitle", &SharedRow::subtitle), platform::listRole("fileKind", &SharedRow::fileKind),
-              platform::listRole("colour", &SharedRow::colour), platform::listRole("video", &SharedRow::video),
-              platform::listRole("duration", &SharedRow::duration), platform::listRole("url", &SharedRow::url),
-              platform::listRole("host", &SharedRow::host), platform::listRole("typeKey", &SharedRow::typeKey),
+              platform::listRole("monthKey", &SharedRow::monthKey),
+              platform::listRole("monthText", &SharedRow::monthText), platform::listRole("title", &SharedRow::title),
+              platform::listRole("titleKey", &SharedRow::titleKey),
+              platform::listRole("subtitle", &SharedRow::subtitle),
+              platform::listRole("fileKind", &SharedRow::fileKind), platform::listRole("colour", &SharedRow::colour),
+              platform::listRole("video", &SharedRow::video), platform::listRole("duration", &SharedRow::duration),
+              platform::listRole("url", &SharedRow::url), platform::listRole("host", &SharedRow::host),
+              platform::listRole("typeKey", &SharedRow::typeKey),
               platform::listRole("imageSource", &SharedRow::imageSource)})) {
   debounce_.setSingleShot(true);
   debounce_.setInterval(300);
@@ -294,7 +298,8 @@ QCoro::Task<void> SharedMediaState::loadPicture(QString attachmentId) {
       downloadChatFile(c.read(chatMediaCacheProvider), c.read(roomServiceProvider), attachmentId);
   const QByteArray bytes = co_await std::move(downloading);
   if (!alive || bytes.isEmpty() || bytes.size() > kTilePictureBytes) co_return;
-  const QByteArray type = bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
+  const QByteArray type =
+      bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
   pictures_.insert(attachmentId, QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64()));
   rebuild();
 }
@@ -333,7 +338,8 @@ void SharedMediaState::saveFile(const QString& messageId) {
     QCoro::Task<std::optional<QString>> saving = saveChatFile(self->container(), a.id, a.fileName, a.sizeBytes, folder);
     const std::optional<QString> path = co_await std::move(saving);
     if (!alive) co_return;
-    self->noticeKey_ = path ? QStringLiteral("app.chat_media.saved") : QStringLiteral("app.chat_extras.download_failed");
+    self->noticeKey_ =
+        path ? QStringLiteral("app.chat_media.saved") : QStringLiteral("app.chat_extras.download_failed");
     emit self->changed();
   };
   platform::detach(run(this, lifetime_.guard(), *m->attachment, saveFolder_), QStringLiteral("chat shared save"));

@@ -41,7 +41,7 @@ class SharedMediaApi : public core::RestGroup {
 
 // One row of a tab.
 struct SharedRow {
-  QString key;        // message id
+  QString key;  // message id
   QString messageId;
   QString kind;       // "media", "files", "voice", "links", or "month" (a media tab's header)
   QString monthKey;   // a header's key: "chat-shared-month-<year>-<month>"

@@ -73,8 +73,8 @@ int transcriptPollDelayMs(int attempt) { return attempt < 5 ? 2000 : 5000; }
 
 QCoro::Task<bool> TranscriptApi::available() const {
   platform::RequestOptions request = compose(
-      QStringLiteral("GET"), core::ApiPath(QStringLiteral("voice-notes")).seg(QStringLiteral("transcripts")).seg(
-                                 QStringLiteral("available")));
+      QStringLiteral("GET"),
+      core::ApiPath(QStringLiteral("voice-notes")).seg(QStringLiteral("transcripts")).seg(QStringLiteral("available")));
   try {
     QCoro::Task<platform::Response> sending = send(std::move(request));
     const platform::Response reply = co_await std::move(sending);

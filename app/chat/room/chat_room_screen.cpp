@@ -640,17 +640,18 @@ QList<ChatMessage> ChatRoomScreen::failedUploadMessages() const {
                            {QStringLiteral("content_type"), type},
                            {QStringLiteral("size_bytes"), qint64(u.bytes.size())}};
     if (u.image) attachment.insert(QStringLiteral("media_kind"), QStringLiteral("image"));
-    out.append(ChatMessage::fromJson(QJsonObject{{QStringLiteral("id"), id},
-                                                 {QStringLiteral("room_id"), roomId_},
-                                                 {QStringLiteral("body"), u.caption},
-                                                 {QStringLiteral("created_at"), ChatTime::fromDateTime(u.createdAt.toUTC()).text()},
-                                                 {QStringLiteral("mentions"), QJsonArray()},
-                                                 {QStringLiteral("reactions"), QJsonArray()},
-                                                 {QStringLiteral("reply_count"), 0},
-                                                 {QStringLiteral("seq"), (qint64(1) << 41) + position++},
-                                                 {QStringLiteral("version"), 0},
-                                                 {QStringLiteral("sender_user_id"), myUserId_},
-                                                 {QStringLiteral("attachment"), attachment}}));
+    out.append(ChatMessage::fromJson(
+        QJsonObject{{QStringLiteral("id"), id},
+                    {QStringLiteral("room_id"), roomId_},
+                    {QStringLiteral("body"), u.caption},
+                    {QStringLiteral("created_at"), ChatTime::fromDateTime(u.createdAt.toUTC()).text()},
+                    {QStringLiteral("mentions"), QJsonArray()},
+                    {QStringLiteral("reactions"), QJsonArray()},
+                    {QStringLiteral("reply_count"), 0},
+                    {QStringLiteral("seq"), (qint64(1) << 41) + position++},
+                    {QStringLiteral("version"), 0},
+                    {QStringLiteral("sender_user_id"), myUserId_},
+                    {QStringLiteral("attachment"), attachment}}));
   }
   return out;
 }

@@ -35,7 +35,8 @@ class MediaOnServer : public ::testing::Test {
                      const QString& caption = {}) {
     std::shared_ptr<ChatRoomsService> service = session->container->read(roomServiceProvider);
     if (kind.isEmpty())
-      return runTask(service->uploadFile(kRoom, name, bytes, caption.isEmpty() ? std::nullopt : std::optional(caption)));
+      return runTask(
+          service->uploadFile(kRoom, name, bytes, caption.isEmpty() ? std::nullopt : std::optional(caption)));
     AttachmentUpload u;
     u.fileName = name;
     u.bytes = bytes;
@@ -61,7 +62,8 @@ class MediaOnServer : public ::testing::Test {
 TEST_F(MediaOnServer, TheViewerShowsPhotosAndPlaysAVideoFromAPrivateFile) {
   const QByteArray clip = tarn::chat::test::webmClip();
   ASSERT_GT(clip.size(), 1000) << "GStreamer made no video";
-  const ChatMessage photo = upload(QStringLiteral("harbour.png"), tarn::chat::test::pngPicture(), "image", "The harbour");
+  const ChatMessage photo =
+      upload(QStringLiteral("harbour.png"), tarn::chat::test::pngPicture(), "image", "The harbour");
   const ChatMessage broken = upload(QStringLiteral("broken.png"), QByteArray("not a picture at all"), "image");
   const ChatMessage pdf = upload(QStringLiteral("report.pdf"), QByteArray("%PDF-1.4 tiny"));
   const ChatMessage video = upload(QStringLiteral("walk.webm"), clip, "video");
@@ -189,7 +191,8 @@ TEST_F(MediaOnServer, AVoiceMessageIsTranscribedAndTheEventBringsTheText) {
   server.setState(QJsonObject{{"transcripts.budget_used", false}});
   other.transcribe();
   ASSERT_TRUE(waitUntil([&] { return other.stateName() == "pending"; }));
-  server.control("POST", "voice-notes/" + second.attachment->id + "/transcript", QJsonObject{{"code", "VELK-ASR-BROKE"}});
+  server.control("POST", "voice-notes/" + second.attachment->id + "/transcript",
+                 QJsonObject{{"code", "VELK-ASR-BROKE"}});
   ASSERT_TRUE(waitUntil([&] { return other.stateName() == "failed"; }));
   EXPECT_EQ(other.failureKey(), "app.convo.transcribe_failed");
   EXPECT_TRUE(other.canRetry());

@@ -21,9 +21,16 @@ namespace {
 
 ChatMessage message(const QString& id, const QString& body, const QJsonObject& attachment = {},
                     const QString& at = QStringLiteral("2026-11-03T10:00:00Z")) {
-  QJsonObject o{{"id", id},         {"room_id", "r"},    {"seq", 1},          {"sender_user_id", "u-ann"},
-                {"body", body},     {"created_at", at},  {"mentions", QJsonArray()},
-                {"reactions", QJsonArray()}, {"reply_count", 0}, {"version", 0}};
+  QJsonObject o{{"id", id},
+                {"room_id", "r"},
+                {"seq", 1},
+                {"sender_user_id", "u-ann"},
+                {"body", body},
+                {"created_at", at},
+                {"mentions", QJsonArray()},
+                {"reactions", QJsonArray()},
+                {"reply_count", 0},
+                {"version", 0}};
   if (!attachment.isEmpty()) o.insert("attachment", attachment);
   return ChatMessage::fromJson(o);
 }
@@ -43,9 +50,12 @@ TEST(MediaKinds, ExtensionsImagesAndVideosByNameAndType) {
     bool image;
     bool video;
   };
-  const Case cases[] = {{"photo.HEIC", "image/heic", false, false}, {"x.bin", "IMAGE/PNG", true, false},
-                        {"a.webp", "", true, false},                {"clip.MOV", "", false, true},
-                        {"clip.mkv", "video/x-matroska", false, false}, {"c.webm", "", false, true},
+  const Case cases[] = {{"photo.HEIC", "image/heic", false, false},
+                        {"x.bin", "IMAGE/PNG", true, false},
+                        {"a.webp", "", true, false},
+                        {"clip.MOV", "", false, true},
+                        {"clip.mkv", "video/x-matroska", false, false},
+                        {"c.webm", "", false, true},
                         {"scan.JPEG", "application/octet-stream", true, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(isImageFile(c.name, c.type), c.image) << c.name;
@@ -128,7 +138,8 @@ TEST(LocationLinks, PlaceAndDirectionsLinks) {
   at.label = QStringLiteral("  Tour Eiffel & café #2 ");
   EXPECT_EQ(mapLinks(at).value(0),
             "https://maps.apple.com/?ll=48.858370,2.294481&q=Tour%20Eiffel%20%26%20caf%C3%A9%20%232");
-  EXPECT_EQ(mapLinks(at).value(1), "https://www.openstreetmap.org/?mlat=48.858370&mlon=2.294481#map=17/48.858370/2.294481");
+  EXPECT_EQ(mapLinks(at).value(1),
+            "https://www.openstreetmap.org/?mlat=48.858370&mlon=2.294481#map=17/48.858370/2.294481");
   EXPECT_EQ(directionsLinks(at),
             (QStringList{"https://maps.apple.com/?daddr=48.858370,2.294481&dirflg=d",
                          "https://www.google.com/maps/dir/?api=1&destination=48.858370%2C2.294481"}));
@@ -145,9 +156,9 @@ TEST(LocationLinks, PlaceAndDirectionsLinks) {
 
 TEST(LocationLinks, LiveCountdownAndLiveness) {
   const std::pair<qint64, LiveEnds> cases[] = {
-      {61 * 60, {"app.chatloc.live_ends_hours", 1}},    {59 * 60 + 30, {"app.chatloc.live_ends_hours", 1}},
-      {30, {"app.chatloc.live_ends_minutes", 1}},       {0, {"app.chatloc.live_ends_minutes", 1}},
-      {150 * 60, {"app.chatloc.live_ends_hours", 3}},   {45 * 60, {"app.chatloc.live_ends_minutes", 45}}};
+      {61 * 60, {"app.chatloc.live_ends_hours", 1}},  {59 * 60 + 30, {"app.chatloc.live_ends_hours", 1}},
+      {30, {"app.chatloc.live_ends_minutes", 1}},     {0, {"app.chatloc.live_ends_minutes", 1}},
+      {150 * 60, {"app.chatloc.live_ends_hours", 3}}, {45 * 60, {"app.chatloc.live_ends_minutes", 45}}};
   for (const auto& [seconds, ends] : cases) EXPECT_EQ(liveEndsText(seconds), ends) << seconds;
   LiveLocationShare share;
   share.state = QStringLiteral("active");
@@ -197,10 +208,9 @@ TEST(SharedRows, MonthHeadersAtEveryChangeAndFileTitles) {
   EXPECT_TRUE(rows[2].video);
   EXPECT_NE(rows[0].key, rows[5].key);  // a month that comes back gets a header row of its own
 
-  const QList<SharedItem> files{
-      {"files", message("f1", "", file("b1", "IMG_2041.jpg", "image/jpeg", 2048))},
-      {"files", message("f2", "", file("b2", "report.pdf", "application/pdf", 5'767'168))},
-      {"files", message("f3", "no attachment")}};
+  const QList<SharedItem> files{{"files", message("f1", "", file("b1", "IMG_2041.jpg", "image/jpeg", 2048))},
+                                {"files", message("f2", "", file("b2", "report.pdf", "application/pdf", 5'767'168))},
+                                {"files", message("f3", "no attachment")}};
   const QList<SharedRow> unnamed = sharedRows("files", files, {}, {}, en);
   ASSERT_EQ(unnamed.size(), 2);
   EXPECT_EQ(unnamed[0].titleKey, "app.chatshared.file_unnamed");

@@ -40,13 +40,14 @@ class MediaWindow : public tarn::test::SignInWindowTest {
     return tarn::test::runTask(service->uploadAttachment(kRoom, u));
   }
   void announce() {
-    auto local = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(
-        container().read(tarn::chat::chatEventFeedProvider));
+    auto local =
+        std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
     const QJsonObject data{{"room_id", kRoom}};
     if (local)
       local->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.message_created"), data));
     else
-      server.control("POST", QStringLiteral("events/publish"), QJsonObject{{"type", "chat.message_created"}, {"data", data}});
+      server.control("POST", QStringLiteral("events/publish"),
+                     QJsonObject{{"type", "chat.message_created"}, {"data", data}});
   }
 };
 
@@ -67,10 +68,12 @@ TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
   const auto voice = upload(QStringLiteral("voice-1.m4a"), QByteArray(3000, 'v'), "voice");
   announce();
   ASSERT_TRUE(shown(QStringLiteral("chat-row-") + voice.id));
-  ASSERT_TRUE(waitUntil([&] {
-    QQuickItem* image = visibleItem(window->contentItem(), "chat-image-" + photo.id);
-    return image && image->property("status").toInt() == 1;  // Image.Ready
-  }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QQuickItem* image = visibleItem(window->contentItem(), "chat-image-" + photo.id);
+        return image && image->property("status").toInt() == 1;  // Image.Ready
+      },
+      std::chrono::seconds(15)));
 
   // The photo's row opens the viewer at it; two pages, its caption.
   click(QStringLiteral("chat-image-") + photo.id);
@@ -111,10 +114,12 @@ TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
   ASSERT_TRUE(shown(QStringLiteral("convo-transcript-pending-") + voice.attachment->id));
   server.control("POST", "voice-notes/" + voice.attachment->id + "/transcript",
                  QJsonObject{{"text", "Ferry leaves at four, bring the manifests."}});
-  ASSERT_TRUE(waitUntil([&] {
-    return textOf(QStringLiteral("convo-transcript-") + voice.attachment->id) ==
-           "Ferry leaves at four, bring the manifests.";
-  }, std::chrono::seconds(15)));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return textOf(QStringLiteral("convo-transcript-") + voice.attachment->id) ==
+               "Ferry leaves at four, bring the manifests.";
+      },
+      std::chrono::seconds(15)));
   screenshots(QStringLiteral("transcript"));
 
   // The header's shared-media button: the room's photos and videos, then its files.
@@ -197,7 +202,8 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
 
   // Sent again from its row: the same client id, and the failed row goes.
   screen->retry(failedRow);
-  ASSERT_TRUE(waitUntil([&] { return uploads().size() == 4 && screen->rowOf(failedRow) < 0; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      waitUntil([&] { return uploads().size() == 4 && screen->rowOf(failedRow) < 0; }, std::chrono::seconds(10)));
   EXPECT_EQ(uploads().at(3), first[0]);
   EXPECT_EQ(server.state().value("chat.uploads").toInt(), 3);
 }
