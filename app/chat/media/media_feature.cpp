@@ -54,5 +54,6 @@ TARN_FEATURE(chat_media) {
                  {QStringLiteral("app.chat_x.file"), QStringLiteral("File")},
                  {QStringLiteral("app.chat_x.open_in_maps"), QStringLiteral("Open in Maps")},
                  {QStringLiteral("app.chatloc.directions"), QStringLiteral("Directions")},
+                 {QStringLiteral("app.convo_loc.open_full"), QStringLiteral("Open the map")},
              });
 }

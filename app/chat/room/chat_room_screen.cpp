@@ -63,6 +63,10 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("duration", &RoomRow::duration),
                                                 listRole("heard", &RoomRow::heard),
                                                 listRole("imageSource", &RoomRow::imageSource),
+                                                listRole("hasLocation", &RoomRow::hasLocation),
+                                                listRole("lat", &RoomRow::lat),
+                                                listRole("lon", &RoomRow::lon),
+                                                listRole("locationLabel", &RoomRow::locationLabel),
                                                 platform::ListRole<RoomRow>{"waveform",
                                                                             [](const RoomRow& r) {
                                                                               QVariantList bars;

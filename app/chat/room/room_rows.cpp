@@ -201,6 +201,12 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
     }
     row.replyCount = std::max(m.replyCount, answers.value(m.id));
     row.mentionsMe = !in.myUserId.isEmpty() && m.mentions.contains(in.myUserId);
+    if (m.location && !m.isDeleted()) {
+      row.hasLocation = true;
+      row.lat = m.location->lat;
+      row.lon = m.location->lon;
+      row.locationLabel = m.location->label.value_or(QString()).trimmed();
+    }
     if (m.attachment) {
       row.attachmentId = m.attachment->id;
       row.attachmentKind = attachmentKindOf(*m.attachment);

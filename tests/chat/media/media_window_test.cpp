@@ -5,8 +5,10 @@
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -121,6 +123,27 @@ TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
       },
       std::chrono::seconds(15)));
   screenshots(QStringLiteral("transcript"));
+
+  // A shared place: its tile in the row, and the full view with its links.
+  tarn::chat::SendMessageRequest place;
+  place.clientId = QStringLiteral("0123456789abcdef0123456789abcdef");
+  place.location = QJsonObject{{"lat", 48.85837}, {"lon", 2.294481}, {"label", "Tour Eiffel & café"}};
+  auto api = container().read(tarn::core::apiClientProvider);
+  const auto located = tarn::test::runTask(api->group<tarn::chat::ChatApi>().sendMessage(kRoom, place));
+  announce();
+  ASSERT_TRUE(shown(QStringLiteral("chat-location-") + located.id));
+  EXPECT_EQ(textOf(QStringLiteral("chat-location-label-") + located.id), "📍 Tour Eiffel & café");
+  screenshots(QStringLiteral("location"));
+  click(QStringLiteral("chat-location-map-") + located.id);
+  ASSERT_TRUE(shown(QStringLiteral("chat-location-full")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-location-full-coords")), "48.858370, 2.294481");
+  EXPECT_EQ(item(QStringLiteral("chat-location-full-open"))->property("links").toStringList(),
+            (QStringList{"https://maps.apple.com/?ll=48.858370,2.294481&q=Tour%20Eiffel%20%26%20caf%C3%A9",
+                         "https://www.openstreetmap.org/?mlat=48.858370&mlon=2.294481#map=17/48.858370/2.294481"}));
+  screenshot(QStringLiteral("location-full"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-location-full")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
 
   // The header's shared-media button: the room's photos and videos, then its files.
   click(QStringLiteral("chat-room-shared"));

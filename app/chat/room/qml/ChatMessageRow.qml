@@ -37,6 +37,10 @@ Item {
     required property bool heard
     required property string imageSource
     required property string attachmentId
+    required property bool hasLocation
+    required property real lat
+    required property real lon
+    required property string locationLabel
     property bool playing: false
     signal playTapped(string id)
     property bool groupLike: true
@@ -109,7 +113,8 @@ Item {
                 width: Math.min(row.maxBubble, Math.max(body.implicitWidth, row.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth, quote.visible ? quote.implicitWidth : 0,
                                                      sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth,
                                                      attachmentLabel.visible ? attachmentLabel.implicitWidth : 0,
-                                                     row.imageSource !== "" ? Math.min(320, row.maxBubble - 24) : 0) + 24)
+                                                     row.imageSource !== "" ? Math.min(320, row.maxBubble - 24) : 0,
+                                                     row.hasLocation ? 260 : 0) + 24)
                 height: inner.implicitHeight + 16
                 radius: 16
                 color: row.highlighted ? TarnTokens.warningSubtle
@@ -196,6 +201,11 @@ Item {
                             width: 8; height: 8; radius: 4
                             color: TarnTokens.accent
                         }
+                    }
+                    Loader {
+                        active: row.hasLocation
+                        visible: active
+                        sourceComponent: LocationTile { messageId: row.messageId; lat: row.lat; lon: row.lon; label: row.locationLabel }
                     }
                     Loader {
                         active: row.attachmentKind === "voice" && row.attachmentId !== "" && row.attachmentId.indexOf("local:") !== 0
