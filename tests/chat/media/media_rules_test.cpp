@@ -8,6 +8,7 @@
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
+#include "app/chat/room/room_rows.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
@@ -264,6 +265,32 @@ TEST(AttachMenu, RefusedAccessIsToldApartFromOtherPickerFailures) {
   EXPECT_TRUE(isMediaAccessDenied("Permission DENIED by the user"));
   EXPECT_TRUE(isMediaAccessDenied("no access to photos"));
   EXPECT_FALSE(isMediaAccessDenied("the picker crashed"));
+}
+
+TEST(LocationLinks, ARoomRowCarriesItsPlaceUnlessDeleted) {
+  ChatMessage placed = message("m1", "");
+  ChatLocation at;
+  at.lat = 47.5;
+  at.lon = -8.25;
+  at.label = QStringLiteral("  Quay 4 ");
+  placed.location = at;
+  ChatMessage gone = placed;
+  gone.id = QStringLiteral("m2");
+  gone.seq = 2;
+  gone.deletedAt = ChatTime::parse(QStringLiteral("2026-11-03T11:00:00Z"));
+  RoomRowInputs in;
+  ChatMessage plain = message("m3", "plain");
+  plain.seq = 3;
+  in.messages = {placed, gone, plain};
+  in.today = QDate(2026, 11, 3);
+  const QList<RoomRow> rows = buildRoomRows(in);
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_TRUE(rows[0].hasLocation);
+  EXPECT_EQ(rows[0].lat, 47.5);
+  EXPECT_EQ(rows[0].lon, -8.25);
+  EXPECT_EQ(rows[0].locationLabel, "Quay 4");
+  EXPECT_FALSE(rows[1].hasLocation);
+  EXPECT_FALSE(rows[2].hasLocation);
 }
 
 }  // namespace
