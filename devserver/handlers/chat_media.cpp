@@ -13,6 +13,7 @@
 //        "VELK-TRANSCRIPT-NOT-FOUND"
 // Control: POST /_control/voice-notes/:id/transcript {text, language?} finishes the job
 // (or {code} fails it) and sends chat.voice_note_transcript {media_id} on the events socket.
+// The attachment's message then carries transcript_status (and the transcript).
 // State "transcripts.requests" counts the requests, "transcripts.fetches" the reads.
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
@@ -78,6 +79,19 @@ Reply shared(const ChatData& data, const RoomData& room, const Request& r, const
   return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
 }
 
+// The attachment's own transcript fields, as later reads of its message show them.
+void markAttachment(ChatData* data, const QString& id, const QJsonObject& fields) {
+  if (!data) return;
+  for (RoomData& room : data->rooms) {
+    for (QJsonObject& m : room.messages) {
+      QJsonObject a = m.value(QStringLiteral("attachment")).toObject();
+      if (a.value(QStringLiteral("id")).toString() != id) continue;
+      for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) a.insert(it.key(), it.value());
+      m.insert(QStringLiteral("attachment"), a);
+    }
+  }
+}
+
 void count(DevServer& s, const QString& key) { s.state().insert(key, s.state().value(key).toInt() + 1); }
 
 const ModuleRegistry::Add kChatMedia([](DevServer& server) {
@@ -112,6 +126,7 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
           return Reply::problem(429, QStringLiteral("VELK-AI-BUDGET"), QStringLiteral("Budget used up"));
         const QJsonObject record{{QStringLiteral("state"), QStringLiteral("pending")}};
         transcripts->insert(id, record);
+        markAttachment(data, id, QJsonObject{{QStringLiteral("transcript_status"), QStringLiteral("pending")}});
         return Reply::json(record, 202);
       });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voice-notes/:id/transcript"),
@@ -138,6 +153,9 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
               {QStringLiteral("language"), body.value(QStringLiteral("language")).toString(QStringLiteral("en"))}};
         }
         transcripts->insert(id, record);
+        markAttachment(chatStoreOf(*s), id,
+                       QJsonObject{{QStringLiteral("transcript_status"), record.value(QStringLiteral("state"))},
+                                   {QStringLiteral("transcript"), record.value(QStringLiteral("text"))}});
         s->publishEvent(QStringLiteral("chat.voice_note_transcript"), QJsonObject{{QStringLiteral("media_id"), id}});
         return Reply::json(record);
       });

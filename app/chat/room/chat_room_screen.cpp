@@ -63,6 +63,8 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("duration", &RoomRow::duration),
                                                 listRole("heard", &RoomRow::heard),
                                                 listRole("imageSource", &RoomRow::imageSource),
+                                                listRole("transcript", &RoomRow::transcript),
+                                                listRole("transcriptStatus", &RoomRow::transcriptStatus),
                                                 listRole("hasLocation", &RoomRow::hasLocation),
                                                 listRole("lat", &RoomRow::lat),
                                                 listRole("lon", &RoomRow::lon),

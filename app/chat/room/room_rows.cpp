@@ -214,6 +214,8 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
       for (const qint64 bar : m.attachment->waveform.value_or(QList<qint64>()))
         row.waveform.append(int(std::clamp<qint64>(bar, 0, 255)));
       row.heard = row.mine || in.heard.contains(m.id);
+      row.transcript = m.attachment->transcript.value_or(QString());
+      row.transcriptStatus = m.attachment->transcriptStatus.value_or(QString());
       row.imageSource = in.previews.value(m.attachment->id);
       if (m.attachment->durationMs) {
         const qint64 seconds = std::max<qint64>(0, (*m.attachment->durationMs + 500) / 1000);

@@ -73,6 +73,8 @@ struct RoomRow {
   QList<int> waveform;       // voice messages: bars 0..255
   QString duration;          // voice messages: "m:ss"
   bool heard = false;        // voice messages: played on this account
+  QString transcript;        // voice messages: the server's transcript, when it has one
+  QString transcriptStatus;  // "pending" while the server makes one
   QString imageSource;       // pictures: their bytes as a data URL once fetched
   bool hasLocation = false;  // a shared place: its coordinates and label
   double lat = 0;

@@ -166,6 +166,11 @@ TEST_F(MediaOnServer, AVoiceMessageIsTranscribedAndTheEventBringsTheText) {
   EXPECT_EQ(view.text(), text);
   EXPECT_TRUE(view.longText());  // three lines
   EXPECT_EQ(view.failureKey(), "");
+  // The message read again carries it, so a new view starts with the text.
+  auto service = session->container->read(roomServiceProvider);
+  const ChatMessagePage page = runTask(service->fetchMessages(kRoom));
+  ASSERT_TRUE(page.items.last().attachment.has_value());
+  EXPECT_EQ(initialTranscript(*page.items.last().attachment), (TranscriptInfo{TranscriptState::done, text, {}, {}}));
 
   // Another media's event fetches nothing.
   const int fetches = server.state().value("transcripts.fetches").toInt();

@@ -38,6 +38,8 @@ Item {
     required property string imageSource
     required property string attachmentId
     required property bool hasLocation
+    required property string transcript
+    required property string transcriptStatus
     required property real lat
     required property real lon
     required property string locationLabel
@@ -210,7 +212,11 @@ Item {
                     Loader {
                         active: row.attachmentKind === "voice" && row.attachmentId !== "" && row.attachmentId.indexOf("local:") !== 0
                         visible: active
-                        sourceComponent: TranscriptView { mediaId: row.attachmentId }
+                        sourceComponent: TranscriptView {
+                            mediaId: row.attachmentId
+                            initialText: row.transcript
+                            initialStatus: row.transcriptStatus
+                        }
                     }
                     Image {
                         objectName: "chat-image-" + row.messageId
