@@ -58,4 +58,57 @@ bool isLiveNow(const LiveLocationShare& share, const QDateTime& now) {
   return share.isActive() && now.toMSecsSinceEpoch() * 1000 < share.expiresAt.micros();
 }
 
+std::optional<LiveLocationShare> applyLiveLocationEvent(const QString& type, const QJsonObject& data,
+                                                        const LiveLocationShare& current, const QDateTime& now) {
+  if (type != u"chat.live_location") return std::nullopt;
+  for (const char* key : {"session_id", "room_id", "message_id", "sharer_user_id", "state"})
+    if (!data.value(QLatin1String(key)).isString()) return std::nullopt;
+  if (data.value(QStringLiteral("session_id")).toString() != current.sessionId) return std::nullopt;
+  const QJsonValue expires = data.value(QStringLiteral("expires_at_ms"));
+  if (!expires.isDouble()) return std::nullopt;
+  const QDateTime expiresAt = QDateTime::fromMSecsSinceEpoch(qint64(expires.toDouble()), Qt::UTC);
+  if (!expiresAt.isValid()) return std::nullopt;
+  LiveLocationShare next = current;
+  next.sessionId = data.value(QStringLiteral("session_id")).toString();
+  next.roomId = data.value(QStringLiteral("room_id")).toString();
+  next.messageId = data.value(QStringLiteral("message_id")).toString();
+  next.userId = data.value(QStringLiteral("sharer_user_id")).toString();
+  next.state = data.value(QStringLiteral("state")).toString();
+  next.expiresAt = ChatTime::fromDateTime(expiresAt);
+  if (next.state != u"active")
+    next.endedAt = current.endedAt ? current.endedAt : std::optional<ChatTime>(ChatTime::fromDateTime(now.toUTC()));
+  else
+    next.endedAt.reset();
+  auto number = [&](const char* key) -> std::optional<double> {
+    const QJsonValue v = data.value(QLatin1String(key));
+    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
+  };
+  if (const auto v = number("lat")) next.lat = v;
+  if (const auto v = number("lon")) next.lon = v;
+  if (const auto v = number("accuracy_m")) next.accuracyM = v;
+  next.heading = number("heading");
+  next.speed = number("speed");
+  if (const auto at = number("at_ms")) {
+    const QDateTime point = QDateTime::fromMSecsSinceEpoch(qint64(*at), Qt::UTC);
+    if (!point.isValid()) return std::nullopt;
+    next.pointAt = ChatTime::fromDateTime(point);
+  }
+  return next;
+}
+
+bool takesNewerShare(const LiveLocationShare& current, const LiveLocationShare& incoming) {
+  if (!current.isActive() && incoming.isActive()) return false;
+  if (incoming.isActive() && current.pointAt &&
+      (!incoming.pointAt || !(current.pointAt->micros() < incoming.pointAt->micros())))
+    return false;
+  return true;
+}
+
+LiveLocationShare stoppedShareCopy(const LiveLocationShare& share, const QDateTime& now) {
+  LiveLocationShare copy = share;
+  copy.state = QStringLiteral("stopped");
+  copy.endedAt = ChatTime::fromDateTime(now.toUTC());
+  return copy;
+}
+
 }  // namespace tarn::chat::media

@@ -7,8 +7,11 @@
 #include "app/chat/model/chat_message.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+#include <optional>
 
 namespace tarn::chat::media {
 
@@ -31,5 +34,14 @@ struct LiveEnds {
 };
 LiveEnds liveEndsText(qint64 remainingSeconds);
 bool isLiveNow(const LiveLocationShare& share, const QDateTime& now);
+// A "chat.live_location" event applied to the share it is for: the new share, or none when the
+// event is for another share or lacks (or mistypes) what it must carry.
+std::optional<LiveLocationShare> applyLiveLocationEvent(const QString& type, const QJsonObject& data,
+                                                        const LiveLocationShare& current, const QDateTime& now);
+// Whether newer message data replaces the share shown: an ended share is not brought back by
+// data that says "active", nor an active one by data without a later position time.
+bool takesNewerShare(const LiveLocationShare& current, const LiveLocationShare& incoming);
+// The share as ended here, now.
+LiveLocationShare stoppedShareCopy(const LiveLocationShare& share, const QDateTime& now);
 
 }  // namespace tarn::chat::media

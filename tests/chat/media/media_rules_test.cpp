@@ -293,4 +293,52 @@ TEST(LocationLinks, ARoomRowCarriesItsPlaceUnlessDeleted) {
   EXPECT_FALSE(rows[2].hasLocation);
 }
 
+TEST(LocationLinks, LiveEventsAndNewerData) {
+  LiveLocationShare share;
+  share.sessionId = QStringLiteral("s1");
+  share.state = QStringLiteral("active");
+  share.lat = 1.0;
+  share.lon = 2.0;
+  share.heading = 90.0;
+  share.startedAt = *ChatTime::parse(QStringLiteral("2026-11-03T09:00:00Z"));
+  share.expiresAt = *ChatTime::parse(QStringLiteral("2026-11-03T10:00:00Z"));
+  share.pointAt = *ChatTime::parse(QStringLiteral("2026-11-03T09:10:00Z"));
+  const QDateTime now = QDateTime::fromString(QStringLiteral("2026-11-03T09:30:00Z"), Qt::ISODate);
+  const QJsonObject base{{"session_id", "s1"},        {"room_id", "r"},    {"message_id", "m"},
+                         {"sharer_user_id", "u-ann"}, {"state", "active"}, {"expires_at_ms", 1793700000000.0}};
+  // No position in the event: the last one stays; no heading: cleared.
+  const auto moved = applyLiveLocationEvent("chat.live_location", base, share, now);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->lat, 1.0);
+  EXPECT_EQ(moved->heading, std::nullopt);
+  EXPECT_EQ(moved->userId, "u-ann");
+  EXPECT_EQ(moved->startedAt, share.startedAt);
+  EXPECT_EQ(moved->expiresAt.micros(), 1793700000000LL * 1000);
+  QJsonObject stop = base;
+  stop.insert("state", "stopped");
+  stop.insert("lat", 5.5);
+  const auto stopped = applyLiveLocationEvent("chat.live_location", stop, share, now);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->endedAt->micros(), now.toMSecsSinceEpoch() * 1000);
+  EXPECT_EQ(stopped->lat, 5.5);
+  QJsonObject other = base;
+  other.insert("session_id", "s2");
+  EXPECT_FALSE(applyLiveLocationEvent("chat.live_location", other, share, now));
+  EXPECT_FALSE(applyLiveLocationEvent("chat.message_created", base, share, now));
+  QJsonObject mistyped = base;
+  mistyped.insert("expires_at_ms", "soon");
+  EXPECT_FALSE(applyLiveLocationEvent("chat.live_location", mistyped, share, now));
+
+  // Newer message data: an ended share is not revived; an active one needs a later point.
+  LiveLocationShare refresh = share;
+  EXPECT_FALSE(takesNewerShare(share, refresh));  // the same point time
+  refresh.pointAt = *ChatTime::parse(QStringLiteral("2026-11-03T09:11:00Z"));
+  EXPECT_TRUE(takesNewerShare(share, refresh));
+  const LiveLocationShare ended = stoppedShareCopy(share, now);
+  EXPECT_EQ(ended.state, "stopped");
+  EXPECT_FALSE(isLiveNow(ended, now));
+  EXPECT_FALSE(takesNewerShare(ended, refresh));
+  EXPECT_TRUE(takesNewerShare(share, ended));
+}
+
 }  // namespace
