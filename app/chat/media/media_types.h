@@ -44,8 +44,9 @@ QList<GalleryItem> galleryItems(const QList<ChatMessage>& messages);
 // Where the message sits in the items; -1 when it is not one of them (it is shared instead).
 int galleryIndexOf(const QList<GalleryItem>& items, const QString& messageId);
 
-// The largest photo the viewer downloads, and the largest video (the server's default limit).
-inline constexpr qint64 kMaxViewedImageBytes = 26'214'400;
-inline constexpr qint64 kMaxViewedVideoBytes = 100'000'000;
+// The largest photo and video the viewer downloads: the HTTP client's reply limit for a
+// download that sets none (16 MiB); larger ones show their "unavailable" state.
+inline constexpr qint64 kMaxViewedImageBytes = 16'777'216;
+inline constexpr qint64 kMaxViewedVideoBytes = 16'777'216;
 
 }  // namespace tarn::chat::media

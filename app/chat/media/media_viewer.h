@@ -4,8 +4,8 @@
 // client fetched; a video is fetched the same way (or taken from the cache), written into the
 // viewer's private temporary folder (0700, a random name, never the server's id or file name)
 // and played from there, so the account's token never reaches the player. The folder goes
-// when the page changes or the viewer closes. Downloads are bounded: photos up to 25 MiB,
-// videos up to 100 MB (larger ones show "unavailable"). Save writes the current file into the
+// when the page changes or the viewer closes. Downloads are bounded: photos and videos up to
+// 16 MiB (larger ones show "no preview" or "unavailable"). Save writes the current file into the
 // user's Downloads folder under its own name made safe.
 // Threading: event loop only.
 
@@ -40,7 +40,7 @@ double swipeOpacity(double offset);
 // A file name for the Downloads folder: the last path segment, no control or separator
 // characters, "file" when nothing is left.
 QString safeFileName(const QString& name);
-// Downloads an attachment (through the media cache, at most 100 MB) and writes it atomically
+// Downloads an attachment (through the media cache, at most 16 MiB) and writes it atomically
 // into `folder` (the user's Downloads folder when empty) under its name made safe, a number
 // added when that name is taken: the path written, or none.
 QCoro::Task<std::optional<QString>> saveChatFile(platform::ProviderContainer& container, QString attachmentId,

@@ -140,6 +140,16 @@ TEST_F(MediaOnServer, TheViewerShowsPhotosAndPlaysAVideoFromAPrivateFile) {
   EXPECT_EQ(requestsTo("/api/v1/chat/attachments/" + photo.attachment->id), 1);  // the cache answered
   viewer.close();
   EXPECT_FALSE(viewer.isOpen());
+
+  // A photo larger than the viewer reads is not asked for: "no preview" at once.
+  ChatMessage huge = photo;
+  huge.id = QStringLiteral("room-ops.m999");
+  huge.attachment->id = QStringLiteral("att-huge");
+  huge.attachment->sizeBytes = kMaxViewedImageBytes + 1;
+  ASSERT_TRUE(viewer.openMessages({huge}, huge.id));
+  ASSERT_TRUE(waitUntil([&] { return !viewer.loading(); }));
+  EXPECT_TRUE(viewer.failed());
+  EXPECT_EQ(requestsTo("/api/v1/chat/attachments/att-huge"), 0);
 }
 
 TEST_F(MediaOnServer, AVoiceMessageIsTranscribedAndTheEventBringsTheText) {
