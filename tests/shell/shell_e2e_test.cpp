@@ -11,6 +11,7 @@
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/l10n/locales.h"
@@ -1162,4 +1163,55 @@ TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilIt
   for (const QJsonValue& v : server.requests())
     if (v.toObject()["path"].toString() == "/api/v1/chat/rooms/r1/messages") sent = true;
   EXPECT_TRUE(sent);
+}
+
+// The stand-in server provisions a line whose SIP server cannot be reached: the status strip
+// says calls cannot reach the user and leads to the readiness page, whose line card says why
+// and tries again.
+TEST_F(ShellEndToEnd, ALineThatCannotRegisterShowsInTheStatusStripAndTheReadinessPage) {
+  auto& theme = tarn::design::TarnThemeQml::instance();
+  const std::shared_ptr<void> restore(nullptr, [&theme](void*) { theme.setDark(false); });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  QQuickItem* strip = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (strip = visibleItem(window->contentItem(), "status-strip-line")) != nullptr; },
+                        std::chrono::seconds(40)));
+  EXPECT_EQ(strip->property("message").toString(), "Calls can't reach you");
+  EXPECT_EQ(strip->property("actionLabel").toString(), "Fix");
+  EXPECT_EQ(strip->property("hint").toString(), "The phone server is not answering");
+  screenshot("home-line-problem");
+
+  // By pointer to the readiness page: the 25 s watchdog's "timeout" is the last error.
+  click("status-strip-line");
+  ASSERT_TRUE(at("/readiness"));
+  ASSERT_TRUE(waitUntil([&] { return item("readiness-line-card") && item("readiness-line-card")->isVisible(); }));
+  EXPECT_EQ(textOf("readiness-line-problem"), "The phone server is not answering");
+  EXPECT_EQ(textOf("readiness-line-last-error"), "Last error: timeout");
+  EXPECT_EQ(textOf("readiness-line-server"), "Server: " + server.baseUrl());
+  EXPECT_EQ(textOf("readiness-line-transport"), "Transport: WSS");
+  EXPECT_FALSE(textOf("readiness-line-last-attempt").endsWith(": -"));
+  EXPECT_EQ(visibleItem(window->contentItem(), "phone-reenrol"), nullptr);  // a user sign-in needs no re-enrolment
+  for (const bool dark : {false, true}) {
+    theme.setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 900);
+      screenshot(QStringLiteral("readiness-line-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+                 std::chrono::milliseconds(150));
+    }
+  }
+
+  // By keyboard: the retry starts a fresh attempt and Esc goes back home.
+  tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(container, nullptr);
+  const auto attemptAt = [&] { return container->read(tarn::call::phoneControllerProvider).lastAttemptAt; };
+  const auto before = attemptAt();
+  ASSERT_TRUE(before);
+  tarn::test::spin(std::chrono::milliseconds(20));
+  ASSERT_TRUE(tabTo("readiness-line-retry"));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return attemptAt() && *attemptAt() > *before; }));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(at("/home"));
 }

@@ -2,13 +2,17 @@ import QtQuick
 import Tarn
 
 // The home shell's status strip, between the header and the section: the one condition that
-// matters most right now (the network state), and below it the outbox's line while writes wait
-// or failed. With neither the strip takes no space.
+// matters most right now on this tab (network, phone line, office, update), and below it the
+// outbox's line while writes wait or failed. With neither the strip takes no space.
 Item {
     id: strip
     objectName: "shell-status-strip"
+    property string place: ""
     readonly property int rev: Shell.textRevision
-    readonly property string itemId: Shell.netState === "offline" || Shell.netState === "reconnecting" ? Shell.netState : ""
+    ScreenStateHost { id: host; screen: "StatusStrip"; config: ({place: strip.place}) }
+    readonly property var item: host.state
+    readonly property string itemId: item ? item.itemId : ""
+    function t(key) { return key === "" ? "" : Shell.text(key, strip.rev, {version: strip.item ? strip.item.titleVersion : ""}) }
     readonly property var outbox: Shell.outbox
     readonly property int outboxCount: outbox ? outbox.waiting + outbox.failed : 0
     visible: itemId !== "" || outboxCount > 0
@@ -19,12 +23,18 @@ Item {
         objectName: "status-strip-" + strip.itemId
         visible: strip.itemId !== ""
         width: strip.width
-        severity: "warning"
-        message: strip.itemId !== "" ? Shell.text("app.netstate." + strip.itemId, strip.rev) : ""
-        hint: Shell.text("app.netstate.strip_hint", strip.rev)
-        tappable: true
-        onTapped: Shell.push("/readiness")
+        severity: strip.item && strip.item.severity !== "" ? strip.item.severity : "info"
+        message: strip.item ? strip.item.titleKeys.map(k => strip.t(k)).join(" · ") : ""
+        actionLabel: strip.item ? strip.t(strip.item.actionKey) : ""
+        hint: strip.item ? strip.t(strip.item.detailKey) : ""
+        tappable: strip.item !== null && strip.item.tapRoute !== ""
+        onTapped: {
+            if (strip.item.tapRoute === "sheet:update") updateSheet.open()
+            else Shell.push(strip.item.tapRoute)
+        }
     }
+
+    UpdateSheet { id: updateSheet; state: strip.item }
 
     OutboxStatusLine {
         id: outboxLine
