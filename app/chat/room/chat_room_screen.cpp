@@ -15,11 +15,14 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 
 namespace tarn::chat {
 
@@ -27,6 +30,8 @@ namespace {
 
 constexpr int kMaxJumpPages = 40;
 constexpr int kHighlightMs = 1200;
+// The largest file the room reads and sends.
+constexpr qint64 kMaxAttachmentFileBytes = 16'777'216;
 
 platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
   using platform::listRole;
@@ -63,6 +68,12 @@ platform::KeyedListModel<RoomRow>* makeRows(QObject* parent) {
                                                 listRole("heard", &RoomRow::heard),
                                                 listRole("imageSource", &RoomRow::imageSource),
                                                 listRole("bubble", &RoomRow::bubble),
+                                                listRole("transcript", &RoomRow::transcript),
+                                                listRole("transcriptStatus", &RoomRow::transcriptStatus),
+                                                listRole("hasLocation", &RoomRow::hasLocation),
+                                                listRole("lat", &RoomRow::lat),
+                                                listRole("lon", &RoomRow::lon),
+                                                listRole("locationLabel", &RoomRow::locationLabel),
                                                 platform::ListRole<RoomRow>{"waveform",
                                                                             [](const RoomRow& r) {
                                                                               QVariantList bars;
@@ -270,6 +281,10 @@ void ChatRoomScreen::rebuild() {
   in.messages = state_->visibleMessages();
   for (const PendingChatMessage& p : state_->pending())
     if (p.failed) in.failedIds.insert(localId(p.clientId));
+  for (const ChatMessage& m : failedUploadMessages()) {
+    in.messages.append(m);
+    in.failedIds.insert(m.id);
+  }
   const QHash<QString, QString> echoes = state_->matchPendingEchoes();
   for (auto it = echoes.constBegin(); it != echoes.constEnd(); ++it)
     if (!rowKeys_.contains(it.value())) rowKeys_.insert(it.value(), localId(it.key()));
@@ -390,11 +405,26 @@ void ChatRoomScreen::loadOlder() {
 }
 
 void ChatRoomScreen::retry(const QString& id) {
-  if (state_ && isLocalId(id)) state_->retryPending(id.mid(6));
+  if (!state_ || !isLocalId(id)) return;
+  for (qsizetype i = 0; i < failedUploads_.size(); ++i) {
+    if (localId(failedUploads_[i].clientId) != id) continue;
+    const PendingUpload u = failedUploads_.takeAt(i);
+    rebuild();
+    platform::detach(runUpload(u), QStringLiteral("chat attachment again"));
+    return;
+  }
+  state_->retryPending(id.mid(6));
 }
 
 void ChatRoomScreen::removePending(const QString& id) {
-  if (state_ && isLocalId(id)) state_->deletePending(id.mid(6));
+  if (!state_ || !isLocalId(id)) return;
+  for (qsizetype i = 0; i < failedUploads_.size(); ++i) {
+    if (localId(failedUploads_[i].clientId) != id) continue;
+    failedUploads_.removeAt(i);
+    rebuild();
+    return;
+  }
+  state_->deletePending(id.mid(6));
 }
 
 void ChatRoomScreen::reply(const QString& id) {
@@ -555,57 +585,112 @@ void ChatRoomScreen::attachFiles(const QList<QUrl>& urls) {
 QCoro::Task<void> ChatRoomScreen::runUploads(QList<QUrl> urls) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomState> s = state_;
-  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
   static const QStringList images = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                      QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("heic"),
                                      QStringLiteral("heif")};
-  ++uploads_;
-  emit changed();
+  // Every file has its client id before the first upload, so a retry is recognised.
+  QList<PendingUpload> batch;
   for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;
     QFile file(url.toLocalFile());
+    if (file.size() > kMaxAttachmentFileBytes) {
+      noticeKey_ = QStringLiteral("app.chat_extras.file_refused");
+      continue;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
       noticeKey_ = QStringLiteral("app.chat.attach_unreadable");
       continue;
     }
-    const QByteArray bytes = file.readAll();
-    const QString name = QFileInfo(file).fileName();
-    AttachmentUpload upload;
-    upload.fileName = name;
-    upload.bytes = bytes;
-    try {
-      if (images.contains(fileExtension(name))) {
-        upload.kind = QStringLiteral("image");
-        QCoro::Task<std::optional<PreparedImage>> preparing = prepareImageOnWorker(bytes, name, false);
-        const std::optional<PreparedImage> prepared = co_await std::move(preparing);
-        if (!alive || s->disposed()) co_return;
-        if (prepared) {
-          if (prepared->bytes) upload.bytes = *prepared->bytes;
-          upload.fileName = prepared->fileName;
-          upload.width = prepared->width;
-          upload.height = prepared->height;
-        }
-        QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
-        co_await std::move(sending);
-      } else {
-        QCoro::Task<ChatMessage> sending = service->uploadFile(roomId_, name, bytes);
-        co_await std::move(sending);
-      }
-    } catch (const ChatError& e) {
-      if (!alive) co_return;
-      noticeKey_ = errorKeyOf(e);
-    } catch (const std::exception& e) {
-      if (!alive) co_return;
-      qWarning().noquote() << "[chat room] attachment not sent:" << e.what();
-      noticeKey_ = QStringLiteral("app.chat.err.generic");
-    }
+    PendingUpload u;
+    u.clientId = platform::newClientId();
+    u.fileName = QFileInfo(file).fileName();
+    u.bytes = file.read(kMaxAttachmentFileBytes);
+    u.image = images.contains(fileExtension(u.fileName));
+    u.createdAt = QDateTime::currentDateTime();
+    batch.append(u);
+  }
+  ++uploads_;
+  emit changed();
+  for (const PendingUpload& u : batch) {
+    QCoro::Task<void> sending = runUpload(u);
+    co_await std::move(sending);
     if (!alive || s->disposed()) co_return;
-    QCoro::Task<void> fetching = s->fetchNewer();
-    co_await std::move(fetching);
-    if (!alive) co_return;
   }
   --uploads_;
   emit changed();
+}
+
+QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  AttachmentUpload upload;
+  upload.fileName = u.fileName;
+  upload.bytes = u.bytes;
+  upload.clientId = u.clientId;
+  bool sent = false;
+  try {
+    if (u.image) {
+      upload.kind = QStringLiteral("image");
+      QCoro::Task<std::optional<PreparedImage>> preparing = prepareImageOnWorker(u.bytes, u.fileName, false);
+      const std::optional<PreparedImage> prepared = co_await std::move(preparing);
+      if (!alive || s->disposed()) co_return;
+      if (prepared) {
+        if (prepared->bytes) upload.bytes = *prepared->bytes;
+        upload.fileName = prepared->fileName;
+        upload.width = prepared->width;
+        upload.height = prepared->height;
+      }
+      QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
+      co_await std::move(sending);
+    } else {
+      QCoro::Task<ChatMessage> sending = service->uploadFile(roomId_, u.fileName, u.bytes, std::nullopt, u.clientId);
+      co_await std::move(sending);
+    }
+    sent = true;
+  } catch (const ChatError& e) {
+    if (!alive) co_return;
+    noticeKey_ = errorKeyOf(e);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] attachment not sent:" << e.what();
+    noticeKey_ = QStringLiteral("app.chat.err.generic");
+  }
+  if (!alive || s->disposed()) co_return;
+  if (!sent) {
+    failedUploads_.append(u);
+    rebuild();
+    co_return;
+  }
+  QCoro::Task<void> fetching = s->fetchNewer();
+  co_await std::move(fetching);
+}
+
+QList<ChatMessage> ChatRoomScreen::failedUploadMessages() const {
+  QList<ChatMessage> out;
+  qint64 position = 1'000'000;  // after the composer's pending messages
+  for (const PendingUpload& u : failedUploads_) {
+    const QString id = localId(u.clientId);
+    const QString type = u.image ? QStringLiteral("image/jpeg") : QStringLiteral("application/octet-stream");
+    QJsonObject attachment{{QStringLiteral("id"), id},
+                           {QStringLiteral("file_name"), u.fileName},
+                           {QStringLiteral("content_type"), type},
+                           {QStringLiteral("size_bytes"), qint64(u.bytes.size())}};
+    if (u.image) attachment.insert(QStringLiteral("media_kind"), QStringLiteral("image"));
+    out.append(ChatMessage::fromJson(
+        QJsonObject{{QStringLiteral("id"), id},
+                    {QStringLiteral("room_id"), roomId_},
+                    {QStringLiteral("body"), u.caption},
+                    {QStringLiteral("created_at"), ChatTime::fromDateTime(u.createdAt.toUTC()).text()},
+                    {QStringLiteral("mentions"), QJsonArray()},
+                    {QStringLiteral("reactions"), QJsonArray()},
+                    {QStringLiteral("reply_count"), 0},
+                    {QStringLiteral("seq"), (qint64(1) << 41) + position++},
+                    {QStringLiteral("version"), 0},
+                    {QStringLiteral("sender_user_id"), myUserId_},
+                    {QStringLiteral("attachment"), attachment}}));
+  }
+  return out;
 }
 
 QStringList ChatRoomScreen::typers() const {

@@ -17,6 +17,7 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
@@ -139,7 +140,10 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE QVariantMap pickMention(const QString& text, int caret, const QString& userId);
   Q_INVOKABLE void clearNotice();
   // Local files picked or dropped: pictures are prepared (upright, bounded JPEG) and sent as
-  // images, anything else as files, one after another.
+  // images, anything else as files, one after another, each with a client id of its own drawn
+  // before the batch. A file that fails stays in the room as a failed message of its own
+  // ("local:<client id>") that retry sends again with the same id; files above 16 MiB are not
+  // read.
   Q_INVOKABLE void attachFiles(const QList<QUrl>& urls);
   // A voice message: recording from the microphone, then sent (or dropped).
   Q_INVOKABLE void startVoice();
@@ -169,7 +173,17 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> open(QString roomId);
   QCoro::Task<void> runJump(QString id);
   QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
+  struct PendingUpload {
+    QString clientId;
+    QString fileName;
+    QByteArray bytes;
+    bool image = false;
+    QString caption;
+    QDateTime createdAt;
+  };
   QCoro::Task<void> runUploads(QList<QUrl> urls);
+  QCoro::Task<void> runUpload(PendingUpload upload);
+  QList<ChatMessage> failedUploadMessages() const;
   QCoro::Task<void> runVoiceUpload(VoiceClip clip);
   QCoro::Task<void> runPlay(QString id, QString attachmentId);
   QCoro::Task<void> loadHeard();
@@ -220,6 +234,7 @@ class ChatRoomScreen : public platform::ViewModel {
   bool rebuildQueued_ = false;
   QHash<QString, QString> picked_;   // user id -> display name
   QHash<QString, QString> rowKeys_;  // server id -> the pending row's key it took over
+  QList<PendingUpload> failedUploads_;
 };
 
 }  // namespace tarn::chat

@@ -214,6 +214,12 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
     }
     row.replyCount = std::max(m.replyCount, answers.value(m.id));
     row.mentionsMe = !in.myUserId.isEmpty() && m.mentions.contains(in.myUserId);
+    if (m.location && !m.isDeleted()) {
+      row.hasLocation = true;
+      row.lat = m.location->lat;
+      row.lon = m.location->lon;
+      row.locationLabel = m.location->label.value_or(QString()).trimmed();
+    }
     if (m.attachment) {
       row.attachmentId = m.attachment->id;
       row.attachmentKind = attachmentKindOf(*m.attachment);
@@ -223,6 +229,8 @@ QList<RoomRow> buildRoomRows(const RoomRowInputs& in) {
       row.heard = row.mine || in.heard.contains(m.id);
       const QString picture = in.previews.value(m.attachment->id);
       if (picture.startsWith(u"data:")) row.imageSource = picture;
+      row.transcript = m.attachment->transcript.value_or(QString());
+      row.transcriptStatus = m.attachment->transcriptStatus.value_or(QString());
       if (m.attachment->durationMs) {
         const qint64 seconds = std::max<qint64>(0, (*m.attachment->durationMs + 500) / 1000);
         row.duration = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));

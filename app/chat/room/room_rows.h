@@ -71,10 +71,16 @@ struct RoomRow {
   QString attachmentId;
   QString attachmentKind;  // "image", "voice", "file", ...
   QString attachmentName;
-  QList<int> waveform;  // voice messages: bars 0..255
-  QString duration;     // voice messages: "m:ss"
-  bool heard = false;   // voice messages: played on this account
-  QString imageSource;  // pictures: their bytes as a data URL once fetched
+  QList<int> waveform;       // voice messages: bars 0..255
+  QString duration;          // voice messages: "m:ss"
+  bool heard = false;        // voice messages: played on this account
+  QString transcript;        // voice messages: the server's transcript, when it has one
+  QString transcriptStatus;  // "pending" while the server makes one
+  QString imageSource;       // pictures: their bytes as a data URL once fetched
+  bool hasLocation = false;  // a shared place: its coordinates and label
+  double lat = 0;
+  double lon = 0;
+  QString locationLabel;
   bool highlighted = false;
   // What the bubble shows beyond the roles above (messageBubbleView); empty for plain text.
   QVariantMap bubble;

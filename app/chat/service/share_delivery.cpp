@@ -5,6 +5,8 @@
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 
+#include <QtCore/QCryptographicHash>
+
 namespace tarn::chat {
 
 ShareDelivery::ShareDelivery(std::shared_ptr<ChatRoomsService> rooms, RoomEncryptor encrypt)
@@ -114,8 +116,13 @@ QCoro::Task<ShareSelection> ShareDelivery::sendInto(QString roomId, SharedPayloa
       continue;
     }
     const SharedFile& f = payload.files.at(i);
+    const QString fileKey = roomId + u'|' + QString::number(i) + u'|' +
+                            QString::fromLatin1(QCryptographicHash::hash(f.bytes, QCryptographicHash::Sha256).toHex());
+    if (!fileClientIds_.contains(fileKey)) fileClientIds_.insert(fileKey, platform::newClientId());
+    const QString fileClientId = fileClientIds_.value(fileKey);
     try {
-      QCoro::Task<ChatMessage> uploading = rooms->uploadFile(roomId, f.fileName, f.bytes);
+      QCoro::Task<ChatMessage> uploading =
+          rooms->uploadFile(roomId, f.fileName, f.bytes, std::nullopt, std::optional<QString>(fileClientId));
       const ChatMessage sent = co_await std::move(uploading);
       selection.sent.insert(i);
       if (createdIds) createdIds->append(sent.id);

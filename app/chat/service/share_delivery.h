@@ -8,6 +8,7 @@
 #include "app/chat/service/chat_room_state.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -77,6 +78,9 @@ class ShareDelivery {
   std::shared_ptr<ChatRoomsService> rooms_;
   RoomEncryptor encrypt_;
   std::unique_ptr<ClientIdSource> clientIds_;
+  // One client id per room, file and content, kept for the retries: a file whose upload reached
+  // the server but whose answer was lost is recognised instead of stored twice.
+  QHash<QString, QString> fileClientIds_;
 };
 
 }  // namespace tarn::chat

@@ -32,6 +32,13 @@ Item {
     property string duration: ""
     property bool heard: true
     property string imageSource: ""
+    property string attachmentId: ""
+    property bool hasLocation: false
+    property real lat: 0
+    property real lon: 0
+    property string locationLabel: ""
+    property string transcript: ""
+    property string transcriptStatus: ""
     property var bubble: ({})
     property bool groupLike: true
     property bool focusShown: false
@@ -48,6 +55,8 @@ Item {
     signal pollVote(string id, int index)
     signal pollClose(string id)
     signal retryTapped(string id)
+    // A photo or video of the message: the room opens its viewer.
+    signal mediaTapped(string id)
     signal dialTapped(string number)
 
     function t(key, args) { return Shell.text(key, root.rev, args || {}) }
@@ -97,6 +106,7 @@ Item {
                                                  attachmentLabel.visible ? attachmentLabel.implicitWidth : 0,
                                                  botHeader.visible ? botHeader.implicitWidth : 0,
                                                  root.hasCard ? 320 : 0, root.hasContact ? 260 : 0,
+                                                 root.hasLocation ? 260 : 0,
                                                  decorationColumn.implicitWidth,
                                                  root.imageSource !== "" ? Math.min(320, root.maxBubble - 24) : 0) + 24)
         height: inner.implicitHeight + 16
@@ -201,6 +211,20 @@ Item {
                     color: TarnTokens.accent
                 }
             }
+            Loader {
+                active: root.hasLocation
+                visible: active
+                sourceComponent: LocationTile { messageId: root.messageId; lat: root.lat; lon: root.lon; label: root.locationLabel }
+            }
+            Loader {
+                active: root.attachmentKind === "voice" && root.attachmentId !== "" && root.attachmentId.indexOf("local:") !== 0
+                visible: active
+                sourceComponent: TranscriptView {
+                    mediaId: root.attachmentId
+                    initialText: root.transcript
+                    initialStatus: root.transcriptStatus
+                }
+            }
             Image {
                 objectName: "chat-image-" + root.messageId
                 visible: root.imageSource !== ""
@@ -209,8 +233,10 @@ Item {
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 source: root.imageSource
-                Accessible.role: Accessible.Graphic
+                Accessible.role: Accessible.Button
                 Accessible.name: root.attachmentName
+                Accessible.onPressAction: root.mediaTapped(root.messageId)
+                TapHandler { onTapped: root.mediaTapped(root.messageId) }
             }
             ChatCardView {
                 visible: root.hasCard
@@ -236,6 +262,7 @@ Item {
                 textStyle: "caption"
                 color: TarnTokens.textSecondary
                 text: "📎 " + root.attachmentName
+                TapHandler { onTapped: root.mediaTapped(root.messageId) }
             }
             TarnLabel {
                 id: body

@@ -36,6 +36,13 @@ Item {
     required property string duration
     required property bool heard
     required property string imageSource
+    required property string attachmentId
+    required property bool hasLocation
+    required property string transcript
+    required property string transcriptStatus
+    required property real lat
+    required property real lon
+    required property string locationLabel
     required property var bubble
     property bool playing: false
     signal playTapped(string id)
@@ -50,6 +57,8 @@ Item {
     signal pollVote(string id, int index)
     signal pollClose(string id)
     signal retryTapped(string id)
+    // A photo or video of the row: the room opens its viewer.
+    signal mediaTapped(string id)
 
     function t(key, args) { return Shell.text(key, row.rev, args || {}) }
     readonly property bool runEnd: row.run === "single" || row.run === "last"
@@ -141,6 +150,13 @@ Item {
             duration: row.duration
             heard: row.heard
             imageSource: row.imageSource
+            attachmentId: row.attachmentId
+            hasLocation: row.hasLocation
+            lat: row.lat
+            lon: row.lon
+            locationLabel: row.locationLabel
+            transcript: row.transcript
+            transcriptStatus: row.transcriptStatus
             bubble: row.bubble
             groupLike: row.groupLike
             playing: row.playing
@@ -155,6 +171,7 @@ Item {
             onPollVote: (id, index) => row.pollVote(id, index)
             onPollClose: id => row.pollClose(id)
             onRetryTapped: id => row.retryTapped(id)
+            onMediaTapped: id => row.mediaTapped(id)
         }
     }
 }

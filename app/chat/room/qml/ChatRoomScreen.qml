@@ -55,6 +55,51 @@ Item {
         onDropped: (drop) => { if (drop.hasUrls) { room.attachFiles(drop.urls); drop.accept() } }
     }
     FileDialog {
+        id: galleryPicker
+        objectName: "chat-gallery-picker"
+        fileMode: FileDialog.OpenFiles
+        title: page.t("app.chat_x.photo_video")
+        nameFilters: attachMenu.galleryFilters
+        onAccepted: room.attachFiles(galleryPicker.selectedFiles)
+    }
+    // The composer's attach sheet; the composer has the keyboard again when it closes.
+    ChatAttachMenu { id: attachMenu }
+    B.Popup {
+        id: attachSheet
+        objectName: "chat-attach-popup"
+        property var items: []
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: page.height - height - 72
+        padding: 16
+        onAboutToShow: items = attachMenu.items(false, room.groupLike, composer.text, room.count > 0)
+        onOpened: if (attachColumn.children.length > 0) attachColumn.children[0].forceActiveFocus()
+        onClosed: composer.forceActiveFocus()
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        contentItem: Column {
+            id: attachColumn
+            objectName: "chat-attach-menu"
+            spacing: 8
+            Repeater {
+                model: attachSheet.items
+                delegate: TarnButton {
+                    required property var modelData
+                    objectName: "chat-attach-" + modelData.key
+                    width: attachColumn.width
+                    variant: "secondary"
+                    label: page.t(modelData.label)
+                    onClicked: {
+                        attachSheet.close()
+                        if (modelData.key === "gallery") galleryPicker.open()
+                        else if (modelData.key === "file") picker.open()
+                    }
+                }
+            }
+        }
+    }
+    FileDialog {
         id: picker
         objectName: "chat-file-picker"
         fileMode: FileDialog.OpenFiles
@@ -96,9 +141,19 @@ Item {
             enabled: page.roomId !== ""
             onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
+        TarnIconButton {
+            id: sharedButton
+            objectName: "chat-room-shared"
+            anchors.right: detailsButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            glyph: "▦"
+            tooltip: page.t("app.chat_media.shared_open")
+            enabled: page.roomId !== ""
+            onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
+        }
         Column {
             anchors.left: avatar.right; anchors.leftMargin: 10
-            anchors.right: detailsButton.left; anchors.rightMargin: 8
+            anchors.right: sharedButton.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             TarnLabel {
                 objectName: "chat-thread-title"
@@ -189,6 +244,7 @@ Item {
             onPollVote: (id, index) => room.votePoll(id, index)
             onPollClose: (id) => room.closePoll(id)
             onRetryTapped: (id) => room.retry(id)
+            onMediaTapped: (id) => viewerState.openFromRoom(room, id)
         }
     }
 
@@ -374,7 +430,8 @@ Item {
                 icon: TarnIcons.plus
                 tooltip: page.t("app.chat.attach")
                 loading: room.uploading
-                onClicked: picker.open()
+                enabled: !room.uploading
+                onClicked: attachSheet.open()
             }
             B.TextArea {
                 id: composer
@@ -496,5 +553,14 @@ Item {
                 onClicked: if (room.sendInThread(threadInput.text)) threadInput.text = ""
             }
         }
+    }
+
+    // The photos and videos of the room, full screen over the window.
+    MediaViewerState { id: viewerState }
+    MediaViewer {
+        parent: page.Window.window ? page.Window.window.contentItem : page
+        anchors.fill: parent
+        z: 1000
+        viewerState: viewerState
     }
 }

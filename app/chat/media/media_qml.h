@@ -1,0 +1,84 @@
+#pragma once
+// The chat media state objects as QML types.
+#include "app/chat/media/attach_menu.h"
+#include "app/chat/media/location_links.h"
+#include "app/chat/media/media_viewer.h"
+#include "app/chat/media/shared_media.h"
+#include "app/chat/media/transcript.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+
+namespace tarn::chat::media {
+
+class MediaViewerStateQml : public MediaViewerState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MediaViewerState)
+ public:
+  explicit MediaViewerStateQml(QObject* parent = nullptr) : MediaViewerState(parent) {}
+};
+
+class TranscriptViewStateQml : public TranscriptViewState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(TranscriptViewState)
+ public:
+  explicit TranscriptViewStateQml(QObject* parent = nullptr) : TranscriptViewState(parent) {}
+};
+
+class SharedMediaStateQml : public SharedMediaState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(SharedMediaState)
+ public:
+  explicit SharedMediaStateQml(QObject* parent = nullptr) : SharedMediaState(parent) {}
+};
+
+// The links and texts of a shared place, for the location tile and its full view.
+class ChatLocationLinks : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+ public:
+  explicit ChatLocationLinks(QObject* parent = nullptr) : QObject(parent) {}
+  Q_INVOKABLE QStringList placeLinks(double lat, double lon, const QString& label) const {
+    return mapLinks(locationOf(lat, lon, label));
+  }
+  Q_INVOKABLE QStringList directions(double lat, double lon) const { return directionsLinks(locationOf(lat, lon, {})); }
+  Q_INVOKABLE QString label(const QString& label) const { return label.trimmed(); }
+  Q_INVOKABLE QString coordinates(double lat, double lon) const {
+    return formatCoordinate(lat) + QStringLiteral(", ") + formatCoordinate(lon);
+  }
+
+ private:
+  static ChatLocation locationOf(double lat, double lon, const QString& label) {
+    ChatLocation l;
+    l.lat = lat;
+    l.lon = lon;
+    if (!label.isEmpty()) l.label = label;
+    return l;
+  }
+};
+
+// The composer's attach sheet: the items this host can carry out (photos and videos, files),
+// in the sheet's order, as {key, label}.
+class ChatAttachMenu : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QStringList galleryFilters READ galleryFilters CONSTANT)
+ public:
+  explicit ChatAttachMenu(QObject* parent = nullptr) : QObject(parent) {}
+  Q_INVOKABLE QVariantList items(bool encrypted, bool group, const QString& composerText, bool hasMessages) const {
+    AttachMenuInputs in;
+    in.encrypted = encrypted;
+    in.group = group;
+    in.sendableText = !composerText.trimmed().isEmpty() && composerText.toUtf8().size() <= 65536;
+    in.hasMessages = hasMessages;
+    QVariantList out;
+    for (const AttachItem& item : attachMenuItems(in))
+      if (item.key == u"gallery" || item.key == u"file")
+        out.append(QVariantMap{{QStringLiteral("key"), item.key}, {QStringLiteral("label"), item.label}});
+    return out;
+  }
+  QStringList galleryFilters() const { return galleryNameFilters(); }
+};
+
+}  // namespace tarn::chat::media

@@ -1,0 +1,78 @@
+import QtQuick
+import Tarn
+
+// The transcript block under a voice message: Transcribe, "transcribing", the text (six lines
+// until Read more), or why there is none, with Retry where a retry can help.
+Column {
+    id: block
+    required property string mediaId
+    property string initialText: ""
+    property string initialStatus: ""
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, block.rev, args || {}) }
+    spacing: 4
+    visible: st.shown
+
+    TranscriptViewState {
+        id: st
+        mediaId: block.mediaId
+    }
+    Component.onCompleted: {
+        st.setInitial(block.initialText, block.initialStatus)
+        st.start()
+    }
+
+    TarnButton {
+        objectName: "convo-transcribe-" + block.mediaId
+        visible: st.state === "none" && st.available
+        variant: "ghost"
+        size: "small"
+        label: block.t("app.convo.transcribe")
+        onClicked: st.transcribe()
+    }
+    Row {
+        objectName: "convo-transcript-pending-" + block.mediaId
+        visible: st.state === "pending"
+        spacing: 6
+        TarnSpinner { width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter }
+        TarnLabel { textStyle: "caption"; color: TarnTokens.textSecondary; text: block.t("app.convo.transcribing") }
+    }
+    TarnLabel {
+        objectName: "convo-transcript-" + block.mediaId
+        visible: st.state === "done" && st.text !== ""
+        width: Math.min(implicitWidth, 400)
+        wrapMode: Text.Wrap
+        maximumLineCount: st.longText && !st.expanded ? 6 : 100000
+        elide: Text.ElideRight
+        textStyle: "caption"
+        color: TarnTokens.textSecondary
+        text: st.text
+    }
+    TarnButton {
+        objectName: "convo-transcript-more-" + block.mediaId
+        visible: st.state === "done" && st.longText
+        variant: "ghost"
+        size: "small"
+        label: block.t(st.expanded ? "app.convo.read_less" : "app.convo.read_more")
+        onClicked: st.expanded = !st.expanded
+    }
+    Row {
+        visible: st.failureKey !== ""
+        spacing: 6
+        TarnLabel {
+            objectName: "convo-transcript-failed-" + block.mediaId
+            anchors.verticalCenter: parent.verticalCenter
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            text: st.failureKey !== "" ? block.t(st.failureKey) : ""
+        }
+        TarnButton {
+            objectName: "convo-transcript-retry-" + block.mediaId
+            visible: st.canRetry
+            variant: "ghost"
+            size: "small"
+            label: block.t("app.convo.retry")
+            onClicked: st.transcribe()
+        }
+    }
+}

@@ -1,0 +1,165 @@
+// What was shared in a stand-in chat room, and transcripts of voice messages.
+//
+//   GET  /api/v1/chat/rooms/:room/shared?kind=media|files|voice|links&limit=&q=&cursor=
+//        newest first -> {items: [{kind, message}], next_cursor}; media: photos and videos,
+//        files: other attachments but voice, voice: voice messages, links: messages with an
+//        http(s) link or a link preview. q matches the body or the file name (any case).
+//   GET  /api/v1/voice-notes/transcripts/available           {available} (state
+//        "transcripts.available", default true)
+//   POST /api/v1/voice-notes/:id/transcript                  a job for an attachment of the
+//        store -> {state: "pending"}; unknown 404 "VELK-TRANSCRIPT-NOT-FOUND"; state
+//        "transcripts.budget_used" true: 429 "VELK-AI-BUDGET"
+//   GET  /api/v1/voice-notes/:id/transcript                  the record; none 404
+//        "VELK-TRANSCRIPT-NOT-FOUND"
+// Control: POST /_control/voice-notes/:id/transcript {text, language?} finishes the job
+// (or {code} fails it) and sends chat.voice_note_transcript {media_id} on the events socket.
+// The attachment's message then carries transcript_status (and the transcript).
+// State "transcripts.requests" counts the requests, "transcripts.fetches" the reads.
+#include "devserver/dev_server.h"
+#include "devserver/handlers/chat_store.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
+
+#include <memory>
+
+namespace tarn::devserver {
+namespace {
+
+constexpr int kDefaultLimit = 50;
+
+QString sharedKindOf(const QJsonObject& m) {
+  const QJsonObject a = m.value(QStringLiteral("attachment")).toObject();
+  if (!a.isEmpty()) {
+    const QString kind = a.value(QStringLiteral("media_kind")).toString();
+    const QString type = a.value(QStringLiteral("content_type")).toString();
+    if (kind == u"voice") return QStringLiteral("voice");
+    if (kind == u"image" || kind == u"video" ||
+        (kind.isEmpty() && (type.startsWith(u"image/") || type.startsWith(u"video/"))))
+      return QStringLiteral("media");
+    return QStringLiteral("files");
+  }
+  static const QRegularExpression link(QStringLiteral("https?://"));
+  if (m.value(QStringLiteral("link_preview")).isObject() ||
+      link.match(m.value(QStringLiteral("body")).toString()).hasMatch())
+    return QStringLiteral("links");
+  return QString();
+}
+
+Reply shared(const ChatData& data, const RoomData& room, const Request& r, const QString& user) {
+  const QString kind = r.queryValue(QStringLiteral("kind"));
+  if (kind != u"media" && kind != u"files" && kind != u"voice" && kind != u"links")
+    return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad kind"));
+  bool ok = true;
+  const QString limitText = r.queryValue(QStringLiteral("limit"));
+  const int limit = limitText.isEmpty() ? kDefaultLimit : limitText.toInt(&ok);
+  const QString cursorText = r.queryValue(QStringLiteral("cursor"));
+  bool cursorOk = true;
+  const int from = cursorText.isEmpty() ? 0 : cursorText.toInt(&cursorOk);
+  if (!ok || !cursorOk || limit < 1 || limit > 200 || from < 0)
+    return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad limit or cursor"));
+  const QString q = r.queryValue(QStringLiteral("q")).trimmed().toLower();
+  QList<QJsonObject> matching;
+  for (auto it = room.messages.crbegin(); it != room.messages.crend(); ++it) {
+    const QJsonObject& m = *it;
+    if (m.contains(QStringLiteral("deleted_at")) || sharedKindOf(m) != kind) continue;
+    const QString name = m.value(QStringLiteral("attachment")).toObject().value(QStringLiteral("file_name")).toString();
+    if (!q.isEmpty() && !m.value(QStringLiteral("body")).toString().toLower().contains(q) &&
+        !name.toLower().contains(q))
+      continue;
+    matching.append(m);
+  }
+  QJsonArray items;
+  for (int i = from; i < matching.size() && i < from + limit; ++i)
+    items.append(
+        QJsonObject{{QStringLiteral("kind"), kind}, {QStringLiteral("message"), messageFor(data, matching[i], user)}});
+  const QJsonValue next = from + limit < matching.size() ? QJsonValue(QString::number(from + limit)) : QJsonValue();
+  return Reply::json(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), next}});
+}
+
+// The attachment's own transcript fields, as later reads of its message show them.
+void markAttachment(ChatData* data, const QString& id, const QJsonObject& fields) {
+  if (!data) return;
+  for (RoomData& room : data->rooms) {
+    for (QJsonObject& m : room.messages) {
+      QJsonObject a = m.value(QStringLiteral("attachment")).toObject();
+      if (a.value(QStringLiteral("id")).toString() != id) continue;
+      for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) a.insert(it.key(), it.value());
+      m.insert(QStringLiteral("attachment"), a);
+    }
+  }
+}
+
+void count(DevServer& s, const QString& key) { s.state().insert(key, s.state().value(key).toInt() + 1); }
+
+const ModuleRegistry::Add kChatMedia([](DevServer& server) {
+  DevServer* s = &server;
+  auto transcripts = std::make_shared<QHash<QString, QJsonObject>>();
+  server.addResetHook([transcripts] { transcripts->clear(); });
+  auto userOf = [s](const Request& r) {
+    const QString u = s->bearerUser(r);
+    return u.isEmpty() ? QStringLiteral("u-demo") : u;
+  };
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/chat/rooms/:room/shared"), [s, userOf](const Request& r) {
+        ChatData* data = chatStoreOf(*s);
+        RoomData* room = data ? data->find(r.params.value(QStringLiteral("room"))) : nullptr;
+        if (!room)
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+        return shared(*data, *room, r, userOf(r));
+      });
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/voice-notes/transcripts/available"), [s](const Request&) {
+        return Reply::json(QJsonObject{
+            {QStringLiteral("available"), s->state().value(QStringLiteral("transcripts.available"), true).toBool()}});
+      });
+  server.addHandler(
+      QStringLiteral("POST"), QStringLiteral("/api/v1/voice-notes/:id/transcript"), [s, transcripts](const Request& r) {
+        count(*s, QStringLiteral("transcripts.requests"));
+        const QString id = r.params.value(QStringLiteral("id"));
+        ChatData* data = chatStoreOf(*s);
+        if (!data || !data->attachments.contains(id))
+          return Reply::problem(404, QStringLiteral("VELK-TRANSCRIPT-NOT-FOUND"), QStringLiteral("No such note"));
+        if (s->state().value(QStringLiteral("transcripts.budget_used")).toBool())
+          return Reply::problem(429, QStringLiteral("VELK-AI-BUDGET"), QStringLiteral("Budget used up"));
+        const QJsonObject record{{QStringLiteral("state"), QStringLiteral("pending")}};
+        transcripts->insert(id, record);
+        markAttachment(data, id, QJsonObject{{QStringLiteral("transcript_status"), QStringLiteral("pending")}});
+        return Reply::json(record, 202);
+      });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voice-notes/:id/transcript"),
+                    [s, transcripts](const Request& r) {
+                      count(*s, QStringLiteral("transcripts.fetches"));
+                      const auto it = transcripts->constFind(r.params.value(QStringLiteral("id")));
+                      if (it == transcripts->constEnd())
+                        return Reply::problem(404, QStringLiteral("VELK-TRANSCRIPT-NOT-FOUND"), QStringLiteral("None"));
+                      return Reply::json(*it);
+                    });
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/voice-notes/:id/transcript"),
+      [s, transcripts](const Request& r) {
+        const QString id = r.params.value(QStringLiteral("id"));
+        const QJsonObject body = r.json();
+        QJsonObject record;
+        if (body.contains(QStringLiteral("code"))) {
+          record = {{QStringLiteral("state"), QStringLiteral("failed")},
+                    {QStringLiteral("code"), body.value(QStringLiteral("code"))}};
+        } else {
+          record = {
+              {QStringLiteral("state"), QStringLiteral("done")},
+              {QStringLiteral("text"), body.value(QStringLiteral("text"))},
+              {QStringLiteral("language"), body.value(QStringLiteral("language")).toString(QStringLiteral("en"))}};
+        }
+        transcripts->insert(id, record);
+        markAttachment(chatStoreOf(*s), id,
+                       QJsonObject{{QStringLiteral("transcript_status"), record.value(QStringLiteral("state"))},
+                                   {QStringLiteral("transcript"), record.value(QStringLiteral("text"))}});
+        s->publishEvent(QStringLiteral("chat.voice_note_transcript"), QJsonObject{{QStringLiteral("media_id"), id}});
+        return Reply::json(record);
+      });
+});
+
+}  // namespace
+}  // namespace tarn::devserver

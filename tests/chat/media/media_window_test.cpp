@@ -1,0 +1,234 @@
+// The chat media views of the whole app in a real window against the stand-in server: a photo
+// and a video of a room opened from their rows into the viewer (the video played), a voice
+// message transcribed, and the room's shared media reached from the room's header.
+// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatmedia-<step>-<look>-<width>.png.
+#include "app/chat/media/media_viewer.h"
+#include "app/chat/model/chat_events.h"
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/media/video_frame_source.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+#include "tests/chat/media/media_fixtures.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QUrlQuery>
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+const QString kRoom = QStringLiteral("room-ops");
+
+class MediaWindow : public tarn::test::SignInWindowTest {
+ protected:
+  tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
+  tarn::chat::ChatMessage upload(const QString& name, const QByteArray& bytes, const QString& kind,
+                                 const QString& caption = {}) {
+    auto service = container().read(tarn::chat::roomServiceProvider);
+    tarn::chat::AttachmentUpload u;
+    u.fileName = name;
+    u.bytes = bytes;
+    u.kind = kind;
+    if (!caption.isEmpty()) u.caption = caption;
+    if (kind == u"voice") {
+      u.durationMs = 4200;
+      u.waveform = QList<qint64>{10, 80, 200, 255, 120, 40, 90, 160};
+    }
+    return tarn::test::runTask(service->uploadAttachment(kRoom, u));
+  }
+  void announce() {
+    auto local =
+        std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(container().read(tarn::chat::chatEventFeedProvider));
+    const QJsonObject data{{"room_id", kRoom}};
+    if (local)
+      local->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.message_created"), data));
+    else
+      server.control("POST", QStringLiteral("events/publish"),
+                     QJsonObject{{"type", "chat.message_created"}, {"data", data}});
+  }
+};
+
+TEST_F(MediaWindow, PhotosVideosTranscriptsAndSharedMediaOfARoom) {
+  shotPrefix = QStringLiteral("chatmedia");
+  const QByteArray clip = tarn::chat::test::webmClip();
+  ASSERT_GT(clip.size(), 1000);
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
+  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  ASSERT_NE(screen, nullptr);
+
+  const auto photo = upload(QStringLiteral("harbour.png"), tarn::chat::test::pngPicture(640, 420), "image",
+                            QStringLiteral("The harbour at noon"));
+  const auto video = upload(QStringLiteral("walk.webm"), clip, "video");
+  const auto voice = upload(QStringLiteral("voice-1.m4a"), QByteArray(3000, 'v'), "voice");
+  announce();
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-") + voice.id));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QQuickItem* image = visibleItem(window->contentItem(), "chat-image-" + photo.id);
+        return image && image->property("status").toInt() == 1;  // Image.Ready
+      },
+      std::chrono::seconds(15)));
+
+  // The photo's row opens the viewer at it; two pages, its caption.
+  click(QStringLiteral("chat-image-") + photo.id);
+  ASSERT_TRUE(shown(QStringLiteral("chat-viewer")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-index")), "1 of 2");
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-caption")), "The harbour at noon");
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* image = visibleItem(window->contentItem(), "chat-viewer-photo-" + photo.attachment->id);
+    return image && image->property("status").toInt() == 1;
+  }));
+  screenshots(QStringLiteral("viewer-photo"));
+
+  // Right pages to the video; its play button plays it in the window.
+  ASSERT_TRUE(focused(QStringLiteral("chat-viewer"))) << focusName().toStdString();
+  key(Qt::Key_Right);
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-index")), "2 of 2");
+  click(QStringLiteral("chat-viewer-video-play"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-viewer-video-") + video.attachment->id));
+  auto* viewer = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::media::MediaViewerState*>();
+  ASSERT_NE(viewer, nullptr);
+  auto* frames = qobject_cast<tarn::platform::media::VideoFrameSource*>(viewer->frames());
+  ASSERT_TRUE(waitUntil([&] { return frames->frames() >= 3; }, std::chrono::seconds(15)));
+  click(QStringLiteral("chat-viewer-video-toggle"));  // paused, so the pictures hold still
+  EXPECT_FALSE(viewer->videoPlaying());
+  screenshots(QStringLiteral("viewer-video"));
+  const QString file = viewer->videoFile();
+  EXPECT_TRUE(QFileInfo::exists(file));
+
+  // Esc closes the viewer; its temporary file goes with it.
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-viewer")));
+  EXPECT_FALSE(QFileInfo::exists(file));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+
+  // The voice message offers a transcript; the server's event brings the text.
+  ASSERT_TRUE(shown(QStringLiteral("convo-transcribe-") + voice.attachment->id));
+  click(QStringLiteral("convo-transcribe-") + voice.attachment->id);
+  ASSERT_TRUE(shown(QStringLiteral("convo-transcript-pending-") + voice.attachment->id));
+  server.control("POST", "voice-notes/" + voice.attachment->id + "/transcript",
+                 QJsonObject{{"text", "Ferry leaves at four, bring the manifests."}});
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return textOf(QStringLiteral("convo-transcript-") + voice.attachment->id) ==
+               "Ferry leaves at four, bring the manifests.";
+      },
+      std::chrono::seconds(15)));
+  screenshots(QStringLiteral("transcript"));
+
+  // A shared place: its tile in the row, and the full view with its links.
+  tarn::chat::SendMessageRequest place;
+  place.clientId = QStringLiteral("0123456789abcdef0123456789abcdef");
+  place.location = QJsonObject{{"lat", 48.85837}, {"lon", 2.294481}, {"label", "Tour Eiffel & café"}};
+  auto api = container().read(tarn::core::apiClientProvider);
+  const auto located = tarn::test::runTask(api->group<tarn::chat::ChatApi>().sendMessage(kRoom, place));
+  announce();
+  ASSERT_TRUE(shown(QStringLiteral("chat-location-") + located.id));
+  EXPECT_EQ(textOf(QStringLiteral("chat-location-label-") + located.id), "📍 Tour Eiffel & café");
+  screenshots(QStringLiteral("location"));
+  click(QStringLiteral("chat-location-map-") + located.id);
+  ASSERT_TRUE(shown(QStringLiteral("chat-location-full")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-location-full-coords")), "48.858370, 2.294481");
+  EXPECT_EQ(item(QStringLiteral("chat-location-full-open"))->property("links").toStringList(),
+            (QStringList{"https://maps.apple.com/?ll=48.858370,2.294481&q=Tour%20Eiffel%20%26%20caf%C3%A9",
+                         "https://www.openstreetmap.org/?mlat=48.858370&mlon=2.294481#map=17/48.858370/2.294481"}));
+  screenshot(QStringLiteral("location-full"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-location-full")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+
+  // The header's shared-media button: the room's photos and videos, then its files.
+  click(QStringLiteral("chat-room-shared"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/shared")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-shared-") + photo.id));
+  ASSERT_TRUE(shown(QStringLiteral("chat-shared-") + video.id));
+  screenshots(QStringLiteral("shared-media"));
+  click(QStringLiteral("chat-shared-") + photo.id);
+  ASSERT_TRUE(shown(QStringLiteral("chat-viewer")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-viewer-index")), "2 of 2");  // the server lists the newest first
+  click(QStringLiteral("chat-viewer-close"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-viewer")));
+  click(QStringLiteral("chat-shared-tab-voice"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-shared-") + voice.id));
+  screenshots(QStringLiteral("shared-voice"));
+}
+
+// Three files dropped on the room while the server refuses the first: the others are sent, the
+// first stays as a failed message of its own, and sending it again uses its first client id.
+TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
+  shotPrefix = QStringLiteral("chatmedia");
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
+  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  ASSERT_NE(screen, nullptr);
+  // The composer's attach control opens its sheet: photos and videos, or any file.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-menu")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-gallery")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-file")));
+  EXPECT_EQ(item(QStringLiteral("chat-attach-gallery"))->property("label").toString(), "Photos and videos");
+  screenshot(QStringLiteral("attach-menu"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-attach-menu")));
+  EXPECT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  QTemporaryDir dir;
+  QList<QUrl> urls;
+  for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("contents of ") + name);
+    urls.append(QUrl::fromLocalFile(f.fileName()));
+  }
+  server.clearRequests();
+  // The server refuses the first upload only.
+  QMimeData mime;
+  mime.setUrls(urls);
+  const QPoint centre = item(QStringLiteral("chat-message-list"))->mapToScene(QPointF(300, 300)).toPoint();
+  auto uploads = [&] {
+    QStringList ids;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["method"].toString() == u"POST" && r["path"].toString() == u"/api/v1/chat/rooms/room-ops/attachments")
+        ids.append(QUrlQuery(r["query"].toString()).queryItemValue("client_id"));
+    }
+    return ids;
+  };
+  server.addFault(QJsonObject{{"method", "POST"},
+                              {"path", "/api/v1/chat/rooms/room-ops/attachments"},
+                              {"mode", "fail"},
+                              {"status", 422},
+                              {"count", 1}});
+  QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+  ASSERT_TRUE(waitUntil([&] { return uploads().size() == 3 && !screen->uploading(); }, std::chrono::seconds(15)));
+  const QStringList first = uploads();
+  EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()).size(), 3);  // one id per file
+  const QString failedRow = QStringLiteral("local:") + first[0];
+  ASSERT_TRUE(waitUntil([&] { return screen->rowOf(failedRow) >= 0; }));
+  EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).delivery, "failed");
+  EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName, "one.txt");
+  EXPECT_EQ(screen->actionsFor(failedRow), (QStringList{"retry", "remove"}));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attachment-") + failedRow));
+  screenshots(QStringLiteral("failed-file"));
+
+  // Sent again from its row: the same client id, and the failed row goes.
+  screen->retry(failedRow);
+  ASSERT_TRUE(
+      waitUntil([&] { return uploads().size() == 4 && screen->rowOf(failedRow) < 0; }, std::chrono::seconds(10)));
+  EXPECT_EQ(uploads().at(3), first[0]);
+  EXPECT_EQ(server.state().value("chat.uploads").toInt(), 3);
+}
+
+}  // namespace
