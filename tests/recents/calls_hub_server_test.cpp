@@ -9,6 +9,7 @@
 #include "app/recents/calls_hub.h"
 #include "app/recents/history_api.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/starred.h"
 #include "app/recents/vip_callers.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -307,4 +308,42 @@ TEST_F(CallsHubServer, DesktopExtrasKeepAnsweringUnderTheAccount) {
   const std::optional<QString> device = runTask(store.read(QString::fromLatin1(kDesktopExtrasKey)));
   ASSERT_TRUE(device.has_value());
   EXPECT_TRUE(device->contains(QStringLiteral("\"autoAnswer\":false")));
+}
+
+TEST_F(CallsHubServer, StarredStateFromDeskKeysVipAndDeviceFavourites) {
+  ProviderContainer c{{accountServicesProvider.overrideWithValue(&services),
+                       recentsTextStoreProvider.overrideWithValue(mem.store())}};
+  StarredState s = runTask(c.future(starredProvider));
+  // The fixture's park orbit and intercom key are not shown.
+  ASSERT_TRUE(s.deskKeys.has_value());
+  EXPECT_EQ(s.deskKeys->size(), 4);
+  EXPECT_EQ(s.deskKeys->at(2), (DeskKey{DeskKeyKind::speedDial, QStringLiteral("Sales line"), "230"}));
+  EXPECT_TRUE(s.vip.isEmpty());
+
+  StarredNotifier& n = c.readNotifier(starredProvider);
+  const StarredRow taxi{"+4930555000", "Taxi", false, false, std::nullopt, false, true};
+  EXPECT_TRUE(runTask(n.toggleVip(taxi)));
+  EXPECT_EQ(c.read(starredProvider).value().vip, QStringList{"+4930555000"});
+  // A write against a stale tag is refused: the mark goes back.
+  server.setState(QJsonObject{{QStringLiteral("vip.version"), 7}});
+  StarredRow marked = taxi;
+  marked.vip = true;
+  EXPECT_FALSE(runTask(n.toggleVip(marked)));
+  EXPECT_EQ(c.read(starredProvider).value().vip, QStringList{"+4930555000"});
+
+  // Typed numbers are kept on the device under the account; a colleague's extension is not.
+  EXPECT_EQ(runTask(n.addNumber(QStringLiteral("+49 30 111"), {})), StarredAdd::ok);
+  EXPECT_EQ(runTask(n.addNumber(QStringLiteral("call me"), {})), StarredAdd::invalid);
+  EXPECT_EQ(c.read(starredProvider).value().favourites, QStringList{"+4930111"});
+  EXPECT_EQ(mem.values.value(QStringLiteral("velk.acct.a1.starred_numbers")), QStringLiteral(R"(["+4930111"])"));
+
+  // Refused desk keys read as none offered; any other failure is the state's error.
+  server.setState(QJsonObject{{QStringLiteral("blf.forbidden"), true}});
+  c.invalidate(starredProvider);
+  s = runTask(c.future(starredProvider));
+  EXPECT_FALSE(s.deskKeys.has_value());
+  EXPECT_EQ(s.favourites, QStringList{"+4930111"});
+  server.setState(QJsonObject{{QStringLiteral("blf.forbidden"), false}, {QStringLiteral("blf.fail"), true}});
+  c.invalidate(starredProvider);
+  EXPECT_THROW(runTask(c.future(starredProvider)), BlfKeysFailed);
 }

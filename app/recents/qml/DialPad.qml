@@ -156,6 +156,11 @@ Item {
             }
         }
 
+        CallerIdSelector {
+            width: parent.width
+            dialled: pad.entry
+        }
+
         Item {
             width: parent.width
             height: Math.max(64, callButton.height) + 8
