@@ -26,7 +26,7 @@ std::vector<platform::ListRole<StarredPanelRow>> starredRoles() {
   return {
       {"number", [](const R& r) { return QVariant(r.row.number); }},
       {"name", [](const R& r) { return QVariant(r.row.name); }},
-      {"subtitle", [](const R& r) { return QVariant(r.subtitle); }},
+      {"detail", [](const R& r) { return QVariant(r.subtitle); }},
       {"favourite", [](const R& r) { return QVariant(r.row.favourite); }},
       {"vip", [](const R& r) { return QVariant(r.row.vip); }},
       {"speedDial", [](const R& r) { return QVariant(r.row.speedDial); }},

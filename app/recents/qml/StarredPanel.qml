@@ -146,7 +146,7 @@ SimplePage {
                     id: row
                     required property string number
                     required property string name
-                    required property string subtitle
+                    required property string detail
                     required property bool favourite
                     required property bool vip
                     required property bool speedDial
@@ -154,7 +154,7 @@ SimplePage {
                     objectName: "starred-row-" + number
                     width: parent ? parent.width : 0
                     title: row.name
-                    subtitle: row.subtitle
+                    subtitle: row.detail
                     leading: Component {
                         Item {
                             width: 40; height: 40
