@@ -56,6 +56,19 @@ void CallsHubViewModel::start(const QString& segment) {
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::changed);
   emit started();
   refresh();
+  // A list shown when the tab comes into view has just loaded; later bumps read it again.
+  refreshSeen_ = c->read(recentsRefreshCounterProvider);
+  watch(recentsRefreshCounterProvider, [this](int n) {
+    if (n == refreshSeen_) return;
+    refreshSeen_ = n;
+    refresh();
+  });
+}
+
+void CallsHubViewModel::scheduleRecentsRefresh() {
+  platform::ProviderContainer* c = &container();
+  auto& counter = c->readNotifier(recentsRefreshCounterProvider);
+  counter.setState(counter.state() + 1);
 }
 
 void CallsHubViewModel::setSegment(const QString& segment) {

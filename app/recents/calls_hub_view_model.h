@@ -52,6 +52,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void start(const QString& segment = {});
   Q_INVOKABLE void setSegment(const QString& segment);
   Q_INVOKABLE void refresh();
+  // The calls tab came into view (shown, switched to, or the app came back to the front).
+  Q_INVOKABLE void scheduleRecentsRefresh();
   Q_INVOKABLE void loadMore();
   Q_INVOKABLE void toggleSearch();
   // A row's tap: calls the party back when its number passes the check, else nothing.
@@ -77,6 +79,7 @@ class CallsHubViewModel : public platform::ViewModel {
   std::shared_ptr<LocalCallLog> log_;
   std::shared_ptr<HiddenCalls> hidden_;
   QString dialError_;
+  int refreshSeen_ = 0;
 };
 
 }  // namespace tarn::recents

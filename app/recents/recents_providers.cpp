@@ -76,6 +76,9 @@ const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider(
       return types::CallsSegment::all;
     });
 
+const platform::StateProvider<int> recentsRefreshCounterProvider(QStringLiteral("recentsRefreshCounterProvider"),
+                                                                [](platform::Ref&) { return 0; });
+
 const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider(
     QStringLiteral("dialCodesProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<DialCodes>> {
       const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);

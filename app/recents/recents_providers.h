@@ -20,6 +20,8 @@
 //   callKeyOpKeysProvider, callKeyDtmfKeysProvider
 //                             the effective call keys; the defaults without a user session or
 //                             on any failure, so they never fail
+//   recentsRefreshCounterProvider  bumped each time the calls tab comes into view; the calls
+//                             list reads the history again on each change
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
 //                             another window width keeps it
 // The phone reports its ended calls to localCallLog (call::endedCallLogProvider) and places calls
@@ -45,6 +47,7 @@ extern const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvide
 extern const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider;
 extern const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider;
 extern const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider;
+extern const platform::StateProvider<int> recentsRefreshCounterProvider;
 extern const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider;
 extern const platform::FutureProvider<QString> callPullCodeProvider;
 extern const platform::FutureProvider<QString> voicemailLeaveCodeProvider;

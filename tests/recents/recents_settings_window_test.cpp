@@ -8,6 +8,7 @@
 #include "app/call/lines/caller_id.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_placer.h"
+#include "app/recents/recents_providers.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -213,4 +214,27 @@ TEST_F(RecentsSettingsWindow, CallerIdUnderTheKeypad) {
   screenshots(QStringLiteral("dialer-caller-id"));
   click("dialer-call");
   ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"0305"}; }));
+}
+
+TEST_F(RecentsSettingsWindow, TheCallsListReadsTheHistoryAgainWhenTheRecentsAreRefreshed) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  click("shell-tab-calls");
+  ASSERT_TRUE(shown("calls-list"));
+  const auto historyReads = [&] {
+    int n = 0;
+    for (const QJsonValue& v : server.requests())
+      if (v.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/me/calls") ++n;
+    return n;
+  };
+  tarn::test::spin(std::chrono::milliseconds(300));
+  const int before = historyReads();
+  ASSERT_GE(before, 1);
+  auto& counter =
+      tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::recents::recentsRefreshCounterProvider);
+  counter.setState(counter.state() + 1);
+  ASSERT_TRUE(waitUntil([&] { return historyReads() == before + 1; })) << historyReads();
+  // Switching back to the tab shows a list that reads it afresh.
+  click("shell-tab-keypad");
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return historyReads() >= before + 2; })) << historyReads();
 }

@@ -53,6 +53,13 @@ Item {
 
     CallsHubViewModel { id: hub }
     Component.onCompleted: hub.start(list.initialSegment)
+    // On the calls tab: the history is read again when the app comes back to the front.
+    property bool refreshOnResume: false
+    Connections {
+        target: Qt.application
+        enabled: list.refreshOnResume && list.visible
+        function onStateChanged() { if (Qt.application.state === Qt.ApplicationActive) hub.scheduleRecentsRefresh() }
+    }
 
     Column {
         id: head
