@@ -1,9 +1,9 @@
 // The keypad and calls tabs in the whole app against the stand-in server, by pointer and by
 // keyboard: keys and typing build the grouped entry, letters are dropped, backspace and the call
 // button work, a paste is cleaned, the recents list beside the keypad calls a row back (never a
-// recorded number that fails the check), the missed segment narrows the list, and a deleted row
-// comes back with undo. The call engine's side is a recording CallPlacer installed where the engine
-// installs its own. Screenshots: tarn-recents-*.png in every look.
+// recorded number that fails the check), the missed segment narrows the list, and a row deleted
+// after the confirmation comes back with undo. The call engine's side is a recording CallPlacer
+// installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/platform/state/view_model.h"
@@ -179,7 +179,15 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   click("calls-seg-all");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
 
+  // The delete asks first: keeping the call changes nothing.
   click("call-delete-cdr-1003");
+  ASSERT_TRUE(shown("call-delete-confirm"));
+  screenshot(QStringLiteral("calls-delete-confirm-light-1440"));
+  click("call-delete-cancel");
+  ASSERT_TRUE(gone("call-delete-confirm"));
+  EXPECT_EQ(rowCount(), 7);
+  click("call-delete-cdr-1003");
+  click("calls-call-delete-cdr-1003");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 6; })) << rowCount();
   ASSERT_TRUE(shown("call-undo-delete-cdr-1003"));
   click("call-undo-delete-cdr-1003");

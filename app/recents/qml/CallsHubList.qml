@@ -1,10 +1,12 @@
 import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Templates as T
 import Tarn
 
 // The calls tab's list: segments, the search field (toggled by the shell's search action),
 // the merged history grouped by day, older pages on demand, and the loading, error, empty and
-// device-only states. A row's tap calls back (only numbers that pass the check); its bin hides
-// it on this device with an undo toast.
+// device-only states. A row's tap calls back (only numbers that pass the check); its bin asks
+// first, then hides it on this device with an undo toast.
 Item {
     id: list
     objectName: "calls-hub"
@@ -192,14 +194,61 @@ Item {
                           || (list.splitView !== null && list.splitView.isSelected(rowKey))
                 onInfoRequested: list.openDetail(rowKey)
                 onTapped: { rows.currentIndex = index; hub.callBack(rowKey) }
-                onRemoveRequested: {
-                    const key = rowKey
-                    const model = hub
-                    model.hide(key)
-                    list.toast(list.t("app.history.deleted"), { "actionLabel": list.t("app.history.undo"),
-                        "actionKey": "call-undo-delete-" + recordId, "onAction": () => model.undoHide(key) })
+                onRemoveRequested: confirmDelete.ask(rowKey, recordId)
+            }
+        }
+    }
+
+    // The delete asks first; only the danger button hides the call (on this device only).
+    B.Popup {
+        id: confirmDelete
+        property string key: ""
+        property string recordId: ""
+        function ask(rowKey, id) { key = rowKey; recordId = id; open() }
+        function confirm() {
+            const key = confirmDelete.key, id = confirmDelete.recordId, model = hub
+            close()
+            model.hide(key)
+            list.toast(list.t("app.history.deleted"), { "actionLabel": list.t("app.history.undo"),
+                "actionKey": "call-undo-delete-" + id, "onAction": () => model.undoHide(key) })
+        }
+        parent: T.Overlay.overlay
+        width: parent ? parent.width : 440
+        height: parent ? parent.height : 300
+        modal: true
+        focus: true
+        padding: 0
+        dim: false
+        closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+        onOpened: cancelDelete.forceActiveFocus()
+        contentItem: TarnDialog {
+            objectName: "call-delete-confirm"
+            title: list.t("app.history.delete_title")
+            content: Component {
+                TarnLabel {
+                    text: list.t("app.history.delete_body")
+                    wrapMode: Text.Wrap
+                    color: TarnTokens.textSecondary
                 }
             }
+            actions: [
+                TarnButton {
+                    id: cancelDelete
+                    objectName: "call-delete-cancel"
+                    variant: "ghost"
+                    size: "small"
+                    label: list.t("app.history.delete_cancel")
+                    onClicked: confirmDelete.close()
+                },
+                TarnButton {
+                    objectName: "calls-call-delete-" + confirmDelete.recordId
+                    variant: "danger"
+                    size: "small"
+                    label: list.t("app.history.delete")
+                    onClicked: confirmDelete.confirm()
+                }
+            ]
         }
     }
 }
