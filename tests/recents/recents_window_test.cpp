@@ -232,3 +232,30 @@ TEST_F(RecentsWindow, CallDetailBesideTheList) {
   click("call-detail-copy");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+15555550100"));
 }
+
+TEST_F(RecentsWindow, CallDetailAsAPageWhenNarrow) {
+  signIn();
+  window->resize(420, 860);
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  EXPECT_TRUE(gone("call-detail-cdr-1001"));  // no detail beside the list
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-page"));
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  EXPECT_EQ(textOf("call-detail-title"), QStringLiteral("+1 555 555 0100"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-detail-page-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("call-detail-call");
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+15555550100"}; }));
+  // Back by pointer, then again by Esc.
+  click("call-detail-back");
+  ASSERT_TRUE(gone("call-detail-page"));
+  click("call-info-cdr-1001");
+  ASSERT_TRUE(shown("call-detail-cdr-1001"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("call-detail-page"));
+  EXPECT_EQ(rowCount(), 7);
+}

@@ -23,8 +23,11 @@ Item {
     }
     property string openKey: ""
     readonly property string firstKey: hub.count > 0 ? hub.firstRowKey() : ""
+    // Too narrow for both: the call's page over the list (back or Esc closes it).
+    property string narrowKey: ""
     function openDetail(key) {
-        if (!list.splitView || !list.splitView.wide) return
+        if (!list.splitView) return
+        if (!list.splitView.wide) { list.narrowKey = key; return }
         list.openKey = key
         list.splitView.scope.openDetail(key, detailComp)
     }
@@ -249,6 +252,54 @@ Item {
                     onClicked: confirmDelete.confirm()
                 }
             ]
+        }
+    }
+
+    Loader {
+        objectName: "call-detail-page"
+        anchors.fill: parent
+        z: 2
+        active: list.narrowKey !== "" && list.splitView !== null && !list.splitView.wide
+        visible: active
+        sourceComponent: Rectangle {
+            color: TarnTokens.background
+            // The page takes the focus, so Esc and Alt+Left close it (a window shortcut would
+            // share Esc with the shell's).
+            focus: true
+            Component.onCompleted: forceActiveFocus()
+            Keys.onPressed: (e) => {
+                if (e.key === Qt.Key_Escape || (e.key === Qt.Key_Left && (e.modifiers & Qt.AltModifier))) {
+                    e.accepted = true
+                    list.narrowKey = ""
+                }
+            }
+            Item {
+                id: bar
+                width: parent.width
+                height: 56
+                TarnIconButton {
+                    objectName: "call-detail-back"
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.chevronLeft
+                    tooltip: list.t("app.shell.back")
+                    onClicked: list.narrowKey = ""
+                }
+                TarnLabel {
+                    anchors.centerIn: parent
+                    text: list.t("app.history.details")
+                    textStyle: "headline"
+                }
+                Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
+            }
+            CallDetailPane {
+                y: bar.height
+                width: parent.width
+                height: parent.height - bar.height
+                hub: list.state
+                rowKey: list.narrowKey
+                onCopied: list.toast(list.t("app.history.number_copied"))
+            }
         }
     }
 }
