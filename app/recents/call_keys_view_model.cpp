@@ -33,7 +33,8 @@ QCoro::Task<void> saveKeys(std::shared_ptr<core::ApiClient> api, KeyMap next, pl
     c->invalidate(callKeyOpKeysProvider);
     c->invalidate(callKeyDtmfKeysProvider);
   }
-  if (screen) emit screen->notice(saved ? QStringLiteral("app.callkeys.saved") : QStringLiteral("app.callkeys.save_failed"));
+  if (screen)
+    emit screen->notice(saved ? QStringLiteral("app.callkeys.saved") : QStringLiteral("app.callkeys.save_failed"));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider(
     });
 
 const platform::StateProvider<int> recentsRefreshCounterProvider(QStringLiteral("recentsRefreshCounterProvider"),
-                                                                [](platform::Ref&) { return 0; });
+                                                                 [](platform::Ref&) { return 0; });
 
 const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider(
     QStringLiteral("dialCodesProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<DialCodes>> {
@@ -144,12 +144,14 @@ const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider(
       co_return out;
     });
 
-const platform::FutureProvider<KeyMap> storedCallKeysProvider(
-    QStringLiteral("storedCallKeysProvider"), [](platform::Ref& ref) -> QCoro::Task<KeyMap> {
-      const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
-      QCoro::Task<KeyMap> fetching = api->group<ShortcutsApi>().getShortcuts();
-      co_return co_await std::move(fetching);
-    });
+const platform::FutureProvider<KeyMap> storedCallKeysProvider(QStringLiteral("storedCallKeysProvider"),
+                                                              [](platform::Ref& ref) -> QCoro::Task<KeyMap> {
+                                                                const std::shared_ptr<core::ApiClient> api =
+                                                                    ref.watch(core::apiClientProvider);
+                                                                QCoro::Task<KeyMap> fetching =
+                                                                    api->group<ShortcutsApi>().getShortcuts();
+                                                                co_return co_await std::move(fetching);
+                                                              });
 
 namespace {
 QCoro::Task<KeyMap> loadCallKeys(platform::Ref& ref) {

@@ -7,8 +7,8 @@ TARN_FEATURE(recentsSettings) {
   r.addRoute({QStringLiteral("/settings/vip"), QStringLiteral("qrc:/Tarn/StarredPanel.qml"), false});
   r.addSetting({QStringLiteral("open-call-keys"), QStringLiteral("app.callkeys.title"),
                 QStringLiteral("/settings/call-keys"), 62});
-  r.addSetting({QStringLiteral("open-starred"), QStringLiteral("app.starred.title"), QStringLiteral("/settings/starred"),
-                64});
+  r.addSetting(
+      {QStringLiteral("open-starred"), QStringLiteral("app.starred.title"), QStringLiteral("/settings/starred"), 64});
   r.addTexts(
       QStringLiteral("en"),
       {{QStringLiteral("app.callkeys.title"), QStringLiteral("Call keys")},

@@ -216,8 +216,8 @@ QCoro::Task<bool> StarredNotifier::toggleVip(StarredRow row) {
 QCoro::Task<void> StarredNotifier::saveFavourites(QStringList numbers) {
   TextStore store = store_;
   const QString key = favouritesKey_;
-  QCoro::Task<void> writing = store.write(key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(numbers))
-                                                                     .toJson(QJsonDocument::Compact)));
+  QCoro::Task<void> writing = store.write(
+      key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(numbers)).toJson(QJsonDocument::Compact)));
   co_await std::move(writing);
 }
 

@@ -311,8 +311,8 @@ TEST_F(CallsHubServer, DesktopExtrasKeepAnsweringUnderTheAccount) {
 }
 
 TEST_F(CallsHubServer, StarredStateFromDeskKeysVipAndDeviceFavourites) {
-  ProviderContainer c{{accountServicesProvider.overrideWithValue(&services),
-                       recentsTextStoreProvider.overrideWithValue(mem.store())}};
+  ProviderContainer c{
+      {accountServicesProvider.overrideWithValue(&services), recentsTextStoreProvider.overrideWithValue(mem.store())}};
   StarredState s = runTask(c.future(starredProvider));
   // The fixture's park orbit and intercom key are not shown.
   ASSERT_TRUE(s.deskKeys.has_value());

@@ -46,13 +46,27 @@ class EnginePlacer : public tarn::recents::CallPlacer {
 };
 
 QJsonObject missedFrom(const QString& caller) {
-  return QJsonObject{{"id", "cdr-peer-1"},      {"answered_by", ""},        {"callee", "201"},
-                     {"callee_e164", ""},       {"caller", caller},         {"caller_e164", ""},
-                     {"caller_name", "Desk"},   {"did", ""},                {"direction", "inbound"},
-                     {"disposition", "no_answer"}, {"hangup_by", "caller"}, {"hangup_reason", "normal"},
-                     {"hold_ms", 0},            {"leg_count", 1},           {"one_way_audio", false},
-                     {"queue_wait_ms", 0},      {"ring_ms", 9000},          {"sip_final_code", 487},
-                     {"start_time", "2026-12-01T10:00:00Z"}, {"tags", QJsonArray()}, {"talk_ms", 0}};
+  return QJsonObject{{"id", "cdr-peer-1"},
+                     {"answered_by", ""},
+                     {"callee", "201"},
+                     {"callee_e164", ""},
+                     {"caller", caller},
+                     {"caller_e164", ""},
+                     {"caller_name", "Desk"},
+                     {"did", ""},
+                     {"direction", "inbound"},
+                     {"disposition", "no_answer"},
+                     {"hangup_by", "caller"},
+                     {"hangup_reason", "normal"},
+                     {"hold_ms", 0},
+                     {"leg_count", 1},
+                     {"one_way_audio", false},
+                     {"queue_wait_ms", 0},
+                     {"ring_ms", 9000},
+                     {"sip_final_code", 487},
+                     {"start_time", "2026-12-01T10:00:00Z"},
+                     {"tags", QJsonArray()},
+                     {"talk_ms", 0}};
 }
 
 TEST(HistoryCallOnKamailio, ARowsCallBackRingsTheFarEnd) {
@@ -73,9 +87,10 @@ TEST(HistoryCallOnKamailio, ARowsCallBackRingsTheFarEnd) {
   tarn::core::AccountServices services{store};
   services.setServerBaseUrl(server.baseUrl());
   services.setActiveAccountId(QStringLiteral("a1"));
-  services.setAccountList(tarn::core::AccountList{
-      {tarn::core::SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"),
-      QStringLiteral("a1")});
+  services.setAccountList(
+      tarn::core::AccountList{{tarn::core::SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}},
+                              QStringLiteral("a1"),
+                              QStringLiteral("a1")});
   auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
   runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
   tarn::platform::ProviderContainer container{{tarn::core::accountServicesProvider.overrideWithValue(&services)}};

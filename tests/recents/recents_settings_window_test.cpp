@@ -36,7 +36,9 @@ class RecentsSettingsWindow : public tarn::test::SignInWindowTest {
   void signIn() {
     ASSERT_NO_FATAL_FAILURE(startSignedIn());
     window->resize(1440, 860);
-    tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+    tarn::platform::ViewModel::defaultContainer()
+        ->readNotifier(tarn::recents::installedCallPlacerProvider)
+        .setState(placer);
   }
   void openSetting(const QString& entry, const QString& path) {
     click("shell-settings");
@@ -209,7 +211,8 @@ TEST_F(RecentsSettingsWindow, CallerIdUnderTheKeypad) {
   // Hiding the number shows so on the button.
   click("cli-selector");
   click("cli-hide");
-  ASSERT_TRUE(waitUntil([&] { return item("cli-selector")->property("label").toString() == QStringLiteral("Number hidden"); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return item("cli-selector")->property("label").toString() == QStringLiteral("Number hidden"); }));
   key(Qt::Key_Escape);
   screenshots(QStringLiteral("dialer-caller-id"));
   click("dialer-call");

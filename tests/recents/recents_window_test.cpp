@@ -259,3 +259,69 @@ TEST_F(RecentsWindow, CallDetailAsAPageWhenNarrow) {
   ASSERT_TRUE(gone("call-detail-page"));
   EXPECT_EQ(rowCount(), 7);
 }
+
+TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  click("calls-seg-voicemail");
+  // The user's own mailbox only, newest first; the shared mailbox has its own screen.
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  EXPECT_TRUE(shown("calls-vm-vm-3"));
+  EXPECT_TRUE(gone("calls-vm-vm-s1"));
+  EXPECT_EQ(item("calls-vm-vm-1")->property("title").toString(), QStringLiteral("Oliver Grant"));
+  EXPECT_TRUE(item("calls-vm-vm-1")->property("subtitle").toString().endsWith(QStringLiteral("Urgent")));
+  EXPECT_EQ(item("calls-vm-vm-2")->property("title").toString(), QString::fromUtf8("Inès Moreau"));
+  EXPECT_EQ(item("calls-vm-vm-3")->property("title").toString(), QStringLiteral("Unknown"));
+
+  click("calls-vm-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  EXPECT_EQ(textOf("calls-vm-detail-title"), QStringLiteral("Oliver Grant"));
+  click("calls-vm-detail-transcript-vm-1");
+  ASSERT_TRUE(waitUntil([&] {
+    return item("calls-vm-detail-transcript-vm-1")
+        ->property("subtitle")
+        .toString()
+        .contains(QStringLiteral("call me back"));
+  }));
+  // A message in the "new" folder offers heard and keep, not new.
+  EXPECT_TRUE(shown("calls-vm-listened-vm-1"));
+  EXPECT_TRUE(shown("calls-vm-keep-vm-1"));
+  EXPECT_TRUE(gone("calls-vm-new-vm-1"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-detail-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("calls-vm-detail-call");
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }));
+
+  // Heard: the server moves it and the pane closes.
+  click("calls-vm-listened-vm-1");
+  ASSERT_TRUE(gone("calls-vm-detail-vm-1"));
+  ASSERT_TRUE(waitUntil([&] {
+    return server.control("GET", QStringLiteral("state"))
+               .toObject()
+               .value(QStringLiteral("vm.folders"))
+               .toObject()
+               .value(QStringLiteral("vm-1"))
+               .toString() == QStringLiteral("old");
+  }));
+
+  // Narrow: the pane as a page; a message without a number offers no call back.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(450));  // the narrow layout builds its list anew
+  ASSERT_TRUE(shown("calls-vm-vm-3"));
+  click("calls-vm-vm-3");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
+  EXPECT_TRUE(gone("calls-vm-detail-call"));
+  click("call-detail-back");
+  ASSERT_TRUE(gone("calls-vm-detail-vm-3"));
+  click("calls-vm-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-detail-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+}

@@ -45,7 +45,7 @@ TEST(StarredKeys, ServerListKeepsBusyLampsAndSpeedDialsOnly) {
       {"kind":"park","label":"Orbit","target":"701"},
       {"kind":"intercom","target":"900"},
       {"kind":"speed_dial","label":null,"target":"+4930555"}]})")
-                                         .object());
+                                             .object());
   EXPECT_EQ(keys, (QList<DeskKey>{blf("204", QStringLiteral("Support")), speed("+4930555")}));
 
   for (const char* bad : {R"({})", R"({"keys":{}})", R"({"keys":[{"kind":"extension"}]})",
@@ -108,8 +108,8 @@ TEST(StarredRows, MergeOrderAndNames) {
 }
 
 TEST(StarredRows, Filters) {
-  const QList<StarredRow> rows =
-      buildStarredRows({QStringLiteral("u-anna")}, {blf("204"), speed("+4930555")}, {}, kTeam, {QStringLiteral("+4930999")});
+  const QList<StarredRow> rows = buildStarredRows({QStringLiteral("u-anna")}, {blf("204"), speed("+4930555")}, {},
+                                                  kTeam, {QStringLiteral("+4930999")});
   struct Case {
     const char* filter;
     QStringList want;
@@ -134,6 +134,5 @@ TEST(StarredNumbers, AddRemoveAndStoredForm) {
   EXPECT_TRUE(decodeFavouriteNumbers(QStringLiteral("not json")).isEmpty());
   EXPECT_TRUE(decodeFavouriteNumbers(QStringLiteral(R"({"a":1})")).isEmpty());
   // Entries that are not text, fail the check or repeat are dropped; the rest are kept in order.
-  EXPECT_EQ(decodeFavouriteNumbers(QStringLiteral(R"(["201",7,"12 3","+4930","201"])")),
-            (QStringList{"201", "+4930"}));
+  EXPECT_EQ(decodeFavouriteNumbers(QStringLiteral(R"(["201",7,"12 3","+4930","201"])")), (QStringList{"201", "+4930"}));
 }

@@ -26,10 +26,9 @@ Item {
     // Too narrow for both: the call's page over the list (back or Esc closes it).
     property string narrowKey: ""
     function openDetail(key) {
-        if (!list.splitView) return
-        if (!list.splitView.wide) { list.narrowKey = key; return }
+        if (!list.splitView || !list.splitView.wide) { list.narrowKey = key; return }
         list.openKey = key
-        list.splitView.scope.openDetail(key, detailComp)
+        list.splitView.scope.openDetail(key, key.startsWith("vm:") ? vmDetailComp : detailComp)
     }
     // The first row is offered as the detail until the user opens or closes one.
     Binding { when: list.splitView !== null; target: list.splitView; property: "defaultId"; value: list.firstKey }
@@ -44,6 +43,14 @@ Item {
         CallDetailPane { hub: list.state; rowKey: list.openKey; onCopied: list.toast(list.t("app.history.number_copied")) }
     }
     Component {
+        id: vmDetailComp
+        VoicemailDetailPane {
+            hub: list.state
+            rowKey: list.openKey
+            onCloseRequested: if (list.splitView && list.splitView.scope) list.splitView.scope.closeDetail()
+        }
+    }
+    Component {
         id: defaultDetailComp
         CallDetailPane { hub: list.state; rowKey: list.firstKey; onCopied: list.toast(list.t("app.history.number_copied")) }
     }
@@ -56,7 +63,10 @@ Item {
         if (p) p.showToast(message, options || {})
     }
 
-    CallsHubViewModel { id: hub }
+    CallsHubViewModel {
+        id: hub
+        onNotice: (key) => list.toast(list.t(key))
+    }
     Component.onCompleted: hub.start(list.initialSegment)
     // On the calls tab: the history is read again when the app comes back to the front.
     property bool refreshOnResume: false
@@ -122,19 +132,45 @@ Item {
         TarnEmptyState {
             objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
             anchors.fill: parent
-            visible: !body.failed && body.ready && hub.count === 0
+            visible: body.voicemail ? hub.voicemailLoaded && hub.voicemailCount === 0
+                                    : !body.failed && body.ready && hub.count === 0
             icon: body.voicemail ? TarnIcons.voicemail : hub.searchVisible && hub.searchText.trim() !== "" ? TarnIcons.search
                                                                                                           : TarnIcons.history
-            title: body.voicemail ? list.t("app.callslist.voicemail_here")
+            title: body.voicemail ? (hub.voicemailFailed ? list.t("app.hub.load_failed") : list.t("app.callslist.voicemail_empty"))
                  : hub.searchVisible && hub.searchText.trim() !== "" ? list.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
                  : hub.segment === "missed" ? list.t("app.callslist.empty_missed") : list.t("app.history.empty")
         }
 
         ListView {
+            id: vmRows
+            objectName: "calls-vm-list"
+            anchors.fill: parent
+            visible: body.voicemail && hub.voicemailCount > 0
+            clip: true
+            model: hub.voicemail
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            boundsBehavior: Flickable.StopAtBounds
+            Keys.onReturnPressed: if (currentItem) list.openDetail(currentItem.rowKey)
+            delegate: TarnListTile {
+                required property string rowKey
+                required property string messageId
+                required property string caller
+                required property string detail
+                required property string folder
+                objectName: "calls-vm-" + messageId
+                width: ListView.view.width
+                tappable: true
+                title: caller
+                subtitle: detail
+                onTapped: list.openDetail(rowKey)
+            }
+        }
+        ListView {
             id: rows
             objectName: "calls-list"
             anchors.fill: parent
-            visible: !body.failed && body.ready && hub.count > 0
+            visible: !body.voicemail && !body.failed && body.ready && hub.count > 0
             clip: true
             model: hub.rows
             activeFocusOnTab: true
@@ -259,7 +295,7 @@ Item {
         objectName: "call-detail-page"
         anchors.fill: parent
         z: 2
-        active: list.narrowKey !== "" && list.splitView !== null && !list.splitView.wide
+        active: list.narrowKey !== "" && !(list.splitView !== null && list.splitView.wide)
         visible: active
         sourceComponent: Rectangle {
             color: TarnTokens.background
@@ -293,12 +329,22 @@ Item {
                 Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
             }
             CallDetailPane {
+                visible: !list.narrowKey.startsWith("vm:")
                 y: bar.height
                 width: parent.width
                 height: parent.height - bar.height
                 hub: list.state
-                rowKey: list.narrowKey
+                rowKey: visible ? list.narrowKey : ""
                 onCopied: list.toast(list.t("app.history.number_copied"))
+            }
+            VoicemailDetailPane {
+                visible: list.narrowKey.startsWith("vm:")
+                y: bar.height
+                width: parent.width
+                height: parent.height - bar.height
+                hub: list.state
+                rowKey: visible ? list.narrowKey : ""
+                onCloseRequested: list.narrowKey = ""
             }
         }
     }
