@@ -30,9 +30,7 @@ QList<QJsonObject> itemsOf(const QJsonObject& reply) {
   return out;
 }
 
-core::ApiPath messagePath(const QString& id) {
-  return core::ApiPath(QStringLiteral("voicemail/messages")).id(id);
-}
+core::ApiPath messagePath(const QString& id) { return core::ApiPath(QStringLiteral("voicemail/messages")).id(id); }
 
 }  // namespace
 
@@ -61,8 +59,9 @@ VoicemailMessage VoicemailMessage::fromJson(const QJsonObject& o) {
 }
 
 QCoro::Task<QList<VoicemailBox>> VoicemailApi::listMailboxes() const {
-  platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("voicemail/mailboxes")),
-                                             {{QStringLiteral("limit"), QStringLiteral("200")}});
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("voicemail/mailboxes")),
+              {{QStringLiteral("limit"), QStringLiteral("200")}});
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   QList<VoicemailBox> out;
@@ -150,14 +149,18 @@ QString voicemailCallerName(const VoicemailMessage& m, const std::function<QStri
 
 QList<VoicemailChoice> voicemailMenuChoices(const VoicemailMessage& m) {
   QList<VoicemailChoice> out;
-  if (!m.callerNumber.isEmpty()) out.append({QStringLiteral("call"), QStringLiteral("app.history.call_back"), false, {}});
+  if (!m.callerNumber.isEmpty())
+    out.append({QStringLiteral("call"), QStringLiteral("app.history.call_back"), false, {}});
   if (m.folder != u"old")
-    out.append({QStringLiteral("old"), QStringLiteral("app.vm.mark_old"), false, QStringLiteral("calls-vm-listened-") + m.id});
+    out.append(
+        {QStringLiteral("old"), QStringLiteral("app.vm.mark_old"), false, QStringLiteral("calls-vm-listened-") + m.id});
   if (m.folder != u"saved")
-    out.append({QStringLiteral("saved"), QStringLiteral("app.vm.save"), false, QStringLiteral("calls-vm-keep-") + m.id});
+    out.append(
+        {QStringLiteral("saved"), QStringLiteral("app.vm.save"), false, QStringLiteral("calls-vm-keep-") + m.id});
   if (m.folder != u"new") out.append({QStringLiteral("new"), QStringLiteral("app.vm.mark_new"), false, {}});
   out.append({QStringLiteral("transcript"), QStringLiteral("app.vm.transcript"), false, {}});
-  out.append({QStringLiteral("delete"), QStringLiteral("app.vm.delete"), true, QStringLiteral("calls-vm-delete-") + m.id});
+  out.append(
+      {QStringLiteral("delete"), QStringLiteral("app.vm.delete"), true, QStringLiteral("calls-vm-delete-") + m.id});
   return out;
 }
 

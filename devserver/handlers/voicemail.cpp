@@ -55,18 +55,18 @@ const ModuleRegistry::Add kVoicemail([](DevServer& server) {
     return Reply::json(QJsonObject{{QStringLiteral("items"), data(*s).value(QStringLiteral("mailboxes")).toArray()},
                                    {QStringLiteral("next_cursor"), QJsonValue()}});
   });
-  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes/:id/messages"),
-                    [s](const Request& r) {
-                      if (s->bearerUser(r).isEmpty()) return unauthorized();
-                      const QString filter = r.queryValue(QStringLiteral("filter"));
-                      const QString folder =
-                          filter.startsWith(u"folder:eq:") ? filter.mid(QStringLiteral("folder:eq:").size()) : QString();
-                      QJsonArray items;
-                      for (const QJsonObject& m : messagesOf(*s, r.params.value(QStringLiteral("id"))))
-                        if (folder.isEmpty() || m.value(QStringLiteral("folder")).toString() == folder) items.append(m);
-                      return Reply::json(QJsonObject{{QStringLiteral("items"), items},
-                                                     {QStringLiteral("next_cursor"), QJsonValue()}});
-                    });
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes/:id/messages"), [s](const Request& r) {
+        if (s->bearerUser(r).isEmpty()) return unauthorized();
+        const QString filter = r.queryValue(QStringLiteral("filter"));
+        const QString folder =
+            filter.startsWith(u"folder:eq:") ? filter.mid(QStringLiteral("folder:eq:").size()) : QString();
+        QJsonArray items;
+        for (const QJsonObject& m : messagesOf(*s, r.params.value(QStringLiteral("id"))))
+          if (folder.isEmpty() || m.value(QStringLiteral("folder")).toString() == folder) items.append(m);
+        return Reply::json(
+            QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue()}});
+      });
   server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/voicemail/messages/:id"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
     const QString id = r.params.value(QStringLiteral("id"));

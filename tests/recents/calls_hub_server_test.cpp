@@ -11,6 +11,7 @@
 #include "app/recents/recents_providers.h"
 #include "app/recents/starred.h"
 #include "app/recents/vip_callers.h"
+#include "app/recents/voicemail.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -346,4 +347,23 @@ TEST_F(CallsHubServer, StarredStateFromDeskKeysVipAndDeviceFavourites) {
   server.setState(QJsonObject{{QStringLiteral("blf.forbidden"), false}, {QStringLiteral("blf.fail"), true}});
   c.invalidate(starredProvider);
   EXPECT_THROW(runTask(c.future(starredProvider)), BlfKeysFailed);
+}
+
+TEST_F(CallsHubServer, VoicemailOfTheOwnMailboxesMovesDeletesAndTranscripts) {
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  const QList<VoicemailMessage> own = runTask(fetchOwnVoicemail(api));
+  QStringList ids;
+  for (const VoicemailMessage& m : own) ids.append(m.id);
+  EXPECT_EQ(ids, (QStringList{"vm-1", "vm-2", "vm-3"}));  // newest first, the shared mailbox left out
+
+  const VoicemailApi& vm = api->group<VoicemailApi>();
+  EXPECT_EQ(runTask(vm.moveToFolder(QStringLiteral("vm-1"), QStringLiteral("saved"))).folder, QStringLiteral("saved"));
+  runTask(vm.deleteMessage(QStringLiteral("vm-3")));
+  ids.clear();
+  for (const VoicemailMessage& m : runTask(fetchOwnVoicemail(api))) ids.append(m.id + u':' + m.folder);
+  EXPECT_EQ(ids, (QStringList{"vm-1:saved", "vm-2:saved"}));
+
+  EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-1")))->texts.size(), 2);
+  EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-2"))), std::nullopt);  // none yet: 404
+  EXPECT_THROW(runTask(vm.deleteMessage(QStringLiteral("vm-3"))), tarn::platform::HttpException);
 }
