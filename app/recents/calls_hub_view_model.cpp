@@ -19,9 +19,9 @@ namespace tarn::recents {
 
 namespace {
 QCoro::Task<void> dialRow(std::shared_ptr<CallPlacer> placer, QString number, QPointer<CallsHubViewModel> vm,
-                          std::function<void(QString)> report) {
+                          std::function<void(QString)> report, bool video = false) {
   try {
-    QCoro::Task<void> dialling = placer->dial(number, false);
+    QCoro::Task<void> dialling = placer->dial(number, video);
     co_await std::move(dialling);
   } catch (const std::exception& e) {
     if (vm) report(QString::fromUtf8(e.what()));
@@ -106,19 +106,21 @@ void CallsHubViewModel::toggleSearch() {
   if (hub_) hub_->setSearchVisible(!hub_->searchVisible());
 }
 
-bool CallsHubViewModel::callBack(const QString& rowKey) {
+bool CallsHubViewModel::callBack(const QString& rowKey, bool video) {
   if (!hub_) return false;
   const std::optional<CallRecord> record = hub_->recordOf(rowKey);
   const std::optional<QString> number = record ? callBackNumber(*record, hub_->myExtension()) : std::nullopt;
   if (!number) return false;  // a recorded number that fails the check is never dialled
   dialError_.clear();
   QPointer<CallsHubViewModel> self(this);
-  platform::detach(dialRow(container().read(callPlacerProvider), *number, self,
-                           [self](QString error) {
-                             if (!self) return;
-                             self->dialError_ = error;
-                             emit self->changed();
-                           }),
+  platform::detach(dialRow(
+                       container().read(callPlacerProvider), *number, self,
+                       [self](QString error) {
+                         if (!self) return;
+                         self->dialError_ = error;
+                         emit self->changed();
+                       },
+                       video),
                    QStringLiteral("[recents] call back"));
   emit changed();
   return true;

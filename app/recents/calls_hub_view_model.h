@@ -68,7 +68,7 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void loadMore();
   Q_INVOKABLE void toggleSearch();
   // A row's tap: calls the party back when its number passes the check, else nothing.
-  Q_INVOKABLE bool callBack(const QString& rowKey);
+  Q_INVOKABLE bool callBack(const QString& rowKey, bool video = false);
   Q_INVOKABLE void hide(const QString& rowKey);
   Q_INVOKABLE void undoHide(const QString& rowKey);
   // What the call detail pane shows of a row: label, number, numberKey, direction, talkTime,

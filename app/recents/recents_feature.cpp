@@ -34,6 +34,7 @@ TARN_FEATURE(recents) {
        {QStringLiteral("app.dialer.clear_hint"), QStringLiteral("Touch and hold to clear")},
        {QStringLiteral("app.dialer.link_hint"), QStringLiteral("Call this number?")},
        {QStringLiteral("app.dialer.cancel"), QStringLiteral("Not now")},
+       {QStringLiteral("app.call.video.start"), QStringLiteral("Video call")},
        {QStringLiteral("app.call.failed"), QStringLiteral("The call could not be started.")},
        {QStringLiteral("app.callslist.all"), QStringLiteral("All")},
        {QStringLiteral("app.callslist.missed"), QStringLiteral("Missed")},

@@ -23,8 +23,10 @@ class RecordingPlacer : public tarn::recents::CallPlacer {
   bool ready() const override { return true; }
   QStringList callIds() const override { return {}; }
   bool hasActionError() const override { return false; }
-  QCoro::Task<void> dial(QString number, bool) override {
+  QStringList videoDialled;
+  QCoro::Task<void> dial(QString number, bool video) override {
     dialled.append(number);
+    if (video) videoDialled.append(number);
     co_return;
   }
   QCoro::Task<void> hangUp(QString) override { co_return; }
@@ -217,6 +219,11 @@ TEST_F(RecentsSettingsWindow, CallerIdUnderTheKeypad) {
   screenshots(QStringLiteral("dialer-caller-id"));
   click("dialer-call");
   ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"0305"}; }));
+  // The video button shows with a typed number only.
+  EXPECT_TRUE(gone("dialer-video-call"));
+  click("dialer-key-7");
+  click("dialer-video-call");
+  ASSERT_TRUE(waitUntil([&] { return placer->videoDialled == QStringList{"7"}; }));
 }
 
 TEST_F(RecentsSettingsWindow, TheCallsListReadsTheHistoryAgainWhenTheRecentsAreRefreshed) {

@@ -24,8 +24,10 @@ class RecordingPlacer : public tarn::recents::CallPlacer {
   bool ready() const override { return true; }
   QStringList callIds() const override { return calls_; }
   bool hasActionError() const override { return false; }
-  QCoro::Task<void> dial(QString number, bool) override {
+  QStringList videoDialled;
+  QCoro::Task<void> dial(QString number, bool video) override {
     dialled.append(number);
+    if (video) videoDialled.append(number);
     calls_.append(QStringLiteral("c%1").arg(calls_.size()));
     co_return;
   }
@@ -250,6 +252,8 @@ TEST_F(RecentsWindow, CallDetailAsAPageWhenNarrow) {
   tarn::design::TarnThemeQml::instance().setDark(false);
   click("call-detail-call");
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+15555550100"}; }));
+  click("call-detail-video");
+  EXPECT_TRUE(waitUntil([&] { return placer->videoDialled == QStringList{"+15555550100"}; }));
   // Back by pointer, then again by Esc.
   click("call-detail-back");
   ASSERT_TRUE(gone("call-detail-page"));

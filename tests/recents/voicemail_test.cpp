@@ -33,8 +33,8 @@ TEST(VoicemailMessages, RecordKeys) {
   EXPECT_EQ(m.receivedAt, QDateTime(QDate(2026, 12, 1), QTime(8, 41), Qt::UTC));
 
   for (const char* bad :
-       {R"({"folder":"new","received_at":"2026-12-01T08:41:00Z"})", R"({"id":"v","received_at":"2026-12-01T08:41:00Z"})",
-        R"({"id":"v","folder":"new","received_at":"yesterday"})",
+       {R"({"folder":"new","received_at":"2026-12-01T08:41:00Z"})",
+        R"({"id":"v","received_at":"2026-12-01T08:41:00Z"})", R"({"id":"v","folder":"new","received_at":"yesterday"})",
         R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","urgent":"yes"})",
         R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","duration_ms":"12"})",
         R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","caller_number":204})"})
@@ -65,7 +65,8 @@ TEST(VoicemailMessages, CallerNameAndMenu) {
     EXPECT_EQ(voicemailCallerName(m, colleague, QStringLiteral("Unknown")), QString::fromUtf8(c.name)) << c.json;
     EXPECT_EQ(valuesOf(voicemailMenuChoices(m)), c.choices) << c.json;
   }
-  const QList<VoicemailChoice> keys = voicemailMenuChoices(message(R"({"id":"x","folder":"new","received_at":"2026-12-01T08:41:00Z"})"));
+  const QList<VoicemailChoice> keys =
+      voicemailMenuChoices(message(R"({"id":"x","folder":"new","received_at":"2026-12-01T08:41:00Z"})"));
   EXPECT_EQ(keys.first().key, QStringLiteral("calls-vm-listened-x"));
   EXPECT_TRUE(keys.last().destructive);
   EXPECT_EQ(keys.last().key, QStringLiteral("calls-vm-delete-x"));

@@ -54,6 +54,14 @@ Flickable {
                 onClicked: pane.hub.callBack(pane.rowKey)
             }
             TarnButton {
+                objectName: "call-detail-video"
+                visible: pane.d.canCallBack === true
+                variant: "secondary"
+                icon: TarnIcons.video
+                label: pane.t("app.call.video.start")
+                onClicked: pane.hub.callBack(pane.rowKey, true)
+            }
+            TarnButton {
                 objectName: "call-detail-copy"
                 visible: (pane.d.number || "") !== ""
                 variant: "secondary"

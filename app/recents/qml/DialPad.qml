@@ -175,6 +175,18 @@ Item {
                 enabled: pad.ready && !pad.busy
                 onClicked: pad.call(false)
             }
+            // A video call to the typed number (the engine asks for the camera).
+            TarnIconButton {
+                objectName: "dialer-video-call"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                icon: TarnIcons.video
+                tooltip: dialPad.t("app.call.video.start")
+                visible: pad.entry !== ""
+                enabled: pad.ready && !pad.busy
+                onClicked: pad.call(true)
+            }
             TarnIconButton {
                 objectName: "dialer-backspace"
                 anchors.verticalCenter: parent.verticalCenter
