@@ -1,7 +1,11 @@
 #include "calls_hub_view_model.h"
 
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/colleague_directory.h"
+#include "app/contacts/favourites.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/router/router.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
@@ -11,6 +15,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -66,6 +71,15 @@ void CallsHubViewModel::start(const QString& segment) {
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::changed);
   emit started();
   refresh();
+  watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& d) {
+    colleagueByExtension_.clear();
+    for (const contacts::DirectoryEntry& e : d.entries) colleagueByExtension_.insert(e.extension, e.userId);
+    emit changed();
+  });
+  watch(contacts::favouritesProvider, [this](const contacts::FavouritesState& f) {
+    favouriteColleagues_ = f.colleagues;
+    emit changed();
+  });
   // A list shown when the tab comes into view has just loaded; later bumps read it again.
   refreshSeen_ = c->read(recentsRefreshCounterProvider);
   watch(recentsRefreshCounterProvider, [this](int n) {
@@ -182,6 +196,9 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("mos"), r.mos ? QString::number(*r.mos, 'f', 1) : QString());
   d.insert(QStringLiteral("oneWayAudio"), r.oneWayAudio);
   d.insert(QStringLiteral("canCallBack"), callBackNumber(r, ext).has_value());
+  const QString colleague = colleagueByExtension_.value(number);
+  d.insert(QStringLiteral("colleagueId"), number.isEmpty() ? QString() : colleague);
+  d.insert(QStringLiteral("favourite"), !colleague.isEmpty() && favouriteColleagues_.contains(colleague));
   QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
     if (related.size() >= 8) break;
@@ -377,6 +394,43 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
       }(api, m.id, value, self),
       QStringLiteral("[recents] voicemail action"));
   return true;
+}
+
+// --- the party as a colleague
+
+QString CallsHubViewModel::colleagueOf(const QString& rowKey) const {
+  if (!hub_) return {};
+  const std::optional<CallRecord> r = hub_->recordOf(rowKey);
+  if (!r) return {};
+  const QString number = otherPartyNumber(*r, hub_->myExtension());
+  return number.isEmpty() ? QString() : colleagueByExtension_.value(number);
+}
+
+void CallsHubViewModel::messageParty(const QString& rowKey) {
+  const QString userId = colleagueOf(rowKey);
+  if (userId.isEmpty()) return;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<chat::ChatRoomsService> rooms, QString userId,
+         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QString roomId;
+        try {
+          QCoro::Task<chat::ChatRoomDetail> opening = rooms->openDirectRoom(userId);
+          roomId = (co_await std::move(opening)).room.id;
+        } catch (const std::exception&) {
+          if (self) emit self->notice(QStringLiteral("app.hub.load_failed"));
+          co_return;
+        }
+        shell::AppShell* app = shell::AppShell::instance();
+        if (!self || !app || roomId.isEmpty()) co_return;
+        app->router().push(QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(roomId)));
+      }(container().read(chat::roomServiceProvider), userId, self),
+      QStringLiteral("[recents] message the party"));
+}
+
+void CallsHubViewModel::toggleFavourite(const QString& rowKey) {
+  const QString userId = colleagueOf(rowKey);
+  if (!userId.isEmpty()) container().readNotifier(contacts::favouritesProvider).toggleColleague(userId);
 }
 
 }  // namespace tarn::recents

@@ -86,6 +86,10 @@ class CallsHubViewModel : public platform::ViewModel {
   // Returns true when the pane should close (a move or a delete).
   Q_INVOKABLE bool voicemailAction(const QString& rowKey, const QString& value);
   Q_INVOKABLE void loadVoicemail();
+  // The party of a row that is a colleague: the direct chat with them (opened at /chat/<id>),
+  // and their favourite mark.
+  Q_INVOKABLE void messageParty(const QString& rowKey);
+  Q_INVOKABLE void toggleFavourite(const QString& rowKey);
   // The header of a day group (the rows' "day" role, an ISO date).
   Q_INVOKABLE QString dayLabel(const QString& isoDate) const;
 
@@ -101,6 +105,9 @@ class CallsHubViewModel : public platform::ViewModel {
   std::shared_ptr<HiddenCalls> hidden_;
   QString dialError_;
   int refreshSeen_ = 0;
+  QString colleagueOf(const QString& rowKey) const;
+  QHash<QString, QString> colleagueByExtension_;  // extension -> user id
+  QStringList favouriteColleagues_;
 
  public:
   struct VoicemailRow {

@@ -329,3 +329,24 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   }
   tarn::design::TarnThemeQml::instance().setDark(false);
 }
+
+TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // An external party has neither; the colleague at extension 204 has both.
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  EXPECT_TRUE(gone("call-detail-message"));
+  click("call-info-cdr-1004");
+  ASSERT_TRUE(shown("call-detail-cdr-1004"));
+  ASSERT_TRUE(shown("call-detail-fav"));
+  EXPECT_FALSE(item("call-detail-fav")->property("selected").toBool());
+  click("call-detail-fav");
+  ASSERT_TRUE(waitUntil([&] { return item("call-detail-fav")->property("selected").toBool(); }));
+  screenshots(QStringLiteral("call-detail-colleague"));
+  click("call-info-cdr-1004");
+  click("call-detail-message");
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/chat/")); }, std::chrono::seconds(10)))
+      << location().toStdString();
+}
