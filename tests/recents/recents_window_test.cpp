@@ -344,8 +344,11 @@ TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
   EXPECT_FALSE(item("call-detail-fav")->property("selected").toBool());
   click("call-detail-fav");
   ASSERT_TRUE(waitUntil([&] { return item("call-detail-fav")->property("selected").toBool(); }));
-  screenshots(QStringLiteral("call-detail-colleague"));
-  click("call-info-cdr-1004");
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-detail-colleague-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
   click("call-detail-message");
   ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/chat/")); }, std::chrono::seconds(10)))
       << location().toStdString();
