@@ -67,7 +67,9 @@ QCoro::Task<QList<VoicemailBox>> VoicemailApi::listMailboxes() const {
   QList<VoicemailBox> out;
   for (const QJsonObject& o : itemsOf(objectOf(reply))) {
     if (!o.value(QStringLiteral("id")).isString()) throw core::DecodeError("VoicemailBox: \"id\" is not text");
-    out.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("shared")).toBool()});
+    out.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("shared")).toBool(),
+                o.value(QStringLiteral("owner_user_id")).toString(),
+                static_cast<int>(o.value(QStringLiteral("new_messages")).toDouble())});
   }
   co_return out;
 }

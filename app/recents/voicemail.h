@@ -37,6 +37,8 @@ struct VoicemailMessage {
 struct VoicemailBox {
   QString id;
   bool shared = false;
+  QString ownerUserId;  // "" when the server sent none
+  int newMessages = 0;
   bool operator==(const VoicemailBox&) const = default;
 };
 

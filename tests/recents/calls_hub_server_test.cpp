@@ -10,6 +10,7 @@
 #include "app/recents/history_api.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/starred.h"
+#include "app/recents/tray_summary.h"
 #include "app/recents/vip_callers.h"
 #include "app/recents/voicemail.h"
 #include "tests/support/devserver_process.h"
@@ -366,4 +367,29 @@ TEST_F(CallsHubServer, VoicemailOfTheOwnMailboxesMovesDeletesAndTranscripts) {
   EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-1")))->texts.size(), 2);
   EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-2"))), std::nullopt);  // none yet: 404
   EXPECT_THROW(runTask(vm.deleteMessage(QStringLiteral("vm-3"))), tarn::platform::HttpException);
+}
+
+TEST_F(CallsHubServer, TraySummaryLoadsOnceAndKeepsWhatFails) {
+  TraySummaryNotifier& tray = container.readNotifier(traySummaryProvider);
+  EXPECT_EQ(tray.state(), TraySummary{});
+  int changes = 0;
+  tarn::platform::Subscription watching = container.listen(traySummaryProvider, [&](const TraySummary&) { ++changes; });
+  runTask(tray.load());
+  EXPECT_EQ(changes, 1);  // one change, at the end
+  const TraySummary first = tray.state();
+  ASSERT_EQ(first.recentCalls.size(), kTrayRecentCalls);
+  EXPECT_EQ(first.recentCalls[1].kind, QStringLiteral("missed"));
+  EXPECT_EQ(first.missedCount, 2);     // no seen mark yet: every missed call counts
+  EXPECT_EQ(first.voicemailCount, 1);  // the user's own mailbox; the shared one is left out
+
+  // The seen mark set now leaves no missed call unseen; a failing mailbox read keeps its count.
+  runTask(container.read(apiClientProvider)->group<DashboardApi>().putCallsSeen());
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/voicemail/mailboxes")},
+                              {QStringLiteral("mode"), QStringLiteral("fail")},
+                              {QStringLiteral("status"), 500},
+                              {QStringLiteral("count"), 1}});
+  runTask(tray.load());
+  EXPECT_EQ(tray.state().missedCount, 0);
+  EXPECT_EQ(tray.state().voicemailCount, 1);
+  EXPECT_EQ(tray.state().recentCalls, first.recentCalls);
 }
