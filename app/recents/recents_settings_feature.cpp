@@ -6,9 +6,9 @@ TARN_FEATURE(recentsSettings) {
   r.addRoute({QStringLiteral("/settings/starred"), QStringLiteral("qrc:/Tarn/StarredPanel.qml"), false});
   r.addRoute({QStringLiteral("/settings/vip"), QStringLiteral("qrc:/Tarn/StarredPanel.qml"), false});
   r.addSetting({QStringLiteral("open-call-keys"), QStringLiteral("app.callkeys.title"),
-                QStringLiteral("/settings/call-keys"), 62});
+                QStringLiteral("/settings/call-keys"), 110});
   r.addSetting(
-      {QStringLiteral("open-starred"), QStringLiteral("app.starred.title"), QStringLiteral("/settings/starred"), 64});
+      {QStringLiteral("open-starred"), QStringLiteral("app.starred.title"), QStringLiteral("/settings/starred"), 112});
   r.addTexts(
       QStringLiteral("en"),
       {{QStringLiteral("app.callkeys.title"), QStringLiteral("Call keys")},
