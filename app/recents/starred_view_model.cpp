@@ -171,10 +171,15 @@ void StarredPanelViewModel::add(const QString& text) {
 }
 
 void StarredPanelViewModel::toggleFavourite(const QString& number) {
-  const StarredRow* row = rowOf(number);
-  if (!row) return;
+  const StarredRow* found = rowOf(number);
+  if (!found) return;
+  StarredRow row = *found;
+  // A speed dial to a colleague's extension carries no user id; its star is still the colleague's.
+  if (!row.userId)
+    for (const contacts::DirectoryEntry& c : colleagues_)
+      if (c.extension == row.number) row.userId = c.userId;
   StarredNotifier& n = container().readNotifier(starredProvider);
-  platform::detach(n.toggleFavourite(*row), QStringLiteral("[recents] starred favourite"));
+  platform::detach(n.toggleFavourite(row), QStringLiteral("[recents] starred favourite"));
 }
 
 void StarredPanelViewModel::toggleVip(const QString& number) {

@@ -139,6 +139,11 @@ TEST_F(RecentsSettingsWindow, StarredPanelDeskKeysPresenceVipAndCall) {
   ASSERT_TRUE(shown("starred-team-u-anna"));
   click("starred-team-u-anna");
   ASSERT_TRUE(waitUntil([&] { return item("starred-fav-230")->property("selected").toBool(); }));
+  // Its row is a speed dial to her extension: the star there unstars the colleague again.
+  click("starred-fav-230");
+  ASSERT_TRUE(waitUntil([&] { return !item("starred-fav-230")->property("selected").toBool(); }));
+  click("starred-fav-230");
+  ASSERT_TRUE(waitUntil([&] { return item("starred-fav-230")->property("selected").toBool(); }));
 
   // The row's call button dials the desk key's target.
   click("starred-call-204");
