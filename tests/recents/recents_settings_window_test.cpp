@@ -95,7 +95,7 @@ TEST_F(RecentsSettingsWindow, StarredPanelDeskKeysPresenceVipAndCall) {
   // The speed dial to a colleague's extension has no lamp; park and unknown keys are not listed.
   EXPECT_TRUE(item("starred-row-230")->property("subtitle").toString().startsWith(QStringLiteral("Speed dial")))
       << item("starred-row-230")->property("subtitle").toString().toStdString();
-  EXPECT_FALSE(shown("starred-lamp-230"));
+  EXPECT_TRUE(gone("starred-lamp-230"));
   EXPECT_TRUE(gone("starred-row-701"));
   EXPECT_TRUE(gone("starred-row-900"));
 
