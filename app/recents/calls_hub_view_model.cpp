@@ -1,7 +1,11 @@
 #include "calls_hub_view_model.h"
 
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/colleague_directory.h"
+#include "app/contacts/favourites.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/router/router.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
@@ -11,6 +15,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -19,9 +24,9 @@ namespace tarn::recents {
 
 namespace {
 QCoro::Task<void> dialRow(std::shared_ptr<CallPlacer> placer, QString number, QPointer<CallsHubViewModel> vm,
-                          std::function<void(QString)> report) {
+                          std::function<void(QString)> report, bool video = false) {
   try {
-    QCoro::Task<void> dialling = placer->dial(number, false);
+    QCoro::Task<void> dialling = placer->dial(number, video);
     co_await std::move(dialling);
   } catch (const std::exception& e) {
     if (vm) report(QString::fromUtf8(e.what()));
@@ -29,7 +34,17 @@ QCoro::Task<void> dialRow(std::shared_ptr<CallPlacer> placer, QString number, QP
 }
 }  // namespace
 
-CallsHubViewModel::CallsHubViewModel(QObject* parent) : ViewModel(parent) {}
+CallsHubViewModel::CallsHubViewModel(QObject* parent)
+    : ViewModel(parent),
+      vm_(std::make_unique<platform::KeyedListModel<VoicemailRow>>(
+          [](const VoicemailRow& r) { return r.key; },
+          std::vector<platform::ListRole<VoicemailRow>>{
+              {"rowKey", [](const VoicemailRow& r) { return QVariant(r.key); }},
+              {"messageId", [](const VoicemailRow& r) { return QVariant(r.message.id); }},
+              {"caller", [](const VoicemailRow& r) { return QVariant(r.title); }},
+              {"detail", [](const VoicemailRow& r) { return QVariant(r.subtitle); }},
+              {"folder", [](const VoicemailRow& r) { return QVariant(r.message.folder); }},
+              {"urgent", [](const VoicemailRow& r) { return QVariant(r.message.urgent); }}})) {}
 CallsHubViewModel::~CallsHubViewModel() = default;
 
 QAbstractItemModel* CallsHubViewModel::rows() const { return hub_ ? &hub_->rows() : nullptr; }
@@ -56,17 +71,41 @@ void CallsHubViewModel::start(const QString& segment) {
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::changed);
   emit started();
   refresh();
+  watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& d) {
+    colleagueByExtension_.clear();
+    for (const contacts::DirectoryEntry& e : d.entries) colleagueByExtension_.insert(e.extension, e.userId);
+    emit changed();
+  });
+  watch(contacts::favouritesProvider, [this](const contacts::FavouritesState& f) {
+    favouriteColleagues_ = f.colleagues;
+    emit changed();
+  });
+  // A list shown when the tab comes into view has just loaded; later bumps read it again.
+  refreshSeen_ = c->read(recentsRefreshCounterProvider);
+  watch(recentsRefreshCounterProvider, [this](int n) {
+    if (n == refreshSeen_) return;
+    refreshSeen_ = n;
+    refresh();
+  });
+}
+
+void CallsHubViewModel::scheduleRecentsRefresh() {
+  platform::ProviderContainer* c = &container();
+  auto& counter = c->readNotifier(recentsRefreshCounterProvider);
+  counter.setState(counter.state() + 1);
 }
 
 void CallsHubViewModel::setSegment(const QString& segment) {
   const std::optional<CallsSegment> s = types::fromName<CallsSegment>(segment);
   if (!hub_ || !s) return;
+  if (*s == CallsSegment::voicemail) loadVoicemail();
   container().readNotifier(shownCallsSegmentProvider).setState(*s);
   platform::detach(hub_->setFilter(*s), QStringLiteral("[recents] segment"));
 }
 
 void CallsHubViewModel::refresh() {
   if (hub_) platform::detach(hub_->refresh(), QStringLiteral("[recents] history"));
+  if (hub_ && hub_->segment() == CallsSegment::voicemail) loadVoicemail();
 }
 
 void CallsHubViewModel::loadMore() {
@@ -81,19 +120,21 @@ void CallsHubViewModel::toggleSearch() {
   if (hub_) hub_->setSearchVisible(!hub_->searchVisible());
 }
 
-bool CallsHubViewModel::callBack(const QString& rowKey) {
+bool CallsHubViewModel::callBack(const QString& rowKey, bool video) {
   if (!hub_) return false;
   const std::optional<CallRecord> record = hub_->recordOf(rowKey);
   const std::optional<QString> number = record ? callBackNumber(*record, hub_->myExtension()) : std::nullopt;
   if (!number) return false;  // a recorded number that fails the check is never dialled
   dialError_.clear();
   QPointer<CallsHubViewModel> self(this);
-  platform::detach(dialRow(container().read(callPlacerProvider), *number, self,
-                           [self](QString error) {
-                             if (!self) return;
-                             self->dialError_ = error;
-                             emit self->changed();
-                           }),
+  platform::detach(dialRow(
+                       container().read(callPlacerProvider), *number, self,
+                       [self](QString error) {
+                         if (!self) return;
+                         self->dialError_ = error;
+                         emit self->changed();
+                       },
+                       video),
                    QStringLiteral("[recents] call back"));
   emit changed();
   return true;
@@ -155,6 +196,9 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("mos"), r.mos ? QString::number(*r.mos, 'f', 1) : QString());
   d.insert(QStringLiteral("oneWayAudio"), r.oneWayAudio);
   d.insert(QStringLiteral("canCallBack"), callBackNumber(r, ext).has_value());
+  const QString colleague = colleagueByExtension_.value(number);
+  d.insert(QStringLiteral("colleagueId"), number.isEmpty() ? QString() : colleague);
+  d.insert(QStringLiteral("favourite"), !colleague.isEmpty() && favouriteColleagues_.contains(colleague));
   QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
     if (related.size() >= 8) break;
@@ -200,6 +244,193 @@ void CallsHubViewModel::hide(const QString& rowKey) {
 
 void CallsHubViewModel::undoHide(const QString& rowKey) {
   if (hub_) hub_->unhide(rowKey);
+}
+
+// --- voicemail
+
+QAbstractItemModel* CallsHubViewModel::voicemail() const { return vm_.get(); }
+int CallsHubViewModel::voicemailCount() const { return vm_->size(); }
+
+namespace {
+QString receivedText(const VoicemailMessage& m) {
+  const QDateTime local = m.receivedAt.toLocalTime();
+  const QString date = local.date().year() == QDate::currentDate().year()
+                           ? QLocale().toString(local.date(), QStringLiteral("d MMM"))
+                           : QLocale().toString(local.date(), QLocale::ShortFormat);
+  QString text = date + u' ' + local.time().toString(QStringLiteral("HH:mm"));
+  if (m.urgent) text += QStringLiteral(" \u00B7 ") + textOf(QStringLiteral("app.vm.urgent"));
+  return text;
+}
+}  // namespace
+
+void CallsHubViewModel::loadVoicemail() {
+  platform::ProviderContainer* c = &container();
+  const quint64 generation = ++vmGeneration_;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QPointer<CallsHubViewModel> self, quint64 generation,
+         platform::ProviderContainer* c) -> QCoro::Task<void> {
+        QList<VoicemailMessage> messages;
+        bool failed = false;
+        try {
+          QCoro::Task<QList<VoicemailMessage>> fetching = fetchOwnVoicemail(api);
+          messages = co_await std::move(fetching);
+        } catch (const std::exception&) {
+          failed = true;
+        }
+        if (!self || generation != self->vmGeneration_) co_return;
+        // Colleagues name the messages from their extensions (empty when they cannot be read).
+        QCoro::Task<QList<DialColleague>> naming = c->future(dialerColleaguesProvider);
+        const QList<DialColleague> team = co_await std::move(naming);
+        // A screen that went away, or a newer load, drops this one.
+        if (!self || generation != self->vmGeneration_) co_return;
+        const auto colleagueOf = [&team](const QString& number) {
+          for (const DialColleague& d : team)
+            if (d.number == number) return d.name;
+          return QString();
+        };
+        QList<VoicemailRow> rows;
+        for (const VoicemailMessage& m : messages)
+          rows.append({QStringLiteral("vm:") + m.id, m,
+                       voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown"))),
+                       receivedText(m)});
+        self->vmFailed_ = failed;
+        self->vmLoaded_ = true;
+        if (!failed) self->vm_->setItems(std::move(rows));
+        emit self->changed();
+      }(c->read(core::apiClientProvider), self, generation, c),
+      QStringLiteral("[recents] voicemail"));
+}
+
+const VoicemailMessage* CallsHubViewModel::messageOf(const QString& rowKey) const {
+  const int i = vm_->indexOf(rowKey);
+  return i < 0 ? nullptr : &vm_->at(i).message;
+}
+
+QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
+  const int i = vm_->indexOf(rowKey);
+  if (i < 0) return {};
+  const VoicemailRow& row = vm_->at(i);
+  const VoicemailMessage& m = row.message;
+  QVariantList choices;
+  for (const VoicemailChoice& ch : voicemailMenuChoices(m))
+    choices.append(QVariantMap{{QStringLiteral("value"), ch.value},
+                               {QStringLiteral("label"), textOf(ch.labelKey)},
+                               {QStringLiteral("destructive"), ch.destructive},
+                               {QStringLiteral("key"), ch.key}});
+  QVariantMap d;
+  d.insert(QStringLiteral("id"), m.id);
+  d.insert(QStringLiteral("title"), row.title);
+  d.insert(QStringLiteral("subtitle"), row.subtitle);
+  d.insert(QStringLiteral("number"), m.callerNumber.isEmpty() ? QString() : formatPhoneNumber(m.callerNumber));
+  d.insert(QStringLiteral("canCallBack"), dialableTarget(m.callerNumber).has_value());
+  d.insert(QStringLiteral("duration"), formatTalkTime(m.durationMs));
+  d.insert(QStringLiteral("choices"), choices);
+  d.insert(QStringLiteral("transcriptAsked"), transcripts_.contains(m.id));
+  d.insert(QStringLiteral("transcript"), transcripts_.value(m.id).join(u'\n'));
+  return d;
+}
+
+void CallsHubViewModel::dial(const QString& number) {
+  dialError_.clear();
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(dialRow(container().read(callPlacerProvider), number, self,
+                           [self](QString error) {
+                             if (!self) return;
+                             self->dialError_ = error;
+                             emit self->changed();
+                           }),
+                   QStringLiteral("[recents] voicemail call back"));
+}
+
+bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& value) {
+  const VoicemailMessage* found = messageOf(rowKey);
+  if (!found) return false;
+  const VoicemailMessage m = *found;
+  if (value == u"call") {
+    // The caller's number comes from the server: only one that passes the check is dialled.
+    if (const std::optional<QString> n = dialableTarget(m.callerNumber)) dial(*n);
+    return false;
+  }
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  QPointer<CallsHubViewModel> self(this);
+  if (value == u"transcript") {
+    platform::detach(
+        [](std::shared_ptr<core::ApiClient> api, QString id, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+          std::optional<VoicemailTranscript> t;
+          try {
+            QCoro::Task<std::optional<VoicemailTranscript>> fetching = api->group<VoicemailApi>().fetchTranscript(id);
+            t = co_await std::move(fetching);
+          } catch (const std::exception&) {
+            if (self) emit self->notice(QStringLiteral("app.hub.load_failed"));
+            co_return;
+          }
+          if (!self) co_return;
+          self->transcripts_.insert(id, t ? t->texts : QStringList());
+          emit self->changed();
+        }(api, m.id, self),
+        QStringLiteral("[recents] voicemail transcript"));
+    return false;
+  }
+  if (value != u"old" && value != u"new" && value != u"saved" && value != u"delete") return false;
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString id, QString value,
+         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        bool ok = true;
+        try {
+          if (value == u"delete") {
+            QCoro::Task<void> deleting = api->group<VoicemailApi>().deleteMessage(id);
+            co_await std::move(deleting);
+          } else {
+            QCoro::Task<VoicemailMessage> moving = api->group<VoicemailApi>().moveToFolder(id, value);
+            co_await std::move(moving);
+          }
+        } catch (const std::exception&) {
+          ok = false;
+        }
+        if (!self) co_return;
+        if (!ok) emit self->notice(QStringLiteral("app.hub.load_failed"));
+        self->loadVoicemail();
+      }(api, m.id, value, self),
+      QStringLiteral("[recents] voicemail action"));
+  return true;
+}
+
+// --- the party as a colleague
+
+QString CallsHubViewModel::colleagueOf(const QString& rowKey) const {
+  if (!hub_) return {};
+  const std::optional<CallRecord> r = hub_->recordOf(rowKey);
+  if (!r) return {};
+  const QString number = otherPartyNumber(*r, hub_->myExtension());
+  return number.isEmpty() ? QString() : colleagueByExtension_.value(number);
+}
+
+void CallsHubViewModel::messageParty(const QString& rowKey) {
+  const QString userId = colleagueOf(rowKey);
+  if (userId.isEmpty()) return;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<chat::ChatRoomsService> rooms, QString userId,
+         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QString roomId;
+        try {
+          QCoro::Task<chat::ChatRoomDetail> opening = rooms->openDirectRoom(userId);
+          roomId = (co_await std::move(opening)).room.id;
+        } catch (const std::exception&) {
+          if (self) emit self->notice(QStringLiteral("app.hub.load_failed"));
+          co_return;
+        }
+        shell::AppShell* app = shell::AppShell::instance();
+        if (!self || !app || roomId.isEmpty()) co_return;
+        app->router().push(QStringLiteral("/chat/") + QString::fromLatin1(QUrl::toPercentEncoding(roomId)));
+      }(container().read(chat::roomServiceProvider), userId, self),
+      QStringLiteral("[recents] message the party"));
+}
+
+void CallsHubViewModel::toggleFavourite(const QString& rowKey) {
+  const QString userId = colleagueOf(rowKey);
+  if (!userId.isEmpty()) container().readNotifier(contacts::favouritesProvider).toggleColleague(userId);
 }
 
 }  // namespace tarn::recents

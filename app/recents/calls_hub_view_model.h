@@ -3,8 +3,10 @@
 // (grouped by their "day" role), calling back a row, and hiding a row with undo.
 // Threading: event loop only.
 
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/calls_hub.h"
+#include "app/recents/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>
@@ -30,6 +32,11 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(QString dialError READ dialError NOTIFY changed)
+  // The voicemail segment: the messages of the user's own mailboxes, newest first.
+  Q_PROPERTY(QAbstractItemModel* voicemail READ voicemail CONSTANT)
+  Q_PROPERTY(int voicemailCount READ voicemailCount NOTIFY changed)
+  Q_PROPERTY(bool voicemailLoaded READ voicemailLoaded NOTIFY changed)
+  Q_PROPERTY(bool voicemailFailed READ voicemailFailed NOTIFY changed)
 
  public:
   explicit CallsHubViewModel(QObject* parent = nullptr);
@@ -47,15 +54,21 @@ class CallsHubViewModel : public platform::ViewModel {
   void setSearchText(const QString& text);
   int count() const { return hub_ ? hub_->rows().size() : 0; }
   QString dialError() const { return dialError_; }
+  QAbstractItemModel* voicemail() const;
+  int voicemailCount() const;
+  bool voicemailLoaded() const { return vmLoaded_; }
+  bool voicemailFailed() const { return vmFailed_; }
 
   // Starts the list on a segment ("all", "missed", "voicemail"; "" for all).
   Q_INVOKABLE void start(const QString& segment = {});
   Q_INVOKABLE void setSegment(const QString& segment);
   Q_INVOKABLE void refresh();
+  // The calls tab came into view (shown, switched to, or the app came back to the front).
+  Q_INVOKABLE void scheduleRecentsRefresh();
   Q_INVOKABLE void loadMore();
   Q_INVOKABLE void toggleSearch();
   // A row's tap: calls the party back when its number passes the check, else nothing.
-  Q_INVOKABLE bool callBack(const QString& rowKey);
+  Q_INVOKABLE bool callBack(const QString& rowKey, bool video = false);
   Q_INVOKABLE void hide(const QString& rowKey);
   Q_INVOKABLE void undoHide(const QString& rowKey);
   // What the call detail pane shows of a row: label, number, numberKey, direction, talkTime,
@@ -65,18 +78,54 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE QString firstRowKey() const;
   // Copies the row's number to the clipboard.
   Q_INVOKABLE bool copyNumber(const QString& rowKey) const;
+  // What the voicemail pane shows of a row ("vm:" + id): title, subtitle, number (formatted),
+  // canCallBack, choices [{value, label, destructive, key}], transcript (its texts once asked
+  // for), transcriptMissing. Empty for an unknown row.
+  Q_INVOKABLE QVariantMap voicemailDetailOf(const QString& rowKey) const;
+  // A menu choice of a voicemail row: "call", "old", "saved", "new", "transcript" or "delete".
+  // Returns true when the pane should close (a move or a delete).
+  Q_INVOKABLE bool voicemailAction(const QString& rowKey, const QString& value);
+  Q_INVOKABLE void loadVoicemail();
+  // The party of a row that is a colleague: the direct chat with them (opened at /chat/<id>),
+  // and their favourite mark.
+  Q_INVOKABLE void messageParty(const QString& rowKey);
+  Q_INVOKABLE void toggleFavourite(const QString& rowKey);
   // The header of a day group (the rows' "day" role, an ISO date).
   Q_INVOKABLE QString dayLabel(const QString& isoDate) const;
 
  signals:
   void started();
   void changed();
+  // A short result to show (a text key).
+  void notice(const QString& key);
 
  private:
   std::unique_ptr<CallsHub> hub_;
   std::shared_ptr<LocalCallLog> log_;
   std::shared_ptr<HiddenCalls> hidden_;
   QString dialError_;
+  int refreshSeen_ = 0;
+  QString colleagueOf(const QString& rowKey) const;
+  QHash<QString, QString> colleagueByExtension_;  // extension -> user id
+  QStringList favouriteColleagues_;
+
+ public:
+  struct VoicemailRow {
+    QString key;
+    VoicemailMessage message;
+    QString title;
+    QString subtitle;
+    bool operator==(const VoicemailRow&) const = default;
+  };
+
+ private:
+  const VoicemailMessage* messageOf(const QString& rowKey) const;
+  void dial(const QString& number);
+  std::unique_ptr<platform::KeyedListModel<VoicemailRow>> vm_;
+  QHash<QString, QStringList> transcripts_;  // message id -> texts (empty: none yet)
+  bool vmLoaded_ = false;
+  bool vmFailed_ = false;
+  quint64 vmGeneration_ = 0;
 };
 
 }  // namespace tarn::recents

@@ -1,5 +1,7 @@
 #include "app/recents/recents_providers.h"
 
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
 #include "app/contacts/app_repository.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/saved_accounts.h"
@@ -74,6 +76,9 @@ const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider(
       return types::CallsSegment::all;
     });
 
+const platform::StateProvider<int> recentsRefreshCounterProvider(QStringLiteral("recentsRefreshCounterProvider"),
+                                                                 [](platform::Ref&) { return 0; });
+
 const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider(
     QStringLiteral("dialCodesProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<DialCodes>> {
       const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
@@ -138,5 +143,41 @@ const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider(
       });
       co_return out;
     });
+
+const platform::FutureProvider<KeyMap> storedCallKeysProvider(QStringLiteral("storedCallKeysProvider"),
+                                                              [](platform::Ref& ref) -> QCoro::Task<KeyMap> {
+                                                                const std::shared_ptr<core::ApiClient> api =
+                                                                    ref.watch(core::apiClientProvider);
+                                                                QCoro::Task<KeyMap> fetching =
+                                                                    api->group<ShortcutsApi>().getShortcuts();
+                                                                co_return co_await std::move(fetching);
+                                                              });
+
+namespace {
+QCoro::Task<KeyMap> loadCallKeys(platform::Ref& ref) {
+  const bool user = auth::hasUserSession(ref.watch(auth::authStateProvider));
+  const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+  if (!user) co_return KeyMap{};
+  try {
+    QCoro::Task<KeyMap> fetching = api->group<ShortcutsApi>().getShortcuts();
+    co_return co_await std::move(fetching);
+  } catch (const std::exception&) {
+    co_return KeyMap{};  // the defaults apply
+  }
+}
+}  // namespace
+
+const platform::FutureProvider<KeyMap> callKeyOpKeysProvider(QStringLiteral("callKeyOpKeysProvider"),
+                                                             [](platform::Ref& ref) -> QCoro::Task<KeyMap> {
+                                                               QCoro::Task<KeyMap> loading = loadCallKeys(ref);
+                                                               const KeyMap stored = co_await std::move(loading);
+                                                               co_return effectiveOpKeys(stored);
+                                                             });
+const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider(QStringLiteral("callKeyDtmfKeysProvider"),
+                                                               [](platform::Ref& ref) -> QCoro::Task<KeyMap> {
+                                                                 QCoro::Task<KeyMap> loading = loadCallKeys(ref);
+                                                                 const KeyMap stored = co_await std::move(loading);
+                                                                 co_return effectiveDtmfKeys(stored);
+                                                               });
 
 }  // namespace tarn::recents

@@ -15,6 +15,13 @@
 //                             dial pad's suggestions; empty when they cannot be read
 //   desktopExtrasProvider     the desktop's options (read once at creation; answering is the
 //                             active account's and is read again after an account switch)
+//   storedCallKeysProvider    the user's shortcut map from the server (its errors reach the
+//                             call keys screen)
+//   callKeyOpKeysProvider, callKeyDtmfKeysProvider
+//                             the effective call keys; the defaults without a user session or
+//                             on any failure, so they never fail
+//   recentsRefreshCounterProvider  bumped each time the calls tab comes into view; the calls
+//                             list reads the history again on each change
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
 //                             another window width keeps it
 // The phone reports its ended calls to localCallLog (call::endedCallLogProvider) and places calls
@@ -22,6 +29,7 @@
 // Threading: event loop only.
 
 #include "app/platform/state/provider.h"
+#include "app/recents/call_keys.h"
 #include "app/recents/desktop_extras.h"
 #include "app/recents/device_call_log.h"
 #include "app/recents/dial_helpers.h"
@@ -39,11 +47,15 @@ extern const platform::Provider<std::shared_ptr<HiddenCalls>> hiddenCallsProvide
 extern const platform::Provider<std::shared_ptr<DialerInput>> dialerInputProvider;
 extern const platform::Provider<std::shared_ptr<CallHistoryRepository>> callHistoryRepositoryProvider;
 extern const platform::StateProvider<types::CallsSegment> shownCallsSegmentProvider;
+extern const platform::StateProvider<int> recentsRefreshCounterProvider;
 extern const platform::FutureProvider<std::optional<DialCodes>> dialCodesProvider;
 extern const platform::FutureProvider<QString> callPullCodeProvider;
 extern const platform::FutureProvider<QString> voicemailLeaveCodeProvider;
 extern const platform::FutureProvider<QString> testCallCodeProvider;
 extern const platform::FutureProvider<QList<DialColleague>> dialerColleaguesProvider;
 extern const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasProvider;
+extern const platform::FutureProvider<KeyMap> storedCallKeysProvider;
+extern const platform::FutureProvider<KeyMap> callKeyOpKeysProvider;
+extern const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider;
 
 }  // namespace tarn::recents

@@ -19,6 +19,7 @@
 // State (GET/POST /_control/state):
 //   "calls.generated":  n > 0: n generated records instead of the fixture's (one per minute back
 //                       from 2026-12-01T12:00:00Z; every third inbound and unanswered)
+//   "calls.records":    records in place of the fixture's (a missing user_id is the caller's)
 //   "calls.fail_request": n: the n-th calls request (1-based) answers 500
 //   "calls.requests":   counter of calls requests
 //   "calls.seen_at":    the calls-seen mark ("" for none)
@@ -74,7 +75,9 @@ QList<QJsonObject> recordsFor(DevServer& s, const QString& userId) {
     return out;
   }
   const QJsonArray fixture =
-      s.fixtureData().value(QStringLiteral("calls")).toObject().value(QStringLiteral("records")).toArray();
+      s.state().contains(QStringLiteral("calls.records"))
+          ? QJsonArray::fromVariantList(s.state().value(QStringLiteral("calls.records")).toList())
+          : s.fixtureData().value(QStringLiteral("calls")).toObject().value(QStringLiteral("records")).toArray();
   for (const QJsonValue& v : fixture) {
     QJsonObject o = v.toObject();
     if (!o.contains(QStringLiteral("user_id"))) o.insert(QStringLiteral("user_id"), userId);

@@ -9,7 +9,10 @@
 #include "app/recents/calls_hub.h"
 #include "app/recents/history_api.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/starred.h"
+#include "app/recents/tray_summary.h"
 #include "app/recents/vip_callers.h"
+#include "app/recents/voicemail.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -307,4 +310,86 @@ TEST_F(CallsHubServer, DesktopExtrasKeepAnsweringUnderTheAccount) {
   const std::optional<QString> device = runTask(store.read(QString::fromLatin1(kDesktopExtrasKey)));
   ASSERT_TRUE(device.has_value());
   EXPECT_TRUE(device->contains(QStringLiteral("\"autoAnswer\":false")));
+}
+
+TEST_F(CallsHubServer, StarredStateFromDeskKeysVipAndDeviceFavourites) {
+  ProviderContainer c{
+      {accountServicesProvider.overrideWithValue(&services), recentsTextStoreProvider.overrideWithValue(mem.store())}};
+  StarredState s = runTask(c.future(starredProvider));
+  // The fixture's park orbit and intercom key are not shown.
+  ASSERT_TRUE(s.deskKeys.has_value());
+  EXPECT_EQ(s.deskKeys->size(), 4);
+  EXPECT_EQ(s.deskKeys->at(2), (DeskKey{DeskKeyKind::speedDial, QStringLiteral("Sales line"), "230"}));
+  EXPECT_TRUE(s.vip.isEmpty());
+
+  StarredNotifier& n = c.readNotifier(starredProvider);
+  const StarredRow taxi{"+4930555000", "Taxi", false, false, std::nullopt, false, true};
+  EXPECT_TRUE(runTask(n.toggleVip(taxi)));
+  EXPECT_EQ(c.read(starredProvider).value().vip, QStringList{"+4930555000"});
+  // A write against a stale tag is refused: the mark goes back.
+  server.setState(QJsonObject{{QStringLiteral("vip.version"), 7}});
+  StarredRow marked = taxi;
+  marked.vip = true;
+  EXPECT_FALSE(runTask(n.toggleVip(marked)));
+  EXPECT_EQ(c.read(starredProvider).value().vip, QStringList{"+4930555000"});
+
+  // Typed numbers are kept on the device under the account; a colleague's extension is not.
+  EXPECT_EQ(runTask(n.addNumber(QStringLiteral("+49 30 111"), {})), StarredAdd::ok);
+  EXPECT_EQ(runTask(n.addNumber(QStringLiteral("call me"), {})), StarredAdd::invalid);
+  EXPECT_EQ(c.read(starredProvider).value().favourites, QStringList{"+4930111"});
+  EXPECT_EQ(mem.values.value(QStringLiteral("velk.acct.a1.starred_numbers")), QStringLiteral(R"(["+4930111"])"));
+
+  // Refused desk keys read as none offered; any other failure is the state's error.
+  server.setState(QJsonObject{{QStringLiteral("blf.forbidden"), true}});
+  c.invalidate(starredProvider);
+  s = runTask(c.future(starredProvider));
+  EXPECT_FALSE(s.deskKeys.has_value());
+  EXPECT_EQ(s.favourites, QStringList{"+4930111"});
+  server.setState(QJsonObject{{QStringLiteral("blf.forbidden"), false}, {QStringLiteral("blf.fail"), true}});
+  c.invalidate(starredProvider);
+  EXPECT_THROW(runTask(c.future(starredProvider)), BlfKeysFailed);
+}
+
+TEST_F(CallsHubServer, VoicemailOfTheOwnMailboxesMovesDeletesAndTranscripts) {
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  const QList<VoicemailMessage> own = runTask(fetchOwnVoicemail(api));
+  QStringList ids;
+  for (const VoicemailMessage& m : own) ids.append(m.id);
+  EXPECT_EQ(ids, (QStringList{"vm-1", "vm-2", "vm-3"}));  // newest first, the shared mailbox left out
+
+  const VoicemailApi& vm = api->group<VoicemailApi>();
+  EXPECT_EQ(runTask(vm.moveToFolder(QStringLiteral("vm-1"), QStringLiteral("saved"))).folder, QStringLiteral("saved"));
+  runTask(vm.deleteMessage(QStringLiteral("vm-3")));
+  ids.clear();
+  for (const VoicemailMessage& m : runTask(fetchOwnVoicemail(api))) ids.append(m.id + u':' + m.folder);
+  EXPECT_EQ(ids, (QStringList{"vm-1:saved", "vm-2:saved"}));
+
+  EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-1")))->texts.size(), 2);
+  EXPECT_EQ(runTask(vm.fetchTranscript(QStringLiteral("vm-2"))), std::nullopt);  // none yet: 404
+  EXPECT_THROW(runTask(vm.deleteMessage(QStringLiteral("vm-3"))), tarn::platform::HttpException);
+}
+
+TEST_F(CallsHubServer, TraySummaryLoadsOnceAndKeepsWhatFails) {
+  TraySummaryNotifier& tray = container.readNotifier(traySummaryProvider);
+  EXPECT_EQ(tray.state(), TraySummary{});
+  int changes = 0;
+  tarn::platform::Subscription watching = container.listen(traySummaryProvider, [&](const TraySummary&) { ++changes; });
+  runTask(tray.load());
+  EXPECT_EQ(changes, 1);  // one change, at the end
+  const TraySummary first = tray.state();
+  ASSERT_EQ(first.recentCalls.size(), kTrayRecentCalls);
+  EXPECT_EQ(first.recentCalls[1].kind, QStringLiteral("missed"));
+  EXPECT_EQ(first.missedCount, 2);     // no seen mark yet: every missed call counts
+  EXPECT_EQ(first.voicemailCount, 1);  // the user's own mailbox; the shared one is left out
+
+  // The seen mark set now leaves no missed call unseen; a failing mailbox read keeps its count.
+  runTask(container.read(apiClientProvider)->group<DashboardApi>().putCallsSeen());
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/voicemail/mailboxes")},
+                              {QStringLiteral("mode"), QStringLiteral("fail")},
+                              {QStringLiteral("status"), 500},
+                              {QStringLiteral("count"), 1}});
+  runTask(tray.load());
+  EXPECT_EQ(tray.state().missedCount, 0);
+  EXPECT_EQ(tray.state().voicemailCount, 1);
+  EXPECT_EQ(tray.state().recentCalls, first.recentCalls);
 }

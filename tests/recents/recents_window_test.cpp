@@ -1,9 +1,9 @@
 // The keypad and calls tabs in the whole app against the stand-in server, by pointer and by
 // keyboard: keys and typing build the grouped entry, letters are dropped, backspace and the call
 // button work, a paste is cleaned, the recents list beside the keypad calls a row back (never a
-// recorded number that fails the check), the missed segment narrows the list, and a deleted row
-// comes back with undo. The call engine's side is a recording CallPlacer installed where the engine
-// installs its own. Screenshots: tarn-recents-*.png in every look.
+// recorded number that fails the check), the missed segment narrows the list, and a row deleted
+// after the confirmation comes back with undo. The call engine's side is a recording CallPlacer
+// installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/platform/state/view_model.h"
@@ -24,8 +24,10 @@ class RecordingPlacer : public tarn::recents::CallPlacer {
   bool ready() const override { return true; }
   QStringList callIds() const override { return calls_; }
   bool hasActionError() const override { return false; }
-  QCoro::Task<void> dial(QString number, bool) override {
+  QStringList videoDialled;
+  QCoro::Task<void> dial(QString number, bool video) override {
     dialled.append(number);
+    if (video) videoDialled.append(number);
     calls_.append(QStringLiteral("c%1").arg(calls_.size()));
     co_return;
   }
@@ -179,7 +181,15 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   click("calls-seg-all");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
 
+  // The delete asks first: keeping the call changes nothing.
   click("call-delete-cdr-1003");
+  ASSERT_TRUE(shown("call-delete-confirm"));
+  screenshot(QStringLiteral("calls-delete-confirm-light-1440"));
+  click("call-delete-cancel");
+  ASSERT_TRUE(gone("call-delete-confirm"));
+  EXPECT_EQ(rowCount(), 7);
+  click("call-delete-cdr-1003");
+  click("calls-call-delete-cdr-1003");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 6; })) << rowCount();
   ASSERT_TRUE(shown("call-undo-delete-cdr-1003"));
   click("call-undo-delete-cdr-1003");
@@ -223,4 +233,123 @@ TEST_F(RecentsWindow, CallDetailBesideTheList) {
   EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+15555550100"}; }));
   click("call-detail-copy");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+15555550100"));
+}
+
+TEST_F(RecentsWindow, CallDetailAsAPageWhenNarrow) {
+  signIn();
+  window->resize(420, 860);
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  EXPECT_TRUE(gone("call-detail-cdr-1001"));  // no detail beside the list
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-page"));
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  EXPECT_EQ(textOf("call-detail-title"), QStringLiteral("+1 555 555 0100"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-detail-page-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("call-detail-call");
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+15555550100"}; }));
+  click("call-detail-video");
+  EXPECT_TRUE(waitUntil([&] { return placer->videoDialled == QStringList{"+15555550100"}; }));
+  // Back by pointer, then again by Esc.
+  click("call-detail-back");
+  ASSERT_TRUE(gone("call-detail-page"));
+  click("call-info-cdr-1001");
+  ASSERT_TRUE(shown("call-detail-cdr-1001"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("call-detail-page"));
+  EXPECT_EQ(rowCount(), 7);
+}
+
+TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  click("calls-seg-voicemail");
+  // The user's own mailbox only, newest first; the shared mailbox has its own screen.
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  EXPECT_TRUE(shown("calls-vm-vm-3"));
+  EXPECT_TRUE(gone("calls-vm-vm-s1"));
+  EXPECT_EQ(item("calls-vm-vm-1")->property("title").toString(), QStringLiteral("Oliver Grant"));
+  EXPECT_TRUE(item("calls-vm-vm-1")->property("subtitle").toString().endsWith(QStringLiteral("Urgent")));
+  EXPECT_EQ(item("calls-vm-vm-2")->property("title").toString(), QString::fromUtf8("Inès Moreau"));
+  EXPECT_EQ(item("calls-vm-vm-3")->property("title").toString(), QStringLiteral("Unknown"));
+
+  click("calls-vm-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  EXPECT_EQ(textOf("calls-vm-detail-title"), QStringLiteral("Oliver Grant"));
+  click("calls-vm-detail-transcript-vm-1");
+  ASSERT_TRUE(waitUntil([&] {
+    return item("calls-vm-detail-transcript-vm-1")
+        ->property("subtitle")
+        .toString()
+        .contains(QStringLiteral("call me back"));
+  }));
+  // A message in the "new" folder offers heard and keep, not new.
+  EXPECT_TRUE(shown("calls-vm-listened-vm-1"));
+  EXPECT_TRUE(shown("calls-vm-keep-vm-1"));
+  EXPECT_TRUE(gone("calls-vm-new-vm-1"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-detail-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("calls-vm-detail-call");
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"+441632960123"}; }));
+
+  // Heard: the server moves it and the pane closes.
+  click("calls-vm-listened-vm-1");
+  ASSERT_TRUE(gone("calls-vm-detail-vm-1"));
+  ASSERT_TRUE(waitUntil([&] {
+    return server.control("GET", QStringLiteral("state"))
+               .toObject()
+               .value(QStringLiteral("vm.folders"))
+               .toObject()
+               .value(QStringLiteral("vm-1"))
+               .toString() == QStringLiteral("old");
+  }));
+
+  // Narrow: the pane as a page; a message without a number offers no call back.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(450));  // the narrow layout builds its list anew
+  ASSERT_TRUE(shown("calls-vm-vm-3"));
+  click("calls-vm-vm-3");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
+  EXPECT_TRUE(gone("calls-vm-detail-call"));
+  click("call-detail-back");
+  ASSERT_TRUE(gone("calls-vm-detail-vm-3"));
+  click("calls-vm-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-detail-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+}
+
+TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // An external party has neither; the colleague at extension 204 has both.
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  EXPECT_TRUE(gone("call-detail-message"));
+  click("call-info-cdr-1004");
+  ASSERT_TRUE(shown("call-detail-cdr-1004"));
+  ASSERT_TRUE(shown("call-detail-fav"));
+  EXPECT_FALSE(item("call-detail-fav")->property("selected").toBool());
+  click("call-detail-fav");
+  ASSERT_TRUE(waitUntil([&] { return item("call-detail-fav")->property("selected").toBool(); }));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-detail-colleague-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("call-detail-message");
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/chat/")); }, std::chrono::seconds(10)))
+      << location().toStdString();
 }

@@ -10,7 +10,13 @@ Flickable {
     objectName: "call-detail-" + rowKey.replace(/^call:/, "")
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, pane.rev, args || {}) }
-    readonly property var d: hub && rowKey !== "" ? hub.detailOf(rowKey) : ({})
+    // Read again on each change of the hub (a favourite mark, the colleagues loaded).
+    property int hubRevision: 0
+    Connections {
+        target: pane.hub
+        function onChanged() { pane.hubRevision++ }
+    }
+    readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.detailOf(rowKey) : ({}) }
     signal copied()
     contentHeight: column.height + 48
     clip: true
@@ -52,6 +58,30 @@ Flickable {
                 icon: TarnIcons.phone
                 label: pane.t("app.nav.call_back")
                 onClicked: pane.hub.callBack(pane.rowKey)
+            }
+            TarnButton {
+                objectName: "call-detail-video"
+                visible: pane.d.canCallBack === true
+                variant: "secondary"
+                icon: TarnIcons.video
+                label: pane.t("app.call.video.start")
+                onClicked: pane.hub.callBack(pane.rowKey, true)
+            }
+            TarnButton {
+                objectName: "call-detail-message"
+                visible: (pane.d.colleagueId || "") !== ""
+                variant: "secondary"
+                icon: TarnIcons.message
+                label: pane.t("app.nav.message")
+                onClicked: pane.hub.messageParty(pane.rowKey)
+            }
+            TarnIconButton {
+                objectName: "call-detail-fav"
+                visible: (pane.d.colleagueId || "") !== ""
+                icon: TarnIcons.star
+                selected: pane.d.favourite === true
+                tooltip: pane.t(pane.d.favourite ? "app.nav.unfavourite" : "app.nav.favourite")
+                onClicked: pane.hub.toggleFavourite(pane.rowKey)
             }
             TarnButton {
                 objectName: "call-detail-copy"

@@ -24,6 +24,7 @@ Item {
             initialSegment: section.tab && section.tab.segment ? section.tab.segment : ""
             splitView: split
             home: section.home
+            refreshOnResume: true
         }
     }
 }

@@ -1,10 +1,12 @@
 import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Templates as T
 import Tarn
 
 // The calls tab's list: segments, the search field (toggled by the shell's search action),
 // the merged history grouped by day, older pages on demand, and the loading, error, empty and
-// device-only states. A row's tap calls back (only numbers that pass the check); its bin hides
-// it on this device with an undo toast.
+// device-only states. A row's tap calls back (only numbers that pass the check); its bin asks
+// first, then hides it on this device with an undo toast.
 Item {
     id: list
     objectName: "calls-hub"
@@ -21,10 +23,12 @@ Item {
     }
     property string openKey: ""
     readonly property string firstKey: hub.count > 0 ? hub.firstRowKey() : ""
+    // Too narrow for both: the call's page over the list (back or Esc closes it).
+    property string narrowKey: ""
     function openDetail(key) {
-        if (!list.splitView || !list.splitView.wide) return
+        if (!list.splitView || !list.splitView.wide) { list.narrowKey = key; return }
         list.openKey = key
-        list.splitView.scope.openDetail(key, detailComp)
+        list.splitView.scope.openDetail(key, key.startsWith("vm:") ? vmDetailComp : detailComp)
     }
     // The first row is offered as the detail until the user opens or closes one.
     Binding { when: list.splitView !== null; target: list.splitView; property: "defaultId"; value: list.firstKey }
@@ -39,6 +43,14 @@ Item {
         CallDetailPane { hub: list.state; rowKey: list.openKey; onCopied: list.toast(list.t("app.history.number_copied")) }
     }
     Component {
+        id: vmDetailComp
+        VoicemailDetailPane {
+            hub: list.state
+            rowKey: list.openKey
+            onCloseRequested: if (list.splitView && list.splitView.scope) list.splitView.scope.closeDetail()
+        }
+    }
+    Component {
         id: defaultDetailComp
         CallDetailPane { hub: list.state; rowKey: list.firstKey; onCopied: list.toast(list.t("app.history.number_copied")) }
     }
@@ -51,8 +63,18 @@ Item {
         if (p) p.showToast(message, options || {})
     }
 
-    CallsHubViewModel { id: hub }
+    CallsHubViewModel {
+        id: hub
+        onNotice: (key) => list.toast(list.t(key))
+    }
     Component.onCompleted: hub.start(list.initialSegment)
+    // On the calls tab: the history is read again when the app comes back to the front.
+    property bool refreshOnResume: false
+    Connections {
+        target: Qt.application
+        enabled: list.refreshOnResume && list.visible
+        function onStateChanged() { if (Qt.application.state === Qt.ApplicationActive) hub.scheduleRecentsRefresh() }
+    }
 
     Column {
         id: head
@@ -110,19 +132,45 @@ Item {
         TarnEmptyState {
             objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
             anchors.fill: parent
-            visible: !body.failed && body.ready && hub.count === 0
+            visible: body.voicemail ? hub.voicemailLoaded && hub.voicemailCount === 0
+                                    : !body.failed && body.ready && hub.count === 0
             icon: body.voicemail ? TarnIcons.voicemail : hub.searchVisible && hub.searchText.trim() !== "" ? TarnIcons.search
                                                                                                           : TarnIcons.history
-            title: body.voicemail ? list.t("app.callslist.voicemail_here")
+            title: body.voicemail ? (hub.voicemailFailed ? list.t("app.hub.load_failed") : list.t("app.callslist.voicemail_empty"))
                  : hub.searchVisible && hub.searchText.trim() !== "" ? list.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
                  : hub.segment === "missed" ? list.t("app.callslist.empty_missed") : list.t("app.history.empty")
         }
 
         ListView {
+            id: vmRows
+            objectName: "calls-vm-list"
+            anchors.fill: parent
+            visible: body.voicemail && hub.voicemailCount > 0
+            clip: true
+            model: hub.voicemail
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            boundsBehavior: Flickable.StopAtBounds
+            Keys.onReturnPressed: if (currentItem) list.openDetail(currentItem.rowKey)
+            delegate: TarnListTile {
+                required property string rowKey
+                required property string messageId
+                required property string caller
+                required property string detail
+                required property string folder
+                objectName: "calls-vm-" + messageId
+                width: ListView.view.width
+                tappable: true
+                title: caller
+                subtitle: detail
+                onTapped: list.openDetail(rowKey)
+            }
+        }
+        ListView {
             id: rows
             objectName: "calls-list"
             anchors.fill: parent
-            visible: !body.failed && body.ready && hub.count > 0
+            visible: !body.voicemail && !body.failed && body.ready && hub.count > 0
             clip: true
             model: hub.rows
             activeFocusOnTab: true
@@ -185,13 +233,118 @@ Item {
                           || (list.splitView !== null && list.splitView.isSelected(rowKey))
                 onInfoRequested: list.openDetail(rowKey)
                 onTapped: { rows.currentIndex = index; hub.callBack(rowKey) }
-                onRemoveRequested: {
-                    const key = rowKey
-                    const model = hub
-                    model.hide(key)
-                    list.toast(list.t("app.history.deleted"), { "actionLabel": list.t("app.history.undo"),
-                        "actionKey": "call-undo-delete-" + recordId, "onAction": () => model.undoHide(key) })
+                onRemoveRequested: confirmDelete.ask(rowKey, recordId)
+            }
+        }
+    }
+
+    // The delete asks first; only the danger button hides the call (on this device only).
+    B.Popup {
+        id: confirmDelete
+        property string key: ""
+        property string recordId: ""
+        function ask(rowKey, id) { key = rowKey; recordId = id; open() }
+        function confirm() {
+            const key = confirmDelete.key, id = confirmDelete.recordId, model = hub
+            close()
+            model.hide(key)
+            list.toast(list.t("app.history.deleted"), { "actionLabel": list.t("app.history.undo"),
+                "actionKey": "call-undo-delete-" + id, "onAction": () => model.undoHide(key) })
+        }
+        parent: T.Overlay.overlay
+        width: parent ? parent.width : 440
+        height: parent ? parent.height : 300
+        modal: true
+        focus: true
+        padding: 0
+        dim: false
+        closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+        onOpened: cancelDelete.forceActiveFocus()
+        contentItem: TarnDialog {
+            objectName: "call-delete-confirm"
+            title: list.t("app.history.delete_title")
+            content: Component {
+                TarnLabel {
+                    text: list.t("app.history.delete_body")
+                    wrapMode: Text.Wrap
+                    color: TarnTokens.textSecondary
                 }
+            }
+            actions: [
+                TarnButton {
+                    id: cancelDelete
+                    objectName: "call-delete-cancel"
+                    variant: "ghost"
+                    size: "small"
+                    label: list.t("app.history.delete_cancel")
+                    onClicked: confirmDelete.close()
+                },
+                TarnButton {
+                    objectName: "calls-call-delete-" + confirmDelete.recordId
+                    variant: "danger"
+                    size: "small"
+                    label: list.t("app.history.delete")
+                    onClicked: confirmDelete.confirm()
+                }
+            ]
+        }
+    }
+
+    Loader {
+        objectName: "call-detail-page"
+        anchors.fill: parent
+        z: 2
+        active: list.narrowKey !== "" && !(list.splitView !== null && list.splitView.wide)
+        visible: active
+        sourceComponent: Rectangle {
+            color: TarnTokens.background
+            // The page takes the focus, so Esc and Alt+Left close it (a window shortcut would
+            // share Esc with the shell's).
+            focus: true
+            Component.onCompleted: forceActiveFocus()
+            Keys.onPressed: (e) => {
+                if (e.key === Qt.Key_Escape || (e.key === Qt.Key_Left && (e.modifiers & Qt.AltModifier))) {
+                    e.accepted = true
+                    list.narrowKey = ""
+                }
+            }
+            Item {
+                id: bar
+                width: parent.width
+                height: 56
+                TarnIconButton {
+                    objectName: "call-detail-back"
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.chevronLeft
+                    tooltip: list.t("app.shell.back")
+                    onClicked: list.narrowKey = ""
+                }
+                TarnLabel {
+                    anchors.centerIn: parent
+                    text: list.t("app.history.details")
+                    textStyle: "headline"
+                }
+                Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
+            }
+            CallDetailPane {
+                visible: !list.narrowKey.startsWith("vm:")
+                y: bar.height
+                width: parent.width
+                height: parent.height - bar.height
+                hub: list.state
+                rowKey: visible ? list.narrowKey : ""
+                onCopied: list.toast(list.t("app.history.number_copied"))
+            }
+            VoicemailDetailPane {
+                visible: list.narrowKey.startsWith("vm:")
+                y: bar.height
+                width: parent.width
+                height: parent.height - bar.height
+                hub: list.state
+                rowKey: visible ? list.narrowKey : ""
+                onCloseRequested: list.narrowKey = ""
             }
         }
     }

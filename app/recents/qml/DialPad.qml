@@ -156,6 +156,11 @@ Item {
             }
         }
 
+        CallerIdSelector {
+            width: parent.width
+            dialled: pad.entry
+        }
+
         Item {
             width: parent.width
             height: Math.max(64, callButton.height) + 8
@@ -169,6 +174,18 @@ Item {
                 label: pad.redial ? dialPad.t("app.dialer.redial", { number: pad.lastDialed }) : dialPad.t("app.phone.dial")
                 enabled: pad.ready && !pad.busy
                 onClicked: pad.call(false)
+            }
+            // A video call to the typed number (the engine asks for the camera).
+            TarnIconButton {
+                objectName: "dialer-video-call"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                icon: TarnIcons.video
+                tooltip: dialPad.t("app.call.video.start")
+                visible: pad.entry !== ""
+                enabled: pad.ready && !pad.busy
+                onClicked: pad.call(true)
             }
             TarnIconButton {
                 objectName: "dialer-backspace"

@@ -1,0 +1,168 @@
+import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Templates as T
+import Tarn
+
+// Route "/settings/call-keys": the keys for the call operations and the twelve keypad tones on
+// the call screen. A row opens the key dialog; the reset row returns every key to its default.
+SimplePage {
+    id: page
+    objectName: "call-keys-page"
+    property var route
+    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
+    title: t("app.callkeys.title")
+
+    CallKeysViewModel {
+        id: keys
+        onNotice: (key) => page.toast(page.t(key))
+    }
+    Component.onCompleted: keys.start()
+    function toast(message) {
+        let p = page.parent
+        while (p && typeof p.showToast !== "function") p = p.parent
+        if (p) p.showToast(message, {})
+    }
+    function rowTitle(row) { return row.digit !== "" ? t(row.titleKey, { digit: row.digit }) : t(row.titleKey) }
+
+    TarnSpinner {
+        objectName: "call-keys-loading"
+        visible: keys.loading
+        anchors.horizontalCenter: parent.horizontalCenter
+        Accessible.name: page.t("app.polish.loading")
+    }
+    Column {
+        width: parent.width
+        spacing: 12
+        visible: keys.loadFailed
+        TarnLabel {
+            objectName: "call-keys-load-failed"
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: page.t("app.callkeys.load_failed")
+        }
+        TarnButton {
+            objectName: "call-keys-retry"
+            variant: "secondary"
+            size: "small"
+            label: page.t("app.hub.retry")
+            onClicked: keys.retry()
+        }
+    }
+    Column {
+        id: list
+        width: parent.width
+        spacing: 8
+        visible: !keys.loading && !keys.loadFailed
+        TarnLabel {
+            objectName: "call-keys-hint"
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: TarnTokens.textSecondary
+            text: page.t("app.callkeys.hint")
+        }
+        Repeater {
+            model: keys.operations
+            delegate: keyRow
+        }
+        Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
+        Repeater {
+            model: keys.digits
+            delegate: keyRow
+        }
+        Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
+        TarnListTile {
+            objectName: "call-keys-reset"
+            width: parent.width
+            tappable: true
+            title: page.t("app.callkeys.reset")
+            onTapped: keys.reset()
+        }
+    }
+    Component {
+        id: keyRow
+        TarnListTile {
+            id: row
+            required property var modelData
+            objectName: "call-key-" + modelData.entry
+            width: list.width
+            tappable: true
+            title: page.rowTitle(modelData)
+            trailing: Component {
+                TarnLabel {
+                    objectName: "call-key-char-" + row.modelData.entry
+                    text: row.modelData.character
+                    font.family: "monospace"
+                    textStyle: "bodyLarge"
+                }
+            }
+            onTapped: dialog.ask(modelData)
+        }
+    }
+
+    B.Popup {
+        id: dialog
+        property var entry: null
+        property string problem: ""
+        function ask(row) {
+            entry = row
+            problem = ""
+            field.text = row.character
+            open()
+        }
+        parent: T.Overlay.overlay
+        width: parent ? parent.width : 440
+        height: parent ? parent.height : 300
+        modal: true
+        focus: true
+        padding: 0
+        dim: false
+        closePolicy: B.Popup.CloseOnEscape
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+        onOpened: field.input.forceActiveFocus()
+        function save() {
+            const problem = keys.problemOf(entry.entry, field.text)
+            dialog.problem = problem
+            if (problem !== "") return
+            keys.setKey(entry.entry, field.text)
+            close()
+        }
+        contentItem: TarnDialog {
+            objectName: "call-key-dialog"
+            title: dialog.entry ? page.rowTitle(dialog.entry) : ""
+            content: Component {
+                TarnTextField {
+                    id: fieldItem
+                    width: 320
+                    inputKey: "call-key-field"
+                    label: dialog.entry ? page.rowTitle(dialog.entry) : ""
+                    maxLength: 1
+                    text: field.text
+                    error: dialog.problem !== "" ? page.t(dialog.problem) : ""
+                    onEdited: (text) => field.text = text
+                    onSubmitted: dialog.save()
+                    Component.onCompleted: field.input = fieldItem.input
+                }
+            }
+            actions: [
+                TarnButton {
+                    objectName: "call-key-cancel"
+                    variant: "ghost"
+                    size: "small"
+                    label: page.t("app.callkeys.cancel")
+                    onClicked: dialog.close()
+                },
+                TarnButton {
+                    objectName: "call-key-save"
+                    size: "small"
+                    label: page.t("app.callkeys.save")
+                    onClicked: dialog.save()
+                }
+            ]
+        }
+        QtObject {
+            id: field
+            property string text: ""
+            property var input: null
+        }
+    }
+}

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls.Basic as B
+import QtQuick.Templates as T
+import Tarn
+
+// Under the keypad: the caller ID the typed number goes out under ("Number hidden" while
+// withheld); a press opens the sheet of offered numbers, remembering for this number and
+// hiding. Nothing shows while the server offers no numbers.
+Item {
+    id: selector
+    objectName: "cli-selector-row"
+    property string dialled: ""
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, selector.rev, args || {}) }
+    width: parent ? parent.width : 360
+    height: cli.options.length > 0 ? 40 : 0
+    visible: cli.options.length > 0
+
+    CallerIdViewModel { id: cli }
+    // The view-model's answers for the typed number, read again on each of its changes.
+    readonly property string shown: { cli.remembered; cli.options; return cli.shownFor(selector.dialled) }
+    readonly property string current: { cli.remembered; cli.options; return cli.currentFor(selector.dialled) }
+    readonly property bool remembered: { cli.remembered; return cli.isRemembered(selector.dialled) }
+    Component.onCompleted: cli.start()
+
+    TarnButton {
+        objectName: "cli-selector"
+        anchors.centerIn: parent
+        variant: "ghost"
+        label: cli.withheld ? selector.t("app.cli.hidden") : selector.t("app.cli.calling_as", { number: selector.shown })
+        onClicked: sheet.open()
+    }
+
+    B.Popup {
+        id: sheet
+        parent: T.Overlay.overlay
+        width: parent ? parent.width : 440
+        height: parent ? parent.height : 300
+        modal: true
+        focus: true
+        padding: 0
+        dim: false
+        closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+        contentItem: Item {
+            Rectangle {
+                objectName: "cli-sheet"
+                width: Math.min(480, parent.width)
+                height: Math.min(parent.height * 0.7, sheetColumn.implicitHeight + 32)
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                radius: 16
+                color: TarnTokens.surface
+                Flickable {
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    contentHeight: sheetColumn.implicitHeight
+                    clip: true
+                    Column {
+                        id: sheetColumn
+                        width: parent.width
+                        spacing: 4
+                        TarnLabel { text: selector.t("app.cli.title"); textStyle: "headline" }
+                        Repeater {
+                            model: cli.options
+                            delegate: TarnListTile {
+                                id: option
+                                required property var modelData
+                                readonly property bool inForce: selector.current === "" ? modelData.isDefault
+                                                                                        : selector.current === modelData.number
+                                objectName: "cli-" + modelData.number
+                                width: sheetColumn.width
+                                tappable: true
+                                title: modelData.number
+                                subtitle: modelData.isDefault ? modelData.label + " - " + selector.t("app.cli.default") : modelData.label
+                                trailing: Component {
+                                    TarnIcon {
+                                        visible: option.inForce
+                                        code: TarnIcons.check
+                                        size: 20
+                                        color: TarnTokens.accent
+                                    }
+                                }
+                                onTapped: {
+                                    cli.choose(selector.dialled, modelData.isDefault ? "" : modelData.number)
+                                    sheet.close()
+                                }
+                            }
+                        }
+                        TarnSwitchRow {
+                            objectName: "cli-remember"
+                            width: sheetColumn.width
+                            visible: cli.canRemember(selector.dialled)
+                            title: selector.t("app.clipref.remember", { number: selector.dialled })
+                            value: selector.remembered
+                            onChanged: (value) => cli.setRemembered(selector.dialled, value)
+                        }
+                        TarnSwitchRow {
+                            objectName: "cli-hide"
+                            width: sheetColumn.width
+                            title: selector.t("app.cli.hide")
+                            value: cli.withheld
+                            onChanged: (value) => cli.withheld = value
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

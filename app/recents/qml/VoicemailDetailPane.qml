@@ -1,0 +1,109 @@
+import QtQuick
+import Tarn
+
+// One voicemail message beside the list (or as a page when narrow): the caller with call back,
+// when it came, the number, its length, the transcript once asked for, and the message's actions
+// (folder moves and delete close the pane).
+Flickable {
+    id: pane
+    property var hub: null
+    property string rowKey: ""
+    signal closeRequested()
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return Shell.text(key, pane.rev, args || {}) }
+    property int hubRevision: 0
+    readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.voicemailDetailOf(rowKey) : ({}) }
+    objectName: "calls-vm-detail-" + (d.id || "")
+    contentHeight: column.height + 48
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    // The detail map is read again on each change of the hub (a transcript, a move).
+    Connections {
+        target: pane.hub
+        function onChanged() { pane.hubRevision++ }
+    }
+
+    Column {
+        id: column
+        width: Math.min(pane.width - 48, 560)
+        x: (pane.width - width) / 2
+        y: 24
+        spacing: 16
+
+        TarnAvatar {
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 96
+            name: pane.d.title !== pane.d.number ? (pane.d.title || "") : ""
+        }
+        TarnLabel {
+            objectName: "calls-vm-detail-title"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            textStyle: "title"
+            textFormat: Text.PlainText
+            text: pane.d.title || ""
+            maximumLineCount: 2
+        }
+        TarnLabel {
+            objectName: "calls-vm-detail-when"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            color: TarnTokens.textSecondary
+            text: pane.d.subtitle || ""
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 8
+            TarnButton {
+                objectName: "calls-vm-detail-call"
+                visible: pane.d.canCallBack === true
+                label: pane.t("app.history.call_back")
+                onClicked: pane.hub.voicemailAction(pane.rowKey, "call")
+            }
+        }
+        TarnSection {
+            width: parent.width
+            TarnListTile {
+                objectName: "calls-vm-detail-number"
+                visible: (pane.d.number || "") !== ""
+                width: parent ? parent.width : 0
+                tappable: pane.d.canCallBack === true
+                title: pane.t("app.nav.number")
+                subtitle: pane.d.number || ""
+                onTapped: pane.hub.voicemailAction(pane.rowKey, "call")
+            }
+            TarnListTile {
+                objectName: "calls-vm-detail-length"
+                width: parent ? parent.width : 0
+                title: pane.t("app.vm.length")
+                subtitle: pane.d.duration || ""
+            }
+            TarnListTile {
+                objectName: "calls-vm-detail-transcript-" + (pane.d.id || "")
+                width: parent ? parent.width : 0
+                tappable: true
+                title: pane.t("app.vm.transcript")
+                subtitle: !pane.d.transcriptAsked ? ""
+                        : pane.d.transcript !== "" ? pane.d.transcript : pane.t("app.vm.no_transcript")
+                subtitleMaxLines: 12
+                onTapped: pane.hub.voicemailAction(pane.rowKey, "transcript")
+            }
+        }
+        Flow {
+            objectName: "calls-vm-detail-menu-" + (pane.d.id || "")
+            width: parent.width
+            spacing: 8
+            Repeater {
+                model: (pane.d.choices || []).filter(c => c.value !== "call" && c.value !== "transcript")
+                TarnButton {
+                    required property var modelData
+                    objectName: modelData.key !== "" ? modelData.key : "calls-vm-" + modelData.value + "-" + pane.d.id
+                    variant: modelData.destructive ? "danger" : "secondary"
+                    size: "small"
+                    label: modelData.label
+                    onClicked: if (pane.hub.voicemailAction(pane.rowKey, modelData.value)) pane.closeRequested()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,62 @@
+// The call keys and starred pages with their entries in the settings.
+#include "app/shell/registry/feature_registry.h"
+
+TARN_FEATURE(recentsSettings) {
+  r.addRoute({QStringLiteral("/settings/call-keys"), QStringLiteral("qrc:/Tarn/CallKeysScreen.qml"), false});
+  r.addRoute({QStringLiteral("/settings/starred"), QStringLiteral("qrc:/Tarn/StarredPanel.qml"), false});
+  r.addRoute({QStringLiteral("/settings/vip"), QStringLiteral("qrc:/Tarn/StarredPanel.qml"), false});
+  r.addSetting({QStringLiteral("open-call-keys"), QStringLiteral("app.callkeys.title"),
+                QStringLiteral("/settings/call-keys"), 110});
+  r.addSetting(
+      {QStringLiteral("open-starred"), QStringLiteral("app.starred.title"), QStringLiteral("/settings/starred"), 112});
+  r.addTexts(
+      QStringLiteral("en"),
+      {{QStringLiteral("app.callkeys.title"), QStringLiteral("Call keys")},
+       {QStringLiteral("app.callkeys.settings_hint"), QStringLiteral("Keyboard keys for the call screen")},
+       {QStringLiteral("app.callkeys.hint"),
+        QStringLiteral("While the call screen shows a call, these keys act on it. Tap a row to change its key.")},
+       {QStringLiteral("app.callkeys.op_answer"), QStringLiteral("Answer")},
+       {QStringLiteral("app.callkeys.op_hangup"), QStringLiteral("Hang up")},
+       {QStringLiteral("app.callkeys.op_mute"), QStringLiteral("Mute")},
+       {QStringLiteral("app.callkeys.op_hold"), QStringLiteral("Hold")},
+       {QStringLiteral("app.callkeys.op_transfer"), QStringLiteral("Transfer")},
+       {QStringLiteral("app.callkeys.op_keypad"), QStringLiteral("Keypad")},
+       {QStringLiteral("app.callkeys.op_video"), QStringLiteral("Video")},
+       {QStringLiteral("app.callkeys.digit"), QStringLiteral("Keypad {digit}")},
+       {QStringLiteral("app.callkeys.reset"), QStringLiteral("Reset all keys")},
+       {QStringLiteral("app.callkeys.cancel"), QStringLiteral("Cancel")},
+       {QStringLiteral("app.callkeys.save"), QStringLiteral("Save")},
+       {QStringLiteral("app.callkeys.saved"), QStringLiteral("Call keys saved")},
+       {QStringLiteral("app.callkeys.save_failed"), QStringLiteral("The call keys could not be saved.")},
+       {QStringLiteral("app.callkeys.load_failed"), QStringLiteral("The call keys could not be loaded.")},
+       {QStringLiteral("app.callkeys.problem_invalid"), QStringLiteral("Use one letter or digit.")},
+       {QStringLiteral("app.callkeys.problem_reserved"), QStringLiteral("This key is reserved.")},
+       {QStringLiteral("app.callkeys.problem_taken"), QStringLiteral("Another action already uses this key.")},
+       {QStringLiteral("app.starred.title"), QStringLiteral("Starred")},
+       {QStringLiteral("app.starred.hint"), QStringLiteral("Desk keys, favourites and VIP callers")},
+       {QStringLiteral("app.starred.intro"),
+        QStringLiteral("Your desk keys, favourite colleagues and numbers, and VIP callers in one place.")},
+       {QStringLiteral("app.starred.add_hint"), QStringLiteral("Add a number")},
+       {QStringLiteral("app.starred.add"), QStringLiteral("Add to favourites")},
+       {QStringLiteral("app.starred.add_invalid"), QStringLiteral("This is not a phone number.")},
+       {QStringLiteral("app.starred.pick"), QStringLiteral("Pick a colleague")},
+       {QStringLiteral("app.starred.no_team"), QStringLiteral("The colleague list could not be loaded.")},
+       {QStringLiteral("app.starred.filter.all"), QStringLiteral("All")},
+       {QStringLiteral("app.starred.filter.favourites"), QStringLiteral("Favourites")},
+       {QStringLiteral("app.starred.filter.vip"), QStringLiteral("VIP")},
+       {QStringLiteral("app.starred.filter.keys"), QStringLiteral("Keys")},
+       {QStringLiteral("app.starred.config_forbidden"), QStringLiteral("Desk keys are not set up for your account.")},
+       {QStringLiteral("app.starred.empty_title"), QStringLiteral("Nothing starred yet")},
+       {QStringLiteral("app.starred.empty"), QStringLiteral("Add a number or pick a colleague.")},
+       {QStringLiteral("app.starred.speed_dial"), QStringLiteral("Speed dial")},
+       {QStringLiteral("app.starred.desk_key"), QStringLiteral("Desk key")},
+       {QStringLiteral("app.starred.fav_add"), QStringLiteral("Add {name} to favourites")},
+       {QStringLiteral("app.starred.fav_remove"), QStringLiteral("Remove {name} from favourites")},
+       {QStringLiteral("app.starred.vip_add"), QStringLiteral("Mark {name} as VIP")},
+       {QStringLiteral("app.starred.vip_remove"), QStringLiteral("Remove the VIP mark of {name}")},
+       {QStringLiteral("app.starred.call"), QStringLiteral("Call {name}")},
+       {QStringLiteral("app.starred.save_failed"), QStringLiteral("The change could not be saved.")},
+       {QStringLiteral("app.starred.refresh"), QStringLiteral("Refresh")},
+       {QStringLiteral("app.panels.sign_in_needed"), QStringLiteral("Sign in with your user account to see this.")},
+       {QStringLiteral("app.panels.load_failed"), QStringLiteral("This could not be loaded.")}});
+}

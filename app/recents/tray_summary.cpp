@@ -1,0 +1,76 @@
+#include "app/recents/tray_summary.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/recents/history_api.h"
+#include "app/recents/recents_providers.h"
+#include "app/recents/voicemail.h"
+
+namespace tarn::recents {
+
+TraySummary TraySummaryNotifier::build(platform::Ref& ref) {
+  ref.watch(core::accountEpochProvider);
+  ref.watch(callHistoryRepositoryProvider);
+  return {};
+}
+
+QCoro::Task<void> TraySummaryNotifier::load() {
+  if (running_) {
+    again_ = true;
+    co_return;
+  }
+  running_ = true;
+  const auto guard = alive();
+  do {
+    again_ = false;
+    QCoro::Task<void> loading = loadOnce();
+    co_await std::move(loading);
+  } while (guard && again_);
+  if (guard) running_ = false;
+}
+
+QCoro::Task<void> TraySummaryNotifier::loadOnce() {
+  const auto guard = alive();
+  TraySummary next = state();
+  platform::ProviderContainer* c = &ref().container();
+  const std::shared_ptr<CallHistoryRepository> repo = c->read(callHistoryRepositoryProvider);
+  const std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
+  QString user;
+  try {
+    QCoro::Task<QString> reading = repo->currentUserId();
+    user = co_await std::move(reading);
+  } catch (const std::exception&) {
+    co_return;  // no user: nothing changes
+  }
+  if (!guard) co_return;
+  try {
+    QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(user);
+    next.recentCalls = trayRecentCalls((co_await std::move(fetching)).items);
+  } catch (const std::exception&) {
+  }
+  std::optional<QDateTime> seen;
+  try {
+    QCoro::Task<std::optional<QDateTime>> reading = api->group<DashboardApi>().getCallsSeen();
+    seen = co_await std::move(reading);
+  } catch (const std::exception&) {
+    seen = std::nullopt;  // every missed call on the page counts
+  }
+  try {
+    QCoro::Task<CallRecordPage> fetching = repo->fetchCallPage(user, std::nullopt, true);
+    next.missedCount = unseenMissedCount((co_await std::move(fetching)).items, seen);
+  } catch (const std::exception&) {
+  }
+  try {
+    QCoro::Task<QList<VoicemailBox>> listing = api->group<VoicemailApi>().listMailboxes();
+    const QList<VoicemailBox> boxes = co_await std::move(listing);
+    int count = 0;
+    for (const VoicemailBox& b : boxes)
+      if (!b.shared && b.ownerUserId == user) count += b.newMessages;
+    next.voicemailCount = count;
+  } catch (const std::exception&) {
+  }
+  if (guard) setState(std::move(next));
+}
+
+const platform::NotifierProvider<TraySummaryNotifier> traySummaryProvider(QStringLiteral("traySummaryProvider"));
+
+}  // namespace tarn::recents

@@ -1,0 +1,169 @@
+#include "app/recents/voicemail.h"
+
+#include "app/core/http/cursor_page.h"
+#include "app/platform/http/http_types.h"
+#include "app/recents/number_format.h"
+
+#include <QtCore/QJsonArray>
+
+#include <algorithm>
+
+namespace tarn::recents {
+
+namespace {
+
+QString textOf(const QJsonObject& o, const char* key, bool required) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isString()) return v.toString();
+  if ((v.isUndefined() || v.isNull()) && !required) return {};
+  throw core::DecodeError(std::string("VoicemailMessage: \"") + key + "\" is missing or not text");
+}
+
+QList<QJsonObject> itemsOf(const QJsonObject& reply) {
+  const QJsonValue items = reply.value(QStringLiteral("items"));
+  if (!items.isArray()) throw core::DecodeError("voicemail page: \"items\" is missing or not a list");
+  QList<QJsonObject> out;
+  for (const QJsonValue& v : items.toArray()) {
+    if (!v.isObject()) throw core::DecodeError("voicemail page: an item is not an object");
+    out.append(v.toObject());
+  }
+  return out;
+}
+
+core::ApiPath messagePath(const QString& id) { return core::ApiPath(QStringLiteral("voicemail/messages")).id(id); }
+
+}  // namespace
+
+VoicemailMessage VoicemailMessage::fromJson(const QJsonObject& o) {
+  VoicemailMessage m;
+  m.id = textOf(o, "id", true);
+  m.folder = textOf(o, "folder", true);
+  const QString received = textOf(o, "received_at", true);
+  m.receivedAt = QDateTime::fromString(received, Qt::ISODateWithMs);
+  if (!m.receivedAt.isValid()) throw core::DecodeError("VoicemailMessage: \"received_at\" is not a time");
+  m.callerName = textOf(o, "caller_name", false);
+  m.callerNumber = textOf(o, "caller_number", false);
+  const QString callId = textOf(o, "call_id", false);
+  if (!callId.isEmpty()) m.callId = callId;
+  const QJsonValue duration = o.value(QStringLiteral("duration_ms"));
+  if (duration.isDouble())
+    m.durationMs = static_cast<qint64>(duration.toDouble());
+  else if (!duration.isUndefined() && !duration.isNull())
+    throw core::DecodeError("VoicemailMessage: \"duration_ms\" is not a number");
+  const QJsonValue urgent = o.value(QStringLiteral("urgent"));
+  if (urgent.isBool())
+    m.urgent = urgent.toBool();
+  else if (!urgent.isUndefined() && !urgent.isNull())
+    throw core::DecodeError("VoicemailMessage: \"urgent\" is not true or false");
+  return m;
+}
+
+QCoro::Task<QList<VoicemailBox>> VoicemailApi::listMailboxes() const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("voicemail/mailboxes")),
+              {{QStringLiteral("limit"), QStringLiteral("200")}});
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  QList<VoicemailBox> out;
+  for (const QJsonObject& o : itemsOf(objectOf(reply))) {
+    if (!o.value(QStringLiteral("id")).isString()) throw core::DecodeError("VoicemailBox: \"id\" is not text");
+    out.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("shared")).toBool(),
+                o.value(QStringLiteral("owner_user_id")).toString(),
+                static_cast<int>(o.value(QStringLiteral("new_messages")).toDouble())});
+  }
+  co_return out;
+}
+
+QCoro::Task<QList<VoicemailMessage>> VoicemailApi::listMessages(QString mailboxId) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"),
+              core::ApiPath(QStringLiteral("voicemail/mailboxes")).id(mailboxId).seg(QStringLiteral("messages")),
+              {{QStringLiteral("limit"), QStringLiteral("50")}});
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  QList<VoicemailMessage> out;
+  for (const QJsonObject& o : itemsOf(objectOf(reply))) out.append(VoicemailMessage::fromJson(o));
+  co_return out;
+}
+
+QCoro::Task<VoicemailMessage> VoicemailApi::moveToFolder(QString messageId, QString folder) const {
+  platform::RequestOptions request = compose(QStringLiteral("PATCH"), messagePath(messageId), {},
+                                             platform::RequestBody(QJsonObject{{QStringLiteral("folder"), folder}}));
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return VoicemailMessage::fromJson(objectOf(reply));
+}
+
+QCoro::Task<void> VoicemailApi::deleteMessage(QString messageId) const {
+  platform::RequestOptions request = compose(QStringLiteral("DELETE"), messagePath(messageId));
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  co_await std::move(sending);
+}
+
+QCoro::Task<std::optional<VoicemailTranscript>> VoicemailApi::fetchTranscript(QString messageId) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), messagePath(messageId).seg(QStringLiteral("transcript")));
+  std::optional<platform::Response> reply;
+  bool missing = false;
+  try {
+    QCoro::Task<platform::Response> sending = send(std::move(request));
+    reply = co_await std::move(sending);
+  } catch (const platform::HttpException& e) {
+    if (!e.response || e.response->statusCode != 404) throw;
+    missing = true;
+  }
+  if (missing) co_return std::nullopt;
+  const QJsonObject o = objectOf(*reply);
+  VoicemailTranscript t;
+  t.status = o.value(QStringLiteral("status")).toString();
+  for (const QJsonValue& s : o.value(QStringLiteral("segments")).toArray()) {
+    const QString text = s.toObject().value(QStringLiteral("text")).toString();
+    if (!text.isEmpty()) t.texts.append(text);
+  }
+  co_return t;
+}
+
+QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api) {
+  const VoicemailApi& vm = api->group<VoicemailApi>();
+  QCoro::Task<QList<VoicemailBox>> listing = vm.listMailboxes();
+  const QList<VoicemailBox> boxes = co_await std::move(listing);
+  QList<VoicemailMessage> out;
+  for (const VoicemailBox& b : boxes) {
+    if (b.shared) continue;  // shared mailboxes have their own screen
+    QCoro::Task<QList<VoicemailMessage>> reading = vm.listMessages(b.id);
+    out.append(co_await std::move(reading));
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const VoicemailMessage& a, const VoicemailMessage& b) { return a.receivedAt > b.receivedAt; });
+  co_return out;
+}
+
+QString voicemailCallerName(const VoicemailMessage& m, const std::function<QString(const QString&)>& colleagueOf,
+                            const QString& unknown) {
+  if (!m.callerName.trimmed().isEmpty()) return m.callerName.trimmed();
+  if (m.callerNumber.isEmpty()) return unknown;
+  if (colleagueOf) {
+    const QString name = colleagueOf(m.callerNumber);
+    if (!name.isEmpty()) return name;
+  }
+  return formatPhoneNumber(m.callerNumber);
+}
+
+QList<VoicemailChoice> voicemailMenuChoices(const VoicemailMessage& m) {
+  QList<VoicemailChoice> out;
+  if (!m.callerNumber.isEmpty())
+    out.append({QStringLiteral("call"), QStringLiteral("app.history.call_back"), false, {}});
+  if (m.folder != u"old")
+    out.append(
+        {QStringLiteral("old"), QStringLiteral("app.vm.mark_old"), false, QStringLiteral("calls-vm-listened-") + m.id});
+  if (m.folder != u"saved")
+    out.append(
+        {QStringLiteral("saved"), QStringLiteral("app.vm.save"), false, QStringLiteral("calls-vm-keep-") + m.id});
+  if (m.folder != u"new") out.append({QStringLiteral("new"), QStringLiteral("app.vm.mark_new"), false, {}});
+  out.append({QStringLiteral("transcript"), QStringLiteral("app.vm.transcript"), false, {}});
+  out.append(
+      {QStringLiteral("delete"), QStringLiteral("app.vm.delete"), true, QStringLiteral("calls-vm-delete-") + m.id});
+  return out;
+}
+
+}  // namespace tarn::recents

@@ -1,0 +1,79 @@
+#pragma once
+// The user's voicemail as the calls list shows it: the mailboxes (GET /api/v1/voicemail/mailboxes),
+// the messages of the user's own mailboxes (GET .../mailboxes/{id}/messages), moving a message to
+// a folder (PATCH .../messages/{id}), deleting it, and its transcript (404: none yet). The caller's
+// name and the menu of a message follow the history rows' rules.
+// Threading: event loop only.
+
+#include "app/core/http/api_client.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace tarn::recents {
+
+struct VoicemailMessage {
+  QString id;
+  std::optional<QString> callId;
+  QString callerName;    // "" when the server sent none
+  QString callerNumber;  // "" when the server sent none
+  qint64 durationMs = 0;
+  QString folder;  // "new", "old" or "saved"
+  QDateTime receivedAt;
+  bool urgent = false;
+  bool operator==(const VoicemailMessage&) const = default;
+  // Required: id, folder, received_at; a value of the wrong kind under any key throws DecodeError.
+  static VoicemailMessage fromJson(const QJsonObject& o);
+};
+
+struct VoicemailBox {
+  QString id;
+  bool shared = false;
+  QString ownerUserId;  // "" when the server sent none
+  int newMessages = 0;
+  bool operator==(const VoicemailBox&) const = default;
+};
+
+struct VoicemailTranscript {
+  QString status;  // "done" when ready
+  QStringList texts;
+  bool operator==(const VoicemailTranscript&) const = default;
+};
+
+class VoicemailApi : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<QList<VoicemailBox>> listMailboxes() const;
+  QCoro::Task<QList<VoicemailMessage>> listMessages(QString mailboxId) const;
+  QCoro::Task<VoicemailMessage> moveToFolder(QString messageId, QString folder) const;
+  QCoro::Task<void> deleteMessage(QString messageId) const;
+  // None while the server has no transcript (404).
+  QCoro::Task<std::optional<VoicemailTranscript>> fetchTranscript(QString messageId) const;
+};
+
+// The messages of the user's own (not shared) mailboxes, newest first.
+QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::ApiClient> api);
+
+// The server's caller name; else the colleague of the extension; else the looked-up name; else
+// the formatted number; "unknown" without a number.
+QString voicemailCallerName(const VoicemailMessage& m, const std::function<QString(const QString&)>& colleagueOf,
+                            const QString& unknown);
+
+struct VoicemailChoice {
+  QString value;
+  QString labelKey;
+  bool destructive = false;
+  QString key;  // "" when none
+  bool operator==(const VoicemailChoice&) const = default;
+};
+QList<VoicemailChoice> voicemailMenuChoices(const VoicemailMessage& m);
+
+}  // namespace tarn::recents

@@ -1,0 +1,106 @@
+// The signed-in user's voicemail, as far as the calls list uses it.
+//
+//   GET    /api/v1/voicemail/mailboxes?limit=             {"items": [{id, shared, ...}], "next_cursor": null}
+//   GET    /api/v1/voicemail/mailboxes/:id/messages?limit=&filter=folder:eq:<f>
+//                                                         {"items": [message], "next_cursor": null}
+//   PATCH  /api/v1/voicemail/messages/:id  {"folder"}     the moved message; 400 for another folder
+//   DELETE /api/v1/voicemail/messages/:id                 204
+//   GET    /api/v1/voicemail/messages/:id/transcript      {status, segments}; 404 when there is none
+// The data is the fixture's "voicemail" ({mailboxes, messages: {mailbox id: [message]},
+// transcripts: {message id: transcript}}); folder moves and deletes are kept in the state.
+// Every route answers 401 without a valid bearer token; an unknown message 404.
+//
+// State (GET/POST /_control/state):
+//   "vm.folders":  {message id: folder} moves made
+//   "vm.deleted":  list of deleted message ids
+#include "devserver/dev_server.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+namespace tarn::devserver {
+namespace {
+
+Reply unauthorized() { return Reply::problem(401, QStringLiteral("VELK-UNAUTHORIZED"), QStringLiteral("Sign in")); }
+Reply notFound() { return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("No such message")); }
+
+QJsonObject data(DevServer& s) { return s.fixtureData().value(QStringLiteral("voicemail")).toObject(); }
+
+// The mailbox's messages with the moves and deletes made.
+QList<QJsonObject> messagesOf(DevServer& s, const QString& mailbox) {
+  const QVariantMap folders = s.state().value(QStringLiteral("vm.folders")).toMap();
+  const QStringList deleted = s.state().value(QStringLiteral("vm.deleted")).toStringList();
+  QList<QJsonObject> out;
+  for (const QJsonValue& v : data(s).value(QStringLiteral("messages")).toObject().value(mailbox).toArray()) {
+    QJsonObject m = v.toObject();
+    const QString id = m.value(QStringLiteral("id")).toString();
+    if (deleted.contains(id)) continue;
+    if (folders.contains(id)) m.insert(QStringLiteral("folder"), folders.value(id).toString());
+    out.append(m);
+  }
+  return out;
+}
+
+std::optional<QJsonObject> findMessage(DevServer& s, const QString& id) {
+  for (const QString& mailbox : data(s).value(QStringLiteral("messages")).toObject().keys())
+    for (const QJsonObject& m : messagesOf(s, mailbox))
+      if (m.value(QStringLiteral("id")).toString() == id) return m;
+  return std::nullopt;
+}
+
+const ModuleRegistry::Add kVoicemail([](DevServer& server) {
+  DevServer* s = &server;
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes"), [s](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    return Reply::json(QJsonObject{{QStringLiteral("items"), data(*s).value(QStringLiteral("mailboxes")).toArray()},
+                                   {QStringLiteral("next_cursor"), QJsonValue()}});
+  });
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes/:id/messages"), [s](const Request& r) {
+        if (s->bearerUser(r).isEmpty()) return unauthorized();
+        const QString filter = r.queryValue(QStringLiteral("filter"));
+        const QString folder =
+            filter.startsWith(u"folder:eq:") ? filter.mid(QStringLiteral("folder:eq:").size()) : QString();
+        QJsonArray items;
+        for (const QJsonObject& m : messagesOf(*s, r.params.value(QStringLiteral("id"))))
+          if (folder.isEmpty() || m.value(QStringLiteral("folder")).toString() == folder) items.append(m);
+        return Reply::json(
+            QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("next_cursor"), QJsonValue()}});
+      });
+  server.addHandler(QStringLiteral("PATCH"), QStringLiteral("/api/v1/voicemail/messages/:id"), [s](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QString id = r.params.value(QStringLiteral("id"));
+    std::optional<QJsonObject> m = findMessage(*s, id);
+    if (!m) return notFound();
+    const QString folder = r.json().value(QStringLiteral("folder")).toString();
+    if (folder != u"new" && folder != u"old" && folder != u"saved")
+      return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("folder"));
+    QVariantMap folders = s->state().value(QStringLiteral("vm.folders")).toMap();
+    folders.insert(id, folder);
+    s->state().insert(QStringLiteral("vm.folders"), folders);
+    m->insert(QStringLiteral("folder"), folder);
+    return Reply::json(*m);
+  });
+  server.addHandler(QStringLiteral("DELETE"), QStringLiteral("/api/v1/voicemail/messages/:id"), [s](const Request& r) {
+    if (s->bearerUser(r).isEmpty()) return unauthorized();
+    const QString id = r.params.value(QStringLiteral("id"));
+    if (!findMessage(*s, id)) return notFound();
+    QStringList deleted = s->state().value(QStringLiteral("vm.deleted")).toStringList();
+    deleted.append(id);
+    s->state().insert(QStringLiteral("vm.deleted"), deleted);
+    Reply reply;
+    reply.status = 204;
+    return reply;
+  });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/messages/:id/transcript"),
+                    [s](const Request& r) {
+                      if (s->bearerUser(r).isEmpty()) return unauthorized();
+                      const QString id = r.params.value(QStringLiteral("id"));
+                      const QJsonObject transcripts = data(*s).value(QStringLiteral("transcripts")).toObject();
+                      if (!findMessage(*s, id) || !transcripts.contains(id)) return notFound();
+                      return Reply::json(transcripts.value(id).toObject());
+                    });
+});
+
+}  // namespace
+}  // namespace tarn::devserver

@@ -1,0 +1,73 @@
+// Voicemail messages as the calls list reads them: the record's keys, the caller's name and the
+// menu of a message by its folder.
+#include "app/recents/voicemail.h"
+
+#include "app/core/http/cursor_page.h"
+
+#include <QtCore/QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::recents;
+
+namespace {
+VoicemailMessage message(const char* json) {
+  return VoicemailMessage::fromJson(QJsonDocument::fromJson(json).object());
+}
+QStringList valuesOf(const QList<VoicemailChoice>& choices) {
+  QStringList out;
+  for (const VoicemailChoice& c : choices) out.append(c.value);
+  return out;
+}
+}  // namespace
+
+TEST(VoicemailMessages, RecordKeys) {
+  const VoicemailMessage m = message(
+      R"({"id":"vm-1","folder":"new","received_at":"2026-12-01T08:41:00Z","caller_name":null,"caller_number":"204",
+          "duration_ms":42000.7,"urgent":true,"call_id":"cdr-1"})");
+  EXPECT_EQ(m.id, QStringLiteral("vm-1"));
+  EXPECT_EQ(m.callerName, QString());
+  EXPECT_EQ(m.durationMs, 42000);
+  EXPECT_TRUE(m.urgent);
+  EXPECT_EQ(m.callId, QStringLiteral("cdr-1"));
+  EXPECT_EQ(m.receivedAt, QDateTime(QDate(2026, 12, 1), QTime(8, 41), Qt::UTC));
+
+  for (const char* bad :
+       {R"({"folder":"new","received_at":"2026-12-01T08:41:00Z"})",
+        R"({"id":"v","received_at":"2026-12-01T08:41:00Z"})", R"({"id":"v","folder":"new","received_at":"yesterday"})",
+        R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","urgent":"yes"})",
+        R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","duration_ms":"12"})",
+        R"({"id":"v","folder":"new","received_at":"2026-12-01T08:41:00Z","caller_number":204})"})
+    EXPECT_THROW(message(bad), tarn::core::DecodeError) << bad;
+}
+
+TEST(VoicemailMessages, CallerNameAndMenu) {
+  const auto colleague = [](const QString& n) { return n == u"204" ? QString::fromUtf8("Inès Moreau") : QString(); };
+  struct Case {
+    const char* json;
+    const char* name;
+    QStringList choices;
+  } cases[] = {
+      {R"({"id":"a","folder":"new","received_at":"2026-12-01T08:41:00Z","caller_name":" Oliver ","caller_number":"204"})",
+       "Oliver",
+       {"call", "old", "saved", "transcript", "delete"}},
+      // A colleague's extension gives the colleague's name alone.
+      {R"({"id":"b","folder":"saved","received_at":"2026-12-01T08:41:00Z","caller_number":"204"})",
+       "Inès Moreau",
+       {"call", "old", "new", "transcript", "delete"}},
+      // Neither name nor number: unknown, and no call back.
+      {R"({"id":"c","folder":"old","received_at":"2026-12-01T08:41:00Z"})",
+       "Unknown",
+       {"saved", "new", "transcript", "delete"}},
+  };
+  for (const Case& c : cases) {
+    const VoicemailMessage m = message(c.json);
+    EXPECT_EQ(voicemailCallerName(m, colleague, QStringLiteral("Unknown")), QString::fromUtf8(c.name)) << c.json;
+    EXPECT_EQ(valuesOf(voicemailMenuChoices(m)), c.choices) << c.json;
+  }
+  const QList<VoicemailChoice> keys =
+      voicemailMenuChoices(message(R"({"id":"x","folder":"new","received_at":"2026-12-01T08:41:00Z"})"));
+  EXPECT_EQ(keys.first().key, QStringLiteral("calls-vm-listened-x"));
+  EXPECT_TRUE(keys.last().destructive);
+  EXPECT_EQ(keys.last().key, QStringLiteral("calls-vm-delete-x"));
+}
