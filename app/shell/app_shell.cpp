@@ -38,11 +38,13 @@
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox_status.h"
+#include "app/core/realtime/other_accounts_activity.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/interceptor.h"
 #include "app/platform/router/router.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/shell/desktop_facilities.h"
@@ -242,6 +244,9 @@ AppShell::~AppShell() {
   presenceFeedSubscription_ = {};
   updateSubscription_ = {};
   callLiveSubscription_ = {};
+  updateForeground_ = {};
+  otherActivitySubscription_ = {};
+  lineIdsSubscription_ = {};
   codesContainer_ = nullptr;
   auth_->setProviderContainer(nullptr);
   links_->closeStream();
@@ -314,13 +319,25 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       container.listen(core::updateCheckProvider, [this](const core::UpdateCheckState&) { followUpdateGate(); });
   callLiveSubscription_ = container.listen(types::anyCallLiveProvider, [this](bool) { followUpdateGate(); });
   followUpdateGate();
+  updateForeground_ = platform::AppLifecycleHub::instance().observe([&container](platform::AppLifecycle state) {
+    if (state == platform::AppLifecycle::resumed) container.readNotifier(core::updateCheckProvider).foregrounded();
+  });
   (void)container.read(admin::onboardingLinkHandlerProvider);
   // The phone follows the sign-in state from now on: a signed-in account gets its line.
   (void)container.read(call::phoneControllerProvider);
   // The call tones and the ringtone follow the phone from now on.
   (void)container.read(call::callToneServiceProvider);
-  // Every other signed-in account gets a line of its own beside it.
-  (void)container.read(call::accountLinesControllerProvider);
+  // Every other signed-in account gets a line of its own beside it, and those accounts' new
+  // voicemails and messages are counted over their own sockets.
+  lineIdsSubscription_ = container.listen(
+      call::accountLinesControllerProvider,
+      [&container](const call::AccountLinesState& lines) {
+        const QStringList ids = lines.lines.keys();
+        container.readNotifier(core::lineAccountIdsProvider).set(QSet<QString>(ids.begin(), ids.end()));
+      },
+      platform::ListenOptions{true});
+  otherActivitySubscription_ =
+      container.listen(core::otherAccountsActivityProvider, [](const core::AccountActivities&) {});
   // Recording states and conferences follow the live calls from here on.
   (void)container.read(call::callFeaturesControllerProvider);
   // What ends on the other accounts' lines is listed for the accounts screen.
@@ -758,19 +775,30 @@ void AppShell::followUpdateGate() {
   const core::UpdateCheckState update = codesContainer_->read(core::updateCheckProvider);
   const bool live = codesContainer_->read(types::anyCallLiveProvider);
   const bool mandatory = update.hasMandatoryOffer() && !live;
+  const bool optional = update.offer && !update.offer->mandatory;
   const QString version = update.offer ? update.offer->version.value_or(QString()) : QString();
-  const QString url = update.offer && update.offer->url ? update.offer->url->toString() : QString();
-  if (mandatory == mandatoryUpdate_ && version == updateVersion_ && url == updateUrl_) return;
+  const std::optional<QUrl> link = update.offer ? core::updateLinkToOpen(*update.offer) : std::nullopt;
+  const QString url = link ? link->toString() : QString();
+  if (mandatory == mandatoryUpdate_ && optional == optionalUpdate_ && version == updateVersion_ && url == updateUrl_)
+    return;
   mandatoryUpdate_ = mandatory;
+  optionalUpdate_ = optional;
   updateVersion_ = version;
   updateUrl_ = url;
   emit updateOfferChanged();
 }
 
 void AppShell::openUpdateLink() const {
-  const QUrl url(updateUrl_);
+  if (!codesContainer_) return;
   // Only a web page: the address comes from the server or the store.
-  if (url.isValid() && url.scheme() == u"https") QDesktopServices::openUrl(url);
+  if (const std::optional<QUrl> url = codesContainer_->readNotifier(core::updateCheckProvider).updateLink())
+    QDesktopServices::openUrl(*url);
+}
+
+void AppShell::snoozeUpdate() {
+  if (!codesContainer_) return;
+  platform::detach(codesContainer_->readNotifier(core::updateCheckProvider).snooze(),
+                   QStringLiteral("[shell] snoozing the update offer"));
 }
 
 }  // namespace tarn::shell

@@ -124,6 +124,8 @@ class AppShell : public QObject {
   Q_PROPERTY(bool mandatoryUpdate READ mandatoryUpdate NOTIFY updateOfferChanged)
   Q_PROPERTY(QString updateVersion READ updateVersion NOTIFY updateOfferChanged)
   Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY updateOfferChanged)
+  // An optional offer: a line on the status strip with "update" and "later".
+  Q_PROPERTY(bool optionalUpdate READ optionalUpdate NOTIFY updateOfferChanged)
 
  public:
   struct Options {
@@ -197,7 +199,9 @@ class AppShell : public QObject {
   bool mandatoryUpdate() const { return mandatoryUpdate_; }
   QString updateVersion() const { return updateVersion_; }
   QString updateUrl() const { return updateUrl_; }
+  bool optionalUpdate() const { return optionalUpdate_; }
   Q_INVOKABLE void openUpdateLink() const;
+  Q_INVOKABLE void snoozeUpdate();
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
@@ -307,6 +311,10 @@ class AppShell : public QObject {
   platform::Subscription callLiveSubscription_;
   void followUpdateGate();
   bool mandatoryUpdate_ = false;
+  bool optionalUpdate_ = false;
+  platform::Subscription updateForeground_;
+  platform::Subscription lineIdsSubscription_;
+  platform::Subscription otherActivitySubscription_;
   QString updateVersion_;
   QString updateUrl_;
   QStringList pendingNavigation_;
