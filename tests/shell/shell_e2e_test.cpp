@@ -13,6 +13,7 @@
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/accounts/update_check.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
@@ -1129,6 +1130,29 @@ TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCover
                           ->read(tarn::auth::authControllerProvider)
                           ->signOutLocally(std::nullopt));
   ASSERT_TRUE(waitUntil([&] { return server.control("GET", QStringLiteral("events/sockets")).toArray().isEmpty(); }));
+}
+
+// A newer version the server only recommends shows on the status strip; "later" hides it, and it
+// stays hidden through a new check (until the snooze ends, which the holder's test covers).
+TEST_F(ShellEndToEnd, AnOptionalUpdateShowsOnTheStripUntilLater) {
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_recommended_version", "999.1"}}}});
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  ASSERT_TRUE(shown("update-offer"));
+  EXPECT_FALSE(shell->mandatoryUpdate());
+  EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("mandatory-update-screen")), nullptr);
+  EXPECT_TRUE(shell->text("app.update.available", 0, {{"version", "999.1"}}).contains("999.1"));
+  // No page to open from the server's versions alone: only "later" is offered.
+  EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("update-offer-now")), nullptr);
+  screenshot("optional-update");
+  click("update-offer-later");
+  ASSERT_TRUE(gone("update-offer"));
+  ASSERT_TRUE(waitUntil([&] { return stored("velk.update_state").value_or(QString()).contains("999.1"); }));
+  auto& check = tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::core::updateCheckProvider);
+  EXPECT_EQ(tarn::test::runTask(check.run(false, true)), tarn::core::UpdateCheckOutcome::notStoreBuild);
+  EXPECT_FALSE(shell->optionalUpdate());
 }
 
 // A write made while the server is away waits in the outbox, the home shell says so, and it is
