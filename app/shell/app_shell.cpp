@@ -6,6 +6,7 @@
 #include "app/auth/ui/account_actions.h"
 #include "app/auth/ui/diagnostics_state.h"
 #include "app/auth/ui/external_sign_in.h"
+#include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/call/audio/call_tones.h"
@@ -738,6 +739,8 @@ QObject* AppShell::newDiagnostics() {
   return new auth::DiagnosticsState(std::move(deps));
 }
 
+auth::ForgotPasswordScreenState* AppShell::newForgotPasswordState() { return signIn_->newForgotPassword(); }
+
 PermissionsPanelState* AppShell::newPermissionsState() {
   PermissionsPanelState::Deps deps;
   deps.probe = &desktopFacility;  // desktop_facilities.h
@@ -808,6 +811,12 @@ void AppShell::snoozeUpdate() {
 TARN_SCREEN_STATE(HomeShell) {
   auto* shell = tarn::shell::AppShell::instance();
   return shell ? shell->newHomeShellState() : nullptr;
+}
+
+// Seeded from the sign-in form (none without a shell: a plain state with the kept values).
+TARN_SCREEN_STATE(ForgotPasswordScreen) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->newForgotPasswordState() : nullptr;
 }
 
 TARN_SCREEN_STATE(PermissionsPanel) {

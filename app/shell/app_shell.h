@@ -47,6 +47,7 @@ class Router;
 }  // namespace tarn::platform
 namespace tarn::auth {
 class AccountActions;
+class ForgotPasswordScreenState;
 class AuthController;
 class ExternalSignIn;
 class RecoveryCodesHolder;
@@ -211,6 +212,8 @@ class AppShell : public QObject {
   Q_INVOKABLE QObject* newDiagnostics();
   // A new, unstarted state object for the permissions page (ScreenStateHost "PermissionsPanel").
   PermissionsPanelState* newPermissionsState();
+  // A new, unstarted state object for the password reset (ScreenStateHost "ForgotPasswordScreen").
+  auth::ForgotPasswordScreenState* newForgotPasswordState();
   // The permission onboarding is over: it is no longer due, the done flag is stored, and the
   // user goes home.
   Q_INVOKABLE void endPermissionOnboarding();
