@@ -49,6 +49,7 @@
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/shell/desktop_facilities.h"
+#include "app/shell/headset_calls.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/page_transition.h"
@@ -70,6 +71,31 @@
 #include <QtQuick/QQuickItem>
 
 namespace tarn::shell {
+
+namespace {
+
+QCoro::Task<void> actOnCall(call::PhoneController& phone, HeadsetAction action) {
+  switch (action.kind) {
+    case HeadsetAction::Kind::answer: {
+      QCoro::Task<void> answering = phone.answer(action.callId);
+      co_await std::move(answering);
+      break;
+    }
+    case HeadsetAction::Kind::hangUp: {
+      QCoro::Task<void> ending = phone.hangUp(action.callId);
+      co_await std::move(ending);
+      break;
+    }
+    case HeadsetAction::Kind::mute:
+    case HeadsetAction::Kind::unmute: {
+      QCoro::Task<void> muting = phone.setMuted(action.callId, action.kind == HeadsetAction::Kind::mute);
+      co_await std::move(muting);
+      break;
+    }
+  }
+}
+
+}  // namespace
 
 namespace {
 
@@ -239,6 +265,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 }
 
 AppShell::~AppShell() {
+  headsetCallsSubscription_ = {};
+  headset_.reset();
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
   permissionsSubscription_ = {};
@@ -326,6 +354,16 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   (void)container.read(admin::onboardingLinkHandlerProvider);
   // The phone follows the sign-in state from now on: a signed-in account gets its line.
   (void)container.read(call::phoneControllerProvider);
+  // The headset's button and the media keys answer, end and mute its calls.
+  headset_ = std::make_unique<HeadsetCalls>(
+      HeadsetCalls::Parts{[&container] { return container.read(call::phoneControllerProvider).calls; },
+                          [&container](HeadsetAction action) {
+                            return actOnCall(container.readNotifier(call::phoneControllerProvider), action);
+                          }},
+      platform::ChannelHub::instance());
+  headsetCallsSubscription_ = container.listen(call::phoneControllerProvider,
+                                               [this](const call::PhoneState&) { headset_->callsChanged(); });
+  platform::detach(headset_->start(), QStringLiteral("[desktop] headset"));
   // The call tones and the ringtone follow the phone from now on.
   (void)container.read(call::callToneServiceProvider);
   // Every other signed-in account gets a line of its own beside it, and those accounts' new

@@ -45,6 +45,9 @@ namespace tarn::platform {
 class ProviderContainer;
 class Router;
 }  // namespace tarn::platform
+namespace tarn::shell {
+class HeadsetCalls;
+}
 namespace tarn::auth {
 class AccountActions;
 class ForgotPasswordScreenState;
@@ -290,6 +293,8 @@ class AppShell : public QObject {
   std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
   core::OutboxStatus* outboxStatus_ = nullptr;      // a child
   std::unique_ptr<auth::AccountActions> accountActions_;
+  std::unique_ptr<HeadsetCalls> headset_;
+  platform::Subscription headsetCallsSubscription_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
   QString storeNotice_;
