@@ -361,8 +361,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
                             return actOnCall(container.readNotifier(call::phoneControllerProvider), action);
                           }},
       platform::ChannelHub::instance());
-  headsetCallsSubscription_ = container.listen(call::phoneControllerProvider,
-                                               [this](const call::PhoneState&) { headset_->callsChanged(); });
+  headsetCallsSubscription_ =
+      container.listen(call::phoneControllerProvider, [this](const call::PhoneState&) { headset_->callsChanged(); });
   platform::detach(headset_->start(), QStringLiteral("[desktop] headset"));
   // The call tones and the ringtone follow the phone from now on.
   (void)container.read(call::callToneServiceProvider);

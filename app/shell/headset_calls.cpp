@@ -12,7 +12,9 @@ using types::CallState;
 
 namespace {
 
-bool ringingForUs(const CallInfo& c) { return c.direction == CallDirection::incoming && c.state == CallState::incoming; }
+bool ringingForUs(const CallInfo& c) {
+  return c.direction == CallDirection::incoming && c.state == CallState::incoming;
+}
 
 std::optional<CallInfo> currentLive(const QList<CallInfo>& calls) {
   for (auto it = calls.crbegin(); it != calls.crend(); ++it)

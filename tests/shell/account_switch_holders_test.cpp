@@ -34,7 +34,8 @@ namespace {
 class AccountSwitchHolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    runTask(controller.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(
+        controller.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     ASSERT_TRUE(runTask(controller.startAddAccount()));
     runTask(controller.signInWithPassword(server.baseUrl(), QStringLiteral("kim@example.com"), QStringLiteral("kim")));
     ASSERT_EQ(services.activeAccountId(), QStringLiteral("a2"));

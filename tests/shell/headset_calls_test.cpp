@@ -81,7 +81,8 @@ TEST(HeadsetCalls, StartsTellsTheCallStateOnChangeAndTakesTheHostsButtons) {
 
   runTask(hub.invokeApp(kHeadsetChannelName, QStringLiteral("button"), QStringLiteral("hook")));
   EXPECT_EQ(done, (QList<HeadsetAction>{{Kind::answer, "ring"}}));
-  EXPECT_THROW(runTask(hub.invokeApp(kHeadsetChannelName, QStringLiteral("volume"), 3)), platform::ChannelNotImplemented);
+  EXPECT_THROW(runTask(hub.invokeApp(kHeadsetChannelName, QStringLiteral("volume"), 3)),
+               platform::ChannelNotImplemented);
 
   calls.clear();
   headset.callsChanged();

@@ -163,12 +163,10 @@ std::optional<StoreRelease> storeReleaseFromLookup(const QJsonObject& reply) {
 }
 
 QString storeCountry(const QString& regionCode) {
-  static const QHash<QString, QString> retired{{QStringLiteral("BU"), QStringLiteral("MM")},
-                                               {QStringLiteral("DD"), QStringLiteral("DE")},
-                                               {QStringLiteral("FX"), QStringLiteral("FR")},
-                                               {QStringLiteral("TP"), QStringLiteral("TL")},
-                                               {QStringLiteral("YD"), QStringLiteral("YE")},
-                                               {QStringLiteral("ZR"), QStringLiteral("CD")}};
+  static const QHash<QString, QString> retired{
+      {QStringLiteral("BU"), QStringLiteral("MM")}, {QStringLiteral("DD"), QStringLiteral("DE")},
+      {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("TP"), QStringLiteral("TL")},
+      {QStringLiteral("YD"), QStringLiteral("YE")}, {QStringLiteral("ZR"), QStringLiteral("CD")}};
   const QString code = retired.value(regionCode.toUpper(), regionCode);
   if (code.size() != 2) return QStringLiteral("us");
   return code.toLower();

@@ -43,14 +43,15 @@ const platform::Provider<ServerVersionsFetch> serverVersionsProvider(
       };
     });
 
-const platform::Provider<InstallSource> installSourceProvider(
-    QStringLiteral("installSourceProvider"), [](platform::Ref&) {
-      try {
-        return installSourceOf(QCoreApplication::applicationFilePath());
-      } catch (...) {
-        return InstallSource::other;
-      }
-    });
+const platform::Provider<InstallSource> installSourceProvider(QStringLiteral("installSourceProvider"),
+                                                              [](platform::Ref&) {
+                                                                try {
+                                                                  return installSourceOf(
+                                                                      QCoreApplication::applicationFilePath());
+                                                                } catch (...) {
+                                                                  return InstallSource::other;
+                                                                }
+                                                              });
 
 QCoro::Task<std::optional<StoreRelease>> lookupStoreRelease(QString lookupUrl, QString bundleId, QString country) {
   auto options = std::make_shared<platform::BaseOptions>();

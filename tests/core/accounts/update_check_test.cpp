@@ -176,7 +176,8 @@ TEST(UpdateCheck, ReturningToTheFrontChecksUnlessARunStartedUnderThirtySecondsBe
 TEST(UpdateState, StoredFormAndDamagedValues) {
   UpdateState state;
   state.lastCheck = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00.250Z"), Qt::ISODateWithMs);
-  state.release = StoreRelease{QStringLiteral("2.4"), QStringLiteral("Notes"), QUrl(QStringLiteral("https://s.example/a"))};
+  state.release =
+      StoreRelease{QStringLiteral("2.4"), QStringLiteral("Notes"), QUrl(QStringLiteral("https://s.example/a"))};
   state.snooze = UpdateSnooze{QStringLiteral("play"),
                               QDateTime::fromString(QStringLiteral("2026-03-04T10:00:00Z"), Qt::ISODateWithMs)};
   state.play = true;
@@ -216,10 +217,11 @@ TEST(StoreLookup, TheReleaseFromTheLookupReply) {
 }
 
 TEST(StoreLookup, CountryCodes) {
-  const std::pair<const char*, const char*> cases[] = {{"DE", "de"}, {"us", "us"}, {"BU", "mm"}, {"DD", "de"},
-                                                       {"FX", "fr"}, {"TP", "tl"}, {"YD", "ye"}, {"ZR", "cd"},
+  const std::pair<const char*, const char*> cases[] = {{"DE", "de"}, {"us", "us"},  {"BU", "mm"}, {"DD", "de"},
+                                                       {"FX", "fr"}, {"TP", "tl"},  {"YD", "ye"}, {"ZR", "cd"},
                                                        {"", "us"},   {"USA", "us"}, {"419", "us"}};
-  for (const auto& [code, country] : cases) EXPECT_EQ(storeCountry(QString::fromLatin1(code)), QLatin1String(country)) << code;
+  for (const auto& [code, country] : cases)
+    EXPECT_EQ(storeCountry(QString::fromLatin1(code)), QLatin1String(country)) << code;
 }
 
 TEST(StoreLookup, InstallSourceByTheReceiptInThePackage) {

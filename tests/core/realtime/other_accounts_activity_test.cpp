@@ -2,12 +2,12 @@
 // then kim active): a stream per followed account on that account's own socket, the events
 // counted, the server's voicemail count only ever raising the count, and streams and counts
 // gone with the account's line, its place in the list or its becoming active.
+#include "app/core/realtime/other_accounts_activity.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
-#include "app/core/realtime/other_accounts_activity.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
@@ -29,7 +29,8 @@ namespace {
 class OtherAccountsActivityTest : public ::testing::Test {
  public:
   void SetUp() override {
-    runTask(controller.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(
+        controller.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")));
     ASSERT_TRUE(runTask(controller.startAddAccount()));
     runTask(controller.signInWithPassword(server.baseUrl(), QStringLiteral("kim@example.com"), QStringLiteral("kim")));
     ASSERT_EQ(services.activeAccountId(), QStringLiteral("a2"));
@@ -83,8 +84,8 @@ TEST_F(OtherAccountsActivityTest, CountsTheEventsOfEveryOtherAccountWithALine) {
   publish(QStringLiteral("voicemail.message_left"), QStringLiteral("u-demo"), 2);
   publish(QStringLiteral("chat.message_created"), QStringLiteral("u-demo"));
   publish(QStringLiteral("inbox.message_created"), QStringLiteral("u-demo"));
-  publish(QStringLiteral("chat.message_deleted"), QStringLiteral("u-demo"));     // not a new message
-  publish(QStringLiteral("voicemail.message_left"), QStringLiteral("u-kim"));    // the active account's
+  publish(QStringLiteral("chat.message_deleted"), QStringLiteral("u-demo"));   // not a new message
+  publish(QStringLiteral("voicemail.message_left"), QStringLiteral("u-kim"));  // the active account's
   publish(QStringLiteral("inbox.message_created"), QStringLiteral("u-demo"));
   ASSERT_TRUE(waitUntil([&] { return activity().value("a1").newMessages == 3; }));
   EXPECT_EQ(activity().value("a1"), (AccountActivity{2, 3}));

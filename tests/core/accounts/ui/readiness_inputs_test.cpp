@@ -73,9 +73,9 @@ TEST(ReadinessInputs, VerdictsAndPushIssues) {
 
 TEST(ReadinessInputs, IssueSeverityOrderAndTheBlockingCount) {
   // The six push-delivery issues are blocking, so a push-only problem can be told apart.
-  for (ReadinessIssue push : {ReadinessIssue::pushNotConfigured, ReadinessIssue::tokenMissing,
-                              ReadinessIssue::tokenNotRegistered, ReadinessIssue::tokenInvalid,
-                              ReadinessIssue::pbxPushUnavailable, ReadinessIssue::pushDeliveryFailing})
+  for (ReadinessIssue push :
+       {ReadinessIssue::pushNotConfigured, ReadinessIssue::tokenMissing, ReadinessIssue::tokenNotRegistered,
+        ReadinessIssue::tokenInvalid, ReadinessIssue::pbxPushUnavailable, ReadinessIssue::pushDeliveryFailing})
     EXPECT_EQ(issueSeverity(push), Severity::blocking) << toText(push).toStdString();
   EXPECT_EQ(issueSeverity(ReadinessIssue::offline), Severity::blocking);
   EXPECT_EQ(issueSeverity(ReadinessIssue::notificationsDisabled), Severity::warning);
