@@ -375,8 +375,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
         container.readNotifier(core::lineAccountIdsProvider).set(QSet<QString>(ids.begin(), ids.end()));
       },
       platform::ListenOptions{true});
-  otherActivitySubscription_ =
-      container.listen(core::otherAccountsActivityProvider, [](const core::AccountActivities&) {});
+  otherActivitySubscription_ = container.listen(core::otherAccountsActivityProvider,
+                                                [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
   // Recording states and conferences follow the live calls from here on.
   (void)container.read(call::callFeaturesControllerProvider);
   // What ends on the other accounts' lines is listed for the accounts screen.
@@ -834,6 +834,11 @@ void AppShell::openUpdateLink() const {
   // Only a web page: the address comes from the server or the store.
   if (const std::optional<QUrl> url = codesContainer_->readNotifier(core::updateCheckProvider).updateLink())
     QDesktopServices::openUrl(*url);
+}
+
+QHash<QString, int> AppShell::otherAccountsUnread() const {
+  if (!codesContainer_) return {};
+  return core::unreadByAccount(codesContainer_->read(core::otherAccountsActivityProvider));
 }
 
 void AppShell::snoozeUpdate() {

@@ -206,6 +206,8 @@ class AppShell : public QObject {
   bool optionalUpdate() const { return optionalUpdate_; }
   Q_INVOKABLE void openUpdateLink() const;
   Q_INVOKABLE void snoozeUpdate();
+  // The other signed-in accounts' new voicemails and messages, summed per account.
+  QHash<QString, int> otherAccountsUnread() const;
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
@@ -258,6 +260,7 @@ class AppShell : public QObject {
   void netStateChanged();
   void storeNoticeChanged();
   void updateOfferChanged();
+  void otherAccountsActivityChanged();
 
  private:
   void onAuthChanged();

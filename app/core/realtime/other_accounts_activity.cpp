@@ -117,4 +117,18 @@ QCoro::Task<void> OtherAccountsActivityNotifier::reconcile(QString accountId, in
 const platform::NotifierProvider<OtherAccountsActivityNotifier> otherAccountsActivityProvider(
     QStringLiteral("otherAccountsActivityProvider"));
 
+QHash<QString, int> unreadByAccount(const AccountActivities& activities) {
+  QHash<QString, int> unread;
+  for (auto it = activities.begin(); it != activities.end(); ++it)
+    unread.insert(it.key(), it.value().newVoicemails + it.value().newMessages);
+  return unread;
+}
+
+const platform::Provider<int> otherAccountsUnreadTotalProvider(
+    QStringLiteral("otherAccountsUnreadTotalProvider"), [](platform::Ref& ref) {
+      int total = 0;
+      for (int n : unreadByAccount(ref.watch(otherAccountsActivityProvider))) total += n;
+      return total;
+    });
+
 }  // namespace tarn::core

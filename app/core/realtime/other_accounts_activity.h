@@ -8,6 +8,7 @@
 //                                 (none: unknown; until the voicemail service installs its own,
 //                                 the count is always unknown)
 //   otherAccountsActivityProvider account id -> AccountActivity
+//   otherAccountsUnreadTotalProvider  both counters of every account, summed
 //
 // The accounts followed are those with a line that are saved and not active. Each gets a stream
 // on its otherAccountEventHubProvider socket (topics "voicemail", "inbox", "chat"): a left
@@ -18,6 +19,7 @@
 
 #include "app/platform/state/provider.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QSet>
@@ -75,5 +77,8 @@ class OtherAccountsActivityNotifier final : public platform::Notifier<AccountAct
   int epochs_ = 0;
 };
 extern const platform::NotifierProvider<OtherAccountsActivityNotifier> otherAccountsActivityProvider;
+// Per account: the sum of its two counters (the accounts screens' unread counts).
+QHash<QString, int> unreadByAccount(const AccountActivities& activities);
+extern const platform::Provider<int> otherAccountsUnreadTotalProvider;
 
 }  // namespace tarn::core

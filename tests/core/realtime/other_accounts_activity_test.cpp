@@ -90,6 +90,8 @@ TEST_F(OtherAccountsActivityTest, CountsTheEventsOfEveryOtherAccountWithALine) {
   ASSERT_TRUE(waitUntil([&] { return activity().value("a1").newMessages == 3; }));
   EXPECT_EQ(activity().value("a1"), (AccountActivity{2, 3}));
   EXPECT_EQ(activity().size(), 1);
+  EXPECT_EQ(unreadByAccount(activity()), (QHash<QString, int>{{"a1", 5}}));
+  EXPECT_EQ(container.read(otherAccountsUnreadTotalProvider), 5);
 
   // Each reconnection asks the server's count, which raises the count and never lowers it.
   serverCount = 5;
