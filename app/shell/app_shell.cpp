@@ -375,8 +375,9 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
         container.readNotifier(core::lineAccountIdsProvider).set(QSet<QString>(ids.begin(), ids.end()));
       },
       platform::ListenOptions{true});
-  otherActivitySubscription_ = container.listen(core::otherAccountsActivityProvider,
-                                                [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
+  otherActivitySubscription_ =
+      container.listen(core::otherAccountsActivityProvider,
+                       [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
   // Recording states and conferences follow the live calls from here on.
   (void)container.read(call::callFeaturesControllerProvider);
   // What ends on the other accounts' lines is listed for the accounts screen.

@@ -124,11 +124,13 @@ QHash<QString, int> unreadByAccount(const AccountActivities& activities) {
   return unread;
 }
 
-const platform::Provider<int> otherAccountsUnreadTotalProvider(
-    QStringLiteral("otherAccountsUnreadTotalProvider"), [](platform::Ref& ref) {
-      int total = 0;
-      for (int n : unreadByAccount(ref.watch(otherAccountsActivityProvider))) total += n;
-      return total;
-    });
+const platform::Provider<int> otherAccountsUnreadTotalProvider(QStringLiteral("otherAccountsUnreadTotalProvider"),
+                                                               [](platform::Ref& ref) {
+                                                                 int total = 0;
+                                                                 for (int n : unreadByAccount(
+                                                                          ref.watch(otherAccountsActivityProvider)))
+                                                                   total += n;
+                                                                 return total;
+                                                               });
 
 }  // namespace tarn::core
