@@ -17,12 +17,12 @@ TEST(ResumeHooks, PushToTalkAnnouncesItsChannelOnlyWhenComingBackFromTheBackgrou
   bool background = true;
   bool channel = true;
   QStringList seen;
-  std::optional<Subscription> hook = installPttResumeHook(
-      hub, {[&] { return background; }, [&] {
-                     background = false;
-                     seen << "front";
-                   }, [&] { return channel; },
-            [&] { seen << "announce"; }});
+  std::optional<Subscription> hook = installPttResumeHook(hub, {[&] { return background; },
+                                                                [&] {
+                                                                  background = false;
+                                                                  seen << "front";
+                                                                },
+                                                                [&] { return channel; }, [&] { seen << "announce"; }});
   hub.post(AppLifecycle::hidden);
   hub.post(AppLifecycle::paused);
   EXPECT_TRUE(seen.isEmpty());  // other states do nothing here
