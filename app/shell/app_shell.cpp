@@ -817,14 +817,11 @@ void AppShell::followUpdateGate() {
   const core::UpdateCheckState update = codesContainer_->read(core::updateCheckProvider);
   const bool live = codesContainer_->read(types::anyCallLiveProvider);
   const bool mandatory = update.hasMandatoryOffer() && !live;
-  const bool optional = update.offer && !update.offer->mandatory;
   const QString version = update.offer ? update.offer->version.value_or(QString()) : QString();
   const std::optional<QUrl> link = update.offer ? core::updateLinkToOpen(*update.offer) : std::nullopt;
   const QString url = link ? link->toString() : QString();
-  if (mandatory == mandatoryUpdate_ && optional == optionalUpdate_ && version == updateVersion_ && url == updateUrl_)
-    return;
+  if (mandatory == mandatoryUpdate_ && version == updateVersion_ && url == updateUrl_) return;
   mandatoryUpdate_ = mandatory;
-  optionalUpdate_ = optional;
   updateVersion_ = version;
   updateUrl_ = url;
   emit updateOfferChanged();

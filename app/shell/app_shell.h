@@ -128,8 +128,6 @@ class AppShell : public QObject {
   Q_PROPERTY(bool mandatoryUpdate READ mandatoryUpdate NOTIFY updateOfferChanged)
   Q_PROPERTY(QString updateVersion READ updateVersion NOTIFY updateOfferChanged)
   Q_PROPERTY(QString updateUrl READ updateUrl NOTIFY updateOfferChanged)
-  // An optional offer: a line on the status strip with "update" and "later".
-  Q_PROPERTY(bool optionalUpdate READ optionalUpdate NOTIFY updateOfferChanged)
 
  public:
   struct Options {
@@ -203,8 +201,8 @@ class AppShell : public QObject {
   bool mandatoryUpdate() const { return mandatoryUpdate_; }
   QString updateVersion() const { return updateVersion_; }
   QString updateUrl() const { return updateUrl_; }
-  bool optionalUpdate() const { return optionalUpdate_; }
   Q_INVOKABLE void openUpdateLink() const;
+  // "Later" on an optional offer: it is not offered again for a while.
   Q_INVOKABLE void snoozeUpdate();
   // The other signed-in accounts' new voicemails and messages, summed per account.
   QHash<QString, int> otherAccountsUnread() const;
@@ -322,7 +320,6 @@ class AppShell : public QObject {
   platform::Subscription callLiveSubscription_;
   void followUpdateGate();
   bool mandatoryUpdate_ = false;
-  bool optionalUpdate_ = false;
   platform::Subscription updateForeground_;
   platform::Subscription lineIdsSubscription_;
   platform::Subscription otherActivitySubscription_;

@@ -26,7 +26,7 @@ std::vector<FeatureRoute> shellRoutes() {
 // exists reserves its own places instead (FeatureRegistry::reserveRoute).
 // clang-format off
 constexpr const char* kNotYetBuilt[] = {
-    "/call", "/readiness", "/share", "/hotdesk",
+    "/call", "/share", "/hotdesk",
     "/settings", "/settings/sessions", "/settings/call-keys", "/settings/company-phonebook",
     "/settings/google", "/settings/blocklist", "/settings/esims",
     "/settings/follow-ups", "/settings/agent-messages", "/settings/flow-notifications",

@@ -463,6 +463,21 @@ Result<Bytes> Device::decrypt(BytesView groupId, BytesView ciphertext) {
   return std::move(p.value().application_data);
 }
 
+Result<DecryptedMessage> Device::decryptWithSender(BytesView groupId, BytesView ciphertext) {
+  auto p = impl_->process(groupId, ciphertext, Kind::Message);
+  if (!p) return p.error();
+  if (p.value().content_type != kContentApplication) return MlsCoreError(Kind::NotApplicationMessage);
+  // An application message does not change the epoch: the tree it was read with names its sender.
+  const Group* g = impl_->find(groupId);
+  const Sender& from = p.value().sender;
+  const LeafNode* l = g && from.type == kSenderMember ? g->tree().leaf(from.index) : nullptr;
+  if (!l) return MlsCoreError(Kind::Message, "sender is not a member");
+  DecryptedMessage out;
+  out.plaintext = std::move(p.value().application_data);
+  out.sender = {from.index, l->credential.type == kCredBasic ? l->credential.identity : Bytes(), l->signature_key};
+  return out;
+}
+
 namespace {
 void putLen(Bytes& out, size_t n) {
   if (n > 0xffffffffu) throw ProtocolError("field too long for the device state");

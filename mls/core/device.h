@@ -90,6 +90,13 @@ struct GroupMember {
   bool operator==(const GroupMember&) const = default;
 };
 
+// An application message read, with the member whose leaf signed it.
+struct DecryptedMessage {
+  Bytes plaintext;
+  GroupMember sender;
+  bool operator==(const DecryptedMessage&) const = default;
+};
+
 struct PendingCommit {
   Bytes group_id;                // the id the caller named
   Bytes commit;                  // TLS-encoded MLSMessage (PrivateMessage)
@@ -133,6 +140,7 @@ class Device {
 
   Result<Bytes> encrypt(BytesView groupId, BytesView plaintext);
   Result<Bytes> decrypt(BytesView groupId, BytesView ciphertext);
+  Result<DecryptedMessage> decryptWithSender(BytesView groupId, BytesView ciphertext);
 
   Result<Bytes> exportState() const;
 

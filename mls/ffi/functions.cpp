@@ -30,6 +30,7 @@ void put(WireWriter& w, const Bytes& v) { w.bytes(v); }
 void put(WireWriter& w, const std::vector<Bytes>& v) { w.bytesList(v); }
 void put(WireWriter& w, const std::vector<FfiGroupMember>& v) { w.members(v); }
 void put(WireWriter& w, const FfiPendingCommit& v) { w.pendingCommit(v); }
+void put(WireWriter& w, const FfiDecrypted& v) { w.bytes(v.plaintext).member(v.sender); }
 void put(WireWriter& w, uint32_t v) { w.u32(v); }
 void put(WireWriter&, Unit) {}
 
@@ -200,7 +201,7 @@ WireWriter safety(Request& rq) {
   return success(safetyNumber(std::move(first), std::move(second)));
 }
 
-constexpr std::array<FunctionEntry, 21> kFunctions{{
+constexpr std::array<FunctionEntry, 22> kFunctions{{
     {1, "MlsDevice_add_member", &addMember, nullptr, true},
     {2, "MlsDevice_change_members", &changeMembers, nullptr, true},
     {3, "MlsDevice_clear_pending_commit", &groupUnit<&MlsDevice::clearPendingCommit>, nullptr, true},
@@ -222,6 +223,10 @@ constexpr std::array<FunctionEntry, 21> kFunctions{{
     {19, "MlsDevice_restore", nullptr, &restore, false},
     {20, "device_public_key_from_key_package", &publicKeyFromKeyPackage, nullptr, false},
     {21, "safety_number", nullptr, &safety, false},
+    // Added after the first interface: a library without it answers "not an asynchronous
+    // function" before touching the request, and App then reads with function 5.
+    {22, "MlsDevice_decrypt_with_sender", &groupAndBytes<FfiResult<FfiDecrypted>, &MlsDevice::decryptWithSender>,
+     nullptr, true},
 }};
 
 }  // namespace

@@ -40,6 +40,10 @@ std::vector<FfiGroupMember> toFfi(std::vector<GroupMember>&& members) {
   for (auto& m : members) out.push_back({m.leaf_index, std::move(m.identity), std::move(m.signature_key)});
   return out;
 }
+FfiDecrypted toFfi(DecryptedMessage&& m) {
+  return {std::move(m.plaintext),
+          {m.sender.leaf_index, std::move(m.sender.identity), std::move(m.sender.signature_key)}};
+}
 template <class T>
 T toFfi(T&& v) {
   return std::move(v);
@@ -164,6 +168,10 @@ FfiResult<Bytes> MlsDevice::encrypt(Bytes groupId, Bytes plaintext) {
 
 FfiResult<Bytes> MlsDevice::decrypt(Bytes groupId, Bytes message) {
   return guarded("decrypt", [&](Device& d) { return d.decrypt(groupId, message); });
+}
+
+FfiResult<FfiDecrypted> MlsDevice::decryptWithSender(Bytes groupId, Bytes message) {
+  return guarded("decrypt_with_sender", [&](Device& d) { return d.decryptWithSender(groupId, message); });
 }
 
 FfiResult<std::vector<FfiGroupMember>> MlsDevice::members(Bytes groupId) {

@@ -56,6 +56,12 @@ struct FfiGroupMember {
   bool operator==(const FfiGroupMember&) const = default;
 };
 
+struct FfiDecrypted {
+  Bytes plaintext;
+  FfiGroupMember sender;
+  bool operator==(const FfiDecrypted&) const = default;
+};
+
 struct FfiPendingCommit {
   Bytes group_id;
   Bytes commit;
@@ -85,6 +91,7 @@ class MlsDevice {
   FfiResult<Unit> processCommit(Bytes groupId, Bytes message);
   FfiResult<Bytes> encrypt(Bytes groupId, Bytes plaintext);
   FfiResult<Bytes> decrypt(Bytes groupId, Bytes message);
+  FfiResult<FfiDecrypted> decryptWithSender(Bytes groupId, Bytes message);
   FfiResult<std::vector<FfiGroupMember>> members(Bytes groupId);
   FfiResult<uint32_t> ownLeafIndex(Bytes groupId);
   std::vector<Bytes> groupIds();

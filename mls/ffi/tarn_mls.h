@@ -23,10 +23,13 @@ extern "C" {
 
 // The stamp of the whole bridge interface, defined only here: the library returns it from
 // mls_interface_hash and App compares that with its own build of this header before any other
-// call. Change it with any change to the entries, function ids or wire layout.
+// call. Change it with any change to the existing entries, function ids or wire layout.
 #define TARN_MLS_INTERFACE_HASH 102898661
 
-// Function ids: asynchronous 1-7, 10-13, 16, 18, 20; synchronous 8, 9, 14, 15, 17, 19, 21.
+// Function ids: asynchronous 1-7, 10-13, 16, 18, 20, 22; synchronous 8, 9, 14, 15, 17, 19, 21.
+// Function 22 (decrypt with the sender's leaf: plaintext bytes, then the member as function 12
+// lists one) is an addition that keeps the stamp: App falls back to function 5 where a library
+// answers that it has no such function.
 // A request buffer comes from mls_buffer_new/mls_buffer_resize; handing it to a call entry
 // hands it to the library, which frees it on every path.
 

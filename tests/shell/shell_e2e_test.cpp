@@ -11,6 +11,7 @@
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/update_check.h"
@@ -1132,27 +1133,30 @@ TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCover
   ASSERT_TRUE(waitUntil([&] { return server.control("GET", QStringLiteral("events/sockets")).toArray().isEmpty(); }));
 }
 
-// A newer version the server only recommends shows on the status strip; "later" hides it, and it
-// stays hidden through a new check (until the snooze ends, which the holder's test covers).
+// A newer version the server only recommends shows on the status strip; "later" in its sheet
+// hides it, and it stays hidden through a new check (until the snooze ends, which the holder's
+// test covers).
 TEST_F(ShellEndToEnd, AnOptionalUpdateShowsOnTheStripUntilLater) {
   server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_recommended_version", "999.1"}}}});
   start({signInLink(server.baseUrl())});
   ASSERT_TRUE(at("/login"));
   submitSignIn("demo@example.com", "demo");
   ASSERT_TRUE(at("/home")) << location().toStdString();
-  ASSERT_TRUE(shown("update-offer"));
+  ASSERT_TRUE(shown("status-strip-update"));
   EXPECT_FALSE(shell->mandatoryUpdate());
   EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("mandatory-update-screen")), nullptr);
-  EXPECT_TRUE(shell->text("app.update.available", 0, {{"version", "999.1"}}).contains("999.1"));
-  // No page to open from the server's versions alone: only "later" is offered.
-  EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("update-offer-now")), nullptr);
+  click("status-strip-update");
+  ASSERT_TRUE(shown("update-card"));
+  // No page to open from the server's versions alone.
+  EXPECT_FALSE(item("update-now")->isEnabled());
   screenshot("optional-update");
-  click("update-offer-later");
-  ASSERT_TRUE(gone("update-offer"));
+  click("update-later");
+  ASSERT_TRUE(gone("update-card"));
+  ASSERT_TRUE(gone("status-strip-update"));
   ASSERT_TRUE(waitUntil([&] { return stored("velk.update_state").value_or(QString()).contains("999.1"); }));
   auto& check = tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::core::updateCheckProvider);
   EXPECT_EQ(tarn::test::runTask(check.run(false, true)), tarn::core::UpdateCheckOutcome::notStoreBuild);
-  EXPECT_FALSE(shell->optionalUpdate());
+  EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("status-strip-update")), nullptr);
 }
 
 // A write made while the server is away waits in the outbox, the home shell says so, and it is
@@ -1186,4 +1190,55 @@ TEST_F(ShellEndToEnd, AWriteMadeWhileTheServerIsAwayWaitsOnTheStatusStripUntilIt
   for (const QJsonValue& v : server.requests())
     if (v.toObject()["path"].toString() == "/api/v1/chat/rooms/r1/messages") sent = true;
   EXPECT_TRUE(sent);
+}
+
+// The stand-in server provisions a line whose SIP server cannot be reached: the status strip
+// says calls cannot reach the user and leads to the readiness page, whose line card says why
+// and tries again.
+TEST_F(ShellEndToEnd, ALineThatCannotRegisterShowsInTheStatusStripAndTheReadinessPage) {
+  auto& theme = tarn::design::TarnThemeQml::instance();
+  const std::shared_ptr<void> restore(nullptr, [&theme](void*) { theme.setDark(false); });
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home"));
+  QQuickItem* strip = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (strip = visibleItem(window->contentItem(), "status-strip-line")) != nullptr; },
+                        std::chrono::seconds(40)));
+  EXPECT_EQ(strip->property("message").toString(), "Calls can't reach you");
+  EXPECT_EQ(strip->property("actionLabel").toString(), "Fix");
+  EXPECT_EQ(strip->property("hint").toString(), "The phone server is not answering");
+  screenshot("home-line-problem");
+
+  // By pointer to the readiness page: the 25 s watchdog's "timeout" is the last error.
+  click("status-strip-line");
+  ASSERT_TRUE(at("/readiness"));
+  ASSERT_TRUE(waitUntil([&] { return item("readiness-line-card") && item("readiness-line-card")->isVisible(); }));
+  EXPECT_EQ(textOf("readiness-line-problem"), "The phone server is not answering");
+  EXPECT_EQ(textOf("readiness-line-last-error"), "Last error: timeout");
+  EXPECT_EQ(textOf("readiness-line-server"), "Server: " + server.baseUrl());
+  EXPECT_EQ(textOf("readiness-line-transport"), "Transport: WSS");
+  EXPECT_FALSE(textOf("readiness-line-last-attempt").endsWith(": -"));
+  EXPECT_EQ(visibleItem(window->contentItem(), "phone-reenrol"), nullptr);  // a user sign-in needs no re-enrolment
+  for (const bool dark : {false, true}) {
+    theme.setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 900);
+      screenshot(QStringLiteral("readiness-line-%1-%2").arg(width).arg(dark ? "dark" : "light").toLatin1().constData(),
+                 std::chrono::milliseconds(150));
+    }
+  }
+
+  // By keyboard: the retry starts a fresh attempt and Esc goes back home.
+  tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(container, nullptr);
+  const auto attemptAt = [&] { return container->read(tarn::call::phoneControllerProvider).lastAttemptAt; };
+  const auto before = attemptAt();
+  ASSERT_TRUE(before);
+  tarn::test::spin(std::chrono::milliseconds(20));
+  ASSERT_TRUE(tabTo("readiness-line-retry"));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(waitUntil([&] { return attemptAt() && *attemptAt() > *before; }));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(at("/home"));
 }

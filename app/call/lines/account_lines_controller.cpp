@@ -37,6 +37,13 @@ AccountLinesState AccountLinesController::build(platform::Ref& ref) {
   if (!partsGiven_) parts_ = accountLinesParts(ref.container());
   if (!parts_.clock) parts_.clock = &platform::systemClock();
   if (!parts_.timers) parts_.timers = &platform::systemTimers();
+  if (parts_.networkChanges) {
+    const platform::AliveGuard alive = this->alive();
+    QObject::disconnect(parts_.networkChanges.get(), nullptr, &context_, nullptr);  // a second build
+    parts_.networkChanges->subscribe(&context_, [this, alive] {
+      if (alive) networkChanged();
+    });
+  }
   if (!partsGiven_) {
     // A change of the list or of the active account runs a sync (a turn later: no state may be
     // set during a build).
@@ -305,6 +312,7 @@ void AccountLinesController::networkChanged() {
 AccountLinesController::Parts accountLinesParts(platform::ProviderContainer& reader) {
   platform::ProviderContainer* container = &reader;
   AccountLinesController::Parts parts;
+  parts.networkChanges = container->read(networkChangesProvider);
   parts.engine = [container]() -> MultiLineSipEngine* {
     return container->readNotifier(phoneControllerProvider).lines();
   };

@@ -10,6 +10,7 @@
 
 #include "app/call/engine/call_records.h"
 #include "app/call/engine/multi_line_sip_engine.h"
+#include "app/call/phone/network_changes.h"
 #include "app/call/setup/sip_account_config.h"
 #include "app/call/setup/sip_setup_failure.h"
 #include "app/call/setup/sip_setup_service.h"
@@ -62,6 +63,7 @@ class AccountLinesController final : public platform::Notifier<AccountLinesState
     std::function<SipSetupService(QString id)> setupService;
     platform::Clock* clock = nullptr;
     platform::TimerService* timers = nullptr;
+    std::shared_ptr<NetworkChanges> networkChanges;  // none: no network changes reach the lines
   };
 
   AccountLinesController() = default;

@@ -5,6 +5,8 @@
 #include "app/sip/sdp/sdp_rewrite.h"
 #include "app/types/enums/text_form.h"
 
+#include <algorithm>
+
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -459,6 +461,15 @@ QCoro::Task<void> WebRtcMediaSession::turnCameraOn() {
   if (closed_) throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("session closed"));
   pm::VideoConstraints c;
   c.deviceId = cameraId;
+  // Without any camera the call still shows that video works: a moving test picture, which the
+  // video views say is one.
+  bool testPicture = factory_->engineOptions().sources == pm::EngineOptions::Sources::test;
+  if (!testPicture && cameraId.isEmpty()) {
+    const auto devices = pm::MediaEngine::enumerateDevices();
+    testPicture = std::none_of(devices.begin(), devices.end(),
+                               [](const pm::MediaDeviceInfo& d) { return d.kind == u"videoinput"; });
+    if (testPicture) c.deviceId = QString::fromLatin1(pm::kTestPictureCamera);
+  }
   pm::MediaStream stream;
   try {
     stream = engine_->getUserMedia(std::nullopt, c);
@@ -483,6 +494,7 @@ QCoro::Task<void> WebRtcMediaSession::turnCameraOn() {
   }
   camera_ = stream;
   frontCamera_ = true;
+  testPicture_ = testPicture;
   receiveVideo_ = true;
   notifyChanged();
 }
@@ -633,6 +645,7 @@ VideoRoster WebRtcMediaSession::videoRoster() const {
   r.screenSharing = screen_.has_value();
   r.frontCamera = frontCamera_;
   r.remoteSlides = remoteSlides_;
+  r.testPicture = camera_.has_value() && !screen_ && testPicture_;
   QSet<QString> seen;
   for (const auto& [mid, stream] : remoteStreamsByMid_) {
     const auto participant = participantsByMid_.constFind(mid);

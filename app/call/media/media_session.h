@@ -84,6 +84,8 @@ struct VideoRoster {
   bool screenSharing = false;
   bool frontCamera = true;
   bool remoteSlides = false;
+  // The machine has no camera: the camera track sends a moving test picture.
+  bool testPicture = false;
   QList<VideoParticipant> participants;
 };
 
@@ -205,6 +207,7 @@ class WebRtcMediaSession : public QObject {
   bool relayCandidateSeen_ = false;
   std::optional<platform::media::MediaStream> camera_;
   bool frontCamera_ = true;
+  bool testPicture_ = false;
   std::optional<platform::media::MediaStream> screen_;
   bool cameraBeforeShare_ = false;
   QList<std::pair<QString, RemoteStreamPtr>> remoteStreamsByMid_;  // insertion order

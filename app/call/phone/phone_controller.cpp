@@ -59,6 +59,7 @@ PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<
     }
   };
   parts.rememberExtension = extensionRecorder(*container);
+  parts.networkChanges = ref.read(networkChangesProvider);
   parts.activeAccountId = [container] {
     core::AccountServices* services = container->read(core::accountServicesProvider);
     return services ? services->activeAccountId().value_or(QString()) : QString();
@@ -148,6 +149,10 @@ MultiLineSipEngine& PhoneController::attachEngine() {
                    [this, alive](const RegistrationStatus& status) {
                      if (alive) onRegistration(status);
                    });
+  if (parts_.networkChanges)
+    parts_.networkChanges->subscribe(&context_, [this, alive] {
+      if (alive) onNetworkChange();
+    });
   return *engine_;
 }
 
@@ -163,16 +168,44 @@ void PhoneController::onRegistration(const RegistrationStatus& status) {
   // A registered line has no line problem.
   c.clearLineProblem = status.state == RegistrationState::registered;
   update(c);
-  if (status.state == RegistrationState::registered) {
-    reprovisionAttempts_ = 0;
-    reprovisionTimer_.cancel();
-  } else if (status.state == RegistrationState::failed && status.error && *status.error != RegistrationError::server &&
-             !reprovisionTimer_.isActive()) {
-    scheduleReprovision(*status.error);
+  switch (status.state) {
+    case RegistrationState::registered:
+      reprovisionAttempts_ = 0;
+      reprovisionTimer_.cancel();
+      watchdog_.cancel();
+      return;
+    case RegistrationState::registering:
+      if (!watchdog_.isActive() && !state().lineProblem) startRegistrationWatchdog();
+      return;
+    case RegistrationState::unregistered:
+      return;
+    case RegistrationState::failed:
+      break;
   }
+  if (!status.error || *status.error == RegistrationError::server) {
+    // The user agent retries the registration itself.
+    reportSetupProblem(LineProblem::unreachable, QStringLiteral("server not answering"));
+    return;
+  }
+  switch (*status.error) {
+    case RegistrationError::forbidden:
+      reportSetupProblem(LineProblem::refused, QStringLiteral("SIP 403"));
+      break;
+    case RegistrationError::notFound:
+      reportSetupProblem(LineProblem::refused, QStringLiteral("SIP 404"));
+      break;
+    case RegistrationError::credentialsRejected:
+      // The first rejection only renews the credentials; the problem shows if that did not help.
+      if (reprovisionAttempts_ > 0) reportSetupProblem(LineProblem::refused, QStringLiteral("SIP 401"));
+      break;
+    case RegistrationError::server:
+      break;
+  }
+  scheduleReprovision(*status.error);
 }
 
 void PhoneController::scheduleReprovision(RegistrationError error) {
+  if (reprovisionTimer_.isActive()) return;
   constexpr int last = int(std::size(kReprovisionDelays)) - 1;
   const platform::Millis delay = kReprovisionDelays[std::min(reprovisionAttempts_, last)];
   ++reprovisionAttempts_;
@@ -181,6 +214,41 @@ void PhoneController::scheduleReprovision(RegistrationError error) {
   reprovisionTimer_ = timers_->singleShot(delay, [this, alive, generation, error] {
     if (alive) platform::detach(reprovision(generation, error), QStringLiteral("phone reprovision"));
   });
+}
+
+void PhoneController::startRegistrationWatchdog() {
+  const platform::AliveGuard alive = this->alive();
+  const quint64 generation = generation_;
+  watchdog_ = timers_->singleShot(kRegistrationWatchdog, [this, alive, generation] {
+    if (!alive || generation != generation_) return;
+    // A set-up that failed already says why; a phone that stopped has no line to watch.
+    if (state().phase == PhoneSetup::idle || state().phase == PhoneSetup::error) return;
+    if (state().registration.state != RegistrationState::registered)
+      reportSetupProblem(LineProblem::unreachable, QStringLiteral("timeout"));
+  });
+}
+
+QCoro::Task<void> PhoneController::retryLine() {
+  update(changeOf([&](PhoneStateChange& c) { c.lastAttemptAt = clock_->now(); }));
+  retryTimer_.cancel();
+  reprovisionTimer_.cancel();
+  reprovisionAttempts_ = 0;
+  startRegistrationWatchdog();
+  if (state().phase == PhoneSetup::ready && engine_) {
+    auto reconnecting = engine_->networkChanged();
+    co_await std::move(reconnecting);
+    co_return;
+  }
+  auto starting = start(provisionedOnly_, forceNewDevice_);
+  co_await std::move(starting);
+}
+
+void PhoneController::onNetworkChange() {
+  if (!engine_) return;
+  // Neither is waited for: the transport reconnects, live calls restart ICE, and TURN
+  // credentials close to expiry are fetched again.
+  platform::detach(engine_->networkChanged(), QStringLiteral("phone network change"));
+  platform::detach(refreshIfExpiring(), QStringLiteral("phone network refresh"));
 }
 
 QCoro::Task<void> PhoneController::reprovision(quint64 generation, RegistrationError error) {
@@ -249,9 +317,11 @@ QCoro::Task<void> PhoneController::start(bool provisionedOnly, bool forceNewDevi
   const quint64 generation = ++generation_;
   const platform::AliveGuard alive = this->alive();
   provisionedOnly_ = provisionedOnly;
+  forceNewDevice_ = forceNewDevice;
   retryTimer_.cancel();
   reprovisionTimer_.cancel();
   reprovisionAttempts_ = 0;
+  startRegistrationWatchdog();
   {
     PhoneStateChange c;
     c.phase = PhoneSetup::provisioning;
@@ -338,9 +408,11 @@ QCoro::Task<void> PhoneController::deviceRevoked(quint64 generation) {
 
 void PhoneController::reportSetupProblem(LineProblem problem, const QString& detail) {
   if (state().registration.state == RegistrationState::registered) return;  // a registered line is never marked
+  const bool offline =
+      problem == LineProblem::unreachable && parts_.networkChanges && parts_.networkChanges->knownOffline();
   PhoneStateChange c;
-  c.lineProblem = problem;
-  c.lineProblemDetail = detail;
+  c.lineProblem = offline ? LineProblem::offline : problem;
+  c.lineProblemDetail = offline ? QStringLiteral("offline") : detail;
   c.lastAttemptAt = clock_->now();
   update(c);
 }
@@ -402,6 +474,7 @@ QCoro::Task<void> PhoneController::stop() {
   retryTimer_.cancel();
   refreshRetry_.cancel();
   reprovisionTimer_.cancel();
+  watchdog_.cancel();
   if (engine_) {
     auto stopping = engine_->stop();
     try {
@@ -558,6 +631,16 @@ QCoro::Task<void> PhoneController::setVideo(QString callId, bool on) {
   const Action action = [callId, on](WebRtcSipEngine& e) { return e.setVideo(callId, on); };
   auto running = runCallAction(callId, action);
   co_await std::move(running);
+}
+
+QCoro::Task<void> PhoneController::setScreenShare(QString callId, bool on, std::optional<QString> sourceId) {
+  const Action action = [callId, on, sourceId](WebRtcSipEngine& e) { return e.shareScreen(callId, on, sourceId); };
+  auto running = runCallAction(callId, action);
+  co_await std::move(running);
+}
+
+void PhoneController::markScreenShareFailed() {
+  update(changeOf([](PhoneStateChange& c) { c.error = PhoneActionError::screenShare; }));
 }
 
 QCoro::Task<void> PhoneController::sendDtmf(QString callId, QString digits, std::optional<int> durationMs) {

@@ -12,6 +12,7 @@
 #include "app/auth/auth_state.h"
 #include "app/call/engine/multi_line_sip_engine.h"
 #include "app/call/engine/webrtc_sip_engine.h"
+#include "app/call/phone/network_changes.h"
 #include "app/call/phone/phone_state.h"
 #include "app/call/setup/sip_setup_failure.h"
 #include "app/call/setup/sip_setup_service.h"
@@ -43,6 +44,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   static constexpr platform::Millis kTurnExpiryMargin{30000};
   static constexpr platform::Millis kRefreshWait{3000};
   static constexpr platform::Millis kRefreshRetry{30000};
+  // A registration still under way this long shows the line as unreachable.
+  static constexpr platform::Millis kRegistrationWatchdog{25000};
   // Waits before the n-th repair of refused credentials; the last one repeats.
   static constexpr platform::Millis kReprovisionDelays[] = {platform::Millis(0), platform::Millis(15000),
                                                             platform::Millis(60000), platform::Millis(300000),
@@ -61,6 +64,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
     // The active account's id (the primary line's), and the caller ID for a dialled number.
     std::function<QString()> activeAccountId;
     std::function<CallerIdDecision(const QString& number)> callerIdFor;
+    // The computer's network changes (none: the lines are not told of any).
+    std::shared_ptr<NetworkChanges> networkChanges;
   };
 
   PhoneController() = default;
@@ -72,7 +77,12 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   // --- start-up
   QCoro::Task<void> start(bool provisionedOnly, bool forceNewDevice = false);
   QCoro::Task<void> stop();
+  // A line problem with its detail and the attempt's time; "unreachable" without any network
+  // reads "offline". A registered line is never marked.
   void reportSetupProblem(LineProblem problem, const QString& detail);
+  // The line-problem card's retry: a fresh attempt now (registering again when set up, else a
+  // new start with the last start's sign-in kind), watched by the registration watchdog.
+  QCoro::Task<void> retryLine();
   // Before a call: TURN credentials that expire within 30 s are refreshed (one refresh at a
   // time, shared), waiting for it at most 3 s.
   QCoro::Task<void> refreshIfExpiring();
@@ -108,6 +118,9 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   QCoro::Task<void> setHold(QString callId, bool hold);
   QCoro::Task<void> sendDtmf(QString callId, QString digits, std::optional<int> durationMs = std::nullopt);
   QCoro::Task<void> setVideo(QString callId, bool on);
+  QCoro::Task<void> setScreenShare(QString callId, bool on, std::optional<QString> sourceId = std::nullopt);
+  // A screen share that failed before it reached the engine.
+  void markScreenShareFailed();
 
   static std::optional<PhoneActionError> actionErrorFor(SipEngineErrorKind kind);
 
@@ -119,6 +132,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   QCoro::Task<void> refreshOnce(quint64 generation);
   void onRegistration(const RegistrationStatus& status);
   void scheduleReprovision(RegistrationError error);
+  void startRegistrationWatchdog();
+  void onNetworkChange();
   QCoro::Task<void> dialWith(WebRtcSipEngine& engine, QString number, bool video, std::optional<QString> accountCode,
                              std::shared_ptr<QString> placed);
 
@@ -136,6 +151,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   platform::Timer refreshRetry_;
   int reprovisionAttempts_ = 0;
   platform::Timer reprovisionTimer_;
+  platform::Timer watchdog_;
+  bool forceNewDevice_ = false;
   platform::Clock* clock_ = &platform::systemClock();
   platform::TimerService* timers_ = &platform::systemTimers();
 };

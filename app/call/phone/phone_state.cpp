@@ -1,5 +1,8 @@
 #include "app/call/phone/phone_state.h"
 
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+
 namespace tarn::call {
 
 PhoneState PhoneState::copyWith(const PhoneStateChange& c) const {
@@ -30,6 +33,22 @@ PhoneState PhoneState::withCall(const CallInfo& info) const {
   else
     s.calls.append(info);
   return s;
+}
+
+bool PhoneState::needsNewCredentials() const {
+  if (phase == PhoneSetup::error)
+    return setupFailure == SipSetupFailureKind::deviceRevoked ||
+           setupFailure == SipSetupFailureKind::credentialsInvalid;
+  return phase == PhoneSetup::ready && registration.state == RegistrationState::failed &&
+         (registration.error == RegistrationError::forbidden ||
+          registration.error == RegistrationError::credentialsRejected);
+}
+
+QString formatLineTime(const QDateTime& at) {
+  const QLocale locale;
+  const QDateTime local = at.toLocalTime();
+  return locale.toString(local.date(), QLocale::ShortFormat) + u' ' +
+         locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 }  // namespace tarn::call

@@ -46,9 +46,16 @@ struct PhoneState {
   std::optional<PhoneActionError> error;
 
   PhoneState copyWith(const PhoneStateChange& change) const;
+  // The line cannot come back without new credentials: the set-up found the device revoked or
+  // its credentials invalid, or the registrar keeps refusing them.
+  bool needsNewCredentials() const;
   // The call list after one snapshot: an ended call leaves it and becomes lastEndedCall.
   PhoneState withCall(const CallInfo& info) const;
   bool operator==(const PhoneState&) const = default;
 };
+
+// A line attempt's time as the line-problem card shows it: the local date in the locale's short
+// form, a blank, and the time of day in hours and minutes.
+QString formatLineTime(const QDateTime& at);
 
 }  // namespace tarn::call

@@ -235,9 +235,9 @@ void MessagesHubState::muteRoom(const QString& roomId, const QString& choice, bo
   const ChatRoom* room = roomById(roomId);
   if (!started_ || !room) return;
   MuteSelection selection;
-  selection.choice = muteChoiceNamed(choice);
+  selection.kind = muteChoiceNamed(choice);
   selection.mentionsNotify = mentionsNotify;
-  if (!choice.isEmpty() && (!selection.choice || *selection.choice == MuteChoice::until)) return;
+  if (!choice.isEmpty() && (!selection.kind || *selection.kind == MuteChoice::until)) return;
   runRoomTask(roomId, [](platform::ProviderContainer* c, ChatRoom room, MuteSelection s) -> QCoro::Task<int> {
     RoomListActions actions(*c);
     QCoro::Task<RoomOutcome> running = actions.mute(std::move(room), s);

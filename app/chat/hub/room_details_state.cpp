@@ -326,7 +326,7 @@ void RoomDetailsState::removeMember(const QString& userId) {
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const QString id = roomId_;
   run(QStringLiteral("remove-") + userId, [api, id, userId]() -> QCoro::Task<void> {
-    QCoro::Task<void> c = api->group<RoomListApi>().removeRoomMember(id, userId);
+    QCoro::Task<void> c = api->group<ChatApi>().removeMember(id, userId);
     co_await std::move(c);
   });
 }

@@ -9,6 +9,8 @@ TARN_FEATURE(chat_room) {
                  {QStringLiteral("app.chat.today"), QStringLiteral("Today")},
                  {QStringLiteral("app.chat.yesterday"), QStringLiteral("Yesterday")},
                  {QStringLiteral("app.chat.encrypted"), QStringLiteral("Encrypted message")},
+                 {QStringLiteral("app.chat.sender_mismatch"),
+                  QStringLiteral("Not shown: this message was not sent from a device of its sender")},
                  {QStringLiteral("app.chat.deleted"), QStringLiteral("This message was deleted")},
                  {QStringLiteral("app.chat.quote_unloaded"), QStringLiteral("Earlier message")},
                  {QStringLiteral("app.chat.unread"), QStringLiteral("Unread messages")},

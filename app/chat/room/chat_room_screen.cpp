@@ -273,6 +273,10 @@ void ChatRoomScreen::rebuild() {
     auto s = weak.lock();
     return s ? s->plaintextOf(id) : std::nullopt;
   };
+  in.senderMismatch = [weak](const QString& id) {
+    auto s = weak.lock();
+    return s && s->senderMismatch(id);
+  };
   in.keys = rowKeys_;
   in.highlightId = highlightId_;
   in.today = QDate::currentDate();

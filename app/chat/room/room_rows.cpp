@@ -35,6 +35,7 @@ QString attachmentKindOf(const ChatAttachment& a) {
 std::pair<QString, QString> shownText(const ChatMessage& m, const RoomRowInputs& in) {
   if (m.isDeleted()) return {QString(), QStringLiteral("app.chat.deleted")};
   if (m.encrypted.value_or(false)) {
+    if (in.senderMismatch && in.senderMismatch(m.id)) return {QString(), QStringLiteral("app.chat.sender_mismatch")};
     const std::optional<QString> plain = in.plaintext ? in.plaintext(m.id) : std::nullopt;
     if (plain) return {*plain, QString()};
     return {QString(), QStringLiteral("app.chat.encrypted")};

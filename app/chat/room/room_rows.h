@@ -46,7 +46,7 @@ struct RoomRow {
   QString id;
   qint64 seq = 0;
   QString text;     // what the bubble shows; empty when textKey says it
-  QString textKey;  // "app.chat.encrypted", "app.chat.deleted" or ""
+  QString textKey;  // "app.chat.encrypted", "app.chat.sender_mismatch", "app.chat.deleted" or ""
   QString senderId;
   QString senderName;
   bool mine = false;
@@ -96,6 +96,7 @@ struct RoomRowInputs {
   QString myUserId;
   std::optional<qint64> lastReadSeqAtOpen;
   std::function<std::optional<QString>(const QString& id)> plaintext;  // may be empty
+  std::function<bool(const QString& id)> senderMismatch;               // may be empty
   QHash<QString, QString> keys;                                        // message id -> row key
   QString highlightId;
   QSet<QString> heard;               // voice messages played

@@ -129,6 +129,60 @@ const platform::Provider<PlaintextKeeper> plaintextKeeperProvider(
       };
     });
 
+const platform::Provider<RoomDecryptor> roomDecryptorProvider(
+    QStringLiteral("roomDecryptorProvider"), [](platform::Ref& ref) -> RoomDecryptor {
+      platform::ProviderContainer* c = &ref.container();
+      ref.watch(e2eRelayServiceProvider);
+      return [c](QString roomId, QString ciphertext, QString messageId,
+                 std::optional<QString> senderUserId) -> QCoro::Task<RoomReading> {
+        std::shared_ptr<E2eSession> session;
+        try {
+          QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+          session = co_await std::move(reading);
+        } catch (const std::exception& e) {
+          qCDebug(lcRoom) << "no end-to-end session:" << e.what();
+        }
+        RoomReading read;
+        if (session) {
+          QCoro::Task<std::optional<QString>> decrypting =
+              session->decryptMessage(roomId, ciphertext, messageId, senderUserId);
+          read.wrapped = co_await std::move(decrypting);
+          read.senderMismatch = session->senderMismatch(roomId, messageId);
+        }
+        co_return read;
+      };
+    });
+
+namespace {
+QCoro::Task<void> subscribeToKeys(platform::ProviderContainer* c, std::function<void(const QString&)> listener,
+                                  std::shared_ptr<platform::Subscription> into, std::shared_ptr<bool> cancelled) {
+  std::shared_ptr<E2eSession> session;
+  try {
+    QCoro::Task<std::shared_ptr<E2eSession>> reading = c->future(e2eSessionProvider);
+    session = co_await std::move(reading);
+  } catch (const std::exception&) {
+    // No session: no keys to wait for.
+  }
+  if (session && !*cancelled) *into = session->onRoomKeys(std::move(listener));
+}
+}  // namespace
+
+const platform::Provider<RoomKeysWatch> roomKeysWatchProvider(
+    QStringLiteral("roomKeysWatchProvider"), [](platform::Ref& ref) -> RoomKeysWatch {
+      platform::ProviderContainer* c = &ref.container();
+      ref.watch(e2eRelayServiceProvider);
+      return [c](std::function<void(const QString&)> listener) {
+        auto inner = std::make_shared<platform::Subscription>();
+        auto cancelled = std::make_shared<bool>(false);
+        platform::detach(subscribeToKeys(c, std::move(listener), inner, cancelled),
+                         QStringLiteral("end-to-end keys watch"));
+        return platform::Subscription([inner, cancelled] {
+          *cancelled = true;
+          inner->cancel();
+        });
+      };
+    });
+
 ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString myUserId, const platform::Clock& clock) {
   platform::ProviderContainer* c = &container;
   ChatRoomDeps deps;
@@ -145,6 +199,8 @@ ChatRoomDeps chatRoomDepsFrom(platform::ProviderContainer& container, QString my
   deps.clock = &clock;
   deps.encrypt = container.read(roomEncryptorProvider);
   deps.remember = container.read(plaintextKeeperProvider);
+  deps.decrypt = container.read(roomDecryptorProvider);
+  deps.watchKeys = container.read(roomKeysWatchProvider);
   return deps;
 }
 
@@ -168,6 +224,16 @@ void ChatRoomState::open() {
       if (auto self = weak.lock()) self->onChatEvent(item);
     });
   }
+  if (deps_.watchKeys && !keysSubscription_.isActive()) {
+    std::weak_ptr<ChatRoomState> weak = weak_from_this();
+    keysSubscription_ = deps_.watchKeys([weak](const QString& roomId) {
+      const std::shared_ptr<ChatRoomState> self = weak.lock();
+      if (!self || roomId != self->roomId_) return;
+      ++self->keysSeen_;
+      self->undecryptable_.clear();
+      self->decryptSoon();
+    });
+  }
   platform::detach(loadDetail(), QStringLiteral("chat room detail"));
   platform::detach(loadInitial(), QStringLiteral("chat room first page"));
 }
@@ -175,6 +241,7 @@ void ChatRoomState::open() {
 void ChatRoomState::dispose() {
   disposed_ = true;
   feedSubscription_.cancel();
+  keysSubscription_.cancel();
 }
 
 void ChatRoomState::changed() {
@@ -183,6 +250,55 @@ void ChatRoomState::changed() {
 
 void ChatRoomState::merge(const QList<ChatMessage>& fetched) {
   messages_ = mergeMessages(messages_, fetched, sentPlaceholdersNow());
+  decryptSoon();
+}
+
+void ChatRoomState::decryptSoon() {
+  if (!deps_.decrypt || disposed_) return;
+  if (decrypting_) {
+    decryptAgain_ = true;
+    return;
+  }
+  decrypting_ = true;
+  platform::detach(decryptRows(), QStringLiteral("chat room decryption"));
+}
+
+QCoro::Task<void> ChatRoomState::decryptRows() {
+  auto self = shared_from_this();
+  do {
+    decryptAgain_ = false;
+    // A copy: each decryption runs the event loop, and the list may change meanwhile.
+    QList<ChatMessage> unread;
+    for (const ChatMessage& m : messages_) {
+      if (m.encrypted != true || m.isDeleted() || isLocalId(m.id) || isPendingId(m.id)) continue;
+      if (!plaintexts_.contains(m.id) && !undecryptable_.contains(m.id) && !mismatched_.contains(m.id))
+        unread.append(m);
+    }
+    for (const ChatMessage& row : unread) {
+      if (disposed_) break;
+      RoomReading read;
+      const int keysBefore = keysSeen_;
+      try {
+        QCoro::Task<RoomReading> decrypting = deps_.decrypt(roomId_, row.body, row.id, row.senderUserId);
+        read = co_await std::move(decrypting);
+      } catch (const std::exception& e) {
+        qCDebug(lcRoom) << "message not decrypted:" << e.what();
+      }
+      if (disposed_) break;
+      if (read.senderMismatch) {
+        mismatched_.insert(row.id);
+        changed();
+      } else if (read.wrapped) {
+        plaintexts_.insert(row.id, unwrapE2eText(*read.wrapped).text);
+        changed();
+      } else if (keysSeen_ == keysBefore) {
+        undecryptable_.insert(row.id);
+      } else {
+        decryptAgain_ = true;  // new keys came while it was tried with the old ones
+      }
+    }
+  } while (decryptAgain_ && !disposed_);
+  decrypting_ = false;
 }
 
 void ChatRoomState::upsertMessage(const ChatMessage& message) {
@@ -212,6 +328,7 @@ QCoro::Task<void> ChatRoomState::loadInitial() {
     const ChatMessagePage page = co_await std::move(fetching);
     if (disposed_) co_return;
     messages_ = mergeMessages({}, page.items, sentPlaceholdersNow());
+    decryptSoon();
     if (!seqAtOpen_) seqAtOpen_ = highestConfirmedSeq(messages_);
     hasOlder_ = page.hasMore;
     loaded_ = true;
@@ -252,36 +369,56 @@ QCoro::Task<void> ChatRoomState::loadOlder() {
 }
 
 QCoro::Task<void> ChatRoomState::fetchNewer() {
-  if (fetchingNewer_ || loading_ || !loaded_ || disposed_) co_return;
+  if (loading_ || !loaded_ || disposed_) co_return;
   auto self = shared_from_this();
+  if (newerDone_) {
+    // The running catch-up may have read before what this call is after: it runs once more,
+    // and this call returns with it.
+    fetchAgain_ = true;
+    const platform::Promise<void> running = *newerDone_;
+    co_await running;
+    co_return;
+  }
   fetchingNewer_ = true;
+  platform::Promise<void> done = newerDone_.emplace();
+  do {
+    fetchAgain_ = false;
+    QCoro::Task<void> once = fetchNewerOnce();
+    co_await std::move(once);
+  } while (fetchAgain_ && !disposed_);
+  fetchingNewer_ = false;
+  newerDone_.reset();
+  done.resolve();
+}
+
+QCoro::Task<void> ChatRoomState::fetchNewerOnce() {
   try {
-    for (int i = 0; i < kMaxCatchUpPages; ++i) {
+    bool stopped = false;
+    for (int i = 0; i < kMaxCatchUpPages && !stopped; ++i) {
       QCoro::Task<ChatMessagePage> fetching =
           deps_.calls.fetchMessages(roomId_, kRoomPageSize, highestConfirmedSeq(messages_), std::nullopt);
       const ChatMessagePage page = co_await std::move(fetching);
-      if (disposed_) {
-        fetchingNewer_ = false;
-        co_return;
+      if (disposed_) break;
+      stopped = page.items.isEmpty() || !page.hasMore;
+      if (!page.items.isEmpty()) {
+        merge(page.items);
+        changed();
       }
-      if (page.items.isEmpty()) break;
-      merge(page.items);
-      changed();
-      if (!page.hasMore) break;
     }
-    QCoro::Task<ChatMessagePage> newest = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
-    const ChatMessagePage page = co_await std::move(newest);
     if (!disposed_) {
-      merge(page.items);
-      changed();
-      platform::detach(loadDetail(), QStringLiteral("chat room detail"));
-      QCoro::Task<void> marking = markRead();
-      co_await std::move(marking);
+      QCoro::Task<ChatMessagePage> newest = deps_.calls.fetchMessages(roomId_, kRoomPageSize, {}, {});
+      const ChatMessagePage page = co_await std::move(newest);
+      if (!disposed_) {
+        merge(page.items);
+        changed();
+        platform::detach(loadDetail(), QStringLiteral("chat room detail"));
+        QCoro::Task<void> marking = markRead();
+        co_await std::move(marking);
+      }
     }
   } catch (...) {
     // The next event or tick catches up again.
   }
-  fetchingNewer_ = false;
 }
 
 QCoro::Task<void> ChatRoomState::resync() {

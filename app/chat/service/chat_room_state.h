@@ -16,6 +16,12 @@
 //   first waits for the room's e2e_enabled (the room list's entry when it carries the flag,
 //   else the room's detail); when the detail cannot be loaded the message fails unsent. An
 //   encrypted room's text goes only through the device's encryptor; without one it fails.
+// - A catch-up asked for while one runs makes that one run once more and returns with it, so a
+//   message whose event came during a fetch is not left for a later tick.
+// - Encrypted messages are decrypted one after another as they load, through the device's
+//   session; one that cannot be read yet is tried again when the session reports new keys for
+//   the room (a commit or welcome came in), never before. A text signed by a device of another
+//   user than the message's sender is never shown (senderMismatch).
 // - Failures of background work (older pages, catch-up, marks) are dropped; the next trigger
 //   tries again. A send failure marks the pending message failed and is kept as lastSendError.
 // Threading: event loop only. Made with create(); running tasks keep the state alive, and every
@@ -27,6 +33,7 @@
 #include "app/chat/model/chat_room.h"
 #include "app/chat/service/e2e_envelope.h"
 #include "app/core/http/api_failure.h"
+#include "app/platform/async/promise.h"
 #include "app/platform/async/serial_queue.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
@@ -116,6 +123,21 @@ extern const platform::Provider<RoomEncryptor> roomEncryptorProvider;
 using PlaintextKeeper = std::function<QCoro::Task<void>(QString roomId, QString messageId, QString plaintext)>;
 extern const platform::Provider<PlaintextKeeper> plaintextKeeperProvider;
 
+// One encrypted message as the device's session reads it: the wrapped text, or none when this
+// device cannot read it (yet) or has no session, or a device of another user than its named
+// sender signed it.
+struct RoomReading {
+  std::optional<QString> wrapped;
+  bool senderMismatch = false;
+};
+using RoomDecryptor = std::function<QCoro::Task<RoomReading>(QString roomId, QString ciphertext, QString messageId,
+                                                             std::optional<QString> senderUserId)>;
+extern const platform::Provider<RoomDecryptor> roomDecryptorProvider;
+// Tells the listener a room's id whenever the device's session may read more of it (a commit or a
+// welcome came in); ends with the subscription.
+using RoomKeysWatch = std::function<platform::Subscription(std::function<void(const QString& roomId)> listener)>;
+extern const platform::Provider<RoomKeysWatch> roomKeysWatchProvider;
+
 struct ChatRoomDeps {
   RoomCalls calls;
   std::function<std::optional<ChatRoom>(const QString& roomId)> roomInList;  // empty: none
@@ -127,6 +149,8 @@ struct ChatRoomDeps {
   platform::RandomSource* random = nullptr;  // null: the secure source
   RoomEncryptor encrypt;
   PlaintextKeeper remember;       // may be empty
+  RoomDecryptor decrypt;          // may be empty: encrypted rows stay unread
+  RoomKeysWatch watchKeys;        // may be empty
   std::function<void()> changed;  // after every change of what the room shows
   // A pending message's server copy took its place (client id, server id); may be empty.
   std::function<void(const QString&, const QString&)> settled;
@@ -188,6 +212,10 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   std::optional<bool> e2eEnabled() const;
   const std::optional<ChatRoomDetail>& detail() const { return detail_; }
   std::optional<QString> plaintextOf(const QString& messageId) const;
+  // An encrypted message this device tried and cannot read with the keys it has now.
+  bool unreadable(const QString& messageId) const { return undecryptable_.contains(messageId); }
+  // An encrypted message that reads, but not as from its named sender: shown as a warning only.
+  bool senderMismatch(const QString& messageId) const { return mismatched_.contains(messageId); }
 
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
@@ -203,6 +231,9 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
 
  private:
   ChatRoomState(QString roomId, ChatRoomDeps deps);
+  QCoro::Task<void> fetchNewerOnce();
+  void decryptSoon();
+  QCoro::Task<void> decryptRows();
   QCoro::Task<void> deliverPending(QString clientId);
   QCoro::Task<std::optional<bool>> knownE2e();
   void startDelivery(const QString& clientId);
@@ -221,7 +252,13 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   QList<ChatMessage> messages_;
   QList<PendingChatMessage> pending_;
   QSet<QString> claimed_;
-  QHash<QString, QString> plaintexts_;  // own encrypted messages by server id
+  QHash<QString, QString> plaintexts_;  // encrypted messages' texts by server id
+  QSet<QString> undecryptable_;         // not readable with the keys the device has now
+  QSet<QString> mismatched_;            // signed by a device of another user than the sender
+  platform::Subscription keysSubscription_;
+  bool decrypting_ = false;
+  bool decryptAgain_ = false;
+  int keysSeen_ = 0;
   std::optional<ChatRoomDetail> detail_;
   std::optional<qint64> lastReadSeqAtOpen_;
   std::optional<qint64> seqAtOpen_;
@@ -231,6 +268,8 @@ class ChatRoomState : public std::enable_shared_from_this<ChatRoomState> {
   bool loaded_ = false;
   bool hasOlder_ = false;
   bool fetchingNewer_ = false;
+  bool fetchAgain_ = false;
+  std::optional<platform::Promise<void>> newerDone_;  // set while a catch-up runs
   bool backgrounded_ = false;
   bool disposed_ = false;
   bool busy_ = false;

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/chat/service/mls_host_runtime.h"
@@ -52,6 +53,7 @@ enum FunctionId : int32_t {
   kRestore = 19,
   kPublicKeyFromKeyPackage = 20,
   kSafetyNumber = 21,
+  kDecryptWithSender = 22,
 };
 
 constexpr bool kFallible = true;
@@ -228,18 +230,32 @@ T decodeReply(const uint8_t* data, size_t length, bool fallible, Decode&& value)
   }
 }
 
+FfiGroupMember readMember(MlsReplyReader& r) {
+  FfiGroupMember m;
+  m.leaf_index = r.u32();
+  m.identity = r.bytes();
+  m.signature_key = r.bytes();
+  return m;
+}
+
 QList<FfiGroupMember> readMembers(MlsReplyReader& r) {
   const qint32 n = r.i32();
   if (n < 0) throw MlsBridgeDecodeError("negative count in the reply");
   QList<FfiGroupMember> out;
-  for (qint32 i = 0; i < n; ++i) {
-    FfiGroupMember m;
-    m.leaf_index = r.u32();
-    m.identity = r.bytes();
-    m.signature_key = r.bytes();
-    out.push_back(std::move(m));
-  }
+  for (qint32 i = 0; i < n; ++i) out.push_back(readMember(r));
   return out;
+}
+
+FfiDecrypted readDecrypted(MlsReplyReader& r) {
+  FfiDecrypted d;
+  d.plaintext = r.bytes();
+  d.sender = readMember(r);
+  return d;
+}
+
+// The library's answer to a function id it does not have; it refuses before reading the request.
+bool isMissingFunction(const MlsBridgeCrash& e) {
+  return std::string_view(e.what()).find("is not an asynchronous function") != std::string_view::npos;
 }
 
 FfiPendingCommit readPendingCommit(MlsReplyReader& r) {
@@ -490,6 +506,28 @@ QCoro::Task<QByteArray> MlsDevice::decrypt(QByteArray groupId, QByteArray cipher
   return asyncCall<QByteArray>(
       kDecrypt, kFallible,
       [self = *this, groupId, ciphertext](MlsCall& c) { c.device(self).bytes(groupId).bytes(ciphertext); }, &readBytes);
+}
+
+QCoro::Task<FfiDecrypted> MlsDevice::decryptWithSender(QByteArray groupId, QByteArray ciphertext) const {
+  const MlsDevice self = *this;
+  FfiDecrypted out;
+  bool missing = false;
+  try {
+    QCoro::Task<FfiDecrypted> reading = asyncCall<FfiDecrypted>(
+        kDecryptWithSender, kFallible,
+        [self, groupId, ciphertext](MlsCall& c) { c.device(self).bytes(groupId).bytes(ciphertext); }, &readDecrypted);
+    out = co_await std::move(reading);
+  } catch (const MlsBridgeCrash& e) {
+    if (!isMissingFunction(e)) throw;
+    missing = true;
+  }
+  if (missing) {
+    // An older library: the text without its sender.
+    QCoro::Task<QByteArray> reading = self.decrypt(groupId, ciphertext);
+    out.plaintext = co_await std::move(reading);
+    out.sender.reset();
+  }
+  co_return out;
 }
 
 QCoro::Task<QByteArray> MlsDevice::encrypt(QByteArray groupId, QByteArray plaintext) const {

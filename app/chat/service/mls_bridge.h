@@ -81,6 +81,12 @@ struct FfiGroupMember {
   QByteArray signature_key;
 };
 
+// A message read with the group member that sent it; none when the library cannot name it.
+struct FfiDecrypted {
+  QByteArray plaintext;
+  std::optional<FfiGroupMember> sender;
+};
+
 // Sets up the binding on first use (checks the interface hash, registers the reply poster, the
 // host interface and the shutdown hook); returns at once when it is present.
 QCoro::Task<void> ensureBridge();
@@ -101,6 +107,7 @@ class MlsDevice {
   QCoro::Task<void> clearPendingCommit(QByteArray groupId) const;
   QCoro::Task<QByteArray> createGroup() const;
   QCoro::Task<QByteArray> decrypt(QByteArray groupId, QByteArray ciphertext) const;
+  QCoro::Task<FfiDecrypted> decryptWithSender(QByteArray groupId, QByteArray ciphertext) const;
   QCoro::Task<QByteArray> encrypt(QByteArray groupId, QByteArray plaintext) const;
   QCoro::Task<QByteArray> exportState() const;
   void forgetGroup(const QByteArray& groupId) const;

@@ -34,6 +34,18 @@ std::optional<QDateTime> muteEnd(MuteChoice choice, const QDateTime& now, const 
   return std::nullopt;
 }
 
+ChatRoom mutedCopy(const ChatRoom& room, const MuteSheetResult& answer, const QDateTime& now) {
+  ChatRoomChange change;
+  change.myMuted = answer.kind.has_value();
+  if (answer.kind && answer.mentionsNotify) change.myMentionsNotify = *answer.mentionsNotify;
+  const std::optional<QDateTime> end = answer.kind ? muteEnd(*answer.kind, now, answer.until) : std::nullopt;
+  if (end)
+    change.myMutedUntil = ChatTime::fromDateTime(end->toUTC());
+  else
+    change.clearMyMutedUntil = true;
+  return room.copyWith(change);
+}
+
 RoomListActions::Deps RoomListActions::depsFrom(platform::ProviderContainer& container, ConfirmAsk confirm,
                                                 MuteAsk askMute) {
   Deps deps;
@@ -160,14 +172,12 @@ QCoro::Task<RoomActionResult> RoomListActions::mute(ChatRoom room) {
     result.error = e;
     co_return result;
   }
-  const std::optional<QDateTime> end = choice->kind ? muteEnd(*choice->kind, now, choice->until) : std::nullopt;
-  ChatRoom updated = room;
-  updated.myMentionsNotify = choice->mentionsNotify;
-  updated.myMuted = choice->kind.has_value();
-  updated.myMutedUntil = end ? std::optional<ChatTime>(ChatTime::fromDateTime(*end)) : std::nullopt;
+  const ChatRoom updated = mutedCopy(room, *choice, now);
   if (deps_.upsertRoom) deps_.upsertRoom(updated);
   if (deps_.refreshHead) deps_.refreshHead();
-  result.outcome = RoomOutcome::changed;
+  const bool changed = updated.myMuted != room.myMuted || updated.myMutedUntil != room.myMutedUntil ||
+                       updated.myMentionsNotify != room.myMentionsNotify;
+  result.outcome = changed ? RoomOutcome::changed : RoomOutcome::none;
   co_return result;
 }
 

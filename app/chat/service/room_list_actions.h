@@ -4,7 +4,9 @@
 // and then into the account's room list (chatRoomsProvider): the list changes only after the
 // server accepted the call. Questions and the mute sheet are asked through the screen's
 // callbacks. A ChatError comes back in the result for the screen's toast, outcome none; other
-// errors pass on. Threading: event loop only.
+// errors pass on. The mute sheet's answer reports changed only when the room's mute state or
+// mention setting differ afterwards (a sheet closed on the same choice changes nothing).
+// Threading: event loop only.
 
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_room.h"
@@ -42,7 +44,10 @@ struct MuteSheetResult {
   std::optional<MuteChoice> kind;
   std::optional<QDateTime> until;
   std::optional<bool> mentionsNotify;
+  bool operator==(const MuteSheetResult&) const = default;
 };
+// The listed room after the sheet's answer at `now`; unmuting keeps the mention setting.
+ChatRoom mutedCopy(const ChatRoom& room, const MuteSheetResult& answer, const QDateTime& now);
 // none: the sheet was dismissed.
 using MuteAsk = std::function<QCoro::Task<std::optional<MuteSheetResult>>(ChatRoom room, QDateTime now)>;
 

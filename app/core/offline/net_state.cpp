@@ -125,7 +125,39 @@ void NetStateController::setConnectivity(bool connected) {
 
 int backOnlineCounter() { return gBackOnline; }
 
-ConnectivityWatcher::ConnectivityWatcher(NetStateController& net, QObject* parent) : QObject(parent) {
+ConnectionKinds& ConnectionKinds::instance() {
+  static ConnectionKinds kinds;
+  return kinds;
+}
+
+void ConnectionKinds::report(const QStringList& kinds) {
+  current_ = kinds;
+  emit changed(kinds);
+}
+
+namespace {
+
+QStringList kindsOf(const QNetworkInformation& info) {
+  if (info.reachability() == QNetworkInformation::Reachability::Disconnected) return {};
+  switch (info.transportMedium()) {
+    case QNetworkInformation::TransportMedium::Ethernet:
+      return {QStringLiteral("ethernet")};
+    case QNetworkInformation::TransportMedium::WiFi:
+      return {QStringLiteral("wifi")};
+    case QNetworkInformation::TransportMedium::Cellular:
+      return {QStringLiteral("cellular")};
+    case QNetworkInformation::TransportMedium::Bluetooth:
+      return {QStringLiteral("bluetooth")};
+    case QNetworkInformation::TransportMedium::Unknown:
+      break;
+  }
+  return {QStringLiteral("other")};
+}
+
+}  // namespace
+
+ConnectivityWatcher::ConnectivityWatcher(NetStateController& net, QObject* parent, ConnectionKinds* kinds)
+    : QObject(parent) {
   if (!QNetworkInformation::instance() &&
       !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
     return;
@@ -139,6 +171,13 @@ ConnectivityWatcher::ConnectivityWatcher(NetStateController& net, QObject* paren
   connect(info, &QNetworkInformation::reachabilityChanged, this, [report](QNetworkInformation::Reachability r) {
     if (r != QNetworkInformation::Reachability::Unknown) report(r);
   });
+  if (!kinds) return;
+  auto reportKinds = [info, kinds] {
+    if (info->reachability() != QNetworkInformation::Reachability::Unknown) kinds->report(kindsOf(*info));
+  };
+  reportKinds();
+  connect(info, &QNetworkInformation::reachabilityChanged, this, reportKinds);
+  connect(info, &QNetworkInformation::transportMediumChanged, this, reportKinds);
 }
 
 QCoro::Task<bool> probeServer(QString baseUrl) {

@@ -14,11 +14,13 @@
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QStringList>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarn::core {
 
@@ -73,13 +75,35 @@ class NetStateController : public QObject {
 
 int backOnlineCounter();
 
+// The operating system's active connection kinds ("ethernet", "wifi", "cellular", "bluetooth",
+// "other"; empty: no network), as the ConnectivityWatcher last read them. Nothing is known
+// before the watcher's backend has loaded (it loads after the first frame). The phone's network
+// changes and its "offline" line problem read it.
+class ConnectionKinds : public QObject {
+  Q_OBJECT
+ public:
+  static ConnectionKinds& instance();
+  std::optional<QStringList> current() const { return current_; }
+  // Whether a report said there is no network at all; unknown counts as a network.
+  bool knownOffline() const { return current_ && current_->isEmpty(); }
+  void report(const QStringList& kinds);
+
+ signals:
+  void changed(const QStringList& kinds);
+
+ private:
+  std::optional<QStringList> current_;
+};
+
 // Feeds a NetStateController with the operating system's connectivity reports through
 // QNetworkInformation when a backend with reachability exists; without one nothing is reported
 // and the probes alone decide. Reports "connected" when reachability is not Disconnected.
 class ConnectivityWatcher : public QObject {
   Q_OBJECT
  public:
-  explicit ConnectivityWatcher(NetStateController& net, QObject* parent = nullptr);
+  // Also reports the connection kinds to `kinds` (ConnectionKinds::instance() in the app).
+  explicit ConnectivityWatcher(NetStateController& net, QObject* parent = nullptr,
+                               ConnectionKinds* kinds = &ConnectionKinds::instance());
   bool hasBackend() const { return backend_; }
 
  private:

@@ -441,7 +441,7 @@ MediaStream MediaEngine::getUserMedia(const std::optional<AudioConstraints>& aud
   }
   if (video) {
     GstElement* src = nullptr;
-    if (options_.sources == EngineOptions::Sources::test) {
+    if (options_.sources == EngineOptions::Sources::test || video->deviceId == QLatin1String(kTestPictureCamera)) {
       src = make("videotestsrc");
       g_object_set(src, "is-live", TRUE, "pattern", 18 /* ball */, nullptr);
     } else {
@@ -470,7 +470,7 @@ MediaStream MediaEngine::getDisplayMedia(const DisplayConstraints& c) {
   MediaStream stream;
   stream.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   GstElement* src = nullptr;
-  if (options_.sources == EngineOptions::Sources::test) {
+  if (options_.sources == EngineOptions::Sources::test && !options_.displayCapture) {
     src = make("videotestsrc");
     g_object_set(src, "is-live", TRUE, "pattern", 0, nullptr);
   } else {

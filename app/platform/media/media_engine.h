@@ -39,6 +39,8 @@ struct EngineOptions {
   bool playbackTap = false;
   // With test sources: the far end still plays to a real output device (tests that record it).
   bool devicePlayback = false;
+  // With test sources: the screen is still captured from the X11 display (tests on Xvfb).
+  bool displayCapture = false;
   // Echo cancelling, noise suppression and gain control also on test sources (devices get
   // them from the capture constraints).
   bool processTestSources = false;
@@ -54,6 +56,9 @@ struct AudioConstraints {
   int channelCount = 1;
   QString deviceId;  // empty: the selected or default input
 };
+
+// The camera id of a moving test picture, for machines without a camera.
+inline constexpr const char* kTestPictureCamera = "test-picture";
 
 struct VideoConstraints {
   QString deviceId;

@@ -43,6 +43,7 @@ Item {
                 }
                 ShellStatusStrip {
                     id: status
+                    place: screen.home ? screen.home.currentTab : ""
                     y: strip.height
                     width: parent.width
                 }

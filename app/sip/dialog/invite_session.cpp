@@ -245,7 +245,7 @@ QCoro::Task<void> InviteSession::invite(QString offer) {
   std::reverse(routes.begin(), routes.end());
   routeSet_ = routes;
   state_ = SessionState::confirmed;
-  sendAck(response.cseqNumber());
+  sendAck(response.cseqNumber(), authorization);
   if (cancelRequested_)
     co_await bye();
   else if (call_)
@@ -284,7 +284,7 @@ void InviteSession::sendCancel() {
   platform::detach(ua_->sendRequest(cancel), QStringLiteral("sip cancel"));
 }
 
-void InviteSession::sendAck(qint64 cseq) {
+void InviteSession::sendAck(qint64 cseq, const AuthHeader& credentials) {
   if (!uaAlive()) return;
   SipMessage ack = SipMessage::request(QStringLiteral("ACK"), requestTarget());
   ack.addHeader(u"via", ua_->viaHeader());
@@ -294,6 +294,7 @@ void InviteSession::sendAck(qint64 cseq) {
   ack.addHeader(u"to", remoteTag_ ? remoteNameAddr_ + QStringLiteral(";tag=") + *remoteTag_ : remoteNameAddr_);
   ack.addHeader(u"call-id", callId_);
   ack.addHeader(u"cseq", QString::number(cseq) + QStringLiteral(" ACK"));
+  if (credentials) ack.addHeader(credentials->first, credentials->second);
   lastAck_ = ack;
   ua_->send(ack);
 }
@@ -532,7 +533,7 @@ QCoro::Task<ReinviteResult> InviteSession::reinvite(QString offer, AnswerApplier
       else if (result.status == 408)
         platform::detach(bye(), QStringLiteral("sip bye after 408"));
     } else {
-      sendAck(response.cseqNumber());
+      sendAck(response.cseqNumber(), authorization);
       platform::Promise<void> guard;
       answerGuard_ = guard;
       try {

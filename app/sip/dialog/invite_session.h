@@ -174,7 +174,8 @@ class InviteSession : public QObject, public SipDialog, public std::enable_share
   QCoro::Task<SipMessage> sendInvite(QString offer, AuthHeader authorization);
   QCoro::Task<SipMessage> sendReinvite(QString offer, AuthHeader authorization);
   QCoro::Task<int> sendRefer(QString uri, AuthHeader authorization);
-  void sendAck(qint64 cseq);
+  // The ACK of a 2xx carries the credentials its INVITE carried (RFC 3261 13.2.2.4).
+  void sendAck(qint64 cseq, const AuthHeader& credentials = std::nullopt);
   void sendCancel();
   // Sends the 200 at once and then at 0.5, 1, 2, 4, 4, ... s until the ACK or kAckWait.
   void startRetransmitting(const SipMessage& ok);

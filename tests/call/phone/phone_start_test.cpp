@@ -5,6 +5,7 @@
 // registration and returns the phone to idle. The line's timers run on a FakeClock.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/phone/network_changes.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/account_context.h"
 #include "app/core/accounts/account_providers.h"
@@ -18,47 +19,77 @@ using tarn::platform::ProviderContainer;
 
 namespace {
 
-TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
+// A signed-out app with a phone whose line registers at a loopback registrar; the registrar
+// answers 200 unless refusals are queued or it is told to keep quiet.
+struct PhoneRig {
   tarn::test::DevServerProcess server{{QStringLiteral(TARN_SOURCE_DIR "/tests/call/setup/fixtures")}};
   tarn::sip::test::LoopbackSipPeer registrar;
-  // How the registrar answers the next REGISTERs: 200, or refusals first.
-  QList<int> refusals;
-  registrar.handler = [&](const SipMessage& m) {
-    if (!m.isRequest() || m.method() != u"REGISTER") return;
-    if (!refusals.isEmpty() && m.header(u"expires") != QStringLiteral("0")) {
-      const int status = refusals.takeFirst();
-      SipMessage r = replyTo(m, status, status == 401 ? QStringLiteral("Unauthorized") : QStringLiteral("Forbidden"));
-      if (status == 401)
-        r.addHeader(u"www-authenticate",
-                    QStringLiteral("Digest realm=\"pbx.demo.test\", nonce=\"%1\", algorithm=MD5, qop=\"auth\"")
-                        .arg(tarn::platform::randomHex(8)));
-      registrar.reply(r);
-      return;
-    }
-    const QString contact = *m.header(u"contact") + QStringLiteral(";expires=") + *m.header(u"expires");
-    registrar.reply(replyTo(m, 200, QStringLiteral("OK"), contact));
-  };
+  QList<int> refusals;  // how the next REGISTERs are answered: refusals first
+  bool silent = false;  // REGISTERs get no answer
   tarn::core::SecureStore store{std::make_shared<tarn::core::MemoryKeyStore>()};
   tarn::core::AccountServices services{store};
-  AuthController::Hooks hooks;
-  hooks.unregisterSipDevice = [&](QString id) { return unregisterAccountSipDevice(services, std::move(id)); };
-  AuthController auth(services, std::move(hooks));
-  ProviderContainer* reader = nullptr;
-  PhoneController::Parts parts;
+  std::unique_ptr<AuthController> auth;
   tarn::platform::FakeClock clock;
-  parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(440), &clock, &clock);
-  parts.rememberExtension = [&](const QString& extension) { extensionRecorder (*reader)(extension); };
-  parts.setupService = [&] {
-    SipSetupService::Parts p = SipSetupService::create(*reader).parts();
-    p.overrides.webSocketUrl = registrar.url();  // what a development build may point at
-    return SipSetupService(p);
-  };
-  ProviderContainer container{{tarn::core::accountServicesProvider.overrideWithValue(&services),
-                               tarn::auth::authControllerProvider.overrideWithValue(&auth),
-                               phoneControllerPartsProvider.overrideWithValue(parts)}};
-  reader = &container;
-  auth.setProviderContainer(&container);
-  const auto phone = [&] { return container.read(phoneControllerProvider); };
+  tarn::core::ConnectionKinds kinds;
+  std::unique_ptr<ProviderContainer> container;
+
+  PhoneRig() {
+    registrar.handler = [this](const SipMessage& m) {
+      if (!m.isRequest() || m.method() != u"REGISTER" || silent) return;
+      if (!refusals.isEmpty() && m.header(u"expires") != QStringLiteral("0")) {
+        const int status = refusals.takeFirst();
+        SipMessage r = replyTo(m, status, status == 401 ? QStringLiteral("Unauthorized") : QStringLiteral("Refused"));
+        if (status == 401)
+          r.addHeader(u"www-authenticate",
+                      QStringLiteral("Digest realm=\"pbx.demo.test\", nonce=\"%1\", algorithm=MD5, qop=\"auth\"")
+                          .arg(tarn::platform::randomHex(8)));
+        registrar.reply(r);
+        return;
+      }
+      const QString contact = *m.header(u"contact") + QStringLiteral(";expires=") + *m.header(u"expires");
+      registrar.reply(replyTo(m, 200, QStringLiteral("OK"), contact));
+    };
+    AuthController::Hooks hooks;
+    hooks.unregisterSipDevice = [this](QString id) { return unregisterAccountSipDevice(services, std::move(id)); };
+    auth = std::make_unique<AuthController>(services, std::move(hooks));
+    PhoneController::Parts parts;
+    parts.media = std::make_shared<MediaSessionFactory>(nullptr, tarn::test::toneSource(440), &clock, &clock);
+    parts.rememberExtension = [this](const QString& extension) { extensionRecorder (*container)(extension); };
+    parts.setupService = [this] {
+      SipSetupService::Parts p = SipSetupService::create(*container).parts();
+      p.overrides.webSocketUrl = registrar.url();  // what a development build may point at
+      return SipSetupService(p);
+    };
+    parts.networkChanges = std::make_shared<NetworkChanges>(kinds, clock);
+    container = std::make_unique<ProviderContainer>(
+        std::vector<tarn::platform::Override>{tarn::core::accountServicesProvider.overrideWithValue(&services),
+                                              tarn::auth::authControllerProvider.overrideWithValue(auth.get()),
+                                              phoneControllerPartsProvider.overrideWithValue(parts)});
+    auth->setProviderContainer(container.get());
+  }
+  ~PhoneRig() {
+    runTask(auth->signOutLocally(std::nullopt), 20s);
+    auth->setProviderContainer(nullptr);
+  }
+  PhoneState phone() const { return container->read(phoneControllerProvider); }
+  PhoneController& controller() const { return container->readNotifier(phoneControllerProvider); }
+  void signIn() {
+    runTask(auth->signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")),
+            20s);
+  }
+  int registers() const { return int(registrar.requests(QStringLiteral("REGISTER")).size()); }
+};
+
+TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
+  PhoneRig rig;
+  tarn::test::DevServerProcess& server = rig.server;
+  tarn::sip::test::LoopbackSipPeer& registrar = rig.registrar;
+  QList<int>& refusals = rig.refusals;
+  tarn::core::AccountServices& services = rig.services;
+  AuthController& auth = *rig.auth;
+  tarn::platform::FakeClock& clock = rig.clock;
+  ProviderContainer& container = *rig.container;
+  const auto phone = [&] { return rig.phone(); };
   const auto profileReads = [&] {
     int n = 0;
     for (const QJsonValue& v : server.requests())
@@ -68,7 +99,7 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   server.setState({{QStringLiteral("sip_setup.turn_ttl_secs"), 20}});
   EXPECT_EQ(phone().phase, PhoneSetup::idle);
 
-  runTask(auth.signInWithPassword(server.baseUrl(), QStringLiteral("demo@example.com"), QStringLiteral("demo")), 20s);
+  rig.signIn();
   ASSERT_TRUE(waitUntil([&] { return phone().phase == PhoneSetup::ready; }, 10s)) << int(phone().phase);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
   EXPECT_EQ(server.state().value(QStringLiteral("sip_setup.register_count")).toInt(), 1);
@@ -100,6 +131,8 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   refusals = {403};
   runTask(controller.engine()->reRegister(), 5s);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::failed; }));
+  EXPECT_EQ(phone().lineProblem, LineProblem::refused);
+  EXPECT_EQ(phone().lineProblemDetail, QStringLiteral("SIP 403"));
   clock.advance(0ms);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
   EXPECT_EQ(server.state().value(QStringLiteral("sip_setup.profile_count")).toInt(), counted + 1);
@@ -112,8 +145,10 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
     return phone().registration.state == RegistrationState::failed &&
            phone().registration.error == RegistrationError::credentialsRejected;
   }));
+  EXPECT_FALSE(phone().lineProblem);  // the first rejection only renews the credentials
   clock.advance(0ms);
   ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
+  EXPECT_FALSE(phone().lineProblem);
   EXPECT_EQ(server.state().value(QStringLiteral("sip_setup.renew_count")).toInt(), 1);
 
   runTask(auth.signOutLocally(std::nullopt), 20s);
@@ -123,7 +158,130 @@ TEST(PhoneStart, TheLineFollowsTheSignInAndIsKeptInRepair) {
   for (const auto& r : registrar.requests(QStringLiteral("REGISTER")))
     removed = removed || r.header(u"expires") == QStringLiteral("0");
   EXPECT_TRUE(removed);
-  auth.setProviderContainer(nullptr);
+}
+
+// Why the line is down, as the line-problem card shows it, and how it comes back: credentials
+// refused twice in a row, a registrar that never answers (with and without a network), the
+// card's retry, and a change of network that makes the line register again.
+TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
+  PhoneRig rig;
+  const auto phone = [&] { return rig.phone(); };
+  rig.kinds.report({QStringLiteral("wifi")});
+  rig.signIn();
+  ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
+  PhoneController& controller = rig.controller();
+  EXPECT_FALSE(phone().lineProblem);
+  EXPECT_FALSE(phone().needsNewCredentials());
+
+  // Rejected, renewed at once, rejected again: now the card shows it and the next repair waits 15 s.
+  rig.refusals = {401, 401, 401, 401};
+  runTask(controller.engine()->reRegister(), 5s);
+  ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::failed; }));
+  EXPECT_FALSE(phone().lineProblem);
+  EXPECT_TRUE(phone().needsNewCredentials());
+  rig.clock.advance(0ms);
+  ASSERT_TRUE(waitUntil([&] { return phone().lineProblem == LineProblem::refused; }, 10s))
+      << phone().registration.toString().toStdString();
+  EXPECT_EQ(phone().lineProblemDetail, QStringLiteral("SIP 401"));
+  ASSERT_TRUE(phone().lastAttemptAt);
+  EXPECT_FALSE(formatLineTime(*phone().lastAttemptAt).isEmpty());
+  const int renewed = rig.server.state().value(QStringLiteral("sip_setup.renew_count")).toInt();
+  rig.clock.advance(14s);
+  tarn::test::spin(200ms);
+  EXPECT_EQ(rig.server.state().value(QStringLiteral("sip_setup.renew_count")).toInt(), renewed);
+  rig.clock.advance(1s);
+  ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
+  EXPECT_FALSE(phone().lineProblem);
+
+  // A registrar that keeps quiet: 25 s of registering show the line unreachable.
+  rig.silent = true;
+  const auto quiet = launch(controller.engine()->reRegister());
+  ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registering; }));
+  rig.clock.advance(24s);
+  tarn::test::spin(100ms);
+  EXPECT_FALSE(phone().lineProblem);
+  rig.clock.advance(1s);
+  ASSERT_TRUE(waitUntil([&] { return phone().lineProblem.has_value(); }));
+  EXPECT_EQ(phone().lineProblem, LineProblem::unreachable);
+  EXPECT_EQ(phone().lineProblemDetail, QStringLiteral("timeout"));
+
+  // Without any network the same wait reads "offline"; the retry is watched again.
+  rig.kinds.report({});
+  const auto retrying = launch(controller.retryLine());
+  rig.clock.advance(25s);
+  ASSERT_TRUE(waitUntil([&] { return phone().lineProblem == LineProblem::offline; }));
+  EXPECT_EQ(phone().lineProblemDetail, QStringLiteral("offline"));
+
+  // The network returns on another medium and stays: the line reconnects and registers.
+  rig.silent = false;
+  const int before = rig.registers();
+  rig.kinds.report({QStringLiteral("ethernet")});
+  rig.clock.advance(1500ms);
+  ASSERT_TRUE(waitUntil([&] { return phone().registration.state == RegistrationState::registered; }, 10s));
+  EXPECT_GT(rig.registers(), before);
+  EXPECT_FALSE(phone().lineProblem);
+}
+
+// The network changes the lines hear of: the first report is the baseline, a change must hold
+// for 1.5 s, and a flap back to the baseline within that time is no change.
+TEST(NetworkChanges, OnlyAChangeThatHoldsCounts) {
+  struct Case {
+    const char* name;
+    QList<std::pair<QStringList, int>> reports;  // kinds, then milliseconds that pass
+    int events;
+  };
+  const QStringList wifi{QStringLiteral("wifi")}, ethernet{QStringLiteral("ethernet")}, none;
+  const QList<Case> cases{
+      {"the first report", {{wifi, 5000}}, 0},
+      {"wifi, none, wifi within 1.5 s", {{wifi, 0}, {none, 1000}, {wifi, 5000}}, 0},
+      {"wifi then ethernet held", {{wifi, 0}, {ethernet, 1500}}, 1},
+      {"ethernet not held long enough", {{wifi, 0}, {ethernet, 1499}}, 0},
+      {"lost, then back after 2 s", {{wifi, 0}, {none, 2000}, {wifi, 2000}}, 2},
+      {"the same kinds again", {{wifi, 0}, {wifi, 5000}}, 0},
+      {"two kinds, reordered",
+       {{QStringList{QStringLiteral("wifi"), QStringLiteral("other")}, 0},
+        {QStringList{QStringLiteral("other"), QStringLiteral("wifi")}, 1500}},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tarn::core::ConnectionKinds kinds;
+    tarn::platform::FakeClock clock;
+    NetworkChanges changes(kinds, clock);
+    QObject context;
+    int events = 0;
+    changes.subscribe(&context, [&] { ++events; });
+    for (const auto& [list, wait] : c.reports) {
+      kinds.report(list);
+      clock.advance(std::chrono::milliseconds(wait));
+    }
+    EXPECT_EQ(events, c.events);
+  }
+  // A report from before anybody listened is the baseline.
+  tarn::core::ConnectionKinds kinds;
+  tarn::platform::FakeClock clock;
+  kinds.report(wifi);
+  NetworkChanges changes(kinds, clock);
+  QObject context;
+  int events = 0;
+  changes.subscribe(&context, [&] { ++events; });
+  kinds.report(ethernet);
+  clock.advance(1500ms);
+  EXPECT_EQ(events, 1);
+  EXPECT_FALSE(changes.knownOffline());
+  kinds.report(none);
+  EXPECT_TRUE(changes.knownOffline());
+}
+
+// The line card's time: the local date and the time of day to the minute, in the locale's forms.
+TEST(PhoneState, TheLineTimeShowsTheDateAndTheMinute) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const QDateTime at(QDate(2026, 12, 27), QTime(10, 12, 57));
+  EXPECT_EQ(formatLineTime(at), QStringLiteral("27.12.26 10:12"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(formatLineTime(at), QStringLiteral("12/27/26 10:12 AM"));
+  QLocale::setDefault(before);
 }
 
 }  // namespace

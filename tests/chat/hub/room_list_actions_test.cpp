@@ -1,5 +1,6 @@
-// The room row's menu and the bodies of the room-list requests.
+// The room row's menu, the screen's names of actions and mute choices, and the listed room after a mute.
 #include "app/chat/hub/room_list_actions.h"
+#include "app/types/enums/enum_traits.h"
 
 #include <QtCore/QJsonObject>
 
@@ -61,23 +62,16 @@ TEST(RoomRowMenu, EntriesByRoomState) {
     EXPECT_EQ(e.destructive, e.action == RoomAction::deleteChat || e.action == RoomAction::leave);
 }
 
-TEST(RoomRowMenu, RequestBodies) {
-  EXPECT_EQ(roomListFlagsBody(std::nullopt, true), (QJsonObject{{"archived", QJsonValue::Null}, {"pinned", true}}));
-  EXPECT_EQ(roomListFlagsBody(false, std::nullopt), (QJsonObject{{"archived", false}, {"pinned", QJsonValue::Null}}));
-  const QJsonObject unmute{{"duration", QJsonValue::Null},
-                           {"mentions_notify", QJsonValue::Null},
-                           {"muted", false},
-                           {"until", QJsonValue::Null}};
-  EXPECT_EQ(roomMuteBody(MuteSelection{}), unmute);
-  EXPECT_EQ(
-      roomMuteBody(MuteSelection{MuteChoice::week, std::nullopt, false}),
-      (QJsonObject{{"duration", "1w"}, {"mentions_notify", false}, {"muted", true}, {"until", QJsonValue::Null}}));
-  const QDateTime until = QDateTime::fromString("2026-06-02T09:30:00+02:00", Qt::ISODate);
-  EXPECT_EQ(roomMuteBody(MuteSelection{MuteChoice::until, until, true}),
-            (QJsonObject{{"duration", QJsonValue::Null},
-                         {"mentions_notify", true},
-                         {"muted", true},
-                         {"until", "2026-06-02T07:30:00.000Z"}}));
+TEST(RoomRowMenu, NamesTheScreenUses) {
+  for (const RoomMenuEntry& e : roomRowMenu(room("group"), QDateTime::currentDateTimeUtc()))
+    EXPECT_EQ(roomActionNamed(tarn::types::memberName(e.action)), e.action);
+  // Only the list's own actions: the room screen runs the others.
+  for (const char* other : {"voiceCall", "e2eEnable", "manage", "", "Pin"})
+    EXPECT_FALSE(roomActionNamed(QString::fromLatin1(other))) << other;
+  const std::pair<const char*, std::optional<MuteChoice>> choices[] = {
+      {"8h", MuteChoice::hours8},   {"1w", MuteChoice::week},  {"always", MuteChoice::always},
+      {"until", MuteChoice::until}, {"forever", std::nullopt}, {"", std::nullopt}};
+  for (const auto& [name, choice] : choices) EXPECT_EQ(muteChoiceNamed(QString::fromLatin1(name)), choice) << name;
 }
 
 TEST(RoomRowMenu, MutedCopy) {

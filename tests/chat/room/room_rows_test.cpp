@@ -178,6 +178,23 @@ TEST(RoomRows, CiphertextNeverShowsAsText) {
   }
 }
 
+TEST(RoomRows, AMessageNotFromItsSendersDeviceShowsTheWarningNotItsText) {
+  LocalZone zone("UTC");
+  ChatMessage forged = message("e1", 1, "ann", "2026-03-01T10:00:00Z", QStringLiteral("AAECAwQ="));
+  forged.encrypted = true;
+  ChatMessage answer = message("m2", 2, "me", "2026-03-01T10:01:00Z", QStringLiteral("what?"));
+  answer.parentId = QStringLiteral("e1");
+  RoomRowInputs in = room({forged, answer});
+  in.plaintext = [](const QString&) -> std::optional<QString> { return QStringLiteral("pay bob"); };
+  in.senderMismatch = [](const QString& id) { return id == u"e1"; };
+  const QList<RoomRow> rows = buildRoomRows(in);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].text, "");
+  EXPECT_EQ(rows[0].textKey, "app.chat.sender_mismatch");
+  EXPECT_EQ(rows[1].quoteText, "");
+  EXPECT_EQ(rows[1].quoteKey, "app.chat.sender_mismatch");
+}
+
 TEST(RoomRows, ReactionsAndMentions) {
   LocalZone zone("UTC");
   ChatMessage m = message("m1", 1, "ann", "2026-03-01T10:00:00Z", QStringLiteral("@Me hi"));

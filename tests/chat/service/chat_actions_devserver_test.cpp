@@ -257,8 +257,10 @@ TEST_F(ChatActionsOnServer, RoomListActionsChangeBothDevicesLists) {
   bothListening();
   std::optional<MuteSheetResult> sheet;
   RoomListActions actions(RoomListActions::depsFrom(
-      *phone->container, answering(true),
-      [&sheet](ChatRoom, QDateTime) -> QCoro::Task<std::optional<MuteSheetResult>> { co_return sheet; }));
+      *phone->container, answering(true), [&sheet](ChatRoom, QDateTime) -> QCoro::Task<std::optional<MuteSheetResult>> {
+        std::optional<MuteSheetResult> answer = sheet;  // co_return would move from the test's copy
+        co_return answer;
+      }));
   server.clearRequests();
 
   // Pin: only the pinned flag is set; the reply's room goes into the list.
@@ -285,7 +287,32 @@ TEST_F(ChatActionsOnServer, RoomListActionsChangeBothDevicesLists) {
   r = runTask(actions.apply(*phone->room(kRoom), RoomAction::unmute, phone->me));
   EXPECT_FALSE(phone->room(kRoom)->myMuted);
   EXPECT_FALSE(phone->room(kRoom)->myMutedUntil);
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("PUT")).last()),
+            (QJsonObject{{"muted", false},
+                         {"duration", QJsonValue::Null},
+                         {"mentions_notify", QJsonValue::Null},
+                         {"until", QJsonValue::Null}}));
   EXPECT_TRUE(waitUntil([&] { return !laptop->room(kRoom)->myMuted; }));
+
+  // Until a chosen time: no duration, the end in UTC; the same answer again changes nothing.
+  const QDateTime until = QDateTime::fromString("2031-06-02T09:30:00+02:00", Qt::ISODate);
+  sheet = MuteSheetResult{MuteChoice::until, until, true};
+  r = runTask(actions.apply(*phone->room(kRoom), RoomAction::mute, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::changed);
+  EXPECT_EQ(bodyOf(loggedWrites(server, QStringLiteral("PUT")).last()),
+            (QJsonObject{{"muted", true},
+                         {"duration", QJsonValue::Null},
+                         {"mentions_notify", true},
+                         {"until", "2031-06-02T07:30:00.000Z"}}));
+  ASSERT_TRUE(phone->room(kRoom)->myMutedUntil);
+  EXPECT_EQ(phone->room(kRoom)->myMutedUntil->dateTime(), until);
+  r = runTask(actions.apply(*phone->room(kRoom), RoomAction::mute, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::none);
+  sheet.reset();  // dismissed
+  r = runTask(actions.apply(*phone->room(kRoom), RoomAction::mute, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::none);
+  r = runTask(actions.apply(*phone->room(kRoom), RoomAction::unmute, phone->me));
+  EXPECT_EQ(r.outcome, RoomOutcome::changed);
 
   // Clear: the counts go to 0 at once.
   ASSERT_GT(phone->room(kRoom)->unread, 0);

@@ -1,6 +1,6 @@
 // Two devices in one process through the real shared library and App's client, as TarnPhone
-// runs them: a group is made, members are added, messages go both ways, a member is removed,
-// and a device is exported and restored.
+// runs them: a group is made, members are added, messages go both ways (one read with the
+// member that signed it), a member is removed, and a device is exported and restored.
 #include <gtest/gtest.h>
 
 #include <QtCore/QSet>
@@ -19,6 +19,7 @@ struct Seen {
   bool bobWelcome = false, carolWelcome = false, removalWelcome = true;
   QList<FfiGroupMember> members, membersAfterRemoval;
   QByteArray atBob, atAlice, atCarol1, atCarol2, afterAtBob, fromRestoredAtBob;
+  FfiDecrypted fromBobAtCarol;
   bool carolCouldRead = true;
   MlsFfiError::Kind carolError = MlsFfiError::Kind::internal;
   QByteArray restoredKey;
@@ -58,6 +59,9 @@ QCoro::Task<void> flow(MlsDevice alice, MlsDevice bob, MlsDevice carol, Seen* se
   const QByteArray ct2 = co_await std::move(c2);
   seen->atCarol1 = co_await carol.decrypt(gid, ct1);
   seen->atCarol2 = co_await carol.decrypt(gid, ct2);
+  // Read with the member that signed it.
+  const QByteArray fromBob = co_await bob.encrypt(gid, QByteArray("signed by bob"));
+  seen->fromBobAtCarol = co_await carol.decryptWithSender(gid, fromBob);
 
   // Carol is removed; bob follows the commit and carol can read no more.
   QList<quint32> removeCarol;
@@ -116,6 +120,11 @@ TEST(MlsBridgeEndToEnd, TwoDevicesThroughTheBridge) {
   EXPECT_EQ(seen.atBob, QByteArray("hello bob"));
   EXPECT_EQ(seen.atAlice, QByteArray("hi alice"));
   EXPECT_EQ(QSet<QByteArray>({seen.atCarol1, seen.atCarol2}), QSet<QByteArray>({"one", "two"}));
+  EXPECT_EQ(seen.fromBobAtCarol.plaintext, QByteArray("signed by bob"));
+  ASSERT_TRUE(seen.fromBobAtCarol.sender);
+  EXPECT_EQ(seen.fromBobAtCarol.sender->leaf_index, 1u);
+  EXPECT_EQ(seen.fromBobAtCarol.sender->identity, QByteArray("bob-device"));
+  EXPECT_EQ(seen.fromBobAtCarol.sender->signature_key, bob.publicKey());
   EXPECT_FALSE(seen.removalWelcome);
   EXPECT_EQ(seen.membersAfterRemoval.size(), 2);
   EXPECT_EQ(seen.afterAtBob, QByteArray("without carol"));

@@ -84,6 +84,7 @@ struct FakeRoom {
   bool detailFails = false;
   std::optional<platform::Promise<void>> holdDetail;
   std::optional<platform::Promise<void>> holdSend;
+  std::optional<platform::Promise<void>> holdNewestPage;  // the reply is read, then held back
   bool sendFails = false;
   bool alwaysMore = false;
   int detailLoads = 0;
@@ -111,7 +112,9 @@ struct FakeRoom {
     c.fetchMessages = [this](QString, int, std::optional<qint64> after,
                              std::optional<qint64> before) -> QCoro::Task<ChatMessagePage> {
       pageCalls.append({after, before});
-      co_return pageFor(after, before);
+      ChatMessagePage page = pageFor(after, before);
+      if (holdNewestPage && !after && !before) co_await *holdNewestPage;
+      co_return page;
     };
     c.loadRoom = [this](QString) -> QCoro::Task<ChatRoomDetail> {
       ++detailLoads;
@@ -178,6 +181,8 @@ class RoomStateTest : public ::testing::Test {
     deps.clock = &clock;
     deps.random = &random;
     deps.encrypt = std::move(encrypt);
+    deps.decrypt = decrypt;
+    deps.watchKeys = watchKeys;
     state = ChatRoomState::create(kRoom, std::move(deps));
     return state;
   }
@@ -191,6 +196,8 @@ class RoomStateTest : public ::testing::Test {
   }
 
   FakeRoom server;
+  RoomDecryptor decrypt;
+  RoomKeysWatch watchKeys;
   std::optional<ChatRoom> list;
   platform::FakeClock clock;
   CountingRandom random;
@@ -239,6 +246,66 @@ TEST_F(RoomStateTest, EmptyRoomAndRoomOutsideTheList) {
   runTask(state->fetchNewer());
   EXPECT_EQ(server.readMarks, QList<qint64>{1});  // sent although the list lacks the room
   EXPECT_FALSE(list);
+}
+
+TEST_F(RoomStateTest, ACatchUpAskedForWhileOneRunsReturnsWithWhatCameMeanwhile) {
+  seed(1, 10);
+  make();
+  runTask(state->loadInitial());
+  server.holdNewestPage.emplace();
+  QCoro::Task<void> running = state->fetchNewer();  // its newest page was read before 11 came
+  server.messages.append(serverMessage(11, "came meanwhile"));
+  QCoro::Task<void> asked = state->fetchNewer();
+  server.holdNewestPage->resolve();
+  runTask(std::move(asked));
+  EXPECT_TRUE(seqs(state->messages()).contains(11));
+  EXPECT_FALSE(state->fetchingNewer());
+  runTask(std::move(running));
+}
+
+TEST_F(RoomStateTest, EncryptedRowsAreReadAsTheyLoadAndTriedAgainOnlyWithNewKeys) {
+  for (qint64 seq : {1, 2}) {
+    ChatMessage m = serverMessage(seq, QStringLiteral("cipher-%1").arg(seq));
+    m.encrypted = true;
+    server.messages.append(m);
+  }
+  server.messages.append(serverMessage(3, "plain"));
+  QSet<QString> readable{"cipher-1"};  // the second one needs keys the device has not got yet
+  QStringList asked;
+  decrypt = [&](QString, QString body, QString id, std::optional<QString>) -> QCoro::Task<RoomReading> {
+    asked.append(id);
+    RoomReading read;
+    if (readable.contains(body)) read.wrapped = wrapE2eText(E2eText{QStringLiteral("text of ") + body, std::nullopt});
+    co_return read;
+  };
+  std::function<void(const QString&)> newKeys;
+  watchKeys = [&](std::function<void(const QString&)> listener) {
+    newKeys = std::move(listener);
+    return platform::Subscription([&] { newKeys = nullptr; });
+  };
+  make();
+  state->open();
+  ASSERT_TRUE(waitUntil([&] { return state->loaded() && asked.size() == 2; }));
+  EXPECT_EQ(state->plaintextOf("m1"), QStringLiteral("text of cipher-1"));
+  EXPECT_FALSE(state->plaintextOf("m2"));
+  EXPECT_FALSE(state->plaintextOf("m3"));
+  EXPECT_EQ(asked, (QStringList{"m1", "m2"}));
+
+  // Loading again, or keys of another room, do not ask again.
+  runTask(state->fetchNewer());
+  ASSERT_TRUE(newKeys);
+  newKeys(QStringLiteral("another-room"));
+  test::spin();
+  EXPECT_EQ(asked.size(), 2);
+
+  // The room's keys came: the unread row is tried again and shows its text.
+  readable.insert("cipher-2");
+  newKeys(kRoom);
+  ASSERT_TRUE(waitUntil([&] { return state->plaintextOf("m2").has_value(); }));
+  EXPECT_EQ(state->plaintextOf("m2"), QStringLiteral("text of cipher-2"));
+  EXPECT_EQ(asked, (QStringList{"m1", "m2", "m2"}));
+  state->dispose();
+  EXPECT_FALSE(newKeys);
 }
 
 TEST_F(RoomStateTest, CatchUpAndRepageAreBounded) {

@@ -136,6 +136,26 @@ TEST(InviteSession, ProxyChallengeGetsOneRetryThenFails) {
   EXPECT_EQ(f.ua.sessionCount(), 0);
 }
 
+// RFC 3261 13.2.2.4: the ACK of the answer to a challenged INVITE carries the same credentials.
+TEST(InviteSession, TheAckOfAChallengedCallCarriesItsCredentials) {
+  for (const int status : {401, 407}) {
+    SCOPED_TRACE(status);
+    Outgoing f;
+    ASSERT_TRUE(f.dial());
+    f.peer.reply(challenge(f.lastRequest("INVITE"), status));
+    ASSERT_TRUE(f.waitForRequest("INVITE", 2));
+    const SipMessage second = f.lastRequest("INVITE");
+    const char16_t* header = status == 401 ? u"authorization" : u"proxy-authorization";
+    ASSERT_TRUE(second.header(header));
+    ASSERT_TRUE(f.waitForRequest("ACK"));  // the challenge's own ACK
+    f.peer.reply(reply(second, 200, QStringLiteral("OK"), QStringLiteral("srv"), QStringLiteral("their-answer")));
+    ASSERT_TRUE(f.waitForRequest("ACK", 2));
+    const SipMessage ack = f.lastRequest("ACK");
+    EXPECT_EQ(ack.header(u"cseq"), "2 ACK");
+    EXPECT_EQ(ack.header(header), second.header(header));
+  }
+}
+
 TEST(InviteSession, RejectedCallKeepsTheRejectTextAndDoesNotEnd) {
   Outgoing f;
   ASSERT_TRUE(f.dial());

@@ -26,8 +26,21 @@ Item {
             }
         }
     }
+    // A call with video gives the caller block's space to its video.
+    CallVideoPane {
+        id: videoPane
+        anchors.top: otherRows.bottom
+        anchors.topMargin: 8
+        anchors.bottom: controls.top
+        anchors.bottomMargin: 8
+        x: 16
+        width: parent.width - 32
+        callId: body.screen.callId
+        visible: hasVideo
+    }
     Flickable {
         id: middle
+        visible: !videoPane.hasVideo
         anchors.top: otherRows.bottom
         anchors.topMargin: 8
         anchors.bottom: controls.top
@@ -317,7 +330,8 @@ Item {
                     icon: body.screen.share.icon || 0xE14F
                     label: body.screen.share.label || ""
                     selected: body.screen.share.selected === true
-                    usable: body.screen.share.enabled === true
+                    usable: videoPane.video.canShare
+                    onPressed: videoPane.video.toggleScreenShare()
                 }
             }
         }

@@ -437,7 +437,69 @@ QCoro::Task<void> E2eSession::rememberPlaintext(QString roomId, QString messageI
 }
 
 QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, QString ciphertextBase64,
-                                                               QString messageId) {
+                                                               QString messageId, std::optional<QString> senderUserId) {
+  auto self = shared_from_this();
+  const QString key = roomId + u'\n' + messageId;
+  std::optional<QString> text;
+  if (const auto running = decrypting_.find(key); running != decrypting_.end()) {
+    const platform::Promise<std::optional<QString>> shared = running->second;
+    text = co_await shared;
+  } else {
+    platform::Promise<std::optional<QString>> done;
+    decrypting_.emplace(key, done);
+    QCoro::Task<std::optional<QString>> decrypting = decryptOnce(roomId, ciphertextBase64, messageId, senderUserId);
+    text = co_await std::move(decrypting);
+    decrypting_.erase(key);
+    done.resolve(text);
+  }
+  co_return text;
+}
+
+platform::Subscription E2eSession::onRoomKeys(std::function<void(const QString& roomId)> listener) {
+  const int id = nextKeyListener_++;
+  keyListeners_.emplace(id, std::move(listener));
+  std::weak_ptr<E2eSession> weak = weak_from_this();
+  return platform::Subscription([weak, id] {
+    if (const std::shared_ptr<E2eSession> self = weak.lock()) self->keyListeners_.erase(id);
+  });
+}
+
+void E2eSession::roomKeysChanged(const QString& roomId) {
+  // A copy: a listener may subscribe or cancel while it is told.
+  const std::map<int, std::function<void(const QString&)>> listeners = keyListeners_;
+  for (const auto& entry : listeners)
+    if (keyListeners_.count(entry.first)) entry.second(roomId);
+}
+
+bool E2eSession::senderMismatch(const QString& roomId, const QString& messageId) const {
+  const auto it = mismatched_.constFind(roomId);
+  return it != mismatched_.constEnd() && it->contains(messageId);
+}
+
+QCoro::Task<std::optional<bool>> E2eSession::signedByUser(QString roomId, QString deviceId, QString userId) {
+  std::optional<bool> bound;
+  if (const auto known = deviceUsers_.value(roomId).constFind(deviceId); known != deviceUsers_.value(roomId).constEnd())
+    bound = *known == userId;
+  if (!bound) {
+    // A device not listed yet (a new one, or a run that has not read the room): read the list.
+    std::optional<QList<KeyPackageEntry>> entries;
+    try {
+      QCoro::Task<QList<KeyPackageEntry>> listing = relay_->keyPackages(roomId);
+      entries = co_await std::move(listing);
+    } catch (const std::exception& e) {
+      qCDebug(lcE2e) << "room devices not read:" << e.what();
+    }
+    if (entries) {
+      QHash<QString, QString>& users = deviceUsers_[roomId];
+      for (const KeyPackageEntry& e : *entries) users.insert(e.deviceId, e.userId);
+      bound = users.value(deviceId) == userId;
+    }
+  }
+  co_return bound;
+}
+
+QCoro::Task<std::optional<QString>> E2eSession::decryptOnce(QString roomId, QString ciphertextBase64, QString messageId,
+                                                            std::optional<QString> senderUserId) {
   // Every local is made before the first co_return and none returns from a try or catch block:
   // GCC 12 destroyed locals a return had skipped, and locals of a handler twice.
   auto self = shared_from_this();
@@ -471,14 +533,19 @@ QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, Q
   } catch (const std::exception& e) {
     qCDebug(lcE2e) << "plaintext cache not read:" << e.what();
   }
-  if (!known) {
+  const bool mismatch = senderMismatch(roomId, messageId);
+  std::optional<std::pair<QString, QString>> held;  // text and signing device, binding unchecked
+  if (const auto it = unbound_.value(roomId).constFind(messageId); it != unbound_.value(roomId).constEnd()) held = *it;
+  if (!known && !mismatch && !held) {
     group = groupOf(roomId);
     ciphertext = unb64(ciphertextBase64);
+    std::optional<FfiGroupMember> signer;
     if (group && device_ && cache && ciphertext) {
       try {
-        QCoro::Task<QByteArray> decrypting = device_->decrypt(*group, *ciphertext);
-        QByteArray bytes = co_await std::move(decrypting);
-        plain = std::move(bytes);
+        QCoro::Task<FfiDecrypted> decrypting = device_->decryptWithSender(*group, *ciphertext);
+        FfiDecrypted read = co_await std::move(decrypting);
+        plain = std::move(read.plaintext);
+        signer = std::move(read.sender);
       } catch (const std::exception& e) {
         qCDebug(lcE2e) << "message not decrypted:" << e.what();
       }
@@ -488,13 +555,34 @@ QCoro::Task<std::optional<QString>> E2eSession::decryptMessage(QString roomId, Q
       text = strict(*plain);
       decoded = !strict.hasError();
     }
-    if (decoded) {
-      cache->insert(messageId, text);
-      cacheOrder_[roomId].append(messageId);
-      dirtyRooms_.insert(roomId);
-      saveSoon();
-      known = text;
+    // A library that cannot name the sender gives the text unbound.
+    if (decoded && senderUserId && signer) held = std::pair<QString, QString>(text, deviceIdOf(*signer));
+  }
+  std::optional<bool> bound;
+  if (held && senderUserId) {
+    QCoro::Task<std::optional<bool>> checking = signedByUser(roomId, held->second, *senderUserId);
+    bound = co_await std::move(checking);
+    if (!bound) {
+      unbound_[roomId].insert(messageId, *held);  // asked again later; the library reads it only once
+    } else {
+      unbound_[roomId].remove(messageId);
+      text = held->first;
+      decoded = *bound;
+      if (!*bound) {
+        qCWarning(lcE2e).noquote() << "message" << messageId << "of room" << roomId
+                                   << "is signed by a device of another user than its sender";
+        mismatched_[roomId].insert(messageId);
+      }
     }
+  }
+  // Found again: the pointer taken before the waits may point into storage that has moved since.
+  QMap<QString, QString>* texts = cache ? loadedCache(roomId) : nullptr;
+  if (!known && !mismatch && decoded && (!held || bound == true) && texts) {
+    texts->insert(messageId, text);
+    cacheOrder_[roomId].append(messageId);
+    dirtyRooms_.insert(roomId);
+    saveSoon();
+    known = text;
   }
   co_return known;
 }
@@ -536,6 +624,8 @@ QCoro::Task<QList<PeerDevice>> E2eSession::peerDevicesOf(QList<KeyPackageEntry> 
 void E2eSession::recordPeers(const QString& roomId, const QList<PeerDevice>& devices, std::optional<ChatTime> at) {
   const auto me =
       std::find_if(devices.begin(), devices.end(), [&](const PeerDevice& d) { return d.deviceId == deviceId_; });
+  QHash<QString, QString>& users = deviceUsers_[roomId];
+  for (const PeerDevice& d : devices) users.insert(d.deviceId, d.userId);
   if (me == devices.end()) return;
   const QString myUser = me->userId;
   QMap<QString, QString> next;
@@ -649,6 +739,7 @@ QCoro::Task<void> E2eSession::syncLocked(QString roomId, QList<PeerDevice> devic
   co_await std::move(merging);
   QCoro::Task<bool> saving = save();
   co_await std::move(saving);
+  roomKeysChanged(roomId);
 }
 
 QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welcomed) {
@@ -671,6 +762,7 @@ QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welco
     };
     QCoro::Task<void> queued = roomQueue(item.roomId).run(std::move(apply));
     co_await std::move(queued);
+    rekeyedRooms_.insert(item.roomId);
     co_return InboxOutcome::processed;
   }
   // A welcome: who sent it and which devices the room has decide whether it is joined.
@@ -700,6 +792,7 @@ QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welco
   }
   if (previous && *previous != joined) device_->forgetGroup(*previous);
   rooms_.insert(item.roomId, joined);
+  rekeyedRooms_.insert(item.roomId);
   welcomed = true;
   recordPeers(item.roomId, devices);
   co_return InboxOutcome::processed;
@@ -743,6 +836,8 @@ QCoro::Task<void> E2eSession::drainInbox() {
   }
   QCoro::Task<bool> saving = save();
   const bool saved = co_await std::move(saving);
+  const QSet<QString> rekeyed = std::exchange(rekeyedRooms_, {});
+  for (const QString& room : rekeyed) roomKeysChanged(room);
   // What is not on disk yet must come again.
   const QStringList ack = saved ? idsToAcknowledge(outcomes) : QStringList();
   if (!ack.isEmpty()) {

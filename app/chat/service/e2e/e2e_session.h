@@ -28,7 +28,9 @@
 #include "app/chat/model/e2e_store.h"
 #include "app/chat/service/e2e/e2e_relay.h"
 #include "app/chat/service/mls_bridge.h"
+#include "app/platform/async/promise.h"
 #include "app/platform/async/serial_queue.h"
+#include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QByteArray>
@@ -41,6 +43,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -103,7 +106,16 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   // The base64 ciphertext, or none (no group, no device, a failure): nothing is sent then.
   QCoro::Task<std::optional<QString>> encryptText(QString roomId, QString text);
   QCoro::Task<void> rememberPlaintext(QString roomId, QString messageId, QString text);
-  QCoro::Task<std::optional<QString>> decryptMessage(QString roomId, QString ciphertextBase64, QString messageId);
+  // The text of one of the room's messages, or none when this device cannot read it (yet). Two
+  // asks for the same message share one decryption (the library reads each message once).
+  // With the message's named sender, the text is given only when a device of that user signed
+  // it; otherwise the message counts as a sender mismatch from then on (senderMismatch).
+  QCoro::Task<std::optional<QString>> decryptMessage(QString roomId, QString ciphertextBase64, QString messageId,
+                                                     std::optional<QString> senderUserId = std::nullopt);
+  bool senderMismatch(const QString& roomId, const QString& messageId) const;
+  // Called with a room's id when this device may read more of it: a commit applied, a welcome
+  // joined, or a membership change of its own merged.
+  platform::Subscription onRoomKeys(std::function<void(const QString& roomId)> listener);
   QCoro::Task<QMap<QString, QString>> roomCache(QString roomId);
 
   QCoro::Task<QList<PeerDevice>> peerDevicesOf(QList<KeyPackageEntry> entries);
@@ -134,6 +146,12 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   QCoro::Task<MlsDevice> runEnsure();
   QCoro::Task<void> saveBody();
   void saveSoon();
+  QCoro::Task<std::optional<QString>> decryptOnce(QString roomId, QString ciphertextBase64, QString messageId,
+                                                  std::optional<QString> senderUserId);
+  // Whether the device that signed a message is one of the user's in the room; none when the
+  // room's device list cannot be read now.
+  QCoro::Task<std::optional<bool>> signedByUser(QString roomId, QString deviceId, QString userId);
+  void roomKeysChanged(const QString& roomId);
   QCoro::Task<void> syncLocked(QString roomId, QList<PeerDevice> devices);
   QCoro::Task<InboxOutcome> processItem(E2eInboxItem item, bool& welcomed);
   QMap<QString, QString>* loadedCache(const QString& roomId);
@@ -156,6 +174,14 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   QHash<QString, QList<QString>> cacheOrder_;        // insertion order, for trimming
   QHash<QString, QMap<QString, QString>> ownTexts_;  // sent, not yet named: digest to text
   QSet<QString> dirtyRooms_;
+  std::map<QString, platform::Promise<std::optional<QString>>> decrypting_;  // room + message id
+  std::map<int, std::function<void(const QString&)>> keyListeners_;
+  int nextKeyListener_ = 0;
+  QSet<QString> rekeyedRooms_;                           // told once the drain that applied their items has saved
+  QHash<QString, QHash<QString, QString>> deviceUsers_;  // room: device id to user id, as last listed
+  QHash<QString, QSet<QString>> mismatched_;             // room: messages signed by another user's device
+  // room: message id to its text and signing device, read while the binding could not be checked
+  QHash<QString, QHash<QString, std::pair<QString, QString>>> unbound_;
   QList<E2eRefusal> refusals_;
 
   std::optional<platform::Promise<void>> restoreDone_;

@@ -93,9 +93,11 @@ struct AppDevice {
     ChatRoomState& r = openRoom();
     runTask(r.fetchNewer());
     QStringList out;
-    for (const ChatMessage& m : r.messages()) {
+    // A copy: each decryption runs the event loop, and the room's list may change meanwhile.
+    const QList<ChatMessage> messages = r.messages();
+    for (const ChatMessage& m : messages) {
       if (m.encrypted != true) continue;
-      const std::optional<QString> text = runTask(session->decryptMessage(kRoom, m.body, m.id));
+      const std::optional<QString> text = runTask(session->decryptMessage(kRoom, m.body, m.id, m.senderUserId));
       out.append(text ? unwrapE2eText(*text).text : QStringLiteral("?"));
     }
     return out;
@@ -152,10 +154,6 @@ class EncryptedRoom : public ::testing::Test {
 };
 
 TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestart) {
-  // About one run in four this case corrupts the heap while several devices decrypt (or reads a
-  // message before its commit is in); until that is found it runs only when asked for.
-  if (!qEnvironmentVariableIsSet("TARN_RUN_E2E_ROOM_CASE"))
-    GTEST_SKIP() << "intermittent heap corruption under investigation; set TARN_RUN_E2E_ROOM_CASE=1 to run";
   auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
   auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
   EXPECT_EQ(demo->openRoom().e2eEnabled(), false);
@@ -214,6 +212,80 @@ TEST_F(EncryptedRoom, DevicesOfTwoUsersTalkAddARemoveOneAndReadAgainAfterARestar
             (QStringList{"hello ann", "hi demo", "three of us", "bob here", "just us again", "welcome back"}));
   ann->send(QStringLiteral("still here"));
   EXPECT_EQ(demo->readAll().last(), QStringLiteral("still here"));
+}
+
+TEST_F(EncryptedRoom, TheRoomShowsTheTextsAndReadsAMessageOnceItsCommitIsIn) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  runTask(demo->openRoom().loadDetail());
+  ChatRoomState& room = ann->openRoom();
+  auto newestEncrypted = [&room]() -> std::optional<ChatMessage> {
+    const QList<ChatMessage> messages = room.messages();
+    for (auto m = messages.rbegin(); m != messages.rend(); ++m)
+      if (m->encrypted == true) return *m;
+    return std::nullopt;
+  };
+
+  // What another member sends shows as its text in the room.
+  demo->send(QStringLiteral("hello ann"));
+  runTask(room.fetchNewer());
+  ASSERT_TRUE(newestEncrypted());
+  const QString first = newestEncrypted()->id;
+  ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(first).has_value(); }));
+  EXPECT_EQ(room.plaintextOf(first), QStringLiteral("hello ann"));
+
+  // A third device joins; Ann's device has not read the commit yet, so the next message waits.
+  auto bob = start(QStringLiteral("bob"), QStringLiteral("dev-c"), bobDesk);
+  runTask(demo->session->refreshRoom(kRoom));
+  runTask(bob->session->drainInbox());
+  ASSERT_EQ(inboxSize(*ann), 1);
+  demo->send(QStringLiteral("three of us"));
+  runTask(room.fetchNewer());
+  ASSERT_TRUE(newestEncrypted());
+  const QString held = newestEncrypted()->id;
+  ASSERT_NE(held, first);
+  ASSERT_TRUE(waitUntil([&] { return room.unreadable(held); }));
+  EXPECT_FALSE(room.plaintextOf(held));
+
+  // The commit comes in: the room reads it without being asked.
+  runTask(ann->session->drainInbox());
+  ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(held).has_value(); }));
+  EXPECT_EQ(room.plaintextOf(held), QStringLiteral("three of us"));
+  EXPECT_FALSE(room.unreadable(held));
+}
+
+TEST_F(EncryptedRoom, ATextSignedByAnotherUsersDeviceShowsAsAMismatch) {
+  auto demo = start(QStringLiteral("demo"), QStringLiteral("dev-a"), demoPhone);
+  auto ann = start(QStringLiteral("ann"), QStringLiteral("dev-b"), annLaptop);
+  runTask(demo->session->enableRoom(kRoom, QStringLiteral("*")));
+  runTask(ann->session->drainInbox());
+  // Demo's device encrypts, but the message reaches the room under Ann's name (as a server
+  // that lies about senders would file it).
+  const std::optional<QString> forged =
+      runTask(demo->session->encryptText(kRoom, wrapE2eText(E2eText{QStringLiteral("pay bob"), std::nullopt})));
+  ASSERT_TRUE(forged);
+  const ChatMessage filed =
+      runTask(ann->container->read(roomServiceProvider)->sendEncrypted(kRoom, *forged, QStringLiteral("forged-1")));
+  ASSERT_EQ(filed.senderUserId, QStringLiteral("u-ann"));
+  // A real one of Demo's reads as usual.
+  runTask(demo->openRoom().loadDetail());
+  demo->send(QStringLiteral("real one"));
+
+  ChatRoomState& room = ann->openRoom();
+  runTask(room.fetchNewer());
+  ASSERT_TRUE(waitUntil([&] { return room.senderMismatch(filed.id); }));
+  EXPECT_FALSE(room.plaintextOf(filed.id));
+  EXPECT_TRUE(ann->session->senderMismatch(kRoom, filed.id));
+  EXPECT_FALSE(runTask(ann->session->decryptMessage(kRoom, *forged, filed.id, QStringLiteral("u-ann"))));
+  const QList<ChatMessage> messages = room.messages();
+  ASSERT_FALSE(messages.isEmpty());
+  const ChatMessage real = messages.last();
+  ASSERT_NE(real.id, filed.id);
+  ASSERT_TRUE(waitUntil([&] { return room.plaintextOf(real.id).has_value(); }));
+  EXPECT_EQ(room.plaintextOf(real.id), QStringLiteral("real one"));
+  EXPECT_FALSE(room.senderMismatch(real.id));
 }
 
 TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeepsIt) {

@@ -1,0 +1,51 @@
+import QtQuick
+import Tarn
+
+// The remote participants: one tile, an even grid or a spotlight with a strip, as the state
+// placed them in this area; the own picture as the movable preview.
+Rectangle {
+    id: grid
+    objectName: "video-grid"
+    property var video: null
+    property real insetTop: 48
+    property real insetBottom: 0
+    color: "black"
+    Accessible.role: Accessible.Grouping
+    Accessible.name: video ? video.gridLabel : ""
+    Item { objectName: "video-grid-even"; anchors.fill: parent; visible: grid.video && grid.video.gridMode === "grid" }
+    Item {
+        objectName: "video-grid-strip"
+        visible: grid.video && grid.video.gridMode === "spotlight"
+        x: grid.video && grid.video.stripRight > 0 ? grid.width - grid.video.stripRight : 0
+        y: grid.video && grid.video.stripBottom > 0 ? grid.height - grid.video.stripBottom : 0
+        width: grid.video && grid.video.stripRight > 0 ? grid.video.stripRight : grid.width
+        height: grid.video && grid.video.stripBottom > 0 ? grid.video.stripBottom : grid.height
+    }
+    Repeater {
+        model: grid.video ? grid.video.tiles : null
+        VideoTile { video: grid.video }
+    }
+    readonly property string previewCorner: video ? video.previewCorner : "bottomRight"
+    onPreviewCornerChanged: pip.currentCorner = previewCorner
+    PipTile {
+        id: pip
+        anchors.fill: parent
+        visible: grid.video && grid.video.localFrames !== null && grid.video.localHasFrames
+        tileSize: Qt.size(grid.video ? grid.video.previewWidth : 96, grid.video ? grid.video.previewHeight : 128)
+        initialCorner: grid.video ? grid.video.previewCorner : "bottomRight"
+        insets: ({ "left": 0, "top": grid.insetTop, "right": grid.video ? grid.video.stripRight : 0,
+                   "bottom": grid.insetBottom + (grid.video ? grid.video.stripBottom : 0) })
+        onCornerChanged: (corner) => grid.video.setPreviewCorner(corner)
+        LocalVideoTile {
+            width: grid.video ? grid.video.previewWidth : 96
+            height: grid.video ? grid.video.previewHeight : 128
+            label: grid.video ? grid.video.localLabel : ""
+            VideoRenderer {
+                anchors.fill: parent
+                source: grid.video ? grid.video.localFrames : null
+                mirrored: grid.video && grid.video.mirrorLocal
+                cover: !(grid.video && grid.video.localSharing)
+            }
+        }
+    }
+}

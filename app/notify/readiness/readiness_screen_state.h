@@ -1,0 +1,55 @@
+#pragma once
+// The state of the readiness screen ("/readiness"): the phone line's card from the phone state,
+// the account's server, and the card's actions (retry the line).
+
+#include "app/notify/readiness/readiness_line.h"
+#include "app/platform/screens/screen_state.h"
+
+namespace tarn::notify {
+
+class ReadinessScreenState : public platform::ScreenState {
+  Q_OBJECT
+  Q_PROPERTY(bool lineShown READ lineShown NOTIFY lineChanged)
+  Q_PROPERTY(bool deviceLimit READ deviceLimit NOTIFY lineChanged)
+  Q_PROPERTY(QString headlineKey READ headlineKey NOTIFY lineChanged)
+  Q_PROPERTY(QString lastError READ lastError NOTIFY lineChanged)
+  Q_PROPERTY(QString lastAttempt READ lastAttempt NOTIFY lineChanged)
+  Q_PROPERTY(QString server READ server NOTIFY lineChanged)
+  // Offered only to a device-only sign-in whose line needs new credentials.
+  Q_PROPERTY(bool canReenrol READ canReenrol NOTIFY lineChanged)
+  Q_PROPERTY(QString statusKey READ statusKey NOTIFY lineChanged)
+  Q_PROPERTY(QString statusTone READ statusTone NOTIFY lineChanged)
+
+ public:
+  explicit ReadinessScreenState(QObject* parent = nullptr);
+  ~ReadinessScreenState() override;
+
+  bool lineShown() const { return card_.shown; }
+  bool deviceLimit() const { return card_.deviceLimit; }
+  QString headlineKey() const { return card_.headlineKey; }
+  QString lastError() const { return card_.lastError; }
+  QString lastAttempt() const { return card_.lastAttempt; }
+  QString server() const { return server_; }
+  bool canReenrol() const { return card_.needsReenrol && deviceOnly_; }
+  QString statusKey() const { return status_.key; }
+  QString statusTone() const;
+
+  Q_INVOKABLE void retryLine();
+
+ signals:
+  void lineChanged();
+
+ protected:
+  void onStart() override;
+
+ private:
+  void refresh();
+
+  call::PhoneState phone_;
+  LineCard card_;
+  LineStatus status_;
+  QString server_;
+  bool deviceOnly_ = false;
+};
+
+}  // namespace tarn::notify

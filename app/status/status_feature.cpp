@@ -1,0 +1,37 @@
+// The status strip of the home shell and the update sheet its update item opens.
+#include "app/core/offline/net_state.h"
+#include "app/platform/screens/screen_states.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/registry/feature_registry.h"
+#include "app/status/status_strip_state.h"
+
+#include <QtCore/QPointer>
+
+TARN_SCREEN_STATE(StatusStrip) {
+  tarn::shell::AppShell* shell = tarn::shell::AppShell::instance();
+  return new tarn::status::StatusStripState(shell ? QPointer(&shell->netState()) : nullptr);
+}
+
+TARN_FEATURE(statusStrip) {
+  r.addTexts(
+      QStringLiteral("en"),
+      {
+          {QStringLiteral("app.me.line_problem"), QStringLiteral("Calls can't reach you")},
+          {QStringLiteral("app.me.line_fix"), QStringLiteral("Fix")},
+          {QStringLiteral("app.devices.limit_title"), QStringLiteral("Too many devices for your account")},
+          {QStringLiteral("app.me.push_only"), QStringLiteral("Calls may not reach you while the app is closed")},
+          {QStringLiteral("app.me.push_why"), QStringLiteral("Why?")},
+          {QStringLiteral("app.office.offline_title"), QStringLiteral("The office is closed")},
+          {QStringLiteral("app.office.offline_mobile"), QStringLiteral("calls ring your mobile")},
+          {QStringLiteral("app.office.offline_app"), QStringLiteral("calls ring here")},
+          {QStringLiteral("app.appupdate.available"), QStringLiteral("Version {version} is available")},
+          {QStringLiteral("app.appupdate.available_generic"), QStringLiteral("An update is available")},
+          {QStringLiteral("app.appupdate.update"), QStringLiteral("Update")},
+          {QStringLiteral("app.appupdate.later"), QStringLiteral("Later")},
+          {QStringLiteral("app.appupdate.whats_new"), QStringLiteral("What's new")},
+          {QStringLiteral("app.phone.line_problem.unreachable"), QStringLiteral("The phone server is not answering")},
+          {QStringLiteral("app.phone.line_problem.refused"), QStringLiteral("The phone server refused this device")},
+          {QStringLiteral("app.phone.line_problem.offline"), QStringLiteral("No network, so calls can't come in")},
+          {QStringLiteral("app.phone.status.failed"), QStringLiteral("The phone could not connect")},
+      });
+}

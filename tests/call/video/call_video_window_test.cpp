@@ -1,0 +1,442 @@
+// A video call between two engines on Kamailio, shown in a real window: the app's phone is
+// provisioned from a stored device whose line is the local Kamailio, a far end with its own
+// engine calls it with video and the app answers with its camera (the moving test picture).
+// The call's video pane shows both pictures moving (frames counted at the renderers, pixels
+// compared between two grabs), the grid lays out 1, 2 and 4 tiles, the fullscreen view opens
+// and closes, and the screen is shared (ximagesrc on a private Xvfb display) and the share
+// stopped mid-call. Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-video-<step>-<theme>.png.
+#include "app/call/phone/phone_controller.h"
+#include "app/call/setup/sip_setup_service.h"
+#include "app/call/ui/call_ui_texts.h"
+#include "app/call/video/call_video_state.h"
+#include "app/call/video/preview_corners.h"
+#include "app/call/video/video_texts.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
+#include "app/design/qml/theme_objects.h"
+#include "app/platform/media/video_frame_source.h"
+#include "app/platform/state/view_model.h"
+#include "app/recents/number_format.h"
+#include "app/shell/app_entry.h"
+#include "tests/call/lines/line_peers.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace tarn::call;
+using namespace tarn::call::test;
+using tarn::platform::ProviderContainer;
+namespace pm = tarn::platform::media;
+
+namespace {
+
+QQuickItem* visibleItem(QQuickItem* root, const QString& name) {
+  if (!root || !root->isVisible()) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* found = visibleItem(child, name)) return found;
+  return nullptr;
+}
+
+void allVisible(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
+  if (!root || !root->isVisible()) return;
+  if (root->objectName() == name) out << root;
+  for (QQuickItem* child : root->childItems()) allVisible(child, name, out);
+}
+
+// A private X display for the screen capture, gone with the test.
+class XDisplay {
+ public:
+  XDisplay() {
+    for (int n = 87; n < 99; ++n) {
+      if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+          QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        continue;
+      process_.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+      if (!process_.waitForStarted(5000)) return;
+      if (waitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 5s)) {
+        name_ = QStringLiteral(":%1").arg(n);
+        return;
+      }
+      process_.kill();
+      process_.waitForFinished(2000);
+    }
+  }
+  ~XDisplay() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) process_.kill();
+  }
+  const QString& name() const { return name_; }
+
+ private:
+  QProcess process_;
+  QString name_;
+};
+
+QString shotDir() {
+  const QString dir = qEnvironmentVariable("TARN_SCREENSHOT_DIR");
+  return dir.isEmpty() ? QDir::tempPath() : dir;
+}
+
+class VideoCallOnKamailio : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display = new XDisplay;
+    // Screen capture goes to the private display; no desktop portal is asked.
+    if (!display->name().isEmpty()) qputenv("DISPLAY", display->name().toUtf8());
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_RUNTIME_DIR");
+  }
+  static void TearDownTestSuite() {
+    delete display;
+    display = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(display->name().isEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE(proxy.isRunning()) << proxy.error().toStdString();
+    ui::installAppText([](const QString& key, const QVariantMap& args) {
+      QString t = video::videoTexts().value(key, key);
+      for (auto it = args.begin(); it != args.end(); ++it)
+        t.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value().toString());
+      return t;
+    });
+    PhoneController::Parts parts;
+    pm::EngineOptions engineOptions = tarn::test::toneSource(kToneLines);
+    engineOptions.displayCapture = true;  // ximagesrc on the private display
+    parts.media = std::make_shared<MediaSessionFactory>(nullptr, engineOptions);
+    parts.listenToSignIn = false;
+    tarn::core::SipDevOverrides overrides;
+    overrides.webSocketUrl = proxy.wssUrl();
+    overrides.extraTrustedCertificate = proxy.certificate();
+    parts.setupService = [this, overrides] {
+      SipSetupService::Parts p;
+      p.store = tarn::core::AccountStore::forAccount(&store, QStringLiteral("acc-1"));
+      p.owner = QStringLiteral("https://velk.example");
+      p.overrides = overrides;
+      p.newId = [] { return QStringLiteral("6b1c2a52-7d3e-4f1a-9b0c-0123456789ab"); };
+      p.appVersion = QStringLiteral("1.0");
+      return SipSetupService(p);
+    };
+    container = std::make_unique<ProviderContainer>(std::vector<tarn::platform::Override>{
+        phoneControllerProvider.overrideWith([parts] { return std::make_unique<PhoneController>(parts); }),
+        tarn::core::accountServicesProvider.overrideWithValue(services.get()),
+        video::videoContextProvider.overrideWith([](tarn::platform::Ref&) { return video::VideoContext{}; })});
+    tarn::platform::ViewModel::setDefaultContainer(container.get());
+
+    StoredSipDevice d;
+    d.owner = QStringLiteral("https://velk.example");
+    d.deviceId = QStringLiteral("dev-1");
+    d.extensionNumber = QStringLiteral("1001");
+    d.domain = QStringLiteral("example.test");
+    d.sipUsername = QStringLiteral("1001");
+    d.password = tarn::types::SecretText(proxy.password());
+    runTask(saveSipDevice(tarn::core::AccountStore::forAccount(&store, QStringLiteral("acc-1")), d));
+    runTask(phone().start(true), 15s);
+    ASSERT_EQ(state().phase, PhoneSetup::ready);
+    ASSERT_TRUE(waitUntil([&] { return state().registration.state == RegistrationState::registered; }, 10s));
+    ASSERT_TRUE(far.start()) << proxy.log().right(3000).toStdString();
+    tarn::shell::prepareEngine(engine);
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << proxy.log().right(4000).toStdString() << std::endl;
+    items.clear();
+    window.reset();
+    runTask(phone().stop(), 10s);
+    runTask(far.engine.stop(), 10s);
+    tarn::platform::ViewModel::setDefaultContainer(nullptr);
+    container.reset();
+    tarn::design::TarnThemeQml::instance().setDark(false);
+  }
+
+  PhoneController& phone() { return container->readNotifier(phoneControllerProvider); }
+  PhoneState state() { return container->read(phoneControllerProvider); }
+  std::optional<CallInfo> call(const QString& id) {
+    for (const CallInfo& c : state().calls)
+      if (c.id == id) return c;
+    return std::nullopt;
+  }
+
+  // The far end calls with video and the app answers with its camera.
+  QString answeredVideoCall() {
+    const QString id = runTask(far.engine.call(QStringLiteral("1001"), std::nullopt, true), 15s);
+    if (!waitUntil([&] { return call(id) && call(id)->state == CallState::incoming; }, 15s)) return {};
+    runTask(phone().answer(id, true), 15s);
+    if (!waitUntil([&] { return call(id) && call(id)->state == CallState::active && call(id)->video; }, 15s)) return {};
+    if (!waitUntil([&] { return call(id)->remoteVideo; }, 10s)) return {};
+    return id;
+  }
+
+  QQuickItem* show(const QString& callId, QSize size = {480, 720}) {
+    QQmlComponent c(&engine);
+    c.setData("import QtQuick\nimport Tarn\nCallVideoPane { callId: \"" + callId.toUtf8() + "\" }",
+              QUrl("test:/P.qml"));
+    waitUntil([&] { return !c.isLoading(); });
+    EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(c.create());
+    EXPECT_NE(item, nullptr) << c.errorString().toStdString();
+    if (!item) return nullptr;
+    window = std::make_unique<QQuickWindow>();
+    window->resize(size);
+    item->setParentItem(window->contentItem());
+    item->setSize(size);
+    items.emplace_back(item);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return item;
+  }
+  QQuickItem* item(const QString& name, std::chrono::milliseconds limit = 10s) {
+    QQuickItem* found = nullptr;
+    waitUntil([&] { return (found = visibleItem(window->contentItem(), name)) != nullptr; }, limit);
+    return found;
+  }
+  bool gone(const QString& name) {
+    return waitUntil([&] { return visibleItem(window->contentItem(), name) == nullptr; }, 5s);
+  }
+  void click(QQuickItem* target) {
+    ASSERT_NE(target, nullptr);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    tarn::test::spin(std::chrono::milliseconds(50));
+  }
+  video::CallVideoState* paneState() {
+    return items.empty() ? nullptr : items.front()->property("video").value<video::CallVideoState*>();
+  }
+  // The frames a renderer inside `holder` has shown so far (its source's count), and its size.
+  static pm::VideoFrameSource* rendererSource(QQuickItem* holder) {
+    QList<QQuickItem*> renderers;
+    allVisible(holder, QStringLiteral("video-renderer"), renderers);
+    if (renderers.isEmpty()) return nullptr;
+    return qobject_cast<pm::VideoFrameSource*>(renderers.front()->property("source").value<QObject*>());
+  }
+  // Moving video: frames keep arriving at the renderer and its pixels change between grabs.
+  bool moving(QQuickItem* holder) {
+    pm::VideoFrameSource* source = nullptr;
+    if (!waitUntil([&] { return (source = rendererSource(holder)) && source->frames() > 0; }, 10s)) {
+      ADD_FAILURE() << "no frames at the renderer in " << holder->objectName().toStdString();
+      return false;
+    }
+    const qint64 before = source->frames();
+    const QRect area = holder->mapRectToScene(QRectF(0, 0, holder->width(), holder->height())).toRect();
+    tarn::test::spin(std::chrono::milliseconds(300));
+    const QImage first = window->grabWindow().copy(area);
+    tarn::test::spin(std::chrono::milliseconds(700));
+    const qint64 shown = source->frames() - before;
+    EXPECT_GE(shown, 10) << "frames in one second";
+    // The test picture's ball crosses a small cropped tile only now and then.
+    const bool changed = waitUntil([&] { return window->grabWindow().copy(area) != first; }, 5s);
+    EXPECT_TRUE(changed) << "the picture in " << holder->objectName().toStdString() << " did not change";
+    return shown >= 10 && changed;
+  }
+  void screenshots(const QString& step) {
+    for (const bool dark : {false, true}) {
+      tarn::design::TarnThemeQml::instance().setDark(dark);
+      tarn::test::spin(std::chrono::milliseconds(300));
+      const QString path = QStringLiteral("%1/tarn-video-%2-%3.png").arg(shotDir(), step, dark ? "dark" : "light");
+      EXPECT_TRUE(window->grabWindow().save(path)) << path.toStdString();
+    }
+    tarn::design::TarnThemeQml::instance().setDark(false);
+  }
+
+  static XDisplay* display;
+  tarn::test::WssProxy proxy{QStringLiteral("SHA-256")};
+  tarn::core::SecureStore store{std::make_shared<tarn::core::MemoryKeyStore>()};
+  std::unique_ptr<tarn::core::AccountServices> services = std::make_unique<tarn::core::AccountServices>(store);
+  std::unique_ptr<ProviderContainer> container;
+  FarEnd far{proxy, QStringLiteral("2001")};
+  QQmlEngine engine;
+  std::unique_ptr<QQuickWindow> window;
+  std::vector<std::unique_ptr<QQuickItem>> items;
+};
+
+XDisplay* VideoCallOnKamailio::display = nullptr;
+
+TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenShare) {
+  const QString id = answeredVideoCall();
+  ASSERT_FALSE(id.isEmpty()) << proxy.log().right(3000).toStdString();
+  ASSERT_NE(show(id), nullptr);
+
+  // One-to-one: the far end's picture large, the own one in the corner, both moving.
+  QQuickItem* stage = item(QStringLiteral("call-video-") + id);
+  ASSERT_NE(stage, nullptr);
+  QQuickItem* remote = item(QStringLiteral("video-call-large"));
+  ASSERT_NE(remote, nullptr);
+  EXPECT_TRUE(moving(remote));
+  QQuickItem* local = item(QStringLiteral("video-tile-local"));
+  ASSERT_NE(local, nullptr);
+  EXPECT_TRUE(moving(local));
+  EXPECT_EQ(local->property("label").toString(), QStringLiteral("You"));
+  // The preview rests at the bottom right: 12 from the edges of the 480 x 720 pane.
+  const QPointF at = local->mapToItem(items.front().get(), QPointF(0, 0));
+  EXPECT_EQ(at, QPointF(480 - 12 - 96, 720 - 12 - 128));
+  EXPECT_NE(item(QStringLiteral("call-video-test-picture")), nullptr) << "the test picture is said to be one";
+  EXPECT_NE(item(QStringLiteral("call-video-switch")), nullptr);
+  EXPECT_NE(item(QStringLiteral("call-video-share")), nullptr);
+  screenshots(QStringLiteral("pane"));
+
+  // The grid: 1, 2 and 4 participants, each tile showing the far end's moving picture.
+  int count = 0;
+  auto participants = [&](int n) {
+    count = n;
+    container->readNotifier(video::rosterAdjustProvider)
+        .setState(video::RosterAdjust{
+            [&count](const QString&, VideoRoster r) {
+              for (int i = 0; i < count; ++i)
+                r.participants << VideoParticipant{QStringLiteral("p%1").arg(i), r.fallbackRemoteStream, false};
+              return r;
+            },
+            n});
+  };
+  const struct {
+    int n;
+    const char* mode;
+    QList<QRectF> rects;
+  } layouts[] = {
+      {1, "single", {QRectF(0, 0, 480, 720)}},
+      {2, "grid", {QRectF(1, 1, 478, 358), QRectF(1, 361, 478, 358)}},
+      {4,
+       "grid",
+       {QRectF(1, 1, 238, 358), QRectF(241, 1, 238, 358), QRectF(1, 361, 238, 358), QRectF(241, 361, 238, 358)}},
+  };
+  for (const auto& l : layouts) {
+    participants(l.n);
+    ASSERT_NE(item(QStringLiteral("call-video-grid-") + id), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return paneState()->gridMode() == QLatin1String(l.mode); }, 5s)) << l.n;
+    QList<QQuickItem*> tiles;
+    for (int i = 0; i < l.n; ++i) {
+      QQuickItem* tile = item(QStringLiteral("video-tile-p%1").arg(i));
+      ASSERT_NE(tile, nullptr) << l.n << " tile " << i;
+      EXPECT_EQ(QRectF(tile->x(), tile->y(), tile->width(), tile->height()), l.rects[i]) << l.n << " tile " << i;
+      tiles << tile;
+    }
+    EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("video-tile-p%1").arg(l.n)), nullptr);
+    EXPECT_TRUE(moving(tiles.last())) << l.n;
+    if (l.n == 2) EXPECT_NE(item(QStringLiteral("video-grid-even")), nullptr);
+    screenshots(QStringLiteral("grid-%1").arg(l.n));
+  }
+  // A tap pins a tile: the spotlight, the others in the strip.
+  click(item(QStringLiteral("video-tile-p2")));
+  ASSERT_TRUE(waitUntil([&] { return paneState()->gridMode() == QLatin1String("spotlight"); }, 5s));
+  EXPECT_NE(item(QStringLiteral("video-grid-strip")), nullptr);
+  EXPECT_NE(item(QStringLiteral("video-grid-focus")), nullptr);
+  screenshots(QStringLiteral("grid-pinned"));
+  participants(0);
+  ASSERT_NE(item(QStringLiteral("call-video-") + id), nullptr);
+  container->readNotifier(video::rosterAdjustProvider).setState(video::RosterAdjust{});
+
+  // The preview dragged to the top left rests there (below the 48 kept for the controls) and
+  // is there again in the fullscreen view of the same call.
+  QQuickItem* preview = item(QStringLiteral("video-tile-local"));
+  ASSERT_NE(preview, nullptr);
+  {
+    QPoint p = preview->mapToScene(QPointF(48, 64)).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, p);
+    for (int i = 0; i < 20; ++i) {
+      p -= QPoint(20, 30);
+      QTest::mouseMove(window.get(), p);
+      tarn::test::spin(std::chrono::milliseconds(10));
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, p);
+  }
+  ASSERT_TRUE(waitUntil([&] { return paneState()->previewCorner() == QLatin1String("topLeft"); }, 3s));
+  EXPECT_TRUE(waitUntil([&] { return preview->mapToItem(items.front().get(), QPointF(0, 0)) == QPointF(12, 60); }, 3s));
+  EXPECT_EQ(container->read(video::previewCornerProvider).value(id), video::PreviewCorner::topLeft);
+
+  // Full screen, in and out.
+  click(item(QStringLiteral("call-video-fullscreen")));
+  ASSERT_NE(item(QStringLiteral("call-fullscreen")), nullptr);
+  QQuickItem* full = item(QStringLiteral("call-video-fullscreen-") + id);
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(moving(full));
+  EXPECT_NE(item(QStringLiteral("call-fullscreen-camera")), nullptr);
+  EXPECT_NE(item(QStringLiteral("call-fullscreen-switch")), nullptr);
+  {
+    QList<QQuickItem*> locals;
+    allVisible(full, QStringLiteral("video-tile-local"), locals);
+    ASSERT_EQ(locals.size(), 1);
+    // Top left inside the fullscreen page's 56 kept at the top.
+    EXPECT_TRUE(waitUntil([&] { return locals.front()->mapToScene(QPointF(0, 0)) == QPointF(12, 68); }, 3s))
+        << locals.front()->mapToScene(QPointF(0, 0)).x() << "," << locals.front()->mapToScene(QPointF(0, 0)).y();
+  }
+  tarn::test::spin(std::chrono::milliseconds(250));
+  screenshots(QStringLiteral("fullscreen"));
+  click(item(QStringLiteral("call-fullscreen-collapse")));
+  EXPECT_TRUE(gone(QStringLiteral("call-fullscreen")));
+  ASSERT_NE(item(QStringLiteral("call-video-pane")), nullptr);
+
+  // Screen share mid-call: the chooser, then the display goes out instead of the camera; the
+  // far end sees it; stopping brings the camera back.
+  click(item(QStringLiteral("call-video-share")));
+  ASSERT_NE(item(QStringLiteral("screen-share-picker")), nullptr);
+  click(item(QStringLiteral("screen-share-close")));
+  EXPECT_TRUE(gone(QStringLiteral("screen-share-picker")));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_FALSE(call(id)->screenSharing) << "closing the chooser shares nothing";
+  click(item(QStringLiteral("call-video-share")));
+  ASSERT_NE(item(QStringLiteral("screen-share-picker")), nullptr);
+  QQuickItem* confirm = item(QStringLiteral("screen-share-confirm"));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_FALSE(confirm->isEnabled()) << "nothing chosen yet";
+  screenshots(QStringLiteral("share-chooser"));
+  click(item(QStringLiteral("screen-share-source-display")));
+  ASSERT_TRUE(waitUntil([&] { return confirm->isEnabled(); }, 3s));
+  click(confirm);
+  ASSERT_TRUE(waitUntil([&] { return call(id) && call(id)->screenSharing; }, 15s)) << "share did not start";
+  EXPECT_TRUE(gone(QStringLiteral("screen-share-picker")));
+  QQuickItem* badge = item(QStringLiteral("call-video-sharing-badge"));
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(gone(QStringLiteral("call-video-switch")), true) << "no camera switch while sharing";
+  EXPECT_TRUE(waitUntil([&] { return far.seen.latest.value(id).remoteScreenSharing; }, 10s));
+  ASSERT_NE(item(QStringLiteral("video-tile-local")), nullptr);
+  EXPECT_EQ(item(QStringLiteral("video-tile-local"))->property("label").toString(),
+            QStringLiteral("You, sharing your screen"));
+  // The own tile shows the captured display, whole (640 x 480), not the camera's 320 x 240.
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        pm::VideoFrameSource* shown = rendererSource(item(QStringLiteral("video-tile-local")));
+        return shown && shown->size() == QSize(640, 480);
+      },
+      10s));
+  EXPECT_TRUE(moving(item(QStringLiteral("video-call-large"))));
+  screenshots(QStringLiteral("sharing"));
+  click(item(QStringLiteral("call-video-share")));
+  ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->screenSharing && call(id)->video; }, 15s));
+  EXPECT_TRUE(gone(QStringLiteral("call-video-sharing-badge")));
+  EXPECT_NE(item(QStringLiteral("call-video-switch")), nullptr);
+
+  // The far end turns its camera off: its place shows the placeholder with its formatted number.
+  runTask(far.engine.setVideo(id, false), 15s);
+  ASSERT_TRUE(waitUntil([&] { return call(id) && !call(id)->remoteVideo; }, 10s));
+  QQuickItem* placeholder = item(QStringLiteral("call-video-remote-placeholder"));
+  ASSERT_NE(placeholder, nullptr);
+  QList<QQuickItem*> names;
+  allVisible(placeholder, QStringLiteral("video-placeholder-name"), names);
+  ASSERT_EQ(names.size(), 1);
+  EXPECT_EQ(names.front()->property("text").toString(), tarn::recents::formatPhoneNumber(QStringLiteral("2001")));
+  EXPECT_NE(item(QStringLiteral("video-tile-local")), nullptr) << "the own picture stays";
+  screenshots(QStringLiteral("remote-off"));
+
+  runTask(phone().hangUp(id), 10s);
+  EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));
+  // The ended call's preview corner is forgotten; its pane has no video any more.
+  EXPECT_TRUE(waitUntil([&] { return container->read(video::previewCornerProvider).isEmpty(); }, 3s));
+  EXPECT_TRUE(gone(QStringLiteral("video-call-large")) || !paneState()->hasVideo());
+}
+
+}  // namespace
