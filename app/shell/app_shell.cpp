@@ -6,6 +6,7 @@
 #include "app/auth/ui/account_actions.h"
 #include "app/auth/ui/diagnostics_state.h"
 #include "app/auth/ui/external_sign_in.h"
+#include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/auth/ui/step_up_prompter.h"
 #include "app/call/audio/call_tones.h"
@@ -38,14 +39,17 @@
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_services.h"
 #include "app/core/offline/outbox_status.h"
+#include "app/core/realtime/other_accounts_activity.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/interceptor.h"
 #include "app/platform/router/router.h"
+#include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
 #include "app/shell/desktop_facilities.h"
+#include "app/shell/headset_calls.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/page_transition.h"
@@ -67,6 +71,31 @@
 #include <QtQuick/QQuickItem>
 
 namespace tarn::shell {
+
+namespace {
+
+QCoro::Task<void> actOnCall(call::PhoneController& phone, HeadsetAction action) {
+  switch (action.kind) {
+    case HeadsetAction::Kind::answer: {
+      QCoro::Task<void> answering = phone.answer(action.callId);
+      co_await std::move(answering);
+      break;
+    }
+    case HeadsetAction::Kind::hangUp: {
+      QCoro::Task<void> ending = phone.hangUp(action.callId);
+      co_await std::move(ending);
+      break;
+    }
+    case HeadsetAction::Kind::mute:
+    case HeadsetAction::Kind::unmute: {
+      QCoro::Task<void> muting = phone.setMuted(action.callId, action.kind == HeadsetAction::Kind::mute);
+      co_await std::move(muting);
+      break;
+    }
+  }
+}
+
+}  // namespace
 
 namespace {
 
@@ -236,12 +265,17 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 }
 
 AppShell::~AppShell() {
+  headsetCallsSubscription_ = {};
+  headset_.reset();
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
   permissionsSubscription_ = {};
   presenceFeedSubscription_ = {};
   updateSubscription_ = {};
   callLiveSubscription_ = {};
+  updateForeground_ = {};
+  otherActivitySubscription_ = {};
+  lineIdsSubscription_ = {};
   codesContainer_ = nullptr;
   auth_->setProviderContainer(nullptr);
   links_->closeStream();
@@ -314,13 +348,36 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       container.listen(core::updateCheckProvider, [this](const core::UpdateCheckState&) { followUpdateGate(); });
   callLiveSubscription_ = container.listen(types::anyCallLiveProvider, [this](bool) { followUpdateGate(); });
   followUpdateGate();
+  updateForeground_ = platform::AppLifecycleHub::instance().observe([&container](platform::AppLifecycle state) {
+    if (state == platform::AppLifecycle::resumed) container.readNotifier(core::updateCheckProvider).foregrounded();
+  });
   (void)container.read(admin::onboardingLinkHandlerProvider);
   // The phone follows the sign-in state from now on: a signed-in account gets its line.
   (void)container.read(call::phoneControllerProvider);
+  // The headset's button and the media keys answer, end and mute its calls.
+  headset_ = std::make_unique<HeadsetCalls>(
+      HeadsetCalls::Parts{[&container] { return container.read(call::phoneControllerProvider).calls; },
+                          [&container](HeadsetAction action) {
+                            return actOnCall(container.readNotifier(call::phoneControllerProvider), action);
+                          }},
+      platform::ChannelHub::instance());
+  headsetCallsSubscription_ =
+      container.listen(call::phoneControllerProvider, [this](const call::PhoneState&) { headset_->callsChanged(); });
+  platform::detach(headset_->start(), QStringLiteral("[desktop] headset"));
   // The call tones and the ringtone follow the phone from now on.
   (void)container.read(call::callToneServiceProvider);
-  // Every other signed-in account gets a line of its own beside it.
-  (void)container.read(call::accountLinesControllerProvider);
+  // Every other signed-in account gets a line of its own beside it, and those accounts' new
+  // voicemails and messages are counted over their own sockets.
+  lineIdsSubscription_ = container.listen(
+      call::accountLinesControllerProvider,
+      [&container](const call::AccountLinesState& lines) {
+        const QStringList ids = lines.lines.keys();
+        container.readNotifier(core::lineAccountIdsProvider).set(QSet<QString>(ids.begin(), ids.end()));
+      },
+      platform::ListenOptions{true});
+  otherActivitySubscription_ =
+      container.listen(core::otherAccountsActivityProvider,
+                       [this](const core::AccountActivities&) { emit otherAccountsActivityChanged(); });
   // Recording states and conferences follow the live calls from here on.
   (void)container.read(call::callFeaturesControllerProvider);
   // What ends on the other accounts' lines is listed for the accounts screen.
@@ -721,6 +778,8 @@ QObject* AppShell::newDiagnostics() {
   return new auth::DiagnosticsState(std::move(deps));
 }
 
+auth::ForgotPasswordScreenState* AppShell::newForgotPasswordState() { return signIn_->newForgotPassword(); }
+
 PermissionsPanelState* AppShell::newPermissionsState() {
   PermissionsPanelState::Deps deps;
   deps.probe = &desktopFacility;  // desktop_facilities.h
@@ -759,7 +818,8 @@ void AppShell::followUpdateGate() {
   const bool live = codesContainer_->read(types::anyCallLiveProvider);
   const bool mandatory = update.hasMandatoryOffer() && !live;
   const QString version = update.offer ? update.offer->version.value_or(QString()) : QString();
-  const QString url = update.offer && update.offer->url ? update.offer->url->toString() : QString();
+  const std::optional<QUrl> link = update.offer ? core::updateLinkToOpen(*update.offer) : std::nullopt;
+  const QString url = link ? link->toString() : QString();
   if (mandatory == mandatoryUpdate_ && version == updateVersion_ && url == updateUrl_) return;
   mandatoryUpdate_ = mandatory;
   updateVersion_ = version;
@@ -768,9 +828,21 @@ void AppShell::followUpdateGate() {
 }
 
 void AppShell::openUpdateLink() const {
-  const QUrl url(updateUrl_);
+  if (!codesContainer_) return;
   // Only a web page: the address comes from the server or the store.
-  if (url.isValid() && url.scheme() == u"https") QDesktopServices::openUrl(url);
+  if (const std::optional<QUrl> url = codesContainer_->readNotifier(core::updateCheckProvider).updateLink())
+    QDesktopServices::openUrl(*url);
+}
+
+QHash<QString, int> AppShell::otherAccountsUnread() const {
+  if (!codesContainer_) return {};
+  return core::unreadByAccount(codesContainer_->read(core::otherAccountsActivityProvider));
+}
+
+void AppShell::snoozeUpdate() {
+  if (!codesContainer_) return;
+  platform::detach(codesContainer_->readNotifier(core::updateCheckProvider).snooze(),
+                   QStringLiteral("[shell] snoozing the update offer"));
 }
 
 }  // namespace tarn::shell
@@ -780,6 +852,12 @@ void AppShell::openUpdateLink() const {
 TARN_SCREEN_STATE(HomeShell) {
   auto* shell = tarn::shell::AppShell::instance();
   return shell ? shell->newHomeShellState() : nullptr;
+}
+
+// Seeded from the sign-in form (none without a shell: a plain state with the kept values).
+TARN_SCREEN_STATE(ForgotPasswordScreen) {
+  auto* shell = tarn::shell::AppShell::instance();
+  return shell ? shell->newForgotPasswordState() : nullptr;
 }
 
 TARN_SCREEN_STATE(PermissionsPanel) {

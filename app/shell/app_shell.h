@@ -45,8 +45,12 @@ namespace tarn::platform {
 class ProviderContainer;
 class Router;
 }  // namespace tarn::platform
+namespace tarn::shell {
+class HeadsetCalls;
+}
 namespace tarn::auth {
 class AccountActions;
+class ForgotPasswordScreenState;
 class AuthController;
 class ExternalSignIn;
 class RecoveryCodesHolder;
@@ -198,6 +202,10 @@ class AppShell : public QObject {
   QString updateVersion() const { return updateVersion_; }
   QString updateUrl() const { return updateUrl_; }
   Q_INVOKABLE void openUpdateLink() const;
+  // "Later" on an optional offer: it is not offered again for a while.
+  Q_INVOKABLE void snoozeUpdate();
+  // The other signed-in accounts' new voicemails and messages, summed per account.
+  QHash<QString, int> otherAccountsUnread() const;
 
   // A text key looked up in the current catalogue; `revision` only makes bindings follow.
   Q_INVOKABLE QString text(const QString& key, int revision = 0, const QVariantMap& args = {}) const;
@@ -207,6 +215,8 @@ class AppShell : public QObject {
   Q_INVOKABLE QObject* newDiagnostics();
   // A new, unstarted state object for the permissions page (ScreenStateHost "PermissionsPanel").
   PermissionsPanelState* newPermissionsState();
+  // A new, unstarted state object for the password reset (ScreenStateHost "ForgotPasswordScreen").
+  auth::ForgotPasswordScreenState* newForgotPasswordState();
   // The permission onboarding is over: it is no longer due, the done flag is stored, and the
   // user goes home.
   Q_INVOKABLE void endPermissionOnboarding();
@@ -248,6 +258,7 @@ class AppShell : public QObject {
   void netStateChanged();
   void storeNoticeChanged();
   void updateOfferChanged();
+  void otherAccountsActivityChanged();
 
  private:
   void onAuthChanged();
@@ -283,6 +294,8 @@ class AppShell : public QObject {
   std::shared_ptr<core::OfflineServices> offline_;  // the account services keep it too
   core::OutboxStatus* outboxStatus_ = nullptr;      // a child
   std::unique_ptr<auth::AccountActions> accountActions_;
+  std::unique_ptr<HeadsetCalls> headset_;
+  platform::Subscription headsetCallsSubscription_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
   QString storeNotice_;
@@ -307,6 +320,9 @@ class AppShell : public QObject {
   platform::Subscription callLiveSubscription_;
   void followUpdateGate();
   bool mandatoryUpdate_ = false;
+  platform::Subscription updateForeground_;
+  platform::Subscription lineIdsSubscription_;
+  platform::Subscription otherActivitySubscription_;
   QString updateVersion_;
   QString updateUrl_;
   QStringList pendingNavigation_;

@@ -14,6 +14,7 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
+#include "app/core/accounts/update_check.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
@@ -1130,6 +1131,32 @@ TEST_F(ShellEndToEnd, TheSignedInAppOpensItsEventsSocketAndAMandatoryUpdateCover
                           ->read(tarn::auth::authControllerProvider)
                           ->signOutLocally(std::nullopt));
   ASSERT_TRUE(waitUntil([&] { return server.control("GET", QStringLiteral("events/sockets")).toArray().isEmpty(); }));
+}
+
+// A newer version the server only recommends shows on the status strip; "later" in its sheet
+// hides it, and it stays hidden through a new check (until the snooze ends, which the holder's
+// test covers).
+TEST_F(ShellEndToEnd, AnOptionalUpdateShowsOnTheStripUntilLater) {
+  server.setState(QJsonObject{{"me.profile.u-demo", QJsonObject{{"app_recommended_version", "999.1"}}}});
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  ASSERT_TRUE(shown("status-strip-update"));
+  EXPECT_FALSE(shell->mandatoryUpdate());
+  EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("mandatory-update-screen")), nullptr);
+  click("status-strip-update");
+  ASSERT_TRUE(shown("update-card"));
+  // No page to open from the server's versions alone.
+  EXPECT_FALSE(item("update-now")->isEnabled());
+  screenshot("optional-update");
+  click("update-later");
+  ASSERT_TRUE(gone("update-card"));
+  ASSERT_TRUE(gone("status-strip-update"));
+  ASSERT_TRUE(waitUntil([&] { return stored("velk.update_state").value_or(QString()).contains("999.1"); }));
+  auto& check = tarn::platform::ViewModel::defaultContainer()->readNotifier(tarn::core::updateCheckProvider);
+  EXPECT_EQ(tarn::test::runTask(check.run(false, true)), tarn::core::UpdateCheckOutcome::notStoreBuild);
+  EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("status-strip-update")), nullptr);
 }
 
 // A write made while the server is away waits in the outbox, the home shell says so, and it is

@@ -37,12 +37,25 @@ QCoro::Task<void> confirmThroughServer(QString serverUrl, QString login, QString
 }  // namespace
 
 ForgotPasswordScreenState::ForgotPasswordScreenState(Deps deps, const QString& email, QObject* parent)
-    : QObject(parent), deps_(std::move(deps)), email_(email.trimmed()) {
+    : platform::ScreenState(QStringLiteral("ForgotPasswordScreen"), parent),
+      deps_(std::move(deps)),
+      email_(email.trimmed()) {
   if (!deps_.request) deps_.request = requestThroughServer;
   if (!deps_.confirm) deps_.confirm = confirmThroughServer;
+  setKept(QStringLiteral("email"), email_);
 }
 
-ForgotPasswordScreenState::~ForgotPasswordScreenState() { wipeSecrets(); }
+ForgotPasswordScreenState::~ForgotPasswordScreenState() {
+  end();
+  wipeSecrets();
+}
+
+void ForgotPasswordScreenState::keepReply() {
+  setKept(QStringLiteral("mailConfigured"), reply_.mailConfigured);
+  setKept(QStringLiteral("ssoRequired"), reply_.ssoRequired);
+  setKept(QStringLiteral("codeLength"), reply_.codeLength);
+  setKept(QStringLiteral("codeExpirySeconds"), reply_.expiresInSecs);
+}
 
 QString ForgotPasswordScreenState::step() const {
   switch (step_) {
@@ -61,39 +74,40 @@ QString ForgotPasswordScreenState::step() const {
 }
 
 void ForgotPasswordScreenState::setEmail(const QString& text) {
-  if (text == email_ || ended_) return;
+  if (text == email_ || ended()) return;
   email_ = text;
+  setKept(QStringLiteral("email"), email_);
   setError({});
   emit formChanged();
 }
 
 void ForgotPasswordScreenState::setCode(const QString& text) {
-  if (text == code_ || ended_) return;
+  if (text == code_ || ended()) return;
   code_ = text;
   setError({});
   emit formChanged();
 }
 
 void ForgotPasswordScreenState::setNewPassword(const QString& text) {
-  if (text == newPassword_ || ended_) return;
+  if (text == newPassword_ || ended()) return;
   newPassword_ = text;
   setError({});
   emit formChanged();
 }
 
 void ForgotPasswordScreenState::setRepeatPassword(const QString& text) {
-  if (text == repeatPassword_ || ended_) return;
+  if (text == repeatPassword_ || ended()) return;
   repeatPassword_ = text;
   emit formChanged();
 }
 
 bool ForgotPasswordScreenState::canSend() const {
-  return !busy_ && !ended_ && step_ == Step::ask && !email_.trimmed().isEmpty();
+  return !busy_ && !ended() && step_ == Step::ask && !email_.trimmed().isEmpty();
 }
 
 bool ForgotPasswordScreenState::canConfirm() const {
   const QString code = code_.trimmed();
-  return !busy_ && !ended_ && step_ == Step::code && code.size() == reply_.codeLength && allDigits(code) &&
+  return !busy_ && !ended() && step_ == Step::code && code.size() == reply_.codeLength && allDigits(code) &&
          !newPassword_.isEmpty() && newPassword_ == repeatPassword_;
 }
 
@@ -130,7 +144,7 @@ QCoro::Task<bool> ForgotPasswordScreenState::sendRequest() {
     qInfo().noquote() << "[auth] password reset not requested:" << e.what();
     failure = AuthFailureKind::server;
   }
-  if (!self || ended_) co_return false;
+  if (!self || ended()) co_return false;
   setBusy(false);
   if (failure) {
     qInfo().noquote() << "[auth] password reset not requested:" << types::toText(*failure);
@@ -138,6 +152,7 @@ QCoro::Task<bool> ForgotPasswordScreenState::sendRequest() {
     co_return false;
   }
   reply_ = *reply;
+  keepReply();
   login_ = login;
   if (reply_.ssoRequired) {
     emit stepChanged();  // stays on ask, now saying that single sign-on is the way
@@ -180,7 +195,7 @@ QCoro::Task<bool> ForgotPasswordScreenState::sendConfirmation() {
     qInfo().noquote() << "[auth] password reset failed:" << e.what();
     errorKey = authFailureKey(AuthFailureKind::server);
   }
-  if (!self || ended_) co_return false;
+  if (!self || ended()) co_return false;
   setBusy(false);
   if (!errorKey.isEmpty()) {
     qInfo().noquote() << "[auth] password reset refused:" << errorKey;
@@ -195,23 +210,23 @@ QCoro::Task<bool> ForgotPasswordScreenState::sendConfirmation() {
 }
 
 void ForgotPasswordScreenState::restart() {
-  if (busy_ || ended_ || step_ == Step::ask) return;
+  if (busy_ || ended() || step_ == Step::ask) return;
   wipeSecrets();
   reply_ = PasswordResetReply{};
+  keepReply();
   setError({});
   emit formChanged();
   setStep(Step::ask);
 }
 
 void ForgotPasswordScreenState::startSso() {
-  if (ended_ || !reply_.ssoRequired || !deps_.startSso) return;
+  if (ended() || !reply_.ssoRequired || !deps_.startSso) return;
   deps_.startSso();
   emit leaveRequested();
 }
 
-void ForgotPasswordScreenState::end() {
-  if (ended_) return;
-  ended_ = true;
+void ForgotPasswordScreenState::onEnd() {
+  setKept(QStringLiteral("email"), QString());
   wipeSecrets();
   wipe(email_);
   busy_ = false;
@@ -224,6 +239,7 @@ void ForgotPasswordScreenState::setStep(Step step) {
     return;
   }
   step_ = step;
+  setKept(QStringLiteral("step"), this->step());
   emit stepChanged();
   emit formChanged();
 }

@@ -7,9 +7,12 @@
 // single sign-on, an 8-digit code valid for 1800 s.
 //
 // The code and the passwords are never logged and are wiped when the screen ends (end()).
+// Kept values (the screen's table): step, the reply (mailConfigured, ssoRequired, codeLength,
+// codeExpirySeconds) and the e-mail; the code and the passwords stay in this object only.
 // Threading: event loop only.
 
 #include "app/auth/password_reset.h"
+#include "app/platform/screens/screen_state.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -21,7 +24,7 @@
 
 namespace tarn::auth {
 
-class ForgotPasswordScreenState : public QObject {
+class ForgotPasswordScreenState : public platform::ScreenState {
   Q_OBJECT
   Q_PROPERTY(QString step READ step NOTIFY stepChanged)
   Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
@@ -81,8 +84,6 @@ class ForgotPasswordScreenState : public QObject {
   // Back from the code, link, administrator or done step to the ask step (a new code).
   Q_INVOKABLE void restart();
   Q_INVOKABLE void startSso();
-  // The screen leaves: the code and the passwords are wiped; nothing more is sent.
-  Q_INVOKABLE void end();
 
  signals:
   void stepChanged();
@@ -90,7 +91,13 @@ class ForgotPasswordScreenState : public QObject {
   // Single sign-on started on the sign-in screen, or the reset is over: the screen closes.
   void leaveRequested();
 
+ protected:
+  // The screen leaves: the code and the passwords are wiped; nothing more is applied.
+  void onEnd() override;
+
  private:
+  bool ended() const { return phase() == platform::ScreenPhase::ended; }
+  void keepReply();
   void setStep(Step step);
   void setError(const QString& key);
   void setBusy(bool busy);
@@ -106,7 +113,6 @@ class ForgotPasswordScreenState : public QObject {
   QString errorKey_;
   QString login_;  // the login the code was sent for
   bool busy_ = false;
-  bool ended_ = false;
 };
 
 }  // namespace tarn::auth

@@ -168,7 +168,7 @@ void SignInScreenState::updatePasskeyOffer() {
   emit passkeyChanged();
 }
 
-QObject* SignInScreenState::newForgotPassword() {
+ForgotPasswordScreenState* SignInScreenState::newForgotPassword() {
   ForgotPasswordScreenState::Deps deps;
   QPointer<SignInScreenState> self(this);
   deps.serverUrl = [self]() -> std::optional<QString> { return self ? self->validServerUrl() : std::nullopt; };
@@ -180,7 +180,6 @@ QObject* SignInScreenState::newForgotPassword() {
     self->setEmail(login);
     self->setPassword({});
   };
-  // No parent: the screen that asked owns it (QML takes objects returned without one).
   return new ForgotPasswordScreenState(std::move(deps), managed_.loginEmail.value_or(email_));
 }
 

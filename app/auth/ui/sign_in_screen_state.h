@@ -30,6 +30,7 @@ namespace tarn::auth {
 
 class AuthController;
 class ExternalSignIn;
+class ForgotPasswordScreenState;
 class KeyedTextList;
 
 // The platform's passkey sign-in; this build has none and throws PasskeyUnavailable.
@@ -132,7 +133,8 @@ class SignInScreenState : public QObject {
   Q_INVOKABLE void pickServer(const QString& url);
   // A new state for the password reset screen (owned by the caller), seeded with the e-mail;
   // it resets the password on the server the field names.
-  Q_INVOKABLE QObject* newForgotPassword();
+  // The password reset screen's state, seeded from this form (the caller owns it).
+  ForgotPasswordScreenState* newForgotPassword();
 
   // The browser sign-ins go through this object (the shell's); none leaves them inert.
   void setExternalSignIn(ExternalSignIn* external);

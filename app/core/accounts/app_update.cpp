@@ -1,5 +1,10 @@
 #include "app/core/accounts/app_update.h"
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
 #include <algorithm>
 
 namespace tarn::core {
@@ -84,6 +89,103 @@ std::optional<AppUpdate> decideUpdate(const QString& installedVersion, const std
   update.mandatory = true;
   update.inAppFlow = inAppAvailable;
   return update;
+}
+
+QJsonObject storeReleaseJson(const StoreRelease& release) {
+  QJsonObject json{{QStringLiteral("version"), release.version}};
+  if (release.notes) json.insert(QStringLiteral("notes"), *release.notes);
+  if (release.url) json.insert(QStringLiteral("url"), release.url->toString());
+  return json;
+}
+
+StoreRelease storeReleaseFromJson(const QJsonObject& json) {
+  StoreRelease release;
+  release.version = json.value(QStringLiteral("version")).toString();
+  if (json.value(QStringLiteral("notes")).isString()) release.notes = json.value(QStringLiteral("notes")).toString();
+  if (json.value(QStringLiteral("url")).isString()) {
+    const QUrl url(json.value(QStringLiteral("url")).toString());
+    if (url.isValid()) release.url = url;
+  }
+  return release;
+}
+
+QString updateStateText(const UpdateState& state) {
+  QJsonObject json{{QStringLiteral("play"), state.play}};
+  if (state.lastCheck) json.insert(QStringLiteral("last_check"), state.lastCheck->toUTC().toString(Qt::ISODateWithMs));
+  if (state.release) json.insert(QStringLiteral("release"), storeReleaseJson(*state.release));
+  if (state.snooze) {
+    json.insert(QStringLiteral("snooze_key"), state.snooze->key);
+    json.insert(QStringLiteral("snooze_until"), state.snooze->until.toUTC().toString(Qt::ISODateWithMs));
+  }
+  return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+UpdateState updateStateFromText(const std::optional<QString>& text) {
+  UpdateState state;
+  if (!text) return state;
+  const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+  if (!doc.isObject()) return state;
+  const QJsonObject json = doc.object();
+  const auto timeOf = [&json](const QString& key) -> std::optional<QDateTime> {
+    if (!json.value(key).isString()) return std::nullopt;
+    const QDateTime at = QDateTime::fromString(json.value(key).toString(), Qt::ISODateWithMs);
+    if (!at.isValid()) return std::nullopt;
+    return at;
+  };
+  state.lastCheck = timeOf(QStringLiteral("last_check"));
+  if (json.value(QStringLiteral("release")).isObject())
+    state.release = storeReleaseFromJson(json.value(QStringLiteral("release")).toObject());
+  const std::optional<QDateTime> until = timeOf(QStringLiteral("snooze_until"));
+  if (json.value(QStringLiteral("snooze_key")).isString() && until)
+    state.snooze = UpdateSnooze{json.value(QStringLiteral("snooze_key")).toString(), *until};
+  state.play = json.value(QStringLiteral("play")).toBool(false);
+  return state;
+}
+
+std::optional<StoreRelease> storeReleaseFromLookup(const QJsonObject& reply) {
+  for (const QJsonValue& item : reply.value(QStringLiteral("results")).toArray()) {
+    const QJsonObject result = item.toObject();
+    if (result.value(QStringLiteral("kind")).toString() != u"mac-software") continue;
+    const QJsonValue version = result.value(QStringLiteral("version"));
+    if (!version.isString() || version.toString().isEmpty()) return std::nullopt;
+    StoreRelease release;
+    release.version = version.toString();
+    const QJsonValue notes = result.value(QStringLiteral("releaseNotes"));
+    if (notes.isString() && !notes.toString().trimmed().isEmpty()) release.notes = notes.toString().trimmed();
+    const QJsonValue link = result.value(QStringLiteral("trackViewUrl"));
+    if (link.isString()) {
+      const QUrl url(link.toString());
+      if (url.isValid()) release.url = url;
+    }
+    return release;
+  }
+  return std::nullopt;
+}
+
+QString storeCountry(const QString& regionCode) {
+  static const QHash<QString, QString> retired{
+      {QStringLiteral("BU"), QStringLiteral("MM")}, {QStringLiteral("DD"), QStringLiteral("DE")},
+      {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("TP"), QStringLiteral("TL")},
+      {QStringLiteral("YD"), QStringLiteral("YE")}, {QStringLiteral("ZR"), QStringLiteral("CD")}};
+  const QString code = retired.value(regionCode.toUpper(), regionCode);
+  if (code.size() != 2) return QStringLiteral("us");
+  return code.toLower();
+}
+
+InstallSource installSourceOf(const QString& executablePath) {
+  const QFileInfo exe(executablePath);
+  if (executablePath.isEmpty() || !executablePath.contains(u'/')) return InstallSource::other;
+  const QString contents = QFileInfo(exe.absolutePath()).absolutePath();
+  const QString receipts = contents + QStringLiteral("/_MASReceipt");
+  if (QFileInfo::exists(receipts + QStringLiteral("/sandboxReceipt"))) return InstallSource::testFlight;
+  if (QFileInfo::exists(receipts + QStringLiteral("/receipt"))) return InstallSource::store;
+  return InstallSource::other;
+}
+
+std::optional<QUrl> updateLinkToOpen(const AppUpdate& offer) {
+  if (!offer.url || !offer.url->isValid() || offer.url->scheme() != u"https" || offer.url->host().isEmpty())
+    return std::nullopt;
+  return offer.url;
 }
 
 }  // namespace tarn::core

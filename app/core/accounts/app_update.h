@@ -6,6 +6,7 @@
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -44,7 +45,39 @@ struct AppUpdate {
 struct UpdateSnooze {
   QString key;  // the snoozed version, or "play" when none was offered
   QDateTime until;
+  bool operator==(const UpdateSnooze&) const = default;
 };
+
+// {"version" (empty when missing), "notes", "url"}.
+QJsonObject storeReleaseJson(const StoreRelease& release);
+StoreRelease storeReleaseFromJson(const QJsonObject& json);
+
+// What the check remembers between runs (device-wide, "velk.update_state"):
+// {"last_check", "release", "snooze_key", "snooze_until", "play"}.
+struct UpdateState {
+  std::optional<QDateTime> lastCheck;
+  std::optional<StoreRelease> release;
+  std::optional<UpdateSnooze> snooze;
+  bool play = false;
+  bool operator==(const UpdateState&) const = default;
+};
+inline constexpr char kUpdateStateKey[] = "velk.update_state";
+QString updateStateText(const UpdateState& state);
+// A missing or unreadable value reads as the empty state.
+UpdateState updateStateFromText(const std::optional<QString>& text);
+// How long "later" hides an optional offer.
+inline constexpr qint64 kSnoozeDays = 3;
+
+// The store's current release from its lookup reply: the first result of kind "mac-software"
+// with a non-empty text version; notes trimmed (blank: none); the link when a text.
+std::optional<StoreRelease> storeReleaseFromLookup(const QJsonObject& reply);
+// The store's country for a locale: two lower-case letters; retired codes mapped; else "us".
+QString storeCountry(const QString& regionCode);
+// Where the running program came from, by the store receipt in its package
+// (<exe folder>/../_MASReceipt/sandboxReceipt: testFlight; .../receipt: store; else other).
+InstallSource installSourceOf(const QString& executablePath);
+// The address an offer may open: only an https page (it comes from a server or a store).
+std::optional<QUrl> updateLinkToOpen(const AppUpdate& offer);
 
 struct ServerVersions {
   std::optional<QString> minimum;

@@ -3,10 +3,15 @@
 #include "app/auth/auth_providers.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/me_profile.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/cancel.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/http/http_client.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
 
 namespace tarn::core {
 
@@ -38,6 +43,68 @@ const platform::Provider<ServerVersionsFetch> serverVersionsProvider(
       };
     });
 
+const platform::Provider<InstallSource> installSourceProvider(QStringLiteral("installSourceProvider"),
+                                                              [](platform::Ref&) {
+                                                                try {
+                                                                  return installSourceOf(
+                                                                      QCoreApplication::applicationFilePath());
+                                                                } catch (...) {
+                                                                  return InstallSource::other;
+                                                                }
+                                                              });
+
+QCoro::Task<std::optional<StoreRelease>> lookupStoreRelease(QString lookupUrl, QString bundleId, QString country) {
+  auto options = std::make_shared<platform::BaseOptions>();
+  options->connectTimeout = std::chrono::seconds(10);
+  options->receiveTimeout = std::chrono::seconds(10);
+  platform::HttpClient client(options);
+  platform::QueryParameters query;
+  query.add(QStringLiteral("bundleId"), bundleId);
+  query.add(QStringLiteral("country"), country);
+  query.add(QStringLiteral("entity"), QStringLiteral("macSoftware"));
+  QCoro::Task<platform::Response> asking = client.request(QStringLiteral("GET"), lookupUrl, {}, std::move(query));
+  const platform::Response reply = co_await std::move(asking);
+  co_return storeReleaseFromLookup(reply.data.toObject());
+}
+
+const platform::Provider<StoreLookup> storeLookupProvider(QStringLiteral("storeLookupProvider"), [](platform::Ref&) {
+  return StoreLookup([] {
+    const QString country = storeCountry(QLocale::territoryToCode(QLocale::system().territory()));
+    return lookupStoreRelease(QStringLiteral("https://itunes.apple.com/lookup"), QStringLiteral("com.quorvane.velk"),
+                              country);
+  });
+});
+
+const platform::Provider<SecureStore*> updateStateStoreProvider(
+    QStringLiteral("updateStateStoreProvider"),
+    [](platform::Ref& ref) { return &ref.watch(accountServicesProvider)->secureStore(); });
+
+namespace {
+
+QCoro::Task<UpdateState> loadUpdateState(SecureStore* store) {
+  try {
+    QCoro::Task<std::optional<QString>> reading = store->read(QString::fromLatin1(kUpdateStateKey));
+    const std::optional<QString> text = co_await std::move(reading);
+    co_return updateStateFromText(text);
+  } catch (...) {
+    co_return UpdateState{};
+  }
+}
+
+QCoro::Task<void> saveUpdateState(SecureStore* store, UpdateState state) {
+  try {
+    QCoro::Task<void> writing = store->write(QString::fromLatin1(kUpdateStateKey), updateStateText(state));
+    co_await std::move(writing);
+  } catch (...) {
+    // Only costs an earlier store question or a snooze; the check goes on.
+  }
+}
+
+constexpr qint64 kStoreCheckEverySecs = 12 * 3600;
+constexpr platform::Millis kForegroundQuiet{30000};
+
+}  // namespace
+
 UpdateCheckState AppUpdateCheck::build(platform::Ref& ref) {
   const platform::AliveGuard alive = this->alive();
   ref.listen(auth::authStateProvider, [this, alive](const auth::AuthState* previous, const auth::AuthState& next) {
@@ -66,14 +133,15 @@ QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::run(bool rerun, bool force) {
   }
   platform::Promise<UpdateCheckOutcome> mine;
   running_ = mine;
-  QCoro::Task<UpdateCheckOutcome> checking = once();
+  lastStart_ = ref().read(clockProvider)->monotonic();
+  QCoro::Task<UpdateCheckOutcome> checking = once(force);
   const UpdateCheckOutcome outcome = co_await std::move(checking);
   if (alive) running_.reset();
   mine.resolve(outcome);
   co_return outcome;
 }
 
-QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::once() {
+QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::once(bool force) {
   const platform::AliveGuard alive = this->alive();
   UpdateCheckState s = state();
   s.checking = true;
@@ -81,18 +149,48 @@ QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::once() {
   try {
     const QString installed = ref().read(appVersionProvider);
     const ServerVersionsFetch fetch = ref().read(serverVersionsProvider);
+    const InstallSource source = ref().read(installSourceProvider);
+    SecureStore* store = ref().read(updateStateStoreProvider);
     platform::Clock* clock = ref().read(clockProvider);
+    QCoro::Task<UpdateState> loading = loadUpdateState(store);
+    UpdateState remembered = co_await std::move(loading);
+    if (!alive) co_return UpdateCheckOutcome::failed;
+
+    bool storeFailed = false;
+    const QDateTime now = clock->now();
+    const bool due = force || !remembered.lastCheck || remembered.lastCheck->secsTo(now) >= kStoreCheckEverySecs;
+    if (source == InstallSource::store && due) {
+      const StoreLookup lookup = ref().read(storeLookupProvider);
+      std::optional<StoreRelease> release;
+      try {
+        QCoro::Task<std::optional<StoreRelease>> asking = lookup();
+        release = co_await std::move(asking);
+      } catch (...) {
+        storeFailed = true;  // the stored release still counts below
+      }
+      if (!alive) co_return UpdateCheckOutcome::failed;
+      if (!storeFailed) {
+        remembered.lastCheck = now;
+        remembered.release = release;
+        QCoro::Task<void> saving = saveUpdateState(store, remembered);
+        co_await std::move(saving);
+        if (!alive) co_return UpdateCheckOutcome::failed;
+      }
+    }
+
     QCoro::Task<std::optional<ServerVersions>> fetching = fetch();
     const std::optional<ServerVersions> server = co_await std::move(fetching);
     if (!alive) co_return UpdateCheckOutcome::failed;
     const std::optional<AppUpdate> offer =
         decideUpdate(installed, std::nullopt, clock->now(), std::nullopt, server.value_or(ServerVersions{}),
-                     std::nullopt, InstallSource::other, std::nullopt);
+                     remembered.snooze, source, remembered.release);
     UpdateCheckState done = state();
     done.offer = offer;
     done.checking = false;
     setStateIfChanged(done);
-    co_return offer ? UpdateCheckOutcome::available : UpdateCheckOutcome::notStoreBuild;
+    if (offer) co_return UpdateCheckOutcome::available;
+    if (storeFailed) co_return UpdateCheckOutcome::failed;
+    co_return source == InstallSource::store ? UpdateCheckOutcome::upToDate : UpdateCheckOutcome::notStoreBuild;
   } catch (...) {
     if (alive) {
       UpdateCheckState failed = state();
@@ -101,6 +199,35 @@ QCoro::Task<UpdateCheckOutcome> AppUpdateCheck::once() {
     }
     co_return UpdateCheckOutcome::failed;
   }
+}
+
+QCoro::Task<void> AppUpdateCheck::snooze() {
+  const platform::AliveGuard alive = this->alive();
+  const std::optional<AppUpdate> offer = state().offer;
+  if (!offer || offer->mandatory) co_return;
+  UpdateCheckState hidden = state();
+  hidden.offer.reset();
+  setStateIfChanged(hidden);
+  SecureStore* store = ref().read(updateStateStoreProvider);
+  const QDateTime until = ref().read(clockProvider)->now().addDays(kSnoozeDays);
+  QCoro::Task<UpdateState> loading = loadUpdateState(store);
+  UpdateState remembered = co_await std::move(loading);
+  if (!alive) co_return;
+  remembered.snooze = UpdateSnooze{offer->version.value_or(QStringLiteral("play")), until};
+  QCoro::Task<void> saving = saveUpdateState(store, remembered);
+  co_await std::move(saving);
+}
+
+std::optional<QUrl> AppUpdateCheck::updateLink() const {
+  const std::optional<AppUpdate>& offer = state().offer;
+  if (!offer) return std::nullopt;
+  return updateLinkToOpen(*offer);
+}
+
+void AppUpdateCheck::foregrounded() {
+  const platform::Millis now = ref().read(clockProvider)->monotonic();
+  if (lastStart_ && now - *lastStart_ < kForegroundQuiet) return;
+  platform::detach(run(), QStringLiteral("update check"));
 }
 
 const platform::NotifierProvider<AppUpdateCheck> updateCheckProvider(QStringLiteral("updateCheckProvider"));

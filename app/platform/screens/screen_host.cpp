@@ -25,26 +25,29 @@ ScreenStateHostQml::~ScreenStateHostQml() {
 void ScreenStateHostQml::setScreen(const QString& screen) {
   if (state_ || screen == screen_) return;
   screen_ = screen;
+  // Created as soon as it is named, so that the screen's first bindings already read it; it
+  // is started when the component is complete.
+  if (screen_.isEmpty()) return;
+  state_ = createScreenState(screen_);
+  state_->setParent(this);
+  QQmlEngine::setObjectOwnership(state_, QQmlEngine::CppOwnership);
+  emit stateChanged();
 }
 
 void ScreenStateHostQml::setConfig(const QVariantMap& config) {
   if (config == config_) return;
   config_ = config;
   emit configChanged();
-  if (state_) state_->change(config_);
+  if (state_ && state_->phase() == ScreenPhase::started) state_->change(config_);
 }
 
 QObject* ScreenStateHostQml::stateObject() const { return state_; }
 
 void ScreenStateHostQml::componentComplete() {
-  if (state_ || screen_.isEmpty()) return;
-  state_ = createScreenState(screen_);
-  state_->setParent(this);
-  QQmlEngine::setObjectOwnership(state_, QQmlEngine::CppOwnership);
+  if (!state_ || state_->phase() != ScreenPhase::created) return;
   state_->configure(config_);
   // Started here, while the component is still being built: before its first frame.
   state_->start();
-  emit stateChanged();
 }
 
 BottomBarRegistryQml& BottomBarRegistryQml::instance() {

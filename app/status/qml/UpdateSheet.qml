@@ -62,7 +62,11 @@ B.Popup {
                 objectName: "update-later"
                 variant: "ghost"
                 label: popup.t("app.appupdate.later")
-                onClicked: popup.close()
+                // Not offered again for a while (the check remembers it).
+                onClicked: {
+                    Shell.snoozeUpdate()
+                    popup.close()
+                }
             },
             TarnButton {
                 objectName: "update-now"

@@ -7,6 +7,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/keyed_text_list.h"
 #include "app/auth/ui/sign_in_screen_state.h"
 #include "app/core/accounts/key_store.h"
@@ -66,6 +68,11 @@ TEST_F(ForgotPasswordEndToEnd, ResetsThePasswordByKeyboardAlone) {
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/forgot-password"; }));
   ASSERT_TRUE(focused("forgot-email"));
   EXPECT_EQ(textOf("forgot-email"), "");
+  // The page's state object: started before its first frame, ended when the page leaves.
+  QPointer<tarn::auth::ForgotPasswordScreenState> form =
+      qobject_cast<tarn::auth::ForgotPasswordScreenState*>(item("forgot-screen")->property("form").value<QObject*>());
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->isShown());
   typeKeys(QStringLiteral("demo@example.com"));
   key(Qt::Key_Return);
   ASSERT_TRUE(shown("forgot-step-code"));
@@ -105,6 +112,7 @@ TEST_F(ForgotPasswordEndToEnd, ResetsThePasswordByKeyboardAlone) {
   ASSERT_TRUE(focused("forgot-back"));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/login"; }));
+  EXPECT_TRUE(waitUntil([&] { return !form || !form->isShown(); }));
   expectSignInWith(QStringLiteral("brand-new-pw"));
 }
 

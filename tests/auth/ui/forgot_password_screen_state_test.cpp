@@ -238,6 +238,41 @@ TEST(ForgotPasswordState, AReplyArrivingAfterLeavingChangesNothing) {
   EXPECT_EQ(state.stepValue(), Step::ask);
 }
 
+TEST(ForgotPasswordState, KeepsItsStepReplyAndEmailAsTheScreensKeptValues) {
+  Server server;
+  server.reply = PasswordResetReply{true, false, 6, 600};
+  ForgotPasswordScreenState state(depsFor(server), QStringLiteral("a@example.com"));
+  EXPECT_EQ(state.screenName(), QStringLiteral("ForgotPasswordScreen"));
+  // Before any reply: the table's assumed values.
+  EXPECT_EQ(state.kept("step").toString(), QStringLiteral("ask"));
+  EXPECT_EQ(state.kept("codeLength").toInt(), 8);
+  EXPECT_EQ(state.kept("codeExpirySeconds").toInt(), 1800);
+  EXPECT_EQ(state.kept("email").toString(), QStringLiteral("a@example.com"));
+  state.start();
+  ASSERT_TRUE(state.isShown());
+  EXPECT_TRUE(runTask(state.sendRequest()));
+  EXPECT_EQ(state.kept("step").toString(), QStringLiteral("code"));
+  EXPECT_EQ(state.kept("codeLength").toInt(), 6);
+  EXPECT_EQ(state.kept("codeExpirySeconds").toInt(), 600);
+  EXPECT_TRUE(state.kept("mailConfigured").toBool());
+  state.setCode(QStringLiteral("123456"));
+  state.setNewPassword(QStringLiteral("n3w-Secret"));
+  // The secrets are never kept values; the end wipes them and the e-mail.
+  for (const char* secret : {"code", "newPassword", "confirmPassword"})
+    EXPECT_EQ(state.kept(QLatin1String(secret)).toString(), QString()) << secret;
+  state.restart();
+  EXPECT_EQ(state.kept("step").toString(), QStringLiteral("ask"));
+  EXPECT_EQ(state.kept("codeLength").toInt(), 8);
+  QStringList steps;
+  QObject::connect(&state, &tarn::platform::ScreenState::released, [&](const QString& s) { steps.append(s); });
+  state.end();
+  EXPECT_TRUE(steps.contains(QStringLiteral("screenStep:end")));
+  EXPECT_EQ(state.kept("email").toString(), QString());
+  EXPECT_TRUE(state.code().isEmpty());
+  EXPECT_TRUE(state.newPassword().isEmpty());
+  EXPECT_FALSE(state.canSend());
+}
+
 TEST(KeyedTextList, ReportsOnlyTheRowsThatChanged) {
   KeyedTextList list;
   QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);

@@ -3,6 +3,7 @@
 // store nothing; the demo account signs in.
 #include "app/auth/ui/sign_in_screen_state.h"
 
+#include "app/auth/ui/forgot_password_screen_state.h"
 #include "app/auth/ui/keyed_text_list.h"
 
 #include "app/auth/auth_controller.h"
@@ -240,6 +241,6 @@ TEST_F(SignInStateTest, AManagedConfigurationPresetsTheFormAndThisHostHasNone) {
   // The locked server is the one signed in to, whatever the field says.
   screen.setServer("other.example.com");
   EXPECT_EQ(screen.validServerUrl(), QStringLiteral("https://managed.example.com"));
-  std::unique_ptr<QObject> reset(screen.newForgotPassword());
-  EXPECT_EQ(reset->property("email").toString(), "managed@example.com");
+  std::unique_ptr<ForgotPasswordScreenState> reset(screen.newForgotPassword());
+  EXPECT_EQ(reset->email(), "managed@example.com");
 }

@@ -4,13 +4,14 @@ import Tarn
 // Route "/forgot-password": the password reset, one step at a time (ask for the e-mail, then
 // the mailed code and the new password; or the note that a link was mailed, that only an
 // administrator can help, or that single sign-on is the way). Its state is a new object for
-// every visit, seeded from the sign-in form; leaving the page wipes what was typed.
+// every visit, seeded from the sign-in form; leaving the page ends it, which wipes what was
+// typed.
 // Esc and the back button go back to sign-in.
 SimplePage {
     id: page
     objectName: "forgot-screen"
     property var route
-    readonly property var form: Shell.signIn.newForgotPassword()
+    readonly property var form: stateHost.state
     function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     title: t("app.forgot.title")
 
@@ -21,8 +22,8 @@ SimplePage {
         else if (page.form.step === "code") code.input.forceActiveFocus()
         else back.forceActiveFocus()
     }
+    ScreenStateHost { id: stateHost; screen: "ForgotPasswordScreen" }
     Component.onCompleted: Qt.callLater(page.focusStep)
-    Component.onDestruction: page.form.end()
     Connections {
         target: page.form
         function onStepChanged() { Qt.callLater(page.focusStep) }

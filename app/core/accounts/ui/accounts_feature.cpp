@@ -21,6 +21,7 @@ tarn::platform::ScreenState* makeAccountsState() {
   };
   deps.text = [guard](const QString& key, const QVariantMap& args) { return guard ? guard->text(key, 0, args) : key; };
   deps.calls = tarn::core::accountCallsSource();
+  deps.unread = [guard] { return guard ? guard->otherAccountsUnread() : QHash<QString, int>(); };
   deps.startAddAccount = [guard] {
     if (guard) guard->addAccount();
   };
@@ -37,6 +38,7 @@ tarn::platform::ScreenState* makeAccountsState() {
   QObject::connect(shell, &tarn::shell::AppShell::accountsChanged, state, &AccountsScreenState::refresh);
   QObject::connect(shell, &tarn::shell::AppShell::authChanged, state, &AccountsScreenState::refresh);
   QObject::connect(shell, &tarn::shell::AppShell::textsChanged, state, &AccountsScreenState::refresh);
+  QObject::connect(shell, &tarn::shell::AppShell::otherAccountsActivityChanged, state, &AccountsScreenState::refresh);
   return state;
 }
 

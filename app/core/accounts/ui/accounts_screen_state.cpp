@@ -63,7 +63,7 @@ void AccountsScreenState::refresh() {
   active_ = deps_.activeId ? deps_.activeId() : std::nullopt;
   standby_ = calls_->standbyCalls();
   const PhoneLines lines = calls_->lines();
-  const auto unread = calls_->otherAccountsUnread();
+  const auto unread = unreadCounts();
   const auto cur = current();
   const bool several = list_.accounts.size() >= 2;
   auto lookup = [this](const QString& k, const QVariantMap& a) { return t(k, a); };
@@ -148,9 +148,13 @@ QString AccountsScreenState::selectorAccessibleName() const {
   return label;
 }
 
+QHash<QString, int> AccountsScreenState::unreadCounts() const {
+  return deps_.unread ? deps_.unread() : calls_->otherAccountsUnread();
+}
+
 int AccountsScreenState::unreadTotal() const {
   int total = 0;
-  for (int n : calls_->otherAccountsUnread()) total += n;
+  for (int n : unreadCounts()) total += n;
   return total;
 }
 

@@ -67,6 +67,9 @@ class AccountsScreenState : public platform::ScreenState {
     std::function<std::optional<QString>()> activeId;
     TextLookup text;
     AccountCalls* calls = nullptr;  // none: NoAccountCalls
+    // The other accounts' unread counters (new voicemails and messages) per account; none:
+    // the call engine's answer.
+    std::function<QHash<QString, int>()> unread;
     std::function<std::optional<QString>()> displayName;
     std::function<void()> startAddAccount;
     std::function<void(const QString&)> switchAccount;
@@ -118,6 +121,7 @@ class AccountsScreenState : public platform::ScreenState {
 
  private:
   QString t(const QString& key, const QVariantMap& args = {}) const;
+  QHash<QString, int> unreadCounts() const;
   std::optional<SavedAccount> current() const;
 
   Deps deps_;

@@ -5,6 +5,8 @@
 
 #include <QtCore/QJsonObject>
 
+#include <algorithm>
+
 namespace tarn::core {
 
 using types::CheckId;
@@ -58,6 +60,51 @@ std::optional<bool> verdictDelivered(std::optional<TestCallVerdict> verdict) {
 void addPushIssue(IssuesByCheck& issues, types::ReadinessIssue issue) {
   auto& list = issues[CheckId::pbxPush];
   if (!list.contains(issue)) list.append(issue);
+}
+
+types::Severity issueSeverity(types::ReadinessIssue issue) {
+  using I = types::ReadinessIssue;
+  using S = types::Severity;
+  switch (issue) {
+    case I::offline:
+    case I::serverUnreachable:
+    case I::lineNotRegistered:
+    case I::noSession:
+    case I::pushNotConfigured:
+    case I::tokenMissing:
+    case I::tokenInvalid:
+    case I::tokenNotRegistered:
+    case I::pbxPushUnavailable:
+    case I::pushDeliveryFailing:
+    case I::microphoneDenied:
+      return S::blocking;
+    case I::pushNotReceived:
+    case I::notificationsDisabled:
+    case I::callChannelDisabled:
+    case I::fullScreenIntentDenied:
+    case I::telecomUnavailable:
+    case I::bluetoothDenied:
+    case I::backgroundRestricted:
+    case I::restrictedBucket:
+    case I::batteryOptimized:
+      return S::warning;
+    case I::rareBucket:
+    case I::dataSaver:
+    case I::powerSaveMode:
+      return S::advice;
+  }
+  return S::warning;
+}
+
+bool compareIssues(types::ReadinessIssue a, types::ReadinessIssue b) {
+  return static_cast<int>(issueSeverity(a)) < static_cast<int>(issueSeverity(b));
+}
+
+int blockingIssueCount(const std::optional<QList<types::ReadinessIssue>>& reportIssues) {
+  if (!reportIssues) return 0;
+  return static_cast<int>(std::count_if(reportIssues->begin(), reportIssues->end(), [](types::ReadinessIssue i) {
+    return issueSeverity(i) == types::Severity::blocking;
+  }));
 }
 
 namespace {

@@ -44,6 +44,15 @@ std::optional<bool> verdictDelivered(std::optional<types::TestCallVerdict> verdi
 using IssuesByCheck = QMap<types::CheckId, QList<types::ReadinessIssue>>;
 void addPushIssue(IssuesByCheck& issues, types::ReadinessIssue issue);
 
+// How much an issue matters. Blocking: calls cannot reach this device (no network, server,
+// line or session; the microphone; the six push-delivery issues). Warning: calls may arrive late
+// or unseen. Advice: a setting that can slow delivery down.
+types::Severity issueSeverity(types::ReadinessIssue issue);
+// True when a sorts before b: by the declaration position of their severities.
+bool compareIssues(types::ReadinessIssue a, types::ReadinessIssue b);
+// The blocking issues of a report; 0 without a report.
+int blockingIssueCount(const std::optional<QList<types::ReadinessIssue>>& reportIssues);
+
 struct ReadinessApiFailure {
   types::ReadinessApiError kind = types::ReadinessApiError::server;
   std::optional<int> retryAfterSeconds;  // only for rateLimited

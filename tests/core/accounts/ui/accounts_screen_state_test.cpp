@@ -173,6 +173,29 @@ TEST(AccountsSection, SelectorBannerAndIncomingLineWithOneAndTwoAccounts) {
   EXPECT_EQ(s.scopeBanner(), "");
 }
 
+TEST(AccountsSection, TheOtherAccountsActivityCountsAsTheirUnread) {
+  Fixture f;
+  f.accounts(3);
+  f.calls.unread = {{"a2", 9}};  // the call engine's answer is not used once activity is given
+  QHash<QString, int> activity;
+  AccountsScreenState::Deps d;
+  d.accounts = [&] { return f.list; };
+  d.activeId = [&] { return f.active; };
+  d.text = fakeText;
+  d.calls = &f.calls;
+  d.unread = [&] { return activity; };
+  AccountsScreenState s(std::move(d));
+  s.start();
+  EXPECT_EQ(s.unreadTotal(), 0);
+  EXPECT_EQ(role(s.rows(), 1, "unreadCount"), "0");
+  activity = {{"a2", 2}, {"a3", 5}};
+  s.refresh();
+  EXPECT_EQ(s.unreadTotal(), 7);
+  EXPECT_EQ(role(s.rows(), 1, "unreadCount"), "2");
+  EXPECT_EQ(role(s.rows(), 2, "unreadCount"), "5");
+  EXPECT_TRUE(s.selectorAccessibleName().endsWith("app.accounts.unread count=7"));
+}
+
 TEST(AccountsSection, PickerSwitchesOnlyToAnotherAccountAndNotDuringACall) {
   Fixture f;
   f.accounts(3);

@@ -5,6 +5,9 @@
 #include "app/core/accounts/account_services.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
 using tarn::test::waitUntil;
 
 namespace {
@@ -144,4 +147,38 @@ TEST_F(AccountScreensWindow, AddSwitchAndRemoveAccountsByPointerAndKeyboard) {
   ASSERT_TRUE(at("/login")) << location().toStdString();
   EXPECT_EQ(saved(), 0);
   EXPECT_FALSE(shell->signedIn());
+}
+
+// A voicemail left on the account on standby shows as its unread count on the selector and in
+// the picker; the active account's own events count nothing there.
+TEST_F(AccountScreensWindow, TheAccountOnStandbyShowsWhatArrivedForIt) {
+  start();
+  signIn(ipServer());
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  const QString first = activeId();
+  click("shell-add-account");
+  ASSERT_TRUE(at("/login")) << location().toStdString();
+  signIn(nameServer());
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  ASSERT_NE(activeId(), first);
+  // The standby account's line and then its own events socket (the same user: two sockets).
+  ASSERT_TRUE(waitUntil([&] { return server.control("GET", QStringLiteral("events/sockets")).toArray().size() == 2; },
+                        std::chrono::seconds(20)));
+  for (int i = 0; i < 2; ++i)
+    server.control("POST", QStringLiteral("events/publish"),
+                   QJsonObject{{"type", "voicemail.message_left"}, {"user", "u-demo"}, {"data", QJsonObject{}}});
+  window->resize(1440, 860);
+  click("shell-accounts");
+  ASSERT_TRUE(at("/settings/accounts")) << location().toStdString();
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* badge = item("account-unread");
+    return badge && badge->property("count").toInt() == 2;
+  }));
+  click("account-selector");
+  ASSERT_NE(item("account-picker"), nullptr);
+  QQuickItem* standby = item("account-unread-" + first);
+  ASSERT_NE(standby, nullptr);
+  EXPECT_EQ(standby->property("count").toInt(), 2);
+  EXPECT_TRUE(gone("account-unread-" + activeId()));
+  screenshot(QStringLiteral("standby-unread"));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarn::core;
 using namespace tarn::types;
 
@@ -67,6 +69,29 @@ TEST(ReadinessInputs, VerdictsAndPushIssues) {
   addPushIssue(issues, ReadinessIssue::pushNotReceived);
   EXPECT_EQ(issues.value(CheckId::pbxPush),
             (QList<ReadinessIssue>{ReadinessIssue::pushNotReceived, ReadinessIssue::pbxPushUnavailable}));
+}
+
+TEST(ReadinessInputs, IssueSeverityOrderAndTheBlockingCount) {
+  // The six push-delivery issues are blocking, so a push-only problem can be told apart.
+  for (ReadinessIssue push :
+       {ReadinessIssue::pushNotConfigured, ReadinessIssue::tokenMissing, ReadinessIssue::tokenNotRegistered,
+        ReadinessIssue::tokenInvalid, ReadinessIssue::pbxPushUnavailable, ReadinessIssue::pushDeliveryFailing})
+    EXPECT_EQ(issueSeverity(push), Severity::blocking) << toText(push).toStdString();
+  EXPECT_EQ(issueSeverity(ReadinessIssue::offline), Severity::blocking);
+  EXPECT_EQ(issueSeverity(ReadinessIssue::notificationsDisabled), Severity::warning);
+  EXPECT_EQ(issueSeverity(ReadinessIssue::dataSaver), Severity::advice);
+
+  QList<ReadinessIssue> issues{ReadinessIssue::dataSaver, ReadinessIssue::notificationsDisabled,
+                               ReadinessIssue::lineNotRegistered, ReadinessIssue::rareBucket,
+                               ReadinessIssue::microphoneDenied};
+  std::stable_sort(issues.begin(), issues.end(), compareIssues);
+  EXPECT_EQ(issues, (QList<ReadinessIssue>{ReadinessIssue::lineNotRegistered, ReadinessIssue::microphoneDenied,
+                                           ReadinessIssue::notificationsDisabled, ReadinessIssue::dataSaver,
+                                           ReadinessIssue::rareBucket}));
+  EXPECT_FALSE(compareIssues(ReadinessIssue::offline, ReadinessIssue::noSession));  // equal severities
+  EXPECT_EQ(blockingIssueCount(issues), 2);
+  EXPECT_EQ(blockingIssueCount(QList<ReadinessIssue>{}), 0);
+  EXPECT_EQ(blockingIssueCount(std::nullopt), 0);
 }
 
 TEST(ReadinessInputs, RelayFailures) {

@@ -1,0 +1,99 @@
+#include "app/shell/headset_calls.h"
+
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::shell {
+
+using call::CallInfo;
+using types::CallDirection;
+using types::CallState;
+
+namespace {
+
+bool ringingForUs(const CallInfo& c) {
+  return c.direction == CallDirection::incoming && c.state == CallState::incoming;
+}
+
+std::optional<CallInfo> currentLive(const QList<CallInfo>& calls) {
+  for (auto it = calls.crbegin(); it != calls.crend(); ++it)
+    if (it->state != CallState::ended && !ringingForUs(*it)) return *it;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<HeadsetAction> headsetActionFor(const QString& button, const QList<CallInfo>& calls) {
+  if (button == u"hook") {
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it)
+      if (ringingForUs(*it)) return HeadsetAction{HeadsetAction::Kind::answer, it->id};
+    if (const std::optional<CallInfo> live = currentLive(calls))
+      return HeadsetAction{HeadsetAction::Kind::hangUp, live->id};
+    return std::nullopt;
+  }
+  if (button == u"mute") {
+    if (const std::optional<CallInfo> live = currentLive(calls))
+      return HeadsetAction{live->muted ? HeadsetAction::Kind::unmute : HeadsetAction::Kind::mute, live->id};
+  }
+  return std::nullopt;
+}
+
+HeadsetCalls::HeadsetCalls(Parts parts, platform::ChannelHub& hub) : parts_(std::move(parts)), hub_(hub) {
+  hub_.setAppMethodHandler(QString::fromLatin1(kHeadsetChannelName),
+                           [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                             if (method != u"button")
+                               throw platform::ChannelNotImplemented(QString::fromLatin1(kHeadsetChannelName), method);
+                             QCoro::Task<void> pressing = press(args.toString());
+                             co_await std::move(pressing);
+                             co_return QVariant();
+                           });
+}
+
+HeadsetCalls::~HeadsetCalls() { hub_.setAppMethodHandler(QString::fromLatin1(kHeadsetChannelName), {}); }
+
+QCoro::Task<bool> HeadsetCalls::start() {
+  try {
+    QCoro::Task<QVariant> asking = hub_.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("start"));
+    const QVariant started = co_await std::move(asking);
+    if (!started.toBool()) {
+      qInfo().noquote() << "[desktop] headset not started: the desktop offers no media keys";
+      co_return false;
+    }
+  } catch (...) {
+    qInfo().noquote() << "[desktop] headset not started:" << platform::describeError(std::current_exception());
+    co_return false;
+  }
+  toldActive_.reset();
+  callsChanged();
+  co_return true;
+}
+
+void HeadsetCalls::callsChanged() {
+  const bool active = !parts_.calls().isEmpty();
+  if (toldActive_ == active) return;
+  toldActive_ = active;
+  auto tell = [](platform::ChannelHub& hub, bool on) -> QCoro::Task<void> {
+    try {
+      QCoro::Task<QVariant> telling =
+          hub.invoke(QString::fromLatin1(kHeadsetChannelName), QStringLiteral("callActive"), QVariant(on));
+      co_await std::move(telling);
+    } catch (...) {
+      // Without the channel the desktop simply does not route the button here.
+    }
+  };
+  platform::detach(tell(hub_, active), QStringLiteral("[desktop] headset call state"));
+}
+
+QCoro::Task<void> HeadsetCalls::press(QString button) {
+  const std::optional<HeadsetAction> action = headsetActionFor(button, parts_.calls());
+  if (!action) co_return;
+  try {
+    QCoro::Task<void> acting = parts_.act(*action);
+    co_await std::move(acting);
+  } catch (...) {
+    qInfo().noquote() << "[desktop] headset button not applied:" << platform::describeError(std::current_exception());
+  }
+}
+
+}  // namespace tarn::shell
