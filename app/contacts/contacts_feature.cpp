@@ -9,6 +9,9 @@ TARN_FEATURE(contacts) {
             QStringLiteral("qrc:/Tarn/PeopleHomeSection.qml"),
             {}});
   r.addAction({QStringLiteral("newContact"), QStringLiteral("people")});
+  // A new contact of a book, then one contact of a book (the first matching route wins).
+  r.addRoute({QStringLiteral("/contacts/:book/new"), QStringLiteral("qrc:/Tarn/ContactEditorPage.qml"), false});
+  r.addRoute({QStringLiteral("/contacts/:book/:id"), QStringLiteral("qrc:/Tarn/ContactEditorPage.qml"), false});
   r.addTexts(QStringLiteral("en"),
              {
                  {QStringLiteral("app.people.search"), QStringLiteral("Search people")},
@@ -46,6 +49,39 @@ TARN_FEATURE(contacts) {
                  {QStringLiteral("app.contacts.empty_search"), QStringLiteral("Nobody matches your search.")},
                  {QStringLiteral("app.contacts.empty_company"), QStringLiteral("No colleagues yet.")},
                  {QStringLiteral("app.common.close"), QStringLiteral("Close")},
+                 {QStringLiteral("app.people.seg.colleagues"), QStringLiteral("Colleagues")},
+                 {QStringLiteral("app.people.seg.company"), QStringLiteral("Company")},
+                 {QStringLiteral("app.people.seg.mine"), QStringLiteral("Mine")},
+                 {QStringLiteral("app.contacts.empty_mine"), QStringLiteral("You have no contacts yet.")},
+                 {QStringLiteral("app.contacts.add"), QStringLiteral("Add contact")},
+                 {QStringLiteral("app.history.more"), QStringLiteral("Load more")},
+                 {QStringLiteral("app.contacts.new_title"), QStringLiteral("New contact")},
+                 {QStringLiteral("app.contacts.edit_title"), QStringLiteral("Edit contact")},
+                 {QStringLiteral("app.contacts.save"), QStringLiteral("Save")},
+                 {QStringLiteral("app.contacts.delete"), QStringLiteral("Delete contact")},
+                 {QStringLiteral("app.contacts.book.company"), QStringLiteral("In the company phonebook")},
+                 {QStringLiteral("app.contacts.book.personal"), QStringLiteral("In my contacts")},
+                 {QStringLiteral("app.forms.contact.name"), QStringLiteral("Name")},
+                 {QStringLiteral("app.forms.contact.numbers"), QStringLiteral("Numbers")},
+                 {QStringLiteral("app.forms.contact.numbers_hint"),
+                  QStringLiteral("Digits, spaces and + ( ) . - only.")},
+                 {QStringLiteral("app.forms.contact.more"), QStringLiteral("More")},
+                 {QStringLiteral("app.contacts.field.first_name"), QStringLiteral("First name")},
+                 {QStringLiteral("app.contacts.field.last_name"), QStringLiteral("Last name")},
+                 {QStringLiteral("app.contacts.field.phone"), QStringLiteral("Phone")},
+                 {QStringLiteral("app.contacts.field.mobile"), QStringLiteral("Mobile")},
+                 {QStringLiteral("app.contacts.field.company"), QStringLiteral("Company")},
+                 {QStringLiteral("app.contacts.field.email"), QStringLiteral("E-mail")},
+                 {QStringLiteral("app.contacts.field.notes"), QStringLiteral("Notes")},
+                 {QStringLiteral("app.contacts.err.need_name"),
+                  QStringLiteral("Enter a first name, a last name or a company.")},
+                 {QStringLiteral("app.contacts.err.phone"), QStringLiteral("Enter a valid number.")},
+                 {QStringLiteral("app.contacts.err.forbidden"), QStringLiteral("You may not change this phonebook.")},
+                 {QStringLiteral("app.contacts.err.taken"), QStringLiteral("Another contact already has this number.")},
+                 {QStringLiteral("app.contacts.err.limit"), QStringLiteral("This phonebook is full.")},
+                 {QStringLiteral("app.contacts.err.changed"),
+                  QStringLiteral("This contact was changed or removed meanwhile. Open it again.")},
+                 {QStringLiteral("app.contacts.err.generic"), QStringLiteral("The contact could not be saved.")},
                  {QStringLiteral("app.settings.clear"), QStringLiteral("Clear")},
              });
 }

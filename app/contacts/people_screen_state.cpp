@@ -112,6 +112,10 @@ void PeopleScreenState::start() {
     query_ = memory.query;
     emit queryChanged();
   }
+  if (memory.segment != segment_) {
+    segment_ = memory.segment;
+    emit queryChanged();
+  }
   if (memory.selectedId != selectedId_) {
     selectedId_ = memory.selectedId;
     emit personChanged();
@@ -138,9 +142,19 @@ void PeopleScreenState::setQuery(const QString& text) {
   rebuild();
 }
 
+void PeopleScreenState::setSegment(const QString& segment) {
+  if (segment == segment_ ||
+      (segment != u"team" && segment != u"company" && segment != u"personal"))
+    return;
+  segment_ = segment;
+  emit queryChanged();
+  remember();
+}
+
 void PeopleScreenState::remember() {
   if (!started_) return;
-  container().readNotifier(peopleScreenMemoryProvider).setStateIfChanged(PeopleScreenMemory{query_, selectedId_});
+  container().readNotifier(peopleScreenMemoryProvider)
+      .setStateIfChanged(PeopleScreenMemory{query_, selectedId_, segment_});
 }
 
 void PeopleScreenState::rebuild() {

@@ -56,6 +56,7 @@ QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const Director
 struct PeopleScreenMemory {
   QString query;
   QString selectedId;
+  QString segment = QStringLiteral("team");  // "team", "company" or "personal"
   bool operator==(const PeopleScreenMemory&) const = default;
 };
 extern const platform::StateProvider<PeopleScreenMemory> peopleScreenMemoryProvider;
@@ -64,6 +65,7 @@ class PeopleScreenState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+  Q_PROPERTY(QString segment READ segment WRITE setSegment NOTIFY queryChanged)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
@@ -82,6 +84,8 @@ class PeopleScreenState : public platform::ViewModel {
   QObject* rowsObject() { return rows_.get(); }
   QString query() const { return query_; }
   void setQuery(const QString& text);
+  QString segment() const { return segment_; }
+  void setSegment(const QString& segment);
   int count() const { return rows_->size(); }
   bool loading() const { return directory_.loading && directory_.entries.isEmpty(); }
   QString errorKey() const { return directory_.entries.isEmpty() ? directory_.error : QString(); }
@@ -117,6 +121,7 @@ class PeopleScreenState : public platform::ViewModel {
   std::unique_ptr<platform::KeyedListModel<PersonRow>> rows_;
   bool started_ = false;
   QString query_;
+  QString segment_ = QStringLiteral("team");
   QString selectedId_;
   ColleagueDirectoryState directory_;
   DirectoryPresenceState presence_;

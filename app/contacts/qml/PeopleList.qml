@@ -10,6 +10,7 @@ Rectangle {
     property var state_: null
     property string selectedId: ""
     signal open(string userId)
+    readonly property bool team: state_.segment === "team"
     function enterList() {
         if (list.count === 0) return
         list.forceActiveFocus()
@@ -39,12 +40,24 @@ Rectangle {
             onChanged: (text) => root.state_.query = text
             // From the field straight into the rows (the field's own clear button stays reachable by pointer).
             Keys.onDownPressed: root.enterList()
-            Keys.onTabPressed: root.enterList()
+            Keys.onTabPressed: root.state_.segment === "team" ? root.enterList() : segments.forceActiveFocus(Qt.TabFocusReason)
+        }
+        TarnSegmented {
+            id: segments
+            objectName: "contacts-books"
+            width: parent.width
+            options: [
+                { key: "contacts-team", value: "team", label: root.t("app.people.seg.colleagues") },
+                { key: "contacts-book-company", value: "company", label: root.t("app.people.seg.company") },
+                { key: "contacts-book-personal", value: "personal", label: root.t("app.people.seg.mine") }
+            ]
+            selected: root.state_.segment
+            onChanged: (value) => root.state_.segment = value
         }
         TarnNotice {
             objectName: "team-live-off"
             width: parent.width
-            visible: root.state_.liveOff && !root.state_.loading
+            visible: root.team && root.state_.liveOff && !root.state_.loading
             message: root.t("app.team.live_off")
         }
         TarnNotice {
@@ -75,13 +88,13 @@ Rectangle {
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right }
         height: 7 * 64
         rowCount: 7
-        visible: root.state_.loading
+        visible: root.team && root.state_.loading
         semanticsLabel: root.t("app.polish.loading")
     }
     TarnErrorPanel {
         objectName: "people-error"
         anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        visible: root.state_.errorKey !== ""
+        visible: root.team && root.state_.errorKey !== ""
         message: root.state_.errorKey !== "" ? root.t(root.state_.errorKey) : ""
         canRetry: true
         retryLabel: root.t("app.polish.retry")
@@ -91,7 +104,7 @@ Rectangle {
     TarnEmptyState {
         objectName: "people-empty"
         anchors { top: head.bottom; topMargin: 24; left: parent.left; right: parent.right }
-        visible: !root.state_.loading && root.state_.errorKey === "" && root.state_.count === 0
+        visible: root.team && !root.state_.loading && root.state_.errorKey === "" && root.state_.count === 0
         icon: TarnIcons.people
         title: root.t(root.state_.query.trim() !== "" ? "app.contacts.empty_search" : "app.contacts.empty_company")
     }
@@ -101,7 +114,7 @@ Rectangle {
         objectName: "people-list"
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
         clip: true
-        visible: !root.state_.loading && root.state_.count > 0
+        visible: root.team && !root.state_.loading && root.state_.count > 0
         model: root.state_.rows
         activeFocusOnTab: true
         keyNavigationEnabled: true
@@ -209,6 +222,16 @@ Rectangle {
                 onClicked: root.state_.toggleStar(row.userId)
             }
             }
+        }
+    }
+
+    Loader {
+        objectName: "contacts-book-loader"
+        anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
+        active: !root.team
+        sourceComponent: ContactBookList {
+            book: root.state_.segment
+            query: root.state_.query
         }
     }
 }
