@@ -31,7 +31,7 @@ ContactBookListState::ContactBookListState(QObject* parent)
               platform::listRole("rowKey", &ContactRow::key), platform::listRole("book", &ContactRow::book),
               platform::listRole("contactId", &ContactRow::id),
               platform::listRole("displayName", &ContactRow::displayName),
-              platform::listRole("subtitle", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone)})) {}
+              platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone)})) {}
 
 ContactBookListState::~ContactBookListState() {
   *alive_ = false;

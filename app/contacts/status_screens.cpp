@@ -78,7 +78,7 @@ MyStatusPanelState::MyStatusPanelState(QObject* parent)
           [](const StatusRow& r) { return r.id; },
           std::vector<platform::ListRole<StatusRow>>{
               platform::listRole("statusId", &StatusRow::id), platform::listRole("titleKey", &StatusRow::titleKey),
-              platform::listRole("title", &StatusRow::title), platform::listRole("emoji", &StatusRow::emoji),
+              platform::listRole("label", &StatusRow::title), platform::listRole("emoji", &StatusRow::emoji),
               platform::listRole("dot", &StatusRow::dot), platform::listRole("inForce", &StatusRow::inForce),
               platform::listRole("custom", &StatusRow::custom)})) {}
 

@@ -86,13 +86,13 @@ Item {
             required property string book
             required property string contactId
             required property string displayName
-            required property string subtitle
+            required property string details
             function open() { Shell.push("/contacts/" + row.book + "/" + encodeURIComponent(row.contactId)) }
             objectName: "contact-" + book + "-" + contactId
             width: list.width
             tappable: true
             title: displayName
-            subtitle: row.subtitle
+            subtitle: row.details
             chevron: true
             Rectangle {
                 anchors.fill: parent

@@ -130,43 +130,54 @@ Item {
         closeTooltip: root.t("app.common.close")
         Repeater {
             model: panel.statuses
-            delegate: TarnListTile {
+            delegate: Item {
                 id: statusRow
                 required property string statusId
                 required property string titleKey
-                required property string title
+                required property string label
                 required property string dot
                 required property string emoji
                 required property bool inForce
                 required property bool custom
-                objectName: "own-status-" + statusId
                 width: parent ? parent.width : 0
-                tappable: true
-                title: titleKey !== "" ? root.t(titleKey) : statusRow.title
-                leading: Component {
-                    Item {
-                        width: 36; height: 36
-                        objectName: "status-mark-" + statusRow.statusId
-                        TarnLabel { anchors.centerIn: parent; visible: statusRow.emoji !== ""; text: statusRow.emoji; font.pixelSize: 22 }
-                        TarnAvatar { anchors.centerIn: parent; visible: statusRow.emoji === ""; size: 28; name: " "; presence: statusRow.dot }
-                    }
-                }
-                trailing: Component {
-                    Row {
-                        spacing: 4
-                        TarnIcon { visible: statusRow.inForce; code: TarnIcons.check; anchors.verticalCenter: parent.verticalCenter }
-                        TarnIconButton {
-                            objectName: "own-status-edit-" + statusRow.statusId
-                            visible: statusRow.custom
-                            icon: TarnIcons.settings
-                            tooltip: root.t("app.mystatus.edit_named", { name: statusRow.title })
-                            onClicked: root.openEditor(statusRow.statusId)
+                height: tile.height
+                // The edit button sits beside the row, so a tap on it does not pick the status.
+                TarnListTile {
+                    id: tile
+                    objectName: "own-status-" + statusRow.statusId
+                    width: parent.width - (statusRow.custom ? 48 : 0)
+                    tappable: true
+                    title: statusRow.titleKey !== "" ? root.t(statusRow.titleKey) : statusRow.label
+                    leading: Component {
+                        Item {
+                            width: 36; height: 36
+                            objectName: "status-mark-" + statusRow.statusId
+                            TarnLabel { anchors.centerIn: parent; visible: statusRow.emoji !== ""; text: statusRow.emoji; font.pixelSize: 22 }
+                            PresenceRingPainter {
+                                anchors.centerIn: parent
+                                width: 22; height: 22
+                                visible: statusRow.emoji === ""
+                                presence: statusRow.dot
+                                colour: TarnRules.avatar("", 22, statusRow.dot, false).ringColour
+                                strokeWidth: 4
+                                outlineColour: TarnTokens.surfaceElevated
+                            }
                         }
                     }
+                    trailing: statusRow.inForce ? checkMark : null
+                    onTapped: {
+                        if (!statusRow.custom) statusSheet.close()
+                        panel.pick(statusRow.statusId)
+                    }
                 }
-                onTapped: {
-                    if (!custom) statusSheet.close()
-                    panel.pick(statusId)
+                TarnIconButton {
+                    objectName: "own-status-edit-" + statusRow.statusId
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: statusRow.custom
+                    icon: TarnIcons.settings
+                    tooltip: root.t("app.mystatus.edit_named", { name: statusRow.label })
+                    onClicked: root.openEditor(statusRow.statusId)
                 }
             }
         }
