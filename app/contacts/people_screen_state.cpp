@@ -49,7 +49,8 @@ QString presenceDot(const DirectoryPresence* presence) {
 }
 
 QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
-                            const FavouritesState& favourites, const QString& query) {
+                            const FavouritesState& favourites, const QString& query,
+                            const QHash<QString, CachedPhoto>& photos) {
   QList<PersonRow> groups[3];
   for (const DirectoryEntry& e : entries) {
     if (!directoryEntryMatches(e, query)) continue;
@@ -66,7 +67,8 @@ QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const Director
                   presenceDot(p),
                   p && p->onCall,
                   p ? p->note.value_or(QString()) : QString(),
-                  favourites.isColleague(e.userId)};
+                  favourites.isColleague(e.userId),
+                  photos.value(e.userId).url};
     const int g = row.group == kAvailable ? 0 : row.group == kBusy ? 1 : 2;
     groups[g].append(std::move(row));
   }
@@ -91,7 +93,7 @@ PeopleScreenState::PeopleScreenState(QObject* parent)
               platform::listRole("groupStart", &PersonRow::groupStart),
               platform::listRole("presence", &PersonRow::presence), platform::listRole("dot", &PersonRow::dot),
               platform::listRole("onCall", &PersonRow::onCall), platform::listRole("note", &PersonRow::note),
-              platform::listRole("starred", &PersonRow::starred)})) {}
+              platform::listRole("starred", &PersonRow::starred), platform::listRole("photo", &PersonRow::photo)})) {}
 
 PeopleScreenState::~PeopleScreenState() {
   // The subscriptions go before the model they feed.
@@ -132,6 +134,10 @@ void PeopleScreenState::start() {
     favourites_ = s;
     rebuild();
   });
+  watch(profilePhotoCacheProvider, [this](const QHash<QString, CachedPhoto>& photos) {
+    photos_ = photos;
+    rebuild();
+  });
 }
 
 void PeopleScreenState::setQuery(const QString& text) {
@@ -159,7 +165,7 @@ void PeopleScreenState::remember() {
 
 void PeopleScreenState::rebuild() {
   try {
-    rows_->setItems(peopleRows(directory_.entries, presence_, favourites_, query_));
+    rows_->setItems(peopleRows(directory_.entries, presence_, favourites_, query_, photos_));
   } catch (const platform::ListModelError& e) {
     // Two people with one id: the rows stay as they were.
     qWarning().noquote() << "[contacts] people list not updated:" << e.what();
@@ -186,7 +192,8 @@ QVariantMap PeopleScreenState::person() const {
                        {QStringLiteral("onMobile"), p && p->onMobile},
                        {QStringLiteral("note"), p ? p->note.value_or(QString()) : QString()},
                        {QStringLiteral("emoji"), p ? p->emoji.value_or(QString()) : QString()},
-                       {QStringLiteral("starred"), favourites_.isColleague(e.userId)}};
+                       {QStringLiteral("starred"), favourites_.isColleague(e.userId)},
+                       {QStringLiteral("photo"), photos_.value(e.userId).url}};
   }
   return {};
 }
@@ -216,6 +223,10 @@ void PeopleScreenState::reload() {
       }(&c),
       QStringLiteral("[contacts] directory"));
   platform::detach(c.readNotifier(favouritesProvider).sync(), QStringLiteral("[contacts] favourites"));
+}
+
+void PeopleScreenState::ensurePhoto(const QString& userId) {
+  if (started_) container().readNotifier(profilePhotoCacheProvider).ensure(userId);
 }
 
 QString PeopleScreenState::userIdAt(int row) const {

@@ -15,6 +15,7 @@
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/colleague_presence.h"
 #include "app/contacts/favourites.h"
+#include "app/contacts/photo_cache.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -38,6 +39,7 @@ struct PersonRow {
   bool onCall = false;
   QString note;
   bool starred = false;
+  QString photo;  // the photo's file address; "" while none is known
   bool operator==(const PersonRow&) const = default;
 };
 
@@ -49,7 +51,8 @@ QString presenceGroup(const DirectoryPresence* presence);
 QString presenceDot(const DirectoryPresence* presence);
 // The rows for these inputs (the whole rule of the list, without the model).
 QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
-                            const FavouritesState& favourites, const QString& query);
+                            const FavouritesState& favourites, const QString& query,
+                            const QHash<QString, CachedPhoto>& photos = {});
 
 // What the screen shows that outlives one instance of it (the home screen builds its sections
 // anew when the window's layout changes): the search and the opened person. Per account.
@@ -108,6 +111,8 @@ class PeopleScreenState : public platform::ViewModel {
   Q_INVOKABLE void reload();
   // The key of the row at `row` ("" outside the list), for keyboard opening.
   Q_INVOKABLE QString userIdAt(int row) const;
+  // A row or page showing this person wants the photo.
+  Q_INVOKABLE void ensurePhoto(const QString& userId);
 
  signals:
   void changed();
@@ -126,6 +131,7 @@ class PeopleScreenState : public platform::ViewModel {
   ColleagueDirectoryState directory_;
   DirectoryPresenceState presence_;
   FavouritesState favourites_;
+  QHash<QString, CachedPhoto> photos_;
 };
 
 }  // namespace tarn::contacts

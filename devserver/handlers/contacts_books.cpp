@@ -6,6 +6,8 @@
 //   PATCH  <book>/:id              If-Match "v<version>" (missing: 428, other: 412)
 //   DELETE <book>/:id              If-Match as above
 //   GET    /api/v1/phonebook/export   the company phonebook as CSV
+//   GET    /api/v1/users/:id/avatar   a small PNG with ETag "p1" (If-None-Match "p1": 304); the
+//                                     ids in the state's "avatars.missing" list answer 404
 // A number already held by another contact of the book answers 409 VELK-CONTACT-NUMBER-TAKEN.
 //
 // State (/_control/state): "phonebook.forbidden": true makes company writes answer 403.
@@ -153,6 +155,21 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
     Reply reply;
     reply.body = csv;
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/csv; charset=utf-8")));
+    return reply;
+  });
+  DevServer* s = &server;
+  server.addHandler("GET", "/api/v1/users/:id/avatar", [s](const Request& r) {
+    if (s->state().value("avatars.missing").toStringList().contains(r.params.value("id")))
+      return Reply::problem(404, "VELK-AVATAR-NOT-FOUND", "No photo");
+    Reply reply;
+    reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"p1\"")));
+    if (r.header("If-None-Match") == "\"p1\"") {
+      reply.status = 304;
+      return reply;
+    }
+    reply.body = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
     return reply;
   });
   install(server, QStringLiteral("/api/v1/phonebook"), company, true);

@@ -4,6 +4,7 @@
 // links, and contacts created and changed in their own book.
 #include "app/auth/session_store.h"
 #include "app/contacts/contact_screens.h"
+#include "app/contacts/photo_cache.h"
 #include "app/contacts/status_screens.h"
 #include "app/core/accounts/account_providers.h"
 #include "tests/support/devserver_process.h"
@@ -11,6 +12,8 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -293,6 +296,37 @@ TEST_F(StatusPages, ContactsAreWrittenInTheirOwnBook) {
 
   const QString csv = runTask(exportCompanyCsv(container.read(apiClientProvider)));
   EXPECT_TRUE(csv.startsWith("first_name,last_name,company,phone"));
+}
+
+TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
+  QTemporaryDir dir;
+  const auto photosIn = [&](ProviderContainer& c) -> ProfilePhotoCache& { return c.readNotifier(profilePhotoCacheProvider); };
+  ProviderContainer first{{accountServicesProvider.overrideWithValue(&services),
+                           photoFolderProvider.overrideWithValue(dir.path())}};
+  photosIn(first).ensure(QStringLiteral("u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return !first.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty(); }));
+  const QString file = QUrl(first.read(profilePhotoCacheProvider).value("u-ines").url).toLocalFile();
+  EXPECT_EQ(QFileInfo(file).fileName(), photoFileKey("u-ines") + ".img");
+  EXPECT_EQ(photoFileKey("u-ines").size(), 64);
+  EXPECT_NE(photoFileKey("a.b"), photoFileKey("a_b"));
+  EXPECT_TRUE(QFile::exists(dir.path() + "/" + photoFileKey("u-ines") + ".etag"));
+
+  // The next start shows the stored photo and asks with its entity tag; 304 keeps it.
+  server.clearRequests();
+  ProviderContainer second{{accountServicesProvider.overrideWithValue(&services),
+                            photoFolderProvider.overrideWithValue(dir.path())}};
+  photosIn(second).ensure(QStringLiteral("u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/users/u-ines/avatar").size() == 1; }));
+  EXPECT_EQ(requests("GET", "/api/v1/users/u-ines/avatar")[0]["headers"].toObject()["if-none-match"].toString(),
+            "\"p1\"");
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(second.read(profilePhotoCacheProvider).value("u-ines").url, QUrl::fromLocalFile(file).toString());
+
+  // The photo removed on the server: initials again, and the files go.
+  server.setState({{"avatars.missing", QJsonArray{"u-ines"}}});
+  runTask(photosIn(second).forceRefresh(QStringLiteral("u-ines")));
+  EXPECT_TRUE(second.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty());
+  EXPECT_FALSE(QFile::exists(file));
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ Rectangle {
             required property bool onCall
             required property string note
             required property bool starred
+            required property string photo
             objectName: "team-row-" + userId
+            Component.onCompleted: root.state_.ensurePhoto(userId)
             width: list.width
             height: heading.height + 64
             readonly property bool current: ListView.isCurrentItem && list.activeFocus
@@ -181,6 +183,7 @@ Rectangle {
                 size: 40
                 name: row.name
                 presence: row.dot
+                image: row.photo
             }
             Column {
                 x: 68

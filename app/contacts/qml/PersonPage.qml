@@ -30,9 +30,11 @@ Rectangle {
         visible: page.person.userId !== undefined
         TarnAvatar {
             anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "person-avatar"
             size: 96
             name: page.person.name || ""
             presence: page.person.dot || ""
+            image: page.person.photo || ""
         }
         TarnLabel {
             objectName: "person-name"
