@@ -1,6 +1,7 @@
 #pragma once
 // The phonebook list and the contact editor as QML types.
 #include "app/contacts/contact_screens.h"
+#include "app/contacts/phonebook_tools.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -18,6 +19,13 @@ class ContactEditorStateQml : public ContactEditorState {
   QML_NAMED_ELEMENT(ContactEditorState)
  public:
   explicit ContactEditorStateQml(QObject* parent = nullptr) : ContactEditorState(parent) {}
+};
+
+class PhonebookToolsStateQml : public PhonebookToolsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PhonebookToolsState)
+ public:
+  explicit PhonebookToolsStateQml(QObject* parent = nullptr) : PhonebookToolsState(parent) {}
 };
 
 }  // namespace tarn::contacts

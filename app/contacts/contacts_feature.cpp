@@ -12,6 +12,10 @@ TARN_FEATURE(contacts) {
   // A new contact of a book, then one contact of a book (the first matching route wins).
   r.addRoute({QStringLiteral("/contacts/:book/new"), QStringLiteral("qrc:/Tarn/ContactEditorPage.qml"), false});
   r.addRoute({QStringLiteral("/contacts/:book/:id"), QStringLiteral("qrc:/Tarn/ContactEditorPage.qml"), false});
+  r.addRoute(
+      {QStringLiteral("/settings/company-phonebook"), QStringLiteral("qrc:/Tarn/PhonebookToolsPage.qml"), false});
+  r.addSetting({QStringLiteral("open-phonebook-tools"), QStringLiteral("app.phonebook_tools.title"),
+                QStringLiteral("/settings/company-phonebook"), 8});
   r.addTexts(QStringLiteral("en"),
              {
                  {QStringLiteral("app.people.search"), QStringLiteral("Search people")},
@@ -82,6 +86,34 @@ TARN_FEATURE(contacts) {
                  {QStringLiteral("app.contacts.err.changed"),
                   QStringLiteral("This contact was changed or removed meanwhile. Open it again.")},
                  {QStringLiteral("app.contacts.err.generic"), QStringLiteral("The contact could not be saved.")},
+                 {QStringLiteral("app.phonebook_tools.title"), QStringLiteral("Company phonebook")},
+                 {QStringLiteral("app.phonebook_tools.unavailable_title"),
+                  QStringLiteral("Only phonebook administrators can use these tools")},
+                 {QStringLiteral("app.phonebook_tools.unavailable_body"),
+                  QStringLiteral("Ask an administrator for the right to change the company phonebook.")},
+                 {QStringLiteral("app.phonebook_tools.csv_title"), QStringLiteral("CSV")},
+                 {QStringLiteral("app.phonebook_tools.csv_hint"),
+                  QStringLiteral("Export the whole company phonebook as a CSV file, saved where you choose.")},
+                 {QStringLiteral("app.phonebook_tools.export"), QStringLiteral("Export CSV")},
+                 {QStringLiteral("app.phonebook_tools.exported"), QStringLiteral("Saved to {path}")},
+                 {QStringLiteral("app.phonebook_tools.busy"),
+                  QStringLiteral("Another import or export is running. Try again shortly.")},
+                 {QStringLiteral("app.phonebook_tools.invalid"), QStringLiteral("The file is not a valid CSV file.")},
+                 {QStringLiteral("app.phonebook_tools.failed"), QStringLiteral("That did not work. Try again.")},
+                 {QStringLiteral("app.phonebook_tools.feeds_title"), QStringLiteral("Desk phone feeds")},
+                 {QStringLiteral("app.phonebook_tools.feeds_hint"),
+                  QStringLiteral("Desk phones fetch the company phonebook from a feed in their own format.")},
+                 {QStringLiteral("app.phonebook_tools.feeds_none"), QStringLiteral("No feeds yet.")},
+                 {QStringLiteral("app.phonebook_tools.never_fetched"), QStringLiteral("{vendor} · never fetched")},
+                 {QStringLiteral("app.phonebook_tools.fetched"), QStringLiteral("{vendor} · fetched {count} times")},
+                 {QStringLiteral("app.phonebook_tools.revoke"), QStringLiteral("Revoke")},
+                 {QStringLiteral("app.phonebook_tools.feed_add"), QStringLiteral("Add a feed")},
+                 {QStringLiteral("app.phonebook_tools.feed_name"), QStringLiteral("Name")},
+                 {QStringLiteral("app.phonebook_tools.feed_create"), QStringLiteral("Create feed")},
+                 {QStringLiteral("app.phonebook_tools.path_title"), QStringLiteral("Feed address")},
+                 {QStringLiteral("app.phonebook_tools.path_hint"),
+                  QStringLiteral("Enter this address in the desk phone's remote phonebook settings. It is shown only now.")},
+                 {QStringLiteral("app.phonebook_tools.done"), QStringLiteral("Done")},
                  {QStringLiteral("app.settings.clear"), QStringLiteral("Clear")},
              });
 }

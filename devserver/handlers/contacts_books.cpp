@@ -6,6 +6,8 @@
 //   PATCH  <book>/:id              If-Match "v<version>" (missing: 428, other: 412)
 //   DELETE <book>/:id              If-Match as above
 //   GET    /api/v1/phonebook/export   the company phonebook as CSV
+//   GET    /api/v1/phonebook/feeds    {"items": [feed]}; POST {name, vendor} -> {"feed", "path"};
+//   DELETE /api/v1/phonebook/feeds/:id
 //   GET    /api/v1/users/:id/avatar   a small PNG with ETag "p1" (If-None-Match "p1": 304); the
 //                                     ids in the state's "avatars.missing" list answer 404
 // A number already held by another contact of the book answers 409 VELK-CONTACT-NUMBER-TAKEN.
@@ -157,7 +159,41 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/csv; charset=utf-8")));
     return reply;
   });
+  auto feeds = std::make_shared<QJsonArray>();
+  auto nextFeed = std::make_shared<int>(1);
+  server.addResetHook([feeds, nextFeed] {
+    *feeds = QJsonArray();
+    *nextFeed = 1;
+  });
   DevServer* s = &server;
+  const auto feedsForbidden = [s] { return s->state().value("phonebook.forbidden").toBool(); };
+  server.addHandler("GET", "/api/v1/phonebook/feeds", [feeds, feedsForbidden](const Request&) {
+    if (feedsForbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
+    return Reply::json(QJsonObject{{"items", *feeds}});
+  });
+  server.addHandler("POST", "/api/v1/phonebook/feeds", [feeds, nextFeed, feedsForbidden](const Request& r) {
+    if (feedsForbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
+    const QString name = r.json().value("name").toString().trimmed();
+    const QString vendor = r.json().value("vendor").toString();
+    if (name.isEmpty() || !QStringList{"yealink", "fanvil", "snom", "grandstream"}.contains(vendor))
+      return Reply::problem(422, "VELK-FEED-INVALID", "Name and vendor");
+    const QString id = QStringLiteral("feed-%1").arg((*nextFeed)++);
+    const QJsonObject feed{{"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                           {"fetch_count", 0}, {"id", id}, {"last_fetch_at", QJsonValue::Null},
+                           {"name", name}, {"revoked_at", QJsonValue::Null}, {"vendor", vendor}};
+    feeds->append(feed);
+    return Reply::json(QJsonObject{{"feed", feed}, {"path", "/api/v1/phonebook/feeds/" + id + "/fetch?key=k-" + id}}, 201);
+  });
+  server.addHandler("DELETE", "/api/v1/phonebook/feeds/:id", [feeds](const Request& r) {
+    for (int i = 0; i < feeds->size(); ++i)
+      if ((*feeds)[i].toObject().value("id").toString() == r.params.value("id")) {
+        feeds->removeAt(i);
+        Reply reply;
+        reply.status = 204;
+        return reply;
+      }
+    return Reply::problem(404, "VELK-FEED-NOT-FOUND", "No such feed");
+  });
   server.addHandler("GET", "/api/v1/users/:id/avatar", [s](const Request& r) {
     if (s->state().value("avatars.missing").toStringList().contains(r.params.value("id")))
       return Reply::problem(404, "VELK-AVATAR-NOT-FOUND", "No photo");

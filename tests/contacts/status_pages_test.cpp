@@ -4,6 +4,7 @@
 // links, and contacts created and changed in their own book.
 #include "app/auth/session_store.h"
 #include "app/contacts/contact_screens.h"
+#include "app/contacts/phonebook_tools.h"
 #include "app/contacts/photo_cache.h"
 #include "app/contacts/status_screens.h"
 #include "app/core/accounts/account_providers.h"
@@ -12,6 +13,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
@@ -327,6 +329,44 @@ TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
   runTask(photosIn(second).forceRefresh(QStringLiteral("u-ines")));
   EXPECT_TRUE(second.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty());
   EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(StatusPages, PhonebookExportGoesWhereChosenAndFeedsComeAndGo) {
+  PhonebookToolsState tools;
+  tools.setContainer(&container);
+  QString shownPath;
+  QObject::connect(&tools, &PhonebookToolsState::feedCreated, [&](const QString& path) { shownPath = path; });
+  tools.start();
+  ASSERT_TRUE(waitUntil([&] { return !tools.feedsLoading(); }));
+  EXPECT_EQ(tools.feedCount(), 0);
+
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/chosen.csv";
+  tools.exportTo(QUrl::fromLocalFile(target));
+  ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
+  EXPECT_EQ(tools.exportedTo(), target);
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray csv = file.readAll();
+  EXPECT_TRUE(csv.startsWith("first_name,last_name,company,phone\r\n"));
+  EXPECT_TRUE(csv.contains("Dana,Delivery,Parcel Partners"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"chosen.csv"});  // nothing beside it
+  tools.exportTo(QUrl::fromLocalFile(dir.path() + "/missing/folder/x.csv"));
+  ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
+  EXPECT_EQ(tools.problemKey(), "app.phonebook_tools.failed");
+
+  tools.addFeed(QStringLiteral("  Lobby phones "), QStringLiteral("snom"));
+  ASSERT_TRUE(waitUntil([&] { return tools.feedCount() == 1; }));
+  EXPECT_TRUE(shownPath.contains("key="));
+  EXPECT_EQ(bodyOf(requests("POST", "/api/v1/phonebook/feeds")[0]), (QJsonObject{{"name", "Lobby phones"}, {"vendor", "snom"}}));
+  tools.revokeFeed(tools.feeds().at(0).id);
+  ASSERT_TRUE(waitUntil([&] { return tools.feedCount() == 0; }));
+
+  server.setState({{"phonebook.forbidden", true}});
+  PhonebookToolsState refused;
+  refused.setContainer(&container);
+  refused.start();
+  ASSERT_TRUE(waitUntil([&] { return refused.unavailable(); }));
 }
 
 }  // namespace

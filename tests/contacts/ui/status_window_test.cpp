@@ -208,6 +208,20 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   ASSERT_EQ(requests("POST", "/api/v1/me/contacts").size(), 1);
   EXPECT_TRUE(requests("POST", "/api/v1/phonebook").isEmpty());
   ASSERT_TRUE(shown(QStringLiteral("contact-personal-me-2")));
+
+  // The phonebook tools: a feed added by pointer shows its address once.
+  ASSERT_NO_FATAL_FAILURE(
+      openSetting(QStringLiteral("open-phonebook-tools"), QStringLiteral("/settings/company-phonebook")));
+  ASSERT_TRUE(shown(QStringLiteral("phonebook-feeds-none")));
+  click(QStringLiteral("phonebook-feed-add"));
+  clickAndType(QStringLiteral("phonebook-feed-name-input"), QStringLiteral("Lobby"));
+  click(QStringLiteral("phonebook-feed-vendor-snom"));
+  click(QStringLiteral("phonebook-feed-save"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-feed-path")).contains("key="); }));
+  screenshots(QStringLiteral("phonebook-feed-path"));
+  click(QStringLiteral("phonebook-feed-done"));
+  ASSERT_TRUE(shown(QStringLiteral("phonebook-feed-feed-1")));
+  screenshots(QStringLiteral("phonebook-tools"));
 }
 
 }  // namespace
