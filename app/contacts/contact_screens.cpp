@@ -31,7 +31,8 @@ ContactBookListState::ContactBookListState(QObject* parent)
               platform::listRole("rowKey", &ContactRow::key), platform::listRole("book", &ContactRow::book),
               platform::listRole("contactId", &ContactRow::id),
               platform::listRole("displayName", &ContactRow::displayName),
-              platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone)})) {}
+              platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone)})) {
+}
 
 ContactBookListState::~ContactBookListState() {
   *alive_ = false;
@@ -83,8 +84,8 @@ QCoro::Task<void> ContactBookListState::loadPage(bool first) {
     QCoro::Task<BookPage> fetching = fetchBookPage(api, book_, query_, first ? std::nullopt : cursor_);
     page = co_await std::move(fetching);
   } catch (const ContactError& e) {
-    errorKey = e.kind == ContactProblem::forbidden ? contactProblemText(e.kind)
-                                                   : QStringLiteral("app.polish.failed_people");
+    errorKey =
+        e.kind == ContactProblem::forbidden ? contactProblemText(e.kind) : QStringLiteral("app.polish.failed_people");
   } catch (const std::exception& e) {
     qInfo().noquote() << "[contacts] book page not loaded:" << e.what();
     errorKey = QStringLiteral("app.polish.failed_people");
@@ -161,7 +162,7 @@ void ContactEditorState::openOn(ContactBook book, std::optional<BookContact> con
 }
 
 void ContactEditorState::setField(const QString& name, const QString& value) {
-  QString* field = name == u"firstName" ? &firstName_
+  QString* field = name == u"firstName"  ? &firstName_
                    : name == u"lastName" ? &lastName_
                    : name == u"phone"    ? &phone_
                    : name == u"mobile"   ? &mobile_
@@ -217,8 +218,7 @@ QCoro::Task<void> ContactEditorState::write(bool deleting) {
       co_await std::move(removing);
     } else if (contact_) {
       // A contact is changed in the book it came from.
-      QCoro::Task<BookContact> updating =
-          updateContact(api, contact_->id, contact_->version, values(), contact_->book);
+      QCoro::Task<BookContact> updating = updateContact(api, contact_->id, contact_->version, values(), contact_->book);
       (void)co_await std::move(updating);
     } else {
       QCoro::Task<BookContact> creating = createContact(api, values(), book_);

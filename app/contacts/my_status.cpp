@@ -256,7 +256,8 @@ QString versionTag(int version) { return QStringLiteral("\"v%1\"").arg(version);
 
 QCoro::Task<StatusState> loadMyStatus(std::shared_ptr<core::ApiClient> api) {
   QCoro::Task<StatusState> guarded = guardStatusCall<StatusState>([api]() -> QCoro::Task<StatusState> {
-    QCoro::Task<platform::Response> sending = sendTo(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/status")));
+    QCoro::Task<platform::Response> sending =
+        sendTo(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/status")));
     const platform::Response reply = co_await std::move(sending);
     co_return StatusState::fromJson(core::RestGroup::objectOf(reply));
   });
@@ -290,8 +291,7 @@ std::optional<QJsonObject> presenceMirrorBody(const StatusDefinition& d, const s
   const QString wire = d.kind == u"dnd" ? QStringLiteral("do_not_disturb") : d.kind;
   QJsonObject body{{QStringLiteral("status"), wire}};
   if (wire == u"custom") body.insert(QStringLiteral("status_id"), d.id);
-  if (until && wire != u"available")
-    body.insert(QStringLiteral("until"), until->toUTC().toString(Qt::ISODate));
+  if (until && wire != u"available") body.insert(QStringLiteral("until"), until->toUTC().toString(Qt::ISODate));
   return body;
 }
 
@@ -338,15 +338,16 @@ QCoro::Task<void> updateStatus(std::shared_ptr<core::ApiClient> api, StatusDefin
                                std::optional<QString> clearAfter) {
   const QJsonObject body = statusUpdateBody(definition, name, emoji, presence, clearAfter);
   const core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(definition.version)}};
-  QCoro::Task<platform::Response> sending = sendTo(api, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/statuses")).id(definition.id),
-                                                   platform::RequestBody(body), headers);
+  QCoro::Task<platform::Response> sending =
+      sendTo(api, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/statuses")).id(definition.id),
+             platform::RequestBody(body), headers);
   (void)co_await std::move(sending);
 }
 
 QCoro::Task<void> deleteStatus(std::shared_ptr<core::ApiClient> api, StatusDefinition definition) {
   const core::OptionalPairs headers{{QStringLiteral("If-Match"), versionTag(definition.version)}};
-  QCoro::Task<platform::Response> sending =
-      sendTo(api, QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("me/statuses")).id(definition.id), {}, headers);
+  QCoro::Task<platform::Response> sending = sendTo(
+      api, QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("me/statuses")).id(definition.id), {}, headers);
   (void)co_await std::move(sending);
 }
 

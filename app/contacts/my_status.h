@@ -55,12 +55,12 @@ struct StatusInForce {
   TARN_RECORD_JSON(StatusInForce)
 };
 
-#define TARN_STATUS_LIMITS(F)                                     \
-  F(int, defaultRingTimeoutSecs, "default_ring_timeout_secs")     \
-  F(int, maxNameChars, "max_name_chars")                          \
-  F(int, maxRingTimeoutSecs, "max_ring_timeout_secs")             \
-  F(int, maxStatuses, "max_statuses")                             \
-  F(int, minRingTimeoutSecs, "min_ring_timeout_secs")             \
+#define TARN_STATUS_LIMITS(F)                                 \
+  F(int, defaultRingTimeoutSecs, "default_ring_timeout_secs") \
+  F(int, maxNameChars, "max_name_chars")                      \
+  F(int, maxRingTimeoutSecs, "max_ring_timeout_secs")         \
+  F(int, maxStatuses, "max_statuses")                         \
+  F(int, minRingTimeoutSecs, "min_ring_timeout_secs")         \
   F(QStringList, targets, "targets")
 struct StatusLimits {
   TARN_RECORD(StatusLimits, TARN_STATUS_LIMITS)
@@ -77,23 +77,23 @@ struct TemporaryStatus {
 
 // One of the user's statuses. `raw` is the object as read, so an update sends back the keys the
 // editor does not change (rules, ring settings, greetings) exactly as they came.
-#define TARN_STATUS_DEFINITION(F)                                     \
-  F(bool, acceptMultipleCalls, "accept_multiple_calls")               \
-  F(bool, alsoRingMobile, "also_ring_mobile")                         \
-  F(std::optional<QString>, clearAfter, "clear_after")                \
-  F(bool, current, "current")                                         \
-  F(QString, effectivePresence, "effective_presence")                 \
+#define TARN_STATUS_DEFINITION(F)                                        \
+  F(bool, acceptMultipleCalls, "accept_multiple_calls")                  \
+  F(bool, alsoRingMobile, "also_ring_mobile")                            \
+  F(std::optional<QString>, clearAfter, "clear_after")                   \
+  F(bool, current, "current")                                            \
+  F(QString, effectivePresence, "effective_presence")                    \
   F(QString, effectiveVoicemailGreeting, "effective_voicemail_greeting") \
-  F(std::optional<QString>, emoji, "emoji")                           \
-  F(QString, id, "id")                                                \
-  F(QString, kind, "kind")                                            \
-  F(bool, mobileConfirm, "mobile_confirm")                            \
-  F(int, mobileRingDelaySecs, "mobile_ring_delay_secs")               \
-  F(QString, name, "name")                                            \
-  F(std::optional<QString>, presence, "presence")                     \
-  F(std::optional<int>, ringTimeoutSecs, "ring_timeout_secs")         \
-  F(QJsonArray, rules, "rules")                                       \
-  F(int, version, "version")                                          \
+  F(std::optional<QString>, emoji, "emoji")                              \
+  F(QString, id, "id")                                                   \
+  F(QString, kind, "kind")                                               \
+  F(bool, mobileConfirm, "mobile_confirm")                               \
+  F(int, mobileRingDelaySecs, "mobile_ring_delay_secs")                  \
+  F(QString, name, "name")                                               \
+  F(std::optional<QString>, presence, "presence")                        \
+  F(std::optional<int>, ringTimeoutSecs, "ring_timeout_secs")            \
+  F(QJsonArray, rules, "rules")                                          \
+  F(int, version, "version")                                             \
   F(std::optional<QString>, voicemailGreeting, "voicemail_greeting")
 struct StatusDefinition {
   TARN_RECORD(StatusDefinition, TARN_STATUS_DEFINITION)

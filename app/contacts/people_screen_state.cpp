@@ -149,9 +149,7 @@ void PeopleScreenState::setQuery(const QString& text) {
 }
 
 void PeopleScreenState::setSegment(const QString& segment) {
-  if (segment == segment_ ||
-      (segment != u"team" && segment != u"company" && segment != u"personal"))
-    return;
+  if (segment == segment_ || (segment != u"team" && segment != u"company" && segment != u"personal")) return;
   segment_ = segment;
   emit queryChanged();
   remember();
@@ -159,7 +157,8 @@ void PeopleScreenState::setSegment(const QString& segment) {
 
 void PeopleScreenState::remember() {
   if (!started_) return;
-  container().readNotifier(peopleScreenMemoryProvider)
+  container()
+      .readNotifier(peopleScreenMemoryProvider)
       .setStateIfChanged(PeopleScreenMemory{query_, selectedId_, segment_});
 }
 

@@ -41,8 +41,8 @@ QCoro::Task<platform::Response> guarded(std::shared_ptr<core::ApiClient> api, QS
     QCoro::Task<platform::Response> sending = group.send(std::move(request));
     reply = co_await std::move(sending);
   } catch (const platform::HttpException& e) {
-    problem = e.response ? contactProblemOf(e.response->statusCode, codeOf(*e.response))
-                         : contactProblemOf(0, std::nullopt);
+    problem =
+        e.response ? contactProblemOf(e.response->statusCode, codeOf(*e.response)) : contactProblemOf(0, std::nullopt);
   }
   if (problem) throw ContactError(*problem);
   co_return reply;
@@ -72,18 +72,16 @@ std::optional<ContactBook> bookNamed(const QString& name) {
 }
 
 BookContact BookContact::of(const Contact& c, ContactBook book) {
-  return BookContact{book,   c.id,    c.displayName, c.firstName, c.lastName, c.company,
-                     c.phone, c.mobile, c.email,      c.notes,     c.version};
+  return BookContact{book,    c.id,     c.displayName, c.firstName, c.lastName, c.company,
+                     c.phone, c.mobile, c.email,       c.notes,     c.version};
 }
 
 QJsonObject contactWriteBody(const ContactFormValues& v) {
-  return QJsonObject{{QStringLiteral("company"), v.company.trimmed()},
-                     {QStringLiteral("email"), v.email.trimmed()},
-                     {QStringLiteral("first_name"), v.firstName.trimmed()},
-                     {QStringLiteral("last_name"), v.lastName.trimmed()},
-                     {QStringLiteral("mobile"), v.mobile.trimmed()},
-                     {QStringLiteral("notes"), v.notes.trimmed()},
-                     {QStringLiteral("phone"), v.phone.trimmed()}};
+  return QJsonObject{
+      {QStringLiteral("company"), v.company.trimmed()},      {QStringLiteral("email"), v.email.trimmed()},
+      {QStringLiteral("first_name"), v.firstName.trimmed()}, {QStringLiteral("last_name"), v.lastName.trimmed()},
+      {QStringLiteral("mobile"), v.mobile.trimmed()},        {QStringLiteral("notes"), v.notes.trimmed()},
+      {QStringLiteral("phone"), v.phone.trimmed()}};
 }
 
 QString contactProblemText(ContactProblem problem) {
@@ -148,8 +146,7 @@ QCoro::Task<std::optional<BookContact>> findByNumber(std::shared_ptr<core::ApiCl
   co_return BookContact::of(page.items.first(), book);
 }
 
-QCoro::Task<std::optional<BookContact>> getContact(std::shared_ptr<core::ApiClient> api, ContactBook book,
-                                                   QString id) {
+QCoro::Task<std::optional<BookContact>> getContact(std::shared_ptr<core::ApiClient> api, ContactBook book, QString id) {
   QCoro::Task<platform::Response> sending = guarded(api, QStringLiteral("GET"), bookPath(book).id(id));
   const platform::Response reply = co_await std::move(sending);
   co_return BookContact::of(Contact::fromJson(core::RestGroup::objectOf(reply)), book);
@@ -181,7 +178,8 @@ QCoro::Task<void> deleteContact(std::shared_ptr<core::ApiClient> api, QString id
 
 QCoro::Task<QString> exportCompanyCsv(std::shared_ptr<core::ApiClient> api) {
   core::RestGroup group(api->httpClient(), api->baseUrl());
-  platform::RequestOptions request = group.compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("phonebook/export")));
+  platform::RequestOptions request =
+      group.compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("phonebook/export")));
   request.responseType = platform::ResponseType::bytes;
   QCoro::Task<platform::Response> sending = group.send(std::move(request));
   const platform::Response reply = co_await std::move(sending);

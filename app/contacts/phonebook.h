@@ -33,18 +33,18 @@ class ApiClient;
 
 namespace tarn::contacts {
 
-#define TARN_CONTACT(F)                    \
-  F(QString, company, "company")           \
-  F(QDateTime, createdAt, "created_at")    \
-  F(QString, displayName, "display_name")  \
-  F(QString, email, "email")               \
-  F(QString, firstName, "first_name")      \
-  F(QString, id, "id")                     \
-  F(QString, lastName, "last_name")        \
-  F(QString, mobile, "mobile")             \
-  F(QString, notes, "notes")               \
-  F(QString, phone, "phone")               \
-  F(QDateTime, updatedAt, "updated_at")    \
+#define TARN_CONTACT(F)                   \
+  F(QString, company, "company")          \
+  F(QDateTime, createdAt, "created_at")   \
+  F(QString, displayName, "display_name") \
+  F(QString, email, "email")              \
+  F(QString, firstName, "first_name")     \
+  F(QString, id, "id")                    \
+  F(QString, lastName, "last_name")       \
+  F(QString, mobile, "mobile")            \
+  F(QString, notes, "notes")              \
+  F(QString, phone, "phone")              \
+  F(QDateTime, updatedAt, "updated_at")   \
   F(int, version, "version")
 struct Contact {
   TARN_RECORD(Contact, TARN_CONTACT)

@@ -36,7 +36,8 @@ QCoro::Task<platform::Response> mapped(std::shared_ptr<core::ApiClient> api, QSt
 
 }  // namespace
 
-PhonebookToolError::PhonebookToolError(PhonebookProblem p) : std::runtime_error("phonebook tools: call failed"), problem(p) {}
+PhonebookToolError::PhonebookToolError(PhonebookProblem p)
+    : std::runtime_error("phonebook tools: call failed"), problem(p) {}
 
 PhonebookProblem phonebookProblemOf(int status) {
   if (status == 400 || status == 422) return PhonebookProblem::invalid;
@@ -84,9 +85,8 @@ QCoro::Task<QList<PhonebookFeed>> listFeeds(std::shared_ptr<core::ApiClient> api
 
 QCoro::Task<QString> createFeed(std::shared_ptr<core::ApiClient> api, QString name, QString vendor) {
   const QJsonObject body{{QStringLiteral("name"), name}, {QStringLiteral("vendor"), vendor}};
-  QCoro::Task<platform::Response> sending = mapped(api, QStringLiteral("POST"),
-                                                   core::ApiPath(QStringLiteral("phonebook/feeds")),
-                                                   platform::RequestBody(body));
+  QCoro::Task<platform::Response> sending = mapped(
+      api, QStringLiteral("POST"), core::ApiPath(QStringLiteral("phonebook/feeds")), platform::RequestBody(body));
   const platform::Response reply = co_await std::move(sending);
   const QJsonObject created = core::RestGroup::objectOf(reply);
   (void)PhonebookFeed::fromJson(created.value(QStringLiteral("feed")).toObject());

@@ -29,13 +29,13 @@ class ApiClient;
 
 namespace tarn::contacts {
 
-#define TARN_PHONEBOOK_FEED(F)                             \
-  F(QString, createdAt, "created_at")                      \
-  F(int, fetchCount, "fetch_count")                        \
-  F(QString, id, "id")                                     \
-  F(std::optional<QString>, lastFetchAt, "last_fetch_at")  \
-  F(QString, name, "name")                                 \
-  F(std::optional<QString>, revokedAt, "revoked_at")       \
+#define TARN_PHONEBOOK_FEED(F)                            \
+  F(QString, createdAt, "created_at")                     \
+  F(int, fetchCount, "fetch_count")                       \
+  F(QString, id, "id")                                    \
+  F(std::optional<QString>, lastFetchAt, "last_fetch_at") \
+  F(QString, name, "name")                                \
+  F(std::optional<QString>, revokedAt, "revoked_at")      \
   F(QString, vendor, "vendor")
 struct PhonebookFeed {
   TARN_RECORD(PhonebookFeed, TARN_PHONEBOOK_FEED)

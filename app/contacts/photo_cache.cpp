@@ -39,9 +39,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-QString photoFileKey(const QString& userId) {
-  return QString::fromLatin1(platform::sha256(userId.toUtf8()).toHex());
-}
+QString photoFileKey(const QString& userId) { return QString::fromLatin1(platform::sha256(userId.toUtf8()).toHex()); }
 
 bool isDecodableImage(const QByteArray& bytes) {
   if (bytes.isEmpty()) return false;
@@ -176,8 +174,8 @@ QCoro::Task<void> ProfilePhotoCache::refresh(QString userId, bool force) {
     if (!entry) put(userId, CachedPhoto{});
     co_return;
   }
-  const std::optional<QString> etag = !force && entry && !entry->etag.isEmpty() ? std::optional(entry->etag)
-                                                                                : std::nullopt;
+  const std::optional<QString> etag =
+      !force && entry && !entry->etag.isEmpty() ? std::optional(entry->etag) : std::nullopt;
   std::optional<AvatarFetch> fetched;
   try {
     QCoro::Task<AvatarFetch> fetching = fetchAvatar(api, userId, etag);

@@ -61,8 +61,7 @@ struct AvatarFetch {
   QByteArray bytes;
   std::optional<QString> etag;
 };
-QCoro::Task<AvatarFetch> fetchAvatar(std::shared_ptr<core::ApiClient> api, QString userId,
-                                     std::optional<QString> etag);
+QCoro::Task<AvatarFetch> fetchAvatar(std::shared_ptr<core::ApiClient> api, QString userId, std::optional<QString> etag);
 
 class ProfilePhotoCache final : public platform::Notifier<QHash<QString, CachedPhoto>> {
  public:

@@ -11,8 +11,8 @@ TARN_FEATURE(myStatus) {
                 QStringLiteral("/settings/my-status"), 5});
   r.addSetting({QStringLiteral("open-presence-privacy"), QStringLiteral("app.panels.privacy"),
                 QStringLiteral("/settings/presence-privacy"), 6});
-  r.addSetting({QStringLiteral("open-executive"), QStringLiteral("app.exec.title"),
-                QStringLiteral("/settings/executive"), 7});
+  r.addSetting(
+      {QStringLiteral("open-executive"), QStringLiteral("app.exec.title"), QStringLiteral("/settings/executive"), 7});
   r.addTexts(
       QStringLiteral("en"),
       {
@@ -57,7 +57,8 @@ TARN_FEATURE(myStatus) {
           {QStringLiteral("app.mystatus.delete"), QStringLiteral("Delete status")},
           {QStringLiteral("app.mystatus.err_text"), QStringLiteral("Enter a status text.")},
           {QStringLiteral("app.mystatus.err_text_long"), QStringLiteral("The text is longer than 60 characters.")},
-          {QStringLiteral("app.mystatus.err_emoji"), QStringLiteral("Use up to four emoji, without letters or digits.")},
+          {QStringLiteral("app.mystatus.err_emoji"),
+           QStringLiteral("Use up to four emoji, without letters or digits.")},
           {QStringLiteral("app.mystatus.err_save"), QStringLiteral("The status could not be saved.")},
           {QStringLiteral("app.mystatus.err_delete_current"),
            QStringLiteral("This status is in force. Choose another one before deleting it.")},

@@ -58,8 +58,8 @@ QList<StatusRow> statusRows(const StatusState& state) {
   for (const StatusDefinition& d : state.statuses) {
     if (std::any_of(rows.cbegin(), rows.cend(), [&](const StatusRow& r) { return r.id == d.id; })) continue;
     const QString key = statusKindTextKey(d.kind);
-    rows.append({d.id, key, key.isEmpty() ? statusLabel(d) : QString(), d.emoji.value_or(QString()).trimmed(),
-                 dotOf(d), d.id == inForce, d.kind == u"custom"});
+    rows.append({d.id, key, key.isEmpty() ? statusLabel(d) : QString(), d.emoji.value_or(QString()).trimmed(), dotOf(d),
+                 d.id == inForce, d.kind == u"custom"});
   }
   return rows;
 }
@@ -70,10 +70,10 @@ MyStatusPanelState::MyStatusPanelState(QObject* parent)
     : platform::ViewModel(parent),
       chips_(std::make_unique<platform::KeyedListModel<QuickChipRow>>(
           [](const QuickChipRow& r) { return r.key; },
-          std::vector<platform::ListRole<QuickChipRow>>{
-              platform::listRole("chipKey", &QuickChipRow::key), platform::listRole("statusId", &QuickChipRow::statusId),
-              platform::listRole("labelKey", &QuickChipRow::labelKey),
-              platform::listRole("selected", &QuickChipRow::selected)})),
+          std::vector<platform::ListRole<QuickChipRow>>{platform::listRole("chipKey", &QuickChipRow::key),
+                                                        platform::listRole("statusId", &QuickChipRow::statusId),
+                                                        platform::listRole("labelKey", &QuickChipRow::labelKey),
+                                                        platform::listRole("selected", &QuickChipRow::selected)})),
       statuses_(std::make_unique<platform::KeyedListModel<StatusRow>>(
           [](const StatusRow& r) { return r.id; },
           std::vector<platform::ListRole<StatusRow>>{
@@ -203,8 +203,7 @@ QCoro::Task<void> MyStatusPanelState::applyDefinition(StatusDefinition definitio
   bool ok = true;
   try {
     if (until) {
-      QCoro::Task<StatusState> setting =
-          setTemporaryStatus(api, definition.id, temporaryDurationSecs(*until, now()));
+      QCoro::Task<StatusState> setting = setTemporaryStatus(api, definition.id, temporaryDurationSecs(*until, now()));
       (void)co_await std::move(setting);
     } else {
       QCoro::Task<StatusState> setting = setStatusId(api, definition.id);
@@ -300,12 +299,11 @@ QString StatusEditorState::errorKey() const {
 }
 
 QStringList StatusEditorState::emojiPicks() const {
-  static const QStringList kPicks{QStringLiteral("\U0001F3A7"),       QStringLiteral("\U0001F4C5"),
-                                  QStringLiteral("\U0001F37D\uFE0F"), QStringLiteral("\u2615"),
-                                  QStringLiteral("\U0001F3D6\uFE0F"), QStringLiteral("\u2708\uFE0F"),
-                                  QStringLiteral("\U0001F3E0"),       QStringLiteral("\U0001F697"),
-                                  QStringLiteral("\U0001F912"),       QStringLiteral("\U0001F393"),
-                                  QStringLiteral("\U0001F6E0\uFE0F"), QStringLiteral("\U0001F4DE")};
+  static const QStringList kPicks{
+      QStringLiteral("\U0001F3A7"), QStringLiteral("\U0001F4C5"),       QStringLiteral("\U0001F37D\uFE0F"),
+      QStringLiteral("\u2615"),     QStringLiteral("\U0001F3D6\uFE0F"), QStringLiteral("\u2708\uFE0F"),
+      QStringLiteral("\U0001F3E0"), QStringLiteral("\U0001F697"),       QStringLiteral("\U0001F912"),
+      QStringLiteral("\U0001F393"), QStringLiteral("\U0001F6E0\uFE0F"), QStringLiteral("\U0001F4DE")};
   return kPicks;
 }
 
@@ -322,10 +320,9 @@ void StatusEditorState::save() {
   const std::optional<QString> clearAfter = clearChoiceWire(defaultClear_);
   const std::optional<QString> presence = colour_;
   if (!definition_) {
-    platform::detach(run([=](std::shared_ptr<core::ApiClient> api) {
-                       return createStatus(api, name, emoji, presence, clearAfter);
-                     }),
-                     QStringLiteral("[status] create"));
+    platform::detach(
+        run([=](std::shared_ptr<core::ApiClient> api) { return createStatus(api, name, emoji, presence, clearAfter); }),
+        QStringLiteral("[status] create"));
   } else {
     const StatusDefinition d = *definition_;
     platform::detach(run([=](std::shared_ptr<core::ApiClient> api) {
@@ -470,18 +467,20 @@ ExecutiveLinksState::ExecutiveLinksState(QObject* parent)
     : platform::ViewModel(parent),
       executives_(std::make_unique<platform::KeyedListModel<ExecutiveRow>>(
           [](const ExecutiveRow& r) { return r.userId; },
-          std::vector<platform::ListRole<ExecutiveRow>>{
-              platform::listRole("userId", &ExecutiveRow::userId), platform::listRole("name", &ExecutiveRow::name),
-              platform::listRole("extension", &ExecutiveRow::extension),
-              platform::listRole("statusName", &ExecutiveRow::statusName),
-              platform::listRole("dnd", &ExecutiveRow::dnd), platform::listRole("canControl", &ExecutiveRow::canControl),
-              platform::listRole("busy", &ExecutiveRow::busy)})),
+          std::vector<platform::ListRole<ExecutiveRow>>{platform::listRole("userId", &ExecutiveRow::userId),
+                                                        platform::listRole("name", &ExecutiveRow::name),
+                                                        platform::listRole("extension", &ExecutiveRow::extension),
+                                                        platform::listRole("statusName", &ExecutiveRow::statusName),
+                                                        platform::listRole("dnd", &ExecutiveRow::dnd),
+                                                        platform::listRole("canControl", &ExecutiveRow::canControl),
+                                                        platform::listRole("busy", &ExecutiveRow::busy)})),
       assistants_(std::make_unique<platform::KeyedListModel<AssistantRow>>(
           [](const AssistantRow& r) { return r.userId; },
-          std::vector<platform::ListRole<AssistantRow>>{
-              platform::listRole("userId", &AssistantRow::userId), platform::listRole("name", &AssistantRow::name),
-              platform::listRole("extension", &AssistantRow::extension),
-              platform::listRole("canControl", &AssistantRow::canControl)})) {}
+          std::vector<platform::ListRole<AssistantRow>>{platform::listRole("userId", &AssistantRow::userId),
+                                                        platform::listRole("name", &AssistantRow::name),
+                                                        platform::listRole("extension", &AssistantRow::extension),
+                                                        platform::listRole("canControl", &AssistantRow::canControl)})) {
+}
 
 ExecutiveLinksState::~ExecutiveLinksState() { *alive_ = false; }
 

@@ -279,9 +279,7 @@ class ExecutiveLinksState : public platform::ViewModel {
   QString screening() const { return screening_; }
   bool screeningSaving() const { return screeningSaving_; }
   QString settingsError() const { return overview_.settingsError ? overview_.settingsError->message : QString(); }
-  QString executivesError() const {
-    return overview_.executivesError ? overview_.executivesError->message : QString();
-  }
+  QString executivesError() const { return overview_.executivesError ? overview_.executivesError->message : QString(); }
   bool executivesOutdated() const { return overview_.executivesError && overview_.executivesError->outdated; }
   int executiveCount() const { return executives_->size(); }
   QString toastKey() const { return toastKey_; }

@@ -124,9 +124,7 @@ QCoro::Task<PresencePrivacy> savePresencePrivacy(std::shared_ptr<core::ApiClient
   co_return presencePrivacyFromJson(reply.data);
 }
 
-bool isKnownScreening(const QString& mode) {
-  return mode == u"off" || mode == u"external" || mode == u"all";
-}
+bool isKnownScreening(const QString& mode) { return mode == u"off" || mode == u"external" || mode == u"all"; }
 
 ExecLoadError execLoadErrorOf(std::exception_ptr error) {
   try {
@@ -135,8 +133,8 @@ ExecLoadError execLoadErrorOf(std::exception_ptr error) {
     ExecLoadError out{core::isServerOutdated(e), {}};
     if (e.response) {
       const QString detail = bodyObject(*e.response).value(QStringLiteral("detail")).toString().trimmed();
-      out.message = !detail.isEmpty() && detail.size() <= 300 ? detail
-                                                               : QStringLiteral("HTTP %1").arg(e.response->statusCode);
+      out.message =
+          !detail.isEmpty() && detail.size() <= 300 ? detail : QStringLiteral("HTTP %1").arg(e.response->statusCode);
     } else {
       out.message = e.message.isEmpty() ? QStringLiteral("HttpException") : e.message;
     }
@@ -195,9 +193,9 @@ QCoro::Task<ExecutiveSettings> setScreening(std::shared_ptr<core::ApiClient> api
   if (!isKnownScreening(mode)) throw std::logic_error("screening: a value without a wire form cannot be written");
   const QJsonObject body{{QStringLiteral("private_callers"), QJsonValue::Null}, {QStringLiteral("screening"), mode}};
   const core::OptionalPairs headers{{QStringLiteral("If-Match"), QStringLiteral("*")}};
-  QCoro::Task<platform::Response> sending = sendTo(api, QStringLiteral("PATCH"),
-                                                   core::ApiPath(QStringLiteral("me/executive")), {},
-                                                   platform::RequestBody(body), headers);
+  QCoro::Task<platform::Response> sending =
+      sendTo(api, QStringLiteral("PATCH"), core::ApiPath(QStringLiteral("me/executive")), {},
+             platform::RequestBody(body), headers);
   const platform::Response reply = co_await std::move(sending);
   co_return ExecutiveSettings::fromJson(core::RestGroup::objectOf(reply));
 }
@@ -209,8 +207,7 @@ QJsonObject statusChangeBody(const std::optional<QString>& kind, const std::opti
 }
 
 QCoro::Task<void> switchExecutiveDnd(std::shared_ptr<core::ApiClient> api, QString userId, bool dnd) {
-  const QJsonObject body =
-      statusChangeBody(dnd ? QStringLiteral("dnd") : QStringLiteral("available"), std::nullopt);
+  const QJsonObject body = statusChangeBody(dnd ? QStringLiteral("dnd") : QStringLiteral("available"), std::nullopt);
   QCoro::Task<platform::Response> sending =
       sendTo(api, QStringLiteral("PATCH"), core::ApiPath(QStringLiteral("me/executives")).id(userId).seg("status"), {},
              platform::RequestBody(body));

@@ -71,12 +71,12 @@ struct ExecutiveStatus {
   TARN_RECORD_JSON(ExecutiveStatus)
 };
 
-#define TARN_EXECUTIVE_LINK(F)                           \
-  F(QString, name, "name")                               \
-  F(QString, userId, "user_id")                          \
-  F(bool, canControlStatus, "can_control_status")        \
-  F(QString, screening, "screening")                     \
-  F(std::optional<QString>, extension, "extension")      \
+#define TARN_EXECUTIVE_LINK(F)                      \
+  F(QString, name, "name")                          \
+  F(QString, userId, "user_id")                     \
+  F(bool, canControlStatus, "can_control_status")   \
+  F(QString, screening, "screening")                \
+  F(std::optional<QString>, extension, "extension") \
   F(std::optional<ExecutiveStatus>, status, "status")
 struct ExecutiveLink {
   TARN_RECORD(ExecutiveLink, TARN_EXECUTIVE_LINK)
@@ -93,9 +93,9 @@ struct AssistantLink {
   TARN_RECORD_JSON(AssistantLink)
 };
 
-#define TARN_EXECUTIVE_SETTINGS(F)                    \
-  F(QList<AssistantLink>, assistants, "assistants")   \
-  F(QStringList, privateCallers, "private_callers")   \
+#define TARN_EXECUTIVE_SETTINGS(F)                  \
+  F(QList<AssistantLink>, assistants, "assistants") \
+  F(QStringList, privateCallers, "private_callers") \
   F(QString, screening, "screening")
 struct ExecutiveSettings {
   TARN_RECORD(ExecutiveSettings, TARN_EXECUTIVE_SETTINGS)

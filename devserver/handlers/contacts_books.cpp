@@ -40,12 +40,18 @@ struct Book {
     QString display = QString(first + u' ' + last).trimmed();
     if (display.isEmpty()) display = body.value("company").toString();
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    return QJsonObject{{"company", body.value("company").toString()}, {"created_at", created.isEmpty() ? now : created},
-                       {"display_name", display},                    {"email", body.value("email").toString()},
-                       {"first_name", first},                        {"id", id},
-                       {"last_name", last},                          {"mobile", body.value("mobile").toString()},
-                       {"notes", body.value("notes").toString()},    {"phone", body.value("phone").toString()},
-                       {"updated_at", now},                          {"version", version}};
+    return QJsonObject{{"company", body.value("company").toString()},
+                       {"created_at", created.isEmpty() ? now : created},
+                       {"display_name", display},
+                       {"email", body.value("email").toString()},
+                       {"first_name", first},
+                       {"id", id},
+                       {"last_name", last},
+                       {"mobile", body.value("mobile").toString()},
+                       {"notes", body.value("notes").toString()},
+                       {"phone", body.value("phone").toString()},
+                       {"updated_at", now},
+                       {"version", version}};
   }
   int indexOf(const QString& id) const {
     for (int i = 0; i < contacts.size(); ++i)
@@ -60,8 +66,9 @@ struct Book {
     return false;
   }
   void add(const QString& first, const QString& last, const QString& company, const QString& phone) {
-    contacts.append(make(QJsonObject{{"first_name", first}, {"last_name", last}, {"company", company}, {"phone", phone}},
-                         prefix + QString::number(nextId++), 1, {}));
+    contacts.append(
+        make(QJsonObject{{"first_name", first}, {"last_name", last}, {"company", company}, {"phone", phone}},
+             prefix + QString::number(nextId++), 1, {}));
   }
 };
 
@@ -119,15 +126,16 @@ void install(DevServer& server, const QString& base, std::shared_ptr<Book> book,
     if (book->numberTaken(b.value("phone").toString(), r.params.value("id")))
       return Reply::problem(409, "VELK-CONTACT-NUMBER-TAKEN", "Number taken");
     const QJsonObject old = book->contacts[i];
-    book->contacts[i] = book->make(b, old.value("id").toString(), old.value("version").toInt() + 1,
-                                   old.value("created_at").toString());
+    book->contacts[i] =
+        book->make(b, old.value("id").toString(), old.value("version").toInt() + 1, old.value("created_at").toString());
     return Reply::json(book->contacts[i]);
   });
   server.addHandler("DELETE", base + "/:id", [book, forbidden](const Request& r) {
     if (forbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
     const int i = book->indexOf(r.params.value("id"));
     if (i < 0) return Reply::problem(404, "VELK-CONTACT-NOT-FOUND", "No such contact");
-    if (r.header("If-Match") != tagOf(book->contacts[i])) return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
+    if (r.header("If-Match") != tagOf(book->contacts[i]))
+      return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
     book->contacts.removeAt(i);
     Reply reply;
     reply.status = 204;
@@ -179,10 +187,15 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
       return Reply::problem(422, "VELK-FEED-INVALID", "Name and vendor");
     const QString id = QStringLiteral("feed-%1").arg((*nextFeed)++);
     const QJsonObject feed{{"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                           {"fetch_count", 0}, {"id", id}, {"last_fetch_at", QJsonValue::Null},
-                           {"name", name}, {"revoked_at", QJsonValue::Null}, {"vendor", vendor}};
+                           {"fetch_count", 0},
+                           {"id", id},
+                           {"last_fetch_at", QJsonValue::Null},
+                           {"name", name},
+                           {"revoked_at", QJsonValue::Null},
+                           {"vendor", vendor}};
     feeds->append(feed);
-    return Reply::json(QJsonObject{{"feed", feed}, {"path", "/api/v1/phonebook/feeds/" + id + "/fetch?key=k-" + id}}, 201);
+    return Reply::json(QJsonObject{{"feed", feed}, {"path", "/api/v1/phonebook/feeds/" + id + "/fetch?key=k-" + id}},
+                       201);
   });
   server.addHandler("DELETE", "/api/v1/phonebook/feeds/:id", [feeds](const Request& r) {
     for (int i = 0; i < feeds->size(); ++i)

@@ -26,25 +26,26 @@ namespace {
 
 QJsonObject definition(const QString& id, const QString& kind, const QString& name, const QString& presence,
                        const QJsonValue& emoji = QJsonValue::Null, const QJsonValue& clearAfter = QJsonValue::Null) {
-  return QJsonObject{{"accept_multiple_calls", true},
-                     {"also_ring_mobile", false},
-                     {"clear_after", clearAfter},
-                     {"current", false},
-                     {"effective_presence", presence},
-                     {"effective_voicemail_greeting", "unavailable"},
-                     {"emoji", emoji},
-                     {"id", id},
-                     {"kind", kind},
-                     {"mobile_confirm", false},
-                     {"mobile_ring_delay_secs", 0},
-                     {"name", name},
-                     {"presence", QJsonValue::Null},
-                     {"ring_timeout_secs", 25},
-                     {"rules", QJsonArray{QJsonObject{{"caller", "internal"},
-                                                      {"target", QJsonObject{{"kind", "voicemail"}, {"number", QJsonValue::Null}}},
-                                                      {"when", "no_answer"}}}},
-                     {"version", 1},
-                     {"voicemail_greeting", QJsonValue::Null}};
+  return QJsonObject{
+      {"accept_multiple_calls", true},
+      {"also_ring_mobile", false},
+      {"clear_after", clearAfter},
+      {"current", false},
+      {"effective_presence", presence},
+      {"effective_voicemail_greeting", "unavailable"},
+      {"emoji", emoji},
+      {"id", id},
+      {"kind", kind},
+      {"mobile_confirm", false},
+      {"mobile_ring_delay_secs", 0},
+      {"name", name},
+      {"presence", QJsonValue::Null},
+      {"ring_timeout_secs", 25},
+      {"rules", QJsonArray{QJsonObject{{"caller", "internal"},
+                                       {"target", QJsonObject{{"kind", "voicemail"}, {"number", QJsonValue::Null}}},
+                                       {"when", "no_answer"}}}},
+      {"version", 1},
+      {"voicemail_greeting", QJsonValue::Null}};
 }
 
 struct StatusStore {
@@ -53,32 +54,33 @@ struct StatusStore {
   QJsonObject temporary;  // empty: none
   int nextId = 1;
   QJsonObject privacy{{"activity_scope", "company"}, {"status_scope", "company"}};
-  QJsonObject executive{{"assistants", QJsonArray{QJsonObject{{"can_control_status", true},
-                                                              {"extension", "10044"},
-                                                              {"name", "Alex Assistant"},
-                                                              {"user_id", "g-00044"}}}},
-                        {"private_callers", QJsonArray()},
-                        {"screening", "off"}};
-  QJsonArray executives{QJsonObject{{"can_control_status", true},
-                                    {"extension", "10007"},
-                                    {"name", "Erin Executive"},
-                                    {"screening", "external"},
-                                    {"status", QJsonObject{{"kind", "available"}, {"name", "Available"}, {"status_id", "e-available"}}},
-                                    {"user_id", "g-00007"}},
-                        QJsonObject{{"can_control_status", false},
-                                    {"extension", "10008"},
-                                    {"name", "Finn Founder"},
-                                    {"screening", "all"},
-                                    {"status", QJsonObject{{"kind", "away"}, {"name", "Away"}, {"status_id", "f-away"}}},
-                                    {"user_id", "g-00008"}}};
+  QJsonObject executive{
+      {"assistants",
+       QJsonArray{QJsonObject{
+           {"can_control_status", true}, {"extension", "10044"}, {"name", "Alex Assistant"}, {"user_id", "g-00044"}}}},
+      {"private_callers", QJsonArray()},
+      {"screening", "off"}};
+  QJsonArray executives{
+      QJsonObject{{"can_control_status", true},
+                  {"extension", "10007"},
+                  {"name", "Erin Executive"},
+                  {"screening", "external"},
+                  {"status", QJsonObject{{"kind", "available"}, {"name", "Available"}, {"status_id", "e-available"}}},
+                  {"user_id", "g-00007"}},
+      QJsonObject{{"can_control_status", false},
+                  {"extension", "10008"},
+                  {"name", "Finn Founder"},
+                  {"screening", "all"},
+                  {"status", QJsonObject{{"kind", "away"}, {"name", "Away"}, {"status_id", "f-away"}}},
+                  {"user_id", "g-00008"}}};
 
   void reset() {
     *this = StatusStore();
-    statuses = QJsonArray{definition("st-available", "available", "Available", "available"),
-                          definition("st-away", "away", "Away", "away"),
-                          definition("st-dnd", "dnd", "Do not disturb", "busy"),
-                          definition("st-lunch", "lunch", "Lunch", "away"),
-                          definition("st-focus", "custom", "Focus time", "busy", QStringLiteral("\U0001F3A7"), "1h")};
+    statuses =
+        QJsonArray{definition("st-available", "available", "Available", "available"),
+                   definition("st-away", "away", "Away", "away"), definition("st-dnd", "dnd", "Do not disturb", "busy"),
+                   definition("st-lunch", "lunch", "Lunch", "away"),
+                   definition("st-focus", "custom", "Focus time", "busy", QStringLiteral("\U0001F3A7"), "1h")};
   }
   int indexOf(const QString& id) const {
     for (int i = 0; i < statuses.size(); ++i)
@@ -144,9 +146,8 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
         const QString id = t.toObject().value("status_id").toString();
         const int secs = t.toObject().value("duration_secs").toInt();
         if (store->indexOf(id) < 0 || secs <= 0) return Reply::problem(422, "VELK-STATUS-INVALID", "Bad temporary");
-        store->temporary = QJsonObject{
-            {"status_id", id},
-            {"until", QDateTime::currentDateTimeUtc().addSecs(secs).toString(Qt::ISODate)}};
+        store->temporary = QJsonObject{{"status_id", id},
+                                       {"until", QDateTime::currentDateTimeUtc().addSecs(secs).toString(Qt::ISODate)}};
       }
     } else {
       return Reply::problem(400, "VELK-BAD-REQUEST", "Nothing to change");
@@ -163,9 +164,10 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     const QString name = b.value("name").toString().trimmed();
     if (name.isEmpty()) return Reply::problem(422, "VELK-STATUS-NAME", "A name is required");
     const QString id = QStringLiteral("st-custom-%1").arg(store->nextId++);
-    QJsonObject d = definition(id, "custom", name, b.value("presence").isString() ? b.value("presence").toString()
-                                                                                  : QStringLiteral("available"),
-                               b.value("emoji"), b.value("clear_after"));
+    QJsonObject d =
+        definition(id, "custom", name,
+                   b.value("presence").isString() ? b.value("presence").toString() : QStringLiteral("available"),
+                   b.value("emoji"), b.value("clear_after"));
     d.insert("presence", b.value("presence"));
     store->statuses.append(d);
     changed();
@@ -199,7 +201,8 @@ const ModuleRegistry::Add kMyStatus([](DevServer& server) {
     return reply;
   });
 
-  server.addHandler("GET", "/api/v1/me/presence-privacy", [store](const Request&) { return Reply::json(store->privacy); });
+  server.addHandler("GET", "/api/v1/me/presence-privacy",
+                    [store](const Request&) { return Reply::json(store->privacy); });
   server.addHandler("PUT", "/api/v1/me/presence-privacy", [store](const Request& r) {
     if (r.header("If-Match").isEmpty()) return Reply::problem(428, "VELK-PRECONDITION-REQUIRED", "If-Match required");
     const QJsonObject b = r.json();

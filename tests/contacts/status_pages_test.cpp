@@ -11,9 +11,9 @@
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
@@ -137,12 +137,11 @@ TEST_F(StatusPages, TheEditorCreatesChangesAndDeletesWithTheVersion) {
   editor.setDefaultClear(QStringLiteral("today"));
   editor.save();
   ASSERT_TRUE(waitUntil([&] { return closed; }));
-  EXPECT_EQ(bodyOf(requests("POST", "/api/v1/me/statuses")[0]),
-            (QJsonObject{{"name", "Travelling"},
-                         {"emoji", "\u2708\uFE0F"},
-                         {"presence", "away"},
-                         {"clear_after", "today"},
-                         {"rules", QJsonArray()}}));
+  EXPECT_EQ(bodyOf(requests("POST", "/api/v1/me/statuses")[0]), (QJsonObject{{"name", "Travelling"},
+                                                                             {"emoji", "\u2708\uFE0F"},
+                                                                             {"presence", "away"},
+                                                                             {"clear_after", "today"},
+                                                                             {"rules", QJsonArray()}}));
   ASSERT_TRUE(waitUntil([&] { return panel.statuses().size() == 6; }));
 
   // An existing status: its rules go back as read, with the version in If-Match.
@@ -167,14 +166,16 @@ TEST_F(StatusPages, TheEditorCreatesChangesAndDeletesWithTheVersion) {
   EXPECT_TRUE(requests("DELETE", "/api/v1/me/statuses/st-available").isEmpty());
   ASSERT_TRUE(waitUntil([&] {
     for (const StatusRow& r : panel.statuses().items())
-      if (r.id == "st-focus") return !r.title.isEmpty() && container.read(myStatusProvider).value->statuses[4].version == 2;
+      if (r.id == "st-focus")
+        return !r.title.isEmpty() && container.read(myStatusProvider).value->statuses[4].version == 2;
     return false;
   }));
   closed = false;
   editor.open(QStringLiteral("st-focus"));
   editor.remove();
   ASSERT_TRUE(waitUntil([&] { return closed; }));
-  EXPECT_EQ(requests("DELETE", "/api/v1/me/statuses/st-focus")[0]["headers"].toObject()["if-match"].toString(), "\"v2\"");
+  EXPECT_EQ(requests("DELETE", "/api/v1/me/statuses/st-focus")[0]["headers"].toObject()["if-match"].toString(),
+            "\"v2\"");
 
   // A stale version is refused and reported; the form keeps what was typed.
   editor.openOn(container.read(myStatusProvider).value->statuses.last(), false);
@@ -288,8 +289,8 @@ TEST_F(StatusPages, ContactsAreWrittenInTheirOwnBook) {
   EXPECT_EQ(requests("POST", "/api/v1/me/contacts").size(), 2);
 
   // The lookup by number sends the digits only.
-  const auto found = runTask(findByNumber(container.read(apiClientProvider), ContactBook::personal,
-                                          QStringLiteral("+41 (79) 000-50-50")));
+  const auto found = runTask(
+      findByNumber(container.read(apiClientProvider), ContactBook::personal, QStringLiteral("+41 (79) 000-50-50")));
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->firstName, "Ola");
   const QJsonObject lookup = requests("GET", "/api/v1/me/contacts").last();
@@ -302,9 +303,11 @@ TEST_F(StatusPages, ContactsAreWrittenInTheirOwnBook) {
 
 TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
   QTemporaryDir dir;
-  const auto photosIn = [&](ProviderContainer& c) -> ProfilePhotoCache& { return c.readNotifier(profilePhotoCacheProvider); };
-  ProviderContainer first{{accountServicesProvider.overrideWithValue(&services),
-                           photoFolderProvider.overrideWithValue(dir.path())}};
+  const auto photosIn = [&](ProviderContainer& c) -> ProfilePhotoCache& {
+    return c.readNotifier(profilePhotoCacheProvider);
+  };
+  ProviderContainer first{
+      {accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
   photosIn(first).ensure(QStringLiteral("u-ines"));
   ASSERT_TRUE(waitUntil([&] { return !first.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty(); }));
   const QString file = QUrl(first.read(profilePhotoCacheProvider).value("u-ines").url).toLocalFile();
@@ -315,8 +318,8 @@ TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
 
   // The next start shows the stored photo and asks with its entity tag; 304 keeps it.
   server.clearRequests();
-  ProviderContainer second{{accountServicesProvider.overrideWithValue(&services),
-                            photoFolderProvider.overrideWithValue(dir.path())}};
+  ProviderContainer second{
+      {accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
   photosIn(second).ensure(QStringLiteral("u-ines"));
   ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/users/u-ines/avatar").size() == 1; }));
   EXPECT_EQ(requests("GET", "/api/v1/users/u-ines/avatar")[0]["headers"].toObject()["if-none-match"].toString(),
@@ -358,7 +361,8 @@ TEST_F(StatusPages, PhonebookExportGoesWhereChosenAndFeedsComeAndGo) {
   tools.addFeed(QStringLiteral("  Lobby phones "), QStringLiteral("snom"));
   ASSERT_TRUE(waitUntil([&] { return tools.feedCount() == 1; }));
   EXPECT_TRUE(shownPath.contains("key="));
-  EXPECT_EQ(bodyOf(requests("POST", "/api/v1/phonebook/feeds")[0]), (QJsonObject{{"name", "Lobby phones"}, {"vendor", "snom"}}));
+  EXPECT_EQ(bodyOf(requests("POST", "/api/v1/phonebook/feeds")[0]),
+            (QJsonObject{{"name", "Lobby phones"}, {"vendor", "snom"}}));
   tools.revokeFeed(tools.feeds().at(0).id);
   ASSERT_TRUE(waitUntil([&] { return tools.feedCount() == 0; }));
 

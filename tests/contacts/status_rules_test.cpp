@@ -46,10 +46,9 @@ QJsonObject stateJson(const QJsonArray& statuses, const QString& current) {
 }
 
 StatusState sample(const QString& current = QStringLiteral("a")) {
-  return StatusState::fromJson(stateJson(
-      QJsonArray{def("a", "available"), def("w1", "away"), def("w2", "away"), def("d", "dnd"), def("l", "lunch"),
-                 def("c", "custom", "busy")},
-      current));
+  return StatusState::fromJson(stateJson(QJsonArray{def("a", "available"), def("w1", "away"), def("w2", "away"),
+                                                    def("d", "dnd"), def("l", "lunch"), def("c", "custom", "busy")},
+                                         current));
 }
 
 TEST(StatusRecords, DecodesOptionalPartsAndRefusesAMissingRequiredOne) {
@@ -186,10 +185,16 @@ TEST(StatusRules, CleanDialNumber) {
     std::optional<QString> in;
     std::optional<QString> out;
   } cases[] = {
-      {" +41 (44) 123.45-67 ", "+41441234567"}, {"*72#", "*72#"}, {"", std::nullopt},
-      {"+", std::nullopt},                      {"12a", std::nullopt}, {"++41", std::nullopt},
-      {"1,2", std::nullopt},                    {QString(33, u'1'), std::nullopt},
-      {QString(32, u'1'), QString(32, u'1')},   {std::nullopt, std::nullopt},
+      {" +41 (44) 123.45-67 ", "+41441234567"},
+      {"*72#", "*72#"},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"12a", std::nullopt},
+      {"++41", std::nullopt},
+      {"1,2", std::nullopt},
+      {QString(33, u'1'), std::nullopt},
+      {QString(32, u'1'), QString(32, u'1')},
+      {std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(cleanDialNumber(c.in), c.out) << c.in.value_or("<none>").toStdString();
 }
@@ -226,10 +231,18 @@ TEST(DeviceDndRules, Decisions) {
     DeviceDndDecision want;
   } cases[] = {
       {"on: the first dnd status, the previous one kept", on, std::nullopt, true, "a", {"d", applied}},
-      {"on while already the target: nothing set", on, std::nullopt, true, "d",
+      {"on while already the target: nothing set",
+       on,
+       std::nullopt,
+       true,
+       "d",
        {std::nullopt, DeviceDndMemo{"d", std::nullopt}}},
       {"on with a memo: nothing changes", on, applied, true, "a", {std::nullopt, applied}},
-      {"on with a configured status", DeviceDndConfig{true, QStringLiteral("l"), true}, std::nullopt, true, "a",
+      {"on with a configured status",
+       DeviceDndConfig{true, QStringLiteral("l"), true},
+       std::nullopt,
+       true,
+       "a",
        {"l", DeviceDndMemo{"l", "a"}}},
       {"off: the previous status back", on, applied, false, "d", {"a", std::nullopt}},
       {"off after the user changed it: nothing", on, applied, false, "w1", {}},

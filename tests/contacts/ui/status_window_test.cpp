@@ -43,7 +43,8 @@ class StatusWindow : public tarn::test::SignInWindowTest {
     ASSERT_NE(target, nullptr) << name.toStdString();
     for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
       auto* content = p->property("contentItem").value<QQuickItem*>();
-      if (!content || !p->property("contentY").isValid() || !QByteArray(p->metaObject()->className()).contains("Flickable"))
+      if (!content || !p->property("contentY").isValid() ||
+          !QByteArray(p->metaObject()->className()).contains("Flickable"))
         continue;
       const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
       const qreal most = qMax(0.0, p->property("contentHeight").toReal() - p->height());
@@ -87,11 +88,10 @@ TEST_F(StatusWindow, MyStatusPanelEditorPrivacyAndExecutives) {
   click(QStringLiteral("clear-h1"));
   ASSERT_TRUE(waitUntil([&] { return inForce() == "st-focus"; }));
   EXPECT_EQ(requests("PATCH", "/api/v1/me/status").size(), 3);
-  const QJsonObject temporary = QJsonDocument::fromJson(requests("PATCH", "/api/v1/me/status").last()["body_text"]
-                                                            .toString()
-                                                            .toUtf8())
-                                    .object()["temporary"]
-                                    .toObject();
+  const QJsonObject temporary =
+      QJsonDocument::fromJson(requests("PATCH", "/api/v1/me/status").last()["body_text"].toString().toUtf8())
+          .object()["temporary"]
+          .toObject();
   EXPECT_EQ(temporary["status_id"].toString(), "st-focus");
   ASSERT_TRUE(waitUntil([&] {
     QQuickItem* tile = visibleItem(window->contentItem(), "own-status");
