@@ -8,11 +8,11 @@ TARN_FEATURE(myStatus) {
       {QStringLiteral("/settings/presence-privacy"), QStringLiteral("qrc:/Tarn/PresencePrivacyPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/executive"), QStringLiteral("qrc:/Tarn/ExecutiveLinksPage.qml"), false});
   r.addSetting({QStringLiteral("open-my-status"), QStringLiteral("app.team.my_status"),
-                QStringLiteral("/settings/my-status"), 5});
+                QStringLiteral("/settings/my-status"), 110});
   r.addSetting({QStringLiteral("open-presence-privacy"), QStringLiteral("app.panels.privacy"),
-                QStringLiteral("/settings/presence-privacy"), 6});
+                QStringLiteral("/settings/presence-privacy"), 111});
   r.addSetting(
-      {QStringLiteral("open-executive"), QStringLiteral("app.exec.title"), QStringLiteral("/settings/executive"), 7});
+      {QStringLiteral("open-executive"), QStringLiteral("app.exec.title"), QStringLiteral("/settings/executive"), 112});
   r.addTexts(
       QStringLiteral("en"),
       {
