@@ -134,6 +134,15 @@ void PeopleScreenState::start() {
     favourites_ = s;
     rebuild();
   });
+  watch(myStatusProvider, [this](const MyStatusView& v) {
+    const StatusDefinition* d = v.value ? inForceDefinition(*v.value) : nullptr;
+    const QString p = d ? definitionPresence(*d) : QString();
+    myPresence_ = p.isEmpty() ? QString()
+                  : p == u"available"      ? QStringLiteral("available")
+                  : p == u"do_not_disturb" ? QStringLiteral("dnd")
+                                           : QStringLiteral("away");
+    emit changed();
+  });
   watch(profilePhotoCacheProvider, [this](const QHash<QString, CachedPhoto>& photos) {
     photos_ = photos;
     rebuild();

@@ -15,6 +15,7 @@
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/colleague_presence.h"
 #include "app/contacts/favourites.h"
+#include "app/contacts/my_status.h"
 #include "app/contacts/photo_cache.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
@@ -78,6 +79,8 @@ class PeopleScreenState : public platform::ViewModel {
   Q_PROPERTY(QString favouritesErrorKey READ favouritesErrorKey NOTIFY changed)
   Q_PROPERTY(QString selectedId READ selectedId NOTIFY personChanged)
   Q_PROPERTY(QVariantMap person READ person NOTIFY personChanged)
+  // The ring of the user's own status in force: "available", "away", "dnd"; "" while unknown.
+  Q_PROPERTY(QString myPresence READ myPresence NOTIFY changed)
 
  public:
   explicit PeopleScreenState(QObject* parent = nullptr);
@@ -97,6 +100,7 @@ class PeopleScreenState : public platform::ViewModel {
   bool directoryIncomplete() const { return !directory_.loading && !directory_.complete; }
   QString favouritesErrorKey() const { return favourites_.errorKey; }
   QString selectedId() const { return selectedId_; }
+  QString myPresence() const { return myPresence_; }
   // The opened colleague: userId, name, jobTitle, department, extension, mobile, presence, onCall,
   // onMobile, note, emoji, starred; empty when none is open (or the colleague left the directory).
   QVariantMap person() const;
@@ -132,6 +136,7 @@ class PeopleScreenState : public platform::ViewModel {
   DirectoryPresenceState presence_;
   FavouritesState favourites_;
   QHash<QString, CachedPhoto> photos_;
+  QString myPresence_;
 };
 
 }  // namespace tarn::contacts

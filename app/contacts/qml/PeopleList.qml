@@ -25,22 +25,45 @@ Rectangle {
         y: 8
         width: root.width - 32
         spacing: 8
-        TarnSearchInput {
-            id: search
+        Row {
             width: parent.width
-            hint: root.t("app.people.search")
-            fieldKey: "contacts-search"
-            clearTooltip: root.t("app.settings.clear")
-            // Built anew with the layout: it shows the kept search.
-            Component.onCompleted: text = root.state_.query
-            Connections {
-                target: root.state_
-                function onQueryChanged() { if (search.text !== root.state_.query) search.text = root.state_.query }
+            spacing: 8
+            TarnSearchInput {
+                id: search
+                width: parent.width - 56
+                hint: root.t("app.people.search")
+                fieldKey: "contacts-search"
+                clearTooltip: root.t("app.settings.clear")
+                // Built anew with the layout: it shows the kept search.
+                Component.onCompleted: text = root.state_.query
+                Connections {
+                    target: root.state_
+                    function onQueryChanged() { if (search.text !== root.state_.query) search.text = root.state_.query }
+                }
+                onChanged: (text) => root.state_.query = text
+                // From the field straight into the rows (the field's own clear button stays reachable by pointer).
+                Keys.onDownPressed: root.enterList()
+                Keys.onTabPressed: root.state_.segment === "team" ? root.enterList() : segments.forceActiveFocus(Qt.TabFocusReason)
             }
-            onChanged: (text) => root.state_.query = text
-            // From the field straight into the rows (the field's own clear button stays reachable by pointer).
-            Keys.onDownPressed: root.enterList()
-            Keys.onTabPressed: root.state_.segment === "team" ? root.enterList() : segments.forceActiveFocus(Qt.TabFocusReason)
+            // The user's own status: its ring, and the way to the status panel.
+            Item {
+                id: me
+                objectName: "people-my-status"
+                width: 48; height: 48
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: root.t("app.team.my_status")
+                Accessible.onPressAction: Shell.push("/settings/my-status")
+                Keys.onPressed: (e) => { if (TarnFocus.activates(e.key)) { e.accepted = true; Shell.push("/settings/my-status") } }
+                TarnAvatar {
+                    anchors.centerIn: parent
+                    size: 40
+                    name: Shell.loginName
+                    presence: root.state_.myPresence
+                }
+                TarnFocusRing { radius: height / 2 }
+                MouseArea { anchors.fill: parent; onClicked: Shell.push("/settings/my-status") }
+            }
         }
         TarnSegmented {
             id: segments

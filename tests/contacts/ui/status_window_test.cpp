@@ -77,6 +77,17 @@ TEST_F(StatusWindow, MyStatusPanelEditorPrivacyAndExecutives) {
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return inForce() == "st-available"; }));
 
+  // The people list's own avatar shows the ring of the status in force and leads here.
+  back();
+  click(QStringLiteral("shell-tab-people"));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* me = visibleItem(window->contentItem(), "people-my-status");
+    return me && me->childItems().value(0) && me->childItems().value(0)->property("presence").toString() == "available";
+  }));
+  click(QStringLiteral("people-my-status"));
+  ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
+  tarn::test::spin(std::chrono::milliseconds(450));
+
   // The own-status row opens every status; the custom one asks for its clear-after.
   ASSERT_TRUE(tabTo(QStringLiteral("own-status"), 20)) << focusName().toStdString();
   key(Qt::Key_Return);
