@@ -134,10 +134,14 @@ void PeopleScreenState::start() {
     favourites_ = s;
     rebuild();
   });
+  watch(vipCallersProvider, [this](const VipCallersState& v) {
+    vip_ = v;
+    emit personChanged();
+  });
   watch(myStatusProvider, [this](const MyStatusView& v) {
     const StatusDefinition* d = v.value ? inForceDefinition(*v.value) : nullptr;
     const QString p = d ? definitionPresence(*d) : QString();
-    myPresence_ = p.isEmpty() ? QString()
+    myPresence_ = p.isEmpty()              ? QString()
                   : p == u"available"      ? QStringLiteral("available")
                   : p == u"do_not_disturb" ? QStringLiteral("dnd")
                                            : QStringLiteral("away");
@@ -188,6 +192,8 @@ QVariantMap PeopleScreenState::person() const {
     if (e.userId != selectedId_) continue;
     const auto found = presence_.presence.constFind(e.userId);
     const DirectoryPresence* p = found == presence_.presence.constEnd() ? nullptr : &*found;
+    std::optional<QString> vipNumber = recents::normaliseVipNumber(e.mobile.value_or(QString()));
+    if (!vipNumber) vipNumber = recents::normaliseVipNumber(e.extension);
     return QVariantMap{{QStringLiteral("userId"), e.userId},
                        {QStringLiteral("name"), e.name},
                        {QStringLiteral("jobTitle"), e.jobTitle},
@@ -201,7 +207,9 @@ QVariantMap PeopleScreenState::person() const {
                        {QStringLiteral("note"), p ? p->note.value_or(QString()) : QString()},
                        {QStringLiteral("emoji"), p ? p->emoji.value_or(QString()) : QString()},
                        {QStringLiteral("starred"), favourites_.isColleague(e.userId)},
-                       {QStringLiteral("photo"), photos_.value(e.userId).url}};
+                       {QStringLiteral("photo"), photos_.value(e.userId).url},
+                       {QStringLiteral("vipNumber"), vip_.loaded ? vipNumber.value_or(QString()) : QString()},
+                       {QStringLiteral("vip"), vipNumber && vip_.callers.contains(*vipNumber)}};
   }
   return {};
 }
@@ -231,6 +239,17 @@ void PeopleScreenState::reload() {
       }(&c),
       QStringLiteral("[contacts] directory"));
   platform::detach(c.readNotifier(favouritesProvider).sync(), QStringLiteral("[contacts] favourites"));
+}
+
+void PeopleScreenState::toggleVip() {
+  const QString number = person().value(QStringLiteral("vipNumber")).toString();
+  if (!started_ || number.isEmpty()) return;
+  platform::detach(
+      [](platform::ProviderContainer* c, QString n) -> QCoro::Task<void> {
+        QCoro::Task<bool> toggling = c->readNotifier(vipCallersProvider).toggle(n);
+        (void)co_await std::move(toggling);
+      }(&container(), number),
+      QStringLiteral("[contacts] vip"));
 }
 
 void PeopleScreenState::ensurePhoto(const QString& userId) {

@@ -17,6 +17,7 @@
 #include "app/contacts/favourites.h"
 #include "app/contacts/my_status.h"
 #include "app/contacts/photo_cache.h"
+#include "app/contacts/vip_callers.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -102,7 +103,8 @@ class PeopleScreenState : public platform::ViewModel {
   QString selectedId() const { return selectedId_; }
   QString myPresence() const { return myPresence_; }
   // The opened colleague: userId, name, jobTitle, department, extension, mobile, presence, onCall,
-  // onMobile, note, emoji, starred; empty when none is open (or the colleague left the directory).
+  // onMobile, note, emoji, starred, photo, vipNumber ("" when no number can be a VIP), vip; empty when none is open (or
+  // the colleague left the directory).
   QVariantMap person() const;
 
   // The screen is shown: follow the providers.
@@ -115,6 +117,8 @@ class PeopleScreenState : public platform::ViewModel {
   Q_INVOKABLE void reload();
   // The key of the row at `row` ("" outside the list), for keyboard opening.
   Q_INVOKABLE QString userIdAt(int row) const;
+  // The opened person's number (mobile, else extension) in or out of the VIP callers.
+  Q_INVOKABLE void toggleVip();
   // A row or page showing this person wants the photo.
   Q_INVOKABLE void ensurePhoto(const QString& userId);
 
@@ -137,6 +141,7 @@ class PeopleScreenState : public platform::ViewModel {
   FavouritesState favourites_;
   QHash<QString, CachedPhoto> photos_;
   QString myPresence_;
+  VipCallersState vip_;
 };
 
 }  // namespace tarn::contacts

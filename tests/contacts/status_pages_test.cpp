@@ -7,6 +7,7 @@
 #include "app/contacts/phonebook_tools.h"
 #include "app/contacts/photo_cache.h"
 #include "app/contacts/status_screens.h"
+#include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -371,6 +372,23 @@ TEST_F(StatusPages, PhonebookExportGoesWhereChosenAndFeedsComeAndGo) {
   refused.setContainer(&container);
   refused.start();
   ASSERT_TRUE(waitUntil([&] { return refused.unavailable(); }));
+}
+
+TEST_F(StatusPages, VipCallersAreWrittenWithTheirEntityTag) {
+  VipCallersNotifier& vip = container.readNotifier(vipCallersProvider);
+  ASSERT_TRUE(waitUntil([&] { return container.read(vipCallersProvider).loaded; }));
+  EXPECT_TRUE(runTask(vip.toggle(QStringLiteral("+41 79 000 40 40"))));
+  EXPECT_EQ(container.read(vipCallersProvider).callers, QStringList{"+41790004040"});
+  const QString firstTag = requests("PUT", "/api/v1/me/vip-callers")[0]["headers"].toObject()["if-match"].toString();
+  EXPECT_NE(firstTag, "*");  // the tag of the load, never a blind write
+  EXPECT_TRUE(runTask(vip.toggle(QStringLiteral("+41790004040"))));
+  EXPECT_TRUE(container.read(vipCallersProvider).callers.isEmpty());
+  const QString secondTag = requests("PUT", "/api/v1/me/vip-callers")[1]["headers"].toObject()["if-match"].toString();
+  EXPECT_NE(secondTag, firstTag);
+  // A refusal puts the list back.
+  server.addFault({{"method", "PUT"}, {"path", "/api/v1/me/vip-callers"}, {"mode", "fail"}, {"status", 412}});
+  EXPECT_FALSE(runTask(vip.toggle(QStringLiteral("10012"))));
+  EXPECT_TRUE(container.read(vipCallersProvider).callers.isEmpty());
 }
 
 }  // namespace

@@ -67,6 +67,15 @@ Rectangle {
             label: page.t(page.person.starred ? "app.nav.unfavourite" : "app.nav.favourite")
             onClicked: page.state_.toggleStar(page.person.userId)
         }
+        TarnSwitchRow {
+            objectName: "contact-vip"
+            width: parent.width
+            visible: (page.person.vipNumber || "") !== ""
+            title: page.t("app.people.vip.title")
+            subtitle: page.t("app.people.vip.hint")
+            value: page.person.vip === true
+            onChanged: page.state_.toggleVip()
+        }
         Rectangle {
             width: parent.width
             height: details.implicitHeight + 24
