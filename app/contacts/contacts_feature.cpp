@@ -15,7 +15,7 @@ TARN_FEATURE(contacts) {
   r.addRoute(
       {QStringLiteral("/settings/company-phonebook"), QStringLiteral("qrc:/Tarn/PhonebookToolsPage.qml"), false});
   r.addSetting({QStringLiteral("open-phonebook-tools"), QStringLiteral("app.phonebook_tools.title"),
-                QStringLiteral("/settings/company-phonebook"), 113});
+                QStringLiteral("/settings/company-phonebook"), 123});
   r.addTexts(
       QStringLiteral("en"),
       {

@@ -8,11 +8,11 @@ TARN_FEATURE(myStatus) {
       {QStringLiteral("/settings/presence-privacy"), QStringLiteral("qrc:/Tarn/PresencePrivacyPage.qml"), false});
   r.addRoute({QStringLiteral("/settings/executive"), QStringLiteral("qrc:/Tarn/ExecutiveLinksPage.qml"), false});
   r.addSetting({QStringLiteral("open-my-status"), QStringLiteral("app.team.my_status"),
-                QStringLiteral("/settings/my-status"), 110});
+                QStringLiteral("/settings/my-status"), 120});
   r.addSetting({QStringLiteral("open-presence-privacy"), QStringLiteral("app.panels.privacy"),
-                QStringLiteral("/settings/presence-privacy"), 111});
+                QStringLiteral("/settings/presence-privacy"), 121});
   r.addSetting(
-      {QStringLiteral("open-executive"), QStringLiteral("app.exec.title"), QStringLiteral("/settings/executive"), 112});
+      {QStringLiteral("open-executive"), QStringLiteral("app.exec.title"), QStringLiteral("/settings/executive"), 122});
   r.addTexts(
       QStringLiteral("en"),
       {
