@@ -49,7 +49,8 @@ QString presenceDot(const DirectoryPresence* presence) {
 }
 
 QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
-                            const FavouritesState& favourites, const QString& query) {
+                            const FavouritesState& favourites, const QString& query,
+                            const QHash<QString, CachedPhoto>& photos) {
   QList<PersonRow> groups[3];
   for (const DirectoryEntry& e : entries) {
     if (!directoryEntryMatches(e, query)) continue;
@@ -66,7 +67,8 @@ QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const Director
                   presenceDot(p),
                   p && p->onCall,
                   p ? p->note.value_or(QString()) : QString(),
-                  favourites.isColleague(e.userId)};
+                  favourites.isColleague(e.userId),
+                  photos.value(e.userId).url};
     const int g = row.group == kAvailable ? 0 : row.group == kBusy ? 1 : 2;
     groups[g].append(std::move(row));
   }
@@ -91,7 +93,7 @@ PeopleScreenState::PeopleScreenState(QObject* parent)
               platform::listRole("groupStart", &PersonRow::groupStart),
               platform::listRole("presence", &PersonRow::presence), platform::listRole("dot", &PersonRow::dot),
               platform::listRole("onCall", &PersonRow::onCall), platform::listRole("note", &PersonRow::note),
-              platform::listRole("starred", &PersonRow::starred)})) {}
+              platform::listRole("starred", &PersonRow::starred), platform::listRole("photo", &PersonRow::photo)})) {}
 
 PeopleScreenState::~PeopleScreenState() {
   // The subscriptions go before the model they feed.
@@ -112,6 +114,10 @@ void PeopleScreenState::start() {
     query_ = memory.query;
     emit queryChanged();
   }
+  if (memory.segment != segment_) {
+    segment_ = memory.segment;
+    emit queryChanged();
+  }
   if (memory.selectedId != selectedId_) {
     selectedId_ = memory.selectedId;
     emit personChanged();
@@ -128,6 +134,23 @@ void PeopleScreenState::start() {
     favourites_ = s;
     rebuild();
   });
+  watch(vipCallersProvider, [this](const VipCallersState& v) {
+    vip_ = v;
+    emit personChanged();
+  });
+  watch(myStatusProvider, [this](const MyStatusView& v) {
+    const StatusDefinition* d = v.value ? inForceDefinition(*v.value) : nullptr;
+    const QString p = d ? definitionPresence(*d) : QString();
+    myPresence_ = p.isEmpty()              ? QString()
+                  : p == u"available"      ? QStringLiteral("available")
+                  : p == u"do_not_disturb" ? QStringLiteral("dnd")
+                                           : QStringLiteral("away");
+    emit changed();
+  });
+  watch(profilePhotoCacheProvider, [this](const QHash<QString, CachedPhoto>& photos) {
+    photos_ = photos;
+    rebuild();
+  });
 }
 
 void PeopleScreenState::setQuery(const QString& text) {
@@ -138,14 +161,23 @@ void PeopleScreenState::setQuery(const QString& text) {
   rebuild();
 }
 
+void PeopleScreenState::setSegment(const QString& segment) {
+  if (segment == segment_ || (segment != u"team" && segment != u"company" && segment != u"personal")) return;
+  segment_ = segment;
+  emit queryChanged();
+  remember();
+}
+
 void PeopleScreenState::remember() {
   if (!started_) return;
-  container().readNotifier(peopleScreenMemoryProvider).setStateIfChanged(PeopleScreenMemory{query_, selectedId_});
+  container()
+      .readNotifier(peopleScreenMemoryProvider)
+      .setStateIfChanged(PeopleScreenMemory{query_, selectedId_, segment_});
 }
 
 void PeopleScreenState::rebuild() {
   try {
-    rows_->setItems(peopleRows(directory_.entries, presence_, favourites_, query_));
+    rows_->setItems(peopleRows(directory_.entries, presence_, favourites_, query_, photos_));
   } catch (const platform::ListModelError& e) {
     // Two people with one id: the rows stay as they were.
     qWarning().noquote() << "[contacts] people list not updated:" << e.what();
@@ -160,6 +192,8 @@ QVariantMap PeopleScreenState::person() const {
     if (e.userId != selectedId_) continue;
     const auto found = presence_.presence.constFind(e.userId);
     const DirectoryPresence* p = found == presence_.presence.constEnd() ? nullptr : &*found;
+    std::optional<QString> vipNumber = recents::normaliseVipNumber(e.mobile.value_or(QString()));
+    if (!vipNumber) vipNumber = recents::normaliseVipNumber(e.extension);
     return QVariantMap{{QStringLiteral("userId"), e.userId},
                        {QStringLiteral("name"), e.name},
                        {QStringLiteral("jobTitle"), e.jobTitle},
@@ -172,7 +206,10 @@ QVariantMap PeopleScreenState::person() const {
                        {QStringLiteral("onMobile"), p && p->onMobile},
                        {QStringLiteral("note"), p ? p->note.value_or(QString()) : QString()},
                        {QStringLiteral("emoji"), p ? p->emoji.value_or(QString()) : QString()},
-                       {QStringLiteral("starred"), favourites_.isColleague(e.userId)}};
+                       {QStringLiteral("starred"), favourites_.isColleague(e.userId)},
+                       {QStringLiteral("photo"), photos_.value(e.userId).url},
+                       {QStringLiteral("vipNumber"), vip_.loaded ? vipNumber.value_or(QString()) : QString()},
+                       {QStringLiteral("vip"), vipNumber && vip_.callers.contains(*vipNumber)}};
   }
   return {};
 }
@@ -202,6 +239,21 @@ void PeopleScreenState::reload() {
       }(&c),
       QStringLiteral("[contacts] directory"));
   platform::detach(c.readNotifier(favouritesProvider).sync(), QStringLiteral("[contacts] favourites"));
+}
+
+void PeopleScreenState::toggleVip() {
+  const QString number = person().value(QStringLiteral("vipNumber")).toString();
+  if (!started_ || number.isEmpty()) return;
+  platform::detach(
+      [](platform::ProviderContainer* c, QString n) -> QCoro::Task<void> {
+        QCoro::Task<bool> toggling = c->readNotifier(vipCallersProvider).toggle(n);
+        (void)co_await std::move(toggling);
+      }(&container(), number),
+      QStringLiteral("[contacts] vip"));
+}
+
+void PeopleScreenState::ensurePhoto(const QString& userId) {
+  if (started_) container().readNotifier(profilePhotoCacheProvider).ensure(userId);
 }
 
 QString PeopleScreenState::userIdAt(int row) const {

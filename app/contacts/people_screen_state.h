@@ -15,6 +15,9 @@
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/colleague_presence.h"
 #include "app/contacts/favourites.h"
+#include "app/contacts/my_status.h"
+#include "app/contacts/photo_cache.h"
+#include "app/contacts/vip_callers.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
@@ -38,6 +41,7 @@ struct PersonRow {
   bool onCall = false;
   QString note;
   bool starred = false;
+  QString photo;  // the photo's file address; "" while none is known
   bool operator==(const PersonRow&) const = default;
 };
 
@@ -49,13 +53,15 @@ QString presenceGroup(const DirectoryPresence* presence);
 QString presenceDot(const DirectoryPresence* presence);
 // The rows for these inputs (the whole rule of the list, without the model).
 QList<PersonRow> peopleRows(const QList<DirectoryEntry>& entries, const DirectoryPresenceState& presence,
-                            const FavouritesState& favourites, const QString& query);
+                            const FavouritesState& favourites, const QString& query,
+                            const QHash<QString, CachedPhoto>& photos = {});
 
 // What the screen shows that outlives one instance of it (the home screen builds its sections
 // anew when the window's layout changes): the search and the opened person. Per account.
 struct PeopleScreenMemory {
   QString query;
   QString selectedId;
+  QString segment = QStringLiteral("team");  // "team", "company" or "personal"
   bool operator==(const PeopleScreenMemory&) const = default;
 };
 extern const platform::StateProvider<PeopleScreenMemory> peopleScreenMemoryProvider;
@@ -64,6 +70,7 @@ class PeopleScreenState : public platform::ViewModel {
   Q_OBJECT
   Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+  Q_PROPERTY(QString segment READ segment WRITE setSegment NOTIFY queryChanged)
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
@@ -73,6 +80,8 @@ class PeopleScreenState : public platform::ViewModel {
   Q_PROPERTY(QString favouritesErrorKey READ favouritesErrorKey NOTIFY changed)
   Q_PROPERTY(QString selectedId READ selectedId NOTIFY personChanged)
   Q_PROPERTY(QVariantMap person READ person NOTIFY personChanged)
+  // The ring of the user's own status in force: "available", "away", "dnd"; "" while unknown.
+  Q_PROPERTY(QString myPresence READ myPresence NOTIFY changed)
 
  public:
   explicit PeopleScreenState(QObject* parent = nullptr);
@@ -82,6 +91,8 @@ class PeopleScreenState : public platform::ViewModel {
   QObject* rowsObject() { return rows_.get(); }
   QString query() const { return query_; }
   void setQuery(const QString& text);
+  QString segment() const { return segment_; }
+  void setSegment(const QString& segment);
   int count() const { return rows_->size(); }
   bool loading() const { return directory_.loading && directory_.entries.isEmpty(); }
   QString errorKey() const { return directory_.entries.isEmpty() ? directory_.error : QString(); }
@@ -90,8 +101,10 @@ class PeopleScreenState : public platform::ViewModel {
   bool directoryIncomplete() const { return !directory_.loading && !directory_.complete; }
   QString favouritesErrorKey() const { return favourites_.errorKey; }
   QString selectedId() const { return selectedId_; }
+  QString myPresence() const { return myPresence_; }
   // The opened colleague: userId, name, jobTitle, department, extension, mobile, presence, onCall,
-  // onMobile, note, emoji, starred; empty when none is open (or the colleague left the directory).
+  // onMobile, note, emoji, starred, photo, vipNumber ("" when no number can be a VIP), vip; empty when none is open (or
+  // the colleague left the directory).
   QVariantMap person() const;
 
   // The screen is shown: follow the providers.
@@ -104,6 +117,10 @@ class PeopleScreenState : public platform::ViewModel {
   Q_INVOKABLE void reload();
   // The key of the row at `row` ("" outside the list), for keyboard opening.
   Q_INVOKABLE QString userIdAt(int row) const;
+  // The opened person's number (mobile, else extension) in or out of the VIP callers.
+  Q_INVOKABLE void toggleVip();
+  // A row or page showing this person wants the photo.
+  Q_INVOKABLE void ensurePhoto(const QString& userId);
 
  signals:
   void changed();
@@ -117,10 +134,14 @@ class PeopleScreenState : public platform::ViewModel {
   std::unique_ptr<platform::KeyedListModel<PersonRow>> rows_;
   bool started_ = false;
   QString query_;
+  QString segment_ = QStringLiteral("team");
   QString selectedId_;
   ColleagueDirectoryState directory_;
   DirectoryPresenceState presence_;
   FavouritesState favourites_;
+  QHash<QString, CachedPhoto> photos_;
+  QString myPresence_;
+  VipCallersState vip_;
 };
 
 }  // namespace tarn::contacts

@@ -18,6 +18,16 @@ Item {
         if (people.selectedId !== "" && split.scope) split.scope.openDetail("team:" + people.selectedId, personPage)
     }
 
+    // The tab's "new contact" action: a contact of the company phonebook while that is shown,
+    // else one of my own.
+    Connections {
+        target: section.home
+        function onActionHandedOn() {
+            if (section.home.pendingAction === "newContact")
+                Shell.push("/contacts/" + (people.segment === "company" ? "company" : "personal") + "/new")
+        }
+    }
+
     function openPerson(userId) {
         if (userId === "") return
         people.openPerson(userId)

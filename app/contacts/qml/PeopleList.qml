@@ -10,6 +10,7 @@ Rectangle {
     property var state_: null
     property string selectedId: ""
     signal open(string userId)
+    readonly property bool team: state_.segment === "team"
     function enterList() {
         if (list.count === 0) return
         list.forceActiveFocus()
@@ -24,27 +25,62 @@ Rectangle {
         y: 8
         width: root.width - 32
         spacing: 8
-        TarnSearchInput {
-            id: search
+        Row {
             width: parent.width
-            hint: root.t("app.people.search")
-            fieldKey: "contacts-search"
-            clearTooltip: root.t("app.settings.clear")
-            // Built anew with the layout: it shows the kept search.
-            Component.onCompleted: text = root.state_.query
-            Connections {
-                target: root.state_
-                function onQueryChanged() { if (search.text !== root.state_.query) search.text = root.state_.query }
+            spacing: 8
+            TarnSearchInput {
+                id: search
+                width: parent.width - 56
+                hint: root.t("app.people.search")
+                fieldKey: "contacts-search"
+                clearTooltip: root.t("app.settings.clear")
+                // Built anew with the layout: it shows the kept search.
+                Component.onCompleted: text = root.state_.query
+                Connections {
+                    target: root.state_
+                    function onQueryChanged() { if (search.text !== root.state_.query) search.text = root.state_.query }
+                }
+                onChanged: (text) => root.state_.query = text
+                // From the field straight into the rows (the field's own clear button stays reachable by pointer).
+                Keys.onDownPressed: root.enterList()
+                Keys.onTabPressed: root.state_.segment === "team" ? root.enterList() : segments.forceActiveFocus(Qt.TabFocusReason)
             }
-            onChanged: (text) => root.state_.query = text
-            // From the field straight into the rows (the field's own clear button stays reachable by pointer).
-            Keys.onDownPressed: root.enterList()
-            Keys.onTabPressed: root.enterList()
+            // The user's own status: its ring, and the way to the status panel.
+            Item {
+                id: me
+                objectName: "people-my-status"
+                width: 48; height: 48
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: root.t("app.team.my_status")
+                Accessible.onPressAction: Shell.push("/settings/my-status")
+                Keys.onPressed: (e) => { if (TarnFocus.activates(e.key)) { e.accepted = true; Shell.push("/settings/my-status") } }
+                TarnAvatar {
+                    anchors.centerIn: parent
+                    size: 40
+                    name: Shell.loginName
+                    presence: root.state_.myPresence
+                }
+                TarnFocusRing { radius: height / 2 }
+                MouseArea { anchors.fill: parent; onClicked: Shell.push("/settings/my-status") }
+            }
+        }
+        TarnSegmented {
+            id: segments
+            objectName: "contacts-books"
+            width: parent.width
+            options: [
+                { key: "contacts-team", value: "team", label: root.t("app.people.seg.colleagues") },
+                { key: "contacts-book-company", value: "company", label: root.t("app.people.seg.company") },
+                { key: "contacts-book-personal", value: "personal", label: root.t("app.people.seg.mine") }
+            ]
+            selected: root.state_.segment
+            onChanged: (value) => root.state_.segment = value
         }
         TarnNotice {
             objectName: "team-live-off"
             width: parent.width
-            visible: root.state_.liveOff && !root.state_.loading
+            visible: root.team && root.state_.liveOff && !root.state_.loading
             message: root.t("app.team.live_off")
         }
         TarnNotice {
@@ -75,13 +111,13 @@ Rectangle {
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right }
         height: 7 * 64
         rowCount: 7
-        visible: root.state_.loading
+        visible: root.team && root.state_.loading
         semanticsLabel: root.t("app.polish.loading")
     }
     TarnErrorPanel {
         objectName: "people-error"
         anchors { top: head.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        visible: root.state_.errorKey !== ""
+        visible: root.team && root.state_.errorKey !== ""
         message: root.state_.errorKey !== "" ? root.t(root.state_.errorKey) : ""
         canRetry: true
         retryLabel: root.t("app.polish.retry")
@@ -91,7 +127,7 @@ Rectangle {
     TarnEmptyState {
         objectName: "people-empty"
         anchors { top: head.bottom; topMargin: 24; left: parent.left; right: parent.right }
-        visible: !root.state_.loading && root.state_.errorKey === "" && root.state_.count === 0
+        visible: root.team && !root.state_.loading && root.state_.errorKey === "" && root.state_.count === 0
         icon: TarnIcons.people
         title: root.t(root.state_.query.trim() !== "" ? "app.contacts.empty_search" : "app.contacts.empty_company")
     }
@@ -101,7 +137,7 @@ Rectangle {
         objectName: "people-list"
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
         clip: true
-        visible: !root.state_.loading && root.state_.count > 0
+        visible: root.team && !root.state_.loading && root.state_.count > 0
         model: root.state_.rows
         activeFocusOnTab: true
         keyNavigationEnabled: true
@@ -124,7 +160,9 @@ Rectangle {
             required property bool onCall
             required property string note
             required property bool starred
+            required property string photo
             objectName: "team-row-" + userId
+            Component.onCompleted: root.state_.ensurePhoto(userId)
             width: list.width
             height: heading.height + 64
             readonly property bool current: ListView.isCurrentItem && list.activeFocus
@@ -168,6 +206,7 @@ Rectangle {
                 size: 40
                 name: row.name
                 presence: row.dot
+                image: row.photo
             }
             Column {
                 x: 68
@@ -209,6 +248,16 @@ Rectangle {
                 onClicked: root.state_.toggleStar(row.userId)
             }
             }
+        }
+    }
+
+    Loader {
+        objectName: "contacts-book-loader"
+        anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
+        active: !root.team
+        sourceComponent: ContactBookList {
+            book: root.state_.segment
+            query: root.state_.query
         }
     }
 }

@@ -30,9 +30,11 @@ Rectangle {
         visible: page.person.userId !== undefined
         TarnAvatar {
             anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "person-avatar"
             size: 96
             name: page.person.name || ""
             presence: page.person.dot || ""
+            image: page.person.photo || ""
         }
         TarnLabel {
             objectName: "person-name"
@@ -64,6 +66,15 @@ Rectangle {
             icon: TarnIcons.star
             label: page.t(page.person.starred ? "app.nav.unfavourite" : "app.nav.favourite")
             onClicked: page.state_.toggleStar(page.person.userId)
+        }
+        TarnSwitchRow {
+            objectName: "contact-vip"
+            width: parent.width
+            visible: (page.person.vipNumber || "") !== ""
+            title: page.t("app.people.vip.title")
+            subtitle: page.t("app.people.vip.hint")
+            value: page.person.vip === true
+            onChanged: page.state_.toggleVip()
         }
         Rectangle {
             width: parent.width

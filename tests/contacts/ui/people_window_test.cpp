@@ -4,6 +4,7 @@
 // else /tmp): tarn-people-<step>-<light|dark>-<width>.png.
 #include "app/contacts/colleague_presence.h"
 #include "app/contacts/favourites.h"
+#include "app/contacts/vip_callers.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -74,6 +75,13 @@ TEST_F(PeopleWindow, SearchOpenAndStarByKeyboardAndPointer) {
   const QJsonArray stored = server.state().value("favourites.items").toArray();
   ASSERT_EQ(stored.size(), 1);
   EXPECT_EQ(stored[0]["id"].toString(), "g-00013");
+
+  // The page's VIP switch puts the colleague's number among the VIP callers.
+  click(QStringLiteral("contact-vip"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return server.requests().size() > 0 && item(QStringLiteral("contact-vip"))->property("value").toBool(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return container().read(tarn::contacts::vipCallersProvider).callers == QStringList{"10012"}; }));
 
   // Every look; a change of width lays the home screen out anew, and the search and the
   // person stay (over the list when narrow, beside it when wide).

@@ -1,0 +1,244 @@
+#include "app/contacts/contact_screens.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::contacts {
+
+QString contactCompanyLine(const BookContact& c) {
+  return !c.company.isEmpty() && c.company != c.displayName ? c.company : QString();
+}
+
+ContactRow contactRow(const BookContact& c) {
+  QStringList parts;
+  if (!contactCompanyLine(c).isEmpty()) parts.append(contactCompanyLine(c));
+  if (!c.phone.trimmed().isEmpty()) parts.append(c.phone.trimmed());
+  return ContactRow{QStringLiteral("contact:") + bookName(c.book) + u':' + c.id,
+                    bookName(c.book),
+                    c.id,
+                    c.displayName,
+                    parts.join(QStringLiteral(" · ")),
+                    c.phone.trimmed()};
+}
+
+ContactBookListState::ContactBookListState(QObject* parent)
+    : platform::ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<ContactRow>>(
+          [](const ContactRow& r) { return r.key; },
+          std::vector<platform::ListRole<ContactRow>>{
+              platform::listRole("rowKey", &ContactRow::key), platform::listRole("book", &ContactRow::book),
+              platform::listRole("contactId", &ContactRow::id),
+              platform::listRole("displayName", &ContactRow::displayName),
+              platform::listRole("details", &ContactRow::subtitle), platform::listRole("phone", &ContactRow::phone)})) {
+}
+
+ContactBookListState::~ContactBookListState() {
+  *alive_ = false;
+  releaseSubscriptions();
+}
+
+void ContactBookListState::start() {
+  if (started_) return;
+  started_ = true;
+  // A saved or deleted contact reloads the list (the first notification is the current value).
+  watch(personalContactsProvider, [this](int) { refresh(); });
+}
+
+void ContactBookListState::setBook(const QString& name) {
+  const std::optional<ContactBook> b = bookNamed(name);
+  if (!b || *b == ContactBook::device || *b == book_) return;
+  book_ = *b;
+  emit changed();
+  refresh();
+}
+
+void ContactBookListState::setQuery(const QString& q) {
+  if (q == query_) return;
+  query_ = q;
+  emit changed();
+  refresh();
+}
+
+void ContactBookListState::refresh() {
+  if (!started_) return;
+  platform::detach(loadPage(true), QStringLiteral("[contacts] book"));
+}
+
+void ContactBookListState::loadMore() {
+  if (!started_ || !cursor_ || loading_ || loadingMore_) return;
+  platform::detach(loadPage(false), QStringLiteral("[contacts] book"));
+}
+
+QCoro::Task<void> ContactBookListState::loadPage(bool first) {
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const int generation = first ? ++generation_ : generation_;
+  (first ? loading_ : loadingMore_) = true;
+  errorKey_.clear();
+  emit changed();
+  std::optional<BookPage> page;
+  QString errorKey;
+  try {
+    QCoro::Task<BookPage> fetching = fetchBookPage(api, book_, query_, first ? std::nullopt : cursor_);
+    page = co_await std::move(fetching);
+  } catch (const ContactError& e) {
+    errorKey =
+        e.kind == ContactProblem::forbidden ? contactProblemText(e.kind) : QStringLiteral("app.polish.failed_people");
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] book page not loaded:" << e.what();
+    errorKey = QStringLiteral("app.polish.failed_people");
+  }
+  if (!*alive || generation != generation_) co_return;
+  (first ? loading_ : loadingMore_) = false;
+  if (page) {
+    if (first) items_.clear();
+    for (const BookContact& c : page->items)
+      if (std::none_of(items_.cbegin(), items_.cend(), [&](const BookContact& o) { return o.id == c.id; }))
+        items_.append(c);
+    cursor_ = page->nextCursor && !page->nextCursor->isEmpty() ? page->nextCursor : std::nullopt;
+    QList<ContactRow> rows;
+    for (const BookContact& c : items_) rows.append(contactRow(c));
+    rows_->setItems(rows);
+  } else {
+    // A failed page keeps the rows and the cursor.
+    errorKey_ = errorKey;
+  }
+  emit changed();
+}
+
+ContactEditorState::ContactEditorState(QObject* parent) : platform::ViewModel(parent) {}
+ContactEditorState::~ContactEditorState() { *alive_ = false; }
+
+void ContactEditorState::open(const QString& book, const QString& id) {
+  const std::optional<ContactBook> b = bookNamed(book);
+  book_ = b && *b != ContactBook::device ? *b : ContactBook::personal;
+  if (id.isEmpty()) {
+    openOn(book_, std::nullopt);
+    return;
+  }
+  platform::detach(load(book_, id), QStringLiteral("[contacts] editor"));
+}
+
+QCoro::Task<void> ContactEditorState::load(ContactBook book, QString id) {
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  loading_ = true;
+  emit changed();
+  std::optional<BookContact> found;
+  std::optional<ContactProblem> problem;
+  try {
+    QCoro::Task<std::optional<BookContact>> getting = getContact(api, book, id);
+    found = co_await std::move(getting);
+  } catch (const ContactError& e) {
+    problem = e.kind;
+  } catch (...) {
+    problem = ContactProblem::generic;
+  }
+  if (!*alive) co_return;
+  loading_ = false;
+  if (found) {
+    openOn(book, found);
+  } else {
+    problem_ = problem;
+    emit changed();
+  }
+}
+
+void ContactEditorState::openOn(ContactBook book, std::optional<BookContact> contact) {
+  book_ = book;
+  contact_ = std::move(contact);
+  firstName_ = contact_ ? contact_->firstName : QString();
+  lastName_ = contact_ ? contact_->lastName : QString();
+  phone_ = contact_ ? contact_->phone : QString();
+  mobile_ = contact_ ? contact_->mobile : QString();
+  company_ = contact_ ? contact_->company : QString();
+  email_ = contact_ ? contact_->email : QString();
+  notes_ = contact_ ? contact_->notes : QString();
+  saving_ = submitted_ = false;
+  problem_.reset();
+  emit changed();
+}
+
+void ContactEditorState::setField(const QString& name, const QString& value) {
+  QString* field = name == u"firstName"  ? &firstName_
+                   : name == u"lastName" ? &lastName_
+                   : name == u"phone"    ? &phone_
+                   : name == u"mobile"   ? &mobile_
+                   : name == u"company"  ? &company_
+                   : name == u"email"    ? &email_
+                   : name == u"notes"    ? &notes_
+                                         : nullptr;
+  if (!field || *field == value) return;
+  *field = value;
+  emit changed();
+}
+
+ContactFormValues ContactEditorState::values() const {
+  return ContactFormValues{phone_, firstName_, lastName_, company_, mobile_, email_, notes_};
+}
+
+QString ContactEditorState::nameError() const {
+  return submitted_ && !contactHasName(values()) ? QStringLiteral("app.contacts.err.need_name") : QString();
+}
+QString ContactEditorState::phoneError() const {
+  return submitted_ && !isValidContactNumber(phone_) ? QStringLiteral("app.contacts.err.phone") : QString();
+}
+QString ContactEditorState::mobileError() const {
+  return submitted_ && !mobile_.trimmed().isEmpty() && !isValidContactNumber(mobile_)
+             ? QStringLiteral("app.contacts.err.phone")
+             : QString();
+}
+
+void ContactEditorState::save() {
+  if (saving_ || loading_) return;
+  submitted_ = true;
+  emit changed();
+  if (!nameError().isEmpty() || !phoneError().isEmpty() || !mobileError().isEmpty()) return;
+  platform::detach(write(false), QStringLiteral("[contacts] save"));
+}
+
+void ContactEditorState::remove() {
+  if (saving_ || loading_ || !contact_) return;
+  platform::detach(write(true), QStringLiteral("[contacts] delete"));
+}
+
+QCoro::Task<void> ContactEditorState::write(bool deleting) {
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  platform::ProviderContainer* c = &container();
+  saving_ = true;
+  problem_.reset();
+  emit changed();
+  std::optional<ContactProblem> problem;
+  try {
+    if (deleting) {
+      QCoro::Task<void> removing = deleteContact(api, contact_->id, contact_->version, contact_->book);
+      co_await std::move(removing);
+    } else if (contact_) {
+      // A contact is changed in the book it came from.
+      QCoro::Task<BookContact> updating = updateContact(api, contact_->id, contact_->version, values(), contact_->book);
+      (void)co_await std::move(updating);
+    } else {
+      QCoro::Task<BookContact> creating = createContact(api, values(), book_);
+      (void)co_await std::move(creating);
+    }
+  } catch (const ContactError& e) {
+    problem = e.kind;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] contact not written:" << e.what();
+    problem = ContactProblem::generic;
+  }
+  if (!problem) c->readNotifier(personalContactsProvider).bump();
+  if (!*alive) co_return;
+  if (!problem) {
+    emit done();
+    co_return;
+  }
+  saving_ = false;
+  problem_ = problem;
+  emit changed();
+}
+
+}  // namespace tarn::contacts

@@ -1,0 +1,144 @@
+#pragma once
+// The state objects of the phonebook segments of the people screen and of the contact editor.
+//
+// ContactBookListState: the contacts of one book (company or personal) that match the search,
+// 50 a page by cursor, reloaded when the book, the search or a saved contact changes.
+// ContactEditorState: creates a contact in the book it is given, or changes one in its own book
+// (never in another); validation shows after the first save attempt. The device's address book
+// is not read on this Linux build (deviceContactsSourceProvider is unsupported).
+// Threading: event loop only.
+
+#include "app/contacts/phonebook.h"
+#include "app/platform/models/keyed_list_model.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QString>
+
+#include <memory>
+
+namespace tarn::contacts {
+
+struct ContactRow {
+  QString key;  // "contact:" + book + ":" + id
+  QString book;
+  QString id;
+  QString displayName;
+  QString subtitle;
+  QString phone;
+  bool operator==(const ContactRow&) const = default;
+};
+// The company shown under the name: the company when it is not empty and not the name itself.
+QString contactCompanyLine(const BookContact& c);
+ContactRow contactRow(const BookContact& c);
+
+class ContactBookListState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
+  Q_PROPERTY(QString book READ book WRITE setBook NOTIFY changed)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
+  Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+  Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+  Q_PROPERTY(int count READ count NOTIFY changed)
+
+ public:
+  explicit ContactBookListState(QObject* parent = nullptr);
+  ~ContactBookListState() override;
+  platform::KeyedListModel<ContactRow>& rows() { return *rows_; }
+  QObject* rowsObject() { return rows_.get(); }
+  QString book() const { return bookName(book_); }
+  void setBook(const QString& name);
+  QString query() const { return query_; }
+  void setQuery(const QString& q);
+  bool loading() const { return loading_; }
+  bool loadingMore() const { return loadingMore_; }
+  bool hasMore() const { return cursor_.has_value(); }
+  QString errorKey() const { return errorKey_; }
+  int count() const { return rows_->size(); }
+
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void refresh();
+  Q_INVOKABLE void loadMore();
+
+ signals:
+  void changed();
+
+ private:
+  QCoro::Task<void> loadPage(bool first);
+
+  std::unique_ptr<platform::KeyedListModel<ContactRow>> rows_;
+  bool started_ = false;
+  ContactBook book_ = ContactBook::company;
+  QString query_;
+  QList<BookContact> items_;
+  std::optional<QString> cursor_;
+  bool loading_ = false;
+  bool loadingMore_ = false;
+  QString errorKey_;
+  int generation_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class ContactEditorState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(bool isNew READ isNew NOTIFY changed)
+  Q_PROPERTY(QString book READ book NOTIFY changed)
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(QString firstName MEMBER firstName_ NOTIFY changed)
+  Q_PROPERTY(QString lastName MEMBER lastName_ NOTIFY changed)
+  Q_PROPERTY(QString phone MEMBER phone_ NOTIFY changed)
+  Q_PROPERTY(QString mobile MEMBER mobile_ NOTIFY changed)
+  Q_PROPERTY(QString company MEMBER company_ NOTIFY changed)
+  Q_PROPERTY(QString email MEMBER email_ NOTIFY changed)
+  Q_PROPERTY(QString notes MEMBER notes_ NOTIFY changed)
+  Q_PROPERTY(bool saving READ saving NOTIFY changed)
+  Q_PROPERTY(bool submitted READ submitted NOTIFY changed)
+  Q_PROPERTY(QString nameError READ nameError NOTIFY changed)
+  Q_PROPERTY(QString phoneError READ phoneError NOTIFY changed)
+  Q_PROPERTY(QString mobileError READ mobileError NOTIFY changed)
+  Q_PROPERTY(QString problemKey READ problemKey NOTIFY changed)
+
+ public:
+  explicit ContactEditorState(QObject* parent = nullptr);
+  ~ContactEditorState() override;
+
+  // A new contact of `book` ("company" or "personal") when id is "", else the contact with that
+  // id, read from its book.
+  Q_INVOKABLE void open(const QString& book, const QString& id);
+  void openOn(ContactBook book, std::optional<BookContact> contact);
+  Q_INVOKABLE void setField(const QString& name, const QString& value);
+  Q_INVOKABLE void save();
+  Q_INVOKABLE void remove();
+
+  bool isNew() const { return !contact_; }
+  QString book() const { return bookName(contact_ ? contact_->book : book_); }
+  bool loading() const { return loading_; }
+  bool saving() const { return saving_; }
+  bool submitted() const { return submitted_; }
+  QString nameError() const;
+  QString phoneError() const;
+  QString mobileError() const;
+  QString problemKey() const { return problem_ ? contactProblemText(*problem_) : QString(); }
+  ContactFormValues values() const;
+
+ signals:
+  void changed();
+  // Saved or deleted; the page leaves.
+  void done();
+
+ private:
+  QCoro::Task<void> load(ContactBook book, QString id);
+  QCoro::Task<void> write(bool deleting);
+
+  ContactBook book_ = ContactBook::personal;
+  std::optional<BookContact> contact_;
+  bool loading_ = false;
+  QString firstName_, lastName_, phone_, mobile_, company_, email_, notes_;
+  bool saving_ = false;
+  bool submitted_ = false;
+  std::optional<ContactProblem> problem_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarn::contacts

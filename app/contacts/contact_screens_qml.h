@@ -1,0 +1,31 @@
+#pragma once
+// The phonebook list and the contact editor as QML types.
+#include "app/contacts/contact_screens.h"
+#include "app/contacts/phonebook_tools.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::contacts {
+
+class ContactBookListStateQml : public ContactBookListState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ContactBookListState)
+ public:
+  explicit ContactBookListStateQml(QObject* parent = nullptr) : ContactBookListState(parent) {}
+};
+
+class ContactEditorStateQml : public ContactEditorState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ContactEditorState)
+ public:
+  explicit ContactEditorStateQml(QObject* parent = nullptr) : ContactEditorState(parent) {}
+};
+
+class PhonebookToolsStateQml : public PhonebookToolsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PhonebookToolsState)
+ public:
+  explicit PhonebookToolsStateQml(QObject* parent = nullptr) : PhonebookToolsState(parent) {}
+};
+
+}  // namespace tarn::contacts

@@ -1,0 +1,231 @@
+#include "app/contacts/phonebook_tools.h"
+
+#include "app/contacts/phonebook.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/core/records/record_io.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/http/http_types.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+
+#include <cstdio>
+
+namespace tarn::contacts {
+
+TARN_RECORD_DEFINE(PhonebookFeed)
+
+namespace {
+
+QCoro::Task<platform::Response> mapped(std::shared_ptr<core::ApiClient> api, QString method, core::ApiPath path,
+                                       platform::RequestBody body = {}) {
+  core::RestGroup group(api->httpClient(), api->baseUrl());
+  std::optional<PhonebookProblem> problem;
+  platform::Response reply;
+  try {
+    QCoro::Task<platform::Response> sending = group.send(group.compose(method, path, {}, std::move(body)));
+    reply = co_await std::move(sending);
+  } catch (const platform::HttpException& e) {
+    problem = phonebookProblemOf(e.response ? e.response->statusCode : 0);
+  }
+  if (problem) throw PhonebookToolError(*problem);
+  co_return reply;
+}
+
+}  // namespace
+
+PhonebookToolError::PhonebookToolError(PhonebookProblem p)
+    : std::runtime_error("phonebook tools: call failed"), problem(p) {}
+
+PhonebookProblem phonebookProblemOf(int status) {
+  if (status == 400 || status == 422) return PhonebookProblem::invalid;
+  if (status == 401 || status == 403) return PhonebookProblem::forbidden;
+  if (status == 409) return PhonebookProblem::busy;
+  return PhonebookProblem::generic;
+}
+
+QString phonebookProblemText(PhonebookProblem problem) {
+  switch (problem) {
+    case PhonebookProblem::busy:
+      return QStringLiteral("app.phonebook_tools.busy");
+    case PhonebookProblem::invalid:
+      return QStringLiteral("app.phonebook_tools.invalid");
+    case PhonebookProblem::forbidden:
+    case PhonebookProblem::generic:
+      break;
+  }
+  return QStringLiteral("app.phonebook_tools.failed");
+}
+
+bool saveExportTo(const QString& path, const QByteArray& bytes) {
+  if (path.isEmpty()) return false;
+  const QString tmp = path + QStringLiteral(".tmp");
+  QFile file(tmp);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool written = file.write(bytes) == bytes.size() && file.flush();
+  file.close();
+  if (!written || std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+    QFile::remove(tmp);
+    return false;
+  }
+  return true;
+}
+
+QCoro::Task<QList<PhonebookFeed>> listFeeds(std::shared_ptr<core::ApiClient> api) {
+  QCoro::Task<platform::Response> sending =
+      mapped(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("phonebook/feeds")));
+  const platform::Response reply = co_await std::move(sending);
+  QList<PhonebookFeed> feeds;
+  for (const QJsonValue& v : core::RestGroup::objectOf(reply).value(QStringLiteral("items")).toArray())
+    feeds.append(PhonebookFeed::fromJson(v.toObject()));
+  co_return feeds;
+}
+
+QCoro::Task<QString> createFeed(std::shared_ptr<core::ApiClient> api, QString name, QString vendor) {
+  const QJsonObject body{{QStringLiteral("name"), name}, {QStringLiteral("vendor"), vendor}};
+  QCoro::Task<platform::Response> sending = mapped(
+      api, QStringLiteral("POST"), core::ApiPath(QStringLiteral("phonebook/feeds")), platform::RequestBody(body));
+  const platform::Response reply = co_await std::move(sending);
+  const QJsonObject created = core::RestGroup::objectOf(reply);
+  (void)PhonebookFeed::fromJson(created.value(QStringLiteral("feed")).toObject());
+  const QJsonValue path = created.value(QStringLiteral("path"));
+  if (!path.isString()) throw core::DecodeError("created feed: \"path\" is missing");
+  co_return path.toString();
+}
+
+QCoro::Task<void> deleteFeed(std::shared_ptr<core::ApiClient> api, QString id) {
+  QCoro::Task<platform::Response> sending =
+      mapped(api, QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("phonebook/feeds")).id(id));
+  (void)co_await std::move(sending);
+}
+
+PhonebookToolsState::PhonebookToolsState(QObject* parent)
+    : platform::ViewModel(parent),
+      feeds_(std::make_unique<platform::KeyedListModel<FeedRow>>(
+          [](const FeedRow& r) { return r.id; },
+          std::vector<platform::ListRole<FeedRow>>{
+              platform::listRole("feedId", &FeedRow::id), platform::listRole("name", &FeedRow::name),
+              platform::listRole("vendor", &FeedRow::vendor), platform::listRole("fetchCount", &FeedRow::fetchCount),
+              platform::listRole("fetched", &FeedRow::fetched)})) {}
+
+PhonebookToolsState::~PhonebookToolsState() { *alive_ = false; }
+
+void PhonebookToolsState::start() { platform::detach(loadFeeds(), QStringLiteral("[phonebook] feeds")); }
+
+QCoro::Task<void> PhonebookToolsState::loadFeeds() {
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  feedsLoading_ = true;
+  emit changed();
+  std::optional<QList<PhonebookFeed>> feeds;
+  bool forbidden = false;
+  try {
+    QCoro::Task<QList<PhonebookFeed>> loading = listFeeds(api);
+    feeds = co_await std::move(loading);
+  } catch (const PhonebookToolError& e) {
+    forbidden = e.problem == PhonebookProblem::forbidden;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[phonebook] feeds not loaded:" << e.what();
+  }
+  if (!*alive) co_return;
+  feedsLoading_ = false;
+  unavailable_ = forbidden;
+  feedsFailed_ = !feeds && !forbidden;
+  if (feeds) {
+    QList<FeedRow> rows;
+    for (const PhonebookFeed& f : *feeds)
+      rows.append({f.id, f.name, f.vendor, f.fetchCount, f.lastFetchAt.has_value()});
+    feeds_->setItems(rows);
+  }
+  emit changed();
+}
+
+QCoro::Task<void> PhonebookToolsState::runAction(
+    std::function<QCoro::Task<void>(std::shared_ptr<core::ApiClient>)> action) {
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  busy_ = true;
+  problem_.reset();
+  exportedTo_.clear();
+  emit changed();
+  std::optional<PhonebookProblem> problem;
+  try {
+    QCoro::Task<void> running = action(api);
+    co_await std::move(running);
+  } catch (const PhonebookToolError& e) {
+    problem = e.problem;
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[phonebook] action failed:" << e.what();
+    problem = PhonebookProblem::generic;
+  }
+  if (!*alive) co_return;
+  busy_ = false;
+  problem_ = problem;
+  emit changed();
+}
+
+void PhonebookToolsState::exportTo(const QUrl& file) {
+  if (busy_ || !file.isLocalFile()) return;
+  const QString path = file.toLocalFile();
+  PhonebookToolsState* self = this;
+  const std::shared_ptr<bool> alive = alive_;
+  platform::detach(runAction([path, self, alive](std::shared_ptr<core::ApiClient> api) -> QCoro::Task<void> {
+                     QCoro::Task<QString> exporting = exportCompanyCsv(api);
+                     const QString csv = co_await std::move(exporting);
+                     // Exactly the server's text, written only where the user chose.
+                     if (!saveExportTo(path, csv.toUtf8())) throw PhonebookToolError(PhonebookProblem::generic);
+                     if (*alive) self->exportedTo_ = path;
+                   }),
+                   QStringLiteral("[phonebook] export"));
+}
+
+void PhonebookToolsState::addFeed(const QString& name, const QString& vendor) {
+  const QString trimmed = name.trimmed();
+  if (trimmed.isEmpty() || feedSaving_) return;
+  feedSaving_ = true;
+  feedFailed_ = false;
+  emit changed();
+  const std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  platform::detach(
+      [](PhonebookToolsState* self, std::shared_ptr<bool> alive, std::shared_ptr<core::ApiClient> api, QString name,
+         QString vendor) -> QCoro::Task<void> {
+        std::optional<QString> path;
+        try {
+          QCoro::Task<QString> creating = createFeed(api, name, vendor);
+          path = co_await std::move(creating);
+        } catch (...) {
+        }
+        if (!*alive) co_return;
+        self->feedSaving_ = false;
+        self->feedFailed_ = !path;
+        emit self->changed();
+        if (!path) co_return;
+        emit self->feedCreated(*path);
+        QCoro::Task<void> reloading = self->loadFeeds();
+        co_await std::move(reloading);
+      }(this, alive, api, trimmed, vendor),
+      QStringLiteral("[phonebook] feed"));
+}
+
+void PhonebookToolsState::revokeFeed(const QString& id) {
+  if (busy_) return;
+  PhonebookToolsState* self = this;
+  const std::shared_ptr<bool> alive = alive_;
+  platform::detach(
+      [](PhonebookToolsState* self, std::shared_ptr<bool> alive, QString id) -> QCoro::Task<void> {
+        QCoro::Task<void> running =
+            self->runAction([id](std::shared_ptr<core::ApiClient> api) { return deleteFeed(api, id); });
+        co_await std::move(running);
+        // The list is read again also when the revocation failed.
+        if (*alive) {
+          QCoro::Task<void> reloading = self->loadFeeds();
+          co_await std::move(reloading);
+        }
+      }(self, alive, id),
+      QStringLiteral("[phonebook] revoke"));
+}
+
+}  // namespace tarn::contacts

@@ -1,0 +1,87 @@
+#pragma once
+// The people's profile photos: fetched one person at a time (GET /api/v1/users/{id}/avatar with
+// If-None-Match), kept as files in the account's media folder so that the next start shows them
+// at once, and handed to avatars as file addresses.
+//
+// Files: <media folder of the account>/avatars/<key>.img and <key>.etag, where the key is the
+// SHA-256 of the user id in hex, so no two people ever share a file and no id reaches the file
+// system. Files are replaced through ".tmp" and a rename. A 304 keeps the photo, a 404 removes
+// it and its files, bytes that do not decode as an image are never kept. A failed request marks
+// the person; ensure() tries again 20 s later at the earliest.
+// Threading: event loop only.
+
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::core {
+class ApiClient;
+}
+
+namespace tarn::contacts {
+
+struct CachedPhoto {
+  QString url;  // a file address of the photo; "" when the person has none
+  QString etag;
+  int revision = 0;  // bumped with each new picture, so an avatar reloads the same file name
+  bool operator==(const CachedPhoto&) const = default;
+};
+
+QString photoFileKey(const QString& userId);
+bool isDecodableImage(const QByteArray& bytes);
+
+class ProfilePhotoStore {
+ public:
+  explicit ProfilePhotoStore(QString folder) : folder_(std::move(folder)) {}
+  bool enabled() const { return !folder_.isEmpty(); }
+  QString imagePath(const QString& userId) const;
+  std::optional<QByteArray> read(const QString& userId, QString* etag) const;
+  bool write(const QString& userId, const QByteArray& bytes, const std::optional<QString>& etag) const;
+  void remove(const QString& userId) const;
+
+ private:
+  QString folder_;
+};
+
+// The avatars folder of the active account ("" in test harnesses and without an account).
+extern const platform::Provider<QString> photoFolderProvider;
+
+enum class AvatarFetchKind { fresh, notModified, none };
+struct AvatarFetch {
+  AvatarFetchKind kind = AvatarFetchKind::none;
+  QByteArray bytes;
+  std::optional<QString> etag;
+};
+QCoro::Task<AvatarFetch> fetchAvatar(std::shared_ptr<core::ApiClient> api, QString userId, std::optional<QString> etag);
+
+class ProfilePhotoCache final : public platform::Notifier<QHash<QString, CachedPhoto>> {
+ public:
+  QHash<QString, CachedPhoto> build(platform::Ref& ref) override;
+  // The person is wanted on screen: loads the stored photo, then asks the server.
+  void ensure(const QString& userId);
+  QCoro::Task<void> refresh(QString userId, bool force = false);
+  QCoro::Task<void> forceRefresh(QString userId) { return refresh(std::move(userId), true); }
+  std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+
+ private:
+  QCoro::Task<void> loadStored(QString userId);
+  void put(const QString& userId, CachedPhoto photo);
+
+  std::shared_ptr<core::ApiClient> api_;
+  std::shared_ptr<ProfilePhotoStore> store_;
+  QSet<QString> inFlight_;
+  QHash<QString, QDateTime> failedAt_;
+  QHash<QString, bool> hasAvatar_;
+};
+extern const platform::NotifierProvider<ProfilePhotoCache> profilePhotoCacheProvider;
+
+}  // namespace tarn::contacts

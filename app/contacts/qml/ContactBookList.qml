@@ -1,0 +1,108 @@
+import QtQuick
+import Tarn
+
+// The contacts of one book (company phonebook or my contacts) that match the people search:
+// a row per contact opens it in its own book; the add button creates one in this book.
+Item {
+    id: root
+    objectName: "contacts-book-pane"
+    property string book: "company"
+    property string query: ""
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return key === "" ? "" : Shell.text(key, root.rev, args || {}) }
+
+    ContactBookListState {
+        id: books
+        book: root.book
+        query: root.query
+    }
+    Component.onCompleted: books.start()
+
+    TarnButton {
+        id: addButton
+        objectName: "contact-add"
+        x: 16
+        width: parent.width - 32
+        variant: "secondary"
+        icon: TarnIcons.plus
+        label: root.t("app.contacts.add")
+        onClicked: Shell.push("/contacts/" + root.book + "/new")
+    }
+    TarnSkeletonList {
+        objectName: "people-skeleton"
+        anchors { top: addButton.bottom; topMargin: 8; left: parent.left; right: parent.right }
+        height: 7 * 64
+        rowCount: 7
+        visible: books.loading && books.count === 0
+        semanticsLabel: root.t("app.polish.loading")
+    }
+    TarnErrorPanel {
+        objectName: "contacts-error"
+        anchors { top: addButton.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        visible: books.errorKey !== "" && books.count === 0
+        message: root.t(books.errorKey)
+        canRetry: true
+        retryLabel: root.t("app.polish.retry")
+        retryKey: "contacts-retry"
+        onRetry: books.refresh()
+    }
+    TarnEmptyState {
+        objectName: "contacts-empty"
+        anchors { top: addButton.bottom; topMargin: 24; left: parent.left; right: parent.right }
+        visible: !books.loading && books.errorKey === "" && books.count === 0
+        icon: TarnIcons.people
+        title: root.t(root.query.trim() !== "" ? "app.contacts.empty_search"
+                      : root.book === "personal" ? "app.contacts.empty_mine" : "app.contacts.empty_company")
+    }
+    ListView {
+        id: list
+        objectName: "contacts-book"
+        anchors { top: addButton.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
+        clip: true
+        visible: books.count > 0
+        model: books.rows
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        currentIndex: -1
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        Keys.onReturnPressed: if (currentItem) currentItem.open()
+        Keys.onEnterPressed: if (currentItem) currentItem.open()
+        footer: Item {
+            width: list.width
+            height: books.hasMore ? 64 : 0
+            TarnButton {
+                objectName: "contacts-more"
+                anchors.centerIn: parent
+                visible: books.hasMore && !books.loadingMore
+                variant: "secondary"
+                label: root.t("app.history.more")
+                onClicked: books.loadMore()
+            }
+            TarnSpinner { anchors.centerIn: parent; visible: books.loadingMore }
+        }
+        delegate: TarnListTile {
+            id: row
+            required property int index
+            required property string book
+            required property string contactId
+            required property string displayName
+            required property string details
+            function open() { Shell.push("/contacts/" + row.book + "/" + encodeURIComponent(row.contactId)) }
+            objectName: "contact-" + book + "-" + contactId
+            width: list.width
+            tappable: true
+            title: displayName
+            subtitle: row.details
+            chevron: true
+            Rectangle {
+                anchors.fill: parent
+                visible: row.ListView.isCurrentItem && list.activeFocus
+                color: "transparent"
+                border.width: 2
+                border.color: TarnTokens.accent
+                radius: 10
+            }
+            onTapped: { list.currentIndex = row.index; row.open() }
+        }
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import Tarn
+
+// Routes "/contacts/:book/new" and "/contacts/:book/:id": the contact form. A contact is saved
+// in the book it belongs to; errors show after the first save attempt.
+Item {
+    id: root
+    property var route
+    // The save button stays in the bottom bar while the form scrolls.
+    SimplePage {
+        id: page
+        objectName: "contact-editor"
+        anchors { top: parent.top; left: parent.left; right: parent.right; bottom: bar.top }
+        readonly property var route: root.route
+        readonly property string book: route && route.params ? route.params.book || "personal" : "personal"
+        readonly property string contactId: route && route.params ? decodeURIComponent(route.params.id || "") : ""
+        function t(key, args) { return key === "" ? "" : Shell.text(key, page.rev, args || {}) }
+        title: t(editor.isNew ? "app.contacts.new_title" : "app.contacts.edit_title")
+
+        ContactEditorState {
+            id: editor
+            onDone: page.back()
+        }
+        Component.onCompleted: editor.open(page.book, page.contactId)
+
+        TarnLabel {
+            objectName: "contact-book"
+            width: parent.width
+            color: TarnTokens.textSecondary
+            text: page.t("app.contacts.book." + editor.book)
+        }
+        TarnLabel {
+            objectName: "contact-problem"
+            width: parent.width
+            visible: editor.problemKey !== ""
+            wrapMode: Text.Wrap
+            color: TarnTokens.danger
+            text: page.t(editor.problemKey)
+        }
+        TarnFormSection {
+            width: parent.width
+            title: page.t("app.forms.contact.name")
+            TarnTextField {
+                objectName: "contact-first"; inputKey: "contact-first-input"
+                width: parent ? parent.width : 0
+                label: page.t("app.contacts.field.first_name")
+                enabled: !editor.saving
+                text: editor.firstName
+                error: page.t(editor.nameError)
+                onEdited: (v) => editor.setField("firstName", v)
+            }
+            TarnTextField {
+                objectName: "contact-last"; inputKey: "contact-last-input"
+                width: parent ? parent.width : 0
+                label: page.t("app.contacts.field.last_name")
+                enabled: !editor.saving
+                text: editor.lastName
+                onEdited: (v) => editor.setField("lastName", v)
+            }
+        }
+        TarnFormSection {
+            width: parent.width
+            title: page.t("app.forms.contact.numbers")
+            footer: page.t("app.forms.contact.numbers_hint")
+            TarnTextField {
+                objectName: "contact-phone"; inputKey: "contact-phone-input"
+                width: parent ? parent.width : 0
+                label: page.t("app.contacts.field.phone")
+                enabled: !editor.saving
+                text: editor.phone
+                error: page.t(editor.phoneError)
+                onEdited: (v) => editor.setField("phone", v)
+            }
+            TarnTextField {
+                objectName: "contact-mobile"; inputKey: "contact-mobile-input"
+                width: parent ? parent.width : 0
+                label: page.t("app.contacts.field.mobile")
+                enabled: !editor.saving
+                text: editor.mobile
+                error: page.t(editor.mobileError)
+                onEdited: (v) => editor.setField("mobile", v)
+            }
+        }
+        TarnFormSection {
+            width: parent.width
+            title: page.t("app.forms.contact.more")
+            TarnTextField {
+                objectName: "contact-company"; inputKey: "contact-company-input"
+                width: parent ? parent.width : 0
+                label: page.t("app.contacts.field.company")
+                enabled: !editor.saving
+                text: editor.company
+                onEdited: (v) => editor.setField("company", v)
+            }
+            TarnTextField {
+                objectName: "contact-email"; inputKey: "contact-email-input"
+                width: parent ? parent.width : 0
+                label: page.t("app.contacts.field.email")
+                enabled: !editor.saving
+                text: editor.email
+                onEdited: (v) => editor.setField("email", v)
+            }
+            TarnTextField {
+                objectName: "contact-notes"; inputKey: "contact-notes-input"
+                width: parent ? parent.width : 0
+                label: page.t("app.contacts.field.notes")
+                maxLines: 3
+                enabled: !editor.saving
+                text: editor.notes
+                onEdited: (v) => editor.setField("notes", v)
+            }
+        }
+        TarnButton {
+            objectName: "contact-delete"
+            width: parent.width
+            expand: true
+            visible: !editor.isNew
+            variant: "secondary"
+            label: page.t("app.contacts.delete")
+            enabled: !editor.saving && !editor.loading
+            onClicked: editor.remove()
+        }
+    }
+    Rectangle {
+        id: bar
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 80
+        color: TarnTokens.background
+        Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
+        TarnButton {
+            objectName: "contact-save-button"
+            anchors.centerIn: parent
+            width: Math.min(640, parent.width - 32)
+            expand: true
+            visible: !editor.saving
+            label: page.t("app.contacts.save")
+            enabled: !editor.loading
+            onClicked: editor.save()
+        }
+        TarnSpinner { anchors.centerIn: parent; visible: editor.saving; size: 20 }
+    }
+}

@@ -1,0 +1,246 @@
+import QtQuick
+import Tarn
+
+// Route "/settings/my-status": the quick status chips, the own-status row that opens the list of
+// every status, the clear-after choice of a custom status and the status editor.
+Item {
+    id: root
+    objectName: "my-status-page"
+    property var route
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return key === "" ? "" : Shell.text(key, root.rev, args || {}) }
+
+    MyStatusPanelState {
+        id: panel
+        onClearAfterWanted: (statusId, defaultChoice) => {
+            statusSheet.close()
+            clearSheet.statusId = statusId
+            clearSheet.selected = defaultChoice
+            customEnd.text = panel.customEndDefault()
+            clearSheet.open()
+        }
+    }
+    StatusEditorState {
+        id: editor
+        onClosed: (done) => editorSheet.close()
+    }
+    Component.onCompleted: panel.start()
+
+    function openEditor(statusId) {
+        statusSheet.close()
+        editor.open(statusId)
+        editorSheet.title = root.t(statusId === "" ? "app.mystatus.new_title" : "app.mystatus.edit_title")
+        editorSheet.open()
+    }
+
+    SimplePage {
+        anchors.fill: parent
+        title: root.t("app.team.my_status")
+
+        TarnSkeletonList {
+            objectName: "me-status-loading"
+            width: parent.width
+            height: 48
+            rowCount: 1
+            visible: panel.loading
+            semanticsLabel: root.t("app.polish.loading")
+        }
+        Flow {
+            id: chips
+            objectName: "me-status-chips"
+            width: parent.width
+            spacing: 8
+            visible: panel.loaded && chipRepeater.count > 0
+            Accessible.name: root.t("app.me.status_label")
+            Repeater {
+                id: chipRepeater
+                model: panel.chips
+                delegate: TarnChip {
+                    required property string chipKey
+                    required property string labelKey
+                    required property bool selected
+                    objectName: "me-status-" + chipKey
+                    label: root.t(labelKey)
+                    icon: selected ? TarnIcons.check : 0
+                    enabled: !panel.quickSaving
+                    onTapped: panel.applyQuick(chipKey)
+                }
+            }
+        }
+        TarnLabel {
+            objectName: "me-status-failed"
+            width: parent.width
+            visible: panel.quickFailed
+            horizontalAlignment: Text.AlignHCenter
+            color: TarnTokens.danger
+            text: root.t("app.team.my_status_failed")
+        }
+        TarnSection {
+            width: parent.width
+            visible: panel.tileShown
+            TarnListTile {
+                objectName: "own-status"
+                width: parent ? parent.width : 0
+                tappable: !panel.tileSaving
+                enabled: !panel.tileSaving
+                title: panel.tileTitle !== "" ? panel.tileTitle : root.t(panel.tileTitleKey)
+                subtitle: {
+                    const parts = []
+                    if (panel.tileSubtitleKey !== "") parts.push(root.t(panel.tileSubtitleKey))
+                    if (panel.inForceUntil !== "") parts.push(root.t("app.mystatus.until", { time: panel.inForceUntil }))
+                    return parts.join(" · ")
+                }
+                chevron: true
+                leading: Component {
+                    Item {
+                        width: 28; height: 28
+                        TarnLabel {
+                            objectName: "own-status-emoji"
+                            anchors.centerIn: parent
+                            visible: panel.tileEmoji !== ""
+                            text: panel.tileEmoji
+                            font.pixelSize: 22
+                        }
+                        TarnIcon {
+                            objectName: "own-status-icon"
+                            anchors.centerIn: parent
+                            visible: panel.tileEmoji === ""
+                            code: TarnIcons.person
+                        }
+                    }
+                }
+                trailing: panel.tileSaving ? spinner : null
+                onTapped: statusSheet.open()
+            }
+        }
+        Component { id: spinner; TarnSpinner { width: 20; height: 20 } }
+        TarnLabel {
+            objectName: "own-status-failed"
+            width: parent.width
+            visible: panel.tileFailed
+            color: TarnTokens.danger
+            text: root.t("app.team.my_status_failed")
+        }
+    }
+
+    PeopleSheet {
+        id: statusSheet
+        objectName: "own-status-sheet"
+        title: root.t("app.team.my_status")
+        closeTooltip: root.t("app.common.close")
+        Repeater {
+            model: panel.statuses
+            delegate: Item {
+                id: statusRow
+                required property string statusId
+                required property string titleKey
+                required property string label
+                required property string dot
+                required property string emoji
+                required property bool inForce
+                required property bool custom
+                width: parent ? parent.width : 0
+                height: tile.height
+                // The edit button sits beside the row, so a tap on it does not pick the status.
+                TarnListTile {
+                    id: tile
+                    objectName: "own-status-" + statusRow.statusId
+                    width: parent.width - (statusRow.custom ? 48 : 0)
+                    tappable: true
+                    title: statusRow.titleKey !== "" ? root.t(statusRow.titleKey) : statusRow.label
+                    leading: Component {
+                        Item {
+                            width: 36; height: 36
+                            objectName: "status-mark-" + statusRow.statusId
+                            TarnLabel { anchors.centerIn: parent; visible: statusRow.emoji !== ""; text: statusRow.emoji; font.pixelSize: 22 }
+                            PresenceRingPainter {
+                                anchors.centerIn: parent
+                                width: 22; height: 22
+                                visible: statusRow.emoji === ""
+                                presence: statusRow.dot
+                                colour: TarnRules.avatar("", 22, statusRow.dot, false).ringColour
+                                strokeWidth: 4
+                                outlineColour: TarnTokens.surfaceElevated
+                            }
+                        }
+                    }
+                    trailing: statusRow.inForce ? checkMark : null
+                    onTapped: {
+                        if (!statusRow.custom) statusSheet.close()
+                        panel.pick(statusRow.statusId)
+                    }
+                }
+                TarnIconButton {
+                    objectName: "own-status-edit-" + statusRow.statusId
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: statusRow.custom
+                    icon: TarnIcons.settings
+                    tooltip: root.t("app.mystatus.edit_named", { name: statusRow.label })
+                    onClicked: root.openEditor(statusRow.statusId)
+                }
+            }
+        }
+        TarnListTile {
+            objectName: "own-status-add-custom"
+            width: parent ? parent.width : 0
+            tappable: true
+            title: root.t("app.mystatus.add_custom")
+            leading: Component { TarnIcon { code: TarnIcons.plus } }
+            onTapped: root.openEditor("")
+        }
+    }
+
+    PeopleSheet {
+        id: clearSheet
+        objectName: "clear-after-sheet"
+        property string statusId: ""
+        property string selected: "never"
+        title: root.t("app.mystatus.clear_title")
+        closeTooltip: root.t("app.common.close")
+        Repeater {
+            model: panel.clearChoices
+            delegate: TarnListTile {
+                required property string modelData
+                objectName: "clear-" + modelData
+                width: parent ? parent.width : 0
+                tappable: true
+                title: root.t("app.mystatus.clear_" + modelData)
+                trailing: modelData === clearSheet.selected ? checkMark : null
+                onTapped: {
+                    if (modelData === "custom") { clearSheet.selected = "custom"; return }
+                    clearSheet.close()
+                    panel.applyWithClear(clearSheet.statusId, modelData)
+                }
+            }
+        }
+        TarnTextField {
+            id: customEnd
+            objectName: "clear-custom-end"
+            inputKey: "clear-custom-end-input"
+            width: parent ? parent.width : 0
+            visible: clearSheet.selected === "custom"
+            label: root.t("app.mystatus.custom_end")
+        }
+        TarnButton {
+            objectName: "clear-custom-apply"
+            visible: clearSheet.selected === "custom"
+            label: root.t("app.mystatus.apply")
+            onClicked: {
+                clearSheet.close()
+                panel.applyWithClear(clearSheet.statusId, "custom", customEnd.text)
+            }
+        }
+    }
+    Component { id: checkMark; TarnIcon { code: TarnIcons.check } }
+
+    PeopleSheet {
+        id: editorSheet
+        objectName: "custom-status-sheet"
+        closeTooltip: root.t("app.common.close")
+        StatusEditorForm {
+            width: parent ? parent.width : 0
+            editor: editor
+        }
+    }
+}

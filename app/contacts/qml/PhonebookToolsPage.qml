@@ -1,0 +1,200 @@
+import QtQuick
+import QtQuick.Dialogs
+import Tarn
+
+// Route "/settings/company-phonebook": the company phonebook's CSV export, saved where the user
+// chooses, and the feeds desk phones fetch it from. A new feed's address is shown once.
+Item {
+    id: root
+    objectName: "phonebook-tools"
+    property var route
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return key === "" ? "" : Shell.text(key, root.rev, args || {}) }
+
+    PhonebookToolsState {
+        id: tools
+        onFeedCreated: (path) => {
+            addSheet.close()
+            pathSheet.path = path
+            pathSheet.open()
+        }
+    }
+    Component.onCompleted: tools.start()
+
+    FileDialog {
+        id: saveDialog
+        objectName: "phonebook-export-dialog"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "csv"
+        nameFilters: ["CSV (*.csv)"]
+        currentFile: "company-phonebook.csv"
+        title: root.t("app.phonebook_tools.export")
+        onAccepted: tools.exportTo(saveDialog.selectedFile)
+    }
+
+    SimplePage {
+        anchors.fill: parent
+        title: root.t("app.phonebook_tools.title")
+
+        TarnEmptyState {
+            objectName: "phonebook-unavailable"
+            width: parent.width
+            visible: tools.unavailable
+            icon: TarnIcons.people
+            title: root.t("app.phonebook_tools.unavailable_title")
+            message: root.t("app.phonebook_tools.unavailable_body")
+        }
+        Column {
+            width: parent.width
+            spacing: 12
+            visible: !tools.unavailable
+            TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.csv_title") }
+            TarnLabel { width: parent.width; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.csv_hint") }
+            TarnButton {
+                objectName: "phonebook-export"
+                width: parent.width
+                expand: true
+                variant: "secondary"
+                label: root.t("app.phonebook_tools.export")
+                enabled: !tools.busy
+                loading: tools.busy
+                onClicked: saveDialog.open()
+            }
+            TarnLabel {
+                objectName: "phonebook-problem"
+                width: parent.width
+                visible: tools.problemKey !== ""
+                color: TarnTokens.danger
+                text: root.t(tools.problemKey)
+            }
+            TarnLabel {
+                objectName: "phonebook-exported"
+                width: parent.width
+                visible: tools.exportedTo !== ""
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: root.t("app.phonebook_tools.exported", { path: tools.exportedTo })
+            }
+            TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.feeds_title") }
+            TarnLabel { width: parent.width; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.feeds_hint") }
+            TarnSpinner { visible: tools.feedsLoading }
+            TarnLabel {
+                objectName: "phonebook-feeds-failed"
+                visible: tools.feedsFailed
+                color: TarnTokens.danger
+                text: root.t("app.phonebook_tools.failed")
+            }
+            TarnLabel {
+                objectName: "phonebook-feeds-none"
+                visible: !tools.feedsLoading && !tools.feedsFailed && tools.feedCount === 0
+                text: root.t("app.phonebook_tools.feeds_none")
+            }
+            TarnSection {
+                width: parent.width
+                visible: tools.feedCount > 0
+                Repeater {
+                    model: tools.feeds
+                    delegate: TarnListTile {
+                        id: feedRow
+                        required property string feedId
+                        required property string name
+                        required property string vendor
+                        required property int fetchCount
+                        required property bool fetched
+                        objectName: "phonebook-feed-" + feedId
+                        width: parent ? parent.width : 0
+                        title: name
+                        subtitle: fetched ? root.t("app.phonebook_tools.fetched", { vendor: vendor, count: fetchCount })
+                                          : root.t("app.phonebook_tools.never_fetched", { vendor: vendor })
+                        trailing: Component {
+                            TarnIconButton {
+                                objectName: "phonebook-feed-revoke-" + feedRow.feedId
+                                icon: TarnIcons.trash
+                                tooltip: root.t("app.phonebook_tools.revoke")
+                                enabled: !tools.busy
+                                onClicked: tools.revokeFeed(feedRow.feedId)
+                            }
+                        }
+                    }
+                }
+            }
+            TarnButton {
+                objectName: "phonebook-feed-add"
+                width: parent.width
+                expand: true
+                variant: "secondary"
+                label: root.t("app.phonebook_tools.feed_add")
+                enabled: !tools.busy
+                onClicked: { addSheet.name = ""; addSheet.vendor = "yealink"; addSheet.open() }
+            }
+        }
+    }
+
+    PeopleSheet {
+        id: addSheet
+        objectName: "phonebook-feed-sheet"
+        property string vendor: "yealink"
+        property string name: ""
+        title: root.t("app.phonebook_tools.feed_add")
+        closeTooltip: root.t("app.common.close")
+        TarnTextField {
+            id: feedName
+            objectName: "phonebook-feed-name"
+            inputKey: "phonebook-feed-name-input"
+            width: parent ? parent.width : 0
+            maxLength: 80
+            label: root.t("app.phonebook_tools.feed_name")
+            text: addSheet.name
+            onEdited: (value) => addSheet.name = value
+        }
+        TarnSegmented {
+            objectName: "phonebook-feed-vendor"
+            width: parent ? parent.width : 0
+            options: [
+                { key: "phonebook-feed-vendor-yealink", value: "yealink", label: "Yealink" },
+                { key: "phonebook-feed-vendor-fanvil", value: "fanvil", label: "Fanvil" },
+                { key: "phonebook-feed-vendor-snom", value: "snom", label: "Snom" },
+                { key: "phonebook-feed-vendor-grandstream", value: "grandstream", label: "Grandstream" }
+            ]
+            selected: addSheet.vendor
+            onChanged: (value) => addSheet.vendor = value
+        }
+        TarnLabel {
+            objectName: "phonebook-feed-failed"
+            visible: tools.feedFailed
+            color: TarnTokens.danger
+            text: root.t("app.phonebook_tools.failed")
+        }
+        TarnButton {
+            objectName: "phonebook-feed-save"
+            label: root.t("app.phonebook_tools.feed_create")
+            enabled: addSheet.name.trim() !== "" && !tools.feedSaving
+            loading: tools.feedSaving
+            onClicked: tools.addFeed(addSheet.name, addSheet.vendor)
+        }
+    }
+    PeopleSheet {
+        id: pathSheet
+        objectName: "phonebook-feed-path-dialog"
+        property string path: ""
+        title: root.t("app.phonebook_tools.path_title")
+        closeTooltip: root.t("app.phonebook_tools.done")
+        onClosed: path = ""
+        TarnLabel { width: parent ? parent.width : 0; wrapMode: Text.Wrap; text: root.t("app.phonebook_tools.path_hint") }
+        TextEdit {
+            objectName: "phonebook-feed-path"
+            width: parent ? parent.width : 0
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.WrapAnywhere
+            textFormat: TextEdit.PlainText
+            color: TarnTokens.textPrimary
+            text: pathSheet.path
+        }
+        TarnButton {
+            objectName: "phonebook-feed-done"
+            label: root.t("app.phonebook_tools.done")
+            onClicked: pathSheet.close()
+        }
+    }
+}

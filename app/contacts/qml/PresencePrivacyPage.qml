@@ -1,0 +1,95 @@
+import QtQuick
+import Tarn
+
+// Route "/settings/presence-privacy": who sees the user's status and activity. A valid choice
+// is saved at once; an activity wider than the status is only shown with its notice.
+SimplePage {
+    id: page
+    objectName: "presence-privacy-page"
+    property var route
+    function t(key, args) { return key === "" ? "" : Shell.text(key, page.rev, args || {}) }
+    title: t("app.privacy.title")
+
+    PresencePrivacyState { id: privacy }
+    Component.onCompleted: privacy.start()
+
+    TarnSkeletonList {
+        objectName: "privacy-loading"
+        width: parent.width
+        height: 6 * 56
+        rowCount: 6
+        visible: privacy.loading
+        semanticsLabel: page.t("app.polish.loading")
+    }
+    TarnErrorPanel {
+        objectName: "privacy-load-error"
+        width: parent.width
+        height: 200
+        visible: !privacy.loading && privacy.loadErrorKey !== ""
+        message: page.t(privacy.loadErrorKey)
+        canRetry: privacy.canRetry
+        retryLabel: page.t("app.panels.retry")
+        retryKey: "privacy-retry"
+        onRetry: privacy.retry()
+    }
+    Column {
+        width: parent.width
+        spacing: 20
+        visible: !privacy.loading && privacy.loadErrorKey === ""
+        TarnLabel {
+            width: parent.width
+            wrapMode: Text.Wrap
+            color: TarnTokens.textSecondary
+            text: page.t("app.privacy.intro")
+        }
+        Repeater {
+            model: ["status", "activity"]
+            delegate: TarnSection {
+                id: section
+                required property string modelData
+                width: parent.width
+                header: page.t("app.privacy." + modelData)
+                Repeater {
+                    model: privacy.scopes
+                    delegate: TarnListTile {
+                        required property string modelData
+                        readonly property bool chosen: (section.modelData === "status" ? privacy.statusScope : privacy.activityScope) === modelData
+                        objectName: "privacy-" + section.modelData + "-" + modelData
+                        width: parent ? parent.width : 0
+                        tappable: true
+                        enabled: !privacy.saving
+                        title: page.t("app.privacy.scope." + modelData)
+                        trailing: chosen ? privacyCheck : privacyBlank
+                        Accessible.checkable: true
+                        Accessible.checked: chosen
+                        onTapped: privacy.choose(section.modelData, modelData)
+                    }
+                }
+            }
+        }
+        Component { id: privacyCheck; TarnIcon { code: TarnIcons.check; size: 22; color: TarnTokens.accent } }
+        Component { id: privacyBlank; Item { width: 22; height: 22 } }
+        TarnLabel {
+            objectName: "privacy-footnote"
+            width: parent.width
+            wrapMode: Text.Wrap
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            text: page.t("app.privacy.footnote")
+        }
+        TarnNotice {
+            objectName: "privacy-error"
+            width: parent.width
+            visible: !privacy.valid
+            tone: "danger"
+            message: page.t("app.privacy.err.activity_wider")
+        }
+        TarnNotice {
+            objectName: "privacy-message"
+            width: parent.width
+            visible: privacy.messageKey !== ""
+            tone: privacy.messageKey === "app.panels.saved" ? "success" : "danger"
+            message: page.t(privacy.messageKey)
+        }
+    }
+}

@@ -1,0 +1,107 @@
+import QtQuick
+import Tarn
+
+// The status editor's form: text, emoji with quick picks, the presence colour, the clear-after
+// offered first, the error line, save and (for an existing status) delete.
+Column {
+    id: form
+    objectName: "custom-status-editor"
+    property var editor: null
+    readonly property int rev: Shell.textRevision
+    function t(key, args) { return key === "" ? "" : Shell.text(key, form.rev, args || {}) }
+    spacing: 12
+
+    TarnLabel { text: form.t("app.forms.status.what"); textStyle: "caption"; color: TarnTokens.textSecondary }
+    TarnTextField {
+        id: textField
+        objectName: "custom-status-text"
+        inputKey: "custom-status-text-input"
+        width: parent.width
+        label: form.t("app.mystatus.text")
+        hint: form.t("app.mystatus.text_hint", { count: 60 })
+        maxLength: 60
+        enabled: !form.editor.saving
+        text: form.editor.text
+        onEdited: (value) => form.editor.text = value
+    }
+    TarnTextField {
+        objectName: "custom-status-emoji"
+        inputKey: "custom-status-emoji-input"
+        width: parent.width
+        label: form.t("app.mystatus.emoji")
+        enabled: !form.editor.saving
+        text: form.editor.emoji
+        onEdited: (value) => form.editor.emoji = value
+    }
+    Flow {
+        width: parent.width
+        spacing: 4
+        Repeater {
+            model: form.editor.emojiPicks
+            delegate: TarnChip {
+                required property string modelData
+                objectName: "custom-status-emoji-" + modelData
+                label: modelData
+                dense: true
+                selected: form.editor.emoji.trim() === modelData
+                onTapped: form.editor.emoji = modelData
+            }
+        }
+    }
+    TarnLabel { text: form.t("app.forms.status.when"); textStyle: "caption"; color: TarnTokens.textSecondary }
+    TarnSegmented {
+        objectName: "custom-status-colour"
+        width: parent.width
+        options: [
+            { key: "custom-status-colour-available", value: "available", label: form.t("app.mystatus.colour_available") },
+            { key: "custom-status-colour-away", value: "away", label: form.t("app.mystatus.colour_away") },
+            { key: "custom-status-colour-busy", value: "busy", label: form.t("app.mystatus.colour_busy") }
+        ]
+        selected: form.editor.colour
+        onChanged: (value) => form.editor.colour = value
+    }
+    TarnSection {
+        width: parent.width
+        header: form.t("app.mystatus.default_clear")
+        Repeater {
+            model: form.editor.clearChoices
+            delegate: TarnListTile {
+                required property string modelData
+                objectName: "custom-status-clear-" + modelData
+                width: parent ? parent.width : 0
+                tappable: true
+                title: form.t("app.mystatus.clear_" + modelData)
+                trailing: modelData === form.editor.defaultClear ? clearCheck : null
+                onTapped: form.editor.defaultClear = modelData
+            }
+        }
+    }
+    Component { id: clearCheck; TarnIcon { code: TarnIcons.check; size: 20 } }
+    TarnLabel {
+        objectName: "custom-status-error"
+        width: parent.width
+        visible: form.editor.errorKey !== ""
+        wrapMode: Text.Wrap
+        color: TarnTokens.danger
+        text: form.t(form.editor.errorKey)
+    }
+    TarnButton {
+        objectName: "custom-status-save"
+        width: parent.width
+        expand: true
+        label: form.t("app.mystatus.save")
+        loading: form.editor.saving
+        enabled: !form.editor.saving
+        onClicked: form.editor.save()
+    }
+    TarnButton {
+        objectName: "custom-status-delete"
+        width: parent.width
+        expand: true
+        visible: !form.editor.isNew
+        variant: "secondary"
+        label: form.t("app.mystatus.delete")
+        enabled: !form.editor.saving
+        onClicked: form.editor.remove()
+    }
+}

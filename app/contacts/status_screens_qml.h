@@ -1,0 +1,37 @@
+#pragma once
+// The state objects of the user's own status pages as QML types.
+#include "app/contacts/status_screens.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::contacts {
+
+class MyStatusPanelStateQml : public MyStatusPanelState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MyStatusPanelState)
+ public:
+  explicit MyStatusPanelStateQml(QObject* parent = nullptr) : MyStatusPanelState(parent) {}
+};
+
+class StatusEditorStateQml : public StatusEditorState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(StatusEditorState)
+ public:
+  explicit StatusEditorStateQml(QObject* parent = nullptr) : StatusEditorState(parent) {}
+};
+
+class PresencePrivacyStateQml : public PresencePrivacyState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PresencePrivacyState)
+ public:
+  explicit PresencePrivacyStateQml(QObject* parent = nullptr) : PresencePrivacyState(parent) {}
+};
+
+class ExecutiveLinksStateQml : public ExecutiveLinksState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ExecutiveLinksState)
+ public:
+  explicit ExecutiveLinksStateQml(QObject* parent = nullptr) : ExecutiveLinksState(parent) {}
+};
+
+}  // namespace tarn::contacts

@@ -1,0 +1,55 @@
+#include "app/contacts/vip_callers.h"
+
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::contacts {
+
+VipCallersState VipCallersNotifier::build(platform::Ref& ref) {
+  std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+  store_ = api ? std::make_shared<recents::VipCallersStore>(api) : nullptr;
+  platform::detach(load(), QStringLiteral("[contacts] vip callers"));
+  return {};
+}
+
+QCoro::Task<void> VipCallersNotifier::load() {
+  const platform::AliveGuard alive = ref().alive();
+  std::shared_ptr<recents::VipCallersStore> store = store_;
+  if (!store) co_return;
+  std::optional<QStringList> callers;
+  try {
+    QCoro::Task<QStringList> loading = store->load();
+    callers = co_await std::move(loading);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] vip callers not loaded:" << e.what();
+  }
+  if (!alive || !hasState() || !callers) co_return;
+  setStateIfChanged(VipCallersState{true, *callers});
+}
+
+QCoro::Task<bool> VipCallersNotifier::toggle(QString number) {
+  const platform::AliveGuard alive = ref().alive();
+  std::shared_ptr<recents::VipCallersStore> store = store_;
+  const std::optional<QString> n = recents::normaliseVipNumber(number);
+  if (!store || !n || !state().loaded) co_return false;
+  const QStringList before = state().callers;
+  const std::optional<QStringList> next = recents::toggledVipList(before, *n, before.contains(*n));
+  if (!next) co_return false;
+  setState(VipCallersState{true, *next});
+  std::optional<QStringList> stored;
+  try {
+    QCoro::Task<QStringList> saving = store->save(*next);
+    stored = co_await std::move(saving);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] vip callers not saved:" << e.what();
+  }
+  if (!alive || !hasState()) co_return false;
+  setState(VipCallersState{true, stored.value_or(before)});
+  co_return stored.has_value();
+}
+
+const platform::NotifierProvider<VipCallersNotifier> vipCallersProvider(QStringLiteral("vipCallersProvider"));
+
+}  // namespace tarn::contacts

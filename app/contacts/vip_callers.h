@@ -1,0 +1,37 @@
+#pragma once
+// The user's VIP callers as the people screen sees them, over the recents' VipCallersStore
+// (GET/PUT /api/v1/me/vip-callers with the entity tag of the last load). A change is shown at
+// once and put back when the server refuses it; a list of 200 takes no more.
+// Threading: event loop only.
+
+#include "app/platform/state/provider.h"
+#include "app/recents/vip_callers.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace tarn::contacts {
+
+struct VipCallersState {
+  bool loaded = false;
+  QStringList callers;
+  bool operator==(const VipCallersState&) const = default;
+};
+
+class VipCallersNotifier final : public platform::Notifier<VipCallersState> {
+ public:
+  VipCallersState build(platform::Ref& ref) override;
+  QCoro::Task<void> load();
+  // Adds or removes the number; false when refused (full, not loaded, or the server said no).
+  QCoro::Task<bool> toggle(QString number);
+
+ private:
+  std::shared_ptr<recents::VipCallersStore> store_;
+};
+extern const platform::NotifierProvider<VipCallersNotifier> vipCallersProvider;
+
+}  // namespace tarn::contacts

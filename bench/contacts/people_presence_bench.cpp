@@ -1,0 +1,127 @@
+// 20,000 colleagues shown as people rows, grouped by presence. Each iteration one colleague's
+// presence changes as the realtime stream reports it (available, on a call, away, do not
+// disturb, in turn), so the row changes in place or moves to another group. The keyed model of
+// the people screen gets the new row list and reports that one change; its peer, in the same
+// run, builds the model again from nothing (what a rebuilt list costs). Both build the rows
+// from the same state. Prints keyed over rebuilt.
+#include "app/contacts/people_screen_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tarn::contacts;
+
+constexpr int kColleagues = 20000;
+
+QList<DirectoryEntry> directory() {
+  QList<DirectoryEntry> entries;
+  entries.reserve(kColleagues);
+  for (int i = 0; i < kColleagues; ++i) {
+    const QString n = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+    entries.append(DirectoryEntry{QStringLiteral("Department %1").arg(i % 40), QStringLiteral("g-") + n,
+                                  QStringLiteral("Person ") + n, QString::number(10000 + i), QStringLiteral("Engineer"),
+                                  std::nullopt, false});
+  }
+  return entries;
+}
+
+DirectoryPresenceState snapshot() {
+  DirectoryPresenceState s;
+  s.live = true;
+  for (int i = 0; i < kColleagues; i += 3)
+    s.presence.insert(QStringLiteral("g-%1").arg(i, 5, 10, QLatin1Char('0')),
+                      DirectoryPresence{i % 2 ? PresenceStatus::away : PresenceStatus::available});
+  return s;
+}
+
+// The presence after update i: one colleague, spread over the list, takes the next status.
+void applyUpdate(DirectoryPresenceState& s, int64_t i) {
+  const int who = static_cast<int>((i * 7919) % kColleagues);
+  DirectoryPresence p;
+  switch (i % 4) {
+    case 0:
+      p.status = PresenceStatus::available;
+      break;
+    case 1:
+      p.status = PresenceStatus::available;
+      p.onCall = true;
+      break;
+    case 2:
+      p.status = PresenceStatus::away;
+      p.note = QStringLiteral("Back at three");
+      break;
+    default:
+      p.status = PresenceStatus::doNotDisturb;
+  }
+  s.presence.insert(QStringLiteral("g-%1").arg(who, 5, 10, QLatin1Char('0')), p);
+}
+
+std::unique_ptr<tarn::platform::KeyedListModel<PersonRow>> model() {
+  return std::make_unique<tarn::platform::KeyedListModel<PersonRow>>(
+      [](const PersonRow& r) { return r.userId; },
+      std::vector<tarn::platform::ListRole<PersonRow>>{tarn::platform::listRole("name", &PersonRow::name),
+                                                       tarn::platform::listRole("group", &PersonRow::group),
+                                                       tarn::platform::listRole("dot", &PersonRow::dot)});
+}
+
+void BM_KeyedPresenceUpdate(benchmark::State& state) {
+  const QList<DirectoryEntry> entries = directory();
+  DirectoryPresenceState presence = snapshot();
+  const FavouritesState favourites;
+  auto m = model();
+  m->setItems(peopleRows(entries, presence, favourites, QString()));
+  int64_t i = 0;
+  for (auto _ : state) {
+    applyUpdate(presence, i++);
+    m->setItems(peopleRows(entries, presence, favourites, QString()));
+    benchmark::DoNotOptimize(m->size());
+  }
+}
+
+void BM_RebuiltPresenceUpdate(benchmark::State& state) {
+  const QList<DirectoryEntry> entries = directory();
+  DirectoryPresenceState presence = snapshot();
+  const FavouritesState favourites;
+  int64_t i = 0;
+  for (auto _ : state) {
+    applyUpdate(presence, i++);
+    auto m = model();
+    m->setItems(peopleRows(entries, presence, favourites, QString()));
+    benchmark::DoNotOptimize(m->size());
+  }
+}
+
+BENCHMARK(BM_KeyedPresenceUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuiltPresenceUpdate)->Unit(benchmark::kMillisecond);
+
+class Ratios : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print() const {
+    const auto x = times_.find("BM_KeyedPresenceUpdate"), y = times_.find("BM_RebuiltPresenceUpdate");
+    const double ratio = x != times_.end() && y != times_.end() && y->second > 0 ? x->second / y->second : 0.0;
+    std::printf("presence update of 1 in %d: keyed/rebuilt = %.3f\n", kColleagues, ratio);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Ratios reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print();
+  return 0;
+}

@@ -1,0 +1,229 @@
+// The company phonebook and the user's own contacts on the stand-in server.
+//
+//   GET    /api/v1/phonebook | /api/v1/me/contacts   ?q &filter=number:eq:<digits> &cursor &limit &sort
+//   GET    <book>/:id
+//   POST   <book>                  {company, email, first_name, last_name, mobile, notes, phone}
+//   PATCH  <book>/:id              If-Match "v<version>" (missing: 428, other: 412)
+//   DELETE <book>/:id              If-Match as above
+//   GET    /api/v1/phonebook/export   the company phonebook as CSV
+//   GET    /api/v1/phonebook/feeds    {"items": [feed]}; POST {name, vendor} -> {"feed", "path"};
+//   DELETE /api/v1/phonebook/feeds/:id
+//   GET    /api/v1/users/:id/avatar   a small PNG with ETag "p1" (If-None-Match "p1": 304); the
+//                                     ids in the state's "avatars.missing" list answer 404
+// A number already held by another contact of the book answers 409 VELK-CONTACT-NUMBER-TAKEN.
+//
+// State (/_control/state): "phonebook.forbidden": true makes company writes answer 403.
+#include "devserver/dev_server.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QUrlQuery>
+
+namespace tarn::devserver {
+namespace {
+
+QString digitsOf(const QString& s) {
+  QString out;
+  for (const QChar c : s)
+    if (c.isDigit()) out.append(c);
+  return out;
+}
+
+struct Book {
+  QList<QJsonObject> contacts;
+  int nextId = 1;
+  QString prefix;
+
+  QJsonObject make(const QJsonObject& body, const QString& id, int version, const QString& created) const {
+    const QString first = body.value("first_name").toString(), last = body.value("last_name").toString();
+    QString display = QString(first + u' ' + last).trimmed();
+    if (display.isEmpty()) display = body.value("company").toString();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    return QJsonObject{{"company", body.value("company").toString()},
+                       {"created_at", created.isEmpty() ? now : created},
+                       {"display_name", display},
+                       {"email", body.value("email").toString()},
+                       {"first_name", first},
+                       {"id", id},
+                       {"last_name", last},
+                       {"mobile", body.value("mobile").toString()},
+                       {"notes", body.value("notes").toString()},
+                       {"phone", body.value("phone").toString()},
+                       {"updated_at", now},
+                       {"version", version}};
+  }
+  int indexOf(const QString& id) const {
+    for (int i = 0; i < contacts.size(); ++i)
+      if (contacts[i].value("id").toString() == id) return i;
+    return -1;
+  }
+  bool numberTaken(const QString& phone, const QString& exceptId) const {
+    const QString d = digitsOf(phone);
+    if (d.isEmpty()) return false;
+    for (const QJsonObject& c : contacts)
+      if (c.value("id").toString() != exceptId && digitsOf(c.value("phone").toString()) == d) return true;
+    return false;
+  }
+  void add(const QString& first, const QString& last, const QString& company, const QString& phone) {
+    contacts.append(
+        make(QJsonObject{{"first_name", first}, {"last_name", last}, {"company", company}, {"phone", phone}},
+             prefix + QString::number(nextId++), 1, {}));
+  }
+};
+
+QByteArray tagOf(const QJsonObject& c) { return "\"v" + QByteArray::number(c.value("version").toInt()) + '"'; }
+
+void install(DevServer& server, const QString& base, std::shared_ptr<Book> book, bool company) {
+  DevServer* s = &server;
+  const auto forbidden = [s, company] { return company && s->state().value("phonebook.forbidden").toBool(); };
+  server.addHandler("GET", base, [book](const Request& r) {
+    const QUrlQuery query(r.query);
+    const QString q = query.queryItemValue("q", QUrl::FullyDecoded).toLower();
+    const QString filter = query.queryItemValue("filter", QUrl::FullyDecoded);
+    const int limit = qBound(1, query.hasQueryItem("limit") ? query.queryItemValue("limit").toInt() : 50, 200);
+    const int start = query.queryItemValue("cursor").toInt();
+    QList<QJsonObject> matches;
+    for (const QJsonObject& c : book->contacts) {
+      if (!q.isEmpty() && !c.value("display_name").toString().toLower().contains(q) &&
+          !c.value("company").toString().toLower().contains(q) && !c.value("phone").toString().contains(q))
+        continue;
+      if (filter.startsWith("number:eq:") && digitsOf(c.value("phone").toString()) != filter.mid(10)) continue;
+      matches.append(c);
+    }
+    std::sort(matches.begin(), matches.end(), [](const QJsonObject& a, const QJsonObject& b) {
+      return a.value("display_name").toString().compare(b.value("display_name").toString(), Qt::CaseInsensitive) < 0;
+    });
+    QJsonArray items;
+    for (int i = start; i < matches.size() && i < start + limit; ++i) items.append(matches[i]);
+    const bool more = start + limit < matches.size();
+    return Reply::json(QJsonObject{{"items", items},
+                                   {"next_cursor", more ? QJsonValue(QString::number(start + limit)) : QJsonValue()}});
+  });
+  server.addHandler("GET", base + "/:id", [book](const Request& r) {
+    const int i = book->indexOf(r.params.value("id"));
+    if (i < 0) return Reply::problem(404, "VELK-CONTACT-NOT-FOUND", "No such contact");
+    return Reply::json(book->contacts[i]);
+  });
+  server.addHandler("POST", base, [book, forbidden](const Request& r) {
+    if (forbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
+    const QJsonObject b = r.json();
+    if (digitsOf(b.value("phone").toString()).isEmpty()) return Reply::problem(422, "VELK-CONTACT-PHONE", "Phone");
+    if (book->numberTaken(b.value("phone").toString(), {}))
+      return Reply::problem(409, "VELK-CONTACT-NUMBER-TAKEN", "Number taken");
+    const QJsonObject c = book->make(b, book->prefix + QString::number(book->nextId++), 1, {});
+    book->contacts.append(c);
+    return Reply::json(c, 201);
+  });
+  server.addHandler("PATCH", base + "/:id", [book, forbidden](const Request& r) {
+    if (forbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
+    const int i = book->indexOf(r.params.value("id"));
+    if (i < 0) return Reply::problem(404, "VELK-CONTACT-NOT-FOUND", "No such contact");
+    const QByteArray ifMatch = r.header("If-Match");
+    if (ifMatch.isEmpty()) return Reply::problem(428, "VELK-PRECONDITION-REQUIRED", "If-Match required");
+    if (ifMatch != tagOf(book->contacts[i])) return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
+    const QJsonObject b = r.json();
+    if (book->numberTaken(b.value("phone").toString(), r.params.value("id")))
+      return Reply::problem(409, "VELK-CONTACT-NUMBER-TAKEN", "Number taken");
+    const QJsonObject old = book->contacts[i];
+    book->contacts[i] =
+        book->make(b, old.value("id").toString(), old.value("version").toInt() + 1, old.value("created_at").toString());
+    return Reply::json(book->contacts[i]);
+  });
+  server.addHandler("DELETE", base + "/:id", [book, forbidden](const Request& r) {
+    if (forbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
+    const int i = book->indexOf(r.params.value("id"));
+    if (i < 0) return Reply::problem(404, "VELK-CONTACT-NOT-FOUND", "No such contact");
+    if (r.header("If-Match") != tagOf(book->contacts[i]))
+      return Reply::problem(412, "VELK-VERSION-MISMATCH", "Changed");
+    book->contacts.removeAt(i);
+    Reply reply;
+    reply.status = 204;
+    return reply;
+  });
+}
+
+const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
+  auto company = std::make_shared<Book>();
+  auto personal = std::make_shared<Book>();
+  const auto reset = [company, personal] {
+    *company = Book{{}, 1, QStringLiteral("pb-")};
+    *personal = Book{{}, 1, QStringLiteral("me-")};
+    company->add("Reception", "", "Head office", "+41 44 000 10 00");
+    company->add("Dana", "Delivery", "Parcel Partners", "+41 44 000 20 20");
+    company->add("Quinn", "Quartermaster", "Supplies Ltd", "+41 44 000 30 30");
+    personal->add("Pat", "Plumber", "", "+41 79 000 40 40");
+  };
+  reset();
+  server.addResetHook(reset);
+  // The export and the feeds first: "/phonebook/:id" would take "export" as an id.
+  server.addHandler("GET", "/api/v1/phonebook/export", [company](const Request&) {
+    QByteArray csv = "first_name,last_name,company,phone\r\n";
+    for (const QJsonObject& c : company->contacts)
+      csv += c.value("first_name").toString().toUtf8() + ',' + c.value("last_name").toString().toUtf8() + ',' +
+             c.value("company").toString().toUtf8() + ',' + c.value("phone").toString().toUtf8() + "\r\n";
+    Reply reply;
+    reply.body = csv;
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/csv; charset=utf-8")));
+    return reply;
+  });
+  auto feeds = std::make_shared<QJsonArray>();
+  auto nextFeed = std::make_shared<int>(1);
+  server.addResetHook([feeds, nextFeed] {
+    *feeds = QJsonArray();
+    *nextFeed = 1;
+  });
+  DevServer* s = &server;
+  const auto feedsForbidden = [s] { return s->state().value("phonebook.forbidden").toBool(); };
+  server.addHandler("GET", "/api/v1/phonebook/feeds", [feeds, feedsForbidden](const Request&) {
+    if (feedsForbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
+    return Reply::json(QJsonObject{{"items", *feeds}});
+  });
+  server.addHandler("POST", "/api/v1/phonebook/feeds", [feeds, nextFeed, feedsForbidden](const Request& r) {
+    if (feedsForbidden()) return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
+    const QString name = r.json().value("name").toString().trimmed();
+    const QString vendor = r.json().value("vendor").toString();
+    if (name.isEmpty() || !QStringList{"yealink", "fanvil", "snom", "grandstream"}.contains(vendor))
+      return Reply::problem(422, "VELK-FEED-INVALID", "Name and vendor");
+    const QString id = QStringLiteral("feed-%1").arg((*nextFeed)++);
+    const QJsonObject feed{{"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                           {"fetch_count", 0},
+                           {"id", id},
+                           {"last_fetch_at", QJsonValue::Null},
+                           {"name", name},
+                           {"revoked_at", QJsonValue::Null},
+                           {"vendor", vendor}};
+    feeds->append(feed);
+    return Reply::json(QJsonObject{{"feed", feed}, {"path", "/api/v1/phonebook/feeds/" + id + "/fetch?key=k-" + id}},
+                       201);
+  });
+  server.addHandler("DELETE", "/api/v1/phonebook/feeds/:id", [feeds](const Request& r) {
+    for (int i = 0; i < feeds->size(); ++i)
+      if ((*feeds)[i].toObject().value("id").toString() == r.params.value("id")) {
+        feeds->removeAt(i);
+        Reply reply;
+        reply.status = 204;
+        return reply;
+      }
+    return Reply::problem(404, "VELK-FEED-NOT-FOUND", "No such feed");
+  });
+  server.addHandler("GET", "/api/v1/users/:id/avatar", [s](const Request& r) {
+    if (s->state().value("avatars.missing").toStringList().contains(r.params.value("id")))
+      return Reply::problem(404, "VELK-AVATAR-NOT-FOUND", "No photo");
+    Reply reply;
+    reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"p1\"")));
+    if (r.header("If-None-Match") == "\"p1\"") {
+      reply.status = 304;
+      return reply;
+    }
+    reply.body = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/png")));
+    return reply;
+  });
+  install(server, QStringLiteral("/api/v1/phonebook"), company, true);
+  install(server, QStringLiteral("/api/v1/me/contacts"), personal, false);
+});
+
+}  // namespace
+}  // namespace tarn::devserver

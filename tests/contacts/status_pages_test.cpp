@@ -1,0 +1,394 @@
+// The user's status pages and the contact books against the stand-in server, through the
+// signed-in account's client chain: the quick chips and a custom status with its clear-after,
+// the editor's create, update and delete with their versions, presence privacy, the executive
+// links, and contacts created and changed in their own book.
+#include "app/auth/session_store.h"
+#include "app/contacts/contact_screens.h"
+#include "app/contacts/phonebook_tools.h"
+#include "app/contacts/photo_cache.h"
+#include "app/contacts/status_screens.h"
+#include "app/contacts/vip_callers.h"
+#include "app/core/accounts/account_providers.h"
+#include "tests/support/devserver_process.h"
+#include "tests/support/qt_test_support.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::contacts;
+using namespace tarn::core;
+using tarn::platform::ProviderContainer;
+using tarn::test::runTask;
+using tarn::test::waitUntil;
+
+namespace {
+
+class StatusPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services.setServerBaseUrl(server.baseUrl());
+    services.setActiveAccountId(QStringLiteral("a1"));
+    services.setAccountList(AccountList{
+        {SavedAccount{QStringLiteral("a1"), server.baseUrl(), {}, {}}}, QStringLiteral("a1"), QStringLiteral("a1")});
+    auto reply = runTask(services.authApi().login(QStringLiteral("demo@example.com"), QStringLiteral("demo")));
+    runTask(tarn::auth::SessionStore::save(services.accountStore(), reply.tokens));
+    server.clearRequests();
+  }
+  QList<QJsonObject> requests(const QString& method, const QString& path) {
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : server.requests())
+      if (v["method"].toString() == method && v["path"].toString() == path) out.append(v.toObject());
+    return out;
+  }
+  static QJsonObject bodyOf(const QJsonObject& request) {
+    return QJsonDocument::fromJson(request["body_text"].toString().toUtf8()).object();
+  }
+  QJsonObject serverStatus() { return runTask(rawGet(QStringLiteral("/api/v1/me/status"))); }
+  QCoro::Task<QJsonObject> rawGet(QString path) {
+    std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+    RestGroup group(api->httpClient(), api->baseUrl());
+    QCoro::Task<tarn::platform::Response> sending =
+        group.send(group.compose(QStringLiteral("GET"), ApiPath(path.mid(8))));
+    const tarn::platform::Response reply = co_await std::move(sending);
+    co_return reply.data.toObject();
+  }
+  void startPanel() {
+    panel.setContainer(&container);
+    panel.start();
+    ASSERT_TRUE(waitUntil([&] { return panel.loaded(); }));
+  }
+
+  tarn::test::DevServerProcess server;
+  std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+  SecureStore store{keys};
+  AccountServices services{store};
+  ProviderContainer container{{accountServicesProvider.overrideWithValue(&services)}};
+  MyStatusPanelState panel;
+};
+
+TEST_F(StatusPages, QuickChipsAndACustomStatusWithItsClearAfter) {
+  startPanel();
+  ASSERT_EQ(panel.chips().size(), 3);
+  EXPECT_TRUE(panel.chips().at(0).selected);
+  EXPECT_EQ(panel.tileTitleKey(), "app.me.set_custom_status");
+
+  panel.applyQuick(QStringLiteral("dnd"));
+  ASSERT_TRUE(waitUntil([&] { return !panel.quickSaving() && panel.inForceId() == "st-dnd"; }));
+  EXPECT_TRUE(panel.chips().at(2).selected);
+  ASSERT_EQ(requests("PATCH", "/api/v1/me/status").size(), 1);
+  EXPECT_EQ(bodyOf(requests("PATCH", "/api/v1/me/status")[0]), (QJsonObject{{"status_id", "st-dnd"}}));
+  ASSERT_TRUE(waitUntil([&] { return requests("PUT", "/api/v1/me/presence").size() == 1; }));
+  EXPECT_EQ(bodyOf(requests("PUT", "/api/v1/me/presence")[0]), (QJsonObject{{"status", "do_not_disturb"}}));
+
+  // A custom status asks for its clear-after first, offering its own default.
+  QString askedFor, offered;
+  QObject::connect(&panel, &MyStatusPanelState::clearAfterWanted, [&](const QString& id, const QString& choice) {
+    askedFor = id;
+    offered = choice;
+  });
+  panel.pick(QStringLiteral("st-focus"));
+  EXPECT_EQ(askedFor, "st-focus");
+  EXPECT_EQ(offered, "h1");
+  const QDateTime now = QDateTime::currentDateTime();
+  panel.now = [now] { return now; };
+  panel.applyWithClear(QStringLiteral("st-focus"), QStringLiteral("h1"));
+  ASSERT_TRUE(waitUntil([&] { return !panel.tileSaving() && panel.inForceId() == "st-focus"; }));
+  const QJsonObject temporary = bodyOf(requests("PATCH", "/api/v1/me/status").last())["temporary"].toObject();
+  EXPECT_EQ(temporary["status_id"].toString(), "st-focus");
+  EXPECT_EQ(temporary["duration_secs"].toInt(), 3600);
+  EXPECT_EQ(panel.tileTitle(), "Focus time");
+  EXPECT_FALSE(panel.inForceUntil().isEmpty());
+  const QJsonObject mirror = bodyOf(requests("PUT", "/api/v1/me/presence").last());
+  EXPECT_EQ(mirror["status"].toString(), "custom");
+  EXPECT_EQ(mirror["status_id"].toString(), "st-focus");
+  EXPECT_TRUE(mirror["until"].toString().endsWith('Z'));
+
+  // Picking the built-in status in force again sends nothing; a refused change says so and
+  // keeps what the server holds.
+  panel.applyWithClear(QStringLiteral("st-focus"), QStringLiteral("never"));
+  ASSERT_TRUE(waitUntil([&] { return !panel.tileSaving() && !serverStatus().contains("temporary"); }));
+  const int patches = requests("PATCH", "/api/v1/me/status").size();
+  server.setState({{"status.fail_patches", 1}});
+  panel.pick(QStringLiteral("st-away"));
+  ASSERT_TRUE(waitUntil([&] { return panel.tileFailed(); }));
+  EXPECT_EQ(panel.inForceId(), "st-focus");
+  EXPECT_FALSE(panel.quickFailed());
+  EXPECT_EQ(requests("PATCH", "/api/v1/me/status").size(), patches + 1);
+}
+
+TEST_F(StatusPages, TheEditorCreatesChangesAndDeletesWithTheVersion) {
+  startPanel();
+  StatusEditorState editor;
+  editor.setContainer(&container);
+  bool closed = false;
+  QObject::connect(&editor, &StatusEditorState::closed, [&](bool done) { closed = done; });
+
+  editor.open(QString());
+  editor.save();
+  EXPECT_EQ(editor.errorKey(), "app.mystatus.err_text");
+  editor.setText(QStringLiteral("  Travelling  "));
+  editor.setEmoji(QStringLiteral("\u2708\uFE0F"));
+  editor.setColour(QStringLiteral("away"));
+  editor.setDefaultClear(QStringLiteral("today"));
+  editor.save();
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  EXPECT_EQ(bodyOf(requests("POST", "/api/v1/me/statuses")[0]), (QJsonObject{{"name", "Travelling"},
+                                                                             {"emoji", "\u2708\uFE0F"},
+                                                                             {"presence", "away"},
+                                                                             {"clear_after", "today"},
+                                                                             {"rules", QJsonArray()}}));
+  ASSERT_TRUE(waitUntil([&] { return panel.statuses().size() == 6; }));
+
+  // An existing status: its rules go back as read, with the version in If-Match.
+  closed = false;
+  editor.open(QStringLiteral("st-focus"));
+  EXPECT_EQ(editor.text(), "Focus time");
+  EXPECT_EQ(editor.defaultClear(), "h1");
+  editor.setDefaultClear(QStringLiteral("never"));
+  editor.save();
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  const QJsonObject put = requests("PUT", "/api/v1/me/statuses/st-focus")[0];
+  EXPECT_EQ(put["headers"].toObject()["if-match"].toString(), "\"v1\"");
+  EXPECT_TRUE(bodyOf(put)["clear_after"].isNull());
+  EXPECT_EQ(bodyOf(put)["rules"].toArray().size(), 1);
+
+  // The status in force is not deleted; another one is, with its version.
+  panel.applyQuick(QStringLiteral("available"));
+  ASSERT_TRUE(waitUntil([&] { return !panel.quickSaving(); }));
+  editor.open(QStringLiteral("st-available"));
+  editor.remove();
+  EXPECT_EQ(editor.errorKey(), "app.mystatus.err_delete_current");
+  EXPECT_TRUE(requests("DELETE", "/api/v1/me/statuses/st-available").isEmpty());
+  ASSERT_TRUE(waitUntil([&] {
+    for (const StatusRow& r : panel.statuses().items())
+      if (r.id == "st-focus")
+        return !r.title.isEmpty() && container.read(myStatusProvider).value->statuses[4].version == 2;
+    return false;
+  }));
+  closed = false;
+  editor.open(QStringLiteral("st-focus"));
+  editor.remove();
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  EXPECT_EQ(requests("DELETE", "/api/v1/me/statuses/st-focus")[0]["headers"].toObject()["if-match"].toString(),
+            "\"v2\"");
+
+  // A stale version is refused and reported; the form keeps what was typed.
+  editor.openOn(container.read(myStatusProvider).value->statuses.last(), false);
+  StatusDefinition stale = container.read(myStatusProvider).value->statuses.last();
+  stale.version = 99;
+  editor.openOn(stale, false);
+  editor.setText(QStringLiteral("Renamed"));
+  editor.save();
+  ASSERT_TRUE(waitUntil([&] { return !editor.saving() && !editor.errorKey().isEmpty(); }));
+  EXPECT_EQ(editor.errorKey(), "app.mystatus.err_save");
+  EXPECT_EQ(editor.text(), "Renamed");
+}
+
+TEST_F(StatusPages, PresencePrivacySavesOnlyValidChanges) {
+  PresencePrivacyState privacy;
+  privacy.setContainer(&container);
+  privacy.start();
+  ASSERT_TRUE(waitUntil([&] { return !privacy.loading(); }));
+  EXPECT_EQ(privacy.statusScope(), "company");
+
+  // The status narrowed below the activity is only shown as invalid; nothing is sent.
+  privacy.choose(QStringLiteral("status"), QStringLiteral("department"));
+  EXPECT_FALSE(privacy.valid());
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_TRUE(requests("PUT", "/api/v1/me/presence-privacy").isEmpty());
+  privacy.choose(QStringLiteral("activity"), QStringLiteral("hidden"));
+  ASSERT_TRUE(waitUntil([&] { return !privacy.saving() && privacy.messageKey() == "app.panels.saved"; }));
+  ASSERT_EQ(requests("PUT", "/api/v1/me/presence-privacy").size(), 1);
+  const QJsonObject last = requests("PUT", "/api/v1/me/presence-privacy").last();
+  EXPECT_EQ(last["headers"].toObject()["if-match"].toString(), "*");
+  EXPECT_EQ(bodyOf(last), (QJsonObject{{"activity_scope", "hidden"}, {"status_scope", "department"}}));
+  privacy.choose(QStringLiteral("activity"), QStringLiteral("hidden"));  // already saved
+  EXPECT_EQ(requests("PUT", "/api/v1/me/presence-privacy").size(), 1);
+  EXPECT_EQ(privacy.messageKey(), "");
+
+  // A refused save puts the saved choice back.
+  server.addFault({{"method", "PUT"}, {"path", "/api/v1/me/presence-privacy"}, {"mode", "fail"}, {"status", 403}});
+  privacy.choose(QStringLiteral("status"), QStringLiteral("hidden"));
+  ASSERT_TRUE(waitUntil([&] { return privacy.messageKey() == "app.panels.forbidden"; }));
+  EXPECT_EQ(privacy.statusScope(), "department");
+}
+
+TEST_F(StatusPages, ExecutiveLinksScreeningAndTheDndSwitch) {
+  ExecutiveLinksState links;
+  links.setContainer(&container);
+  links.start();
+  ASSERT_TRUE(waitUntil([&] { return !links.loading(); }));
+  ASSERT_EQ(links.executiveCount(), 2);
+  EXPECT_EQ(links.screening(), "off");
+
+  links.setScreeningMode(QStringLiteral("all"));
+  ASSERT_TRUE(waitUntil([&] { return !links.screeningSaving(); }));
+  EXPECT_EQ(links.screening(), "all");
+  const QJsonObject patch = requests("PATCH", "/api/v1/me/executive")[0];
+  EXPECT_EQ(patch["headers"].toObject()["if-match"].toString(), "*");
+  EXPECT_EQ(bodyOf(patch), (QJsonObject{{"private_callers", QJsonValue::Null}, {"screening", "all"}}));
+
+  links.switchDnd(QStringLiteral("g-00007"), true);
+  ASSERT_TRUE(waitUntil([&] { return links.executives().at(links.executives().indexOf("g-00007")).dnd; }));
+  EXPECT_EQ(bodyOf(requests("PATCH", "/api/v1/me/executives/g-00007/status")[0]),
+            (QJsonObject{{"kind", "dnd"}, {"status_id", QJsonValue::Null}, {"temporary", QJsonValue::Null}}));
+  // An executive whose status the user may not change: the server refuses, the row says so.
+  links.switchDnd(QStringLiteral("g-00008"), true);
+  ASSERT_TRUE(waitUntil([&] { return links.toastKey() == "app.exec.switch_failed"; }));
+  EXPECT_FALSE(links.executives().at(links.executives().indexOf("g-00008")).busy);
+
+  // A server without the executives' list keeps the settings and says it is too old.
+  server.addFault({{"method", "GET"}, {"path", "/api/v1/me/executives"}, {"mode", "fail"}, {"status", 404}});
+  links.reload();
+  ASSERT_TRUE(waitUntil([&] { return links.executivesOutdated(); }));
+  EXPECT_TRUE(links.hasSettings());
+}
+
+TEST_F(StatusPages, ContactsAreWrittenInTheirOwnBook) {
+  ContactBookListState company;
+  company.setContainer(&container);
+  company.start();
+  ASSERT_TRUE(waitUntil([&] { return !company.loading() && company.count() == 3; }));
+  EXPECT_EQ(company.rows().at(0).displayName, "Dana Delivery");
+
+  ContactEditorState editor;
+  editor.setContainer(&container);
+  bool done = false;
+  QObject::connect(&editor, &ContactEditorState::done, [&] { done = true; });
+  editor.open(QStringLiteral("company"), QStringLiteral("pb-2"));
+  ASSERT_TRUE(waitUntil([&] { return !editor.loading(); }));
+  EXPECT_EQ(editor.book(), "company");
+  editor.setField(QStringLiteral("company"), QStringLiteral("  Parcel Partners AG  "));
+  editor.save();
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  const QJsonObject patch = requests("PATCH", "/api/v1/phonebook/pb-2")[0];
+  EXPECT_EQ(patch["headers"].toObject()["if-match"].toString(), "\"v1\"");
+  EXPECT_EQ(bodyOf(patch)["company"].toString(), "Parcel Partners AG");
+  EXPECT_TRUE(requests("PATCH", "/api/v1/me/contacts/pb-2").isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return company.rows().at(0).subtitle.startsWith("Parcel Partners AG"); }));
+
+  // A new personal contact; a number already in the book is refused and the form kept.
+  done = false;
+  editor.open(QStringLiteral("personal"), QString());
+  editor.save();
+  EXPECT_EQ(editor.nameError(), "app.contacts.err.need_name");
+  EXPECT_EQ(editor.phoneError(), "app.contacts.err.phone");
+  editor.setField(QStringLiteral("firstName"), QStringLiteral("Ola"));
+  editor.setField(QStringLiteral("phone"), QStringLiteral("+41 79 000 40 40"));
+  editor.save();
+  ASSERT_TRUE(waitUntil([&] { return !editor.saving() && !editor.problemKey().isEmpty(); }));
+  EXPECT_EQ(editor.problemKey(), "app.contacts.err.taken");
+  editor.setField(QStringLiteral("phone"), QStringLiteral("+41 79 000 50 50"));
+  editor.save();
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_EQ(requests("POST", "/api/v1/me/contacts").size(), 2);
+
+  // The lookup by number sends the digits only.
+  const auto found = runTask(
+      findByNumber(container.read(apiClientProvider), ContactBook::personal, QStringLiteral("+41 (79) 000-50-50")));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->firstName, "Ola");
+  const QJsonObject lookup = requests("GET", "/api/v1/me/contacts").last();
+  EXPECT_EQ(QUrlQuery(lookup["query"].toString()).queryItemValue("filter", QUrl::FullyDecoded),
+            "number:eq:41790005050");
+
+  const QString csv = runTask(exportCompanyCsv(container.read(apiClientProvider)));
+  EXPECT_TRUE(csv.startsWith("first_name,last_name,company,phone"));
+}
+
+TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
+  QTemporaryDir dir;
+  const auto photosIn = [&](ProviderContainer& c) -> ProfilePhotoCache& {
+    return c.readNotifier(profilePhotoCacheProvider);
+  };
+  ProviderContainer first{
+      {accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
+  photosIn(first).ensure(QStringLiteral("u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return !first.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty(); }));
+  const QString file = QUrl(first.read(profilePhotoCacheProvider).value("u-ines").url).toLocalFile();
+  EXPECT_EQ(QFileInfo(file).fileName(), photoFileKey("u-ines") + ".img");
+  EXPECT_EQ(photoFileKey("u-ines").size(), 64);
+  EXPECT_NE(photoFileKey("a.b"), photoFileKey("a_b"));
+  EXPECT_TRUE(QFile::exists(dir.path() + "/" + photoFileKey("u-ines") + ".etag"));
+
+  // The next start shows the stored photo and asks with its entity tag; 304 keeps it.
+  server.clearRequests();
+  ProviderContainer second{
+      {accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
+  photosIn(second).ensure(QStringLiteral("u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/users/u-ines/avatar").size() == 1; }));
+  EXPECT_EQ(requests("GET", "/api/v1/users/u-ines/avatar")[0]["headers"].toObject()["if-none-match"].toString(),
+            "\"p1\"");
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(second.read(profilePhotoCacheProvider).value("u-ines").url, QUrl::fromLocalFile(file).toString());
+
+  // The photo removed on the server: initials again, and the files go.
+  server.setState({{"avatars.missing", QJsonArray{"u-ines"}}});
+  runTask(photosIn(second).forceRefresh(QStringLiteral("u-ines")));
+  EXPECT_TRUE(second.read(profilePhotoCacheProvider).value("u-ines").url.isEmpty());
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(StatusPages, PhonebookExportGoesWhereChosenAndFeedsComeAndGo) {
+  PhonebookToolsState tools;
+  tools.setContainer(&container);
+  QString shownPath;
+  QObject::connect(&tools, &PhonebookToolsState::feedCreated, [&](const QString& path) { shownPath = path; });
+  tools.start();
+  ASSERT_TRUE(waitUntil([&] { return !tools.feedsLoading(); }));
+  EXPECT_EQ(tools.feedCount(), 0);
+
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/chosen.csv";
+  tools.exportTo(QUrl::fromLocalFile(target));
+  ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
+  EXPECT_EQ(tools.exportedTo(), target);
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray csv = file.readAll();
+  EXPECT_TRUE(csv.startsWith("first_name,last_name,company,phone\r\n"));
+  EXPECT_TRUE(csv.contains("Dana,Delivery,Parcel Partners"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"chosen.csv"});  // nothing beside it
+  tools.exportTo(QUrl::fromLocalFile(dir.path() + "/missing/folder/x.csv"));
+  ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
+  EXPECT_EQ(tools.problemKey(), "app.phonebook_tools.failed");
+
+  tools.addFeed(QStringLiteral("  Lobby phones "), QStringLiteral("snom"));
+  ASSERT_TRUE(waitUntil([&] { return tools.feedCount() == 1; }));
+  EXPECT_TRUE(shownPath.contains("key="));
+  EXPECT_EQ(bodyOf(requests("POST", "/api/v1/phonebook/feeds")[0]),
+            (QJsonObject{{"name", "Lobby phones"}, {"vendor", "snom"}}));
+  tools.revokeFeed(tools.feeds().at(0).id);
+  ASSERT_TRUE(waitUntil([&] { return tools.feedCount() == 0; }));
+
+  server.setState({{"phonebook.forbidden", true}});
+  PhonebookToolsState refused;
+  refused.setContainer(&container);
+  refused.start();
+  ASSERT_TRUE(waitUntil([&] { return refused.unavailable(); }));
+}
+
+TEST_F(StatusPages, VipCallersAreWrittenWithTheirEntityTag) {
+  VipCallersNotifier& vip = container.readNotifier(vipCallersProvider);
+  ASSERT_TRUE(waitUntil([&] { return container.read(vipCallersProvider).loaded; }));
+  EXPECT_TRUE(runTask(vip.toggle(QStringLiteral("+41 79 000 40 40"))));
+  EXPECT_EQ(container.read(vipCallersProvider).callers, QStringList{"+41790004040"});
+  const QString firstTag = requests("PUT", "/api/v1/me/vip-callers")[0]["headers"].toObject()["if-match"].toString();
+  EXPECT_NE(firstTag, "*");  // the tag of the load, never a blind write
+  EXPECT_TRUE(runTask(vip.toggle(QStringLiteral("+41790004040"))));
+  EXPECT_TRUE(container.read(vipCallersProvider).callers.isEmpty());
+  const QString secondTag = requests("PUT", "/api/v1/me/vip-callers")[1]["headers"].toObject()["if-match"].toString();
+  EXPECT_NE(secondTag, firstTag);
+  // A refusal puts the list back.
+  server.addFault({{"method", "PUT"}, {"path", "/api/v1/me/vip-callers"}, {"mode", "fail"}, {"status", 412}});
+  EXPECT_FALSE(runTask(vip.toggle(QStringLiteral("10012"))));
+  EXPECT_TRUE(container.read(vipCallersProvider).callers.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// The user's own status, presence privacy, the executive links and the phonebooks in the whole
+// app in a real window against the stand-in server, by keyboard and by pointer. Screenshots
+// (TARN_SCREENSHOT_DIR, else /tmp): tarn-status-<step>-<light|dark>-<width>.png.
+#include "app/contacts/my_status.h"
+#include "app/platform/state/view_model.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+class StatusWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void SetUp() override { shotPrefix = QStringLiteral("status"); }
+  tarn::platform::ProviderContainer& container() { return *tarn::platform::ViewModel::defaultContainer(); }
+  QString inForce() {
+    const tarn::contacts::MyStatusView v = container().read(tarn::contacts::myStatusProvider);
+    return v.value ? tarn::contacts::inForceStatusId(*v.value) : QString();
+  }
+  void openSetting(const QString& entry, const QString& path) {
+    click(QStringLiteral("shell-settings"));
+    click(QStringLiteral("shell-settings-") + entry);
+    ASSERT_TRUE(at(path));
+    tarn::test::spin(std::chrono::milliseconds(450));
+  }
+  void back() {
+    click(QStringLiteral("page-back"));
+    tarn::test::spin(std::chrono::milliseconds(450));
+  }
+  QList<QJsonObject> requests(const QString& method, const QString& path) {
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : server.requests())
+      if (v["method"].toString() == method && v["path"].toString() == path) out.append(v.toObject());
+    return out;
+  }
+  // Scrolls the flickable around the named item so that the item is in the window.
+  void reveal(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
+      auto* content = p->property("contentItem").value<QQuickItem*>();
+      if (!content || !p->property("contentY").isValid() ||
+          !QByteArray(p->metaObject()->className()).contains("Flickable"))
+        continue;
+      const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+      const qreal most = qMax(0.0, p->property("contentHeight").toReal() - p->height());
+      p->setProperty("contentY", qBound(0.0, y - 16, most));
+      tarn::test::spin(std::chrono::milliseconds(60));
+      return;
+    }
+  }
+  void replaceText(const QString& input, const QString& text) {
+    click(input);
+    ASSERT_TRUE(focused(input)) << focusName().toStdString();
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    typeKeys(text);
+  }
+};
+
+TEST_F(StatusWindow, MyStatusPanelEditorPrivacyAndExecutives) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-my-status"), QStringLiteral("/settings/my-status")));
+  ASSERT_TRUE(shown(QStringLiteral("me-status-available")));
+  ASSERT_TRUE(shown(QStringLiteral("own-status")));
+  screenshots(QStringLiteral("panel"));
+
+  // Pointer: the do-not-disturb chip; keyboard: Tab to the available chip and Space.
+  click(QStringLiteral("me-status-dnd"));
+  ASSERT_TRUE(waitUntil([&] { return inForce() == "st-dnd"; }));
+  ASSERT_TRUE(tabTo(QStringLiteral("me-status-available"), 20)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return inForce() == "st-available"; }));
+
+  // The people list's own avatar shows the ring of the status in force and leads here.
+  back();
+  click(QStringLiteral("shell-tab-people"));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* me = visibleItem(window->contentItem(), "people-my-status");
+    return me && me->childItems().value(0) && me->childItems().value(0)->property("presence").toString() == "available";
+  }));
+  click(QStringLiteral("people-my-status"));
+  ASSERT_TRUE(at(QStringLiteral("/settings/my-status")));
+  tarn::test::spin(std::chrono::milliseconds(450));
+
+  // The own-status row opens every status; the custom one asks for its clear-after.
+  ASSERT_TRUE(tabTo(QStringLiteral("own-status"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("own-status-st-focus")));
+  screenshots(QStringLiteral("sheet"));
+  click(QStringLiteral("own-status-st-focus"));
+  ASSERT_TRUE(shown(QStringLiteral("clear-h1")));
+  screenshots(QStringLiteral("clear-after"));
+  click(QStringLiteral("clear-h1"));
+  ASSERT_TRUE(waitUntil([&] { return inForce() == "st-focus"; }));
+  EXPECT_EQ(requests("PATCH", "/api/v1/me/status").size(), 3);
+  const QJsonObject temporary =
+      QJsonDocument::fromJson(requests("PATCH", "/api/v1/me/status").last()["body_text"].toString().toUtf8())
+          .object()["temporary"]
+          .toObject();
+  EXPECT_EQ(temporary["status_id"].toString(), "st-focus");
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* tile = visibleItem(window->contentItem(), "own-status");
+    return tile && tile->property("title").toString() == "Focus time" &&
+           tile->property("subtitle").toString().contains("Until");
+  }));
+
+  // The editor: a new status by keyboard and pointer, saved, then listed.
+  click(QStringLiteral("own-status"));
+  click(QStringLiteral("own-status-add-custom"));
+  ASSERT_TRUE(shown(QStringLiteral("custom-status-editor")));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-save")));
+  click(QStringLiteral("custom-status-save"));
+  EXPECT_EQ(textOf(QStringLiteral("custom-status-error")), "Enter a status text.");
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-text-input")));
+  replaceText(QStringLiteral("custom-status-text-input"), QStringLiteral("Workshop"));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-emoji-\U0001F393")));
+  click(QStringLiteral("custom-status-emoji-\U0001F393"));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-colour-busy")));
+  click(QStringLiteral("custom-status-colour-busy"));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-clear-h4")));
+  click(QStringLiteral("custom-status-clear-h4"));
+  screenshots(QStringLiteral("editor"));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-save")));
+  click(QStringLiteral("custom-status-save"));
+  ASSERT_TRUE(gone(QStringLiteral("custom-status-editor")));
+  ASSERT_EQ(requests("POST", "/api/v1/me/statuses").size(), 1);
+  const QJsonObject created =
+      QJsonDocument::fromJson(requests("POST", "/api/v1/me/statuses")[0]["body_text"].toString().toUtf8()).object();
+  EXPECT_EQ(created["name"].toString(), "Workshop");
+  EXPECT_EQ(created["emoji"].toString(), "\U0001F393");
+  EXPECT_EQ(created["presence"].toString(), "busy");
+  EXPECT_EQ(created["clear_after"].toString(), "4h");
+  click(QStringLiteral("own-status"));
+  ASSERT_TRUE(shown(QStringLiteral("own-status-st-custom-1")));
+  // Deleting the status in force is refused on the spot.
+  click(QStringLiteral("own-status-edit-st-focus"));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("custom-status-delete")));
+  click(QStringLiteral("custom-status-delete"));
+  EXPECT_TRUE(textOf(QStringLiteral("custom-status-error")).contains("in force"));
+  EXPECT_TRUE(requests("DELETE", "/api/v1/me/statuses/st-focus").isEmpty());
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("custom-status-editor")));
+  back();
+
+  // Presence privacy: an invalid choice is shown, a valid one saved at once.
+  ASSERT_NO_FATAL_FAILURE(
+      openSetting(QStringLiteral("open-presence-privacy"), QStringLiteral("/settings/presence-privacy")));
+  ASSERT_TRUE(shown(QStringLiteral("privacy-status-company")));
+  click(QStringLiteral("privacy-status-department"));
+  ASSERT_TRUE(shown(QStringLiteral("privacy-error")));
+  EXPECT_TRUE(requests("PUT", "/api/v1/me/presence-privacy").isEmpty());
+  screenshots(QStringLiteral("privacy-invalid"));
+  ASSERT_TRUE(tabTo(QStringLiteral("privacy-activity-hidden"), 20)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return noticeText(QStringLiteral("privacy-message")) == "Saved"; }));
+  EXPECT_TRUE(gone(QStringLiteral("privacy-error")));
+  EXPECT_EQ(requests("PUT", "/api/v1/me/presence-privacy").size(), 1);
+  screenshots(QStringLiteral("privacy-saved"));
+  back();
+
+  // Executives: screening by pointer, an executive switched to do not disturb.
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
+  ASSERT_TRUE(shown(QStringLiteral("exec-row-g-00007")));
+  ASSERT_TRUE(shown(QStringLiteral("exec-assistant-g-00044")));
+  click(QStringLiteral("exec-screening-external"));
+  ASSERT_TRUE(waitUntil([&] { return requests("PATCH", "/api/v1/me/executive").size() == 1; }));
+  click(QStringLiteral("exec-row-g-00007"));
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* row = visibleItem(window->contentItem(), "exec-row-g-00007");
+    return row && row->property("value").toBool();
+  }));
+  EXPECT_FALSE(item(QStringLiteral("exec-row-g-00008"))->isEnabled());
+  screenshots(QStringLiteral("executive"));
+}
+
+TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-people"));
+  click(QStringLiteral("contacts-book-company"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  screenshots(QStringLiteral("phonebook"));
+
+  // A company contact opens in its own book and is saved there.
+  click(QStringLiteral("contact-company-pb-2"));
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/contacts/company/"); }));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("contact-first")) == "Dana"; }));
+  EXPECT_EQ(textOf(QStringLiteral("contact-book")), "In the company phonebook");
+  screenshots(QStringLiteral("contact-editor"));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("contact-company-input")));
+  replaceText(QStringLiteral("contact-company-input"), QStringLiteral("Parcel Partners AG"));
+  click(QStringLiteral("contact-save-button"));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_EQ(requests("PATCH", "/api/v1/phonebook/pb-2").size(), 1);
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem* row = visibleItem(window->contentItem(), "contact-company-pb-2");
+    return row && row->property("subtitle").toString().startsWith("Parcel Partners AG");
+  }));
+
+  // A new personal contact: the errors show after the first attempt, then it is saved.
+  click(QStringLiteral("contacts-book-personal"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-personal-me-1")));
+  click(QStringLiteral("contact-add"));
+  ASSERT_TRUE(at(QStringLiteral("/contacts/personal/new")));
+  click(QStringLiteral("contact-save-button"));
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("contact-phone"))->property("error").toString() != ""; }));
+  screenshots(QStringLiteral("contact-new-errors"));
+  replaceText(QStringLiteral("contact-first-input"), QStringLiteral("Ola"));
+  replaceText(QStringLiteral("contact-phone-input"), QStringLiteral("+41 79 000 50 50"));
+  key(Qt::Key_Tab);
+  click(QStringLiteral("contact-save-button"));
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_EQ(requests("POST", "/api/v1/me/contacts").size(), 1);
+  EXPECT_TRUE(requests("POST", "/api/v1/phonebook").isEmpty());
+  ASSERT_TRUE(shown(QStringLiteral("contact-personal-me-2")));
+
+  // The phonebook tools: a feed added by pointer shows its address once.
+  ASSERT_NO_FATAL_FAILURE(
+      openSetting(QStringLiteral("open-phonebook-tools"), QStringLiteral("/settings/company-phonebook")));
+  ASSERT_TRUE(shown(QStringLiteral("phonebook-feeds-none")));
+  click(QStringLiteral("phonebook-feed-add"));
+  clickAndType(QStringLiteral("phonebook-feed-name-input"), QStringLiteral("Lobby"));
+  click(QStringLiteral("phonebook-feed-vendor-snom"));
+  click(QStringLiteral("phonebook-feed-save"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-feed-path")).contains("key="); }));
+  screenshots(QStringLiteral("phonebook-feed-path"));
+  click(QStringLiteral("phonebook-feed-done"));
+  ASSERT_TRUE(shown(QStringLiteral("phonebook-feed-feed-1")));
+  screenshots(QStringLiteral("phonebook-tools"));
+}
+
+}  // namespace
