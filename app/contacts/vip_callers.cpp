@@ -1,6 +1,6 @@
 #include "app/contacts/vip_callers.h"
 
-#include "app/core/accounts/account_providers.h"
+#include "app/recents/starred.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QDebug>
@@ -8,8 +8,8 @@
 namespace tarn::contacts {
 
 VipCallersState VipCallersNotifier::build(platform::Ref& ref) {
-  std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
-  store_ = api ? std::make_shared<recents::VipCallersStore>(api) : nullptr;
+  // The recents' store, so both screens write with the one entity tag of the last load or save.
+  store_ = ref.watch(recents::vipCallersStoreProvider);
   platform::detach(load(), QStringLiteral("[contacts] vip callers"));
   return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The user's VIP callers as the people screen sees them, over the recents' VipCallersStore
-// (GET/PUT /api/v1/me/vip-callers with the entity tag of the last load). A change is shown at
+// The user's VIP callers as the people screen sees them, over the recents' shared
+// VipCallersStore (GET/PUT /api/v1/me/vip-callers with the entity tag of the last load or save). A change is shown at
 // once and put back when the server refuses it; a list of 200 takes no more.
 // Threading: event loop only.
 
