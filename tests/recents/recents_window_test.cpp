@@ -364,7 +364,7 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
   ASSERT_TRUE(pulse.ready());
   server.setState(
       QJsonObject{{QStringLiteral("vm.audio"),
-                   QJsonObject{{QStringLiteral("vm-1"), QString::fromLatin1(stereoToneWav(2500).toBase64())},
+                   QJsonObject{{QStringLiteral("vm-1"), QString::fromLatin1(stereoToneWav(8000).toBase64())},
                                {QStringLiteral("vm-3"), QStringLiteral("PGh0bWw+")}}}});
   signIn();
   click("shell-tab-calls");
@@ -382,8 +382,16 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
   click("calls-vm-detail-play");
   ASSERT_TRUE(waitUntil([&] { return bar->property("playing").toBool() && bar->property("position").toReal() > 200; },
                         std::chrono::seconds(10)));
-  EXPECT_NEAR(bar->property("duration").toReal(), 2500, 50);
+  EXPECT_NEAR(bar->property("duration").toReal(), 8000, 50);
   EXPECT_EQ(item("calls-vm-detail-play")->property("label").toString(), QStringLiteral("Pause"));
+  // Paused by the bar's own button, then moved to the middle by a click on the track.
+  click("tarn-audio-play");
+  ASSERT_TRUE(waitUntil([&] { return !bar->property("playing").toBool(); }));
+  EXPECT_EQ(item("calls-vm-detail-play")->property("label").toString(), QStringLiteral("Play"));
+  EXPECT_GT(bar->property("position").toReal(), 0);
+  click("tarn-audio-slider");
+  ASSERT_TRUE(waitUntil([&] { return std::abs(bar->property("position").toReal() - 4000) < 150; }))
+      << bar->property("position").toReal();
   // Playing a new message marks it heard.
   ASSERT_TRUE(waitUntil([&] {
     return server.control("GET", QStringLiteral("state"))
@@ -393,13 +401,6 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
                .value(QStringLiteral("vm-1"))
                .toString() == QStringLiteral("old");
   }));
-  // Paused by the bar's own button, then moved to the middle by a click on the track.
-  click("tarn-audio-play");
-  ASSERT_TRUE(waitUntil([&] { return !bar->property("playing").toBool(); }));
-  EXPECT_EQ(item("calls-vm-detail-play")->property("label").toString(), QStringLiteral("Play"));
-  click("tarn-audio-slider");
-  ASSERT_TRUE(waitUntil([&] { return std::abs(bar->property("position").toReal() - 1250) < 150; }))
-      << bar->property("position").toReal();
   for (const bool dark : {false, true}) {
     tarn::design::TarnThemeQml::instance().setDark(dark);
     screenshot(QStringLiteral("voicemail-paused-%1-1440").arg(dark ? "dark" : "light"));
@@ -408,6 +409,12 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
   // Resumed, it plays to its end and the bar goes back to the start.
   click("calls-vm-detail-play");
   ASSERT_TRUE(waitUntil([&] { return bar->property("playing").toBool(); }));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-playing-%1-1440").arg(dark ? "dark" : "light"),
+               std::chrono::milliseconds(150));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
   ASSERT_TRUE(waitUntil([&] { return !bar->property("playing").toBool(); }, std::chrono::seconds(10)));
   EXPECT_EQ(bar->property("position").toReal(), 0);
   EXPECT_TRUE(gone("calls-vm-detail-play-error"));

@@ -2,11 +2,11 @@
 // client, prepared and played through GStreamer into a private PulseAudio null sink, from a
 // private temporary folder that goes when playback ends; pause, seek, and the texts of files
 // that cannot be played.
+#include "app/recents/voicemail_playback.h"
 #include "app/auth/session_store.h"
 #include "app/call/audio/audio_playback.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/recents/voicemail.h"
-#include "app/recents/voicemail_playback.h"
 #include "tests/chat/room/pulse_null_sink.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
@@ -75,8 +75,8 @@ class VoicemailPlaying : public ::testing::Test {
       qputenv("TMPDIR", before);
   }
   void storeAudio(const QString& id, const QByteArray& bytes) {
-    server.setState(QJsonObject{
-        {QStringLiteral("vm.audio"), QJsonObject{{id, QString::fromLatin1(bytes.toBase64())}}}});
+    server.setState(
+        QJsonObject{{QStringLiteral("vm.audio"), QJsonObject{{id, QString::fromLatin1(bytes.toBase64())}}}});
   }
   std::unique_ptr<VoicemailPlayback> playback() {
     std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
@@ -85,9 +85,7 @@ class VoicemailPlaying : public ::testing::Test {
       co_return co_await std::move(fetching);
     });
   }
-  QFileInfoList playerFolders() const {
-    return QDir(scratch.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-  }
+  QFileInfoList playerFolders() const { return QDir(scratch.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot); }
 
   QTemporaryDir scratch;
   QByteArray before;
@@ -102,7 +100,7 @@ class VoicemailPlaying : public ::testing::Test {
 }  // namespace
 
 TEST_F(VoicemailPlaying, AWavPlaysPausesSeeksAndRunsToItsEnd) {
-  storeAudio(QStringLiteral("vm-1"), toneWav(3000, 2));
+  storeAudio(QStringLiteral("vm-1"), toneWav(8000, 2));
   auto p = playback();
   QSignalSpy finished(p.get(), &VoicemailPlayback::finished);
   EXPECT_TRUE(runTask(p->toggle(QStringLiteral("vm-1"))));
@@ -111,7 +109,7 @@ TEST_F(VoicemailPlaying, AWavPlaysPausesSeeksAndRunsToItsEnd) {
   EXPECT_TRUE(p->isPlaying(QStringLiteral("vm-1")));
   EXPECT_FALSE(p->isPlaying(QStringLiteral("vm-2")));
   ASSERT_TRUE(p->durationMs().has_value());
-  EXPECT_NEAR(double(*p->durationMs()), 3000, 50);
+  EXPECT_NEAR(double(*p->durationMs()), 8000, 50);
 
   // The prepared file sits alone in a private folder of a random name.
   const QFileInfoList folders = playerFolders();
@@ -136,13 +134,13 @@ TEST_F(VoicemailPlaying, AWavPlaysPausesSeeksAndRunsToItsEnd) {
   EXPECT_NEAR(double(p->positionMs()), double(at), 40);
 
   // Seeking another message does nothing; this one moves.
-  p->seek(QStringLiteral("vm-2"), 2500);
+  p->seek(QStringLiteral("vm-2"), 7000);
   EXPECT_NEAR(double(p->positionMs()), double(at), 40);
-  p->seek(QStringLiteral("vm-1"), 2500);
-  ASSERT_TRUE(waitUntil([&] { return std::abs(p->positionMs() - 2500) < 100; }, std::chrono::seconds(5)))
+  p->seek(QStringLiteral("vm-1"), 7000);
+  ASSERT_TRUE(waitUntil([&] { return std::abs(p->positionMs() - 7000) < 100; }, std::chrono::seconds(5)))
       << p->positionMs();
 
-  // Resumed, it plays the last half second to its end; the folder goes with it.
+  // Resumed, it plays the last second to its end; the folder goes with it.
   EXPECT_FALSE(runTask(p->toggle(QStringLiteral("vm-1"))));
   EXPECT_TRUE(p->playing());
   ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, std::chrono::seconds(10)));
