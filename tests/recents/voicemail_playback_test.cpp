@@ -156,6 +156,17 @@ TEST_F(VoicemailPlaying, AWavPlaysPausesSeeksAndRunsToItsEnd) {
   ASSERT_TRUE(waitUntil([&] { return p->playing(); }, std::chrono::seconds(10)));
   p->stop();
   EXPECT_TRUE(playerFolders().isEmpty());
+
+  // Another message replaces the held one: vm-3 has no stored audio, the server's tone of its
+  // length plays.
+  EXPECT_TRUE(runTask(p->toggle(QStringLiteral("vm-1"))));
+  EXPECT_TRUE(runTask(p->toggle(QStringLiteral("vm-3"))));
+  EXPECT_EQ(p->messageId(), QStringLiteral("vm-3"));
+  ASSERT_TRUE(waitUntil([&] { return p->playing() && p->durationMs().has_value(); }, std::chrono::seconds(10)));
+  EXPECT_NEAR(double(*p->durationMs()), 5000, 50);
+  EXPECT_EQ(playerFolders().size(), 1);
+  p.reset();
+  EXPECT_TRUE(playerFolders().isEmpty());
 }
 
 TEST_F(VoicemailPlaying, FilesThatCannotBePlayedGiveTheirText) {
