@@ -1,5 +1,6 @@
 #include "calls_hub_view_model.h"
 
+#include "app/call/audio/audio_playback.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/favourites.h"
@@ -9,6 +10,7 @@
 #include "app/recents/call_placer.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/voicemail_playback.h"
 #include "app/shell/app_shell.h"
 #include "app/types/enums/enum_traits.h"
 
@@ -328,7 +330,82 @@ QVariantMap CallsHubViewModel::voicemailDetailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("choices"), choices);
   d.insert(QStringLiteral("transcriptAsked"), transcripts_.contains(m.id));
   d.insert(QStringLiteral("transcript"), transcripts_.value(m.id).join(u'\n'));
+  const bool held = playback_ && playback_->messageId() == m.id;
+  d.insert(QStringLiteral("playing"), held && playback_->playing());
+  d.insert(QStringLiteral("position"), held ? playback_->positionMs() : 0);
+  d.insert(QStringLiteral("playDuration"), held && playback_->durationMs() ? *playback_->durationMs() : m.durationMs);
+  d.insert(QStringLiteral("playError"), playErrorId_ == m.id ? playError_ : QString());
   return d;
+}
+
+VoicemailPlayback& CallsHubViewModel::playback() {
+  if (!playback_) {
+    platform::ProviderContainer* c = &container();
+    // The audio comes through the account's client read at each play, so a new sign-in is used.
+    playback_ = std::make_unique<VoicemailPlayback>([c](QString id) -> QCoro::Task<QByteArray> {
+      std::shared_ptr<core::ApiClient> api = c->read(core::apiClientProvider);
+      QCoro::Task<QByteArray> fetching = api->group<VoicemailApi>().getAudio(id);
+      co_return co_await std::move(fetching);
+    });
+    connect(playback_.get(), &VoicemailPlayback::changed, this, &CallsHubViewModel::voicemailPlaybackChanged);
+    connect(playback_.get(), &VoicemailPlayback::finished, this, [this](const QString& id) {
+      if (playback_->failedId() != id) return;
+      playErrorId_ = id;
+      playError_ = textOf(QStringLiteral("app.playback.err_player"));
+      emit voicemailPlaybackChanged();
+    });
+  }
+  return *playback_;
+}
+
+void CallsHubViewModel::voicemailToggle(const QString& rowKey) {
+  const VoicemailMessage* found = messageOf(rowKey);
+  if (!found) return;
+  const VoicemailMessage m = *found;
+  if (playErrorId_ == m.id) {
+    playErrorId_.clear();
+    emit voicemailPlaybackChanged();
+  }
+  QPointer<CallsHubViewModel> self(this);
+  QCoro::Task<bool> toggling = playback().toggle(m.id);
+  platform::detach(
+      [](QCoro::Task<bool> toggling, VoicemailMessage m, std::shared_ptr<core::ApiClient> api,
+         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        bool started = false;
+        std::exception_ptr error;
+        try {
+          started = co_await std::move(toggling);
+        } catch (...) {
+          error = std::current_exception();
+        }
+        if (!self) co_return;
+        if (error) {
+          const call::PlaybackText text = [](const QString& key, const QVariantMap& args) {
+            const shell::AppShell* app = shell::AppShell::instance();
+            return app ? app->text(key, 0, args) : key;
+          };
+          self->playErrorId_ = m.id;
+          self->playError_ =
+              call::playbackErrorText(text, error).value_or(textOf(QStringLiteral("app.vm.play_failed")));
+          emit self->voicemailPlaybackChanged();
+          co_return;
+        }
+        if (!started || m.folder != u"new") co_return;
+        // Heard: a failed move shows nothing, the list keeps the message as new.
+        try {
+          QCoro::Task<VoicemailMessage> moving = api->group<VoicemailApi>().moveToFolder(m.id, QStringLiteral("old"));
+          co_await std::move(moving);
+        } catch (const std::exception&) {
+          co_return;
+        }
+        if (self) self->loadVoicemail();
+      }(std::move(toggling), m, container().read(core::apiClientProvider), self),
+      QStringLiteral("[recents] voicemail play"));
+}
+
+void CallsHubViewModel::voicemailSeek(const QString& rowKey, qint64 ms) {
+  const VoicemailMessage* found = messageOf(rowKey);
+  if (found && playback_) playback_->seek(found->id, ms);
 }
 
 void CallsHubViewModel::dial(const QString& number) {

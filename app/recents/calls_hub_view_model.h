@@ -18,6 +18,8 @@
 
 namespace tarn::recents {
 
+class VoicemailPlayback;
+
 class CallsHubViewModel : public platform::ViewModel {
   Q_OBJECT
   QML_ELEMENT
@@ -80,12 +82,18 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE bool copyNumber(const QString& rowKey) const;
   // What the voicemail pane shows of a row ("vm:" + id): title, subtitle, number (formatted),
   // canCallBack, choices [{value, label, destructive, key}], transcript (its texts once asked
-  // for), transcriptMissing. Empty for an unknown row.
+  // for), transcriptMissing, playing, position and playDuration (ms: the player's while it holds
+  // the message, else 0 and the message's length), playError. Empty for an unknown row.
   Q_INVOKABLE QVariantMap voicemailDetailOf(const QString& rowKey) const;
   // A menu choice of a voicemail row: "call", "old", "saved", "new", "transcript" or "delete".
   // Returns true when the pane should close (a move or a delete).
   Q_INVOKABLE bool voicemailAction(const QString& rowKey, const QString& value);
   Q_INVOKABLE void loadVoicemail();
+  // Plays, pauses or resumes the row's message; a message in "new" that starts is moved to "old".
+  // A failure shows as the pane's playError.
+  Q_INVOKABLE void voicemailToggle(const QString& rowKey);
+  // Seeks the row's message, only while the player holds it.
+  Q_INVOKABLE void voicemailSeek(const QString& rowKey, qint64 ms);
   // The party of a row that is a colleague: the direct chat with them (opened at /chat/<id>),
   // and their favourite mark.
   Q_INVOKABLE void messageParty(const QString& rowKey);
@@ -98,6 +106,8 @@ class CallsHubViewModel : public platform::ViewModel {
   void changed();
   // A short result to show (a text key).
   void notice(const QString& key);
+  // The voicemail player moved, paused, ended or failed (several times a second while playing).
+  void voicemailPlaybackChanged();
 
  private:
   std::unique_ptr<CallsHub> hub_;
@@ -123,6 +133,10 @@ class CallsHubViewModel : public platform::ViewModel {
   void dial(const QString& number);
   std::unique_ptr<platform::KeyedListModel<VoicemailRow>> vm_;
   QHash<QString, QStringList> transcripts_;  // message id -> texts (empty: none yet)
+  VoicemailPlayback& playback();
+  std::unique_ptr<VoicemailPlayback> playback_;
+  QString playErrorId_;
+  QString playError_;
   bool vmLoaded_ = false;
   bool vmFailed_ = false;
   quint64 vmGeneration_ = 0;

@@ -100,6 +100,15 @@ QCoro::Task<void> VoicemailApi::deleteMessage(QString messageId) const {
   co_await std::move(sending);
 }
 
+QCoro::Task<QByteArray> VoicemailApi::getAudio(QString messageId) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), messagePath(messageId).seg(QStringLiteral("audio")));
+  request.responseType = platform::ResponseType::bytes;
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return reply.bytes;
+}
+
 QCoro::Task<std::optional<VoicemailTranscript>> VoicemailApi::fetchTranscript(QString messageId) const {
   platform::RequestOptions request =
       compose(QStringLiteral("GET"), messagePath(messageId).seg(QStringLiteral("transcript")));

@@ -1,7 +1,7 @@
 #pragma once
 // The user's voicemail as the calls list shows it: the mailboxes (GET /api/v1/voicemail/mailboxes),
 // the messages of the user's own mailboxes (GET .../mailboxes/{id}/messages), moving a message to
-// a folder (PATCH .../messages/{id}), deleting it, and its transcript (404: none yet). The caller's
+// a folder (PATCH .../messages/{id}), deleting it, its audio, and its transcript (404: none yet). The caller's
 // name and the menu of a message follow the history rows' rules.
 // Threading: event loop only.
 
@@ -55,6 +55,8 @@ class VoicemailApi : public core::RestGroup {
   QCoro::Task<QList<VoicemailMessage>> listMessages(QString mailboxId) const;
   QCoro::Task<VoicemailMessage> moveToFolder(QString messageId, QString folder) const;
   QCoro::Task<void> deleteMessage(QString messageId) const;
+  // The message's recorded audio as the server stored it (GET .../messages/{id}/audio).
+  QCoro::Task<QByteArray> getAudio(QString messageId) const;
   // None while the server has no transcript (404).
   QCoro::Task<std::optional<VoicemailTranscript>> fetchTranscript(QString messageId) const;
 };

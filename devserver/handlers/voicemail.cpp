@@ -6,6 +6,7 @@
 //   PATCH  /api/v1/voicemail/messages/:id  {"folder"}     the moved message; 400 for another folder
 //   DELETE /api/v1/voicemail/messages/:id                 204
 //   GET    /api/v1/voicemail/messages/:id/transcript      {status, segments}; 404 when there is none
+//   GET    /api/v1/voicemail/messages/:id/audio           the stored audio bytes; 404 when there is none
 // The data is the fixture's "voicemail" ({mailboxes, messages: {mailbox id: [message]},
 // transcripts: {message id: transcript}}); folder moves and deletes are kept in the state.
 // Every route answers 401 without a valid bearer token; an unknown message 404.
@@ -13,10 +14,16 @@
 // State (GET/POST /_control/state):
 //   "vm.folders":  {message id: folder} moves made
 //   "vm.deleted":  list of deleted message ids
+//   "vm.audio":    {message id: base64 of the audio} (else the fixture's "audio" of the same form,
+//                  else a 440 Hz tone of the message's length, at most 60 s, as 8 kHz 16-bit WAV)
 #include "devserver/dev_server.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QtEndian>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarn::devserver {
 namespace {
@@ -41,6 +48,28 @@ QList<QJsonObject> messagesOf(DevServer& s, const QString& mailbox) {
   return out;
 }
 
+QByteArray toneWav(qint64 durationMs) {
+  const qint64 frames = std::clamp<qint64>(durationMs, 500, 60000) * 8;
+  QByteArray out(44 + 2 * frames, '\0');
+  auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, out.data() + at); };
+  auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, out.data() + at); };
+  out.replace(0, 4, "RIFF");
+  put32(4, quint32(36 + 2 * frames));
+  out.replace(8, 8, "WAVEfmt ");
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, 1);
+  put32(24, 8000);
+  put32(28, 16000);
+  put16(32, 2);
+  put16(34, 16);
+  out.replace(36, 4, "data");
+  put32(40, quint32(2 * frames));
+  for (qint64 i = 0; i < frames; ++i)
+    put16(int(44 + 2 * i), quint16(qint16(std::lround(8000 * std::sin(2 * M_PI * 440 * double(i) / 8000)))));
+  return out;
+}
+
 std::optional<QJsonObject> findMessage(DevServer& s, const QString& id) {
   for (const QString& mailbox : data(s).value(QStringLiteral("messages")).toObject().keys())
     for (const QJsonObject& m : messagesOf(s, mailbox))
@@ -50,6 +79,24 @@ std::optional<QJsonObject> findMessage(DevServer& s, const QString& id) {
 
 const ModuleRegistry::Add kVoicemail([](DevServer& server) {
   DevServer* s = &server;
+  server.addHandler(
+      QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/messages/:id/audio"), [s](const Request& r) {
+        if (s->bearerUser(r).isEmpty()) return unauthorized();
+        const QString id = r.params.value(QStringLiteral("id"));
+        const std::optional<QJsonObject> m = findMessage(*s, id);
+        if (!m) return notFound();
+        const QVariantMap stored = s->state().value(QStringLiteral("vm.audio")).toMap();
+        const QJsonObject fixture = data(*s).value(QStringLiteral("audio")).toObject();
+        Reply reply;
+        if (stored.contains(id))
+          reply.body = QByteArray::fromBase64(stored.value(id).toString().toLatin1());
+        else if (fixture.contains(id))
+          reply.body = QByteArray::fromBase64(fixture.value(id).toString().toLatin1());
+        else
+          reply.body = toneWav(qint64(m->value(QStringLiteral("duration_ms")).toDouble()));
+        reply.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")});
+        return reply;
+      });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/voicemail/mailboxes"), [s](const Request& r) {
     if (s->bearerUser(r).isEmpty()) return unauthorized();
     return Reply::json(QJsonObject{{QStringLiteral("items"), data(*s).value(QStringLiteral("mailboxes")).toArray()},

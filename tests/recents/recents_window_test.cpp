@@ -10,9 +10,13 @@
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
 #include "app/shell/links.h"
+#include "tests/chat/room/pulse_null_sink.h"
 
+#include <QtCore/QtEndian>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+
+#include <cmath>
 
 using tarn::test::waitUntil;
 
@@ -326,6 +330,104 @@ TEST_F(RecentsWindow, VoicemailRowsAndTheirPane) {
   for (const bool dark : {false, true}) {
     tarn::design::TarnThemeQml::instance().setDark(dark);
     screenshot(QStringLiteral("voicemail-detail-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+}
+
+namespace {
+// 16-bit PCM at 8 kHz: two channels of a 440 Hz tone.
+QByteArray stereoToneWav(int ms) {
+  const int frames = ms * 8;
+  QByteArray out(44 + 4 * frames, '\0');
+  auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, out.data() + at); };
+  auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, out.data() + at); };
+  out.replace(0, 4, "RIFF");
+  put32(4, quint32(out.size() - 8));
+  out.replace(8, 8, "WAVEfmt ");
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, 2);
+  put32(24, 8000);
+  put32(28, 32000);
+  put16(32, 4);
+  put16(34, 16);
+  out.replace(36, 4, "data");
+  put32(40, quint32(4 * frames));
+  for (int i = 0; i < 2 * frames; ++i)
+    put16(44 + 2 * i, quint16(qint16(std::lround(9000 * std::sin(2 * M_PI * 440 * (i / 2) / 8000.0)))));
+  return out;
+}
+}  // namespace
+
+TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
+  tarn::test::PulseNullSink pulse;
+  ASSERT_TRUE(pulse.ready());
+  server.setState(
+      QJsonObject{{QStringLiteral("vm.audio"),
+                   QJsonObject{{QStringLiteral("vm-1"), QString::fromLatin1(stereoToneWav(8000).toBase64())},
+                               {QStringLiteral("vm-3"), QStringLiteral("PGh0bWw+")}}}});
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  click("calls-seg-voicemail");
+  click("calls-vm-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  QQuickItem* bar = item("calls-vm-detail-scrub-vm-1");
+  ASSERT_NE(bar, nullptr);
+  // Before it plays, the bar shows the message's own length.
+  EXPECT_EQ(bar->property("duration").toReal(), 42000);
+  EXPECT_EQ(bar->property("position").toReal(), 0);
+  EXPECT_EQ(item("calls-vm-detail-play")->property("label").toString(), QStringLiteral("Play"));
+
+  click("calls-vm-detail-play");
+  ASSERT_TRUE(waitUntil([&] { return bar->property("playing").toBool() && bar->property("position").toReal() > 200; },
+                        std::chrono::seconds(10)));
+  EXPECT_NEAR(bar->property("duration").toReal(), 8000, 50);
+  EXPECT_EQ(item("calls-vm-detail-play")->property("label").toString(), QStringLiteral("Pause"));
+  // Paused by the bar's own button, then moved to the middle by a click on the track.
+  click("tarn-audio-play");
+  ASSERT_TRUE(waitUntil([&] { return !bar->property("playing").toBool(); }));
+  EXPECT_EQ(item("calls-vm-detail-play")->property("label").toString(), QStringLiteral("Play"));
+  EXPECT_GT(bar->property("position").toReal(), 0);
+  click("tarn-audio-slider");
+  ASSERT_TRUE(waitUntil([&] { return std::abs(bar->property("position").toReal() - 4000) < 150; }))
+      << bar->property("position").toReal();
+  // Playing a new message marks it heard.
+  ASSERT_TRUE(waitUntil([&] {
+    return server.control("GET", QStringLiteral("state"))
+               .toObject()
+               .value(QStringLiteral("vm.folders"))
+               .toObject()
+               .value(QStringLiteral("vm-1"))
+               .toString() == QStringLiteral("old");
+  }));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-paused-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  // Resumed, it plays to its end and the bar goes back to the start.
+  click("calls-vm-detail-play");
+  ASSERT_TRUE(waitUntil([&] { return bar->property("playing").toBool(); }));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-playing-%1-1440").arg(dark ? "dark" : "light"),
+               std::chrono::milliseconds(150));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  ASSERT_TRUE(waitUntil([&] { return !bar->property("playing").toBool(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(bar->property("position").toReal(), 0);
+  EXPECT_TRUE(gone("calls-vm-detail-play-error"));
+
+  // What is not a recording shows its text in the pane.
+  click("calls-vm-vm-3");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
+  click("calls-vm-detail-play");
+  ASSERT_TRUE(waitUntil([&] { return textOf("calls-vm-detail-play-error") != QString(); }));
+  EXPECT_EQ(textOf("calls-vm-detail-play-error"), QStringLiteral("This file is not a sound recording."));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-play-error-%1-1440").arg(dark ? "dark" : "light"));
   }
   tarn::design::TarnThemeQml::instance().setDark(false);
 }

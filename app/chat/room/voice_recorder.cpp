@@ -222,12 +222,12 @@ VoicePlayer::~VoicePlayer() {
   stopAndUnref(pipeline_);
 }
 
-bool VoicePlayer::play(const QString& id, const QByteArray& bytes) {
+bool VoicePlayer::play(const QString& id, const QByteArray& bytes, const QString& extension) {
   stop();
   initGst();
   dir_ = std::make_unique<QTemporaryDir>();
   if (!dir_->isValid() || bytes.isEmpty()) return false;
-  const QString path = dir_->filePath(QStringLiteral("play.m4a"));
+  const QString path = dir_->filePath(QStringLiteral("play.") + extension);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
   file.close();
@@ -242,8 +242,11 @@ bool VoicePlayer::play(const QString& id, const QByteArray& bytes) {
       [](GstBus*, GstMessage* message, gpointer data) -> GstBusSyncReply {
         auto* h = static_cast<BusHold<VoicePlayer>*>(data);
         VoicePlayer* self = h->owner;
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-          h->relay->post([self] { self->stop(); });
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+          const bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+          if (error) qWarning().noquote() << "[voice] playback failed:" << errorText(message);
+          h->relay->post([self, error] { self->onBusEnd(error); });
+        }
         gst_message_unref(message);
         return GST_BUS_DROP;
       },
@@ -255,13 +258,60 @@ bool VoicePlayer::play(const QString& id, const QByteArray& bytes) {
     return false;
   }
   playing_ = id;
+  paused_ = false;
   emit playingChanged();
   return true;
+}
+
+void VoicePlayer::onBusEnd(bool error) {
+  const QString id = playing_;
+  stop();
+  if (id.isEmpty()) return;
+  if (error)
+    emit failed(id);
+  else
+    emit ended(id);
+}
+
+bool VoicePlayer::pause() {
+  if (!pipeline_ || paused_) return false;
+  if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+  paused_ = true;
+  emit playingChanged();
+  return true;
+}
+
+bool VoicePlayer::resume() {
+  if (!pipeline_ || !paused_) return false;
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+  paused_ = false;
+  emit playingChanged();
+  return true;
+}
+
+bool VoicePlayer::seek(qint64 ms) {
+  if (!pipeline_) return false;
+  return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                 std::max<qint64>(0, ms) * GST_MSECOND);
+}
+
+qint64 VoicePlayer::positionMs() const {
+  gint64 at = 0;
+  if (!pipeline_ || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0) return 0;
+  return at / GST_MSECOND;
+}
+
+std::optional<qint64> VoicePlayer::durationMs() const {
+  gint64 length = 0;
+  if (!pipeline_ || !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &length) || length <= 0)
+    return std::nullopt;
+  return length / GST_MSECOND;
 }
 
 void VoicePlayer::stop() {
   stopAndUnref(pipeline_);
   dir_.reset();
+  paused_ = false;
   if (!playing_.isEmpty()) {
     playing_.clear();
     emit playingChanged();

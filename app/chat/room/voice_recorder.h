@@ -3,7 +3,8 @@
 // ".m4a", one channel), with an input level every 100 ms ((dBFS + 50) / 50, 0..1); finishing
 // hands back the file's bytes, the duration and the stored waveform (voiceWaveform). The file
 // lives in a private temporary folder (0700, random name) that goes with the recorder.
-// VoicePlayer plays a voice message's bytes through GStreamer.
+// VoicePlayer plays a voice message's bytes through GStreamer (playbin), from a file in a private
+// temporary folder that goes when playback stops; it pauses, resumes and seeks.
 // Threading: event loop; GStreamer's bus messages are posted back to it.
 
 #include <QtCore/QByteArray>
@@ -80,18 +81,31 @@ class VoicePlayer : public QObject {
  public:
   explicit VoicePlayer(QObject* parent = nullptr);
   ~VoicePlayer() override;
-  bool play(const QString& id, const QByteArray& bytes);
+  // `extension` names the temporary file, from which playbin finds the container.
+  bool play(const QString& id, const QByteArray& bytes, const QString& extension = QStringLiteral("m4a"));
   void stop();
+  bool pause();
+  bool resume();
+  bool seek(qint64 ms);
   QString playing() const { return playing_; }
+  bool paused() const { return paused_; }
+  qint64 positionMs() const;
+  // None while the length is not known yet.
+  std::optional<qint64> durationMs() const;
 
  signals:
   void playingChanged();
+  // The held message played to its end, or playback failed after it had started; both stop.
+  void ended(const QString& id);
+  void failed(const QString& id);
 
  private:
   GstElement* pipeline_ = nullptr;
   std::shared_ptr<platform::media::Relay> relay_;
+  void onBusEnd(bool error);
   std::unique_ptr<QTemporaryDir> dir_;
   QString playing_;
+  bool paused_ = false;
 };
 
 }  // namespace tarn::chat

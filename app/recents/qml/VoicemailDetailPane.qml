@@ -21,6 +21,7 @@ Flickable {
     Connections {
         target: pane.hub
         function onChanged() { pane.hubRevision++ }
+        function onVoicemailPlaybackChanged() { pane.hubRevision++ }
     }
 
     Column {
@@ -60,6 +61,38 @@ Flickable {
                 label: pane.t("app.history.call_back")
                 onClicked: pane.hub.voicemailAction(pane.rowKey, "call")
             }
+            TarnButton {
+                objectName: "calls-vm-detail-play"
+                variant: "secondary"
+                label: pane.d.playing === true ? pane.t("app.vm.pause") : pane.t("app.vm.play")
+                onClicked: pane.hub.voicemailToggle(pane.rowKey)
+            }
+        }
+        TarnSection {
+            width: parent.width
+            AudioScrubber {
+                objectName: "calls-vm-detail-scrub-" + (pane.d.id || "")
+                width: parent ? parent.width - 32 : 0
+                x: 16
+                position: pane.d.position || 0
+                duration: pane.d.playDuration || 0
+                playing: pane.d.playing === true
+                playLabel: pane.t("app.vm.play")
+                pauseLabel: pane.t("app.vm.pause")
+                scrubLabel: pane.t("app.ux.scrub")
+                onTogglePlay: pane.hub.voicemailToggle(pane.rowKey)
+                onSeek: (ms) => pane.hub.voicemailSeek(pane.rowKey, ms)
+            }
+        }
+        TarnLabel {
+            objectName: "calls-vm-detail-play-error"
+            visible: text !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            color: TarnTokens.dangerText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            text: pane.d.playError || ""
         }
         TarnSection {
             width: parent.width

@@ -1,0 +1,61 @@
+#pragma once
+// The calls hub's voicemail playback: one message at a time. Its audio is fetched through the
+// account's REST client (the token stays with the client), prepared for the player (WAV rewritten,
+// the container told from its first bytes) and played by the room's VoicePlayer, whose private
+// temporary file goes when playback stops. Toggling the held message pauses or resumes it.
+// Threading: event loop only.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::chat {
+class VoicePlayer;
+}
+
+namespace tarn::recents {
+
+class VoicemailPlayback : public QObject {
+  Q_OBJECT
+ public:
+  using AudioSource = std::function<QCoro::Task<QByteArray>(QString messageId)>;
+  explicit VoicemailPlayback(AudioSource source, QObject* parent = nullptr);
+  ~VoicemailPlayback() override;
+
+  // Plays, pauses or resumes the message. Returns true when it started from the beginning; a
+  // failure throws (PlaybackException for audio the player cannot take or a player that does not
+  // start, the REST client's error for a failed download).
+  QCoro::Task<bool> toggle(QString messageId);
+  // Moves the held message's position; ignored for any other message.
+  void seek(const QString& messageId, qint64 ms);
+  void stop();
+
+  QString messageId() const { return held_; }
+  bool playing() const;
+  bool isPlaying(const QString& messageId) const { return playing() && held_ == messageId; }
+  qint64 positionMs() const;
+  std::optional<qint64> durationMs() const;
+  // The message whose playback stopped with a player error after it had started ("" for none).
+  QString failedId() const { return failedId_; }
+
+ signals:
+  void changed();
+  void finished(const QString& messageId);
+
+ private:
+  AudioSource source_;
+  std::unique_ptr<chat::VoicePlayer> player_;
+  QTimer tick_;
+  QString held_;
+  QString failedId_;
+  quint64 generation_ = 0;
+};
+
+}  // namespace tarn::recents
