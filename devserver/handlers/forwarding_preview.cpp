@@ -27,9 +27,8 @@ QJsonObject target(const QString& kind, const QString& number = {}) {
 }
 
 QJsonObject step(const QJsonObject& to, const QString& when) {
-  return QJsonObject{{QStringLiteral("extension"), kExtension},
-                     {QStringLiteral("target"), to},
-                     {QStringLiteral("when"), when}};
+  return QJsonObject{
+      {QStringLiteral("extension"), kExtension}, {QStringLiteral("target"), to}, {QStringLiteral("when"), when}};
 }
 
 QJsonObject voicemail() {
@@ -56,11 +55,11 @@ QJsonObject madeUp(bool external, bool registered, bool inCall) {
                        {QStringLiteral("number"), kMobile}};
     if (!external) mobile.insert(QStringLiteral("reason"), QStringLiteral("internal caller"));
     result.insert(QStringLiteral("mobile"), mobile);
-    ringing.append(QJsonObject{
-        {QStringLiteral("after_secs"), 20},
-        {QStringLiteral("outcome"), QJsonObject{{QStringLiteral("result"), voicemail()}, {QStringLiteral("steps"), QJsonArray{}}}},
-        {QStringLiteral("target"), target(QStringLiteral("voicemail"))},
-        {QStringLiteral("trigger"), QStringLiteral("no_answer")}});
+    ringing.append(QJsonObject{{QStringLiteral("after_secs"), 20},
+                               {QStringLiteral("outcome"), QJsonObject{{QStringLiteral("result"), voicemail()},
+                                                                       {QStringLiteral("steps"), QJsonArray{}}}},
+                               {QStringLiteral("target"), target(QStringLiteral("voicemail"))},
+                               {QStringLiteral("trigger"), QStringLiteral("no_answer")}});
   }
   return QJsonObject{
       {QStringLiteral("assumptions"), QJsonObject{{QStringLiteral("in_call"), inCall},

@@ -47,8 +47,9 @@ QStringList resultSentences(const PreviewResult& r, const PreviewText& text) {
       if (r.mobile) {
         const PreviewMobileLeg& m = *r.mobile;
         if (m.rings)
-          out << said(text, QStringLiteral("result.mobile_rings"),
-                      {{QStringLiteral("number"), m.number.value_or(QString())}, {QStringLiteral("secs"), m.delaySecs}});
+          out << said(
+              text, QStringLiteral("result.mobile_rings"),
+              {{QStringLiteral("number"), m.number.value_or(QString())}, {QStringLiteral("secs"), m.delaySecs}});
         else if (m.reason == QStringLiteral("own_did"))
           out << said(text, QStringLiteral("result.mobile_own_did"));
         else
@@ -62,7 +63,8 @@ QStringList resultSentences(const PreviewResult& r, const PreviewText& text) {
     case ResultKind::unavailable:
       return {said(text, QStringLiteral("result.unavailable"))};
     case ResultKind::callOut:
-      return {said(text, QStringLiteral("result.call_out"), {{QStringLiteral("number"), r.number.value_or(QString())}})};
+      return {
+          said(text, QStringLiteral("result.call_out"), {{QStringLiteral("number"), r.number.value_or(QString())}})};
     case ResultKind::voicemail:
       return {said(text, QStringLiteral("result.voicemail"), {{QStringLiteral("extension"), extension}})};
     case ResultKind::refused:
@@ -85,9 +87,8 @@ core::OptionalPairs forwardingPreviewQuery(const ForwardingPreviewKey& key) {
 QStringList outcomeSentences(const PreviewOutcome& outcome, const PreviewText& text) {
   QStringList out;
   for (const PreviewStep& step : outcome.steps) {
-    const QString target =
-        said(text, QStringLiteral("target.") + wireOr(step.target.kind, types::TargetDtoKind::busy),
-             {{QStringLiteral("number"), step.target.number.value_or(QString())}});
+    const QString target = said(text, QStringLiteral("target.") + wireOr(step.target.kind, types::TargetDtoKind::busy),
+                                {{QStringLiteral("number"), step.target.number.value_or(QString())}});
     const QString when = said(text, QStringLiteral("when.") + wireOr(step.when, types::WhenDto::always));
     out << said(text, QStringLiteral("step"),
                 {{QStringLiteral("extension"), step.extension},
@@ -99,8 +100,7 @@ QStringList outcomeSentences(const PreviewOutcome& outcome, const PreviewText& t
 }
 
 QList<PreviewSection> renderForwardingPreview(const ForwardingPreview& preview, const PreviewText& text) {
-  QList<PreviewSection> sections{
-      {said(text, QStringLiteral("arrival")), outcomeSentences(preview.onArrival, text)}};
+  QList<PreviewSection> sections{{said(text, QStringLiteral("arrival")), outcomeSentences(preview.onArrival, text)}};
   if (preview.whileRinging.isEmpty()) return sections;
   PreviewSection ringing{said(text, QStringLiteral("while_ringing")), {}};
   for (const PreviewEscalation& e : preview.whileRinging) {
@@ -117,8 +117,8 @@ QList<PreviewSection> renderForwardingPreview(const ForwardingPreview& preview, 
 }
 
 QCoro::Task<ForwardingPreview> ForwardingPreviewApi::forwardingPreview(ForwardingPreviewKey key) const {
-  platform::RequestOptions request =
-      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/forwarding/preview")), forwardingPreviewQuery(key));
+  platform::RequestOptions request = compose(
+      QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/forwarding/preview")), forwardingPreviewQuery(key));
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);
   co_return ForwardingPreview::fromJson(objectOf(reply));

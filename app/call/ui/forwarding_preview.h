@@ -34,10 +34,10 @@ struct PreviewAssumptions {
   TARN_RECORD_JSON(PreviewAssumptions)
 };
 
-#define TARN_PREVIEW_STATUS(F)                                  \
-  F(QString, id, "id")                                          \
-  F(types::WireEnum<types::StatusKindDto>, kind, "kind")        \
-  F(QString, name, "name")                                      \
+#define TARN_PREVIEW_STATUS(F)                           \
+  F(QString, id, "id")                                   \
+  F(types::WireEnum<types::StatusKindDto>, kind, "kind") \
+  F(QString, name, "name")                               \
   F(types::WireEnum<types::VoicemailGreetingDto>, voicemailGreeting, "voicemail_greeting")
 
 struct PreviewStatus {
@@ -54,10 +54,10 @@ struct PreviewTarget {
   TARN_RECORD_JSON(PreviewTarget)
 };
 
-#define TARN_PREVIEW_STEP(F)                         \
-  F(QString, extension, "extension")                 \
-  F(std::optional<QString>, status, "status")        \
-  F(PreviewTarget, target, "target")                 \
+#define TARN_PREVIEW_STEP(F)                  \
+  F(QString, extension, "extension")          \
+  F(std::optional<QString>, status, "status") \
+  F(PreviewTarget, target, "target")          \
   F(types::WireEnum<types::WhenDto>, when, "when")
 
 struct PreviewStep {
@@ -95,7 +95,7 @@ struct PreviewResult {
   TARN_RECORD_JSON(PreviewResult)
 };
 
-#define TARN_PREVIEW_OUTCOME(F)       \
+#define TARN_PREVIEW_OUTCOME(F)      \
   F(PreviewResult, result, "result") \
   F(QList<PreviewStep>, steps, "steps")
 
@@ -104,10 +104,10 @@ struct PreviewOutcome {
   TARN_RECORD_JSON(PreviewOutcome)
 };
 
-#define TARN_PREVIEW_ESCALATION(F)                   \
-  F(std::optional<int>, afterSecs, "after_secs")     \
-  F(PreviewOutcome, outcome, "outcome")              \
-  F(PreviewTarget, target, "target")                 \
+#define TARN_PREVIEW_ESCALATION(F)               \
+  F(std::optional<int>, afterSecs, "after_secs") \
+  F(PreviewOutcome, outcome, "outcome")          \
+  F(PreviewTarget, target, "target")             \
   F(types::WireEnum<types::WhenDto>, trigger, "trigger")
 
 struct PreviewEscalation {
@@ -115,12 +115,12 @@ struct PreviewEscalation {
   TARN_RECORD_JSON(PreviewEscalation)
 };
 
-#define TARN_FORWARDING_PREVIEW(F)                            \
-  F(PreviewAssumptions, assumptions, "assumptions")           \
-  F(types::WireEnum<types::CallerDto>, caller, "caller")      \
-  F(QString, extension, "extension")                          \
-  F(PreviewOutcome, onArrival, "on_arrival")                  \
-  F(PreviewStatus, status, "status")                          \
+#define TARN_FORWARDING_PREVIEW(F)                       \
+  F(PreviewAssumptions, assumptions, "assumptions")      \
+  F(types::WireEnum<types::CallerDto>, caller, "caller") \
+  F(QString, extension, "extension")                     \
+  F(PreviewOutcome, onArrival, "on_arrival")             \
+  F(PreviewStatus, status, "status")                     \
   F(QList<PreviewEscalation>, whileRinging, "while_ringing")
 
 struct ForwardingPreview {

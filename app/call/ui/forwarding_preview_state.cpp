@@ -49,8 +49,7 @@ void ForwardingPreviewState::ask(ForwardingPreviewKey key) {
   subscription_.cancel();
   ++requests_;
   const auto& provider = forwardingPreviewProvider(key_);
-  subscription_ =
-      container().listen(provider, [this](const platform::AsyncValue<ForwardingPreview>& v) { show(v); });
+  subscription_ = container().listen(provider, [this](const platform::AsyncValue<ForwardingPreview>& v) { show(v); });
   show(container().read(provider));
 }
 

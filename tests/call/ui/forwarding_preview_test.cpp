@@ -1,7 +1,7 @@
 // The call-flow explanation: how each reply reads as sentences, what a reply must hold, the
 // query sent, and the panel's state against the stand-in server.
-#include "app/call/ui/call_ui_texts.h"
 #include "app/call/ui/forwarding_preview.h"
+#include "app/call/ui/call_ui_texts.h"
 #include "app/call/ui/forwarding_preview_state.h"
 #include "app/core/records/record_io.h"
 #include "tests/support/qt_test_support.h"
@@ -61,40 +61,56 @@ TEST_P(ForwardingPreviewRendering, ReadsAsTheseSentences) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForwardingPreviewRendering,
     ::testing::Values(
-        RenderCase{"RingWithoutMobile", R"({"result":{"kind":"ring","extension":"101"},"steps":[]})", "[]",
+        RenderCase{"RingWithoutMobile",
+                   R"({"result":{"kind":"ring","extension":"101"},"steps":[]})",
+                   "[]",
                    {{"arrival", "result.ring(extension=101)"}}},
-        RenderCase{"RingWithoutExtension", R"({"result":{"kind":"ring"},"steps":[]})", "[]",
+        RenderCase{"RingWithoutExtension",
+                   R"({"result":{"kind":"ring"},"steps":[]})",
+                   "[]",
                    {{"arrival", "result.ring(extension=)"}}},
         RenderCase{"MobileRings",
                    R"({"result":{"kind":"ring","extension":"101","mobile":{"confirm":true,"delay_secs":7,
                        "rings":true,"number":"+1555","reason":"ignored"}},"steps":[]})",
-                   "[]", {{"arrival", "result.ring(extension=101)", "result.mobile_rings(number=+1555,secs=7)"}}},
+                   "[]",
+                   {{"arrival", "result.ring(extension=101)", "result.mobile_rings(number=+1555,secs=7)"}}},
         RenderCase{"MobileOnItsOwnNumber",
                    R"({"result":{"kind":"ring","extension":"101","mobile":{"confirm":false,"delay_secs":0,
                        "rings":false,"reason":"own_did","dial_plan_reason":"x"}},"steps":[]})",
-                   "[]", {{"arrival", "result.ring(extension=101)", "result.mobile_own_did"}}},
+                   "[]",
+                   {{"arrival", "result.ring(extension=101)", "result.mobile_own_did"}}},
         RenderCase{"MobileNotRingingUsesTheDialPlanReasonWithoutAReason",
                    R"({"result":{"kind":"ring","extension":"101","mobile":{"confirm":false,"delay_secs":0,
                        "rings":false,"dial_plan_reason":"no_mobile_calls"}},"steps":[]})",
-                   "[]", {{"arrival", "result.ring(extension=101)", "result.mobile_no(reason=no_mobile_calls)"}}},
+                   "[]",
+                   {{"arrival", "result.ring(extension=101)", "result.mobile_no(reason=no_mobile_calls)"}}},
         RenderCase{"MobileNotRingingPrefersTheReason",
                    R"({"result":{"kind":"ring","extension":"101","mobile":{"confirm":false,"delay_secs":0,
                        "rings":false,"reason":"night","dial_plan_reason":"plan"}},"steps":[]})",
-                   "[]", {{"arrival", "result.ring(extension=101)", "result.mobile_no(reason=night)"}}},
+                   "[]",
+                   {{"arrival", "result.ring(extension=101)", "result.mobile_no(reason=night)"}}},
         RenderCase{"RefusedPrefersTheDialPlanReason",
-                   R"({"result":{"kind":"refused","reason":"r","dial_plan_reason":"d"},"steps":[]})", "[]",
+                   R"({"result":{"kind":"refused","reason":"r","dial_plan_reason":"d"},"steps":[]})",
+                   "[]",
                    {{"arrival", "result.refused(reason=d)"}}},
-        RenderCase{"RefusedWithNoReason", R"({"result":{"kind":"refused"},"steps":[]})", "[]",
+        RenderCase{"RefusedWithNoReason",
+                   R"({"result":{"kind":"refused"},"steps":[]})",
+                   "[]",
                    {{"arrival", "result.refused(reason=)"}}},
         RenderCase{"CallOut",
-                   R"({"result":{"kind":"call_out","number":"+4930"},"steps":[]})", "[]",
+                   R"({"result":{"kind":"call_out","number":"+4930"},"steps":[]})",
+                   "[]",
                    {{"arrival", "result.call_out(number=+4930)"}}},
-        RenderCase{"Unavailable", R"({"result":{"kind":"unavailable","sip_status":480},"steps":[]})", "[]",
+        RenderCase{"Unavailable",
+                   R"({"result":{"kind":"unavailable","sip_status":480},"steps":[]})",
+                   "[]",
                    {{"arrival", "result.unavailable"}}},
-        RenderCase{"VoicemailWithoutExtension", R"({"result":{"kind":"voicemail"},"steps":[]})", "[]",
+        RenderCase{"VoicemailWithoutExtension",
+                   R"({"result":{"kind":"voicemail"},"steps":[]})",
+                   "[]",
                    {{"arrival", "result.voicemail(extension=)"}}},
-        RenderCase{"UnknownResult", R"({"result":{"kind":"teleport"},"steps":[]})", "[]",
-                   {{"arrival", "result.unknown"}}},
+        RenderCase{
+            "UnknownResult", R"({"result":{"kind":"teleport"},"steps":[]})", "[]", {{"arrival", "result.unknown"}}},
         RenderCase{"StepsThenResult",
                    R"({"result":{"kind":"voicemail","extension":"101"},"steps":[
                        {"extension":"101","target":{"kind":"mobile","number":"+1555"},"when":"busy","status":"x"},
@@ -105,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "step(extension=102,target=target.voicemail(number=),when=when.always)",
                      "step(extension=103,target=target.busy(number=),when=when.not_registered)",
                      "result.voicemail(extension=101)"}}},
-        RenderCase{"WhileRinging", R"({"result":{"kind":"busy"},"steps":[]})",
+        RenderCase{"WhileRinging",
+                   R"({"result":{"kind":"busy"},"steps":[]})",
                    R"([{"trigger":"busy","after_secs":15,"target":{"kind":"voicemail"},
                         "outcome":{"result":{"kind":"unavailable"},"steps":[]}},
                        {"trigger":"no_answer","target":{"kind":"voicemail"},
@@ -123,11 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ForwardingPreviewRecord, ARequiredKeyMissingOrOfAnotherKindIsUnreadable) {
   EXPECT_NO_THROW(read(preview(R"({"result":{"kind":"busy"},"steps":[]})")));
   const char* broken[] = {
-      R"({"result":{"kind":"busy"}})",                                   // no steps
-      R"({"result":{},"steps":[]})",                                     // no kind
+      R"({"result":{"kind":"busy"}})",                                                    // no steps
+      R"({"result":{},"steps":[]})",                                                      // no kind
       R"({"result":{"kind":"ring","mobile":{"rings":true,"confirm":true}},"steps":[]})",  // no delay
-      R"({"result":{"kind":"ring","sip_status":"486"},"steps":[]})",     // text for a number
-      R"({"result":{"kind":"busy"},"steps":[{"extension":"1","when":"always"}]})",  // no target
+      R"({"result":{"kind":"ring","sip_status":"486"},"steps":[]})",                      // text for a number
+      R"({"result":{"kind":"busy"},"steps":[{"extension":"1","when":"always"}]})",        // no target
   };
   for (const char* onArrival : broken) EXPECT_THROW(read(preview(onArrival)), core::DecodeError) << onArrival;
   QJsonObject noStatus = QJsonDocument::fromJson(preview(R"({"result":{"kind":"busy"},"steps":[]})").toUtf8()).object();
@@ -172,7 +189,8 @@ QStringList lines(const ForwardingPreviewState& state) {
   QStringList out;
   for (const QVariant& section : state.sections()) {
     const QVariantMap m = section.toMap();
-    out << m.value(QStringLiteral("title")).toString() + u':' + m.value(QStringLiteral("lines")).toStringList().join(u'|');
+    out << m.value(QStringLiteral("title")).toString() + u':' +
+               m.value(QStringLiteral("lines")).toStringList().join(u'|');
   }
   return out;
 }
@@ -189,8 +207,9 @@ TEST(ForwardingPreviewPanel, AsksForEachSetOfAssumptionsAndRecoversFromAFailure)
   EXPECT_TRUE(panel.loading());
   ASSERT_TRUE(test::waitUntil([&] { return settled(panel); }));
   EXPECT_FALSE(panel.failed());
-  EXPECT_EQ(lines(panel), (QStringList{"arrival:result.ring(extension=101)|result.mobile_rings(number=+15550100,secs=5)",
-                                       "while_ringing:ringing.no_answer(outcome=result.voicemail(extension=101),secs=20)"}));
+  EXPECT_EQ(lines(panel),
+            (QStringList{"arrival:result.ring(extension=101)|result.mobile_rings(number=+15550100,secs=5)",
+                         "while_ringing:ringing.no_answer(outcome=result.voicemail(extension=101),secs=20)"}));
 
   panel.setOffline(true);
   EXPECT_TRUE(panel.offline());

@@ -83,21 +83,25 @@ Column {
         Repeater {
             model: preview.sections
             Column {
+                id: sectionColumn
                 required property var modelData
                 required property int index
                 objectName: "fwd-preview-section-" + index
                 width: parent ? parent.width : 0
                 spacing: 4
                 TarnLabel {
+                    objectName: "fwd-preview-title-" + sectionColumn.index
                     width: parent.width
-                    text: modelData.title
+                    text: sectionColumn.modelData.title
                     textStyle: "labelSmall"
                     color: TarnTokens.textSecondary
                 }
                 Repeater {
-                    model: modelData.lines
+                    model: sectionColumn.modelData.lines
                     TarnLabel {
                         required property string modelData
+                        required property int index
+                        objectName: "fwd-preview-line-" + sectionColumn.index + "-" + index
                         width: parent ? parent.width : 0
                         text: modelData
                         wrapMode: Text.Wrap
