@@ -514,6 +514,14 @@ TEST_F(CallWindow, TheForwardingPageExplainsWhereACallGoesUnderEachAssumption) {
     return textOf(QStringLiteral("fwd-preview-line-0-1")) == u"It is forwarded to +15550100.";
   })) << textOf(QStringLiteral("fwd-preview-line-0-1")).toStdString();
   EXPECT_TRUE(gone(QStringLiteral("fwd-preview-failed")));
+
+  // Opened for another saved account the page asks nothing of the account in use.
+  const int asked = int(server.state().value(QStringLiteral("fwdpreview.queries")).toArray().size());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding?account=other")));
+  ASSERT_TRUE(shown(QStringLiteral("fwd-preview-other-account")));
+  EXPECT_TRUE(gone(QStringLiteral("fwd-preview")));
+  tarn::test::spin(200ms);
+  EXPECT_EQ(server.state().value(QStringLiteral("fwdpreview.queries")).toArray().size(), asked);
 }
 
 }  // namespace
