@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace tarn;
 using namespace tarn::call::ui;
 
@@ -47,6 +49,8 @@ struct RenderCase {
   const char* whileRinging;
   QList<QStringList> sections;  // each: title, then the sentences
 };
+
+void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
 
 class ForwardingPreviewRendering : public ::testing::TestWithParam<RenderCase> {};
 
