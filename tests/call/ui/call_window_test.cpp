@@ -9,9 +9,12 @@
 // from the more menu with the banner, live captions from the stand-in server's caption events
 // (panel, recovery after the events socket drops, the language picker, the note), the camera
 // prompt, and the move sheet.
+// A third run opens the forwarding page from the account's settings and its explanation of
+// where a call goes now, under each assumption, and after a failed request.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"
+#include "app/core/accounts/account_services.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/number_format.h"
@@ -464,6 +467,61 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   click(QStringLiteral("call-ongoing-overlay-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   ASSERT_TRUE(at(QStringLiteral("/home")));
+}
+
+TEST_F(CallWindow, TheForwardingPageExplainsWhereACallGoesUnderEachAssumption) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  const QString account = shell->accountServices().activeAccountId().value_or(QString());
+  click(QStringLiteral("shell-accounts"));
+  ASSERT_TRUE(at(QStringLiteral("/settings/accounts")));
+  click(QStringLiteral("account-row-") + account);
+  ASSERT_TRUE(at(QStringLiteral("/settings/accounts/") + account));
+  click(QStringLiteral("account-forwarding-") + account);
+  ASSERT_TRUE(at(QStringLiteral("/settings/forwarding")));
+
+  // An outside caller, phones online, not on a call: the desk phone, the mobile, then voicemail.
+  ASSERT_TRUE(shown(QStringLiteral("fwd-preview-line-1-0")));
+  EXPECT_EQ(textOf(QStringLiteral("fwd-preview-title-0")), QStringLiteral("When the call arrives"));
+  EXPECT_EQ(textOf(QStringLiteral("fwd-preview-line-0-0")), QStringLiteral("It rings on extension 101."));
+  EXPECT_EQ(textOf(QStringLiteral("fwd-preview-line-0-1")),
+            QStringLiteral("Your mobile +15550100 rings too after 5 s."));
+  EXPECT_EQ(textOf(QStringLiteral("fwd-preview-line-1-0")),
+            QStringLiteral("After 20 s without answer: It goes to the voicemail of 101."));
+  EXPECT_TRUE(gone(QStringLiteral("fwd-preview-unsaved")));
+  screenshots(QStringLiteral("forwarding"));
+
+  click(QStringLiteral("fwd-preview-internal"));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("fwd-preview-line-0-1")) == u"Your mobile does not ring (internal caller).";
+  })) << textOf(QStringLiteral("fwd-preview-line-0-1")).toStdString();
+
+  click(QStringLiteral("fwd-preview-offline"));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("fwd-preview-line-0-0")) == u"101: goes to voicemail when your phones are offline";
+  })) << textOf(QStringLiteral("fwd-preview-line-0-0")).toStdString();
+  EXPECT_TRUE(gone(QStringLiteral("fwd-preview-section-1")));
+  screenshots(QStringLiteral("forwarding-offline"));
+
+  // A failed request says so; the switches still work and the next change asks again.
+  server.setState(QJsonObject{{"fwdpreview.fail", 1}});
+  click(QStringLiteral("fwd-preview-in-call"));
+  ASSERT_TRUE(shown(QStringLiteral("fwd-preview-failed")));
+  EXPECT_TRUE(gone(QStringLiteral("fwd-preview-result")));
+  screenshots(QStringLiteral("forwarding-failed"));
+  click(QStringLiteral("fwd-preview-offline"));
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf(QStringLiteral("fwd-preview-line-0-1")) == u"It is forwarded to +15550100.";
+  })) << textOf(QStringLiteral("fwd-preview-line-0-1")).toStdString();
+  EXPECT_TRUE(gone(QStringLiteral("fwd-preview-failed")));
+
+  // Opened for another saved account the page asks nothing of the account in use.
+  const int asked = int(server.state().value(QStringLiteral("fwdpreview.queries")).toArray().size());
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/settings/forwarding?account=other")));
+  ASSERT_TRUE(shown(QStringLiteral("fwd-preview-other-account")));
+  EXPECT_TRUE(gone(QStringLiteral("fwd-preview")));
+  tarn::test::spin(200ms);
+  EXPECT_EQ(server.state().value(QStringLiteral("fwdpreview.queries")).toArray().size(), asked);
 }
 
 }  // namespace
