@@ -59,5 +59,14 @@ TARN_FEATURE(chat_message) {
           {QStringLiteral("app.convo.retry"), QStringLiteral("Retry")},
           {QStringLiteral("app.convo.send_failed"), QStringLiteral("Not sent")},
           {QStringLiteral("app.convo.outbox"), QStringLiteral("Waiting to be sent")},
+          {QStringLiteral("app.msg3a.pinned_one"), QStringLiteral("Pinned message")},
+          {QStringLiteral("app.msg3a.pinned_of"), QStringLiteral("Pinned message {index} of {count}")},
+          {QStringLiteral("app.msg3a.unpin"), QStringLiteral("Unpin")},
+          {QStringLiteral("app.chat_ret.period_days"),
+           QStringLiteral("Messages in this room are kept for {count, plural, one {# day} other {# days}}")},
+          {QStringLiteral("app.chat_ret.period_years"),
+           QStringLiteral("Messages in this room are kept for {count, plural, one {# year} other {# years}}")},
+          {QStringLiteral("app.chat_ret.banner_hold"),
+           QStringLiteral("This room is under legal hold: its messages are kept and cannot be deleted")},
       });
 }
