@@ -31,6 +31,7 @@ TARN_FEATURE(chat_room) {
                  {QStringLiteral("app.chat.action.react"), QStringLiteral("React")},
                  {QStringLiteral("app.chat.action.thread"), QStringLiteral("Reply in thread")},
                  {QStringLiteral("app.chat.action.pin"), QStringLiteral("Pin")},
+                 {QStringLiteral("app.chat.action.reactors"), QStringLiteral("Who reacted")},
                  {QStringLiteral("app.chat.action.unpin"), QStringLiteral("Unpin")},
                  {QStringLiteral("app.chat.action.copy"), QStringLiteral("Copy")},
                  {QStringLiteral("app.chat.action.edit"), QStringLiteral("Edit")},

@@ -2,6 +2,7 @@
 
 #include "app/chat/message/message_bubble.h"
 #include "app/chat/message/message_text.h"
+#include "app/chat/message/reactors_sheet.h"
 #include "app/chat/message/room_banners.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
@@ -9,6 +10,7 @@
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_extras_api.h"
+#include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
@@ -549,6 +551,11 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
     if (!m->encrypted.value_or(false)) out.append(QStringLiteral("edit"));
     out.append(QStringLiteral("delete"));
   }
+  for (const ChatReaction& r : m->reactions) {
+    if (r.count <= 0) continue;
+    out.append(QStringLiteral("reactors"));
+    break;
+  }
   if (mayPin_) out.append(pins_.contains(id) ? QStringLiteral("unpin") : QStringLiteral("pin"));
   return out;
 }
@@ -1008,6 +1015,25 @@ QCoro::Task<void> ChatRoomScreen::runPin(QString id, bool pinned) {
     pinIndex_ = 0;
   }
   scheduleRebuild();
+}
+
+QObject* ChatRoomScreen::openReactors(const QString& id, const QString& emoji) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m) return nullptr;
+  if (reactors_) {
+    reactors_->close();
+    reactors_->deleteLater();
+  }
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  const QString roomId = roomId_;
+  const QString messageId = m->id;
+  ReactorsSheet::Fetch fetch = [collab, roomId, messageId](QString e, std::optional<QString> cursor) {
+    return collab->reactorsPage(roomId, messageId, std::move(e), std::move(cursor));
+  };
+  reactors_ = new ReactorsSheet(m->reactions, std::move(fetch), myUserId_,
+                                emoji.isEmpty() ? std::nullopt : std::optional<QString>(emoji), this);
+  reactors_->loadSelection();
+  return reactors_.data();
 }
 
 void ChatRoomScreen::clearNotice() {

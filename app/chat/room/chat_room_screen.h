@@ -20,6 +20,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -33,6 +34,7 @@
 namespace tarn::chat {
 
 class ChatRoomState;
+class ReactorsSheet;
 
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
@@ -173,6 +175,9 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void openPin();
   // Pins or unpins a message (where the user may pin in the room).
   Q_INVOKABLE void setPinned(const QString& id, bool pinned);
+  // Who reacted to the message: a sheet of this screen on the emoji ("" for the default
+  // choice), replacing the one open before; null for an unknown message.
+  Q_INVOKABLE QObject* openReactors(const QString& id, const QString& emoji);
 
  signals:
   void started();
@@ -250,6 +255,7 @@ class ChatRoomScreen : public platform::ViewModel {
   bool mayPin_ = false;
   QVariantMap pinnedBar_;
   QVariantMap retentionBanner_;
+  QPointer<ReactorsSheet> reactors_;
   // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
   QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;

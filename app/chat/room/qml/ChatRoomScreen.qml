@@ -253,6 +253,7 @@ Item {
             onActions: (id) => page.openActions(id)
             onQuoteTapped: (id) => room.jumpTo(id)
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
+            onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
             onThreadTapped: (id) => room.openThread(id)
             playing: room.playingId === messageId
             onPlayTapped: (id) => room.playVoice(id)
@@ -281,9 +282,25 @@ Item {
         else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
         else if (action === "retry") room.retry(id)
         else if (action === "remove") room.removePending(id)
+        else if (action === "reactors") page.openReactors(id, "")
         else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
     }
     TextEdit { id: clip; visible: false }
+
+    function openReactors(id, emoji) {
+        const sheet = room.openReactors(id, emoji)
+        if (!sheet) return
+        reactorsPopup.messageId = id
+        reactorsPopup.sheet = sheet
+        reactorsPopup.open()
+    }
+    ReactorsSheet {
+        id: reactorsPopup
+        property string messageId: ""
+        rev: page.rev
+        restoreFocus: list
+        onRemove: (emoji) => room.toggleReaction(reactorsPopup.messageId, emoji)
+    }
 
     // Action sheet of one message.
     B.Popup {
