@@ -14,8 +14,10 @@ ReactorsSheet::ReactorsSheet(QList<ChatReaction> reactions, Fetch fetch, QString
     reactions_.append(r);
     pages_.insert(r.emoji, Page{});
   }
-  if (initialEmoji) selected_ = initialEmoji;
-  else if (reactions.size() == 1) selected_ = reactions.first().emoji;
+  if (initialEmoji)
+    selected_ = initialEmoji;
+  else if (reactions.size() == 1)
+    selected_ = reactions.first().emoji;
 }
 
 ReactorsSheet::~ReactorsSheet() { *open_ = false; }
@@ -87,9 +89,12 @@ void ReactorsSheet::loadSelection() {
 }
 
 void ReactorsSheet::select(const QString& emoji) {
-  if (emoji.isEmpty()) selected_.reset();
-  else if (pages_.contains(emoji)) selected_ = emoji;
-  else return;
+  if (emoji.isEmpty())
+    selected_.reset();
+  else if (pages_.contains(emoji))
+    selected_ = emoji;
+  else
+    return;
   emit changed();
   loadSelection();
 }

@@ -937,8 +937,10 @@ void ChatRoomScreen::rebuildBanners(const std::optional<ChatRoom>& listed) {
   // The room names its newest pin; the others are the ones pinned from this screen.
   if (room) {
     mayPin_ = canPinIn(*room);
-    if (!room->pinnedMessageId) pins_.clear();
-    else if (!pins_.contains(*room->pinnedMessageId)) pins_.prepend(*room->pinnedMessageId);
+    if (!room->pinnedMessageId)
+      pins_.clear();
+    else if (!pins_.contains(*room->pinnedMessageId))
+      pins_.prepend(*room->pinnedMessageId);
   }
   QList<ChatMessage> pinned;
   for (const QString& id : pins_)
@@ -958,8 +960,8 @@ void ChatRoomScreen::rebuildBanners(const std::optional<ChatRoom>& listed) {
         auto s = weak.lock();
         return s ? s->plaintextOf(m.id) : std::nullopt;
       });
-  const bool mine = bar.shown && !pinned.at(bar.index).bot &&
-                    pinned.at(bar.index).senderUserId.value_or(QString()) == myUserId_;
+  const bool mine =
+      bar.shown && !pinned.at(bar.index).bot && pinned.at(bar.index).senderUserId.value_or(QString()) == myUserId_;
   pinnedBar_ = QVariantMap{{QStringLiteral("shown"), bar.shown},
                            {QStringLiteral("index"), bar.index},
                            {QStringLiteral("count"), bar.count},
@@ -980,12 +982,13 @@ void ChatRoomScreen::rebuildBanners(const std::optional<ChatRoom>& listed) {
   }
   const RetentionBannerView banner = retentionBannerView(retention, room && room->legalHold);
   using Kind = RetentionBannerView::Kind;
-  retentionBanner_ = QVariantMap{
-      {QStringLiteral("kind"), banner.kind == Kind::hold     ? QStringLiteral("hold")
-                               : banner.kind == Kind::period ? QStringLiteral("period")
-                                                             : QString()},
-      {QStringLiteral("key"), banner.kind == Kind::hold ? QStringLiteral("app.chat_ret.banner_hold") : banner.period.key},
-      {QStringLiteral("count"), banner.period.count}};
+  retentionBanner_ =
+      QVariantMap{{QStringLiteral("kind"), banner.kind == Kind::hold     ? QStringLiteral("hold")
+                                           : banner.kind == Kind::period ? QStringLiteral("period")
+                                                                         : QString()},
+                  {QStringLiteral("key"),
+                   banner.kind == Kind::hold ? QStringLiteral("app.chat_ret.banner_hold") : banner.period.key},
+                  {QStringLiteral("count"), banner.period.count}};
 }
 
 void ChatRoomScreen::openPin() {

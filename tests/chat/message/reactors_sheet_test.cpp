@@ -62,7 +62,8 @@ struct Sheet {
   explicit Sheet(QList<ChatReaction> reactions, std::optional<QString> initial = std::nullopt) {
     std::shared_ptr<Server> s = server;
     sheet = std::make_unique<ReactorsSheet>(
-        std::move(reactions), [s](QString e, std::optional<QString> c) { return fetchFrom(s, std::move(e), std::move(c)); },
+        std::move(reactions),
+        [s](QString e, std::optional<QString> c) { return fetchFrom(s, std::move(e), std::move(c)); },
         QStringLiteral("me"), std::move(initial));
   }
   QList<QString> tabKeys() const {

@@ -86,9 +86,9 @@ TEST(PinnedBar, NamesTheSenderAndPreviewsTheMessage) {
   EXPECT_TRUE(longText.preview.endsWith(QStringLiteral("…")));
   const ChatMessage sealed = message("p1", "u-ann", {{"body", "ciphertext"}, {"encrypted", true}});
   EXPECT_EQ(pinnedBarView({sealed}, 0, nameOf).preview, "");
-  EXPECT_EQ(pinnedBarView({sealed}, 0, nameOf, [](const ChatMessage&) { return std::optional<QString>("plain"); })
-                .preview,
-            "plain");
+  EXPECT_EQ(
+      pinnedBarView({sealed}, 0, nameOf, [](const ChatMessage&) { return std::optional<QString>("plain"); }).preview,
+      "plain");
 }
 
 MessageRetention retention(qint64 days, const QString& source) {

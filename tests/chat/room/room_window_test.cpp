@@ -95,7 +95,8 @@ class RoomWindow : public tarn::test::SignInWindowTest {
     for (const QJsonValue& v : server.requests()) {
       const QJsonObject r = v.toObject();
       if (r["method"].toString() != method || r["path"].toString() != path) continue;
-      if (key.isEmpty() || QUrlQuery(r["query"].toString()).queryItemValue(key, QUrl::FullyDecoded) == value) return true;
+      if (key.isEmpty() || QUrlQuery(r["query"].toString()).queryItemValue(key, QUrl::FullyDecoded) == value)
+        return true;
     }
     return false;
   }
