@@ -366,4 +366,72 @@ TEST_F(RoomWindow, PinnedBarAndWhoReacted) {
   EXPECT_TRUE(gone(chip));
 }
 
+// The room's detail as a server with retention would send it.
+QJsonObject retentionDetail(bool hold, std::optional<int> days) {
+  QJsonObject room{{"id", kRoom},
+                   {"kind", "group"},
+                   {"name", "Ops"},
+                   {"room_type", "discussion"},
+                   {"activity_at", "2026-03-01T10:00:00Z"},
+                   {"created_at", "2025-01-01T08:00:00Z"},
+                   {"can_manage", true},
+                   {"can_post", true},
+                   {"legal_hold", hold},
+                   {"member_count", 3},
+                   {"last_seq", 300},
+                   {"my_last_read_seq", 300},
+                   {"unread", 0},
+                   {"my_muted", false},
+                   {"my_role", "owner"},
+                   {"version", 9}};
+  if (days) room.insert("retention_days", *days);
+  const QJsonArray members{QJsonObject{{"user_id", "u-demo"},
+                                       {"display_name", "Demo User"},
+                                       {"role", "owner"},
+                                       {"joined_at", "2025-01-01T08:00:00Z"},
+                                       {"last_read_seq", 300}},
+                           QJsonObject{{"user_id", "u-ann"},
+                                       {"display_name", "Ann"},
+                                       {"role", "member"},
+                                       {"joined_at", "2025-01-01T08:05:00Z"},
+                                       {"last_read_seq", 300}},
+                           QJsonObject{{"user_id", "u-bob"},
+                                       {"display_name", "Bob"},
+                                       {"role", "member"},
+                                       {"joined_at", "2025-01-02T08:00:00Z"},
+                                       {"last_read_seq", 300}}};
+  return QJsonObject{{"room", room}, {"members", members}};
+}
+
+// Under legal hold the banner says so; once the hold ends the room's own period shows.
+TEST_F(RoomWindow, RetentionBanner) {
+  shotPrefix = QStringLiteral("chatroom");
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/rooms/room-ops"},
+                              {"status", 200},
+                              {"body", retentionDetail(true, 30)}});
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  ASSERT_TRUE(shown(QStringLiteral("chat-retention-hold")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-retention-period")));
+  screenshots(QStringLiteral("retention-hold"));
+  window->resize(1440, 900);
+
+  // The detail is read again after a pin.
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/rooms/room-ops"},
+                              {"status", 200},
+                              {"body", retentionDetail(false, 730)}});
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-pin"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-retention-period")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-retention-hold")));
+  EXPECT_TRUE(waitUntil([&] {
+    QQuickItem* banner = item(QStringLiteral("chat-retention-period"));
+    for (QQuickItem* child : banner ? banner->childItems() : QList<QQuickItem*>())
+      if (child->property("text").toString() == u"Messages in this room are kept for 2 years") return true;
+    return false;
+  }));
+  screenshots(QStringLiteral("retention-period"));
+}
+
 }  // namespace
