@@ -22,12 +22,6 @@ ReactorsSheet::ReactorsSheet(QList<ChatReaction> reactions, Fetch fetch, QString
 
 ReactorsSheet::~ReactorsSheet() { *open_ = false; }
 
-QList<QString> ReactorsSheet::emojis() const {
-  QList<QString> out;
-  for (const ChatReaction& r : reactions_) out.append(r.emoji);
-  return out;
-}
-
 const ReactorsSheet::Page* ReactorsSheet::page(const QString& emoji) const {
   const auto it = pages_.constFind(emoji);
   return it == pages_.constEnd() ? nullptr : &*it;

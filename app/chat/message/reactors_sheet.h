@@ -51,8 +51,6 @@ class ReactorsSheet : public QObject {
   QVariantList tabs() const;
   QVariantList rows() const;
   QString footer() const;
-  // The emojis with a page record, in the message's order.
-  QList<QString> emojis() const;
   const Page* page(const QString& emoji) const;
 
   // Loads the next page of every visible emoji.
