@@ -2,12 +2,15 @@
 
 #include "app/chat/message/message_bubble.h"
 #include "app/chat/message/message_text.h"
+#include "app/chat/message/reactors_sheet.h"
+#include "app/chat/message/room_banners.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_extras_api.h"
+#include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
@@ -264,6 +267,7 @@ void ChatRoomScreen::rebuild() {
     archived_ = room->archivedAt.has_value();
     mayPost_ = room->canPost && !archived_;
   }
+  rebuildBanners(room);
   subtitle_.clear();
   const QStringList names = typers();
   typingKey_ = names.isEmpty()     ? QString()
@@ -547,6 +551,12 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
     if (!m->encrypted.value_or(false)) out.append(QStringLiteral("edit"));
     out.append(QStringLiteral("delete"));
   }
+  for (const ChatReaction& r : m->reactions) {
+    if (r.count <= 0) continue;
+    out.append(QStringLiteral("reactors"));
+    break;
+  }
+  if (mayPin_) out.append(pins_.contains(id) ? QStringLiteral("unpin") : QStringLiteral("pin"));
   return out;
 }
 
@@ -919,6 +929,114 @@ QCoro::Task<void> ChatRoomScreen::loadHeard() {
   for (const QString& id : heard_) merged = withHeard(merged, id);
   heard_ = merged;
   scheduleRebuild();
+}
+
+void ChatRoomScreen::rebuildBanners(const std::optional<ChatRoom>& listed) {
+  // The detail is reloaded after every pin; the room list's entry may lag behind it.
+  const std::optional<ChatRoom> room = state_->detail() ? std::optional<ChatRoom>(state_->detail()->room) : listed;
+  // The room names its newest pin; the others are the ones pinned from this screen.
+  if (room) {
+    mayPin_ = canPinIn(*room);
+    if (!room->pinnedMessageId)
+      pins_.clear();
+    else if (!pins_.contains(*room->pinnedMessageId))
+      pins_.prepend(*room->pinnedMessageId);
+  }
+  QList<ChatMessage> pinned;
+  for (const QString& id : pins_)
+    if (const ChatMessage* m = messageById(id)) pinned.append(*m);
+  std::weak_ptr<ChatRoomState> weak = state_;
+  const PinnedBarView bar = pinnedBarView(
+      pinned, pinIndex_,
+      [this](const ChatMessage& m) {
+        if (m.bot) return m.bot->name;
+        const QString sender = m.senderUserId.value_or(QString());
+        if (sender == myUserId_ || !state_ || !state_->detail()) return QString();
+        for (const ChatMember& member : state_->detail()->members)
+          if (member.userId == sender) return member.displayName;
+        return QString();
+      },
+      [weak](const ChatMessage& m) -> std::optional<QString> {
+        auto s = weak.lock();
+        return s ? s->plaintextOf(m.id) : std::nullopt;
+      });
+  const bool mine =
+      bar.shown && !pinned.at(bar.index).bot && pinned.at(bar.index).senderUserId.value_or(QString()) == myUserId_;
+  pinnedBar_ = QVariantMap{{QStringLiteral("shown"), bar.shown},
+                           {QStringLiteral("index"), bar.index},
+                           {QStringLiteral("count"), bar.count},
+                           {QStringLiteral("labelKey"), bar.labelKey},
+                           {QStringLiteral("messageId"), bar.messageId},
+                           {QStringLiteral("sender"), bar.sender},
+                           {QStringLiteral("mine"), mine},
+                           {QStringLiteral("preview"), bar.preview},
+                           {QStringLiteral("canUnpin"), mayPin_}};
+
+  // The room's own period is what its retention_days says; without one the account's applies.
+  std::optional<MessageRetention> retention;
+  if (room && room->retentionDays) {
+    MessageRetention r;
+    r.effectiveDays = *room->retentionDays;
+    r.source = QStringLiteral("room");
+    retention = r;
+  }
+  const RetentionBannerView banner = retentionBannerView(retention, room && room->legalHold);
+  using Kind = RetentionBannerView::Kind;
+  retentionBanner_ =
+      QVariantMap{{QStringLiteral("kind"), banner.kind == Kind::hold     ? QStringLiteral("hold")
+                                           : banner.kind == Kind::period ? QStringLiteral("period")
+                                                                         : QString()},
+                  {QStringLiteral("key"),
+                   banner.kind == Kind::hold ? QStringLiteral("app.chat_ret.banner_hold") : banner.period.key},
+                  {QStringLiteral("count"), banner.period.count}};
+}
+
+void ChatRoomScreen::openPin() {
+  const QString id = pinnedBar_.value(QStringLiteral("messageId")).toString();
+  if (id.isEmpty()) return;
+  ++pinIndex_;
+  jumpTo(id);
+  scheduleRebuild();
+}
+
+void ChatRoomScreen::setPinned(const QString& id, bool pinned) {
+  if (!state_ || !mayPin_ || isLocalId(id)) return;
+  platform::detach(runPin(id, pinned), QStringLiteral("chat pin"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runPin(QString id, bool pinned) {
+  platform::AliveGuard alive = lifetime_.guard();
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  QCoro::Task<ActionNotice> pinning = actions.setPinned(id, pinned);
+  const ActionNotice notice = co_await std::move(pinning);
+  if (!alive) co_return;
+  if (notice.error) {
+    noticeKey_ = errorKeyOf(*notice.error);
+  } else {
+    pins_.removeAll(id);
+    if (pinned) pins_.prepend(id);
+    pinIndex_ = 0;
+  }
+  scheduleRebuild();
+}
+
+QObject* ChatRoomScreen::openReactors(const QString& id, const QString& emoji) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m) return nullptr;
+  if (reactors_) {
+    reactors_->close();
+    reactors_->deleteLater();
+  }
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  const QString roomId = roomId_;
+  const QString messageId = m->id;
+  ReactorsSheet::Fetch fetch = [collab, roomId, messageId](QString e, std::optional<QString> cursor) {
+    return collab->reactorsPage(roomId, messageId, std::move(e), std::move(cursor));
+  };
+  reactors_ = new ReactorsSheet(m->reactions, std::move(fetch), myUserId_,
+                                emoji.isEmpty() ? std::nullopt : std::optional<QString>(emoji), this);
+  reactors_->loadSelection();
+  return reactors_.data();
 }
 
 void ChatRoomScreen::clearNotice() {

@@ -11,6 +11,7 @@
 // Threading: event loop only. Work still running when the screen ends finds the state
 // disposed (ChatRoomState) or this object gone (its lifetime guard) and changes nothing.
 
+#include "app/chat/model/chat_room.h"
 #include "app/chat/room/room_rows.h"
 #include "app/chat/room/voice_recorder.h"
 #include "app/platform/async/subscription.h"
@@ -19,10 +20,12 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -31,6 +34,7 @@
 namespace tarn::chat {
 
 class ChatRoomState;
+class ReactorsSheet;
 
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
@@ -64,6 +68,10 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString voiceElapsed READ voiceElapsed NOTIFY voiceChanged)
   Q_PROPERTY(QVariantList voiceLevels READ voiceLevels NOTIFY voiceChanged)
   Q_PROPERTY(QString playingId READ playingId NOTIFY voiceChanged)
+  // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
+  Q_PROPERTY(QVariantMap pinnedBar READ pinnedBar NOTIFY changed)
+  // The retention banner: {kind ("", "hold", "period"), key, count}.
+  Q_PROPERTY(QVariantMap retentionBanner READ retentionBanner NOTIFY changed)
 
  public:
   explicit ChatRoomScreen(QObject* parent = nullptr);
@@ -101,6 +109,10 @@ class ChatRoomScreen : public platform::ViewModel {
   // The last 40 levels as bars 0..255.
   QVariantList voiceLevels() const;
   QString playingId() const;
+  QVariantMap pinnedBar() const { return pinnedBar_; }
+  QVariantMap retentionBanner() const { return retentionBanner_; }
+  // The room's pinned messages as this screen keeps them, newest pin first.
+  const QStringList& pins() const { return pins_; }
   VoiceRecorder& recorder() { return *recorder_; }
   const std::shared_ptr<ChatRoomState>& room() const { return state_; }
   const QStringList& heard() const { return heard_; }
@@ -159,6 +171,13 @@ class ChatRoomScreen : public platform::ViewModel {
   // A tap on a poll option of the message (a vote while the poll is open), and the poll's close.
   Q_INVOKABLE void votePoll(const QString& id, int optionIndex);
   Q_INVOKABLE void closePoll(const QString& id);
+  // A tap on the pinned bar: the next tap shows the next pin; jumps to the one shown.
+  Q_INVOKABLE void openPin();
+  // Pins or unpins a message (where the user may pin in the room).
+  Q_INVOKABLE void setPinned(const QString& id, bool pinned);
+  // Who reacted to the message: a sheet of this screen on the emoji ("" for the default
+  // choice), replacing the one open before; null for an unknown message.
+  Q_INVOKABLE QObject* openReactors(const QString& id, const QString& emoji);
 
  signals:
   void started();
@@ -190,6 +209,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> fetchPreview(QString attachmentId);
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
+  QCoro::Task<void> runPin(QString id, bool pinned);
+  void rebuildBanners(const std::optional<ChatRoom>& room);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
@@ -229,6 +250,12 @@ class ChatRoomScreen : public platform::ViewModel {
   std::optional<qint64> readAtOpen_;
   RowStamps stamps_;
   QStringList heard_;
+  QStringList pins_;
+  qint64 pinIndex_ = 0;
+  bool mayPin_ = false;
+  QVariantMap pinnedBar_;
+  QVariantMap retentionBanner_;
+  QPointer<ReactorsSheet> reactors_;
   // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
   QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;

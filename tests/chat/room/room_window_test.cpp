@@ -14,6 +14,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
 #include <QtGui/QImage>
 
 namespace {
@@ -87,6 +88,17 @@ class RoomWindow : public tarn::test::SignInWindowTest {
     for (const auto& m : screen->room()->messages())
       if (m.id == mid(seq)) return &m;
     return nullptr;
+  }
+
+  // The stand-in server was asked `method path` (with the query item, when given).
+  bool asked(const QString& method, const QString& path, const QString& key = {}, const QString& value = {}) {
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["method"].toString() != method || r["path"].toString() != path) continue;
+      if (key.isEmpty() || QUrlQuery(r["query"].toString()).queryItemValue(key, QUrl::FullyDecoded) == value)
+        return true;
+    }
+    return false;
   }
 
   QQuickItem* page = nullptr;
@@ -278,6 +290,148 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_TRUE(screen->heard().contains(mid(308)));
   screenshot(QStringLiteral("voice-playing"), std::chrono::milliseconds(50));
   EXPECT_TRUE(waitUntil([&] { return screen->playingId().isEmpty(); }, std::chrono::seconds(10)));
+}
+
+// Pins from the message sheet into the bar at the top, walked through and unpinned; who
+// reacted, from the sheet and from a reaction chip, and the own reaction taken back there.
+TEST_F(RoomWindow, PinnedBarAndWhoReacted) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  EXPECT_TRUE(gone(QStringLiteral("chat-pinned")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-retention-hold")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-retention-period")));
+  // A drawn frame places the rows before they are aimed at.
+  screenshot(QStringLiteral("no-pins"));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-pin"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-pinned")));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message"; }));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-pinned-text")).endsWith(rowText(300)));
+  EXPECT_TRUE(asked("PUT", "/api/v1/chat/rooms/room-ops/pins/" + mid(300)));
+
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-pin"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 1 of 2"; }));
+  EXPECT_EQ(screen->pins(), (QStringList{mid(299), mid(300)}));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-pinned-text")).endsWith(rowText(299)));
+  EXPECT_EQ(item(QStringLiteral("chat-pinned-mark-0"))->opacity(), 1.0);
+  EXPECT_LT(item(QStringLiteral("chat-pinned-mark-1"))->opacity(), 1.0);
+  screenshots(QStringLiteral("pinned"));
+  window->resize(1440, 900);
+
+  // Each tap jumps to the pin shown and shows the next one.
+  click(QStringLiteral("chat-pinned-open"));
+  EXPECT_TRUE(waitUntil([&] { return screen->highlightId() == mid(299); }));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 2 of 2"; }));
+  click(QStringLiteral("chat-pinned-open"));
+  EXPECT_TRUE(waitUntil([&] { return screen->highlightId() == mid(300); }));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message 1 of 2"; }));
+
+  // Unpinned from the bar: the other pin stays.
+  click(QStringLiteral("chat-unpin"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-pinned-label")) == "Pinned message"; }));
+  EXPECT_EQ(screen->pins(), QStringList{mid(300)});
+  EXPECT_TRUE(asked("DELETE", "/api/v1/chat/rooms/room-ops/pins/" + mid(299)));
+  // And from the message sheet: the bar goes.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-unpin"));
+  EXPECT_TRUE(gone(QStringLiteral("chat-pinned")));
+
+  // Who reacted: offered by the sheet once the message has a reaction.
+  const QString chip = QStringLiteral("chat-reaction-") + mid(300) + QStringLiteral("-👍");
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  EXPECT_TRUE(gone(QStringLiteral("chat-action-reactors")));
+  click(QStringLiteral("chat-react-👍"));
+  ASSERT_TRUE(shown(chip));
+  // On its text: the bubble's middle may now be its reaction chip.
+  ASSERT_NO_FATAL_FAILURE(rightClick(QStringLiteral("chat-text-") + mid(300)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-action-sheet")));
+  click(QStringLiteral("chat-action-reactors"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reactors")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reactor-👍-u-demo")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-reactors-tab-👍")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-reactors-tab-all")));
+  EXPECT_TRUE(asked("GET", "/api/v1/chat/rooms/room-ops/messages/" + mid(300) + "/reactors/users", "emoji", "👍"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-reactors")));
+
+  // A right click on the chip opens it too; the own row takes the reaction back.
+  ASSERT_NO_FATAL_FAILURE(rightClick(chip));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reactor-👍-u-demo")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-action-sheet")));
+  screenshots(QStringLiteral("reactors"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-reactor-👍-u-demo"));
+  EXPECT_TRUE(gone(QStringLiteral("chat-reactors")));
+  EXPECT_TRUE(gone(chip));
+}
+
+// The room's detail as a server with retention would send it.
+QJsonObject retentionDetail(bool hold, std::optional<int> days) {
+  QJsonObject room{{"id", kRoom},
+                   {"kind", "group"},
+                   {"name", "Ops"},
+                   {"room_type", "discussion"},
+                   {"activity_at", "2026-03-01T10:00:00Z"},
+                   {"created_at", "2025-01-01T08:00:00Z"},
+                   {"can_manage", true},
+                   {"can_post", true},
+                   {"legal_hold", hold},
+                   {"member_count", 3},
+                   {"last_seq", 300},
+                   {"my_last_read_seq", 300},
+                   {"unread", 0},
+                   {"my_muted", false},
+                   {"my_role", "owner"},
+                   {"version", 9}};
+  if (days) room.insert("retention_days", *days);
+  const QJsonArray members{QJsonObject{{"user_id", "u-demo"},
+                                       {"display_name", "Demo User"},
+                                       {"role", "owner"},
+                                       {"joined_at", "2025-01-01T08:00:00Z"},
+                                       {"last_read_seq", 300}},
+                           QJsonObject{{"user_id", "u-ann"},
+                                       {"display_name", "Ann"},
+                                       {"role", "member"},
+                                       {"joined_at", "2025-01-01T08:05:00Z"},
+                                       {"last_read_seq", 300}},
+                           QJsonObject{{"user_id", "u-bob"},
+                                       {"display_name", "Bob"},
+                                       {"role", "member"},
+                                       {"joined_at", "2025-01-02T08:00:00Z"},
+                                       {"last_read_seq", 300}}};
+  return QJsonObject{{"room", room}, {"members", members}};
+}
+
+// Under legal hold the banner says so; once the hold ends the room's own period shows.
+TEST_F(RoomWindow, RetentionBanner) {
+  shotPrefix = QStringLiteral("chatroom");
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/rooms/room-ops"},
+                              {"status", 200},
+                              {"body", retentionDetail(true, 30)}});
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  ASSERT_TRUE(shown(QStringLiteral("chat-retention-hold")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-retention-period")));
+  screenshots(QStringLiteral("retention-hold"));
+  window->resize(1440, 900);
+
+  // The detail is read again after a pin.
+  server.setRoute(QJsonObject{{"method", "GET"},
+                              {"path", "/api/v1/chat/rooms/room-ops"},
+                              {"status", 200},
+                              {"body", retentionDetail(false, 730)}});
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-pin"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-retention-period")));
+  EXPECT_TRUE(gone(QStringLiteral("chat-retention-hold")));
+  EXPECT_TRUE(waitUntil([&] {
+    QQuickItem* banner = item(QStringLiteral("chat-retention-period"));
+    for (QQuickItem* child : banner ? banner->childItems() : QList<QQuickItem*>())
+      if (child->property("text").toString() == u"Messages in this room are kept for 2 years") return true;
+    return false;
+  }));
+  screenshots(QStringLiteral("retention-period"));
 }
 
 }  // namespace

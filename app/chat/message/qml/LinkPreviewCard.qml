@@ -18,8 +18,8 @@ Item {
         width: card.width - 12
         spacing: 2
         TarnLabel { visible: text !== ""; width: parent.width; textStyle: "caption"; color: TarnTokens.textSecondary; text: card.deco.siteName || "" }
-        TarnLabel { visible: text !== ""; width: parent.width; textStyle: "label"; maximumLineCount: 2; wrapMode: Text.Wrap; text: card.deco.title || "" }
-        TarnLabel { visible: text !== ""; width: parent.width; textStyle: "caption"; maximumLineCount: 3; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: card.deco.description || "" }
+        TarnLabel { visible: text !== ""; width: parent.width; textStyle: "label"; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; text: card.deco.title || "" }
+        TarnLabel { visible: text !== ""; width: parent.width; textStyle: "caption"; maximumLineCount: 3; wrapMode: Text.Wrap; elide: Text.ElideRight; color: TarnTokens.textSecondary; text: card.deco.description || "" }
         Image {
             objectName: "chat-preview-image-" + (card.deco.id || "")
             visible: status === Image.Ready

@@ -48,6 +48,8 @@ Item {
     signal actions(string id)
     signal quoteTapped(string id)
     signal reactionTapped(string id, string emoji)
+    // Who reacted with the emoji: a long press or a right click on its chip.
+    signal reactorsRequested(string id, string emoji)
     signal threadTapped(string id)
     signal playTapped(string id)
     signal linkTapped(string url)
@@ -353,7 +355,13 @@ Item {
                         }
                         TapHandler {
                             onTapped: root.reactionTapped(root.messageId, parent.emoji)
-                            onLongPressed: root.reactionTapped(root.messageId, parent.emoji)
+                            onLongPressed: root.reactorsRequested(root.messageId, parent.emoji)
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            // Takes the click from the bubble's own right-click handler.
+                            gesturePolicy: TapHandler.WithinBounds
+                            onTapped: root.reactorsRequested(root.messageId, parent.emoji)
                         }
                     }
                 }

@@ -175,10 +175,27 @@ Item {
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
     }
 
+    PinnedBar {
+        id: pinnedBar
+        anchors { top: header.bottom; left: parent.left; right: parent.right }
+        view: room.pinnedBar
+        rev: page.rev
+        onOpen: room.openPin()
+        onUnpin: (id) => room.setPinned(id, false)
+    }
+    RetentionBanner {
+        id: retentionBanner
+        anchors { top: pinnedBar.bottom; left: parent.left; right: parent.right }
+        view: room.retentionBanner
+        rev: page.rev
+        // The room's retention is set on its details page.
+        onTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
+    }
+
     TarnNotice {
         id: notice
         objectName: "chat-notice"
-        anchors { top: header.bottom; left: parent.left; right: parent.right; margins: 8 }
+        anchors { top: retentionBanner.bottom; left: parent.left; right: parent.right; margins: 8 }
         visible: room.noticeKey !== ""
         height: visible ? implicitHeight : 0
         tone: "warning"
@@ -236,6 +253,7 @@ Item {
             onActions: (id) => page.openActions(id)
             onQuoteTapped: (id) => room.jumpTo(id)
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
+            onReactorsRequested: (id, emoji) => page.openReactors(id, emoji)
             onThreadTapped: (id) => room.openThread(id)
             playing: room.playingId === messageId
             onPlayTapped: (id) => room.playVoice(id)
@@ -264,8 +282,25 @@ Item {
         else if (action === "copy") { clip.text = room.textOf(id); clip.selectAll(); clip.copy() }
         else if (action === "retry") room.retry(id)
         else if (action === "remove") room.removePending(id)
+        else if (action === "reactors") page.openReactors(id, "")
+        else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
     }
     TextEdit { id: clip; visible: false }
+
+    function openReactors(id, emoji) {
+        const sheet = room.openReactors(id, emoji)
+        if (!sheet) return
+        reactorsPopup.messageId = id
+        reactorsPopup.sheet = sheet
+        reactorsPopup.open()
+    }
+    ReactorsSheet {
+        id: reactorsPopup
+        property string messageId: ""
+        rev: page.rev
+        restoreFocus: list
+        onRemove: (emoji) => room.toggleReaction(reactorsPopup.messageId, emoji)
+    }
 
     // Action sheet of one message.
     B.Popup {

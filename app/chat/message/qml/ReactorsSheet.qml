@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls.Basic as B
+import Tarn
+
+// Who reacted to a message, one tab per emoji; the user's own row takes the reaction back.
+B.Popup {
+    id: popup
+    // A ReactorsSheet of the room screen.
+    property var sheet: null
+    property int rev: 0
+    // The list to give the focus back to.
+    property Item restoreFocus: null
+    signal remove(string emoji)
+    function t(key, args) { return Shell.text(key, popup.rev, args || {}) }
+    modal: true
+    focus: true
+    width: Math.min(560, (parent ? parent.width : 560) - 32)
+    height: Math.min(480, (parent ? parent.height : 480) - 32)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height - 16 : 0
+    padding: 16
+    onOpened: column.forceActiveFocus()
+    onClosed: {
+        if (popup.sheet) popup.sheet.close()
+        if (popup.restoreFocus) popup.restoreFocus.forceActiveFocus()
+    }
+    background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+    contentItem: Column {
+        id: column
+        objectName: "chat-reactors"
+        spacing: 8
+        TarnLabel { textStyle: "headline"; text: popup.t("app.chat_collab.who_reacted") }
+        Flickable {
+            id: tabStrip
+            width: column.width
+            height: tabRow.implicitHeight
+            visible: popup.sheet !== null && popup.sheet.tabs.length > 0
+            contentWidth: tabRow.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            clip: true
+            Row {
+                id: tabRow
+                spacing: 6
+                Repeater {
+                    model: popup.sheet ? popup.sheet.tabs : []
+                    delegate: TarnButton {
+                        required property var modelData
+                        objectName: "chat-reactors-tab-" + modelData.key
+                        variant: modelData.selected ? "primary" : "secondary"
+                        label: modelData.key === "all" ? popup.t("app.convo.reactions_all", { count: modelData.count })
+                                                       : modelData.emoji + " " + modelData.count
+                        onClicked: popup.sheet.select(modelData.emoji)
+                    }
+                }
+            }
+        }
+        ListView {
+            id: list
+            objectName: "chat-reactors-list"
+            width: column.width
+            height: column.height - y
+            clip: true
+            model: popup.sheet ? popup.sheet.rows : []
+            onContentYChanged: if (contentHeight - (contentY + height) < 200) popup.sheet.nearEnd()
+            delegate: Item {
+                required property var modelData
+                objectName: "chat-reactor-" + modelData.emoji + "-" + modelData.userId
+                width: list.width
+                height: 52
+                TarnAvatar {
+                    id: face
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 36
+                    name: modelData.name
+                }
+                Column {
+                    anchors.left: face.right; anchors.leftMargin: 10
+                    anchors.right: emojiLabel.left; anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    TarnLabel {
+                        width: parent.width
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        text: modelData.mine ? popup.t("app.chat.you") : modelData.name
+                    }
+                    TarnLabel {
+                        visible: modelData.mine
+                        textStyle: "caption"
+                        color: TarnTokens.textSecondary
+                        text: popup.t("app.convo.reaction_tap_remove")
+                    }
+                }
+                TarnLabel {
+                    id: emojiLabel
+                    anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                    text: modelData.emoji
+                }
+                TapHandler {
+                    enabled: modelData.mine
+                    onTapped: { const e = modelData.emoji; popup.close(); popup.remove(e) }
+                }
+            }
+            footer: Item {
+                width: list.width
+                height: 48
+                readonly property string kind: popup.sheet ? popup.sheet.footer : ""
+                TarnSpinner { anchors.centerIn: parent; visible: parent.kind === "loading" }
+                TarnButton {
+                    objectName: "chat-reactors-retry"
+                    anchors.centerIn: parent
+                    visible: parent.kind === "retry"
+                    variant: "secondary"
+                    label: popup.t("app.convo.retry")
+                    onClicked: popup.sheet.loadSelection()
+                }
+                TarnButton {
+                    objectName: "chat-reactors-more"
+                    anchors.centerIn: parent
+                    visible: parent.kind === "more"
+                    variant: "secondary"
+                    label: popup.t("app.msg3a.show_more")
+                    onClicked: popup.sheet.loadSelection()
+                }
+                TarnLabel {
+                    anchors.centerIn: parent
+                    visible: parent.kind === "empty"
+                    color: TarnTokens.textSecondary
+                    text: popup.t("app.chat_collab.no_reactions")
+                }
+            }
+        }
+    }
+}
