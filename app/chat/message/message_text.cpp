@@ -1,8 +1,9 @@
 #include "app/chat/message/message_text.h"
 
+#include "app/core/support/text_cut.h"
+
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -11,16 +12,8 @@ namespace tarn::chat {
 QString cutPreview(const QString& text, int max) {
   if (text.size() <= max) return text;
   if (max <= 0) return QString();
-  // The last grapheme boundary that leaves room for the ellipsis.
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-  graphemes.setPosition(max - 1);
-  qsizetype cut = max - 1;
-  if (!graphemes.isAtBoundary()) {
-    const qsizetype previous = graphemes.toPreviousBoundary();
-    cut = previous >= 0 ? previous : 0;
-  }
-  if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
-  return text.left(cut) + QChar(0x2026);
+  // Room for the ellipsis, cut on a whole character.
+  return core::cutOnGraphemes(text, max - 1) + QChar(0x2026);
 }
 
 QString messagePreviewText(const ChatMessage& message, const std::optional<QString>& decrypted, int max) {

@@ -3,6 +3,7 @@
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/core/support/text_cut.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/provider.h"
 
@@ -103,7 +104,7 @@ QString taskDefaultTitle(const ChatMessage& message) {
   QString text = message.body.simplified();
   if (text.isEmpty() && message.attachment) text = message.attachment->fileName;
   if (text.isEmpty() && message.poll) text = message.poll->question;
-  return text.left(120);
+  return core::cutOnGraphemes(text, 120);
 }
 
 MessageActions::MessageActions(std::shared_ptr<ChatRoomState> room, std::shared_ptr<ChatRoomsService> rooms,

@@ -108,6 +108,9 @@ TEST(MessageActionRules, TaskTitleNeverCarriesAnEncryptedText) {
   ChatMessage m = message("me", 1);
   m.body = QString(200, u'x');
   EXPECT_EQ(taskDefaultTitle(m).size(), 120);
+  // An emoji across the 120th unit is left out whole, not cut in half.
+  m.body = QString(119, u'x') + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("tail");
+  EXPECT_EQ(taskDefaultTitle(m), QString(119, u'x'));
   m.encrypted = true;
   m.body = QStringLiteral("b64ciphertext");
   EXPECT_EQ(taskDefaultTitle(m), QString());

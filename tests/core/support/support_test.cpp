@@ -1,5 +1,6 @@
 #include "app/core/support/flavor.h"
 #include "app/core/support/random_uuid.h"
+#include "app/core/support/text_cut.h"
 #include "app/core/support/transport_rules.h"
 
 #include <QtCore/QRegularExpression>
@@ -92,4 +93,29 @@ TEST(TransportRules, LoopbackHostsAreLiteralAddressesOrLocalhostItself) {
                {"", false},
                {"10.0.0.1", false}};
   for (const auto& c : cases) EXPECT_EQ(isLoopbackHost(QString::fromUtf8(c.host)), c.loopback) << c.host;
+}
+
+TEST(TextCut, TheCutFallsOnAWholeCharacter) {
+  const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");   // one character, two units
+  const QString accented = QStringLiteral("e") + QChar(0x0301);  // e and its combining accent
+  const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9");  // man ZWJ woman
+  struct Case {
+    const char* name;
+    QString text;
+    qsizetype max;
+    QString cut;
+  };
+  const QList<Case> cases{
+      {"short enough", QStringLiteral("abc"), 3, QStringLiteral("abc")},
+      {"plain", QStringLiteral("abcdef"), 4, QStringLiteral("abcd")},
+      {"nothing", QStringLiteral("abc"), 0, QString()},
+      {"inside a surrogate pair", QStringLiteral("ab") + smile, 3, QStringLiteral("ab")},
+      {"after the pair", QStringLiteral("ab") + smile + QStringLiteral("c"), 4, QStringLiteral("ab") + smile},
+      {"before a combining mark", QStringLiteral("ab") + accented, 3, QStringLiteral("ab")},
+      {"inside a joined emoji", QStringLiteral("a") + family, 4, QStringLiteral("a")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tarn::core::cutOnGraphemes(c.text, c.max), c.cut);
+  }
 }
