@@ -408,6 +408,11 @@ void CallsHubViewModel::voicemailSeek(const QString& rowKey, qint64 ms) {
   if (found && playback_) playback_->seek(found->id, ms);
 }
 
+void CallsHubViewModel::voicemailStop(const QString& rowKey) {
+  const VoicemailMessage* found = messageOf(rowKey);
+  if (found && playback_ && playback_->messageId() == found->id) playback_->stop();
+}
+
 void CallsHubViewModel::dial(const QString& number) {
   dialError_.clear();
   QPointer<CallsHubViewModel> self(this);

@@ -94,6 +94,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void voicemailToggle(const QString& rowKey);
   // Seeks the row's message, only while the player holds it.
   Q_INVOKABLE void voicemailSeek(const QString& rowKey, qint64 ms);
+  // The row's message leaves the screen: its playback stops (another message's goes on).
+  Q_INVOKABLE void voicemailStop(const QString& rowKey);
   // The party of a row that is a colleague: the direct chat with them (opened at /chat/<id>),
   // and their favourite mark.
   Q_INVOKABLE void messageParty(const QString& rowKey);

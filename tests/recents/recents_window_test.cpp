@@ -419,6 +419,18 @@ TEST_F(RecentsWindow, VoicemailPanePlaysPausesSeeksAndShowsWhatCannotBePlayed) {
   EXPECT_EQ(bar->property("position").toReal(), 0);
   EXPECT_TRUE(gone("calls-vm-detail-play-error"));
 
+  // Leaving a message that plays stops it: back on it, its bar is at rest.
+  click("calls-vm-detail-play");
+  ASSERT_TRUE(waitUntil([&] { return bar->property("playing").toBool(); }));
+  click("calls-vm-vm-3");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-3"));
+  click("calls-vm-vm-1");
+  ASSERT_TRUE(shown("calls-vm-detail-vm-1"));
+  QQuickItem* again = item("calls-vm-detail-scrub-vm-1");
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->property("playing").toBool());
+  EXPECT_EQ(again->property("position").toReal(), 0);
+
   // What is not a recording shows its text in the pane.
   click("calls-vm-vm-3");
   ASSERT_TRUE(shown("calls-vm-detail-vm-3"));

@@ -17,6 +17,11 @@ Flickable {
     contentHeight: column.height + 48
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    // Closing the pane (or opening another message) stops this message's playback.
+    property string shownKey: ""
+    onRowKeyChanged: { if (pane.hub && pane.shownKey !== "" && pane.shownKey !== pane.rowKey) pane.hub.voicemailStop(pane.shownKey); pane.shownKey = pane.rowKey }
+    Component.onCompleted: pane.shownKey = pane.rowKey
+    Component.onDestruction: if (pane.hub && pane.shownKey !== "") pane.hub.voicemailStop(pane.shownKey)
     // The detail map is read again on each change of the hub (a transcript, a move).
     Connections {
         target: pane.hub
