@@ -261,7 +261,11 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
 }
 
 void ChatRoomsNotifier::refreshHead() {
-  if (!available_ || refreshing_) return;
+  if (!available_) return;
+  if (refreshing_) {
+    refreshAgain_ = true;
+    return;
+  }
   const ChatRoomsState& s = state();
   if (s.loading || !s.loaded) return;
   if (!ref().read(chatAppActiveProvider)) return;
@@ -282,13 +286,16 @@ QCoro::Task<void> ChatRoomsNotifier::runRefresh(std::uint64_t generation) {
   }
   if (!alive) co_return;
   refreshing_ = false;
-  if (!page || generation != generation_) co_return;
-  ChatRoomsState next = state();
-  RoomListHead head = mergeFirstPage(next.rooms, next.nextCursor, *page);
-  next.rooms = std::move(head.rooms);
-  next.nextCursor = std::move(head.nextCursor);
-  next.error.reset();
-  setState(std::move(next));
+  const bool again = std::exchange(refreshAgain_, false);
+  if (page && generation == generation_) {
+    ChatRoomsState next = state();
+    RoomListHead head = mergeFirstPage(next.rooms, next.nextCursor, *page);
+    next.rooms = std::move(head.rooms);
+    next.nextCursor = std::move(head.nextCursor);
+    next.error.reset();
+    setState(std::move(next));
+  }
+  if (again) refreshHead();
 }
 
 void ChatRoomsNotifier::onChatEvent(const ChatStreamItem& item) {

@@ -102,6 +102,7 @@ class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
   std::uint64_t generation_ = 0;
   bool available_ = false;
   bool refreshing_ = false;
+  bool refreshAgain_ = false;  // asked for while one ran: it may have read the server before the change
   int tickCount_ = 0;
   bool streamConnected_ = false;
   ChatRoomPageSource source_;

@@ -350,6 +350,23 @@ TEST_F(RoomList, RefreshRunsOnlyWhenLoadedIdleAndInTheForeground) {
   EXPECT_FALSE(rooms_().refreshing());
 }
 
+// An event while a refresh is under way: that refresh may have read the list before the change,
+// so one more runs after it (and only one, however many events came).
+TEST_F(RoomList, AChangeDuringARefreshIsReadAgainAfterIt) {
+  loadWith({"r1", "r2"});
+  const int before = server_.requests;
+  event("chat.read_updated", {{"room_id", "r2"}});
+  event("chat.read_updated", {{"room_id", "r2"}});
+  event("chat.read_updated", {{"room_id", "r2"}});
+  EXPECT_EQ(server_.requests, before + 1);
+  server_.answer(rooms({"r1", "r2"}));  // read before the change
+  EXPECT_EQ(server_.requests, before + 2);
+  server_.answer(rooms({"r2", "r1"}));
+  EXPECT_EQ(idsOf(state().rooms), (QStringList{"r2", "r1"}));
+  EXPECT_EQ(server_.requests, before + 2);
+  EXPECT_FALSE(rooms_().refreshing());
+}
+
 TEST_F(RoomList, AFailedLoadKeepsTheRoomsAndRecordsItsFailure) {
   loadWith({"r1", "r2"}, QStringLiteral("c2"));
   rooms_().loadMore();
