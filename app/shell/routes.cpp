@@ -26,12 +26,11 @@ std::vector<FeatureRoute> shellRoutes() {
 // exists reserves its own places instead (FeatureRegistry::reserveRoute).
 // clang-format off
 constexpr const char* kNotYetBuilt[] = {
-    "/call", "/share", "/hotdesk",
-    "/settings", "/settings/sessions", "/settings/call-keys", "/settings/company-phonebook",
+    "/share", "/hotdesk",
+    "/settings", "/settings/sessions",
     "/settings/google", "/settings/blocklist", "/settings/esims",
     "/settings/follow-ups", "/settings/agent-messages", "/settings/flow-notifications",
-    "/settings/forwarding", "/settings/starred", "/settings/vip", "/settings/executive",
-    "/settings/meetings", "/settings/caller-ids", "/settings/presence-privacy",
+    "/settings/meetings",
     "/agent", "/supervisor", "/admin", "/ptt", "/ptt/:id",
     "/assistant", "/assistant/screened", "/assistant/screened/:id", "/assistant/customise",
     "/assistant/automations", "/assistant/live/:id", "/inbox/:id", "/sms/:id"};
