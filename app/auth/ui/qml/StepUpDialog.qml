@@ -8,8 +8,8 @@ FocusScope {
     id: dialog
     objectName: "stepup-dialog"
     property var model
-    property Item passwordField: null
-    property Item codeField: null
+    property TarnTextField passwordField: null
+    property TarnTextField codeField: null
     function t(key) { return Shell.text(key, Shell.textRevision) }
     function confirm() { if (dialog.model.canSubmit) dialog.model.submit() }
 
@@ -103,6 +103,7 @@ FocusScope {
         else if (dialog.codeField && dialog.codeField.visible) dialog.codeField.input.forceActiveFocus()
         else cancelButton.forceActiveFocus()
     }
-    Component.onCompleted: Qt.callLater(dialog.focusFirst)
-    onVisibleChanged: Qt.callLater(dialog.focusFirst)
+    Timer { id: focusLater; interval: 0; onTriggered: dialog.focusFirst() }
+    Component.onCompleted: focusLater.restart()
+    onVisibleChanged: focusLater.restart()
 }
