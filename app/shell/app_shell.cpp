@@ -194,6 +194,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   core_->auth->setOfflineRoot(core::defaultOfflineRoot());
   core_->auth->setMediaCacheRoot(core::defaultMediaCacheRoot());
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
+  // The sign-in screen's state lives as long as the shell, started before the first frame.
+  core_->signIn->start();
   core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
     if (!QDesktopServices::openUrl(url)) {
       qInfo().noquote() << "[link] not opened: no application accepted" << url.scheme();
