@@ -137,7 +137,7 @@ Item {
                             size: "small"
                             label: knownServer.model.label
                             onClicked: {
-                                screen.state.pickServer(knownServer.model.key)
+                                Shell.signIn.pickServer(knownServer.model.key)
                                 email.input.forceActiveFocus()
                             }
                         }
