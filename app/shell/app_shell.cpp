@@ -535,7 +535,16 @@ HomeShellState* AppShell::newHomeShellState() {
   };
   auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance());
   state->followActions(*actions_);
+  home_ = state;
   return state;
+}
+
+bool AppShell::openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props) {
+  if (home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
+    home_->openPage(location, pageUrl, props);
+    return true;
+  }
+  return router_->push(location);
 }
 
 void AppShell::requestTab(const QString& tab, const QString& filter) {
