@@ -291,7 +291,7 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
-  QPointer<HomeShellState> home_;  // the home screen's state while it exists
+  QPointer<HomeShellState> home_;                 // the home screen's state while it exists
   AccountListModel* accounts_ = nullptr;          // a child
   SettingsListModel* settingsEntries_ = nullptr;  // a child
   std::unique_ptr<NetStateController> net_;

@@ -32,8 +32,9 @@ void DockPolicy::setDockVisible(bool visible) {
 }
 
 void DockPolicy::showAboutPanel() {
-  platform::detach(callDock(channel_, QStringLiteral("about"), QVariant(), QStringLiteral("[desktop] about panel failed:")),
-                   QStringLiteral("[desktop] about"));
+  platform::detach(
+      callDock(channel_, QStringLiteral("about"), QVariant(), QStringLiteral("[desktop] about panel failed:")),
+      QStringLiteral("[desktop] about"));
 }
 
 void DockPolicy::follow(QWindow* window) {

@@ -13,7 +13,9 @@ using tarn::test::visibleItem;
 class OpenInShellEndToEnd : public tarn::test::SignInWindowTest {
  protected:
   OpenInShellEndToEnd() { shotPrefix = QStringLiteral("open-in-shell"); }
-  QString currentTab() { return item("home-screen")->property("home").value<QObject*>()->property("currentTab").toString(); }
+  QString currentTab() {
+    return item("home-screen")->property("home").value<QObject*>()->property("currentTab").toString();
+  }
   QQuickItem* openedPage() { return visibleItem(window->contentItem(), QStringLiteral("shell-section-empty")); }
 };
 

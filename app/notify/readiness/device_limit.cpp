@@ -14,9 +14,11 @@ namespace tarn::notify {
 
 QList<call::SipProfileDevice> removableDevices(QList<call::SipProfileDevice> devices,
                                                const std::optional<QString>& ownDeviceId) {
-  devices.removeIf([&](const call::SipProfileDevice& d) { return d.revokedAt || (ownDeviceId && d.id == *ownDeviceId); });
-  std::stable_sort(devices.begin(), devices.end(),
-                   [](const call::SipProfileDevice& a, const call::SipProfileDevice& b) { return a.createdAt < b.createdAt; });
+  devices.removeIf(
+      [&](const call::SipProfileDevice& d) { return d.revokedAt || (ownDeviceId && d.id == *ownDeviceId); });
+  std::stable_sort(
+      devices.begin(), devices.end(),
+      [](const call::SipProfileDevice& a, const call::SipProfileDevice& b) { return a.createdAt < b.createdAt; });
   return devices;
 }
 
@@ -38,16 +40,18 @@ DeviceLimitDialogState::DeviceLimitDialogState(std::optional<QList<call::SipProf
   if (!devices) return;
   const QLocale locale;
   for (const call::SipProfileDevice& d : *devices)
-    rows_.append(QVariantMap{{QStringLiteral("id"), d.id},
-                             {QStringLiteral("title"), deviceRowTitle(d.name)},
-                             {QStringLiteral("added"), locale.toString(d.createdAt.toLocalTime().date(), QLocale::ShortFormat)},
-                             {QStringLiteral("handheld"), isHandheldDeviceName(d.name)}});
+    rows_.append(
+        QVariantMap{{QStringLiteral("id"), d.id},
+                    {QStringLiteral("title"), deviceRowTitle(d.name)},
+                    {QStringLiteral("added"), locale.toString(d.createdAt.toLocalTime().date(), QLocale::ShortFormat)},
+                    {QStringLiteral("handheld"), isHandheldDeviceName(d.name)}});
 }
 
 void DeviceLimitDialogState::remove(const QString& deviceId) {
   if (!open_ || !removing_.isEmpty()) return;
-  const bool listed = std::any_of(rows_.cbegin(), rows_.cend(),
-                                  [&](const QVariant& row) { return row.toMap().value(QStringLiteral("id")) == deviceId; });
+  const bool listed = std::any_of(rows_.cbegin(), rows_.cend(), [&](const QVariant& row) {
+    return row.toMap().value(QStringLiteral("id")) == deviceId;
+  });
   if (!listed) return;
   removing_ = deviceId;
   removeFailed_ = false;

@@ -24,8 +24,10 @@ class DeviceLimitEndToEnd : public tarn::test::SignInWindowTest {
     server.setState(QJsonObject{
         {"sip_setup.device_limit", 2},
         {"sip_setup.add_devices",
-         QJsonArray{QJsonObject{{"user_id", "u-demo"}, {"name", "TarnPhone/3.1 (macOS)"}, {"created_at", "2025-06-01T10:00:00Z"}},
-                    QJsonObject{{"user_id", "u-demo"}, {"name", "Desk 12"}, {"created_at", "2024-03-01T10:00:00Z"}}}},
+         QJsonArray{
+             QJsonObject{
+                 {"user_id", "u-demo"}, {"name", "TarnPhone/3.1 (macOS)"}, {"created_at", "2025-06-01T10:00:00Z"}},
+             QJsonObject{{"user_id", "u-demo"}, {"name", "Desk 12"}, {"created_at", "2024-03-01T10:00:00Z"}}}},
     });
   }
   tarn::call::PhoneState phone() {
@@ -39,8 +41,8 @@ class DeviceLimitEndToEnd : public tarn::test::SignInWindowTest {
         [&] { return phone().phase == PhoneSetup::error && phone().setupFailure == SipSetupFailureKind::deviceLimit; },
         std::chrono::seconds(20)));
     QQuickItem* strip = nullptr;
-    ASSERT_TRUE(
-        tarn::test::waitUntil([&] { return (strip = visibleItem(window->contentItem(), "status-strip-line")) != nullptr; }));
+    ASSERT_TRUE(tarn::test::waitUntil(
+        [&] { return (strip = visibleItem(window->contentItem(), "status-strip-line")) != nullptr; }));
     EXPECT_EQ(strip->property("message").toString().toStdString(), "Device limit reached");
     click("status-strip-line");
     ASSERT_TRUE(at("/readiness"));

@@ -60,9 +60,9 @@ TEST(DeviceLimit, OffersTheOtherDevicesThatAreNotRevokedOldestFirst) {
   // Without a stored device of its own every device that is not revoked is offered.
   EXPECT_EQ(idsOf(removableDevices(devices, std::nullopt)), QStringList({"own", "d-1", "d-2", "d-3"}));
   // Every other device revoked: nothing to offer.
-  EXPECT_TRUE(removableDevices({device("own", "x", "2025-01-01T10:00:00Z"),
-                                device("d-gone", "y", "2024-01-01T10:00:00Z", true)},
-                               QStringLiteral("own"))
+  EXPECT_TRUE(removableDevices(
+                  {device("own", "x", "2025-01-01T10:00:00Z"), device("d-gone", "y", "2024-01-01T10:00:00Z", true)},
+                  QStringLiteral("own"))
                   .isEmpty());
 }
 
