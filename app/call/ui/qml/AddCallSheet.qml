@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -24,12 +25,12 @@ CallSheet {
             id: picks
             model: sheet.screen.sheetRows
             CallSheetRow {
-                rowKey: model.rowKey
-                label: model.label
-                detail: model.detail
-                selected: model.selected
+                required rowKey
+                required label
+                required detail
+                required selected
                 check: true
-                onChosen: sheet.screen.chooseRow(model.rowKey)
+                onChosen: sheet.screen.chooseRow(rowKey)
             }
         }
     }
