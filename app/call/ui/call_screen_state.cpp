@@ -1,9 +1,11 @@
 #include "app/call/ui/call_screen_state.h"
 
+#include "app/call/audio/call_tones.h"
 #include "app/call/captions/captions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/device_prefs.h"
 #include "app/core/l10n/localizer.h"
 #include "app/platform/router/router.h"
 #include "app/recents/dialer_input.h"
@@ -908,6 +910,8 @@ void CallScreenState::sendKey(const QString& key, bool longPress) {
   if (longPress) duration = 1000;
   platform::detach(container().readNotifier(phoneControllerProvider).sendDtmf(sheetCallId_, key, duration),
                    QStringLiteral("[call ui] key tone"));
+  playKeypadTone(container().read(keypadTonePlayerProvider), container().read(core::keypadTonesProvider), key,
+                 longPress ? 1000 : 120);
 }
 
 void CallScreenState::chooseRow(const QString& key) {

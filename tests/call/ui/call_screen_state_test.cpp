@@ -3,7 +3,13 @@
 // feature and clears itself, the controls follow the call's state, and the keyboard and the
 // transfer sheet reach the call-feature actions.
 #include "app/call/ui/call_screen_state.h"
+#include "app/call/audio/call_tones.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/device_prefs.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/recents/number_format.h"
 #include "app/sip/quality/call_quality.h"
@@ -91,9 +97,15 @@ class CallScreenStateTest : public ::testing::Test {
   CallScreenStateTest()
       : features(std::make_shared<RecordingFeatures>()),
         outputs(std::make_shared<TestOutputs>()),
-        container({phoneControllerPartsProvider.overrideWithValue(parts()),
-                   callFeatureActionsProvider.overrideWithValue(std::shared_ptr<CallFeatureActions>(features)),
-                   audioOutputSourceProvider.overrideWithValue(std::shared_ptr<AudioOutputSource>(outputs))}) {
+        keyTones(std::make_shared<QStringList>()),
+        container(
+            {phoneControllerPartsProvider.overrideWithValue(parts()),
+             callFeatureActionsProvider.overrideWithValue(std::shared_ptr<CallFeatureActions>(features)),
+             audioOutputSourceProvider.overrideWithValue(std::shared_ptr<AudioOutputSource>(outputs)),
+             tarn::core::accountServicesProvider.overrideWithValue(&services),
+             keypadTonePlayerProvider.overrideWithValue(KeypadTonePlayer([tones = keyTones](int low, int high, int ms) {
+               tones->append(QStringLiteral("%1+%2 %3").arg(low).arg(high).arg(ms));
+             }))}) {
     screen.setContainer(&container);
     screen.setTimers(&clock);
     screen.setClock(&clock);
@@ -130,6 +142,10 @@ class CallScreenStateTest : public ::testing::Test {
   tarn::platform::FakeClock clock;
   std::shared_ptr<RecordingFeatures> features;
   std::shared_ptr<TestOutputs> outputs;
+  std::shared_ptr<QStringList> keyTones;  // what the keypad played here
+  std::shared_ptr<tarn::core::MemoryKeyStore> keys = std::make_shared<tarn::core::MemoryKeyStore>();
+  tarn::core::SecureStore store{keys};
+  tarn::core::AccountServices services{store};
   ProviderContainer container;
   CallScreenState screen;
 };
@@ -270,6 +286,32 @@ TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
   ringing.direction = CallDirection::incoming;
   show({ringing});
   EXPECT_FALSE(screen.handleKey(QStringLiteral("x"), Qt::Key_X, 0, false));
+}
+
+TEST_F(CallScreenStateTest, InCallKeypadSendsEachKeyAndPlaysItsToneWhileKeyTonesAreOn) {
+  show({activeCall()});
+  screen.openSheet(QStringLiteral("keypad"));
+  EXPECT_EQ(screen.sentDigits(), "");
+  for (const char* key : {"1", "2", "#"}) screen.sendKey(QString::fromLatin1(key), false);
+  screen.sendKey(QStringLiteral("0"), true);
+  EXPECT_EQ(screen.sentDigits(), "12#0");
+  EXPECT_EQ(*keyTones, (QStringList{"697+1209 120", "697+1336 120", "941+1477 120", "941+1336 1000"}));
+
+  // Reopened, the display starts empty; with key tones off the keys still go out, silently.
+  screen.closeSheet();
+  screen.openSheet(QStringLiteral("keypad"));
+  EXPECT_EQ(screen.sentDigits(), "");
+  keyTones->clear();
+  container.readNotifier(tarn::core::keypadTonesProvider).setKeypadTones(false);
+  screen.sendKey(QStringLiteral("5"), false);
+  EXPECT_EQ(screen.sentDigits(), "5");
+  EXPECT_TRUE(keyTones->isEmpty());
+
+  // Without the keypad sheet a key neither sends nor sounds.
+  container.readNotifier(tarn::core::keypadTonesProvider).setKeypadTones(true);
+  screen.closeSheet();
+  screen.sendKey(QStringLiteral("7"), false);
+  EXPECT_TRUE(keyTones->isEmpty());
 }
 
 TEST_F(CallScreenStateTest, ParkSheetParksAndShowsThePickupCode) {
