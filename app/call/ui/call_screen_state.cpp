@@ -1103,6 +1103,49 @@ void CallRouteFollower::hangUpShown() {
                    QStringLiteral("[call ui] hang up from the card"));
 }
 
+// The catalogue's text, else English: the call screens' own table, then the account-code
+// prompt's few texts.
+static QString promptText(const QString& key, const QVariantMap& args = {}) {
+  static const QHash<QString, QString> prompt = {
+      {QStringLiteral("app.callreject.code_project"), QStringLiteral("This call needs a project code.")},
+      {QStringLiteral("app.callreject.code_authorization"), QStringLiteral("This call needs an authorisation code.")},
+      {QStringLiteral("app.callreject.code_invalid"), QStringLiteral("The code was not accepted.")},
+      {QStringLiteral("app.callreject.prompt_label_project"), QStringLiteral("Project code")},
+      {QStringLiteral("app.callreject.prompt_label_authorization"), QStringLiteral("Authorisation code")},
+      {QStringLiteral("app.callreject.prompt_label_invalid"), QStringLiteral("Enter the code again")},
+      {QStringLiteral("app.callreject.prompt_cancel"), QStringLiteral("Cancel")},
+      {QStringLiteral("app.callreject.prompt_call"), QStringLiteral("Call")}};
+  const QString shown = CallUiTexts(appCatalogue()).text(key, args);
+  return shown == key ? prompt.value(key, key) : shown;
+}
+
+QString CallRouteFollower::accountCodeLabel() const {
+  return codePrompt_ ? promptText(QStringLiteral("app.callreject.prompt_label_") + codePrompt_->kind) : QString();
+}
+QString CallRouteFollower::accountCodeCancelLabel() const {
+  return promptText(QStringLiteral("app.callreject.prompt_cancel"));
+}
+QString CallRouteFollower::accountCodeCallLabel() const {
+  return promptText(QStringLiteral("app.callreject.prompt_call"));
+}
+
+void CallRouteFollower::submitAccountCode(const QString& code) {
+  if (!codePrompt_) return;
+  const QString number = std::exchange(codePrompt_, std::nullopt)->number;
+  emit changed();
+  const QString trimmed = code.trimmed();
+  if (trimmed.isEmpty()) return;
+  // The engine drops a code that is not 2 to 12 digits; the call then goes without it.
+  platform::detach(container().readNotifier(phoneControllerProvider).dial(number, false, trimmed),
+                   QStringLiteral("[call ui] dial with an account code"));
+}
+
+void CallRouteFollower::cancelAccountCode() {
+  if (!codePrompt_) return;
+  codePrompt_.reset();
+  emit changed();
+}
+
 void CallRouteFollower::restore() { container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false); }
 
 void CallRouteFollower::follow(const PhoneState& s) {
@@ -1126,7 +1169,12 @@ void CallRouteFollower::follow(const PhoneState& s) {
     const CallInfo& ended = *s.lastEndedCall;
     const QString key = rejectReasonTextKey(ended.rejectReason).value_or(endedCallTextKey(ended.endReason));
     emit toast(QStringLiteral("call-ended-notice"),
-               appText(key, {{QStringLiteral("caller"), ended.remoteName.value_or(ended.remoteNumber)}}));
+               promptText(key, {{QStringLiteral("caller"), ended.remoteName.value_or(ended.remoteNumber)}}));
+  }
+  if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) &&
+      s.lastEndedCall->direction == CallDirection::outgoing) {
+    if (const auto kind = ui::accountCodeKind(s.lastEndedCall->rejectReason))
+      codePrompt_ = CodePrompt{*kind, s.lastEndedCall->remoteNumber};
   }
   if (seen_ && s.error && s.error != lastError_) {
     const QString name = types::memberName(*s.error);

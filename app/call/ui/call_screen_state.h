@@ -300,6 +300,12 @@ class CallRouteFollower : public platform::ViewModel {
   // The far end's camera came on ("" when no prompt waits for the shown call).
   Q_PROPERTY(QString overlayVideoBadge READ overlayVideoBadge NOTIFY changed)
   Q_PROPERTY(QString hangUpLabel READ hangUpLabel NOTIFY changed)
+  // A dialled call the server refused for want of a code: the kind asked for ("" for none)
+  // and the prompt's texts.
+  Q_PROPERTY(QString accountCodeKind READ accountCodeKind NOTIFY changed)
+  Q_PROPERTY(QString accountCodeLabel READ accountCodeLabel NOTIFY changed)
+  Q_PROPERTY(QString accountCodeCancelLabel READ accountCodeCancelLabel NOTIFY changed)
+  Q_PROPERTY(QString accountCodeCallLabel READ accountCodeCallLabel NOTIFY changed)
 
  public:
   explicit CallRouteFollower(QObject* parent = nullptr);
@@ -316,6 +322,14 @@ class CallRouteFollower : public platform::ViewModel {
   QString hangUpLabel() const;
   // The card's hang-up: ends the shown call only.
   Q_INVOKABLE void hangUpShown();
+  QString accountCodeKind() const { return codePrompt_ ? codePrompt_->kind : QString(); }
+  QString accountCodeLabel() const;
+  QString accountCodeCancelLabel() const;
+  QString accountCodeCallLabel() const;
+  // The prompt's answer: a code dials the refused number again with it; none (or an empty
+  // code) closes the prompt.
+  Q_INVOKABLE void submitAccountCode(const QString& code);
+  Q_INVOKABLE void cancelAccountCode();
 
  signals:
   void changed();
@@ -338,6 +352,11 @@ class CallRouteFollower : public platform::ViewModel {
   std::optional<types::PhoneActionError> lastError_;
   std::optional<types::PhoneActionError> error_;
   CallWindowSync window_{std::make_shared<NoCallWindow>()};
+  struct CodePrompt {
+    QString kind;
+    QString number;
+  };
+  std::optional<CodePrompt> codePrompt_;
 };
 
 }  // namespace tarn::call::ui

@@ -330,6 +330,48 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(at(QStringLiteral("/home")));
 }
 
+TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-keypad"));
+  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("0049301234"));
+  click(QStringLiteral("dialer-call"));
+  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+  EXPECT_FALSE(invites.front().header(u"x-velk-account-code").has_value());
+  // The server wants a project code for this destination.
+  SipMessage refused = replyTo(invites.front(), 403, QStringLiteral("Forbidden"));
+  refused.addHeader(u"x-velk-reject", QStringLiteral("account_code_required"));
+  peer.reply(refused);
+  ASSERT_NE(item(QStringLiteral("account-code-prompt")), nullptr);
+  EXPECT_EQ(textOf(QStringLiteral("account-code-label")), QStringLiteral("Project code"));
+  screenshots(QStringLiteral("account-code"));
+
+  // Cancel closes it and dials nothing.
+  click(QStringLiteral("account-code-cancel"));
+  EXPECT_TRUE(gone(QStringLiteral("account-code-prompt")));
+  tarn::test::spin(300ms);
+  EXPECT_EQ(invites.size(), 1u);
+
+  // Refused again: this time a code is typed and the number is dialled again with it.
+  runTask(phone().dial(QStringLiteral("0049301234")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return invites.size() == 2; }, 15s));
+  SipMessage again = replyTo(invites.back(), 403, QStringLiteral("Forbidden"));
+  again.addHeader(u"x-velk-reject", QStringLiteral("account_code_required"));
+  peer.reply(again);
+  ASSERT_NE(item(QStringLiteral("account-code-prompt")), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("account-code-input")); }));
+  typeKeys(QStringLiteral("4711"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return invites.size() == 3; }, 15s));
+  EXPECT_EQ(invites.back().header(u"x-velk-account-code"), QStringLiteral("4711"));
+  EXPECT_TRUE(invites.back().requestUri().contains(QStringLiteral("0049301234")))
+      << invites.back().requestUri().toStdString();
+  EXPECT_TRUE(gone(QStringLiteral("account-code-prompt")));
+  peer.reply(replyTo(invites.back(), 486, QStringLiteral("Busy Here")));
+  EXPECT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 15s));
+}
+
 TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMoveSheet) {
   server.setState(QJsonObject{{"doors.list", QJsonArray{QJsonObject{{"id", "door-1"},
                                                                     {"name", "Front door"},
