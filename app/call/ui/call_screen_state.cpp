@@ -3,6 +3,7 @@
 #include "app/call/audio/call_tones.h"
 #include "app/call/captions/captions.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/contacts/colleague_directory.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/device_prefs.h"
@@ -12,10 +13,12 @@
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/types/enums/enum_traits.h"
+#include "app/types/state/me_profile_state.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtGui/QKeySequence>
 
 using namespace std::chrono_literals;
@@ -154,18 +157,6 @@ std::shared_ptr<recents::DialerInput> dialEntry(platform::ProviderContainer& c) 
     qWarning().noquote() << "[call ui] no dial entry:" << e.what();
     return nullptr;
   }
-}
-
-bool isDialText(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9*#]{2,}$"));
-  return pattern.match(text).hasMatch();
-}
-
-QString digitsOnly(const QString& text) {
-  QString out;
-  for (const QChar c : text)
-    if (c >= u'0' && c <= u'9') out += c;
-  return out;
 }
 
 }  // namespace
@@ -702,17 +693,29 @@ void CallScreenState::rebuildSheetRows() {
   } else if (sheet_ == u"add") {
     QStringList busyNumbers;
     for (const CallInfo& c : calls_) busyNumbers << c.remoteNumber;
+    const QList<AddPick> picks =
+        addCallDialPick(addCallColleaguePicks(colleagues_, ownUserId_, addQuery_, busyNumbers), addQuery_, busyNumbers);
+    shownPicks_.clear();
+    QSet<QString> listed;
+    for (const AddPick& p : picks) {
+      shownPicks_.insert(p.number, p);
+      listed.insert(p.number);
+    }
+    const auto ticked = [&](const QString& number) {
+      for (const auto& pick : addSelection_)
+        if (pick.first == number) return true;
+      return false;
+    };
+    // What is ticked stays on top while the query or the list changes.
     for (const auto& [number, label] : addSelection_)
-      rows << makeRow(QStringLiteral("add-pick-") + number, label, number, 0, true, true, false, {},
-                      QStringLiteral("pick"), number);
-    const QString typed = QString(addQuery_).remove(QRegularExpression(QStringLiteral("\\s")));
-    bool taken = busyNumbers.contains(typed);
-    for (const auto& pick : addSelection_)
-      if (digitsOnly(pick.first) == digitsOnly(typed)) taken = true;
-    if (isDialText(typed) && !taken)
-      rows << makeRow(QStringLiteral("add-pick-") + typed,
-                      text(QStringLiteral("app.call_add.dial"), {{QStringLiteral("number"), typed}}), {}, 0, false,
-                      true, false, {}, QStringLiteral("pick"), typed);
+      if (!listed.contains(number))
+        rows << makeRow(QStringLiteral("add-pick-") + number, label, number, 0, true, true, false, {},
+                        QStringLiteral("pick"), number);
+    for (const AddPick& p : picks)
+      rows << makeRow(
+          QStringLiteral("add-pick-") + p.number,
+          p.dial ? text(QStringLiteral("app.call_add.dial"), {{QStringLiteral("number"), p.number}}) : p.label,
+          p.dial ? QString() : p.number, 0, ticked(p.number), true, false, {}, QStringLiteral("pick"), p.number);
   }
   sheetRows_->setItems(rows);
 }
@@ -859,6 +862,7 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
 
 void CallScreenState::openSheet(const QString& name) {
   if (!shown_ && name != u"addKeypad") return;
+  if (name == u"add") followColleagues();
   sheet_ = name;
   if (shown_) sheetCallId_ = shown_->id;
   transferTarget_.clear();
@@ -867,6 +871,31 @@ void CallScreenState::openSheet(const QString& name) {
   addSelection_.clear();
   rebuildSheetRows();
   bump();
+}
+
+void CallScreenState::followColleagues() {
+  if (colleaguesFollowed_) return;
+  colleaguesFollowed_ = true;
+  const auto changed = [this] {
+    if (sheet_ != u"add") return;
+    rebuildSheetRows();
+    bump();
+  };
+  try {
+    watch(contacts::colleagueDirectoryProvider, [this, changed](const contacts::ColleagueDirectoryState& s) {
+      colleagues_ = s.entries;
+      colleaguesLoading_ = s.loading;
+      changed();
+    });
+    watch(types::meProfileProvider, [this, changed](const std::optional<core::MeProfile>& me) {
+      ownUserId_ = me ? me->userId : QString();
+      changed();
+    });
+  } catch (const std::exception& e) {
+    // Without a signed-in account there is nobody to list; a typed number still works.
+    qWarning().noquote() << "[call ui] no colleague list:" << e.what();
+    colleaguesLoading_ = false;
+  }
 }
 
 void CallScreenState::closeSheet() {
@@ -927,7 +956,8 @@ void CallScreenState::chooseRow(const QString& key) {
   if (row.kind == u"pick") {
     const qsizetype before = addSelection_.size();
     addSelection_.removeIf([&](const auto& p) { return p.first == row.value; });
-    if (addSelection_.size() == before) addSelection_.append({row.value, row.label});
+    if (addSelection_.size() == before)
+      addSelection_.append({row.value, shownPicks_.value(row.value, AddPick{row.label, row.value}).label});
     rebuildSheetRows();
     bump();
     return;
@@ -1103,20 +1133,9 @@ void CallRouteFollower::hangUpShown() {
                    QStringLiteral("[call ui] hang up from the card"));
 }
 
-// The catalogue's text, else English: the call screens' own table, then the account-code
-// prompt's few texts.
+// The catalogue's text, else the call screens' built-in English one.
 static QString promptText(const QString& key, const QVariantMap& args = {}) {
-  static const QHash<QString, QString> prompt = {
-      {QStringLiteral("app.callreject.code_project"), QStringLiteral("This call needs a project code.")},
-      {QStringLiteral("app.callreject.code_authorization"), QStringLiteral("This call needs an authorisation code.")},
-      {QStringLiteral("app.callreject.code_invalid"), QStringLiteral("The code was not accepted.")},
-      {QStringLiteral("app.callreject.prompt_label_project"), QStringLiteral("Project code")},
-      {QStringLiteral("app.callreject.prompt_label_authorization"), QStringLiteral("Authorisation code")},
-      {QStringLiteral("app.callreject.prompt_label_invalid"), QStringLiteral("Enter the code again")},
-      {QStringLiteral("app.callreject.prompt_cancel"), QStringLiteral("Cancel")},
-      {QStringLiteral("app.callreject.prompt_call"), QStringLiteral("Call")}};
-  const QString shown = CallUiTexts(appCatalogue()).text(key, args);
-  return shown == key ? prompt.value(key, key) : shown;
+  return CallUiTexts(appCatalogue()).text(key, args);
 }
 
 QString CallRouteFollower::accountCodeLabel() const {

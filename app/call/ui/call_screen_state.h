@@ -13,6 +13,7 @@
 // Threading: event loop only.
 
 #include "app/call/media/call_info.h"
+#include "app/call/ui/add_call_picks.h"
 #include "app/call/ui/call_features.h"
 #include "app/call/ui/call_screen_rules.h"
 #include "app/call/ui/call_ui_texts.h"
@@ -140,6 +141,8 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString sentDigits READ sentDigits NOTIFY changed)
   Q_PROPERTY(QString addQuery READ addQuery NOTIFY changed)
   Q_PROPERTY(int addSelected READ addSelected NOTIFY changed)
+  // The colleague list is still loading (the empty text says so).
+  Q_PROPERTY(bool addLoading READ addLoading NOTIFY changed)
   Q_PROPERTY(QObject* sheetRows READ sheetRowsObject CONSTANT)
   // The recording notice of the shown call ("" when it is not recorded).
   Q_PROPERTY(QString recordingBanner READ recordingBanner NOTIFY changed)
@@ -199,6 +202,7 @@ class CallScreenState : public platform::ScreenState {
   QString sentDigits() const { return sentDigits_; }
   QString addQuery() const { return addQuery_; }
   int addSelected() const { return static_cast<int>(addSelection_.size()); }
+  bool addLoading() const { return colleaguesLoading_; }
   QString recordingBanner() const;
   QString cameraPrompt() const;
   QObject* moveSheet() const { return moveSheet_.get(); }
@@ -272,6 +276,13 @@ class CallScreenState : public platform::ScreenState {
   QString sentDigits_;
   QString addQuery_;
   QList<QPair<QString, QString>> addSelection_;  // number -> label, in ticking order
+  // The add sheet's colleagues, followed from its first opening.
+  void followColleagues();
+  bool colleaguesFollowed_ = false;
+  bool colleaguesLoading_ = false;
+  QList<contacts::DirectoryEntry> colleagues_;
+  QString ownUserId_;
+  QHash<QString, AddPick> shownPicks_;  // by number
   int rev_ = 0;
   HeldSince heldSince_;
   QString micCallId_;

@@ -250,7 +250,18 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   click(QStringLiteral("call-add"));
   ASSERT_TRUE(shown(QStringLiteral("add-sheet")));
   ASSERT_TRUE(focused(QStringLiteral("add-search")));
+  // The colleagues first (not the user, 201), filtered as the name is typed.
+  ASSERT_TRUE(shown(QStringLiteral("add-pick-204")));
+  EXPECT_TRUE(shown(QStringLiteral("add-pick-230")));
+  EXPECT_EQ(item(QStringLiteral("add-pick-201")), nullptr);
+  screenshots(QStringLiteral("add-colleagues"));
+  typeKeys(QStringLiteral("ann"));
+  EXPECT_TRUE(gone(QStringLiteral("add-pick-204")));
+  click(QStringLiteral("add-pick-230"));
+  // Ticked, Anna stays on top while another number is typed and ticked.
+  for (int i = 0; i < 3; ++i) key(Qt::Key_Backspace);
   typeKeys(QStringLiteral("1004"));
+  ASSERT_TRUE(shown(QStringLiteral("add-pick-230")));
   click(QStringLiteral("add-pick-1004"));
   screenshots(QStringLiteral("add"));
   click(QStringLiteral("add-go"));

@@ -18,6 +18,14 @@ CallSheet {
         onEdited: (value) => sheet.screen.setAddQuery(value)
         Component.onCompleted: if (input) input.forceActiveFocus()
     }
+    TarnLabel {
+        objectName: "add-people"
+        width: parent.width
+        text: sheet.screen.text("app.call_add.people")
+        textStyle: "caption"
+        color: TarnTokens.textSecondary
+        Accessible.role: Accessible.Heading
+    }
     Column {
         objectName: "add-list"
         width: parent.width
@@ -38,7 +46,7 @@ CallSheet {
         objectName: "add-empty"
         width: parent.width
         visible: picks.count === 0
-        text: sheet.screen.text("app.call_add.empty")
+        text: sheet.screen.text(sheet.screen.addLoading ? "app.call_add.loading" : "app.call_add.empty")
         horizontalAlignment: Text.AlignHCenter
         color: TarnTokens.textSecondary
     }
