@@ -12,7 +12,7 @@ namespace tarn::call::ui {
 
 struct AddPick {
   QString label;
-  QString number;  // what is dialled
+  QString number;     // what is dialled
   bool dial = false;  // the typed number itself
   bool operator==(const AddPick&) const = default;
 };

@@ -172,6 +172,7 @@ CallScreenState::~CallScreenState() { end(); }
 void CallScreenState::onStart() {
   watch(phoneControllerProvider, [this](const PhoneState& s) {
     calls_ = s.calls;
+    lineReady_ = s.phase == types::PhoneSetup::ready;
     actionErrorKey_.reset();
     if (s.error && *s.error != PhoneActionError::notReady)
       actionErrorKey_ = actionErrorTextKey(types::memberName(*s.error));
@@ -1027,7 +1028,7 @@ void CallScreenState::addSelectedCalls() {
     runFeature(features()->dialFurther(number));
     return;
   }
-  if (sheet_ != u"add" || addSelection_.isEmpty()) return;
+  if (sheet_ != u"add" || addSelection_.isEmpty() || !lineReady_) return;
   QList<QPair<QString, QString>> pairs;
   for (const auto& [number, label] : addSelection_) pairs.append({label, number});
   closeSheet();

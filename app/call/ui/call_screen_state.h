@@ -143,6 +143,8 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(int addSelected READ addSelected NOTIFY changed)
   // The colleague list is still loading (the empty text says so).
   Q_PROPERTY(bool addLoading READ addLoading NOTIFY changed)
+  // Adding dials: only while the line is ready.
+  Q_PROPERTY(bool lineReady READ lineReady NOTIFY changed)
   Q_PROPERTY(QObject* sheetRows READ sheetRowsObject CONSTANT)
   // The recording notice of the shown call ("" when it is not recorded).
   Q_PROPERTY(QString recordingBanner READ recordingBanner NOTIFY changed)
@@ -203,6 +205,7 @@ class CallScreenState : public platform::ScreenState {
   QString addQuery() const { return addQuery_; }
   int addSelected() const { return static_cast<int>(addSelection_.size()); }
   bool addLoading() const { return colleaguesLoading_; }
+  bool lineReady() const { return lineReady_; }
   QString recordingBanner() const;
   QString cameraPrompt() const;
   QObject* moveSheet() const { return moveSheet_.get(); }
@@ -278,6 +281,7 @@ class CallScreenState : public platform::ScreenState {
   QList<QPair<QString, QString>> addSelection_;  // number -> label, in ticking order
   // The add sheet's colleagues, followed from its first opening.
   void followColleagues();
+  bool lineReady_ = false;
   bool colleaguesFollowed_ = false;
   bool colleaguesLoading_ = false;
   QList<contacts::DirectoryEntry> colleagues_;

@@ -26,8 +26,8 @@ QStringList numbersOf(const QList<AddPick>& picks) {
 
 TEST(AddCallPicks, ColleaguesByNameExtensionOrMobileThenTheTypedNumber) {
   const QList<DirectoryEntry> directory = {
-      colleague("u-me", "Demo User", "201"),      colleague("u-ines", "Inès Moreau", "204", "+33 6 12 34 55 51"),
-      colleague("u-bram", "Bram", "55512"),       colleague("u-anna", "Anna Berg", "230", "+4917055512"),
+      colleague("u-me", "Demo User", "201"),     colleague("u-ines", "Inès Moreau", "204", "+33 6 12 34 55 51"),
+      colleague("u-bram", "Bram", "55512"),      colleague("u-anna", "Anna Berg", "230", "+4917055512"),
       colleague("u-held", "Held Person", "240"),
   };
   const QStringList busy = {QStringLiteral("240"), QStringLiteral("+4930999")};
@@ -56,9 +56,9 @@ TEST(AddCallPicks, ColleaguesByNameExtensionOrMobileThenTheTypedNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     const QString query = QString::fromUtf8(c.query);
-    EXPECT_EQ(numbersOf(addCallDialPick(addCallColleaguePicks(directory, QStringLiteral("u-me"), query, busy), query,
-                                        busy)),
-              c.shown);
+    EXPECT_EQ(
+        numbersOf(addCallDialPick(addCallColleaguePicks(directory, QStringLiteral("u-me"), query, busy), query, busy)),
+        c.shown);
   }
   // The typed number is not offered again when a listed pick has its digits.
   const QList<AddPick> listed = {AddPick{QStringLiteral("Desk"), QStringLiteral("+49 30 1234"), false}};

@@ -45,7 +45,12 @@ class RecordingFeatures final : public CallFeatureActions {
     co_return parkCode(ParkDialPlan(), orbit);
   }
   QCoro::Task<void> unparkOrbit(int) override { co_return; }
-  QCoro::Task<void> addParticipants(QList<QPair<QString, QString>>) override { co_return; }
+  QCoro::Task<void> addParticipants(QList<QPair<QString, QString>> pairs) override {
+    QStringList named;
+    for (const auto& [name, number] : pairs) named << name + u'=' + number;
+    asked << QStringLiteral("add ") + named.join(u',');
+    co_return;
+  }
   QCoro::Task<void> dialFurther(QString number) override {
     asked << QStringLiteral("dial %1").arg(number);
     co_return;
@@ -312,6 +317,33 @@ TEST_F(CallScreenStateTest, InCallKeypadSendsEachKeyAndPlaysItsToneWhileKeyTones
   screen.closeSheet();
   screen.sendKey(QStringLiteral("7"), false);
   EXPECT_TRUE(keyTones->isEmpty());
+}
+
+TEST_F(CallScreenStateTest, AddSheetHandsTheTickedNumbersOnOnlyWhileTheLineIsReady) {
+  show({activeCall()});
+  screen.openSheet(QStringLiteral("add"));
+  screen.setAddQuery(QStringLiteral("1002"));  // on the call already: nothing to tick
+  EXPECT_TRUE(static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items().empty());
+  screen.setAddQuery(QStringLiteral("10 04"));
+  screen.chooseRow(QStringLiteral("add-pick-1004"));
+  screen.setAddQuery(QStringLiteral("1005"));
+  screen.chooseRow(QStringLiteral("add-pick-1005"));
+  EXPECT_EQ(screen.addSelected(), 2);
+  EXPECT_FALSE(screen.lineReady());
+  screen.addSelectedCalls();
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.sheet(), "add");
+  EXPECT_TRUE(features->asked.isEmpty());
+
+  PhoneState ready = container.read(phoneControllerProvider);
+  ready.phase = tarn::types::PhoneSetup::ready;
+  container.readNotifier(phoneControllerProvider).setState(ready);
+  tarn::test::spin(5ms);
+  ASSERT_TRUE(screen.lineReady());
+  screen.addSelectedCalls();
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(features->asked, QStringList{"add 1004=1004,1005=1005"});
 }
 
 TEST_F(CallScreenStateTest, ParkSheetParksAndShowsThePickupCode) {

@@ -64,7 +64,7 @@ CallSheet {
             variant: "primary"
             label: sheet.screen.addSelected === 0 ? sheet.screen.text("app.call_add.add_none")
                                                   : sheet.screen.text("app.call_add.add", { "count": sheet.screen.addSelected })
-            enabled: sheet.screen.addSelected > 0
+            enabled: sheet.screen.addSelected > 0 && sheet.screen.lineReady
             onClicked: sheet.screen.addSelectedCalls()
         }
     }
