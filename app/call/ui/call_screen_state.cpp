@@ -165,7 +165,8 @@ CallScreenState::CallScreenState(QObject* parent)
     : ScreenState(QStringLiteral("CallScreen"), parent),
       controls_(rowModel()),
       otherCalls_(rowModel()),
-      sheetRows_(rowModel()) {}
+      sheetRows_(rowModel()),
+      addOnCall_(rowModel()) {}
 
 CallScreenState::~CallScreenState() { end(); }
 
@@ -719,6 +720,18 @@ void CallScreenState::rebuildSheetRows() {
           p.dial ? QString() : p.number, 0, ticked(p.number), true, false, {}, QStringLiteral("pick"), p.number);
   }
   sheetRows_->setItems(rows);
+  QList<CallUiRow> onCall;
+  if (sheet_ == u"add") {
+    for (const CallInfo& c : calls_)
+      if (c.state == CallState::active || c.state == CallState::held) {
+        CallUiRow r = makeRow(QStringLiteral("add-on-") + c.id, callPartyName(c));
+        r.detail = t(QStringLiteral("app.call_add.remove"), {{QStringLiteral("name"), r.label}});
+        r.value = c.id;
+        onCall << r;
+      }
+    if (onCall.size() < 2) onCall.clear();
+  }
+  addOnCall_->setItems(onCall);
 }
 
 void CallScreenState::answer(bool video) {
@@ -1033,6 +1046,12 @@ void CallScreenState::addSelectedCalls() {
   for (const auto& [number, label] : addSelection_) pairs.append({label, number});
   closeSheet();
   runFeature(features()->addParticipants(pairs));
+}
+
+void CallScreenState::endAddSheetCall(const QString& callId) {
+  if (sheet_ != u"add") return;
+  platform::detach(container().readNotifier(phoneControllerProvider).hangUp(callId),
+                   QStringLiteral("[call ui] end from the add sheet"));
 }
 
 QVariantMap CallScreenState::keypadSizes(double width, double windowHeight) const {

@@ -146,6 +146,8 @@ class CallScreenState : public platform::ScreenState {
   // Adding dials: only while the line is ready.
   Q_PROPERTY(bool lineReady READ lineReady NOTIFY changed)
   Q_PROPERTY(QObject* sheetRows READ sheetRowsObject CONSTANT)
+  // The add sheet's live calls (two or more active or held), each with its end button.
+  Q_PROPERTY(QObject* addOnCall READ addOnCallObject CONSTANT)
   // The recording notice of the shown call ("" when it is not recorded).
   Q_PROPERTY(QString recordingBanner READ recordingBanner NOTIFY changed)
   // The far end turned its camera on ("" when no prompt is up for the shown call).
@@ -191,6 +193,7 @@ class CallScreenState : public platform::ScreenState {
   QObject* controlsObject() const { return controls_.get(); }
   QObject* otherCallsObject() const { return otherCalls_.get(); }
   QObject* sheetRowsObject() const { return sheetRows_.get(); }
+  QObject* addOnCallObject() const { return addOnCall_.get(); }
   QVariantMap camera() const;
   QVariantMap share() const;
   QString noticeText() const;
@@ -235,6 +238,8 @@ class CallScreenState : public platform::ScreenState {
   Q_INVOKABLE void chooseRow(const QString& key);
   Q_INVOKABLE void setAddQuery(const QString& text);
   Q_INVOKABLE void addSelectedCalls();
+  // The add sheet's end button of a live call.
+  Q_INVOKABLE void endAddSheetCall(const QString& callId);
   Q_INVOKABLE void cameraPromptTurnOn();
   Q_INVOKABLE void cameraPromptNotNow();
   // The keypad's key size and gaps for this width (<= 0: unbounded) and window height.
@@ -296,6 +301,7 @@ class CallScreenState : public platform::ScreenState {
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> controls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> otherCalls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> sheetRows_;
+  std::unique_ptr<platform::KeyedListModel<CallUiRow>> addOnCall_;
   std::unique_ptr<QObject> moveSheet_;
   CameraPrompts prompts_;
   QMetaObject::Connection captionsChanged_;

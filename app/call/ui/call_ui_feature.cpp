@@ -58,6 +58,8 @@ TARN_FEATURE(callui) {
                  {QStringLiteral("app.call_add.keypad"), s("Keypad")},
                  {QStringLiteral("app.call_add.empty"), s("Nobody found. Type a number to add")},
                  {QStringLiteral("app.call_add.people"), s("People")},
+                 {QStringLiteral("app.call_add.on_call"), s("On the call")},
+                 {QStringLiteral("app.call_add.remove"), s("End the call with {name}")},
                  {QStringLiteral("app.call_add.loading"), s("Loading colleagues\u2026")},
                  {QStringLiteral("app.callreject.code_project"), s("This call needs a project code.")},
                  {QStringLiteral("app.callreject.code_authorization"), s("This call needs an authorisation code.")},

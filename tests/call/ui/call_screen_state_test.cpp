@@ -346,6 +346,33 @@ TEST_F(CallScreenStateTest, AddSheetHandsTheTickedNumbersOnOnlyWhileTheLineIsRea
   EXPECT_EQ(features->asked, QStringList{"add 1004=1004,1005=1005"});
 }
 
+TEST_F(CallScreenStateTest, AddSheetListsTheLiveCallsOnlyWhenThereAreTwo) {
+  const auto onCall = [&] {
+    QStringList keys;
+    for (const CallUiRow& r :
+         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.addOnCallObject())->items())
+      keys << r.key + u'/' + r.label;
+    return keys;
+  };
+  show({activeCall()});
+  screen.openSheet(QStringLiteral("add"));
+  EXPECT_TRUE(onCall().isEmpty());
+  CallInfo held = activeCall();
+  held.id = QStringLiteral("call-2");
+  held.remoteName = QStringLiteral("Cleo");
+  held.state = CallState::held;
+  CallInfo ringing = activeCall();
+  ringing.id = QStringLiteral("call-3");
+  ringing.state = CallState::ringing;
+  show({activeCall(), held, ringing});
+  EXPECT_EQ(onCall(), (QStringList{"add-on-call-1/Bob", "add-on-call-2/Cleo"}));
+  // Neither a held colleague's number nor a caller already on the line is offered again.
+  screen.setAddQuery(QStringLiteral("1002"));
+  EXPECT_TRUE(static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items().empty());
+  screen.closeSheet();
+  EXPECT_TRUE(onCall().isEmpty());
+}
+
 TEST_F(CallScreenStateTest, ParkSheetParksAndShowsThePickupCode) {
   show({activeCall()});
   screen.openSheet(QStringLiteral("more"));

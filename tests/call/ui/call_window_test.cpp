@@ -318,6 +318,13 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-party")) == QStringLiteral("Lee Ray"); }));
   ASSERT_TRUE(shown(QStringLiteral("other-call-") + callId));
   screenshots(QStringLiteral("two-calls"));
+  // With two live calls the add sheet lists both, each with its end button.
+  click(QStringLiteral("call-add"));
+  ASSERT_TRUE(shown(QStringLiteral("add-on-") + callId));
+  ASSERT_TRUE(shown(QStringLiteral("add-on-") + secondId));
+  screenshots(QStringLiteral("add-on-call"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("add-sheet")));
 
   // Minimised, the calls go on behind a card on the home screen that brings them back.
   click(QStringLiteral("call-minimize"));

@@ -18,6 +18,56 @@ CallSheet {
         onEdited: (value) => sheet.screen.setAddQuery(value)
         Component.onCompleted: if (input) input.forceActiveFocus()
     }
+    // Two or more live calls: each with its end button.
+    TarnLabel {
+        width: parent.width
+        visible: onCall.count > 0
+        text: sheet.screen.text("app.call_add.on_call")
+        textStyle: "caption"
+        color: TarnTokens.textSecondary
+        Accessible.role: Accessible.Heading
+    }
+    Repeater {
+        id: onCall
+        model: sheet.screen.addOnCall
+        Item {
+            id: live
+            required property string rowKey
+            required property string label
+            required property string detail
+            required property string value
+            objectName: rowKey
+            width: parent ? parent.width : 0
+            height: 52
+            TarnAvatar {
+                id: avatar
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                name: live.label
+                size: 36
+            }
+            TarnLabel {
+                anchors.left: avatar.right
+                anchors.leftMargin: 12
+                anchors.right: end.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: live.label
+                textFormat: Text.PlainText
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            TarnIconButton {
+                id: end
+                objectName: "add-remove-" + live.value
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.close
+                tooltip: live.detail
+                onClicked: sheet.screen.endAddSheetCall(live.value)
+            }
+        }
+    }
     TarnLabel {
         objectName: "add-people"
         width: parent.width
