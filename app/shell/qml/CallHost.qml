@@ -21,4 +21,5 @@ Item {
     }
     Item { id: holder; anchors.fill: parent }
     OngoingCallOverlay { follower: follower }
+    AccountCodePrompt { follower: follower }
 }
