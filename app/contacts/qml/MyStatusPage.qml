@@ -158,7 +158,7 @@ Item {
                                 width: 22; height: 22
                                 visible: statusRow.emoji === ""
                                 presence: statusRow.dot
-                                colour: TarnRules.avatar("", 22, statusRow.dot, false).ringColour
+                                colour: TarnRules.avatar("", 22, statusRow.dot, false)["ringColour"]
                                 strokeWidth: 4
                                 outlineColour: TarnTokens.surfaceElevated
                             }
