@@ -9,7 +9,8 @@
 //   GET    /api/v1/phonebook/feeds    {"items": [feed]}; POST {name, vendor} -> {"feed", "path"};
 //   DELETE /api/v1/phonebook/feeds/:id
 //   GET    /api/v1/users/:id/avatar   a small PNG with ETag "p1" (If-None-Match "p1": 304); the
-//                                     ids in the state's "avatars.missing" list answer 404
+//                                     ids in the state's "avatars.missing" list answer 404;
+//                                     "avatars.version" N > 1 gives the tag "pN"
 // A number already held by another contact of the book answers 409 VELK-CONTACT-NUMBER-TAKEN.
 //
 // State (/_control/state): "phonebook.forbidden": true makes company writes answer 403.
@@ -19,6 +20,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrlQuery>
+
+#include <algorithm>
 
 namespace tarn::devserver {
 namespace {
@@ -211,8 +214,10 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
     if (s->state().value("avatars.missing").toStringList().contains(r.params.value("id")))
       return Reply::problem(404, "VELK-AVATAR-NOT-FOUND", "No photo");
     Reply reply;
-    reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"p1\"")));
-    if (r.header("If-None-Match") == "\"p1\"") {
+    // "avatars.version" stands for a new picture of everyone: it changes the entity tag.
+    const QByteArray tag = "\"p" + QByteArray::number(std::max(1, s->state().value("avatars.version").toInt())) + '"';
+    reply.headers.append(qMakePair(QByteArray("ETag"), tag));
+    if (r.header("If-None-Match") == tag) {
       reply.status = 304;
       return reply;
     }

@@ -5,6 +5,7 @@
 #include "app/auth/session_store.h"
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/phonebook_tools.h"
+#include "app/contacts/colleague_presence.h"
 #include "app/contacts/photo_cache.h"
 #include "app/contacts/status_screens.h"
 #include "app/contacts/vip_callers.h"
@@ -326,7 +327,21 @@ TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
   EXPECT_EQ(requests("GET", "/api/v1/users/u-ines/avatar")[0]["headers"].toObject()["if-none-match"].toString(),
             "\"p1\"");
   tarn::test::spin(std::chrono::milliseconds(100));
-  EXPECT_EQ(second.read(profilePhotoCacheProvider).value("u-ines").url, QUrl::fromLocalFile(file).toString());
+  EXPECT_EQ(QUrl(second.read(profilePhotoCacheProvider).value("u-ines").url).toLocalFile(), file);
+  const QString shownFirst = second.read(profilePhotoCacheProvider).value("u-ines").url;
+
+  // A directory change asks again for everyone shown; a new picture keeps its file but changes
+  // the address, so an avatar on screen loads it again. An unchanged one keeps its address.
+  server.clearRequests();
+  second.readNotifier(directoryRefreshCounter).bump();
+  ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/users/u-ines/avatar").size() == 1; }));
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(second.read(profilePhotoCacheProvider).value("u-ines").url, shownFirst);
+  server.setState({{"avatars.version", 2}});
+  second.readNotifier(directoryRefreshCounter).bump();
+  ASSERT_TRUE(waitUntil([&] { return second.read(profilePhotoCacheProvider).value("u-ines").url != shownFirst; }));
+  EXPECT_EQ(QUrl(second.read(profilePhotoCacheProvider).value("u-ines").url).toLocalFile(), file);
+  EXPECT_EQ(second.read(profilePhotoCacheProvider).value("u-ines").etag, "\"p2\"");
 
   // The photo removed on the server: initials again, and the files go.
   server.setState({{"avatars.missing", QJsonArray{"u-ines"}}});
