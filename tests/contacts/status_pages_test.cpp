@@ -389,6 +389,105 @@ TEST_F(StatusPages, PhonebookExportGoesWhereChosenAndFeedsComeAndGo) {
   ASSERT_TRUE(waitUntil([&] { return refused.unavailable(); }));
 }
 
+TEST(PhonebookImportRules, FileChecksAndErrorReasons) {
+  const QByteArray bom("\xEF\xBB\xBF");
+  EXPECT_EQ(decodeCsvBytes(bom + "first_name\r\n"), decodeCsvBytes("first_name\r\n"));
+  EXPECT_EQ(*decodeCsvBytes("Zoë,Ünal"), QString::fromUtf8("Zoë,Ünal"));
+  EXPECT_FALSE(decodeCsvBytes("a,\xC3(,b").has_value());  // malformed UTF-8
+  EXPECT_TRUE(decodeCsvBytes(QByteArray(kMaxCsvBytes, 'a')).has_value());
+  EXPECT_FALSE(decodeCsvBytes(QByteArray(kMaxCsvBytes + 1, 'a')).has_value());
+  EXPECT_TRUE(isCsvFileName("Staff.CSV"));
+  EXPECT_FALSE(isCsvFileName("staff.csv.txt"));
+  EXPECT_FALSE(isCsvFileName("staff.txt"));
+  const std::pair<const char*, const char*> reasons[] = {
+      {"required", "app.phonebook_tools.err_required"}, {"no_name", "app.phonebook_tools.err_no_name"},
+      {"columns", "app.phonebook_tools.err_columns"},   {"duplicate", "app.phonebook_tools.err_other"},
+      {"", "app.phonebook_tools.err_other"}};
+  for (const auto& [code, key] : reasons) EXPECT_EQ(importErrorReasonKey(code), key) << code;
+  // Numbers are truncated; a missing key is refused.
+  QJsonObject report{{"applied", false}, {"created", 2.9}, {"dry_run", true}, {"errors", QJsonArray{}},
+                     {"errors_truncated", false}, {"failed", 0}, {"skip_invalid", true}, {"total", 2},
+                     {"unchanged", 0}, {"updated", 0}, {"valid", true}};
+  EXPECT_EQ(PhonebookImportReport::fromJson(report).created, 2);
+  report.remove("unchanged");
+  EXPECT_THROW(PhonebookImportReport::fromJson(report), std::exception);
+}
+
+TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
+  PhonebookToolsState tools;
+  tools.setContainer(&container);
+  QTemporaryDir dir;
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(dir.path() + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return QUrl::fromLocalFile(f.fileName());
+  };
+  // Refused before any request: not named .csv, or not UTF-8.
+  tools.importFrom(write("staff.txt", "first_name,last_name,company,phone\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
+  EXPECT_EQ(tools.problemKey(), "app.phonebook_tools.invalid");
+  tools.importFrom(write("bad.csv", "first_name,last_name,company,phone\r\nZo\xFF,,,1\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
+  EXPECT_EQ(tools.problemKey(), "app.phonebook_tools.invalid");
+  EXPECT_TRUE(requests("POST", "/api/v1/phonebook/import").isEmpty());
+
+  // A dry run with two good rows (one new, one changed) and six bad ones: the preview offers the
+  // valid rows and lists the first five errors.
+  QByteArray csv = "\xEF\xBB\xBF" "first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n"
+                   "Dana,Dispatch,Parcel Partners,+41 44 000 20 20\r\n";
+  for (int i = 0; i < 6; ++i) csv += ",,,+41 44 000 00 0" + QByteArray::number(i) + "\r\n";
+  tools.importFrom(write("Staff.CSV", csv));
+  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  EXPECT_EQ(tools.previewTotal(), 8);
+  EXPECT_EQ(tools.previewCreated(), 1);
+  EXPECT_EQ(tools.previewUpdated(), 1);
+  EXPECT_EQ(tools.previewFailed(), 6);
+  EXPECT_EQ(tools.previewApply(), "validRows");
+  ASSERT_EQ(tools.previewErrors().size(), 5);
+  EXPECT_EQ(tools.previewErrors()[0].toMap()["row"].toInt(), 4);
+  EXPECT_EQ(tools.previewErrors()[0].toMap()["reasonKey"].toString(), "app.phonebook_tools.err_no_name");
+  const QJsonObject dry = requests("POST", "/api/v1/phonebook/import")[0];
+  EXPECT_EQ(QUrlQuery(dry["query"].toString()).queryItemValue("dry_run"), "true");
+  EXPECT_EQ(QUrlQuery(dry["query"].toString()).queryItemValue("skip_invalid"), "true");
+
+  // Cancelling sends nothing more.
+  tools.answerPreview("cancel");
+  EXPECT_FALSE(tools.previewShown());
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 1);
+
+  tools.importFrom(write("Staff.CSV", csv));
+  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  tools.answerPreview("validRows");
+  ASSERT_TRUE(waitUntil([&] { return tools.imported(); }));
+  EXPECT_EQ(tools.importedCreated(), 1);
+  EXPECT_EQ(tools.importedUpdated(), 1);
+  const QJsonObject real = requests("POST", "/api/v1/phonebook/import")[2];
+  EXPECT_EQ(QUrlQuery(real["query"].toString()).queryItemValue("dry_run"), "false");
+  EXPECT_EQ(QUrlQuery(real["query"].toString()).queryItemValue("skip_invalid"), "true");
+  const QString exported = runTask(exportCompanyCsv(container.read(apiClientProvider)));
+  EXPECT_TRUE(exported.contains("Nia,New,,+41 44 000 90 90"));
+  EXPECT_TRUE(exported.contains("Dana,Dispatch,Parcel Partners"));
+
+  // Only unchanged rows: only cancel is offered; a clean file imports all rows.
+  tools.importFrom(write("same.csv", "first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  EXPECT_EQ(tools.previewUnchanged(), 1);
+  EXPECT_EQ(tools.previewApply(), "");
+  tools.answerPreview("all");  // not offered: taken as a cancel
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 4);
+  tools.importFrom(write("one.csv", "first_name,last_name,company,phone\r\nOli,Other,,+41 44 000 91 91\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  EXPECT_EQ(tools.previewApply(), "all");
+  tools.answerPreview("all");
+  ASSERT_TRUE(waitUntil([&] { return tools.imported(); }));
+  EXPECT_EQ(QUrlQuery(requests("POST", "/api/v1/phonebook/import").last()["query"].toString())
+                .queryItemValue("skip_invalid"),
+            "false");
+}
+
 TEST_F(StatusPages, VipCallersAreWrittenWithTheirEntityTag) {
   VipCallersNotifier& vip = container.readNotifier(vipCallersProvider);
   ASSERT_TRUE(waitUntil([&] { return container.read(vipCallersProvider).loaded; }));

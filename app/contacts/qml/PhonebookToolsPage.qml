@@ -32,6 +32,15 @@ Item {
         onAccepted: tools.exportTo(saveDialog.selectedFile)
     }
 
+    FileDialog {
+        id: openDialog
+        objectName: "phonebook-import-dialog"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["CSV (*.csv *.CSV)", "* (*)"]
+        title: root.t("app.phonebook_tools.import")
+        onAccepted: tools.importFrom(openDialog.selectedFile)
+    }
+
     SimplePage {
         anchors.fill: parent
         title: root.t("app.phonebook_tools.title")
@@ -60,6 +69,15 @@ Item {
                 loading: tools.busy
                 onClicked: saveDialog.open()
             }
+            TarnButton {
+                objectName: "phonebook-import"
+                width: parent.width
+                expand: true
+                variant: "secondary"
+                label: root.t("app.phonebook_tools.import")
+                enabled: !tools.busy
+                onClicked: openDialog.open()
+            }
             TarnLabel {
                 objectName: "phonebook-problem"
                 width: parent.width
@@ -74,6 +92,14 @@ Item {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: root.t("app.phonebook_tools.exported", { path: tools.exportedTo })
+            }
+            TarnLabel {
+                objectName: "phonebook-imported"
+                width: parent.width
+                visible: tools.imported
+                wrapMode: Text.Wrap
+                text: root.t("app.phonebook_tools.imported", { created: tools.importedCreated, updated: tools.importedUpdated,
+                                                               failed: tools.importedFailed })
             }
             TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.feeds_title") }
             TarnLabel { width: parent.width; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.feeds_hint") }
@@ -195,6 +221,58 @@ Item {
             objectName: "phonebook-feed-done"
             label: root.t("app.phonebook_tools.done")
             onClicked: pathSheet.close()
+        }
+    }
+    PeopleSheet {
+        id: previewSheet
+        objectName: "phonebook-import-preview"
+        title: root.t("app.phonebook_tools.preview_title")
+        closeTooltip: root.t("app.accounts.add_cancel")
+        // Closing the sheet any way but an apply button cancels the import.
+        onClosed: tools.answerPreview("cancel")
+        TarnLabel {
+            objectName: "phonebook-preview-counts"
+            width: parent ? parent.width : 0
+            wrapMode: Text.Wrap
+            text: root.t("app.phonebook_tools.preview_counts", { total: tools.previewTotal, created: tools.previewCreated,
+                                                                 updated: tools.previewUpdated, unchanged: tools.previewUnchanged,
+                                                                 failed: tools.previewFailed })
+        }
+        Repeater {
+            model: tools.previewErrors
+            delegate: TarnLabel {
+                required property var modelData
+                required property int index
+                objectName: "phonebook-preview-error-" + index
+                width: parent ? parent.width : 0
+                wrapMode: Text.Wrap
+                color: TarnTokens.textSecondary
+                text: root.t("app.phonebook_tools.preview_row", { row: modelData.row, reason: root.t(modelData.reasonKey) })
+            }
+        }
+        Row {
+            spacing: 8
+            TarnButton {
+                objectName: "phonebook-import-cancel"
+                variant: "ghost"
+                label: root.t("app.accounts.add_cancel")
+                onClicked: previewSheet.close()
+            }
+            TarnButton {
+                objectName: tools.previewApply === "all" ? "phonebook-import-apply" : "phonebook-import-apply-valid"
+                visible: tools.previewApply !== ""
+                label: root.t(tools.previewApply === "all" ? "app.phonebook_tools.apply" : "app.phonebook_tools.apply_valid")
+                onClicked: {
+                    tools.answerPreview(tools.previewApply)
+                    previewSheet.close()
+                }
+            }
+        }
+    }
+    Connections {
+        target: tools
+        function onChanged() {
+            if (tools.previewShown && !previewSheet.opened) previewSheet.open()
         }
     }
 }
