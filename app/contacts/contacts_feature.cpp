@@ -116,7 +116,7 @@ TARN_FEATURE(contacts) {
           {QStringLiteral("app.phonebook_tools.done"), QStringLiteral("Done")},
           {QStringLiteral("app.phonebook_tools.import"), QStringLiteral("Import CSV")},
           {QStringLiteral("app.phonebook_tools.imported"),
-           QStringLiteral("Imported: {created} new, {updated} updated, {failed} rows skipped.")},
+           QStringLiteral("Imported: {created} new, {updated} updated, {failed} skipped.")},
           {QStringLiteral("app.phonebook_tools.preview_title"), QStringLiteral("Import the phonebook?")},
           {QStringLiteral("app.phonebook_tools.preview_counts"),
            QStringLiteral("{total} rows: {created} new, {updated} updated, {unchanged} unchanged, {failed} with errors.")},
@@ -131,7 +131,7 @@ TARN_FEATURE(contacts) {
           {QStringLiteral("app.phonebook_tools.err_other"), QStringLiteral("the row could not be read")},
           {QStringLiteral("app.phonebook_tools.apply"), QStringLiteral("Import")},
           {QStringLiteral("app.phonebook_tools.apply_valid"), QStringLiteral("Import the valid rows")},
-          {QStringLiteral("app.accounts.add_cancel"), QStringLiteral("Cancel")},
+          {QStringLiteral("app.phonebook_tools.cancel"), QStringLiteral("Cancel")},
           {QStringLiteral("app.settings.clear"), QStringLiteral("Clear")},
       });
 }

@@ -227,7 +227,7 @@ Item {
         id: previewSheet
         objectName: "phonebook-import-preview"
         title: root.t("app.phonebook_tools.preview_title")
-        closeTooltip: root.t("app.accounts.add_cancel")
+        closeTooltip: root.t("app.phonebook_tools.cancel")
         // Closing the sheet any way but an apply button cancels the import.
         onClosed: tools.answerPreview("cancel")
         TarnLabel {
@@ -255,7 +255,7 @@ Item {
             TarnButton {
                 objectName: "phonebook-import-cancel"
                 variant: "ghost"
-                label: root.t("app.accounts.add_cancel")
+                label: root.t("app.phonebook_tools.cancel")
                 onClicked: previewSheet.close()
             }
             TarnButton {

@@ -7,6 +7,9 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
 
 namespace {
 
@@ -233,6 +236,29 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   click(QStringLiteral("phonebook-feed-done"));
   ASSERT_TRUE(shown(QStringLiteral("phonebook-feed-feed-1")));
   screenshots(QStringLiteral("phonebook-tools"));
+
+  // The CSV import: the file handed to the open dialog is previewed, then its valid rows applied.
+  QTemporaryDir dir;
+  QFile csv(dir.path() + "/staff.csv");
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+  csv.write("first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n,,,+41 44 000 00 01\r\n");
+  csv.close();
+  click(QStringLiteral("phonebook-import"));
+  QQuickItem* page = item(QStringLiteral("phonebook-tools"));
+  ASSERT_NE(page, nullptr);
+  QObject* dialog = page->findChild<QObject*>(QStringLiteral("phonebook-import-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->property("visible").toBool());
+  dialog->setProperty("selectedFile", QUrl::fromLocalFile(csv.fileName()));
+  QMetaObject::invokeMethod(dialog, "accepted");
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-preview-counts")).contains("1 with errors"); }));
+  EXPECT_TRUE(textOf(QStringLiteral("phonebook-preview-error-0")).contains("Row 3"));
+  screenshots(QStringLiteral("phonebook-import-preview"));
+  click(QStringLiteral("phonebook-import-apply-valid"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-imported")).contains("1 new"); }));
+  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 2);
+  screenshots(QStringLiteral("phonebook-imported"));
 }
 
 }  // namespace
