@@ -15,6 +15,8 @@
 //   GET    /api/v1/users/:id/avatar   a small PNG with ETag "p1" (If-None-Match "p1": 304); the
 //                                     ids in the state's "avatars.missing" list answer 404;
 //                                     "avatars.version" N > 1 gives the tag "pN"
+//   PUT    /api/v1/users/:id/avatar   the user's own picture (at most 1 MiB; 204), served after
+//                                     with the tag "u<n>"; DELETE removes it (GET: 404)
 // A number already held by another contact of the book answers 409 VELK-CONTACT-NUMBER-TAKEN.
 //
 // State (/_control/state): "phonebook.forbidden": true makes company writes answer 403.
@@ -23,6 +25,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QUrlQuery>
 
 #include <algorithm>
@@ -291,15 +295,49 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
       }
     return Reply::problem(404, "VELK-FEED-NOT-FOUND", "No such feed");
   });
-  server.addHandler("GET", "/api/v1/users/:id/avatar", [s](const Request& r) {
-    if (s->state().value("avatars.missing").toStringList().contains(r.params.value("id")))
+  // Pictures users put themselves, and users who removed theirs; each change gets a new tag.
+  struct OwnAvatars {
+    QHash<QString, std::pair<QByteArray, int>> pictures;
+    QSet<QString> removed;
+    int next = 1;
+  };
+  auto own = std::make_shared<OwnAvatars>();
+  server.addResetHook([own] { *own = OwnAvatars{}; });
+  server.addHandler("PUT", "/api/v1/users/:id/avatar", [own](const Request& r) {
+    if (r.body.isEmpty() || r.body.size() > 1048576)
+      return Reply::problem(422, "VELK-AVATAR-INVALID", "Expected an image of at most 1 MiB");
+    own->pictures.insert(r.params.value("id"), {r.body, own->next++});
+    own->removed.remove(r.params.value("id"));
+    Reply reply;
+    reply.status = 204;
+    return reply;
+  });
+  server.addHandler("DELETE", "/api/v1/users/:id/avatar", [own](const Request& r) {
+    own->pictures.remove(r.params.value("id"));
+    own->removed.insert(r.params.value("id"));
+    Reply reply;
+    reply.status = 204;
+    return reply;
+  });
+  server.addHandler("GET", "/api/v1/users/:id/avatar", [s, own](const Request& r) {
+    const QString id = r.params.value("id");
+    if (own->removed.contains(id) || s->state().value("avatars.missing").toStringList().contains(id))
       return Reply::problem(404, "VELK-AVATAR-NOT-FOUND", "No photo");
     Reply reply;
+    const auto picture = own->pictures.constFind(id);
     // "avatars.version" stands for a new picture of everyone: it changes the entity tag.
-    const QByteArray tag = "\"p" + QByteArray::number(std::max(1, s->state().value("avatars.version").toInt())) + '"';
+    const QByteArray tag =
+        picture != own->pictures.constEnd()
+            ? "\"u" + QByteArray::number(picture->second) + '"'
+            : "\"p" + QByteArray::number(std::max(1, s->state().value("avatars.version").toInt())) + '"';
     reply.headers.append(qMakePair(QByteArray("ETag"), tag));
     if (r.header("If-None-Match") == tag) {
       reply.status = 304;
+      return reply;
+    }
+    if (picture != own->pictures.constEnd()) {
+      reply.body = picture->first;
+      reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/jpeg")));
       return reply;
     }
     reply.body = QByteArray::fromBase64(

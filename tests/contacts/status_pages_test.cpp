@@ -4,6 +4,7 @@
 // links, and contacts created and changed in their own book.
 #include "app/auth/session_store.h"
 #include "app/contacts/contact_screens.h"
+#include "app/contacts/me_header.h"
 #include "app/contacts/phonebook_tools.h"
 #include "app/contacts/colleague_presence.h"
 #include "app/contacts/photo_cache.h"
@@ -19,6 +20,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -486,6 +489,65 @@ TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
   EXPECT_EQ(QUrlQuery(requests("POST", "/api/v1/phonebook/import").last()["query"].toString())
                 .queryItemValue("skip_invalid"),
             "false");
+}
+
+TEST(OwnAvatarRules, CropEncodeAndTheServerLine) {
+  // A wide picture gives its centre square.
+  QImage wide(300, 100, QImage::Format_RGB32);
+  wide.fill(Qt::red);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 100; x < 200; ++x) wide.setPixelColor(x, y, Qt::blue);
+  const QImage square = centreSquare(wide, 64);
+  EXPECT_EQ(square.size(), QSize(64, 64));
+  EXPECT_EQ(square.pixelColor(2, 32), QColor(Qt::blue));
+  EXPECT_EQ(square.pixelColor(61, 32), QColor(Qt::blue));
+  EXPECT_TRUE(centreSquare(QImage()).isNull());
+
+  // A 2048 px noise picture does not fit 1 MiB even at quality 30: it is halved until it fits.
+  // A plain square fits at once, at its size.
+  QImage noise(2048, 2048, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+    for (int x = 0; x < noise.width(); ++x) line[x] = (seed = seed * 1664525u + 1013904223u) | 0xff000000u;
+  }
+  const QByteArray noisy = encodeAvatarJpeg(noise);
+  ASSERT_FALSE(noisy.isEmpty());
+  EXPECT_LE(noisy.size(), kMaxAvatarBytes);
+  EXPECT_LT(QImage::fromData(noisy).width(), 2048);
+  const QByteArray plain = encodeAvatarJpeg(centreSquare(wide));
+  EXPECT_EQ(QImage::fromData(plain).size(), QSize(kAvatarSide, kAvatarSide));
+
+  const std::pair<const char*, const char*> hosts[] = {{"https://pbx.example.com:8443/velk", "pbx.example.com"},
+                                                       {"pbx.example.com", "pbx.example.com"},
+                                                       {"not a url", "not a url"}};
+  for (const auto& [url, host] : hosts) EXPECT_EQ(serverHostOf(url), host) << url;
+}
+
+TEST_F(StatusPages, AnOwnPhotoUploadedOrRemovedReachesThePhotoCache) {
+  QTemporaryDir dir;
+  ProviderContainer c{{accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
+  ProfilePhotoCache& photos = c.readNotifier(profilePhotoCacheProvider);
+  photos.ensure(QStringLiteral("u-demo"));
+  ASSERT_TRUE(waitUntil([&] { return !c.read(profilePhotoCacheProvider).value("u-demo").url.isEmpty(); }));
+  const QString before = c.read(profilePhotoCacheProvider).value("u-demo").url;
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  const QByteArray jpeg = encodeAvatarJpeg(centreSquare(picture));
+  runTask(uploadMyAvatar(c.read(apiClientProvider), QStringLiteral("u-demo"), jpeg));
+  ASSERT_EQ(requests("PUT", "/api/v1/users/u-demo/avatar").size(), 1);
+  EXPECT_EQ(requests("PUT", "/api/v1/users/u-demo/avatar")[0]["headers"].toObject()["content-type"].toString(),
+            "image/jpeg");
+  runTask(photos.forceRefresh(QStringLiteral("u-demo")));
+  const CachedPhoto after = c.read(profilePhotoCacheProvider).value("u-demo");
+  EXPECT_NE(after.url, before);  // the same file, a new address
+  QFile file(QUrl(after.url).toLocalFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), jpeg);
+
+  runTask(removeMyAvatar(c.read(apiClientProvider), QStringLiteral("u-demo")));
+  runTask(photos.forceRefresh(QStringLiteral("u-demo")));
+  EXPECT_TRUE(c.read(profilePhotoCacheProvider).value("u-demo").url.isEmpty());
 }
 
 TEST_F(StatusPages, VipCallersAreWrittenWithTheirEntityTag) {
