@@ -2,6 +2,8 @@
 // app in a real window against the stand-in server, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-status-<step>-<light|dark>-<width>.png.
 #include "app/contacts/my_status.h"
+#include "app/contacts/photo_cache.h"
+#include "app/types/state/me_profile_state.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -10,6 +12,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 
 namespace {
 
@@ -29,6 +33,10 @@ class StatusWindow : public tarn::test::SignInWindowTest {
     click(QStringLiteral("shell-settings-") + entry);
     ASSERT_TRUE(at(path));
     tarn::test::spin(std::chrono::milliseconds(450));
+  }
+  QString userId() {
+    const std::optional<tarn::core::MeProfile> me = container().read(tarn::types::meProfileProvider);
+    return me ? me->userId : QString();
   }
   void back() {
     click(QStringLiteral("page-back"));
@@ -180,6 +188,54 @@ TEST_F(StatusWindow, MyStatusPanelEditorPrivacyAndExecutives) {
   }));
   EXPECT_FALSE(item(QStringLiteral("exec-row-g-00008"))->isEnabled());
   screenshots(QStringLiteral("executive"));
+}
+
+TEST_F(StatusWindow, TheOwnHeaderChangesAndRemovesThePhoto) {
+  // Photos are kept in a folder of the test's own (the harness keeps none by default).
+  QTemporaryDir photoDir;
+  testOverrides = [&] {
+    return std::vector<tarn::platform::Override>{tarn::contacts::photoFolderProvider.overrideWithValue(photoDir.path())};
+  };
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-my-status"), QStringLiteral("/settings/my-status")));
+  ASSERT_TRUE(waitUntil([&] { return !textOf(QStringLiteral("my-name")).isEmpty(); }));
+  EXPECT_FALSE(textOf(QStringLiteral("my-extension")).isEmpty());
+  // The directory marks the demo user as without a photo: initials, and no remove row.
+  EXPECT_FALSE(item(QStringLiteral("my-avatar"))->property("hasImage").toBool());
+  screenshots(QStringLiteral("own-header"));
+
+  // A picked picture: the sheet's choose row opens the picker; the picture goes up as a JPEG.
+  QTemporaryDir dir;
+  QImage picture(900, 600, QImage::Format_RGB32);
+  picture.fill(QColor("#2a7ab0"));
+  const QString file = dir.path() + "/me.png";
+  ASSERT_TRUE(picture.save(file));
+  click(QStringLiteral("avatar-change"));
+  ASSERT_TRUE(shown(QStringLiteral("avatar-choose")));
+  EXPECT_TRUE(gone(QStringLiteral("avatar-remove")));
+  screenshots(QStringLiteral("own-avatar-sheet"));
+  click(QStringLiteral("avatar-choose"));
+  QQuickItem* page = item(QStringLiteral("my-status-page"));
+  ASSERT_NE(page, nullptr);
+  QObject* dialog = page->findChild<QObject*>(QStringLiteral("avatar-picture-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->property("visible").toBool());
+  dialog->setProperty("selectedFile", QUrl::fromLocalFile(file));
+  QMetaObject::invokeMethod(dialog, "accepted");
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("avatar-notice")) == "Profile photo updated."; }));
+  const QList<QJsonObject> puts = requests("PUT", "/api/v1/users/" + userId() + "/avatar");
+  ASSERT_EQ(puts.size(), 1);
+  EXPECT_EQ(puts[0]["headers"].toObject()["content-type"].toString(), "image/jpeg");
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("my-avatar"))->property("hasImage").toBool(); }));
+  screenshots(QStringLiteral("own-photo-saved"));
+
+  click(QStringLiteral("avatar-change"));
+  click(QStringLiteral("avatar-remove"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("avatar-notice")) == "Profile photo removed."; }));
+  EXPECT_EQ(requests("DELETE", "/api/v1/users/" + userId() + "/avatar").size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("my-avatar"))->property("hasImage").toBool(); }));
 }
 
 TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
