@@ -51,15 +51,17 @@ QString serverHostOf(const QString& serverUrl) {
 
 namespace {
 
-core::ApiPath avatarPath(const QString& userId) { return core::ApiPath(QStringLiteral("users")).id(userId).seg("avatar"); }
+core::ApiPath avatarPath(const QString& userId) {
+  return core::ApiPath(QStringLiteral("users")).id(userId).seg("avatar");
+}
 
 }  // namespace
 
 QCoro::Task<void> uploadMyAvatar(std::shared_ptr<core::ApiClient> api, QString userId, QByteArray jpeg) {
   core::RestGroup group(api->httpClient(), api->baseUrl());
-  platform::RequestOptions request = group.compose(QStringLiteral("PUT"), avatarPath(userId), {},
-                                                   platform::RequestBody::bytes(jpeg),
-                                                   {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}});
+  platform::RequestOptions request =
+      group.compose(QStringLiteral("PUT"), avatarPath(userId), {}, platform::RequestBody::bytes(jpeg),
+                    {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}});
   QCoro::Task<platform::Response> sending = group.send(std::move(request));
   (void)co_await std::move(sending);
 }
@@ -89,8 +91,9 @@ void MyProfileHeaderState::update() {
   const auth::AuthState authState = c.read(auth::authStateProvider);
   const QString id = me ? me->userId : QString();
   const DirectoryIndex index = c.read(directoryIndexProvider);
-  const QString login =
-      std::holds_alternative<auth::AuthSignedIn>(authState) ? std::get<auth::AuthSignedIn>(authState).loginName : QString();
+  const QString login = std::holds_alternative<auth::AuthSignedIn>(authState)
+                            ? std::get<auth::AuthSignedIn>(authState).loginName
+                            : QString();
   userId_ = id;
   name_ = index.names.value(id, login);
   // The name is still coming while the profile has not been read, unless only the device is
@@ -166,9 +169,9 @@ void MyProfileHeaderState::useImage(const QUrl& file) {
 
 void MyProfileHeaderState::removePhoto() {
   if (!hasPhoto()) return;
-  runAvatarAction([](std::shared_ptr<core::ApiClient> api,
-                     QString id) { return removeMyAvatar(std::move(api), std::move(id)); },
-                  QStringLiteral("app.avatar.removed"));
+  runAvatarAction(
+      [](std::shared_ptr<core::ApiClient> api, QString id) { return removeMyAvatar(std::move(api), std::move(id)); },
+      QStringLiteral("app.avatar.removed"));
 }
 
 }  // namespace tarn::contacts

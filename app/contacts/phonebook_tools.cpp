@@ -10,9 +10,9 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QVariantMap>
-#include <QtCore/QJsonArray>
 
 #include <algorithm>
 #include <cstdio>
@@ -315,12 +315,13 @@ void PhonebookToolsState::answerPreview(const QString& choice) {
   const bool skipInvalid = choice == QStringLiteral("validRows");
   PhonebookToolsState* self = this;
   const std::shared_ptr<bool> alive = alive_;
-  platform::detach(runAction([text, skipInvalid, self, alive](std::shared_ptr<core::ApiClient> api) -> QCoro::Task<void> {
-                     QCoro::Task<PhonebookImportReport> importing = importCompanyCsv(api, text, false, skipInvalid);
-                     const PhonebookImportReport report = co_await std::move(importing);
-                     if (*alive) self->lastImport_ = report;
-                   }),
-                   QStringLiteral("[phonebook] import"));
+  platform::detach(
+      runAction([text, skipInvalid, self, alive](std::shared_ptr<core::ApiClient> api) -> QCoro::Task<void> {
+        QCoro::Task<PhonebookImportReport> importing = importCompanyCsv(api, text, false, skipInvalid);
+        const PhonebookImportReport report = co_await std::move(importing);
+        if (*alive) self->lastImport_ = report;
+      }),
+      QStringLiteral("[phonebook] import"));
 }
 
 void PhonebookToolsState::addFeed(const QString& name, const QString& vendor) {

@@ -126,9 +126,8 @@ QHash<QString, CachedPhoto> ProfilePhotoCache::build(platform::Ref& ref) {
   failedAt_.clear();
   refreshingAll_ = false;
   refreshAllAgain_ = false;
-  ref.listen(directoryRefreshCounter, [this](const int&) {
-    platform::detach(refreshAll(), QStringLiteral("[contacts] photos"));
-  });
+  ref.listen(directoryRefreshCounter,
+             [this](const int&) { platform::detach(refreshAll(), QStringLiteral("[contacts] photos")); });
   return {};
 }
 
@@ -165,8 +164,7 @@ QCoro::Task<void> ProfilePhotoCache::loadStored(QString userId) {
   QString etag;
   const std::optional<QByteArray> stored = store->read(userId, &etag);
   if (!alive || !hasState()) co_return;
-  if (stored && isDecodableImage(*stored))
-    put(userId, CachedPhoto{photoAddress(store->imagePath(userId), 1), etag, 1});
+  if (stored && isDecodableImage(*stored)) put(userId, CachedPhoto{photoAddress(store->imagePath(userId), 1), etag, 1});
   QCoro::Task<void> refreshing = refresh(userId);
   co_await std::move(refreshing);
   if (alive) inFlight_.remove(userId);

@@ -23,9 +23,9 @@
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
-#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QUrlQuery>
 
@@ -249,9 +249,10 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
                                                  c.value("created_at").toString());
       }
     }
-    const QJsonObject report{{"applied", apply}, {"created", created}, {"dry_run", dryRun}, {"errors", errors},
-                             {"errors_truncated", false}, {"failed", failed}, {"skip_invalid", skipInvalid},
-                             {"total", total}, {"unchanged", unchanged}, {"updated", updated}, {"valid", failed == 0}};
+    const QJsonObject report{
+        {"applied", apply},          {"created", created}, {"dry_run", dryRun},           {"errors", errors},
+        {"errors_truncated", false}, {"failed", failed},   {"skip_invalid", skipInvalid}, {"total", total},
+        {"unchanged", unchanged},    {"updated", updated}, {"valid", failed == 0}};
     if (!dryRun && !apply) return Reply::problem(422, "VELK-IMPORT-INVALID", "The file has rows with errors");
     return Reply::json(report);
   });

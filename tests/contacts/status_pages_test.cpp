@@ -3,10 +3,10 @@
 // the editor's create, update and delete with their versions, presence privacy, the executive
 // links, and contacts created and changed in their own book.
 #include "app/auth/session_store.h"
+#include "app/contacts/colleague_presence.h"
 #include "app/contacts/contact_screens.h"
 #include "app/contacts/me_header.h"
 #include "app/contacts/phonebook_tools.h"
-#include "app/contacts/colleague_presence.h"
 #include "app/contacts/photo_cache.h"
 #include "app/contacts/status_screens.h"
 #include "app/contacts/vip_callers.h"
@@ -402,15 +402,24 @@ TEST(PhonebookImportRules, FileChecksAndErrorReasons) {
   EXPECT_TRUE(isCsvFileName("Staff.CSV"));
   EXPECT_FALSE(isCsvFileName("staff.csv.txt"));
   EXPECT_FALSE(isCsvFileName("staff.txt"));
-  const std::pair<const char*, const char*> reasons[] = {
-      {"required", "app.phonebook_tools.err_required"}, {"no_name", "app.phonebook_tools.err_no_name"},
-      {"columns", "app.phonebook_tools.err_columns"},   {"duplicate", "app.phonebook_tools.err_other"},
-      {"", "app.phonebook_tools.err_other"}};
+  const std::pair<const char*, const char*> reasons[] = {{"required", "app.phonebook_tools.err_required"},
+                                                         {"no_name", "app.phonebook_tools.err_no_name"},
+                                                         {"columns", "app.phonebook_tools.err_columns"},
+                                                         {"duplicate", "app.phonebook_tools.err_other"},
+                                                         {"", "app.phonebook_tools.err_other"}};
   for (const auto& [code, key] : reasons) EXPECT_EQ(importErrorReasonKey(code), key) << code;
   // Numbers are truncated; a missing key is refused.
-  QJsonObject report{{"applied", false}, {"created", 2.9}, {"dry_run", true}, {"errors", QJsonArray{}},
-                     {"errors_truncated", false}, {"failed", 0}, {"skip_invalid", true}, {"total", 2},
-                     {"unchanged", 0}, {"updated", 0}, {"valid", true}};
+  QJsonObject report{{"applied", false},
+                     {"created", 2.9},
+                     {"dry_run", true},
+                     {"errors", QJsonArray{}},
+                     {"errors_truncated", false},
+                     {"failed", 0},
+                     {"skip_invalid", true},
+                     {"total", 2},
+                     {"unchanged", 0},
+                     {"updated", 0},
+                     {"valid", true}};
   EXPECT_EQ(PhonebookImportReport::fromJson(report).created, 2);
   report.remove("unchanged");
   EXPECT_THROW(PhonebookImportReport::fromJson(report), std::exception);
@@ -437,8 +446,10 @@ TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
 
   // A dry run with two good rows (one new, one changed) and six bad ones: the preview offers the
   // valid rows and lists the first five errors.
-  QByteArray csv = "\xEF\xBB\xBF" "first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n"
-                   "Dana,Dispatch,Parcel Partners,+41 44 000 20 20\r\n";
+  QByteArray csv =
+      "\xEF\xBB\xBF"
+      "first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n"
+      "Dana,Dispatch,Parcel Partners,+41 44 000 20 20\r\n";
   for (int i = 0; i < 6; ++i) csv += ",,,+41 44 000 00 0" + QByteArray::number(i) + "\r\n";
   tools.importFrom(write("Staff.CSV", csv));
   ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
@@ -486,9 +497,9 @@ TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
   EXPECT_EQ(tools.previewApply(), "all");
   tools.answerPreview("all");
   ASSERT_TRUE(waitUntil([&] { return tools.imported(); }));
-  EXPECT_EQ(QUrlQuery(requests("POST", "/api/v1/phonebook/import").last()["query"].toString())
-                .queryItemValue("skip_invalid"),
-            "false");
+  EXPECT_EQ(
+      QUrlQuery(requests("POST", "/api/v1/phonebook/import").last()["query"].toString()).queryItemValue("skip_invalid"),
+      "false");
 }
 
 TEST(OwnAvatarRules, CropEncodeAndTheServerLine) {
@@ -526,7 +537,8 @@ TEST(OwnAvatarRules, CropEncodeAndTheServerLine) {
 
 TEST_F(StatusPages, AnOwnPhotoUploadedOrRemovedReachesThePhotoCache) {
   QTemporaryDir dir;
-  ProviderContainer c{{accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
+  ProviderContainer c{
+      {accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
   ProfilePhotoCache& photos = c.readNotifier(profilePhotoCacheProvider);
   photos.ensure(QStringLiteral("u-demo"));
   ASSERT_TRUE(waitUntil([&] { return !c.read(profilePhotoCacheProvider).value("u-demo").url.isEmpty(); }));

@@ -332,7 +332,7 @@ Item {
         closeTooltip: root.t("app.common.close")
         TarnLabel {
             width: parent ? parent.width : 0
-            wrapMode: Text.Wrap
+            maximumLineCount: 8
             color: TarnTokens.textSecondary
             text: root.t("app.avatar.crop_hint")
         }

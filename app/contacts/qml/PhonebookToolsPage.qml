@@ -58,7 +58,7 @@ Item {
             spacing: 12
             visible: !tools.unavailable
             TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.csv_title") }
-            TarnLabel { width: parent.width; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.csv_hint") }
+            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.csv_hint") }
             TarnButton {
                 objectName: "phonebook-export"
                 width: parent.width
@@ -89,7 +89,7 @@ Item {
                 objectName: "phonebook-exported"
                 width: parent.width
                 visible: tools.exportedTo !== ""
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 textFormat: Text.PlainText
                 text: root.t("app.phonebook_tools.exported", { path: tools.exportedTo })
             }
@@ -97,12 +97,12 @@ Item {
                 objectName: "phonebook-imported"
                 width: parent.width
                 visible: tools.imported
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 text: root.t("app.phonebook_tools.imported", { created: tools.importedCreated, updated: tools.importedUpdated,
                                                                failed: tools.importedFailed })
             }
             TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.feeds_title") }
-            TarnLabel { width: parent.width; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.feeds_hint") }
+            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.feeds_hint") }
             TarnSpinner { visible: tools.feedsLoading }
             TarnLabel {
                 objectName: "phonebook-feeds-failed"
@@ -206,7 +206,7 @@ Item {
         title: root.t("app.phonebook_tools.path_title")
         closeTooltip: root.t("app.phonebook_tools.done")
         onClosed: path = ""
-        TarnLabel { width: parent ? parent.width : 0; wrapMode: Text.Wrap; text: root.t("app.phonebook_tools.path_hint") }
+        TarnLabel { width: parent ? parent.width : 0; maximumLineCount: 8; text: root.t("app.phonebook_tools.path_hint") }
         TextEdit {
             objectName: "phonebook-feed-path"
             width: parent ? parent.width : 0
@@ -233,22 +233,19 @@ Item {
         TarnLabel {
             objectName: "phonebook-preview-counts"
             width: parent ? parent.width : 0
-            wrapMode: Text.Wrap
+            maximumLineCount: 8
             text: root.t("app.phonebook_tools.preview_counts", { total: tools.previewTotal, created: tools.previewCreated,
                                                                  updated: tools.previewUpdated, unchanged: tools.previewUnchanged,
                                                                  failed: tools.previewFailed })
         }
-        Repeater {
-            model: tools.previewErrors
-            delegate: TarnLabel {
-                required property var modelData
-                required property int index
-                objectName: "phonebook-preview-error-" + index
-                width: parent ? parent.width : 0
-                wrapMode: Text.Wrap
-                color: TarnTokens.textSecondary
-                text: root.t("app.phonebook_tools.preview_row", { row: modelData.row, reason: root.t(modelData.reasonKey) })
-            }
+        TarnLabel {
+            objectName: "phonebook-preview-errors"
+            width: parent ? parent.width : 0
+            visible: tools.previewErrors.length > 0
+            maximumLineCount: 8
+            color: TarnTokens.textSecondary
+            text: tools.previewErrors.map(e => root.t("app.phonebook_tools.preview_row",
+                                                      { row: e.row, reason: root.t(e.reasonKey) })).join("\n")
         }
         Row {
             spacing: 8

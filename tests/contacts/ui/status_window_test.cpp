@@ -3,13 +3,15 @@
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-status-<step>-<light|dark>-<width>.png.
 #include "app/contacts/my_status.h"
 #include "app/contacts/photo_cache.h"
-#include "app/types/state/me_profile_state.h"
+#include "app/core/offline/cache_settings.h"
+#include "app/core/offline/media_cache.h"
 #include "app/platform/state/view_model.h"
+#include "app/types/state/me_profile_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
@@ -194,7 +196,8 @@ TEST_F(StatusWindow, TheOwnHeaderChangesAndRemovesThePhoto) {
   // Photos are kept in a folder of the test's own (the harness keeps none by default).
   QTemporaryDir photoDir;
   testOverrides = [&] {
-    return std::vector<tarn::platform::Override>{tarn::contacts::photoFolderProvider.overrideWithValue(photoDir.path())};
+    return std::vector<tarn::platform::Override>{
+        tarn::contacts::photoFolderProvider.overrideWithValue(photoDir.path())};
   };
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
@@ -236,6 +239,44 @@ TEST_F(StatusWindow, TheOwnHeaderChangesAndRemovesThePhoto) {
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("avatar-notice")) == "Profile photo removed."; }));
   EXPECT_EQ(requests("DELETE", "/api/v1/users/" + userId() + "/avatar").size(), 1);
   ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("my-avatar"))->property("hasImage").toBool(); }));
+}
+
+TEST_F(StatusWindow, TheStoragePageClearsTheCachesAfterAConfirmation) {
+  // A media cache in a folder of the test's own (the harness keeps none by default).
+  QTemporaryDir root;
+  auto media = std::make_shared<tarn::core::MediaCache>(root.path(), QStringLiteral("a1"));
+  media->putBytes(QStringLiteral("photo-1"), QByteArray(300 * 1024, 'x'));
+  std::weak_ptr<tarn::core::MediaCache> weak = media;
+  const int id = tarn::core::CacheClearRegistry::instance().add(
+      [weak] {
+        if (auto live = weak.lock()) live->clear();
+      },
+      [weak]() -> qint64 {
+        auto live = weak.lock();
+        return live ? live->diskBytes() : 0;
+      });
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-storage"), QStringLiteral("/settings/storage")));
+  const QString size = tarn::core::cacheSizeText(media->diskBytes());
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("storage-size")).contains(size); }));
+  screenshots(QStringLiteral("storage"));
+
+  // Cancel keeps everything; the confirmed clear frees it and says how much.
+  click(QStringLiteral("storage-clear"));
+  ASSERT_TRUE(shown(QStringLiteral("storage-confirm")));
+  EXPECT_TRUE(textOf(QStringLiteral("storage-confirm-body")).contains(size));
+  screenshots(QStringLiteral("storage-confirm"));
+  click(QStringLiteral("storage-confirm-cancel"));
+  ASSERT_TRUE(gone(QStringLiteral("storage-confirm")));
+  EXPECT_GT(media->diskBytes(), 0);
+  click(QStringLiteral("storage-clear"));
+  click(QStringLiteral("storage-confirm-clear"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("storage-freed")).contains(size); }));
+  EXPECT_EQ(media->diskBytes(), 0);
+  EXPECT_FALSE(item(QStringLiteral("storage-clear"))->isEnabled());
+  screenshots(QStringLiteral("storage-cleared"));
+  tarn::core::CacheClearRegistry::instance().remove(id);
 }
 
 TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
@@ -309,7 +350,7 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   QMetaObject::invokeMethod(dialog, "accepted");
   QMetaObject::invokeMethod(dialog, "close");
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-preview-counts")).contains("1 with errors"); }));
-  EXPECT_TRUE(textOf(QStringLiteral("phonebook-preview-error-0")).contains("Row 3"));
+  EXPECT_TRUE(textOf(QStringLiteral("phonebook-preview-errors")).startsWith("Row 3: "));
   screenshots(QStringLiteral("phonebook-import-preview"));
   click(QStringLiteral("phonebook-import-apply-valid"));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-imported")).contains("1 new"); }));
