@@ -5,6 +5,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/http/api_client.h"
+#include "app/core/offline/media_cache.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/http/http_types.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
@@ -90,6 +92,19 @@ void ProfilePhotoStore::remove(const QString& userId) const {
   QFile::remove(folder_ + u'/' + photoFileKey(userId) + QStringLiteral(".etag"));
 }
 
+void ProfilePhotoStore::removeAll() const {
+  if (!enabled()) return;
+  QDir dir(folder_);
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) dir.remove(name);
+}
+
+qint64 ProfilePhotoStore::bytes() const {
+  if (!enabled()) return 0;
+  qint64 total = 0;
+  for (const QFileInfo& info : QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden)) total += info.size();
+  return total;
+}
+
 const platform::Provider<QString> photoFolderProvider(QStringLiteral("photoFolderProvider"), [](platform::Ref& ref) {
   const std::optional<QString> account = ref.watch(core::activeAccountIdProvider);
   // Test harnesses keep no files of their own (a test names a folder through an override).
@@ -126,6 +141,15 @@ QHash<QString, CachedPhoto> ProfilePhotoCache::build(platform::Ref& ref) {
   failedAt_.clear();
   refreshingAll_ = false;
   refreshAllAgain_ = false;
+  const std::shared_ptr<ProfilePhotoStore> store = store_;
+  const int clearId = core::CacheClearRegistry::instance().add(
+      [this, store] {
+        store->removeAll();
+        failedAt_.clear();
+        if (hasState()) setStateIfChanged({});
+      },
+      [store] { return store->bytes(); });
+  ref.onDispose([clearId] { core::CacheClearRegistry::instance().remove(clearId); });
   ref.listen(directoryRefreshCounter,
              [this](const int&) { platform::detach(refreshAll(), QStringLiteral("[contacts] photos")); });
   return {};

@@ -11,6 +11,7 @@
 #include "app/contacts/status_screens.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/offline/media_cache.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -556,6 +557,13 @@ TEST_F(StatusPages, AnOwnPhotoUploadedOrRemovedReachesThePhotoCache) {
   QFile file(QUrl(after.url).toLocalFile());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), jpeg);
+  file.close();
+
+  // The storage page's clear counts the photo files and removes them and the shown photos.
+  EXPECT_GE(CacheClearRegistry::instance().totalBytes(), jpeg.size());
+  CacheClearRegistry::instance().clearAll();
+  EXPECT_TRUE(c.read(profilePhotoCacheProvider).isEmpty());
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 
   runTask(removeMyAvatar(c.read(apiClientProvider), QStringLiteral("u-demo")));
   runTask(photos.forceRefresh(QStringLiteral("u-demo")));
