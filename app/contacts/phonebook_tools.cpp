@@ -9,8 +9,12 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
+#include <QtCore/QStringDecoder>
+#include <QtCore/QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tarn::contacts {
@@ -20,12 +24,12 @@ TARN_RECORD_DEFINE(PhonebookFeed)
 namespace {
 
 QCoro::Task<platform::Response> mapped(std::shared_ptr<core::ApiClient> api, QString method, core::ApiPath path,
-                                       platform::RequestBody body = {}) {
+                                       core::OptionalPairs query, platform::RequestBody body = {}) {
   core::RestGroup group(api->httpClient(), api->baseUrl());
   std::optional<PhonebookProblem> problem;
   platform::Response reply;
   try {
-    QCoro::Task<platform::Response> sending = group.send(group.compose(method, path, {}, std::move(body)));
+    QCoro::Task<platform::Response> sending = group.send(group.compose(method, path, query, std::move(body)));
     reply = co_await std::move(sending);
   } catch (const platform::HttpException& e) {
     problem = phonebookProblemOf(e.response ? e.response->statusCode : 0);
@@ -59,6 +63,85 @@ QString phonebookProblemText(PhonebookProblem problem) {
   return QStringLiteral("app.phonebook_tools.failed");
 }
 
+namespace {
+
+const QJsonValue& requiredKey(const char* key, const QJsonValue& value, bool ok) {
+  if (!ok) throw core::DecodeError(std::string("import report: \"") + key + "\" is missing or of the wrong kind");
+  return value;
+}
+bool boolAt(const QJsonObject& o, const char* key) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  return requiredKey(key, v, v.isBool()).toBool();
+}
+int intAt(const QJsonObject& o, const char* key) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  return static_cast<int>(requiredKey(key, v, v.isDouble()).toDouble());
+}
+QString textAt(const QJsonObject& o, const char* key) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  return requiredKey(key, v, v.isString()).toString();
+}
+
+}  // namespace
+
+PhonebookImportReport PhonebookImportReport::fromJson(const QJsonObject& o) {
+  PhonebookImportReport r;
+  r.applied = boolAt(o, "applied");
+  r.created = intAt(o, "created");
+  r.dryRun = boolAt(o, "dry_run");
+  const QJsonValue errors = o.value(QStringLiteral("errors"));
+  if (!errors.isArray()) throw core::DecodeError("import report: \"errors\" is missing");
+  for (const QJsonValue& e : errors.toArray()) {
+    if (!e.isObject()) throw core::DecodeError("import report: an error is not an object");
+    const QJsonObject eo = e.toObject();
+    PhonebookImportError err;
+    err.code = textAt(eo, "code");
+    if (eo.value(QStringLiteral("field")).isString()) err.field = eo.value(QStringLiteral("field")).toString();
+    err.message = textAt(eo, "message");
+    err.row = intAt(eo, "row");
+    r.errors.append(err);
+  }
+  r.errorsTruncated = boolAt(o, "errors_truncated");
+  r.failed = intAt(o, "failed");
+  r.skipInvalid = boolAt(o, "skip_invalid");
+  r.total = intAt(o, "total");
+  r.unchanged = intAt(o, "unchanged");
+  r.updated = intAt(o, "updated");
+  r.valid = boolAt(o, "valid");
+  return r;
+}
+
+QString importErrorReasonKey(const QString& code) {
+  static const QStringList known{QStringLiteral("required"),      QStringLiteral("too_long"),
+                                 QStringLiteral("invalid_phone"), QStringLiteral("invalid_email"),
+                                 QStringLiteral("invalid_text"),  QStringLiteral("no_name"),
+                                 QStringLiteral("columns")};
+  return QStringLiteral("app.phonebook_tools.err_") + (known.contains(code) ? code : QStringLiteral("other"));
+}
+
+std::optional<QString> decodeCsvBytes(const QByteArray& bytes) {
+  if (bytes.size() > kMaxCsvBytes) return std::nullopt;
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  return text;
+}
+
+bool isCsvFileName(const QString& name) { return name.toLower().endsWith(QStringLiteral(".csv")); }
+
+QCoro::Task<PhonebookImportReport> importCompanyCsv(std::shared_ptr<core::ApiClient> api, QString csv, bool dryRun,
+                                                    bool skipInvalid) {
+  const auto flag = [](bool b) { return std::optional<QString>(b ? QStringLiteral("true") : QStringLiteral("false")); };
+  const core::OptionalPairs query{{QStringLiteral("dry_run"), flag(dryRun)},
+                                  {QStringLiteral("skip_invalid"), flag(skipInvalid)}};
+  QCoro::Task<platform::Response> sending =
+      mapped(api, QStringLiteral("POST"), core::ApiPath(QStringLiteral("phonebook/import")), query,
+             platform::RequestBody::bytes(csv.toUtf8()));
+  const platform::Response reply = co_await std::move(sending);
+  co_return PhonebookImportReport::fromJson(core::RestGroup::objectOf(reply));
+}
+
 bool saveExportTo(const QString& path, const QByteArray& bytes) {
   if (path.isEmpty()) return false;
   const QString tmp = path + QStringLiteral(".tmp");
@@ -75,7 +158,7 @@ bool saveExportTo(const QString& path, const QByteArray& bytes) {
 
 QCoro::Task<QList<PhonebookFeed>> listFeeds(std::shared_ptr<core::ApiClient> api) {
   QCoro::Task<platform::Response> sending =
-      mapped(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("phonebook/feeds")));
+      mapped(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("phonebook/feeds")), {});
   const platform::Response reply = co_await std::move(sending);
   QList<PhonebookFeed> feeds;
   for (const QJsonValue& v : core::RestGroup::objectOf(reply).value(QStringLiteral("items")).toArray())
@@ -86,7 +169,7 @@ QCoro::Task<QList<PhonebookFeed>> listFeeds(std::shared_ptr<core::ApiClient> api
 QCoro::Task<QString> createFeed(std::shared_ptr<core::ApiClient> api, QString name, QString vendor) {
   const QJsonObject body{{QStringLiteral("name"), name}, {QStringLiteral("vendor"), vendor}};
   QCoro::Task<platform::Response> sending = mapped(
-      api, QStringLiteral("POST"), core::ApiPath(QStringLiteral("phonebook/feeds")), platform::RequestBody(body));
+      api, QStringLiteral("POST"), core::ApiPath(QStringLiteral("phonebook/feeds")), {}, platform::RequestBody(body));
   const platform::Response reply = co_await std::move(sending);
   const QJsonObject created = core::RestGroup::objectOf(reply);
   (void)PhonebookFeed::fromJson(created.value(QStringLiteral("feed")).toObject());
@@ -97,7 +180,7 @@ QCoro::Task<QString> createFeed(std::shared_ptr<core::ApiClient> api, QString na
 
 QCoro::Task<void> deleteFeed(std::shared_ptr<core::ApiClient> api, QString id) {
   QCoro::Task<platform::Response> sending =
-      mapped(api, QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("phonebook/feeds")).id(id));
+      mapped(api, QStringLiteral("DELETE"), core::ApiPath(QStringLiteral("phonebook/feeds")).id(id), {});
   (void)co_await std::move(sending);
 }
 
@@ -149,6 +232,7 @@ QCoro::Task<void> PhonebookToolsState::runAction(
   busy_ = true;
   problem_.reset();
   exportedTo_.clear();
+  lastImport_.reset();
   emit changed();
   std::optional<PhonebookProblem> problem;
   try {
@@ -179,6 +263,65 @@ void PhonebookToolsState::exportTo(const QUrl& file) {
                      if (*alive) self->exportedTo_ = path;
                    }),
                    QStringLiteral("[phonebook] export"));
+}
+
+QVariantList PhonebookToolsState::previewErrors() const {
+  QVariantList out;
+  if (!preview_ || preview_->failed <= 0) return out;
+  for (qsizetype i = 0; i < std::min<qsizetype>(5, preview_->errors.size()); ++i)
+    out.append(QVariantMap{{QStringLiteral("row"), preview_->errors[i].row},
+                           {QStringLiteral("reasonKey"), importErrorReasonKey(preview_->errors[i].code)}});
+  return out;
+}
+
+QString PhonebookToolsState::previewApply() const {
+  if (!preview_ || preview_->created + preview_->updated <= 0) return {};
+  return preview_->failed == 0 ? QStringLiteral("all") : QStringLiteral("validRows");
+}
+
+void PhonebookToolsState::importFrom(const QUrl& file) {
+  if (busy_ || !file.isLocalFile()) return;
+  const QString path = file.toLocalFile();
+  PhonebookToolsState* self = this;
+  const std::shared_ptr<bool> alive = alive_;
+  preview_.reset();
+  previewText_.clear();
+  platform::detach(runAction([path, self, alive](std::shared_ptr<core::ApiClient> api) -> QCoro::Task<void> {
+                     QFile picked(path);
+                     // The size first, so a huge file is never read whole.
+                     if (picked.size() > kMaxCsvBytes) throw PhonebookToolError(PhonebookProblem::invalid);
+                     if (!picked.open(QIODevice::ReadOnly)) throw PhonebookToolError(PhonebookProblem::generic);
+                     const std::optional<QString> text = decodeCsvBytes(picked.read(kMaxCsvBytes + 1));
+                     if (!text || !isCsvFileName(QFileInfo(path).fileName()))
+                       throw PhonebookToolError(PhonebookProblem::invalid);
+                     QCoro::Task<PhonebookImportReport> trying = importCompanyCsv(api, *text, true, true);
+                     const PhonebookImportReport preview = co_await std::move(trying);
+                     if (!*alive) co_return;
+                     self->previewText_ = *text;
+                     self->preview_ = preview;
+                   }),
+                   QStringLiteral("[phonebook] import"));
+}
+
+void PhonebookToolsState::answerPreview(const QString& choice) {
+  if (!preview_) return;
+  const QString apply = previewApply();
+  const QString text = previewText_;
+  preview_.reset();
+  previewText_.clear();
+  emit changed();
+  // Only the action the preview offered is taken; anything else cancels without a request.
+  if (choice == QStringLiteral("cancel") || apply.isEmpty() || choice != apply || busy_) return;
+  const bool skipInvalid = choice == QStringLiteral("validRows");
+  PhonebookToolsState* self = this;
+  const std::shared_ptr<bool> alive = alive_;
+  platform::detach(
+      runAction([text, skipInvalid, self, alive](std::shared_ptr<core::ApiClient> api) -> QCoro::Task<void> {
+        QCoro::Task<PhonebookImportReport> importing = importCompanyCsv(api, text, false, skipInvalid);
+        const PhonebookImportReport report = co_await std::move(importing);
+        if (*alive) self->lastImport_ = report;
+      }),
+      QStringLiteral("[phonebook] import"));
 }
 
 void PhonebookToolsState::addFeed(const QString& name, const QString& vendor) {

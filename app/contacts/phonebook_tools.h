@@ -3,6 +3,7 @@
 // temporary folder), and the feeds from which desk phones fetch the phonebook.
 //
 //   exportCompanyCsv   GET    /phonebook/export
+//   importCompanyCsv   POST   /phonebook/import?dry_run&skip_invalid   the CSV text -> report
 //   listFeeds          GET    /phonebook/feeds         {"items": [PhonebookFeed]}
 //   createFeed         POST   /phonebook/feeds         {"name", "vendor"} -> {"feed", "path"}
 //   deleteFeed         DELETE /phonebook/feeds/{id}
@@ -11,11 +12,15 @@
 // generic). Threading: event loop only.
 
 #include "app/core/records/record.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtCore/QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -51,9 +56,43 @@ class PhonebookToolError : public std::runtime_error {
 PhonebookProblem phonebookProblemOf(int status);
 QString phonebookProblemText(PhonebookProblem problem);
 
+// The answer of an import (a dry run or the real one).
+struct PhonebookImportError {
+  QString code;
+  std::optional<QString> field;
+  QString message;
+  int row = 0;
+  bool operator==(const PhonebookImportError&) const = default;
+};
+struct PhonebookImportReport {
+  bool applied = false;
+  int created = 0;
+  bool dryRun = false;
+  QList<PhonebookImportError> errors;
+  bool errorsTruncated = false;
+  int failed = 0;
+  bool skipInvalid = false;
+  int total = 0;
+  int unchanged = 0;
+  int updated = 0;
+  bool valid = false;
+  // Strict: every key must be there with its kind (numbers are truncated).
+  static PhonebookImportReport fromJson(const QJsonObject& o);
+  bool operator==(const PhonebookImportReport&) const = default;
+};
+// The text key of an error's reason ("app.phonebook_tools.err_" + a known code, else err_other).
+QString importErrorReasonKey(const QString& code);
+
+constexpr qsizetype kMaxCsvBytes = 16777216;
+// UTF-8 text without a leading byte-order mark; none when too large or not UTF-8.
+std::optional<QString> decodeCsvBytes(const QByteArray& bytes);
+bool isCsvFileName(const QString& name);
+
 // Writes the bytes to the chosen file through "<file>.tmp" and a rename; false when it fails.
 bool saveExportTo(const QString& path, const QByteArray& bytes);
 
+QCoro::Task<PhonebookImportReport> importCompanyCsv(std::shared_ptr<core::ApiClient> api, QString csv, bool dryRun,
+                                                    bool skipInvalid);
 QCoro::Task<QList<PhonebookFeed>> listFeeds(std::shared_ptr<core::ApiClient> api);
 // The created feed's path.
 QCoro::Task<QString> createFeed(std::shared_ptr<core::ApiClient> api, QString name, QString vendor);
@@ -80,6 +119,21 @@ class PhonebookToolsState : public platform::ViewModel {
   Q_PROPERTY(QString exportedTo READ exportedTo NOTIFY changed)
   Q_PROPERTY(bool feedSaving READ feedSaving NOTIFY changed)
   Q_PROPERTY(bool feedFailed READ feedFailed NOTIFY changed)
+  // The dry run waiting for the user's choice.
+  Q_PROPERTY(bool previewShown READ previewShown NOTIFY changed)
+  Q_PROPERTY(int previewTotal READ previewTotal NOTIFY changed)
+  Q_PROPERTY(int previewCreated READ previewCreated NOTIFY changed)
+  Q_PROPERTY(int previewUpdated READ previewUpdated NOTIFY changed)
+  Q_PROPERTY(int previewUnchanged READ previewUnchanged NOTIFY changed)
+  Q_PROPERTY(int previewFailed READ previewFailed NOTIFY changed)
+  // The first five errors: {"row": int, "reasonKey": text}.
+  Q_PROPERTY(QVariantList previewErrors READ previewErrors NOTIFY changed)
+  // Which apply action the preview offers: "all", "validRows" or "" (only cancel).
+  Q_PROPERTY(QString previewApply READ previewApply NOTIFY changed)
+  Q_PROPERTY(bool imported READ imported NOTIFY changed)
+  Q_PROPERTY(int importedCreated READ importedCreated NOTIFY changed)
+  Q_PROPERTY(int importedUpdated READ importedUpdated NOTIFY changed)
+  Q_PROPERTY(int importedFailed READ importedFailed NOTIFY changed)
 
  public:
   explicit PhonebookToolsState(QObject* parent = nullptr);
@@ -95,8 +149,24 @@ class PhonebookToolsState : public platform::ViewModel {
   QString exportedTo() const { return exportedTo_; }
   bool feedSaving() const { return feedSaving_; }
   bool feedFailed() const { return feedFailed_; }
+  bool previewShown() const { return preview_.has_value(); }
+  int previewTotal() const { return preview_ ? preview_->total : 0; }
+  int previewCreated() const { return preview_ ? preview_->created : 0; }
+  int previewUpdated() const { return preview_ ? preview_->updated : 0; }
+  int previewUnchanged() const { return preview_ ? preview_->unchanged : 0; }
+  int previewFailed() const { return preview_ ? preview_->failed : 0; }
+  QVariantList previewErrors() const;
+  QString previewApply() const;
+  bool imported() const { return lastImport_.has_value(); }
+  int importedCreated() const { return lastImport_ ? lastImport_->created : 0; }
+  int importedUpdated() const { return lastImport_ ? lastImport_->updated : 0; }
+  int importedFailed() const { return lastImport_ ? lastImport_->failed : 0; }
 
   Q_INVOKABLE void start();
+  // The picked file (a local file address): checked, then sent as a dry run for the preview.
+  Q_INVOKABLE void importFrom(const QUrl& file);
+  // The preview's answer: "all", "validRows" or "cancel".
+  Q_INVOKABLE void answerPreview(const QString& choice);
   // The export, written to the file the user chose (a local file address).
   Q_INVOKABLE void exportTo(const QUrl& file);
   Q_INVOKABLE void addFeed(const QString& name, const QString& vendor);
@@ -120,6 +190,9 @@ class PhonebookToolsState : public platform::ViewModel {
   QString exportedTo_;
   bool feedSaving_ = false;
   bool feedFailed_ = false;
+  std::optional<PhonebookImportReport> preview_;
+  QString previewText_;
+  std::optional<PhonebookImportReport> lastImport_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,9 +1,11 @@
 #include "app/contacts/photo_cache.h"
 
 #include "app/contacts/colleague_directory.h"
+#include "app/contacts/colleague_presence.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/offline_folder.h"
 #include "app/core/http/api_client.h"
+#include "app/core/offline/media_cache.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/http/http_types.h"
@@ -11,11 +13,14 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace tarn::contacts {
 
@@ -38,6 +43,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+QString photoAddress(const QString& path, int revision) {
+  QUrl url = QUrl::fromLocalFile(path);
+  url.setQuery(QStringLiteral("v=") + QString::number(revision));
+  return url.toString();
+}
 
 QString photoFileKey(const QString& userId) { return QString::fromLatin1(platform::sha256(userId.toUtf8()).toHex()); }
 
@@ -81,6 +92,19 @@ void ProfilePhotoStore::remove(const QString& userId) const {
   QFile::remove(folder_ + u'/' + photoFileKey(userId) + QStringLiteral(".etag"));
 }
 
+void ProfilePhotoStore::removeAll() const {
+  if (!enabled()) return;
+  QDir dir(folder_);
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) dir.remove(name);
+}
+
+qint64 ProfilePhotoStore::bytes() const {
+  if (!enabled()) return 0;
+  qint64 total = 0;
+  for (const QFileInfo& info : QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden)) total += info.size();
+  return total;
+}
+
 const platform::Provider<QString> photoFolderProvider(QStringLiteral("photoFolderProvider"), [](platform::Ref& ref) {
   const std::optional<QString> account = ref.watch(core::activeAccountIdProvider);
   // Test harnesses keep no files of their own (a test names a folder through an override).
@@ -115,6 +139,19 @@ QHash<QString, CachedPhoto> ProfilePhotoCache::build(platform::Ref& ref) {
   store_ = std::make_shared<ProfilePhotoStore>(ref.watch(photoFolderProvider));
   inFlight_.clear();
   failedAt_.clear();
+  refreshingAll_ = false;
+  refreshAllAgain_ = false;
+  const std::shared_ptr<ProfilePhotoStore> store = store_;
+  const int clearId = core::CacheClearRegistry::instance().add(
+      [this, store] {
+        store->removeAll();
+        failedAt_.clear();
+        if (hasState()) setStateIfChanged({});
+      },
+      [store] { return store->bytes(); });
+  ref.onDispose([clearId] { core::CacheClearRegistry::instance().remove(clearId); });
+  ref.listen(directoryRefreshCounter,
+             [this](const int&) { platform::detach(refreshAll(), QStringLiteral("[contacts] photos")); });
   return {};
 }
 
@@ -151,8 +188,7 @@ QCoro::Task<void> ProfilePhotoCache::loadStored(QString userId) {
   QString etag;
   const std::optional<QByteArray> stored = store->read(userId, &etag);
   if (!alive || !hasState()) co_return;
-  if (stored && isDecodableImage(*stored))
-    put(userId, CachedPhoto{QUrl::fromLocalFile(store->imagePath(userId)).toString(), etag, 1});
+  if (stored && isDecodableImage(*stored)) put(userId, CachedPhoto{photoAddress(store->imagePath(userId), 1), etag, 1});
   QCoro::Task<void> refreshing = refresh(userId);
   co_await std::move(refreshing);
   if (alive) inFlight_.remove(userId);
@@ -201,13 +237,33 @@ QCoro::Task<void> ProfilePhotoCache::refresh(QString userId, bool force) {
       break;
     case AvatarFetchKind::fresh:
       if (isDecodableImage(fetched->bytes) && store->write(userId, fetched->bytes, fetched->etag)) {
-        put(userId, CachedPhoto{QUrl::fromLocalFile(store->imagePath(userId)).toString(),
+        put(userId, CachedPhoto{photoAddress(store->imagePath(userId), current.revision + 1),
                                 fetched->etag.value_or(QString()), current.revision + 1});
       } else if (!state().contains(userId)) {
         put(userId, CachedPhoto{});
       }
       break;
   }
+}
+
+QCoro::Task<void> ProfilePhotoCache::refreshAll() {
+  if (refreshingAll_) {
+    refreshAllAgain_ = true;
+    co_return;
+  }
+  const platform::AliveGuard alive = ref().alive();
+  refreshingAll_ = true;
+  do {
+    refreshAllAgain_ = false;
+    const QStringList ids = state().keys();
+    for (qsizetype at = 0; at < ids.size(); at += 4) {
+      std::vector<QCoro::Task<void>> batch;
+      for (qsizetype i = at; i < std::min(at + 4, ids.size()); ++i) batch.push_back(refresh(ids[i]));
+      for (QCoro::Task<void>& task : batch) co_await std::move(task);
+      if (!alive) co_return;
+    }
+  } while (refreshAllAgain_);
+  refreshingAll_ = false;
 }
 
 const platform::NotifierProvider<ProfilePhotoCache> profilePhotoCacheProvider(

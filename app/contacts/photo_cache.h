@@ -6,8 +6,11 @@
 // Files: <media folder of the account>/avatars/<key>.img and <key>.etag, where the key is the
 // SHA-256 of the user id in hex, so no two people ever share a file and no id reaches the file
 // system. Files are replaced through ".tmp" and a rename. A 304 keeps the photo, a 404 removes
-// it and its files, bytes that do not decode as an image are never kept. A failed request marks
-// the person; ensure() tries again 20 s later at the earliest.
+// it and its files, bytes that do not decode as an image are never kept. The files count as a
+// cache of the storage page (CacheClearRegistry): its clear removes them and the state. A failed request marks
+// the person; ensure() tries again 20 s later at the earliest. A directory change asks again for
+// everyone shown (refreshAll). The address carries the picture's revision ("?v=N"): a new
+// picture keeps its file name, and the changed address is what makes an avatar load it again.
 // Threading: event loop only.
 
 #include "app/platform/state/provider.h"
@@ -47,6 +50,9 @@ class ProfilePhotoStore {
   std::optional<QByteArray> read(const QString& userId, QString* etag) const;
   bool write(const QString& userId, const QByteArray& bytes, const std::optional<QString>& etag) const;
   void remove(const QString& userId) const;
+  // Every stored photo, and what they hold on disk (the storage page's clear).
+  void removeAll() const;
+  qint64 bytes() const;
 
  private:
   QString folder_;
@@ -70,6 +76,8 @@ class ProfilePhotoCache final : public platform::Notifier<QHash<QString, CachedP
   void ensure(const QString& userId);
   QCoro::Task<void> refresh(QString userId, bool force = false);
   QCoro::Task<void> forceRefresh(QString userId) { return refresh(std::move(userId), true); }
+  // Everyone in the state, four requests at a time; a call while one runs runs once more after it.
+  QCoro::Task<void> refreshAll();
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
  private:
@@ -81,7 +89,11 @@ class ProfilePhotoCache final : public platform::Notifier<QHash<QString, CachedP
   QSet<QString> inFlight_;
   QHash<QString, QDateTime> failedAt_;
   QHash<QString, bool> hasAvatar_;
+  bool refreshingAll_ = false;
+  bool refreshAllAgain_ = false;
 };
+// The address an avatar shows for a stored picture of this revision.
+QString photoAddress(const QString& path, int revision);
 extern const platform::NotifierProvider<ProfilePhotoCache> profilePhotoCacheProvider;
 
 }  // namespace tarn::contacts

@@ -1,5 +1,6 @@
 #pragma once
 // The state objects of the user's own status pages as QML types.
+#include "app/contacts/me_header.h"
 #include "app/contacts/status_screens.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -32,6 +33,13 @@ class ExecutiveLinksStateQml : public ExecutiveLinksState {
   QML_NAMED_ELEMENT(ExecutiveLinksState)
  public:
   explicit ExecutiveLinksStateQml(QObject* parent = nullptr) : ExecutiveLinksState(parent) {}
+};
+
+class MyProfileHeaderStateQml : public MyProfileHeaderState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MyProfileHeaderState)
+ public:
+  explicit MyProfileHeaderStateQml(QObject* parent = nullptr) : MyProfileHeaderState(parent) {}
 };
 
 }  // namespace tarn::contacts

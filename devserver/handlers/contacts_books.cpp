@@ -6,19 +6,30 @@
 //   PATCH  <book>/:id              If-Match "v<version>" (missing: 428, other: 412)
 //   DELETE <book>/:id              If-Match as above
 //   GET    /api/v1/phonebook/export   the company phonebook as CSV
+//   POST   /api/v1/phonebook/import?dry_run=&skip_invalid=   CSV body (columns first_name,
+//          last_name, company, phone; a row is matched by its phone digits) -> the import report;
+//          errors: no_name, invalid_phone, columns (row 1). Rows with errors and skip_invalid
+//          false: 422 without a change. A dry run changes nothing.
 //   GET    /api/v1/phonebook/feeds    {"items": [feed]}; POST {name, vendor} -> {"feed", "path"};
 //   DELETE /api/v1/phonebook/feeds/:id
 //   GET    /api/v1/users/:id/avatar   a small PNG with ETag "p1" (If-None-Match "p1": 304); the
-//                                     ids in the state's "avatars.missing" list answer 404
+//                                     ids in the state's "avatars.missing" list answer 404;
+//                                     "avatars.version" N > 1 gives the tag "pN"
+//   PUT    /api/v1/users/:id/avatar   the user's own picture (at most 1 MiB; 204), served after
+//                                     with the tag "u<n>"; DELETE removes it (GET: 404)
 // A number already held by another contact of the book answers 409 VELK-CONTACT-NUMBER-TAKEN.
 //
 // State (/_control/state): "phonebook.forbidden": true makes company writes answer 403.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSet>
 #include <QtCore/QUrlQuery>
+
+#include <algorithm>
 
 namespace tarn::devserver {
 namespace {
@@ -167,6 +178,84 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
     reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/csv; charset=utf-8")));
     return reply;
   });
+  server.addHandler("POST", "/api/v1/phonebook/import", [company, sp = &server](const Request& r) {
+    if (sp->state().value("phonebook.forbidden").toBool())
+      return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed to change the company phonebook");
+    const bool dryRun = r.queryValue("dry_run") == "true";
+    const bool skipInvalid = r.queryValue("skip_invalid") == "true";
+    QStringList lines = QString::fromUtf8(r.body).split('\n');
+    for (QString& l : lines) l.remove('\r');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+    QJsonArray errors;
+    int created = 0, updated = 0, unchanged = 0, failed = 0, total = 0;
+    struct Row {
+      QString first, last, companyName, phone;
+      int at;
+    };
+    QList<Row> good;
+    const QStringList expected{"first_name", "last_name", "company", "phone"};
+    const auto error = [&errors](int row, const char* code, const char* field, const char* message) {
+      errors.append(QJsonObject{{"code", code}, {"field", field}, {"message", message}, {"row", row}});
+    };
+    if (lines.isEmpty() || lines.first().split(',') != expected) {
+      error(1, "columns", "", "Expected first_name,last_name,company,phone");
+      failed = 1;
+    } else {
+      for (int i = 1; i < lines.size(); ++i) {
+        ++total;
+        const QStringList cells = lines[i].split(',');
+        if (cells.size() != 4) {
+          error(i + 1, "columns", "", "Wrong number of columns");
+          ++failed;
+          continue;
+        }
+        const Row row{cells[0].trimmed(), cells[1].trimmed(), cells[2].trimmed(), cells[3].trimmed(), i + 1};
+        if (row.first.isEmpty() && row.last.isEmpty() && row.companyName.isEmpty()) {
+          error(row.at, "no_name", "first_name", "No name");
+          ++failed;
+          continue;
+        }
+        if (row.phone.isEmpty() || digitsOf(row.phone).size() < 3) {
+          error(row.at, "invalid_phone", "phone", "Not a phone number");
+          ++failed;
+          continue;
+        }
+        good.append(row);
+      }
+    }
+    const bool apply = !dryRun && (failed == 0 || skipInvalid);
+    for (const Row& row : good) {
+      int match = -1;
+      for (int k = 0; k < company->contacts.size(); ++k)
+        if (digitsOf(company->contacts[k].value("phone").toString()) == digitsOf(row.phone)) match = k;
+      if (match < 0) {
+        ++created;
+        if (apply) company->add(row.first, row.last, row.companyName, row.phone);
+        continue;
+      }
+      const QJsonObject& c = company->contacts[match];
+      if (c.value("first_name").toString() == row.first && c.value("last_name").toString() == row.last &&
+          c.value("company").toString() == row.companyName) {
+        ++unchanged;
+        continue;
+      }
+      ++updated;
+      if (apply) {
+        QJsonObject body = c;
+        body["first_name"] = row.first;
+        body["last_name"] = row.last;
+        body["company"] = row.companyName;
+        company->contacts[match] = company->make(body, c.value("id").toString(), c.value("version").toInt() + 1,
+                                                 c.value("created_at").toString());
+      }
+    }
+    const QJsonObject report{
+        {"applied", apply},          {"created", created}, {"dry_run", dryRun},           {"errors", errors},
+        {"errors_truncated", false}, {"failed", failed},   {"skip_invalid", skipInvalid}, {"total", total},
+        {"unchanged", unchanged},    {"updated", updated}, {"valid", failed == 0}};
+    if (!dryRun && !apply) return Reply::problem(422, "VELK-IMPORT-INVALID", "The file has rows with errors");
+    return Reply::json(report);
+  });
   auto feeds = std::make_shared<QJsonArray>();
   auto nextFeed = std::make_shared<int>(1);
   server.addResetHook([feeds, nextFeed] {
@@ -207,13 +296,49 @@ const ModuleRegistry::Add kContactsBooks([](DevServer& server) {
       }
     return Reply::problem(404, "VELK-FEED-NOT-FOUND", "No such feed");
   });
-  server.addHandler("GET", "/api/v1/users/:id/avatar", [s](const Request& r) {
-    if (s->state().value("avatars.missing").toStringList().contains(r.params.value("id")))
+  // Pictures users put themselves, and users who removed theirs; each change gets a new tag.
+  struct OwnAvatars {
+    QHash<QString, std::pair<QByteArray, int>> pictures;
+    QSet<QString> removed;
+    int next = 1;
+  };
+  auto own = std::make_shared<OwnAvatars>();
+  server.addResetHook([own] { *own = OwnAvatars{}; });
+  server.addHandler("PUT", "/api/v1/users/:id/avatar", [own](const Request& r) {
+    if (r.body.isEmpty() || r.body.size() > 1048576)
+      return Reply::problem(422, "VELK-AVATAR-INVALID", "Expected an image of at most 1 MiB");
+    own->pictures.insert(r.params.value("id"), {r.body, own->next++});
+    own->removed.remove(r.params.value("id"));
+    Reply reply;
+    reply.status = 204;
+    return reply;
+  });
+  server.addHandler("DELETE", "/api/v1/users/:id/avatar", [own](const Request& r) {
+    own->pictures.remove(r.params.value("id"));
+    own->removed.insert(r.params.value("id"));
+    Reply reply;
+    reply.status = 204;
+    return reply;
+  });
+  server.addHandler("GET", "/api/v1/users/:id/avatar", [s, own](const Request& r) {
+    const QString id = r.params.value("id");
+    if (own->removed.contains(id) || s->state().value("avatars.missing").toStringList().contains(id))
       return Reply::problem(404, "VELK-AVATAR-NOT-FOUND", "No photo");
     Reply reply;
-    reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"p1\"")));
-    if (r.header("If-None-Match") == "\"p1\"") {
+    const auto picture = own->pictures.constFind(id);
+    // "avatars.version" stands for a new picture of everyone: it changes the entity tag.
+    const QByteArray tag =
+        picture != own->pictures.constEnd()
+            ? "\"u" + QByteArray::number(picture->second) + '"'
+            : "\"p" + QByteArray::number(std::max(1, s->state().value("avatars.version").toInt())) + '"';
+    reply.headers.append(qMakePair(QByteArray("ETag"), tag));
+    if (r.header("If-None-Match") == tag) {
       reply.status = 304;
+      return reply;
+    }
+    if (picture != own->pictures.constEnd()) {
+      reply.body = picture->first;
+      reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("image/jpeg")));
       return reply;
     }
     reply.body = QByteArray::fromBase64(

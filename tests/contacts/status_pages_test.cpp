@@ -3,12 +3,15 @@
 // the editor's create, update and delete with their versions, presence privacy, the executive
 // links, and contacts created and changed in their own book.
 #include "app/auth/session_store.h"
+#include "app/contacts/colleague_presence.h"
 #include "app/contacts/contact_screens.h"
+#include "app/contacts/me_header.h"
 #include "app/contacts/phonebook_tools.h"
 #include "app/contacts/photo_cache.h"
 #include "app/contacts/status_screens.h"
 #include "app/contacts/vip_callers.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/core/offline/media_cache.h"
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
@@ -18,6 +21,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -326,7 +331,21 @@ TEST_F(StatusPages, PhotosAreKeptInFilesNamedByAHashOfTheUserId) {
   EXPECT_EQ(requests("GET", "/api/v1/users/u-ines/avatar")[0]["headers"].toObject()["if-none-match"].toString(),
             "\"p1\"");
   tarn::test::spin(std::chrono::milliseconds(100));
-  EXPECT_EQ(second.read(profilePhotoCacheProvider).value("u-ines").url, QUrl::fromLocalFile(file).toString());
+  EXPECT_EQ(QUrl(second.read(profilePhotoCacheProvider).value("u-ines").url).toLocalFile(), file);
+  const QString shownFirst = second.read(profilePhotoCacheProvider).value("u-ines").url;
+
+  // A directory change asks again for everyone shown; a new picture keeps its file but changes
+  // the address, so an avatar on screen loads it again. An unchanged one keeps its address.
+  server.clearRequests();
+  second.readNotifier(directoryRefreshCounter).bump();
+  ASSERT_TRUE(waitUntil([&] { return requests("GET", "/api/v1/users/u-ines/avatar").size() == 1; }));
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(second.read(profilePhotoCacheProvider).value("u-ines").url, shownFirst);
+  server.setState({{"avatars.version", 2}});
+  second.readNotifier(directoryRefreshCounter).bump();
+  ASSERT_TRUE(waitUntil([&] { return second.read(profilePhotoCacheProvider).value("u-ines").url != shownFirst; }));
+  EXPECT_EQ(QUrl(second.read(profilePhotoCacheProvider).value("u-ines").url).toLocalFile(), file);
+  EXPECT_EQ(second.read(profilePhotoCacheProvider).value("u-ines").etag, "\"p2\"");
 
   // The photo removed on the server: initials again, and the files go.
   server.setState({{"avatars.missing", QJsonArray{"u-ines"}}});
@@ -372,6 +391,183 @@ TEST_F(StatusPages, PhonebookExportGoesWhereChosenAndFeedsComeAndGo) {
   refused.setContainer(&container);
   refused.start();
   ASSERT_TRUE(waitUntil([&] { return refused.unavailable(); }));
+}
+
+TEST(PhonebookImportRules, FileChecksAndErrorReasons) {
+  const QByteArray bom("\xEF\xBB\xBF");
+  EXPECT_EQ(decodeCsvBytes(bom + "first_name\r\n"), decodeCsvBytes("first_name\r\n"));
+  EXPECT_EQ(*decodeCsvBytes("Zoë,Ünal"), QString::fromUtf8("Zoë,Ünal"));
+  EXPECT_FALSE(decodeCsvBytes("a,\xC3(,b").has_value());  // malformed UTF-8
+  EXPECT_TRUE(decodeCsvBytes(QByteArray(kMaxCsvBytes, 'a')).has_value());
+  EXPECT_FALSE(decodeCsvBytes(QByteArray(kMaxCsvBytes + 1, 'a')).has_value());
+  EXPECT_TRUE(isCsvFileName("Staff.CSV"));
+  EXPECT_FALSE(isCsvFileName("staff.csv.txt"));
+  EXPECT_FALSE(isCsvFileName("staff.txt"));
+  const std::pair<const char*, const char*> reasons[] = {{"required", "app.phonebook_tools.err_required"},
+                                                         {"no_name", "app.phonebook_tools.err_no_name"},
+                                                         {"columns", "app.phonebook_tools.err_columns"},
+                                                         {"duplicate", "app.phonebook_tools.err_other"},
+                                                         {"", "app.phonebook_tools.err_other"}};
+  for (const auto& [code, key] : reasons) EXPECT_EQ(importErrorReasonKey(code), key) << code;
+  // Numbers are truncated; a missing key is refused.
+  QJsonObject report{{"applied", false},
+                     {"created", 2.9},
+                     {"dry_run", true},
+                     {"errors", QJsonArray{}},
+                     {"errors_truncated", false},
+                     {"failed", 0},
+                     {"skip_invalid", true},
+                     {"total", 2},
+                     {"unchanged", 0},
+                     {"updated", 0},
+                     {"valid", true}};
+  EXPECT_EQ(PhonebookImportReport::fromJson(report).created, 2);
+  report.remove("unchanged");
+  EXPECT_THROW(PhonebookImportReport::fromJson(report), std::exception);
+}
+
+TEST_F(StatusPages, PhonebookImportPreviewsThenAppliesTheChosenRows) {
+  PhonebookToolsState tools;
+  tools.setContainer(&container);
+  QTemporaryDir dir;
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(dir.path() + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return QUrl::fromLocalFile(f.fileName());
+  };
+  // Refused before any request: not named .csv, or not UTF-8.
+  tools.importFrom(write("staff.txt", "first_name,last_name,company,phone\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
+  EXPECT_EQ(tools.problemKey(), "app.phonebook_tools.invalid");
+  tools.importFrom(write("bad.csv", "first_name,last_name,company,phone\r\nZo\xFF,,,1\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return !tools.busy(); }));
+  EXPECT_EQ(tools.problemKey(), "app.phonebook_tools.invalid");
+  EXPECT_TRUE(requests("POST", "/api/v1/phonebook/import").isEmpty());
+
+  // A dry run with two good rows (one new, one changed) and six bad ones: the preview offers the
+  // valid rows and lists the first five errors.
+  QByteArray csv =
+      "\xEF\xBB\xBF"
+      "first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n"
+      "Dana,Dispatch,Parcel Partners,+41 44 000 20 20\r\n";
+  for (int i = 0; i < 6; ++i) csv += ",,,+41 44 000 00 0" + QByteArray::number(i) + "\r\n";
+  tools.importFrom(write("Staff.CSV", csv));
+  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  EXPECT_EQ(tools.previewTotal(), 8);
+  EXPECT_EQ(tools.previewCreated(), 1);
+  EXPECT_EQ(tools.previewUpdated(), 1);
+  EXPECT_EQ(tools.previewFailed(), 6);
+  EXPECT_EQ(tools.previewApply(), "validRows");
+  ASSERT_EQ(tools.previewErrors().size(), 5);
+  EXPECT_EQ(tools.previewErrors()[0].toMap()["row"].toInt(), 4);
+  EXPECT_EQ(tools.previewErrors()[0].toMap()["reasonKey"].toString(), "app.phonebook_tools.err_no_name");
+  const QJsonObject dry = requests("POST", "/api/v1/phonebook/import")[0];
+  EXPECT_EQ(QUrlQuery(dry["query"].toString()).queryItemValue("dry_run"), "true");
+  EXPECT_EQ(QUrlQuery(dry["query"].toString()).queryItemValue("skip_invalid"), "true");
+
+  // Cancelling sends nothing more.
+  tools.answerPreview("cancel");
+  EXPECT_FALSE(tools.previewShown());
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 1);
+
+  tools.importFrom(write("Staff.CSV", csv));
+  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  tools.answerPreview("validRows");
+  ASSERT_TRUE(waitUntil([&] { return tools.imported(); }));
+  EXPECT_EQ(tools.importedCreated(), 1);
+  EXPECT_EQ(tools.importedUpdated(), 1);
+  const QJsonObject real = requests("POST", "/api/v1/phonebook/import")[2];
+  EXPECT_EQ(QUrlQuery(real["query"].toString()).queryItemValue("dry_run"), "false");
+  EXPECT_EQ(QUrlQuery(real["query"].toString()).queryItemValue("skip_invalid"), "true");
+  const QString exported = runTask(exportCompanyCsv(container.read(apiClientProvider)));
+  EXPECT_TRUE(exported.contains("Nia,New,,+41 44 000 90 90"));
+  EXPECT_TRUE(exported.contains("Dana,Dispatch,Parcel Partners"));
+
+  // Only unchanged rows: only cancel is offered; a clean file imports all rows.
+  tools.importFrom(write("same.csv", "first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  EXPECT_EQ(tools.previewUnchanged(), 1);
+  EXPECT_EQ(tools.previewApply(), "");
+  tools.answerPreview("all");  // not offered: taken as a cancel
+  tarn::test::spin(std::chrono::milliseconds(50));
+  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 4);
+  tools.importFrom(write("one.csv", "first_name,last_name,company,phone\r\nOli,Other,,+41 44 000 91 91\r\n"));
+  ASSERT_TRUE(waitUntil([&] { return tools.previewShown(); }));
+  EXPECT_EQ(tools.previewApply(), "all");
+  tools.answerPreview("all");
+  ASSERT_TRUE(waitUntil([&] { return tools.imported(); }));
+  EXPECT_EQ(
+      QUrlQuery(requests("POST", "/api/v1/phonebook/import").last()["query"].toString()).queryItemValue("skip_invalid"),
+      "false");
+}
+
+TEST(OwnAvatarRules, CropEncodeAndTheServerLine) {
+  // A wide picture gives its centre square.
+  QImage wide(300, 100, QImage::Format_RGB32);
+  wide.fill(Qt::red);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 100; x < 200; ++x) wide.setPixelColor(x, y, Qt::blue);
+  const QImage square = centreSquare(wide, 64);
+  EXPECT_EQ(square.size(), QSize(64, 64));
+  EXPECT_EQ(square.pixelColor(2, 32), QColor(Qt::blue));
+  EXPECT_EQ(square.pixelColor(61, 32), QColor(Qt::blue));
+  EXPECT_TRUE(centreSquare(QImage()).isNull());
+
+  // A 2048 px noise picture does not fit 1 MiB even at quality 30: it is halved until it fits.
+  // A plain square fits at once, at its size.
+  QImage noise(2048, 2048, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+    for (int x = 0; x < noise.width(); ++x) line[x] = (seed = seed * 1664525u + 1013904223u) | 0xff000000u;
+  }
+  const QByteArray noisy = encodeAvatarJpeg(noise);
+  ASSERT_FALSE(noisy.isEmpty());
+  EXPECT_LE(noisy.size(), kMaxAvatarBytes);
+  EXPECT_LT(QImage::fromData(noisy).width(), 2048);
+  const QByteArray plain = encodeAvatarJpeg(centreSquare(wide));
+  EXPECT_EQ(QImage::fromData(plain).size(), QSize(kAvatarSide, kAvatarSide));
+
+  const std::pair<const char*, const char*> hosts[] = {{"https://pbx.example.com:8443/velk", "pbx.example.com"},
+                                                       {"pbx.example.com", "pbx.example.com"},
+                                                       {"not a url", "not a url"}};
+  for (const auto& [url, host] : hosts) EXPECT_EQ(serverHostOf(url), host) << url;
+}
+
+TEST_F(StatusPages, AnOwnPhotoUploadedOrRemovedReachesThePhotoCache) {
+  QTemporaryDir dir;
+  ProviderContainer c{
+      {accountServicesProvider.overrideWithValue(&services), photoFolderProvider.overrideWithValue(dir.path())}};
+  ProfilePhotoCache& photos = c.readNotifier(profilePhotoCacheProvider);
+  photos.ensure(QStringLiteral("u-demo"));
+  ASSERT_TRUE(waitUntil([&] { return !c.read(profilePhotoCacheProvider).value("u-demo").url.isEmpty(); }));
+  const QString before = c.read(profilePhotoCacheProvider).value("u-demo").url;
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  const QByteArray jpeg = encodeAvatarJpeg(centreSquare(picture));
+  runTask(uploadMyAvatar(c.read(apiClientProvider), QStringLiteral("u-demo"), jpeg));
+  ASSERT_EQ(requests("PUT", "/api/v1/users/u-demo/avatar").size(), 1);
+  EXPECT_EQ(requests("PUT", "/api/v1/users/u-demo/avatar")[0]["headers"].toObject()["content-type"].toString(),
+            "image/jpeg");
+  runTask(photos.forceRefresh(QStringLiteral("u-demo")));
+  const CachedPhoto after = c.read(profilePhotoCacheProvider).value("u-demo");
+  EXPECT_NE(after.url, before);  // the same file, a new address
+  QFile file(QUrl(after.url).toLocalFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), jpeg);
+  file.close();
+
+  // The storage page's clear counts the photo files and removes them and the shown photos.
+  EXPECT_GE(CacheClearRegistry::instance().totalBytes(), jpeg.size());
+  CacheClearRegistry::instance().clearAll();
+  EXPECT_TRUE(c.read(profilePhotoCacheProvider).isEmpty());
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+  runTask(removeMyAvatar(c.read(apiClientProvider), QStringLiteral("u-demo")));
+  runTask(photos.forceRefresh(QStringLiteral("u-demo")));
+  EXPECT_TRUE(c.read(profilePhotoCacheProvider).value("u-demo").url.isEmpty());
 }
 
 TEST_F(StatusPages, VipCallersAreWrittenWithTheirEntityTag) {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -65,8 +66,8 @@ Item {
         keyNavigationEnabled: true
         currentIndex: -1
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
-        Keys.onReturnPressed: if (currentItem) currentItem.open()
-        Keys.onEnterPressed: if (currentItem) currentItem.open()
+        Keys.onReturnPressed: if (currentItem) (currentItem as TarnListTile).tapped()
+        Keys.onEnterPressed: if (currentItem) (currentItem as TarnListTile).tapped()
         footer: Item {
             width: list.width
             height: books.hasMore ? 64 : 0

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Dialogs
 import Tarn
 
 // Route "/settings/my-status": the quick status chips, the own-status row that opens the list of
@@ -24,7 +25,8 @@ Item {
         id: editor
         onClosed: (done) => editorSheet.close()
     }
-    Component.onCompleted: panel.start()
+    MyProfileHeaderState { id: me }
+    Component.onCompleted: { panel.start(); me.start() }
 
     function openEditor(statusId) {
         statusSheet.close()
@@ -36,6 +38,77 @@ Item {
     SimplePage {
         anchors.fill: parent
         title: root.t("app.team.my_status")
+
+        // The user's own header: the avatar (a tap changes the photo), the name, the extension.
+        Column {
+            objectName: "my-profile"
+            width: parent.width
+            spacing: 12
+            Item {
+                id: avatarBox
+                objectName: "avatar-change"
+                width: 96; height: 96
+                anchors.horizontalCenter: parent.horizontalCenter
+                readonly property bool usable: me.userId !== "" && !me.busy
+                activeFocusOnTab: avatarBox.usable
+                Accessible.role: Accessible.Button
+                Accessible.name: root.t("app.avatar.change")
+                Accessible.onPressAction: if (avatarBox.usable) avatarSheet.open()
+                Keys.onPressed: (e) => { if (avatarBox.usable && TarnFocus.activates(e.key)) { e.accepted = true; avatarSheet.open() } }
+                TarnAvatar {
+                    objectName: "my-avatar"
+                    anchors.centerIn: parent
+                    size: 96
+                    name: me.nameLoading ? " " : (me.name !== "" ? me.name : "?")
+                    image: me.photo
+                    presence: me.presence
+                }
+                TarnSpinner { anchors.centerIn: parent; width: 20; height: 20; visible: me.busy }
+                TarnFocusRing { radius: height / 2 }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: avatarBox.usable
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: avatarSheet.open()
+                }
+            }
+            Rectangle {
+                objectName: "my-name-loading"
+                visible: me.nameLoading
+                width: 160; height: 24; radius: 12
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: TarnTokens.surfaceElevated
+                Accessible.name: root.t("app.polish.loading")
+            }
+            TarnLabel {
+                objectName: "my-name"
+                visible: !me.nameLoading
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                textStyle: "title"
+                textFormat: Text.PlainText
+                text: me.name !== "" ? me.name : root.t("app.avatar.profile")
+            }
+            TarnLabel {
+                objectName: "my-extension"
+                readonly property string line: [me.extension !== "" ? root.t("app.accounts.ext", { ext: me.extension }) : "", me.server]
+                                                 .filter(part => part !== "").join(" · ")
+                visible: line !== ""
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                color: TarnTokens.textSecondary
+                textFormat: Text.PlainText
+                text: line
+            }
+            TarnLabel {
+                objectName: "avatar-notice"
+                visible: me.noticeKey !== ""
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                color: me.noticeKey === "app.avatar.failed" ? TarnTokens.danger : TarnTokens.textSecondary
+                text: root.t(me.noticeKey)
+            }
+        }
 
         TarnSkeletonList {
             objectName: "me-status-loading"
@@ -158,7 +231,7 @@ Item {
                                 width: 22; height: 22
                                 visible: statusRow.emoji === ""
                                 presence: statusRow.dot
-                                colour: TarnRules.avatar("", 22, statusRow.dot, false).ringColour
+                                colour: TarnRules.avatar("", 22, statusRow.dot, false)["ringColour"]
                                 strokeWidth: 4
                                 outlineColour: TarnTokens.surfaceElevated
                             }
@@ -241,6 +314,46 @@ Item {
         StatusEditorForm {
             width: parent ? parent.width : 0
             editor: editor
+        }
+    }
+
+    FileDialog {
+        id: pictureDialog
+        objectName: "avatar-picture-dialog"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"]
+        title: root.t("app.avatar.choose")
+        onAccepted: me.useImage(pictureDialog.selectedFile)
+    }
+    PeopleSheet {
+        id: avatarSheet
+        objectName: "avatar-sheet"
+        title: root.t("app.avatar.title")
+        closeTooltip: root.t("app.common.close")
+        TarnLabel {
+            width: parent ? parent.width : 0
+            maximumLineCount: 8
+            color: TarnTokens.textSecondary
+            text: root.t("app.avatar.crop_hint")
+        }
+        TarnSection {
+            width: parent ? parent.width : 0
+            TarnListTile {
+                objectName: "avatar-choose"
+                width: parent ? parent.width : 0
+                tappable: true
+                title: root.t("app.avatar.choose")
+                onTapped: { avatarSheet.close(); pictureDialog.open() }
+            }
+            TarnListTile {
+                objectName: "avatar-remove"
+                width: parent ? parent.width : 0
+                visible: me.hasPhoto
+                tappable: true
+                destructive: true
+                title: root.t("app.avatar.remove")
+                onTapped: { avatarSheet.close(); me.removePhoto() }
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
@@ -20,7 +21,9 @@ B.Popup {
     closePolicy: B.Popup.CloseOnEscape
     background: Rectangle { color: TarnTokens.alpha("#000000", 0.4) }
     onOpened: body.forceActiveFocus()
-    contentItem: Item {
+    contentItem: sheet.frame
+    // Built outside the deferred content item, so the ids inside resolve at once.
+    readonly property Item frame: Item {
         MouseArea { anchors.fill: parent; onClicked: sheet.close() }
         Rectangle {
             id: box

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -97,11 +98,12 @@ Rectangle {
                         ["person-mobile", "app.people.mobile", page.person.mobile || ""]
                     ]
                     delegate: Row {
+                        id: fact
                         required property var modelData
-                        visible: modelData[2] !== ""
+                        visible: fact.modelData[2] !== ""
                         spacing: 8
-                        TarnLabel { width: 120; text: page.t(modelData[1]); color: TarnTokens.textSecondary; textFormat: Text.PlainText }
-                        TarnLabel { objectName: modelData[0]; text: modelData[2]; textFormat: Text.PlainText }
+                        TarnLabel { width: 120; text: page.t(fact.modelData[1]); color: TarnTokens.textSecondary; textFormat: Text.PlainText }
+                        TarnLabel { objectName: fact.modelData[0]; text: fact.modelData[2]; textFormat: Text.PlainText }
                     }
                 }
             }

@@ -32,6 +32,15 @@ Item {
         onAccepted: tools.exportTo(saveDialog.selectedFile)
     }
 
+    FileDialog {
+        id: openDialog
+        objectName: "phonebook-import-dialog"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["CSV (*.csv *.CSV)", "* (*)"]
+        title: root.t("app.phonebook_tools.import")
+        onAccepted: tools.importFrom(openDialog.selectedFile)
+    }
+
     SimplePage {
         anchors.fill: parent
         title: root.t("app.phonebook_tools.title")
@@ -49,7 +58,7 @@ Item {
             spacing: 12
             visible: !tools.unavailable
             TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.csv_title") }
-            TarnLabel { width: parent.width; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.csv_hint") }
+            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.csv_hint") }
             TarnButton {
                 objectName: "phonebook-export"
                 width: parent.width
@@ -59,6 +68,15 @@ Item {
                 enabled: !tools.busy
                 loading: tools.busy
                 onClicked: saveDialog.open()
+            }
+            TarnButton {
+                objectName: "phonebook-import"
+                width: parent.width
+                expand: true
+                variant: "secondary"
+                label: root.t("app.phonebook_tools.import")
+                enabled: !tools.busy
+                onClicked: openDialog.open()
             }
             TarnLabel {
                 objectName: "phonebook-problem"
@@ -71,12 +89,20 @@ Item {
                 objectName: "phonebook-exported"
                 width: parent.width
                 visible: tools.exportedTo !== ""
-                wrapMode: Text.Wrap
+                maximumLineCount: 8
                 textFormat: Text.PlainText
                 text: root.t("app.phonebook_tools.exported", { path: tools.exportedTo })
             }
+            TarnLabel {
+                objectName: "phonebook-imported"
+                width: parent.width
+                visible: tools.imported
+                maximumLineCount: 8
+                text: root.t("app.phonebook_tools.imported", { created: tools.importedCreated, updated: tools.importedUpdated,
+                                                               failed: tools.importedFailed })
+            }
             TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.feeds_title") }
-            TarnLabel { width: parent.width; wrapMode: Text.Wrap; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.feeds_hint") }
+            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.feeds_hint") }
             TarnSpinner { visible: tools.feedsLoading }
             TarnLabel {
                 objectName: "phonebook-feeds-failed"
@@ -180,7 +206,7 @@ Item {
         title: root.t("app.phonebook_tools.path_title")
         closeTooltip: root.t("app.phonebook_tools.done")
         onClosed: path = ""
-        TarnLabel { width: parent ? parent.width : 0; wrapMode: Text.Wrap; text: root.t("app.phonebook_tools.path_hint") }
+        TarnLabel { width: parent ? parent.width : 0; maximumLineCount: 8; text: root.t("app.phonebook_tools.path_hint") }
         TextEdit {
             objectName: "phonebook-feed-path"
             width: parent ? parent.width : 0
@@ -195,6 +221,55 @@ Item {
             objectName: "phonebook-feed-done"
             label: root.t("app.phonebook_tools.done")
             onClicked: pathSheet.close()
+        }
+    }
+    PeopleSheet {
+        id: previewSheet
+        objectName: "phonebook-import-preview"
+        title: root.t("app.phonebook_tools.preview_title")
+        closeTooltip: root.t("app.phonebook_tools.cancel")
+        // Closing the sheet any way but an apply button cancels the import.
+        onClosed: tools.answerPreview("cancel")
+        TarnLabel {
+            objectName: "phonebook-preview-counts"
+            width: parent ? parent.width : 0
+            maximumLineCount: 8
+            text: root.t("app.phonebook_tools.preview_counts", { total: tools.previewTotal, created: tools.previewCreated,
+                                                                 updated: tools.previewUpdated, unchanged: tools.previewUnchanged,
+                                                                 failed: tools.previewFailed })
+        }
+        TarnLabel {
+            objectName: "phonebook-preview-errors"
+            width: parent ? parent.width : 0
+            visible: tools.previewErrors.length > 0
+            maximumLineCount: 8
+            color: TarnTokens.textSecondary
+            text: tools.previewErrors.map(e => root.t("app.phonebook_tools.preview_row",
+                                                      { row: e.row, reason: root.t(e.reasonKey) })).join("\n")
+        }
+        Row {
+            spacing: 8
+            TarnButton {
+                objectName: "phonebook-import-cancel"
+                variant: "ghost"
+                label: root.t("app.phonebook_tools.cancel")
+                onClicked: previewSheet.close()
+            }
+            TarnButton {
+                objectName: tools.previewApply === "all" ? "phonebook-import-apply" : "phonebook-import-apply-valid"
+                visible: tools.previewApply !== ""
+                label: root.t(tools.previewApply === "all" ? "app.phonebook_tools.apply" : "app.phonebook_tools.apply_valid")
+                onClicked: {
+                    tools.answerPreview(tools.previewApply)
+                    previewSheet.close()
+                }
+            }
+        }
+    }
+    Connections {
+        target: tools
+        function onChanged() {
+            if (tools.previewShown && !previewSheet.opened) previewSheet.open()
         }
     }
 }

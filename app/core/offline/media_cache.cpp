@@ -7,6 +7,7 @@
 #include "app/platform/crypto/crypto.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
@@ -195,8 +196,8 @@ CacheClearRegistry& CacheClearRegistry::instance() {
   return registry;
 }
 
-int CacheClearRegistry::add(std::function<void()> clear) {
-  actions_.insert(++next_, std::move(clear));
+int CacheClearRegistry::add(std::function<void()> clear, std::function<qint64()> bytes) {
+  actions_.insert(++next_, Action{std::move(clear), std::move(bytes)});
   return next_;
 }
 
@@ -204,7 +205,26 @@ void CacheClearRegistry::remove(int id) { actions_.remove(id); }
 
 void CacheClearRegistry::clearAll() const {
   const auto actions = actions_;  // an action may change the list
-  for (const auto& clear : actions) clear();
+  for (const Action& action : actions) action.clear();
+}
+
+qint64 CacheClearRegistry::totalBytes() const {
+  qint64 total = 0;
+  for (const Action& action : actions_)
+    if (action.bytes) total += std::max<qint64>(0, action.bytes());
+  return total;
+}
+
+qint64 MediaCache::diskBytes() {
+  const std::optional<QString> dir = folder();
+  if (!dir) return 0;
+  qint64 total = 0;
+  QDirIterator it(*dir, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    total += it.fileInfo().size();
+  }
+  return total;
 }
 
 QString defaultMediaCacheRoot() {

@@ -86,6 +86,8 @@ class MediaCache : public std::enable_shared_from_this<MediaCache> {
   std::optional<QByteArray> readDisk(const QString& key);
   void put(const QString& key, const QByteArray& bytes);
   void clear();
+  // The bytes of its files on disk (0 without a folder).
+  qint64 diskBytes();
 
   std::optional<QString> folder();
   QString fileName(const QString& key) const;  // 64 hex of SHA-256(key) + ".bin"
@@ -109,17 +111,24 @@ class MediaCache : public std::enable_shared_from_this<MediaCache> {
   int diskWrites_ = 0;
 };
 
-// The process-wide list of cache-clear actions (what "clear caches" runs).
+// The process-wide list of cache-clear actions (what "clear caches" runs), each with what it
+// holds on disk, so that the settings can show what a clear frees.
 class CacheClearRegistry {
  public:
   static CacheClearRegistry& instance();
-  int add(std::function<void()> clear);  // gives the id to remove it with
+  // Gives the id to remove it with; `bytes` tells what the cache holds now (none: 0).
+  int add(std::function<void()> clear, std::function<qint64()> bytes = {});
   void remove(int id);
   void clearAll() const;
+  qint64 totalBytes() const;
   int size() const { return static_cast<int>(actions_.size()); }
 
  private:
-  QHash<int, std::function<void()>> actions_;
+  struct Action {
+    std::function<void()> clear;
+    std::function<qint64()> bytes;
+  };
+  QHash<int, Action> actions_;
   int next_ = 0;
 };
 

@@ -87,9 +87,14 @@ std::shared_ptr<MediaCache> OfflineServices::mediaCache() {
     const std::optional<QString> id = services_ ? services_->activeAccountId() : std::nullopt;
     media_ = std::make_shared<MediaCache>(id ? defaultMediaCacheRoot() : QString(), id.value_or(QString()));
     std::weak_ptr<MediaCache> weak = media_;
-    mediaClear_ = CacheClearRegistry::instance().add([weak] {
-      if (auto cache = weak.lock()) cache->clear();
-    });
+    mediaClear_ = CacheClearRegistry::instance().add(
+        [weak] {
+          if (auto cache = weak.lock()) cache->clear();
+        },
+        [weak]() -> qint64 {
+          auto cache = weak.lock();
+          return cache ? cache->diskBytes() : 0;
+        });
   }
   return media_;
 }
@@ -129,6 +134,8 @@ void OfflineServices::rebuild() {
   outbox_ = std::make_shared<Outbox>(std::move(deps));
   connect(outbox_.get(), &Outbox::entriesChanged, this, &OfflineServices::outboxChanged);
   outbox_->start();
+  // Made now, so that clearing the caches from the settings reaches files of earlier runs.
+  if (id) (void)mediaCache();
   emit outboxChanged();
 }
 

@@ -1,13 +1,21 @@
-// Texts of the outbox's status lines until the shipped catalogue has them.
+// The storage page of the settings: the app's caches and their clear.
 #include "app/shell/registry/feature_registry.h"
 
 TARN_FEATURE(outbox) {
+  r.addRoute({QStringLiteral("/settings/storage"), QStringLiteral("qrc:/Tarn/CacheSettingsPage.qml"), false});
+  r.addSetting(
+      {QStringLiteral("open-storage"), QStringLiteral("app.storage.title"), QStringLiteral("/settings/storage"), 130});
   r.addTexts(QStringLiteral("en"),
-             {{QStringLiteral("app.netstate.waiting"), QStringLiteral("Waiting to send")},
-              {QStringLiteral("app.netstate.not_sent"), QStringLiteral("Not sent. Tap to try again")},
-              {QStringLiteral("app.netstate.outbox_waiting"),
-               QStringLiteral("{count, plural, one {# change waits to be sent} other {# changes wait to be sent}}")},
-              {QStringLiteral("app.netstate.outbox_failed"),
-               QStringLiteral("{count, plural, one {# change was not sent. Tap to try again} other {# changes were not "
-                              "sent. Tap to try again}}")}});
+             {{QStringLiteral("app.storage.title"), QStringLiteral("Storage")},
+              {QStringLiteral("app.storage.hint"),
+               QStringLiteral("Pictures, files and voice notes the app has fetched are kept so they open at once. "
+                              "Clearing them frees the space; they are fetched again when needed. Messages waiting "
+                              "to be sent stay.")},
+              {QStringLiteral("app.storage.size"), QStringLiteral("Cached now: {size}")},
+              {QStringLiteral("app.storage.clear"), QStringLiteral("Clear caches")},
+              {QStringLiteral("app.storage.confirm_title"), QStringLiteral("Clear the caches?")},
+              {QStringLiteral("app.storage.confirm_body"),
+               QStringLiteral("{size} of fetched media will be deleted from this device.")},
+              {QStringLiteral("app.storage.cancel"), QStringLiteral("Cancel")},
+              {QStringLiteral("app.storage.freed"), QStringLiteral("Cleared. {size} freed.")}});
 }

@@ -2,11 +2,20 @@
 // app in a real window against the stand-in server, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-status-<step>-<light|dark>-<width>.png.
 #include "app/contacts/my_status.h"
+#include "app/contacts/photo_cache.h"
+#include "app/core/offline/cache_settings.h"
+#include "app/core/offline/media_cache.h"
 #include "app/platform/state/view_model.h"
+#include "app/types/state/me_profile_state.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 
 namespace {
 
@@ -26,6 +35,10 @@ class StatusWindow : public tarn::test::SignInWindowTest {
     click(QStringLiteral("shell-settings-") + entry);
     ASSERT_TRUE(at(path));
     tarn::test::spin(std::chrono::milliseconds(450));
+  }
+  QString userId() {
+    const std::optional<tarn::core::MeProfile> me = container().read(tarn::types::meProfileProvider);
+    return me ? me->userId : QString();
   }
   void back() {
     click(QStringLiteral("page-back"));
@@ -179,6 +192,93 @@ TEST_F(StatusWindow, MyStatusPanelEditorPrivacyAndExecutives) {
   screenshots(QStringLiteral("executive"));
 }
 
+TEST_F(StatusWindow, TheOwnHeaderChangesAndRemovesThePhoto) {
+  // Photos are kept in a folder of the test's own (the harness keeps none by default).
+  QTemporaryDir photoDir;
+  testOverrides = [&] {
+    return std::vector<tarn::platform::Override>{
+        tarn::contacts::photoFolderProvider.overrideWithValue(photoDir.path())};
+  };
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-my-status"), QStringLiteral("/settings/my-status")));
+  ASSERT_TRUE(waitUntil([&] { return !textOf(QStringLiteral("my-name")).isEmpty(); }));
+  EXPECT_FALSE(textOf(QStringLiteral("my-extension")).isEmpty());
+  // The directory marks the demo user as without a photo: initials, and no remove row.
+  EXPECT_FALSE(item(QStringLiteral("my-avatar"))->property("hasImage").toBool());
+  screenshots(QStringLiteral("own-header"));
+
+  // A picked picture: the sheet's choose row opens the picker; the picture goes up as a JPEG.
+  QTemporaryDir dir;
+  QImage picture(900, 600, QImage::Format_RGB32);
+  picture.fill(QColor("#2a7ab0"));
+  const QString file = dir.path() + "/me.png";
+  ASSERT_TRUE(picture.save(file));
+  click(QStringLiteral("avatar-change"));
+  ASSERT_TRUE(shown(QStringLiteral("avatar-choose")));
+  EXPECT_TRUE(gone(QStringLiteral("avatar-remove")));
+  screenshots(QStringLiteral("own-avatar-sheet"));
+  click(QStringLiteral("avatar-choose"));
+  QQuickItem* page = item(QStringLiteral("my-status-page"));
+  ASSERT_NE(page, nullptr);
+  QObject* dialog = page->findChild<QObject*>(QStringLiteral("avatar-picture-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->property("visible").toBool());
+  dialog->setProperty("selectedFile", QUrl::fromLocalFile(file));
+  QMetaObject::invokeMethod(dialog, "accepted");
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("avatar-notice")) == "Profile photo updated."; }));
+  const QList<QJsonObject> puts = requests("PUT", "/api/v1/users/" + userId() + "/avatar");
+  ASSERT_EQ(puts.size(), 1);
+  EXPECT_EQ(puts[0]["headers"].toObject()["content-type"].toString(), "image/jpeg");
+  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("my-avatar"))->property("hasImage").toBool(); }));
+  screenshots(QStringLiteral("own-photo-saved"));
+
+  click(QStringLiteral("avatar-change"));
+  click(QStringLiteral("avatar-remove"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("avatar-notice")) == "Profile photo removed."; }));
+  EXPECT_EQ(requests("DELETE", "/api/v1/users/" + userId() + "/avatar").size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("my-avatar"))->property("hasImage").toBool(); }));
+}
+
+TEST_F(StatusWindow, TheStoragePageClearsTheCachesAfterAConfirmation) {
+  // A media cache in a folder of the test's own (the harness keeps none by default).
+  QTemporaryDir root;
+  auto media = std::make_shared<tarn::core::MediaCache>(root.path(), QStringLiteral("a1"));
+  media->putBytes(QStringLiteral("photo-1"), QByteArray(300 * 1024, 'x'));
+  std::weak_ptr<tarn::core::MediaCache> weak = media;
+  const int id = tarn::core::CacheClearRegistry::instance().add(
+      [weak] {
+        if (auto live = weak.lock()) live->clear();
+      },
+      [weak]() -> qint64 {
+        auto live = weak.lock();
+        return live ? live->diskBytes() : 0;
+      });
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-storage"), QStringLiteral("/settings/storage")));
+  const QString size = tarn::core::cacheSizeText(media->diskBytes());
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("storage-size")).contains(size); }));
+  screenshots(QStringLiteral("storage"));
+
+  // Cancel keeps everything; the confirmed clear frees it and says how much.
+  click(QStringLiteral("storage-clear"));
+  ASSERT_TRUE(shown(QStringLiteral("storage-confirm")));
+  EXPECT_TRUE(textOf(QStringLiteral("storage-confirm-body")).contains(size));
+  screenshots(QStringLiteral("storage-confirm"));
+  click(QStringLiteral("storage-confirm-cancel"));
+  ASSERT_TRUE(gone(QStringLiteral("storage-confirm")));
+  EXPECT_GT(media->diskBytes(), 0);
+  click(QStringLiteral("storage-clear"));
+  click(QStringLiteral("storage-confirm-clear"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("storage-freed")).contains(size); }));
+  EXPECT_EQ(media->diskBytes(), 0);
+  EXPECT_FALSE(item(QStringLiteral("storage-clear"))->isEnabled());
+  screenshots(QStringLiteral("storage-cleared"));
+  tarn::core::CacheClearRegistry::instance().remove(id);
+}
+
 TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   window->resize(1440, 900);
@@ -233,6 +333,29 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   click(QStringLiteral("phonebook-feed-done"));
   ASSERT_TRUE(shown(QStringLiteral("phonebook-feed-feed-1")));
   screenshots(QStringLiteral("phonebook-tools"));
+
+  // The CSV import: the file handed to the open dialog is previewed, then its valid rows applied.
+  QTemporaryDir dir;
+  QFile csv(dir.path() + "/staff.csv");
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+  csv.write("first_name,last_name,company,phone\r\nNia,New,,+41 44 000 90 90\r\n,,,+41 44 000 00 01\r\n");
+  csv.close();
+  click(QStringLiteral("phonebook-import"));
+  QQuickItem* page = item(QStringLiteral("phonebook-tools"));
+  ASSERT_NE(page, nullptr);
+  QObject* dialog = page->findChild<QObject*>(QStringLiteral("phonebook-import-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->property("visible").toBool());
+  dialog->setProperty("selectedFile", QUrl::fromLocalFile(csv.fileName()));
+  QMetaObject::invokeMethod(dialog, "accepted");
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-preview-counts")).contains("1 with errors"); }));
+  EXPECT_TRUE(textOf(QStringLiteral("phonebook-preview-errors")).startsWith("Row 3: "));
+  screenshots(QStringLiteral("phonebook-import-preview"));
+  click(QStringLiteral("phonebook-import-apply-valid"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-imported")).contains("1 new"); }));
+  EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 2);
+  screenshots(QStringLiteral("phonebook-imported"));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The media cache: memory limits and eviction, one load per key, failed loads retried, the
 // per-account folder with hashed names, least recently read files trimmed first.
 #include "app/core/offline/media_cache.h"
+#include "app/core/offline/cache_settings.h"
 #include "app/platform/async/promise.h"
 #include "tests/support/qt_test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -144,4 +146,39 @@ TEST_F(MediaCacheTest, ClearingCachesEmptiesEveryRegisteredCache) {
   EXPECT_FALSE(c->inMemory("k"));
   EXPECT_FALSE(c->readDisk("k"));
   CacheClearRegistry::instance().remove(id);
+}
+
+TEST_F(MediaCacheTest, TheStoragePageShowsWhatAClearFrees) {
+  auto c = cache();
+  c->putBytes("a", QByteArray(3000, 'a'));
+  c->putBytes("b", QByteArray(5000, 'b'));
+  EXPECT_EQ(c->diskBytes(), 8000);
+  std::weak_ptr<MediaCache> weak = c;
+  const int id = CacheClearRegistry::instance().add(
+      [weak] {
+        if (auto live = weak.lock()) live->clear();
+      },
+      [weak]() -> qint64 {
+        auto live = weak.lock();
+        return live ? live->diskBytes() : 0;
+      });
+  // A cache without a size function counts as nothing but is still cleared.
+  bool otherCleared = false;
+  const int other = CacheClearRegistry::instance().add([&] { otherCleared = true; });
+
+  CacheSettingsState page;
+  page.refresh();
+  EXPECT_EQ(page.bytes(), 8000);
+  EXPECT_FALSE(page.empty());
+  EXPECT_FALSE(page.cleared());
+  page.clear();
+  EXPECT_EQ(page.freed(), 8000);
+  EXPECT_TRUE(page.cleared());
+  EXPECT_TRUE(page.empty());
+  EXPECT_TRUE(otherCleared);
+  EXPECT_EQ(c->diskBytes(), 0);
+  EXPECT_EQ(QDir(*c->folder()).entryList(QDir::Files).size(), 0);
+  EXPECT_EQ(cacheSizeText(0), QLocale().formattedDataSize(0, 1));
+  CacheClearRegistry::instance().remove(id);
+  CacheClearRegistry::instance().remove(other);
 }
