@@ -23,12 +23,12 @@ Item {
     property string quoteName: ""
     property string quoteText: ""
     property string quoteKey: ""
-    property var reactions: []
-    property var myReactions: []
+    property list<string> reactions
+    property list<string> myReactions
     property string attachmentKind: ""
     property string attachmentName: ""
     property bool highlighted: false
-    property var waveform: []
+    property list<int> waveform
     property string duration: ""
     property bool heard: true
     property string imageSource: ""
@@ -185,19 +185,10 @@ Item {
                     selected: root.playing
                     onClicked: root.playTapped(root.messageId)
                 }
-                Row {
+                WaveformBars {
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-                    Repeater {
-                        model: root.waveform
-                        delegate: Rectangle {
-                            required property int modelData
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 3; radius: 1.5
-                            height: 4 + modelData / 255 * 20
-                            color: root.playing ? TarnTokens.accent : TarnTokens.textTertiary
-                        }
-                    }
+                    levels: root.waveform
+                    playing: root.playing
                 }
                 TarnLabel {
                     anchors.verticalCenter: parent.verticalCenter
@@ -213,19 +204,19 @@ Item {
                     color: TarnTokens.accent
                 }
             }
-            Loader {
-                active: root.hasLocation
-                visible: active
-                sourceComponent: LocationTile { messageId: root.messageId; lat: root.lat; lon: root.lon; label: root.locationLabel }
+            LocationTile {
+                visible: root.hasLocation
+                messageId: root.hasLocation ? root.messageId : ""
+                lat: root.lat
+                lon: root.lon
+                label: root.locationLabel
             }
-            Loader {
-                active: root.attachmentKind === "voice" && root.attachmentId !== "" && root.attachmentId.indexOf("local:") !== 0
-                visible: active
-                sourceComponent: TranscriptView {
-                    mediaId: root.attachmentId
-                    initialText: root.transcript
-                    initialStatus: root.transcriptStatus
-                }
+            TranscriptView {
+                readonly property bool wanted: root.attachmentKind === "voice" && root.attachmentId !== ""
+                                               && root.attachmentId.indexOf("local:") !== 0
+                mediaId: wanted ? root.attachmentId : ""
+                initialText: root.transcript
+                initialStatus: root.transcriptStatus
             }
             Image {
                 objectName: "chat-image-" + root.messageId
@@ -252,7 +243,6 @@ Item {
                 visible: root.hasContact
                 width: Math.min(280, parent.width)
                 contact: root.bubble.contact || ({})
-                tr: root.t
                 onCall: number => root.dialTapped(number)
             }
             TarnLabel {
@@ -276,95 +266,28 @@ Item {
                 color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
                 text: root.bodyText
             }
-            Column {
+            DecorationList {
                 id: decorationColumn
                 visible: root.decorations.length > 0
                 width: parent.width
-                spacing: 4
-                Repeater {
-                    model: root.decorations
-                    delegate: Loader {
-                        id: decoration
-                        required property var modelData
-                        // Bounded by the widest bubble, not by this bubble's width (which follows it).
-                        width: Math.min(item ? item.implicitWidth : 0, root.maxBubble - 24)
-                        sourceComponent: modelData.kind === "tags" ? tagsView
-                                       : modelData.kind === "preview" ? previewView
-                                       : modelData.kind === "poll" ? pollView
-                                       : modelData.kind === "call" ? callView
-                                       : modelData.kind === "tasks" ? tasksView
-                                       : modelData.kind === "thread" ? threadView
-                                       : modelData.kind === "retry" ? retryView : null
-                        Component { id: tagsView; MessageTags { deco: decoration.modelData; tr: root.t } }
-                        Component { id: previewView; LinkPreviewCard { deco: decoration.modelData; onOpenLink: url => root.linkTapped(url) } }
-                        Component {
-                            id: pollView
-                            PollCard {
-                                deco: decoration.modelData
-                                tr: root.t
-                                onVote: index => root.pollVote(root.messageId, index)
-                                onClosePoll: root.pollClose(root.messageId)
-                            }
-                        }
-                        Component { id: callView; CallCard { deco: decoration.modelData; tr: root.t } }
-                        Component { id: tasksView; TaskList { deco: decoration.modelData; tr: root.t; onOpenTask: url => root.linkTapped(url) } }
-                        Component {
-                            id: threadView
-                            ThreadLine {
-                                deco: decoration.modelData
-                                tr: root.t
-                                messageId: root.messageId
-                                onOpen: root.threadTapped(root.messageId)
-                            }
-                        }
-                        Component {
-                            id: retryView
-                            TarnButton {
-                                objectName: "chat-retry-" + root.messageId
-                                variant: "ghost"; size: "small"
-                                label: root.t("app.convo.retry")
-                                onClicked: root.retryTapped(root.messageId)
-                            }
-                        }
-                    }
-                }
+                decorations: root.decorations
+                messageId: root.messageId
+                maxWidth: root.maxBubble - 24
+                onOpenLink: url => root.linkTapped(url)
+                onVote: index => root.pollVote(root.messageId, index)
+                onClosePoll: root.pollClose(root.messageId)
+                onOpenThread: root.threadTapped(root.messageId)
+                onRetry: root.retryTapped(root.messageId)
             }
-            Flow {
+            ReactionsRow {
                 id: reactionsRow
                 visible: root.reactions.length > 0
                 width: parent.width
-                spacing: 4
-                Accessible.role: Accessible.Grouping
-                Accessible.name: root.reactions.join(", ")
-                Repeater {
-                    model: root.reactions
-                    delegate: Rectangle {
-                        required property string modelData
-                        readonly property string emoji: modelData.split(" ")[0]
-                        readonly property string count: modelData.split(" ")[1] || ""
-                        objectName: "chat-reaction-" + root.messageId + "-" + emoji
-                        width: Math.max(40, chipText.implicitWidth + 16); height: 28; radius: 14
-                        color: root.myReactions.indexOf(emoji) >= 0 ? TarnTokens.accentSubtle : TarnTokens.surface
-                        border.width: root.myReactions.indexOf(emoji) >= 0 ? 1 : 0.5
-                        border.color: root.myReactions.indexOf(emoji) >= 0 ? TarnTokens.accent : TarnTokens.border
-                        TarnLabel {
-                            id: chipText
-                            anchors.centerIn: parent
-                            textStyle: "label"
-                            text: parent.count !== "" && parent.count !== "1" ? parent.emoji + " " + parent.count : parent.emoji
-                        }
-                        TapHandler {
-                            onTapped: root.reactionTapped(root.messageId, parent.emoji)
-                            onLongPressed: root.reactorsRequested(root.messageId, parent.emoji)
-                        }
-                        TapHandler {
-                            acceptedButtons: Qt.RightButton
-                            // Takes the click from the bubble's own right-click handler.
-                            gesturePolicy: TapHandler.WithinBounds
-                            onTapped: root.reactorsRequested(root.messageId, parent.emoji)
-                        }
-                    }
-                }
+                messageId: root.messageId
+                reactions: root.reactions
+                mine: root.myReactions
+                onToggled: emoji => root.reactionTapped(root.messageId, emoji)
+                onWhoReacted: emoji => root.reactorsRequested(root.messageId, emoji)
             }
             TarnLabel {
                 objectName: "chat-outbox-" + root.messageId
