@@ -62,6 +62,11 @@ Item {
     signal dialTapped(string number)
 
     function t(key, args) { return Shell.text(key, root.rev, args || {}) }
+    // Mail links open in the mail program (or are refused) here; the room opens the others.
+    function openLink(url: string) { if (!ChatBubbles.openMail(url)) root.linkTapped(url) }
+    // A body of more than 14 lines shows 14 until Read more; kept while the row stays.
+    property bool bodyExpanded: false
+    readonly property bool richBody: !root.notice && (root.bubble.bodyHtml || "") !== ""
     readonly property bool runStart: root.run === "single" || root.run === "first"
     readonly property bool runEnd: root.run === "single" || root.run === "last"
     readonly property real maxBubble: Math.max(200, Math.min(560, root.width * 0.76))
@@ -101,7 +106,7 @@ Item {
         id: bubbleBox
         objectName: "chat-bubble-" + root.messageId
         x: root.mine ? root.width - width - 16 : (root.showAvatar ? 48 : 16)
-        width: Math.min(root.maxBubble, Math.max(body.visible ? body.implicitWidth : 0,
+        width: Math.min(root.maxBubble, Math.max(bodyBox.visible ? body.implicitWidth : 0,
                                                  root.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth,
                                                  quote.visible ? quote.implicitWidth : 0,
                                                  sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth,
@@ -110,7 +115,8 @@ Item {
                                                  root.hasCard ? 320 : 0, root.hasContact ? 260 : 0,
                                                  root.hasLocation ? 260 : 0,
                                                  decorationColumn.implicitWidth,
-                                                 root.imageSource !== "" ? Math.min(320, root.maxBubble - 24) : 0) + 24)
+                                                 root.bubble.media !== undefined ? Math.min(260, root.maxBubble - 24) : 0,
+                                                 root.bubble.document !== undefined ? Math.min(300, root.maxBubble - 24) : 0) + 24)
         height: inner.implicitHeight + 16
         radius: 16
         color: root.bare ? "transparent"
@@ -218,25 +224,33 @@ Item {
                 initialText: root.transcript
                 initialStatus: root.transcriptStatus
             }
-            Image {
-                objectName: "chat-image-" + root.messageId
-                visible: root.imageSource !== ""
-                width: Math.min(320, root.maxBubble - 24)
-                height: visible ? (sourceSize.width > 0 ? width * sourceSize.height / sourceSize.width : 180) : 0
-                fillMode: Image.PreserveAspectFit
-                asynchronous: true
+            MediaTile {
+                visible: root.bubble.media !== undefined
+                view: root.bubble.media || ({})
                 source: root.imageSource
-                Accessible.role: Accessible.Button
-                Accessible.name: root.attachmentName
-                Accessible.onPressAction: root.mediaTapped(root.messageId)
-                TapHandler { onTapped: root.mediaTapped(root.messageId) }
+                duration: root.duration
+                messageId: root.messageId
+                attachmentId: root.attachmentId
+                maxWidth: root.maxBubble - 24
+                width: implicitWidth
+                height: visible ? implicitHeight : 0
+                onOpen: root.mediaTapped(root.messageId)
+            }
+            DocumentTile {
+                visible: root.bubble.document !== undefined
+                view: root.bubble.document || ({})
+                attachmentId: root.attachmentId
+                maxWidth: root.maxBubble - 24
+                width: implicitWidth
+                height: visible ? implicitHeight : 0
+                onOpen: root.mediaTapped(root.messageId)
             }
             ChatCardView {
                 visible: root.hasCard
                 width: parent.width
                 card: root.bubble.card || ({})
                 tr: root.t
-                onOpenLink: url => root.linkTapped(url)
+                onOpenLink: url => root.openLink(url)
                 onOpenFile: (id, name) => root.fileTapped(id, name)
             }
             ContactCardView {
@@ -247,7 +261,8 @@ Item {
             }
             TarnLabel {
                 id: attachmentLabel
-                visible: root.attachmentKind !== "" && root.attachmentKind !== "voice" && root.imageSource === ""
+                visible: root.attachmentKind !== "" && root.attachmentKind !== "voice" && root.bubble.media === undefined
+                         && root.bubble.document === undefined
                 objectName: "chat-attachment-" + root.messageId
                 width: Math.min(implicitWidth, parent.width)
                 elide: Text.ElideMiddle
@@ -256,15 +271,47 @@ Item {
                 text: "📎 " + root.attachmentName
                 TapHandler { onTapped: root.mediaTapped(root.messageId) }
             }
-            TarnLabel {
-                id: body
+            Item {
+                id: bodyBox
+                // The body as text, whichever form draws it.
+                readonly property string text: root.bodyText
                 objectName: "chat-text-" + root.messageId
+                readonly property bool collapsed: !root.bodyExpanded && body.lineCount > 14
                 visible: root.bubble.hideBody !== true || root.deleted
-                width: Math.min(implicitWidth, parent.width)
-                wrapMode: Text.Wrap
-                font.italic: root.notice
-                color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
-                text: root.bodyText
+                width: body.width
+                height: bodyBox.collapsed ? Math.round(body.implicitHeight * 14 / Math.max(1, body.lineCount)) : body.implicitHeight
+                clip: true
+                TarnLabel {
+                    id: body
+                    objectName: "chat-body-" + root.messageId
+                    width: Math.min(implicitWidth, inner.width)
+                    wrapMode: Text.Wrap
+                    font.italic: root.notice
+                    color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
+                    textFormat: root.richBody ? Text.RichText : Text.PlainText
+                    text: root.richBody ? "<style>a { color: " + TarnTokens.accentText + "; } .mention { color: "
+                                          + TarnTokens.accentText + "; font-weight: 600; }</style>" + root.bubble.bodyHtml
+                                        : root.bodyText
+                    onLinkActivated: link => root.openLink(link)
+                    HoverHandler { cursorShape: body.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
+                }
+                // The fade at the cut of a collapsed body.
+                Rectangle {
+                    visible: bodyBox.collapsed
+                    anchors.bottom: parent.bottom
+                    width: parent.width; height: 24
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "transparent" }
+                        GradientStop { position: 1; color: bubbleBox.color }
+                    }
+                }
+            }
+            TarnButton {
+                objectName: "convo-read-more"
+                visible: bodyBox.visible && (bodyBox.collapsed || (root.bodyExpanded && body.lineCount > 14))
+                variant: "ghost"; size: "small"
+                label: root.bodyExpanded ? root.t("app.convo.read_less") : root.t("app.convo.read_more")
+                onClicked: root.bodyExpanded = !root.bodyExpanded
             }
             DecorationList {
                 id: decorationColumn
