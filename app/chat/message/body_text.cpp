@@ -117,16 +117,22 @@ QList<BodySpan> messageBodySpans(const QString& body, const QList<QString>& ment
 }
 
 QString bodyRichText(const QList<BodySpan>& spans) {
-  const bool any = std::any_of(spans.begin(), spans.end(), [](const BodySpan& s) { return s.kind != BodySpan::Kind::plain; });
+  const bool any =
+      std::any_of(spans.begin(), spans.end(), [](const BodySpan& s) { return s.kind != BodySpan::Kind::plain; });
   if (!any) return QString();
   QString html;
   for (const BodySpan& s : spans) {
     const QString text = s.text.toHtmlEscaped();
     switch (s.kind) {
-      case BodySpan::Kind::plain: html += text; break;
-      case BodySpan::Kind::mention: html += QStringLiteral("<span class=\"mention\">") + text + QStringLiteral("</span>"); break;
+      case BodySpan::Kind::plain:
+        html += text;
+        break;
+      case BodySpan::Kind::mention:
+        html += QStringLiteral("<span class=\"mention\">") + text + QStringLiteral("</span>");
+        break;
       case BodySpan::Kind::link:
-        html += QStringLiteral("<a href=\"") + s.target.toHtmlEscaped() + QStringLiteral("\">") + text + QStringLiteral("</a>");
+        html += QStringLiteral("<a href=\"") + s.target.toHtmlEscaped() + QStringLiteral("\">") + text +
+                QStringLiteral("</a>");
         break;
     }
   }

@@ -31,13 +31,17 @@ TEST(BodySpans, MentionsAndLinksAreFoundInTheirOrder) {
         {Kind::link, "www.example.com/a", "https://www.example.com/a"},
         {Kind::plain, ".", {}}}},
       {"(https://ci.example/x?a=1) ok",
-       {{Kind::plain, "(", {}}, {Kind::link, "https://ci.example/x?a=1", "https://ci.example/x?a=1"}, {Kind::plain, ") ok", {}}}},
+       {{Kind::plain, "(", {}},
+        {Kind::link, "https://ci.example/x?a=1", "https://ci.example/x?a=1"},
+        {Kind::plain, ") ok", {}}}},
       {"mail ann.lee@example.co.uk now",
        {{Kind::plain, "mail ", {}},
         {Kind::link, "ann.lee@example.co.uk", "mailto:ann.lee@example.co.uk"},
         {Kind::plain, " now", {}}}},
       {"call +1 (555) 010-0199 today",
-       {{Kind::plain, "call ", {}}, {Kind::link, "+1 (555) 010-0199", "tel:+15550100199"}, {Kind::plain, " today", {}}}},
+       {{Kind::plain, "call ", {}},
+        {Kind::link, "+1 (555) 010-0199", "tel:+15550100199"},
+        {Kind::plain, " today", {}}}},
       // too few digits for a phone number
       {"score +12 34", {{Kind::plain, "score +12 34", {}}}},
       {"javascript:alert(1)", {{Kind::plain, "javascript:alert(1)", {}}}},
@@ -49,9 +53,10 @@ TEST(BodySpans, RichTextEscapesEveryPieceAndIsEmptyWithoutSpans) {
   EXPECT_EQ(bodyRichText(messageBodySpans(QStringLiteral("<b>plain</b>"), {})), QString());
   const QString html = bodyRichText(
       messageBodySpans(QStringLiteral("<i>@Ann</i>\nhttps://x.example/?a=1&b=\"2\""), {QStringLiteral("Ann")}));
-  EXPECT_EQ(html, QStringLiteral("<span style=\"white-space: pre-wrap\">&lt;i&gt;<span class=\"mention\">@Ann</span>"
-                                 "&lt;/i&gt;<br><a href=\"https://x.example/?a=1&amp;b=\">https://x.example/?a=1&amp;b=</a>"
-                                 "&quot;2&quot;</span>"));
+  EXPECT_EQ(html,
+            QStringLiteral("<span style=\"white-space: pre-wrap\">&lt;i&gt;<span class=\"mention\">@Ann</span>"
+                           "&lt;/i&gt;<br><a href=\"https://x.example/?a=1&amp;b=\">https://x.example/?a=1&amp;b=</a>"
+                           "&quot;2&quot;</span>"));
 }
 
 TEST(MailLinks, OnlyAddressesAndTheirPlainFieldsAreOpened) {
@@ -95,36 +100,38 @@ TEST(BubbleTiles, PhotosVideosAndFilesGetTheirTilesAndMentionsTheirSpans) {
   EXPECT_TRUE(tile.value(QStringLiteral("hasDuration")).toBool());
 
   const QVariantMap photo = messageBubbleView(
-      messageOf((QByteArray("{") + base +
-                 R"("body":"","attachment":{"id":"a2","file_name":"p.png","content_type":"image/png","size_bytes":10},"mentions":[]})")
-                    .constData()),
+      messageOf(
+          (QByteArray("{") + base +
+           R"("body":"","attachment":{"id":"a2","file_name":"p.png","content_type":"image/png","size_bytes":10},"mentions":[]})")
+              .constData()),
       c);
   EXPECT_FALSE(photo.value(QStringLiteral("media")).toMap().value(QStringLiteral("video")).toBool());
   EXPECT_EQ(photo.value(QStringLiteral("media")).toMap().value(QStringLiteral("height")).toInt(), 195);  // 4:3
 
-  const QVariantMap file = messageBubbleView(
-      messageOf((QByteArray("{") + base +
-                 R"("body":"","attachment":{"id":"a3","file_name":"report.final.pdf",)"
-                 R"("content_type":"application/pdf","size_bytes":2048},"mentions":[]})")
-                    .constData()),
-      c);
+  const QVariantMap file =
+      messageBubbleView(messageOf((QByteArray("{") + base +
+                                   R"("body":"","attachment":{"id":"a3","file_name":"report.final.pdf",)"
+                                   R"("content_type":"application/pdf","size_bytes":2048},"mentions":[]})")
+                                      .constData()),
+                        c);
   const QVariantMap doc = file.value(QStringLiteral("document")).toMap();
   EXPECT_EQ(doc.value(QStringLiteral("kind")).toString(), "pdf");
   EXPECT_EQ(doc.value(QStringLiteral("meta")).toString(), "2 KB · PDF");
   const QVariantMap plain = messageBubbleView(
-      messageOf((QByteArray("{") + base +
-                 R"("body":"","attachment":{"id":"a4","file_name":"README","content_type":"","size_bytes":5},"mentions":[]})")
-                    .constData()),
+      messageOf(
+          (QByteArray("{") + base +
+           R"("body":"","attachment":{"id":"a4","file_name":"README","content_type":"","size_bytes":5},"mentions":[]})")
+              .constData()),
       c);
   EXPECT_EQ(plain.value(QStringLiteral("document")).toMap().value(QStringLiteral("meta")).toString(), "5 B");
 
-  const QVariantMap mention =
-      messageBubbleView(messageOf((QByteArray("{") + base + R"("body":"@bob look","mentions":["u-bob"]})").constData()), c);
+  const QVariantMap mention = messageBubbleView(
+      messageOf((QByteArray("{") + base + R"("body":"@bob look","mentions":["u-bob"]})").constData()), c);
   EXPECT_TRUE(mention.value(QStringLiteral("bodyHtml")).toString().contains("<span class=\"mention\">@bob</span>"));
   // Without the member's name the text stays plain.
-  EXPECT_FALSE(
-      messageBubbleView(messageOf((QByteArray("{") + base + R"("body":"@bob look","mentions":["u-x"]})").constData()), c)
-          .contains(QStringLiteral("bodyHtml")));
+  EXPECT_FALSE(messageBubbleView(
+                   messageOf((QByteArray("{") + base + R"("body":"@bob look","mentions":["u-x"]})").constData()), c)
+                   .contains(QStringLiteral("bodyHtml")));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@ import QtQuick
 import Tarn
 
 // A photo or video of a message: the fetched picture covering its box, or a placeholder of
-// the picture's shape; videos carry a play mark and, when known, their length. A tap opens the
+// the picture's shape; videos carry a play mark (in place of a film mark, which it would
+// cover) and, when known, their length. A tap opens the
 // room's viewer.
 Item {
     id: tile
@@ -29,13 +30,6 @@ Item {
         radius: 12
         clip: true
         color: Qt.rgba(0, 0, 0, 0.12)
-        TarnIcon {
-            anchors.centerIn: parent
-            visible: tile.source === "" && tile.view.video === true
-            code: TarnIcons.video
-            size: 40
-            color: TarnTokens.textSecondary
-        }
         TarnLabel {
             anchors.centerIn: parent
             visible: tile.source === "" && tile.view.video !== true

@@ -276,16 +276,17 @@ Item {
                 // The body as text, whichever form draws it.
                 readonly property string text: root.bodyText
                 objectName: "chat-text-" + root.messageId
-                readonly property bool collapsed: !root.bodyExpanded && body.lineCount > 14
+                readonly property bool collapsed: !root.bodyExpanded && body.truncated
                 visible: root.bubble.hideBody !== true || root.deleted
                 width: body.width
-                height: bodyBox.collapsed ? Math.round(body.implicitHeight * 14 / Math.max(1, body.lineCount)) : body.implicitHeight
-                clip: true
+                height: body.implicitHeight
                 TarnLabel {
                     id: body
                     objectName: "chat-body-" + root.messageId
                     width: Math.min(implicitWidth, inner.width)
                     wrapMode: Text.Wrap
+                    maximumLineCount: root.bodyExpanded ? 1000000 : 14
+                    elide: Text.ElideNone
                     font.italic: root.notice
                     color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
                     textFormat: root.richBody ? Text.RichText : Text.PlainText
