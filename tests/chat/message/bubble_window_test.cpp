@@ -435,6 +435,23 @@ TEST_F(BubbleWindow, MentionsLinksLongTextsMediaAndFileTiles) {
   EXPECT_EQ(textOf(QStringLiteral("convo-doc-meta-chat-file-att-doc")), "5.5 MB · PDF");
   EXPECT_EQ(textOf(QStringLiteral("convo-doc-name-chat-file-att-doc")), "restore.final.pdf");
   screenshots(QStringLiteral("tiles"));
+
+  // A text file opens in the app, its malformed byte shown as a replacement character.
+  const QByteArray notes("Restore notes\nline two \xff");
+  post(QJsonObject{{"body", ""},
+                   {"sender_user_id", "u-ann"},
+                   {"attachment", QJsonObject{{"id", "att-notes"},
+                                              {"file_name", "notes.txt"},
+                                              {"content_type", "text/plain"},
+                                              {"size_bytes", notes.size()}}}},
+       QJsonObject{{"att-notes", QString::fromLatin1(notes.toBase64())}});
+  click(QStringLiteral("convo-doc-chat-file-att-notes"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf(QStringLiteral("convo-doc-text")) == QStringLiteral("Restore notes\nline two \uFFFD"); }));
+  EXPECT_TRUE(requested(QStringLiteral("/api/v1/chat/attachments/att-notes")));
+  screenshots(QStringLiteral("document"));
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_TRUE(gone(QStringLiteral("convo-doc-viewer")));
 }
 
 }  // namespace

@@ -2,14 +2,19 @@ import QtQuick
 import Tarn
 
 // A file of a message that is not played inline: its kind, name and "size · EXT" line on a
-// card. A tap asks the room to open it.
+// card. A tap opens it (DocumentViewer, over the window).
 Rectangle {
     id: doc
     // {name, kind, colour, meta, label {key, args}} of the bubble's map.
     property var view: ({})
     property string attachmentId: ""
     property real maxWidth: 300
-    signal open()
+    function open() {
+        const host = doc.Window.window ? doc.Window.window.contentItem : doc
+        viewer.createObject(host, { attachmentId: doc.attachmentId, fileName: doc.view.name || "",
+                                    contentType: doc.view.contentType || "", sizeBytes: doc.view.sizeBytes || 0 })
+    }
+    Component { id: viewer; DocumentViewer {} }
     readonly property int rev: Shell.textRevision
     readonly property string key: "chat-file-" + doc.attachmentId
     objectName: "convo-doc-" + doc.key

@@ -243,7 +243,6 @@ Item {
                 maxWidth: root.maxBubble - 24
                 width: implicitWidth
                 height: visible ? implicitHeight : 0
-                onOpen: root.mediaTapped(root.messageId)
             }
             ChatCardView {
                 visible: root.hasCard
