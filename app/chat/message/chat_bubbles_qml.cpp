@@ -61,6 +61,8 @@ QVariantMap ChatBubblesQml::fixture(const QVariantMap& message, const QVariantMa
                      {QStringLiteral("attachmentKind"), r.attachmentKind},
                      {QStringLiteral("attachmentName"), r.attachmentName},
                      {QStringLiteral("imageSource"), r.imageSource},
+                     {QStringLiteral("attachmentId"), r.attachmentId},
+                     {QStringLiteral("duration"), r.duration},
                      {QStringLiteral("bubble"), r.bubble}};
 }
 

@@ -29,7 +29,8 @@ Item {
         anchors.fill: parent
         radius: 12
         clip: true
-        color: Qt.rgba(0, 0, 0, 0.12)
+        // The theme's fill, not a fixed black tint (which a dark surface would hide).
+        color: TarnTokens.fill
         TarnLabel {
             anchors.centerIn: parent
             visible: tile.source === "" && tile.view.video !== true
