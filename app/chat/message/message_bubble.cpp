@@ -5,6 +5,7 @@
 #include "app/chat/message/message_text.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/service/chat_images.h"
+#include "app/chat/service/chat_rooms_service.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QTextBoundaryFinder>

@@ -4,7 +4,6 @@
 // the checks of the poll and retention forms. Pure functions (the caller passes the time).
 
 #include "app/chat/model/chat_message.h"
-#include "app/chat/service/chat_rooms_service.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -31,6 +30,8 @@ QString formatFileSize(qint64 bytes, const QString& locale = QStringLiteral("en"
 
 // "1023 B", "1 KB", "5.5 MB" (one decimal in the locale's form).
 QString formatFileSizeShort(qint64 bytes, const QLocale& locale);
+
+enum class FileKind;  // chat_rooms_service.h
 
 // A file kind's name ("pdf", "text", ...) and its colour ("" for the theme's secondary text).
 QString fileKindName(FileKind kind);
