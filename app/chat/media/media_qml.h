@@ -1,6 +1,7 @@
 #pragma once
 // The chat media state objects as QML types.
 #include "app/chat/media/attach_menu.h"
+#include "app/chat/media/document_view.h"
 #include "app/chat/media/location_links.h"
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
@@ -17,6 +18,13 @@ class MediaViewerStateQml : public MediaViewerState {
   QML_NAMED_ELEMENT(MediaViewerState)
  public:
   explicit MediaViewerStateQml(QObject* parent = nullptr) : MediaViewerState(parent) {}
+};
+
+class DocumentViewStateQml : public DocumentViewState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(DocumentViewState)
+ public:
+  explicit DocumentViewStateQml(QObject* parent = nullptr) : DocumentViewState(parent) {}
 };
 
 class TranscriptViewStateQml : public TranscriptViewState {

@@ -35,12 +35,6 @@ QString formatClipDuration(qint64 ms) {
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString formatFileSizeShort(qint64 bytes, const QLocale& locale) {
-  if (bytes > 1'048'575) return locale.toString(double(bytes) / 1'048'576.0, 'f', 1) + QStringLiteral(" MB");
-  if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
-  return QString::number(std::llround(double(bytes) / 1024.0)) + QStringLiteral(" KB");
-}
-
 bool isGenericFileName(const QString& name) {
   static const QRegularExpression generic(QStringLiteral(
       "^(image_picker_|img[_-]?\\d|vid[_-]?\\d|pxl_\\d|dsc[_-]?\\d|mov[_-]?\\d|scaled_|screenshot|screen shot|"

@@ -3,6 +3,7 @@
 // made-up names, the first link of a text, and which messages of a room the media viewer pages
 // through. Pure functions.
 
+#include "app/chat/message/message_text.h"
 #include "app/chat/model/chat_message.h"
 
 #include <QtCore/QList>
@@ -21,8 +22,6 @@ bool isVideoFileName(const QString& name);
 bool isImageFile(const QString& name, const QString& contentType);
 // "m:ss" of a duration in milliseconds, rounded to whole seconds.
 QString formatClipDuration(qint64 ms);
-// "1023 B", "1 KB", "5.5 MB" (one decimal in the locale's form).
-QString formatFileSizeShort(qint64 bytes, const QLocale& locale);
 // Names made by cameras, pickers, recorders and generators.
 bool isGenericFileName(const QString& name);
 // The first http(s) link, without trailing punctuation; none without one.

@@ -22,53 +22,6 @@ constexpr int kPageSize = 50;
 // Pictures of the media tab are fetched whole only up to this size (no thumbnail route yet).
 constexpr qint64 kTilePictureBytes = 5'242'880;
 
-QString fileKindName(FileKind k) {
-  switch (k) {
-    case FileKind::pdf:
-      return QStringLiteral("pdf");
-    case FileKind::text:
-      return QStringLiteral("text");
-    case FileKind::sheet:
-      return QStringLiteral("sheet");
-    case FileKind::slides:
-      return QStringLiteral("slides");
-    case FileKind::doc:
-      return QStringLiteral("doc");
-    case FileKind::archive:
-      return QStringLiteral("archive");
-    case FileKind::audio:
-      return QStringLiteral("audio");
-    case FileKind::video:
-      return QStringLiteral("video");
-    case FileKind::image:
-      return QStringLiteral("image");
-    case FileKind::other:
-      break;
-  }
-  return QStringLiteral("other");
-}
-
-QString colourOf(FileKind k) {
-  switch (k) {
-    case FileKind::pdf:
-      return QStringLiteral("#D64545");
-    case FileKind::doc:
-    case FileKind::text:
-      return QStringLiteral("#2F6FDE");
-    case FileKind::sheet:
-      return QStringLiteral("#2E9E5B");
-    case FileKind::slides:
-      return QStringLiteral("#E08A1E");
-    case FileKind::archive:
-      return QStringLiteral("#8A6FDE");
-    case FileKind::audio:
-    case FileKind::video:
-      return QStringLiteral("#1F9CB0");
-    default:
-      return QString();  // the theme's secondary text colour
-  }
-}
-
 QString stamp(const ChatMessage& m, const QLocale& locale) {
   return locale.toString(m.createdAt.dateTime().toLocalTime(), QLocale::ShortFormat);
 }
@@ -163,7 +116,7 @@ QList<SharedRow> sharedRows(const QString& tab, const QList<SharedItem>& items, 
       const ChatAttachment& a = *m.attachment;
       const FileKind k = fileKindOf(a.fileName, a.contentType);
       r.fileKind = fileKindName(k);
-      r.colour = colourOf(k);
+      r.colour = fileKindColour(k);
       const bool generic = isGenericFileName(a.fileName);
       if (!generic)
         r.title = a.fileName;

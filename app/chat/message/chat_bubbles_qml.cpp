@@ -1,10 +1,13 @@
 #include "app/chat/message/chat_bubbles_qml.h"
 
+#include "app/chat/message/body_text.h"
 #include "app/chat/room/room_rows.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QVariantList>
+#include <QtGui/QDesktopServices>
 
 namespace tarn::chat {
 
@@ -58,7 +61,20 @@ QVariantMap ChatBubblesQml::fixture(const QVariantMap& message, const QVariantMa
                      {QStringLiteral("attachmentKind"), r.attachmentKind},
                      {QStringLiteral("attachmentName"), r.attachmentName},
                      {QStringLiteral("imageSource"), r.imageSource},
+                     {QStringLiteral("attachmentId"), r.attachmentId},
+                     {QStringLiteral("duration"), r.duration},
                      {QStringLiteral("bubble"), r.bubble}};
+}
+
+bool ChatBubblesQml::openMail(const QString& url) const {
+  if (!url.trimmed().startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)) return false;
+  const std::optional<QUrl> target = mailLinkTarget(url);
+  if (!target) {
+    qInfo().noquote() << "[link] not opened: a mail link with more than addresses, subject, body, cc and bcc";
+    return true;
+  }
+  if (!QDesktopServices::openUrl(*target)) qInfo().noquote() << "[link] not opened: no mail program accepted it";
+  return true;
 }
 
 }  // namespace tarn::chat

@@ -1,6 +1,6 @@
 #pragma once
 // ChatBubbles: the row and bubble of a message given as JSON, for fixtures of the gallery and
-// of tests (they go through the room's own row builder).
+// of tests (they go through the room's own row builder); and the opening of mail links.
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
@@ -23,6 +23,11 @@ class ChatBubblesQml : public QObject {
   // avatars), members [{user_id, display_name, role, last_read_seq}], images {id: data URL}, failed (bool), now
   // (ISO time). A message that does not read gives {error}.
   Q_INVOKABLE QVariantMap fixture(const QVariantMap& message, const QVariantMap& context) const;
+
+  // A "mailto:" link of a message or card goes to the desktop's mail program when it is a plain
+  // one (see mailLinkTarget) and is refused otherwise; true for any "mailto:" link (handled
+  // here), false for other links (the shell's link check takes them).
+  Q_INVOKABLE bool openMail(const QString& url) const;
 };
 
 }  // namespace tarn::chat

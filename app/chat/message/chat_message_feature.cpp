@@ -8,6 +8,7 @@ TARN_FEATURE(chat_message) {
           {QStringLiteral("app.chat_rich.bot"), QStringLiteral("Bot")},
           {QStringLiteral("app.chat.attachment"), QStringLiteral("{name} · {size}")},
           {QStringLiteral("app.chat_x.deleted_by_moderator"), QStringLiteral("Removed by a moderator")},
+          {QStringLiteral("app.convo_doc.open"), QStringLiteral("Open {name}")},
           {QStringLiteral("app.chat_x.e2e_undecryptable"),
            QStringLiteral("This message cannot be decrypted on this device")},
           {QStringLiteral("app.chat_x.e2e_notice"), QStringLiteral("Messages in this room are end-to-end encrypted")},

@@ -1,8 +1,11 @@
 #include "app/chat/message/message_bubble.h"
 
+#include "app/chat/message/body_text.h"
 #include "app/chat/message/markdown.h"
 #include "app/chat/message/message_text.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/service/chat_images.h"
+#include "app/chat/service/chat_rooms_service.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QTextBoundaryFinder>
@@ -101,6 +104,33 @@ QVariantMap threadView(const ChatMessage& m, qint64 count) {
                      {QStringLiteral("count"), count},
                      {QStringLiteral("unread"), m.thread ? m.thread->unread : 0},
                      {QStringLiteral("following"), m.thread ? m.thread->following : false}};
+}
+
+// A photo or video: the placeholder's shape (the picture itself once fetched comes in the row).
+QVariantMap mediaTileView(const ChatAttachment& a) {
+  const bool video = playableKind(a).value_or(QString()) == u"video";
+  const QSize size = mediaTileSize(a.width, a.height, 260);
+  return QVariantMap{{QStringLiteral("video"), video},
+                     {QStringLiteral("width"), size.width()},
+                     {QStringLiteral("height"), size.height()},
+                     {QStringLiteral("hasDuration"), video && a.durationMs.has_value()},
+                     {QStringLiteral("label"),
+                      text(video ? QStringLiteral("app.chat_x.video_play") : QStringLiteral("app.chat_x.photo_open"),
+                           {{QStringLiteral("name"), a.fileName}})}};
+}
+
+// A file that is not played inline: its kind, name and "size · EXT" line.
+QVariantMap documentView(const ChatAttachment& a, const BubbleContext& c) {
+  const FileKind kind = fileKindOf(a.fileName, a.contentType);
+  QStringList meta{formatFileSizeShort(a.sizeBytes, QLocale(c.locale))};
+  const qsizetype dot = a.fileName.lastIndexOf(u'.');
+  if (dot >= 0 && dot + 1 < a.fileName.size()) meta.append(a.fileName.mid(dot + 1).toUpper());
+  return QVariantMap{
+      {QStringLiteral("name"), a.fileName},
+      {QStringLiteral("kind"), fileKindName(kind)},
+      {QStringLiteral("colour"), fileKindColour(kind)},
+      {QStringLiteral("meta"), meta.join(QStringLiteral(" · "))},
+      {QStringLiteral("label"), text(QStringLiteral("app.convo_doc.open"), {{QStringLiteral("name"), a.fileName}})}};
 }
 
 QVariantMap contactView(const ChatMessage& m, const ChatCardContact& contact, const BubbleContext& c) {
@@ -268,6 +298,23 @@ QVariantMap messageBubbleView(const ChatMessage& m, const BubbleContext& c) {
   if (!deleted && m.gif && m.gif->sticker.value_or(false) && !m.bot && !extra)
     view.insert(QStringLiteral("bare"), true);
   if (!deleted && (extra || m.location || m.gif || m.poll)) view.insert(QStringLiteral("hideBody"), true);
+  if (!deleted && !view.contains(QStringLiteral("hideBody"))) {
+    const QString body = m.encrypted.value_or(false) ? c.decrypted.value_or(QString()) : m.body;
+    QList<QString> names;
+    for (const QString& userId : m.mentions)
+      if (const QString name = c.memberNames.value(userId); !name.isEmpty()) names.append(name);
+    if (const QString html = bodyRichText(messageBodySpans(body, names)); !html.isEmpty())
+      view.insert(QStringLiteral("bodyHtml"), html);
+  }
+  if (!deleted && m.attachment && !m.card) {
+    const QString kind = playableKind(*m.attachment).value_or(QString());
+    const bool picture = kind == u"image" || kind == u"video" ||
+                         (kind.isEmpty() && m.attachment->contentType.toLower().startsWith(u"image/"));
+    if (picture)
+      view.insert(QStringLiteral("media"), mediaTileView(*m.attachment));
+    else if (kind.isEmpty())
+      view.insert(QStringLiteral("document"), documentView(*m.attachment, c));
+  }
   if (deleted && m.deletedByModerator.value_or(false))
     view.insert(QStringLiteral("noticeKey"), QStringLiteral("app.chat_x.deleted_by_moderator"));
 

@@ -1,5 +1,6 @@
 #include "app/chat/message/message_text.h"
 
+#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/support/text_cut.h"
 
 #include <QtCore/QLocale>
@@ -41,6 +42,59 @@ QString formatFileSize(qint64 bytes, const QString& locale) {
   }
   const QLocale loc(locale);
   return loc.toString(value, 'f', value < 10 ? 1 : 0) + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+QString fileKindName(FileKind k) {
+  switch (k) {
+    case FileKind::pdf:
+      return QStringLiteral("pdf");
+    case FileKind::text:
+      return QStringLiteral("text");
+    case FileKind::sheet:
+      return QStringLiteral("sheet");
+    case FileKind::slides:
+      return QStringLiteral("slides");
+    case FileKind::doc:
+      return QStringLiteral("doc");
+    case FileKind::archive:
+      return QStringLiteral("archive");
+    case FileKind::audio:
+      return QStringLiteral("audio");
+    case FileKind::video:
+      return QStringLiteral("video");
+    case FileKind::image:
+      return QStringLiteral("image");
+    case FileKind::other:
+      break;
+  }
+  return QStringLiteral("other");
+}
+
+QString fileKindColour(FileKind k) {
+  switch (k) {
+    case FileKind::pdf:
+      return QStringLiteral("#D64545");
+    case FileKind::doc:
+    case FileKind::text:
+      return QStringLiteral("#2F6FDE");
+    case FileKind::sheet:
+      return QStringLiteral("#2E9E5B");
+    case FileKind::slides:
+      return QStringLiteral("#E08A1E");
+    case FileKind::archive:
+      return QStringLiteral("#8A6FDE");
+    case FileKind::audio:
+    case FileKind::video:
+      return QStringLiteral("#1F9CB0");
+    default:
+      return QString();  // the theme's secondary text colour
+  }
+}
+
+QString formatFileSizeShort(qint64 bytes, const QLocale& locale) {
+  if (bytes > 1'048'575) return locale.toString(double(bytes) / 1'048'576.0, 'f', 1) + QStringLiteral(" MB");
+  if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
+  return QString::number(std::llround(double(bytes) / 1024.0)) + QStringLiteral(" KB");
 }
 
 QString callDurationText(const ChatCall& call, const QDateTime& now) {

@@ -7,6 +7,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QLocale>
 #include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtGui/QColor>
@@ -26,6 +27,15 @@ QString cutPreview(const QString& text, int max);
 
 // "1023 B", "1.0 KB", "10 KB", ... in the locale's number format.
 QString formatFileSize(qint64 bytes, const QString& locale = QStringLiteral("en"));
+
+// "1023 B", "1 KB", "5.5 MB" (one decimal in the locale's form).
+QString formatFileSizeShort(qint64 bytes, const QLocale& locale);
+
+enum class FileKind;  // chat_rooms_service.h
+
+// A file kind's name ("pdf", "text", ...) and its colour ("" for the theme's secondary text).
+QString fileKindName(FileKind kind);
+QString fileKindColour(FileKind kind);
 
 // "0:05", "12:40", "1:02:03" from started_at to ended_at (or now); a start after the end is 0.
 QString callDurationText(const ChatCall& call, const QDateTime& now);

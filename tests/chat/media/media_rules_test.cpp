@@ -3,6 +3,7 @@
 // pages through, map links, the live countdown, transcripts, the viewer's swipe, safe file
 // names and the rows of the shared-media tabs.
 #include "app/chat/media/attach_menu.h"
+#include "app/chat/media/document_view.h"
 #include "app/chat/media/location_links.h"
 #include "app/chat/media/media_types.h"
 #include "app/chat/media/media_viewer.h"
@@ -339,6 +340,30 @@ TEST(LocationLinks, LiveEventsAndNewerData) {
   EXPECT_FALSE(isLiveNow(ended, now));
   EXPECT_FALSE(takesNewerShare(ended, refresh));
   EXPECT_TRUE(takesNewerShare(share, ended));
+}
+
+TEST(DocumentOpening, TextUpToOneMebibyteOpensInTheAppEverythingElseIsSaved) {
+  const struct {
+    const char* name;
+    const char* type;
+    qint64 size;
+    bool asText;
+  } cases[] = {
+      {"notes.txt", "text/plain", 1'048'576, true},
+      {"notes.txt", "text/plain", 1'048'577, false},
+      {"data.csv", "", 10, true},
+      {"reply.json", "", 10, true},
+      {"README.md", "", 10, true},
+      {"server.log", "", 10, true},
+      {"feed.xml", "", 10, true},
+      {"noname", "text/x-anything", 10, true},
+      {"report.pdf", "application/pdf", 10, false},
+      {"budget.xlsx", "", 10, false},
+      {"bundle.zip", "application/zip", 10, false},
+      {"letter.docx", "", 10, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(opensAsText(QString::fromUtf8(c.name), QString::fromUtf8(c.type), c.size), c.asText) << c.name;
 }
 
 }  // namespace

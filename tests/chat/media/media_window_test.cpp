@@ -220,7 +220,9 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).delivery, "failed");
   EXPECT_EQ(screen->rows().at(screen->rowOf(failedRow)).attachmentName, "one.txt");
   EXPECT_EQ(screen->actionsFor(failedRow), (QStringList{"retry", "remove"}));
-  ASSERT_TRUE(shown(QStringLiteral("chat-attachment-") + failedRow));
+  const QString failedFile = screen->rows().at(screen->rowOf(failedRow)).attachmentId;
+  ASSERT_TRUE(shown(QStringLiteral("convo-doc-chat-file-") + failedFile));
+  EXPECT_EQ(textOf(QStringLiteral("convo-doc-meta-chat-file-") + failedFile).section(u' ', -1), "TXT");
   screenshots(QStringLiteral("failed-file"));
 
   // Sent again from its row: the same client id, and the failed row goes.

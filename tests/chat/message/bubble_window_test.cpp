@@ -8,9 +8,21 @@
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/chat/message/chat_bubbles_qml.h"
+
 #include <QtCore/QJsonArray>
+#include <QtGui/QDesktopServices>
 
 namespace {
+
+// Links the desktop was asked to open.
+class OpenedLinks : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> links;
+ public slots:
+  void open(const QUrl& url) { links.append(url); }
+};
 
 using tarn::test::visibleItem;
 using tarn::test::waitUntil;
@@ -347,4 +359,101 @@ TEST_F(BubbleWindow, CardsPollsTasksPreviewsAndMemberLinesFromTheServer) {
   screenshots(QStringLiteral("posted"));
 }
 
+TEST_F(BubbleWindow, MentionsLinksLongTextsMediaAndFileTiles) {
+  shotPrefix = QStringLiteral("bodies");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+
+  const QString spansId = post(QJsonObject{{"body", "@ann see www.example.com/runbook, mail ops@example.com <b>x</b>"},
+                                           {"sender_user_id", "u-bob"},
+                                           {"mentions", QJsonArray{"u-ann"}}});
+  ASSERT_TRUE(shown(QStringLiteral("chat-body-") + spansId));
+  const QString html = textOf(QStringLiteral("chat-body-") + spansId);
+  EXPECT_TRUE(html.contains("<span class=\"mention\">@ann</span>")) << html.toStdString();
+  EXPECT_TRUE(html.contains("<a href=\"https://www.example.com/runbook\">www.example.com/runbook</a>"));
+  EXPECT_TRUE(html.contains("<a href=\"mailto:ops@example.com\">"));
+  EXPECT_TRUE(html.contains("&lt;b&gt;x&lt;/b&gt;"));
+  // The row's text is still the plain body.
+  EXPECT_EQ(textOf(QStringLiteral("chat-text-") + spansId),
+            "@ann see www.example.com/runbook, mail ops@example.com <b>x</b>");
+
+  // A mail link goes to the mail program only in its plain form.
+  OpenedLinks desktop;
+  QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");
+  tarn::chat::ChatBubblesQml bubbles;
+  EXPECT_TRUE(bubbles.openMail(QStringLiteral("mailto:ops@example.com")));
+  EXPECT_TRUE(bubbles.openMail(QStringLiteral("mailto:ops@example.com?attach=/etc/passwd")));
+  EXPECT_FALSE(bubbles.openMail(QStringLiteral("https://www.example.com/runbook")));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+  EXPECT_EQ(desktop.links, (QList<QUrl>{QUrl(QStringLiteral("mailto:ops@example.com"))}));
+
+  QStringList lines;
+  for (int i = 1; i <= 20; ++i) lines.append(QStringLiteral("Step %1 of the restore").arg(i));
+  const QString longId = post(QJsonObject{{"body", lines.join(u'\n')}, {"sender_user_id", "u-ann"}});
+  ASSERT_TRUE(shown(QStringLiteral("chat-text-") + longId));
+  QQuickItem* box = item(QStringLiteral("chat-text-") + longId);
+  QQuickItem* body = item(QStringLiteral("chat-body-") + longId);
+  ASSERT_TRUE(box && body);
+  EXPECT_EQ(body->property("lineCount").toInt(), 14);
+  EXPECT_TRUE(body->property("truncated").toBool());
+  const qreal collapsedHeight = box->height();
+  QQuickItem* more = nullptr;
+  for (QQuickItem* sibling : box->parentItem()->childItems())
+    if (sibling->objectName() == u"convo-read-more" && sibling->isVisible()) more = sibling;
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->property("label").toString(), "Read more");
+  screenshots(QStringLiteral("collapsed"));
+  QMetaObject::invokeMethod(more, "clicked");
+  EXPECT_TRUE(waitUntil([&] { return body->property("lineCount").toInt() == 20; }));
+  EXPECT_NEAR(box->height(), collapsedHeight * 20 / 14, 2);
+  EXPECT_EQ(more->property("label").toString(), "Show less");
+
+  const QString videoId = post(QJsonObject{{"body", ""},
+                                           {"sender_user_id", "u-ann"},
+                                           {"attachment", QJsonObject{{"id", "att-clip"},
+                                                                      {"file_name", "handover.mp4"},
+                                                                      {"content_type", "video/mp4"},
+                                                                      {"size_bytes", 4096},
+                                                                      {"width", 1920},
+                                                                      {"height", 1080},
+                                                                      {"duration_ms", 65000}}}});
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-att-clip")));
+  QQuickItem* tile = item(QStringLiteral("chat-media-att-clip"));
+  EXPECT_EQ(tile->width(), 260);
+  EXPECT_EQ(tile->height(), 146);
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-play-att-clip")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-media-length-att-clip")));
+  EXPECT_EQ(tile->property("duration").toString(), "1:05");
+  EXPECT_EQ(visibleItem(window->contentItem(), QStringLiteral("chat-attachment-") + videoId), nullptr);
+
+  post(QJsonObject{{"body", ""},
+                   {"sender_user_id", "u-bob"},
+                   {"attachment", QJsonObject{{"id", "att-doc"},
+                                              {"file_name", "restore.final.pdf"},
+                                              {"content_type", "application/pdf"},
+                                              {"size_bytes", 5767168}}}});
+  ASSERT_TRUE(shown(QStringLiteral("convo-doc-chat-file-att-doc")));
+  EXPECT_EQ(textOf(QStringLiteral("convo-doc-meta-chat-file-att-doc")), "5.5 MB · PDF");
+  EXPECT_EQ(textOf(QStringLiteral("convo-doc-name-chat-file-att-doc")), "restore.final.pdf");
+  screenshots(QStringLiteral("tiles"));
+
+  // A text file opens in the app, its malformed byte shown as a replacement character.
+  const QByteArray notes("Restore notes\nline two \xff");
+  post(QJsonObject{{"body", ""},
+                   {"sender_user_id", "u-ann"},
+                   {"attachment", QJsonObject{{"id", "att-notes"},
+                                              {"file_name", "notes.txt"},
+                                              {"content_type", "text/plain"},
+                                              {"size_bytes", notes.size()}}}},
+       QJsonObject{{"att-notes", QString::fromLatin1(notes.toBase64())}});
+  click(QStringLiteral("convo-doc-chat-file-att-notes"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf(QStringLiteral("convo-doc-text")) == QStringLiteral("Restore notes\nline two \uFFFD"); }));
+  EXPECT_TRUE(requested(QStringLiteral("/api/v1/chat/attachments/att-notes")));
+  screenshots(QStringLiteral("document"));
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_TRUE(gone(QStringLiteral("convo-doc-viewer")));
+}
+
 }  // namespace
+
+#include "bubble_window_test.moc"

@@ -260,7 +260,7 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   EXPECT_EQ(loaded(307)->attachment->fileName, "whiteboard.jpg");
   EXPECT_EQ(loaded(307)->attachment->width.value_or(0), 1920);
   EXPECT_EQ(loaded(307)->attachment->height.value_or(0), 1280);
-  ASSERT_TRUE(shown(QStringLiteral("chat-attachment-") + mid(307)));
+  ASSERT_TRUE(shown(QStringLiteral("chat-media-") + loaded(307)->attachment->id));  // its tile, then the picture
   ASSERT_TRUE(shown(QStringLiteral("chat-image-") + mid(307)));
   ASSERT_TRUE(waitUntil([&] {
     QQuickItem* image = item(QStringLiteral("chat-image-") + mid(307));

@@ -17,7 +17,8 @@ Rectangle {
     color: "black"
     focus: visible
     // After the tap that opened it has ended (a tap on the room may move the focus itself).
-    onVisibleChanged: if (visible) Qt.callLater(() => { if (viewer.visible) viewer.forceActiveFocus() })
+    onVisibleChanged: if (visible) focusLater.restart()
+    Timer { id: focusLater; interval: 0; onTriggered: if (viewer.visible) viewer.forceActiveFocus() }
     // Esc is the viewer's while it is open, not the page's shortcut below it.
     Keys.onShortcutOverride: (e) => e.accepted = e.key === Qt.Key_Escape
     Keys.onPressed: (e) => {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -25,8 +26,10 @@ SimplePage {
         width: parent.width
         height: 36
         selected: st.tab
-        options: [0, 1, 2, 3].map(i => ({key: "chat-shared-tab-" + ["media", "files", "voice", "links"][i], value: i,
-                                          label: page.t("app.chat_collab.shared_" + ["media", "files", "voice", "links"][i])}))
+        options: [{key: "chat-shared-tab-media", value: 0, label: page.t("app.chat_collab.shared_media")},
+                  {key: "chat-shared-tab-files", value: 1, label: page.t("app.chat_collab.shared_files")},
+                  {key: "chat-shared-tab-voice", value: 2, label: page.t("app.chat_collab.shared_voice")},
+                  {key: "chat-shared-tab-links", value: 3, label: page.t("app.chat_collab.shared_links")}]
         onChanged: (value) => st.tab = value
     }
     TarnSearchField {

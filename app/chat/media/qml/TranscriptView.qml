@@ -13,14 +13,16 @@ Column {
     spacing: 4
     visible: st.shown
 
-    TranscriptViewState {
-        id: st
-        mediaId: block.mediaId
-    }
-    Component.onCompleted: {
+    TranscriptViewState { id: st }
+    // Starts once it has a media id (a bubble without a voice note has none).
+    function begin() {
+        if (block.mediaId === "") return
+        st.mediaId = block.mediaId
         st.setInitial(block.initialText, block.initialStatus)
         st.start()
     }
+    Component.onCompleted: block.begin()
+    onMediaIdChanged: block.begin()
 
     TarnButton {
         objectName: "convo-transcribe-" + block.mediaId

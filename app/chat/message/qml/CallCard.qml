@@ -5,7 +5,8 @@ import Tarn
 Rectangle {
     id: card
     property var deco: ({})
-    property var tr: function(key, args) { return key }
+    property int rev: Shell.textRevision
+    function tr(key: string, args): string { return Shell.text(key, card.rev, args || {}) }
     property bool joinOffered: false
     signal join()
     objectName: "chat-call-card-" + (deco.id || "")

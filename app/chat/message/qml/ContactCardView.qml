@@ -5,14 +5,15 @@ import Tarn
 Column {
     id: card
     property var contact: ({})
-    property var tr: function(key, args) { return key }
+    property int rev: Shell.textRevision
+    function tr(key: string, args): string { return Shell.text(key, card.rev, args || {}) }
     signal call(string number)
     signal message(string userId)
     objectName: "chat-contact-" + (contact.messageId || "")
     width: 260
     spacing: 8
     Accessible.role: Accessible.Grouping
-    Accessible.name: tr("app.chat_share.card_label", { name: contact.name || "" })
+    Accessible.name: card.tr("app.chat_share.card_label", { name: card.contact.name || "" })
     Row {
         spacing: 8
         TarnAvatar { name: card.contact.name || ""; size: 40 }

@@ -23,12 +23,12 @@ Item {
     property string quoteName: ""
     property string quoteText: ""
     property string quoteKey: ""
-    property var reactions: []
-    property var myReactions: []
+    property list<string> reactions
+    property list<string> myReactions
     property string attachmentKind: ""
     property string attachmentName: ""
     property bool highlighted: false
-    property var waveform: []
+    property list<int> waveform
     property string duration: ""
     property bool heard: true
     property string imageSource: ""
@@ -62,6 +62,11 @@ Item {
     signal dialTapped(string number)
 
     function t(key, args) { return Shell.text(key, root.rev, args || {}) }
+    // Mail links open in the mail program (or are refused) here; the room opens the others.
+    function openLink(url: string) { if (!ChatBubbles.openMail(url)) root.linkTapped(url) }
+    // A body of more than 14 lines shows 14 until Read more; kept while the row stays.
+    property bool bodyExpanded: false
+    readonly property bool richBody: !root.notice && (root.bubble.bodyHtml || "") !== ""
     readonly property bool runStart: root.run === "single" || root.run === "first"
     readonly property bool runEnd: root.run === "single" || root.run === "last"
     readonly property real maxBubble: Math.max(200, Math.min(560, root.width * 0.76))
@@ -101,7 +106,7 @@ Item {
         id: bubbleBox
         objectName: "chat-bubble-" + root.messageId
         x: root.mine ? root.width - width - 16 : (root.showAvatar ? 48 : 16)
-        width: Math.min(root.maxBubble, Math.max(body.visible ? body.implicitWidth : 0,
+        width: Math.min(root.maxBubble, Math.max(bodyBox.visible ? body.implicitWidth : 0,
                                                  root.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth,
                                                  quote.visible ? quote.implicitWidth : 0,
                                                  sender.visible ? sender.implicitWidth : 0, reactionsRow.implicitWidth,
@@ -110,7 +115,8 @@ Item {
                                                  root.hasCard ? 320 : 0, root.hasContact ? 260 : 0,
                                                  root.hasLocation ? 260 : 0,
                                                  decorationColumn.implicitWidth,
-                                                 root.imageSource !== "" ? Math.min(320, root.maxBubble - 24) : 0) + 24)
+                                                 root.bubble.media !== undefined ? Math.min(260, root.maxBubble - 24) : 0,
+                                                 root.bubble.document !== undefined ? Math.min(300, root.maxBubble - 24) : 0) + 24)
         height: inner.implicitHeight + 16
         radius: 16
         color: root.bare ? "transparent"
@@ -185,19 +191,10 @@ Item {
                     selected: root.playing
                     onClicked: root.playTapped(root.messageId)
                 }
-                Row {
+                WaveformBars {
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-                    Repeater {
-                        model: root.waveform
-                        delegate: Rectangle {
-                            required property int modelData
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 3; radius: 1.5
-                            height: 4 + modelData / 255 * 20
-                            color: root.playing ? TarnTokens.accent : TarnTokens.textTertiary
-                        }
-                    }
+                    levels: root.waveform
+                    playing: root.playing
                 }
                 TarnLabel {
                     anchors.verticalCenter: parent.verticalCenter
@@ -213,51 +210,58 @@ Item {
                     color: TarnTokens.accent
                 }
             }
-            Loader {
-                active: root.hasLocation
-                visible: active
-                sourceComponent: LocationTile { messageId: root.messageId; lat: root.lat; lon: root.lon; label: root.locationLabel }
+            LocationTile {
+                visible: root.hasLocation
+                messageId: root.hasLocation ? root.messageId : ""
+                lat: root.lat
+                lon: root.lon
+                label: root.locationLabel
             }
-            Loader {
-                active: root.attachmentKind === "voice" && root.attachmentId !== "" && root.attachmentId.indexOf("local:") !== 0
-                visible: active
-                sourceComponent: TranscriptView {
-                    mediaId: root.attachmentId
-                    initialText: root.transcript
-                    initialStatus: root.transcriptStatus
-                }
+            TranscriptView {
+                readonly property bool wanted: root.attachmentKind === "voice" && root.attachmentId !== ""
+                                               && root.attachmentId.indexOf("local:") !== 0
+                mediaId: wanted ? root.attachmentId : ""
+                initialText: root.transcript
+                initialStatus: root.transcriptStatus
             }
-            Image {
-                objectName: "chat-image-" + root.messageId
-                visible: root.imageSource !== ""
-                width: Math.min(320, root.maxBubble - 24)
-                height: visible ? (sourceSize.width > 0 ? width * sourceSize.height / sourceSize.width : 180) : 0
-                fillMode: Image.PreserveAspectFit
-                asynchronous: true
+            MediaTile {
+                visible: root.bubble.media !== undefined
+                view: root.bubble.media || ({})
                 source: root.imageSource
-                Accessible.role: Accessible.Button
-                Accessible.name: root.attachmentName
-                Accessible.onPressAction: root.mediaTapped(root.messageId)
-                TapHandler { onTapped: root.mediaTapped(root.messageId) }
+                duration: root.duration
+                messageId: root.messageId
+                attachmentId: root.attachmentId
+                maxWidth: root.maxBubble - 24
+                width: implicitWidth
+                height: visible ? implicitHeight : 0
+                onOpen: root.mediaTapped(root.messageId)
+            }
+            DocumentTile {
+                visible: root.bubble.document !== undefined
+                view: root.bubble.document || ({})
+                attachmentId: root.attachmentId
+                maxWidth: root.maxBubble - 24
+                width: implicitWidth
+                height: visible ? implicitHeight : 0
             }
             ChatCardView {
                 visible: root.hasCard
                 width: parent.width
                 card: root.bubble.card || ({})
                 tr: root.t
-                onOpenLink: url => root.linkTapped(url)
+                onOpenLink: url => root.openLink(url)
                 onOpenFile: (id, name) => root.fileTapped(id, name)
             }
             ContactCardView {
                 visible: root.hasContact
                 width: Math.min(280, parent.width)
                 contact: root.bubble.contact || ({})
-                tr: root.t
                 onCall: number => root.dialTapped(number)
             }
             TarnLabel {
                 id: attachmentLabel
-                visible: root.attachmentKind !== "" && root.attachmentKind !== "voice" && root.imageSource === ""
+                visible: root.attachmentKind !== "" && root.attachmentKind !== "voice" && root.bubble.media === undefined
+                         && root.bubble.document === undefined
                 objectName: "chat-attachment-" + root.messageId
                 width: Math.min(implicitWidth, parent.width)
                 elide: Text.ElideMiddle
@@ -266,105 +270,71 @@ Item {
                 text: "📎 " + root.attachmentName
                 TapHandler { onTapped: root.mediaTapped(root.messageId) }
             }
-            TarnLabel {
-                id: body
+            Item {
+                id: bodyBox
+                // The body as text, whichever form draws it.
+                readonly property string text: root.bodyText
                 objectName: "chat-text-" + root.messageId
+                readonly property bool collapsed: !root.bodyExpanded && body.truncated
                 visible: root.bubble.hideBody !== true || root.deleted
-                width: Math.min(implicitWidth, parent.width)
-                wrapMode: Text.Wrap
-                font.italic: root.notice
-                color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
-                text: root.bodyText
+                width: body.width
+                height: body.implicitHeight
+                TarnLabel {
+                    id: body
+                    objectName: "chat-body-" + root.messageId
+                    width: Math.min(implicitWidth, inner.width)
+                    wrapMode: Text.Wrap
+                    maximumLineCount: root.bodyExpanded ? 1000000 : 14
+                    elide: Text.ElideNone
+                    font.italic: root.notice
+                    color: root.notice ? TarnTokens.textSecondary : TarnTokens.textPrimary
+                    textFormat: root.richBody ? Text.RichText : Text.PlainText
+                    text: root.richBody ? "<style>a { color: " + TarnTokens.accentText + "; } .mention { color: "
+                                          + TarnTokens.accentText + "; font-weight: 600; }</style>" + root.bubble.bodyHtml
+                                        : root.bodyText
+                    onLinkActivated: link => root.openLink(link)
+                    HoverHandler { cursorShape: body.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
+                }
+                // The fade at the cut of a collapsed body.
+                Rectangle {
+                    visible: bodyBox.collapsed
+                    anchors.bottom: parent.bottom
+                    width: parent.width; height: 24
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "transparent" }
+                        GradientStop { position: 1; color: bubbleBox.color }
+                    }
+                }
             }
-            Column {
+            TarnButton {
+                objectName: "convo-read-more"
+                visible: bodyBox.visible && (bodyBox.collapsed || (root.bodyExpanded && body.lineCount > 14))
+                variant: "ghost"; size: "small"
+                label: root.bodyExpanded ? root.t("app.convo.read_less") : root.t("app.convo.read_more")
+                onClicked: root.bodyExpanded = !root.bodyExpanded
+            }
+            DecorationList {
                 id: decorationColumn
                 visible: root.decorations.length > 0
                 width: parent.width
-                spacing: 4
-                Repeater {
-                    model: root.decorations
-                    delegate: Loader {
-                        id: decoration
-                        required property var modelData
-                        // Bounded by the widest bubble, not by this bubble's width (which follows it).
-                        width: Math.min(item ? item.implicitWidth : 0, root.maxBubble - 24)
-                        sourceComponent: modelData.kind === "tags" ? tagsView
-                                       : modelData.kind === "preview" ? previewView
-                                       : modelData.kind === "poll" ? pollView
-                                       : modelData.kind === "call" ? callView
-                                       : modelData.kind === "tasks" ? tasksView
-                                       : modelData.kind === "thread" ? threadView
-                                       : modelData.kind === "retry" ? retryView : null
-                        Component { id: tagsView; MessageTags { deco: decoration.modelData; tr: root.t } }
-                        Component { id: previewView; LinkPreviewCard { deco: decoration.modelData; onOpenLink: url => root.linkTapped(url) } }
-                        Component {
-                            id: pollView
-                            PollCard {
-                                deco: decoration.modelData
-                                tr: root.t
-                                onVote: index => root.pollVote(root.messageId, index)
-                                onClosePoll: root.pollClose(root.messageId)
-                            }
-                        }
-                        Component { id: callView; CallCard { deco: decoration.modelData; tr: root.t } }
-                        Component { id: tasksView; TaskList { deco: decoration.modelData; tr: root.t; onOpenTask: url => root.linkTapped(url) } }
-                        Component {
-                            id: threadView
-                            ThreadLine {
-                                deco: decoration.modelData
-                                tr: root.t
-                                messageId: root.messageId
-                                onOpen: root.threadTapped(root.messageId)
-                            }
-                        }
-                        Component {
-                            id: retryView
-                            TarnButton {
-                                objectName: "chat-retry-" + root.messageId
-                                variant: "ghost"; size: "small"
-                                label: root.t("app.convo.retry")
-                                onClicked: root.retryTapped(root.messageId)
-                            }
-                        }
-                    }
-                }
+                decorations: root.decorations
+                messageId: root.messageId
+                maxWidth: root.maxBubble - 24
+                onOpenLink: url => root.linkTapped(url)
+                onVote: index => root.pollVote(root.messageId, index)
+                onClosePoll: root.pollClose(root.messageId)
+                onOpenThread: root.threadTapped(root.messageId)
+                onRetry: root.retryTapped(root.messageId)
             }
-            Flow {
+            ReactionsRow {
                 id: reactionsRow
                 visible: root.reactions.length > 0
                 width: parent.width
-                spacing: 4
-                Accessible.role: Accessible.Grouping
-                Accessible.name: root.reactions.join(", ")
-                Repeater {
-                    model: root.reactions
-                    delegate: Rectangle {
-                        required property string modelData
-                        readonly property string emoji: modelData.split(" ")[0]
-                        readonly property string count: modelData.split(" ")[1] || ""
-                        objectName: "chat-reaction-" + root.messageId + "-" + emoji
-                        width: Math.max(40, chipText.implicitWidth + 16); height: 28; radius: 14
-                        color: root.myReactions.indexOf(emoji) >= 0 ? TarnTokens.accentSubtle : TarnTokens.surface
-                        border.width: root.myReactions.indexOf(emoji) >= 0 ? 1 : 0.5
-                        border.color: root.myReactions.indexOf(emoji) >= 0 ? TarnTokens.accent : TarnTokens.border
-                        TarnLabel {
-                            id: chipText
-                            anchors.centerIn: parent
-                            textStyle: "label"
-                            text: parent.count !== "" && parent.count !== "1" ? parent.emoji + " " + parent.count : parent.emoji
-                        }
-                        TapHandler {
-                            onTapped: root.reactionTapped(root.messageId, parent.emoji)
-                            onLongPressed: root.reactorsRequested(root.messageId, parent.emoji)
-                        }
-                        TapHandler {
-                            acceptedButtons: Qt.RightButton
-                            // Takes the click from the bubble's own right-click handler.
-                            gesturePolicy: TapHandler.WithinBounds
-                            onTapped: root.reactorsRequested(root.messageId, parent.emoji)
-                        }
-                    }
-                }
+                messageId: root.messageId
+                reactions: root.reactions
+                mine: root.myReactions
+                onToggled: emoji => root.reactionTapped(root.messageId, emoji)
+                onWhoReacted: emoji => root.reactorsRequested(root.messageId, emoji)
             }
             TarnLabel {
                 objectName: "chat-outbox-" + root.messageId

@@ -45,6 +45,8 @@ Item {
         attachmentKind: fixture.row.attachmentKind || ""
         attachmentName: fixture.row.attachmentName || ""
         imageSource: fixture.row.imageSource || ""
+        attachmentId: fixture.row.attachmentId || ""
+        duration: fixture.row.duration || ""
         bubble: fixture.row.bubble || ({})
         groupLike: fixture.groupLike
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -6,7 +7,8 @@ import Tarn
 Rectangle {
     id: card
     property var deco: ({})
-    property var tr: function(key, args) { return key }
+    property int rev: Shell.textRevision
+    function tr(key: string, args): string { return Shell.text(key, card.rev, args || {}) }
     property bool whoOffered: false  // a screen that can show the voters sets it
     signal vote(int index)
     signal closePoll()

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn
@@ -25,14 +26,16 @@ B.Popup {
         if (popup.restoreFocus) popup.restoreFocus.forceActiveFocus()
     }
     background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-    contentItem: Column {
+    // A child, not the content item itself: ids inside a deferred content item bind at once.
+    Column {
         id: column
+        anchors.fill: parent
         objectName: "chat-reactors"
         spacing: 8
         TarnLabel { textStyle: "headline"; text: popup.t("app.chat_collab.who_reacted") }
         Flickable {
             id: tabStrip
-            width: column.width
+            width: parent.width
             height: tabRow.implicitHeight
             visible: popup.sheet !== null && popup.sheet.tabs.length > 0
             contentWidth: tabRow.implicitWidth
@@ -57,12 +60,13 @@ B.Popup {
         ListView {
             id: list
             objectName: "chat-reactors-list"
-            width: column.width
-            height: column.height - y
+            width: parent.width
+            height: parent.height - y
             clip: true
             model: popup.sheet ? popup.sheet.rows : []
             onContentYChanged: if (contentHeight - (contentY + height) < 200) popup.sheet.nearEnd()
             delegate: Item {
+                id: reactor
                 required property var modelData
                 objectName: "chat-reactor-" + modelData.emoji + "-" + modelData.userId
                 width: list.width
@@ -71,7 +75,7 @@ B.Popup {
                     id: face
                     anchors.verticalCenter: parent.verticalCenter
                     size: 36
-                    name: modelData.name
+                    name: reactor.modelData.name
                 }
                 Column {
                     anchors.left: face.right; anchors.leftMargin: 10
@@ -81,10 +85,10 @@ B.Popup {
                         width: parent.width
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
-                        text: modelData.mine ? popup.t("app.chat.you") : modelData.name
+                        text: reactor.modelData.mine ? popup.t("app.chat.you") : reactor.modelData.name
                     }
                     TarnLabel {
-                        visible: modelData.mine
+                        visible: reactor.modelData.mine
                         textStyle: "caption"
                         color: TarnTokens.textSecondary
                         text: popup.t("app.convo.reaction_tap_remove")
@@ -93,11 +97,11 @@ B.Popup {
                 TarnLabel {
                     id: emojiLabel
                     anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.emoji
+                    text: reactor.modelData.emoji
                 }
                 TapHandler {
-                    enabled: modelData.mine
-                    onTapped: { const e = modelData.emoji; popup.close(); popup.remove(e) }
+                    enabled: reactor.modelData.mine
+                    onTapped: { const e = reactor.modelData.emoji; popup.close(); popup.remove(e) }
                 }
             }
             footer: Item {

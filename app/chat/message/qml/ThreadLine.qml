@@ -5,7 +5,8 @@ import Tarn
 Item {
     id: line
     property var deco: ({})
-    property var tr: function(key, args) { return key }
+    property int rev: Shell.textRevision
+    function tr(key: string, args): string { return Shell.text(key, line.rev, args || {}) }
     property string messageId: ""
     signal open()
     objectName: "chat-thread-line-" + messageId

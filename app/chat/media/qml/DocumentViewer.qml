@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Basic as B
+import Tarn
+
+// A message's file opened over the window: a text document read in the app (selectable), or
+// the line that says where another file was saved, or why it could not be fetched. Esc or
+// Back closes it and it is destroyed.
+Rectangle {
+    id: page
+    property string attachmentId: ""
+    property string fileName: ""
+    property string contentType: ""
+    property real sizeBytes: 0
+    readonly property int rev: Shell.textRevision
+    function t(key: string, args): string { return Shell.text(key, page.rev, args || {}) }
+    function close() { page.visible = false; page.destroy() }
+    objectName: "convo-doc-viewer"
+    anchors.fill: parent
+    z: 900
+    color: TarnTokens.background
+    focus: true
+    Timer { interval: 0; running: true; onTriggered: page.forceActiveFocus() }
+    Keys.onShortcutOverride: (e) => e.accepted = e.key === Qt.Key_Escape
+    Keys.onPressed: (e) => { if (e.key === Qt.Key_Escape) { page.close(); e.accepted = true } }
+    MouseArea { anchors.fill: parent }
+    DocumentViewState { id: st }
+    Component.onCompleted: st.open(page.attachmentId, page.fileName, page.contentType, page.sizeBytes)
+
+    Item {
+        id: bar
+        width: parent.width; height: 56
+        TarnIconButton {
+            objectName: "convo-doc-back"
+            x: 8; anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.chevronLeft
+            tooltip: page.t("app.shell.back")
+            onClicked: page.close()
+        }
+        TarnLabel {
+            anchors.centerIn: parent
+            width: parent.width - 120
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideMiddle
+            textStyle: "headline"
+            text: page.fileName
+        }
+    }
+    TarnSpinner {
+        anchors.centerIn: parent
+        visible: st.state === "loading"
+    }
+    B.ScrollView {
+        visible: st.state === "text"
+        x: 16; y: bar.height
+        width: parent.width - 32
+        height: parent.height - bar.height - 16
+        TextEdit {
+            objectName: "convo-doc-text"
+            width: page.width - 32
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.PlainText
+            color: TarnTokens.textPrimary
+            selectionColor: TarnTokens.accentSubtle
+            font.family: "monospace"
+            text: st.text
+        }
+    }
+    TarnLabel {
+        objectName: "convo-doc-notice"
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: st.state === "saved" || st.state === "failed"
+        maximumLineCount: 3
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: st.state === "failed" ? TarnTokens.dangerText : TarnTokens.textSecondary
+        text: st.state === "saved" ? page.t("app.chat_media.saved") + "\n" + st.savedPath
+            : st.state === "failed" ? page.t("app.chat_extras.download_failed") : ""
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import Tarn
+
+// A shared place over the whole window: its label, the coordinates, Directions and Open in
+// Maps (through the app's link check). Esc or Back closes it and it is destroyed.
+Rectangle {
+    id: full
+    property real lat: 0
+    property real lon: 0
+    property string label: ""
+    readonly property int rev: Shell.textRevision
+    function t(key: string, args): string { return Shell.text(key, full.rev, args || {}) }
+    function close() { full.visible = false; full.destroy() }
+    objectName: "chat-location-full"
+    anchors.fill: parent
+    z: 900
+    color: TarnTokens.background
+    focus: true
+    // Focus once the tap that opened it has ended (a tap on the room may move the focus).
+    Timer { interval: 0; running: true; onTriggered: full.forceActiveFocus() }
+    Keys.onShortcutOverride: (e) => e.accepted = e.key === Qt.Key_Escape
+    Keys.onPressed: (e) => { if (e.key === Qt.Key_Escape) { full.close(); e.accepted = true } }
+    MouseArea { anchors.fill: parent }
+    ChatLocationLinks { id: linkMaker }
+    Item {
+        id: bar
+        width: parent.width; height: 56
+        TarnIconButton {
+            objectName: "chat-location-full-back"
+            x: 8; anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.chevronLeft
+            tooltip: full.t("app.shell.back")
+            onClicked: full.close()
+        }
+        TarnLabel {
+            anchors.centerIn: parent
+            width: parent.width - 120
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            textStyle: "headline"
+            text: full.label !== "" ? full.label : full.t("app.chat_x.location")
+        }
+    }
+    Rectangle {
+        objectName: "chat-location-full-map"
+        y: bar.height
+        width: parent.width
+        height: parent.height - bar.height - buttons.height - 32
+        color: TarnTokens.surface
+        TarnLabel { anchors.centerIn: parent; font.pixelSize: 48; color: TarnTokens.accent; text: "📍" }
+        TarnLabel {
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "chat-location-full-coords"
+            color: TarnTokens.textSecondary
+            text: linkMaker.coordinates(full.lat, full.lon)
+        }
+    }
+    Row {
+        id: buttons
+        anchors.bottom: parent.bottom; anchors.bottomMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 12
+        height: 48
+        // The first link the system opens wins; the second is the fallback.
+        function openFirst(list: list<string>) { for (const u of list) if (Shell.openExternalLink(u)) return }
+        TarnButton {
+            objectName: "chat-location-full-directions"
+            readonly property var links: linkMaker.directions(full.lat, full.lon)
+            variant: "primary"
+            label: full.t("app.chatloc.directions")
+            onClicked: buttons.openFirst(links)
+        }
+        TarnButton {
+            objectName: "chat-location-full-open"
+            readonly property var links: linkMaker.placeLinks(full.lat, full.lon, full.label)
+            variant: "secondary"
+            label: full.t("app.chat_x.open_in_maps")
+            onClicked: buttons.openFirst(links)
+        }
+    }
+}

@@ -1,0 +1,67 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tarn
+
+// One decoration under a message's body, by its kind: only the matching view shows (each gets
+// its map only when it is the one). Taps go to the bubble.
+Column {
+    id: slot
+    property var deco: ({})
+    property string messageId: ""
+    // The widest the decoration may be: the widest bubble's inner width, not this bubble's.
+    property real maxWidth: 300
+    signal openLink(string url)
+    signal vote(int index)
+    signal closePoll()
+    signal openThread()
+    signal retry()
+    property int rev: Shell.textRevision
+    function t(key: string, args): string { return Shell.text(key, slot.rev, args || {}) }
+    function of(kind: string): var { return slot.deco.kind === kind ? slot.deco : ({}) }
+
+    MessageTags {
+        visible: slot.deco.kind === "tags"
+        width: Math.min(implicitWidth, slot.maxWidth)
+        deco: slot.of("tags")
+        tr: slot.t
+    }
+    LinkPreviewCard {
+        visible: slot.deco.kind === "preview"
+        width: Math.min(implicitWidth, slot.maxWidth)
+        deco: slot.of("preview")
+        onOpenLink: url => slot.openLink(url)
+    }
+    PollCard {
+        visible: slot.deco.kind === "poll"
+        width: Math.min(implicitWidth, slot.maxWidth)
+        deco: slot.of("poll")
+        onVote: index => slot.vote(index)
+        onClosePoll: slot.closePoll()
+    }
+    CallCard {
+        visible: slot.deco.kind === "call"
+        width: Math.min(implicitWidth, slot.maxWidth)
+        deco: slot.of("call")
+    }
+    TaskList {
+        visible: slot.deco.kind === "tasks"
+        width: Math.min(implicitWidth, slot.maxWidth)
+        deco: slot.of("tasks")
+        tr: slot.t
+        onOpenTask: url => slot.openLink(url)
+    }
+    ThreadLine {
+        visible: slot.deco.kind === "thread"
+        width: Math.min(implicitWidth, slot.maxWidth)
+        deco: slot.of("thread")
+        messageId: slot.deco.kind === "thread" ? slot.messageId : ""
+        onOpen: slot.openThread()
+    }
+    TarnButton {
+        visible: slot.deco.kind === "retry"
+        objectName: visible ? "chat-retry-" + slot.messageId : ""
+        variant: "ghost"; size: "small"
+        label: slot.t("app.convo.retry")
+        onClicked: slot.retry()
+    }
+}
