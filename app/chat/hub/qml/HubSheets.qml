@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -19,14 +20,43 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: sheets.close() }
     }
     Keys.onEscapePressed: sheets.close()
-    Loader {
-        id: loader
+    // One sheet at a time, built anew each time it opens (a Repeater, since a Loader would not
+    // build this file's components).
+    Item {
+        id: frame
         anchors.centerIn: parent
         width: Math.min(560, sheets.width - 32)
-        height: Math.min(item ? item.implicitHeight : 0, sheets.height - 32)
-        sourceComponent: sheets.kind === "compose" ? compose : sheets.kind === "new" ? newConversation
-                         : sheets.kind === "menu" ? roomMenu : sheets.kind === "mute" ? muteSheet : sheets.kind.startsWith("confirm:") ? confirm : null
-        onLoaded: item.forceActiveFocus()
+        height: Math.min(frame.childrenRect.height, sheets.height - 32)
+        Repeater {
+            model: sheets.kind === "compose" ? 1 : 0
+            delegate: compose
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
+            model: sheets.kind === "new" ? 1 : 0
+            delegate: newConversation
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
+            model: sheets.kind === "menu" ? 1 : 0
+            delegate: roomMenu
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
+            model: sheets.kind === "mute" ? 1 : 0
+            delegate: muteSheet
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
+            model: sheets.kind.startsWith("confirm:") ? 1 : 0
+            delegate: confirm
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+    }
+    function place(item) {
+        item.width = Qt.binding(() => frame.width)
+        item.height = Qt.binding(() => Math.min(item.implicitHeight, sheets.height - 32))
+        item.forceActiveFocus()
     }
 
     Component {
@@ -74,6 +104,7 @@ Item {
     Component {
         id: roomMenu
         Rectangle {
+            id: menuSheet
             objectName: "chat-room-menu"
             radius: 16
             color: TarnTokens.surfaceElevated
@@ -85,7 +116,7 @@ Item {
                 width: parent.width - 32
                 spacing: 2
                 Repeater {
-                    model: menuColumn.parent.entries
+                    model: menuSheet.entries
                     delegate: TarnListTile {
                         required property var modelData
                         objectName: modelData.key
@@ -160,6 +191,7 @@ Item {
     Component {
         id: confirm
         Rectangle {
+            id: confirmSheet
             objectName: "chat-confirm"
             radius: 16
             color: TarnTokens.surfaceElevated
@@ -174,8 +206,8 @@ Item {
                 x: 16; y: 16
                 width: parent.width - 32
                 spacing: 12
-                TarnLabel { text: sheets.t(parent.parent.texts[0]); textStyle: "title" }
-                TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: sheets.t(parent.parent.texts[1]) }
+                TarnLabel { text: sheets.t(confirmSheet.texts[0]); textStyle: "title" }
+                TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: sheets.t(confirmSheet.texts[1]) }
                 Row {
                     anchors.right: parent.right
                     spacing: 8
@@ -190,10 +222,10 @@ Item {
                         objectName: "chat-confirm-yes"
                         variant: "ghost"
                         size: "small"
-                        label: sheets.t(confirmColumn.parent.texts[2])
+                        label: sheets.t(confirmSheet.texts[2])
                         onClicked: {
                             const room = sheets.hub.sheetRoomId
-                            const action = confirmColumn.parent.action
+                            const action = confirmSheet.action
                             sheets.close()
                             sheets.hub.performRoomAction(room, action)
                         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -19,8 +20,8 @@ SimplePage {
     Component.onCompleted: st.start()
     function toast(message) {
         let p = page.parent
-        while (p && typeof p.showToast !== "function") p = p.parent
-        if (p) p.showToast(message, {})
+        while (p && !(p as RootOverlayHost)) p = p.parent
+        if (p) (p as RootOverlayHost).showToast(message, {})
     }
 
     TarnSpinner { visible: !st.loaded && !st.loadFailed; anchors.horizontalCenter: parent.horizontalCenter }
@@ -97,7 +98,11 @@ SimplePage {
         id: avatarPicker
         active: false
         source: "qrc:/Tarn/RoomAvatarPicker.qml"
-        onLoaded: { item.picked.connect((file) => st.uploadAvatar(file)); item.open() }
+        onLoaded: {
+            const picker = avatarPicker.item as RoomAvatarPicker
+            picker.picked.connect((file) => st.uploadAvatar(file))
+            picker.open()
+        }
     }
 
     TarnSection {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
@@ -78,9 +79,10 @@ Item {
         onOpened: if (attachColumn.children.length > 0) attachColumn.children[0].forceActiveFocus()
         onClosed: composer.forceActiveFocus()
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        contentItem: Column {
+        Column {
             id: attachColumn
             objectName: "chat-attach-menu"
+            width: attachSheet.availableWidth
             spacing: 8
             Repeater {
                 model: attachSheet.items
@@ -235,16 +237,19 @@ Item {
         // Up goes back in time, which the bottom-up list lays out above.
         Keys.onUpPressed: if (currentIndex < count - 1) currentIndex++
         Keys.onDownPressed: if (currentIndex > 0) currentIndex--
-        Keys.onReturnPressed: if (currentIndex >= 0) page.openActions(currentItem.messageId)
-        Keys.onEnterPressed: if (currentIndex >= 0) page.openActions(currentItem.messageId)
-        Keys.onMenuPressed: if (currentIndex >= 0) page.openActions(currentItem.messageId)
+        Keys.onReturnPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
+        Keys.onEnterPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
+        Keys.onMenuPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
         onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
         onContentYChanged: if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
-        footer: Item {
-            width: list.width
-            height: room.loadingOlder ? 40 : 0
-            TarnSpinner { anchors.centerIn: parent; visible: room.loadingOlder }
+        // Older messages load above the oldest row shown.
+        topMargin: room.loadingOlder ? 40 : 0
+        TarnSpinner {
+            parent: list.contentItem
+            x: (list.width - width) / 2
+            y: list.originY - 40 + (40 - height) / 2
+            visible: room.loadingOlder
         }
         delegate: ChatMessageRow {
             groupLike: room.groupLike
@@ -317,9 +322,10 @@ Item {
         onOpened: sheetColumn.children[0].forceActiveFocus()
         onClosed: list.forceActiveFocus()
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        contentItem: Column {
+        Column {
             id: sheetColumn
             objectName: "chat-action-sheet"
+            width: sheet.availableWidth
             spacing: 8
             Row {
                 objectName: "chat-quick-reactions"
@@ -391,13 +397,14 @@ Item {
                 id: mentions
                 model: composer.activeFocus ? room.mentionQuery(composer.text, composer.cursorPosition) : []
                 delegate: Rectangle {
+                    id: mention
                     required property var modelData
                     required property int index
                     objectName: "chat-mention-" + modelData.userId
                     width: bottomArea.width; height: 40
                     color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
-                    TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + modelData.name }
-                    TapHandler { onTapped: page.pickMention(modelData.userId) }
+                    TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + mention.modelData.name }
+                    TapHandler { onTapped: page.pickMention(mention.modelData.userId) }
                 }
             }
         }
