@@ -547,6 +547,9 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   QStringList out{QStringLiteral("reply"), QStringLiteral("react"), QStringLiteral("thread")};
   const bool hasText = !m->encrypted.value_or(false) || (state_ && state_->plaintextOf(id));
   if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
+  // The server copies a forwarded message by id, which would carry ciphertext no other room
+  // can read: encrypted messages are not offered.
+  if (!m->encrypted.value_or(false)) out.append(QStringLiteral("forward"));
   if (m->senderUserId.value_or(QString()) == myUserId_) {
     if (!m->encrypted.value_or(false)) out.append(QStringLiteral("edit"));
     out.append(QStringLiteral("delete"));

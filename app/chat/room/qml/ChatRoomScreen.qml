@@ -289,8 +289,42 @@ Item {
         else if (action === "remove") room.removePending(id)
         else if (action === "reactors") page.openReactors(id, "")
         else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
+        else if (action === "forward") { forwardPopup.messageIds = [id]; forwardPopup.open() }
+    }
+    function toast(message) {
+        let p = page.parent
+        while (p && !(p as RootOverlayHost)) p = p.parent
+        if (p) (p as RootOverlayHost).showToast(message, {})
     }
     TextEdit { id: clip; visible: false }
+
+    // The forward sheet, built each time it opens (it reads the chats and colleagues then).
+    B.Popup {
+        id: forwardPopup
+        objectName: "chat-forward-popup"
+        property var messageIds: []
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: Math.max(16, (page.height - height) / 2)
+        padding: 0
+        background: Item {}
+        onClosed: list.forceActiveFocus()
+        Column {
+            width: forwardPopup.availableWidth
+            Repeater {
+                model: forwardPopup.opened ? 1 : 0
+                delegate: ForwardSheet {
+                    width: forwardPopup.availableWidth
+                    messageIds: forwardPopup.messageIds
+                    roomId: page.roomId
+                    onCancelled: forwardPopup.close()
+                    onDone: (ok, key) => { forwardPopup.close(); page.toast(page.t(key)) }
+                }
+            }
+        }
+    }
 
     function openReactors(id, emoji) {
         const sheet = room.openReactors(id, emoji)
