@@ -2,6 +2,7 @@
 
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/pending_jump.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/platform/async/alive.h"
@@ -447,6 +448,11 @@ QString MessagesHubState::roomPage() const {
   for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
     if (r.path == kRoomRoute) return r.page;
   return {};
+}
+
+void MessagesHubState::recordJump(const QString& messageId, const QString& roomId, double seq) {
+  if (messageId.isEmpty() || roomId.isEmpty()) return;
+  container().readNotifier(pendingJumpProvider).setState(PendingJump{messageId, roomId, qint64(seq)});
 }
 
 void MessagesHubState::markAllRead() {

@@ -132,6 +132,8 @@ class MessagesHubState : public platform::ViewModel {
   Q_INVOKABLE void muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify);
   // The room shown beside the list ("" closes it).
   Q_INVOKABLE void setOpenRoom(const QString& roomId, const QString& title);
+  // A hit picked in the chat finder: the room's next view jumps to the message.
+  Q_INVOKABLE void recordJump(const QString& messageId, const QString& roomId, double seq);
 
   // The view's text function: (key, args) -> text; set again when the texts change.
   Q_INVOKABLE void setTextSource(const QJSValue& lookup);

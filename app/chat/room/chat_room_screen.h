@@ -240,6 +240,7 @@ class ChatRoomScreen : public platform::ViewModel {
   bool archived_ = false;
   bool loadingOlder_ = false;
   bool ended_ = false;
+  bool watchingJumps_ = false;
   int uploads_ = 0;
   QString startError_;
   QString replyId_;

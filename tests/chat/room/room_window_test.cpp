@@ -454,13 +454,13 @@ TEST_F(RoomWindow, ForwardFromTheMessageSheet) {
   click(QStringLiteral("chat-forward-send"));
   ASSERT_TRUE(gone(QStringLiteral("chat-forward-sheet")));
   ASSERT_TRUE(asked("POST", "/api/v1/chat/forward"));
-  const QJsonObject copy = QJsonDocument::fromJson(
-                               server.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1").body)
-                               .object()
-                               .value("items")
-                               .toArray()
-                               .last()
-                               .toObject();
+  const QJsonObject copy =
+      QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1").body)
+          .object()
+          .value("items")
+          .toArray()
+          .last()
+          .toObject();
   EXPECT_EQ(copy.value("body").toString(), text);
   EXPECT_TRUE(copy.value("forwarded").toBool());
 }

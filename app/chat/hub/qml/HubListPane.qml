@@ -37,6 +37,7 @@ Rectangle {
                          key: "messages-filter-menu-" + f })
         if (root.hub.chatAvailable) {
             items.push({ divider: true })
+            items.push({ value: "searchChats", label: root.t("app.chat_extras.search"), key: "chat-search" })
             items.push({ value: "archived", label: root.t("app.messages_head.menu_archived"), key: "messages-menu-archived" })
             items.push({ value: "markRead", label: root.t("app.messages_head.menu_mark_read"), key: "messages-menu-mark-read" })
         }
@@ -44,6 +45,7 @@ Rectangle {
     }
     function runMenu(value) {
         if (value.startsWith("filter:")) root.hub.setFilter(value.substring(7))
+        else if (value === "searchChats") root.hub.sheet = "finder"
         else if (value === "archived") root.hub.openArchived()
         else if (value === "markRead") root.hub.markAllRead()
     }

@@ -48,6 +48,11 @@ Item {
             onItemAdded: (index, item) => sheets.place(item)
         }
         Repeater {
+            model: sheets.kind === "finder" ? 1 : 0
+            delegate: finder
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
             model: sheets.kind.startsWith("confirm:") ? 1 : 0
             delegate: confirm
             onItemAdded: (index, item) => sheets.place(item)
@@ -231,6 +236,18 @@ Item {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    Component {
+        id: finder
+        ChatFinderSheet {
+            onCancelled: sheets.close()
+            onChosen: (messageId, roomId, seq) => {
+                sheets.close()
+                sheets.hub.recordJump(messageId, roomId, seq)
+                sheets.roomReady(roomId)
             }
         }
     }

@@ -153,9 +153,19 @@ Item {
             enabled: page.roomId !== ""
             onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
         }
+        TarnIconButton {
+            id: searchButton
+            objectName: "chat-room-search"
+            anchors.right: sharedButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.search
+            tooltip: page.t("app.msg3a.search_room_hint")
+            enabled: page.roomId !== "" && room.loaded
+            onClicked: finderPopup.open()
+        }
         Column {
             anchors.left: avatar.right; anchors.leftMargin: 10
-            anchors.right: sharedButton.left; anchors.rightMargin: 8
+            anchors.right: searchButton.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             TarnLabel {
                 objectName: "chat-thread-title"
@@ -297,6 +307,32 @@ Item {
         if (p) (p as RootOverlayHost).showToast(message, {})
     }
     TextEdit { id: clip; visible: false }
+
+    // The search of this room's messages; a picked hit is scrolled to.
+    B.Popup {
+        id: finderPopup
+        objectName: "chat-finder-popup"
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: 16
+        padding: 0
+        background: Item {}
+        onClosed: list.forceActiveFocus()
+        Column {
+            width: finderPopup.availableWidth
+            Repeater {
+                model: finderPopup.opened ? 1 : 0
+                delegate: ChatFinderSheet {
+                    width: finderPopup.availableWidth
+                    roomId: page.roomId
+                    onCancelled: finderPopup.close()
+                    onChosen: (messageId) => { finderPopup.close(); room.jumpTo(messageId) }
+                }
+            }
+        }
+    }
 
     // The forward sheet, built each time it opens (it reads the chats and colleagues then).
     B.Popup {
