@@ -11,6 +11,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarn::chat::hub {
 
@@ -66,8 +67,15 @@ QList<SnippetRun> hubSnippetRuns(const QString& body, const QList<SearchHighligh
   return runs;
 }
 
-QString snippetRichText(const QList<SnippetRun>& runs, const QString& highlightColor,
-                        const QString& highlightBackground) {
+QString snippetRichText(const QList<SnippetRun>& runs, const QColor& highlightColor, const QColor& highlightBackground,
+                        const QColor& surface) {
+  const auto opaque = [&surface](const QColor& c) {
+    if (c.alpha() == 255 || !surface.isValid()) return c.name(QColor::HexRgb);
+    const double a = c.alphaF();
+    const auto mix = [a](int top, int under) { return int(std::lround(top * a + under * (1.0 - a))); };
+    return QColor(mix(c.red(), surface.red()), mix(c.green(), surface.green()), mix(c.blue(), surface.blue()))
+        .name(QColor::HexRgb);
+  };
   QString out;
   for (const SnippetRun& r : runs) {
     const QString text = r.text.toHtmlEscaped();
@@ -76,7 +84,7 @@ QString snippetRichText(const QList<SnippetRun>& runs, const QString& highlightC
       continue;
     }
     out += QStringLiteral("<span style=\"font-weight:600; color:%1; background-color:%2\">%3</span>")
-               .arg(highlightColor.toHtmlEscaped(), highlightBackground.toHtmlEscaped(), text);
+               .arg(opaque(highlightColor), opaque(highlightBackground), text);
   }
   return out;
 }
@@ -87,8 +95,8 @@ HitRoomLabel hubHitRoomLabel(const ChatSearchHit& hit, const QList<ChatRoom>& ro
   if (hit.roomKind != u"direct") return {{}, QStringLiteral("app.chat.group")};
   for (const ChatRoom& room : rooms) {
     if (room.id != hit.message.roomId) continue;
-    const QString title = roomDisplayTitle(room, colleagueName,
-                                           [](const QString& key, const QMap<QString, QString>&) { return key; });
+    const QString title =
+        roomDisplayTitle(room, colleagueName, [](const QString& key, const QMap<QString, QString>&) { return key; });
     if (!title.isEmpty() && !title.startsWith(u"app.")) return {title, {}};
     break;
   }
@@ -109,6 +117,15 @@ ChatFinderState::~ChatFinderState() {
   *alive_ = false;
   pause_.cancel();
   releaseSubscriptions();
+}
+
+void ChatFinderState::setColour(QColor& field, const QColor& value) {
+  if (field == value) return;
+  field = value;
+  if (hits_)
+    rebuild();
+  else
+    emit changed();
 }
 
 void ChatFinderState::setRoomId(const QString& id) {
@@ -207,9 +224,8 @@ QVariantMap ChatFinderState::hit(const QString& messageId) const {
   const int row = rows_->indexOf(QStringLiteral("chat-hit-") + messageId);
   if (row < 0) return {};
   const FinderRow& r = rows_->at(row);
-  return {{QStringLiteral("messageId"), r.messageId},
-          {QStringLiteral("roomId"), r.roomId},
-          {QStringLiteral("seq"), r.seq}};
+  return {
+      {QStringLiteral("messageId"), r.messageId}, {QStringLiteral("roomId"), r.roomId}, {QStringLiteral("seq"), r.seq}};
 }
 
 void ChatFinderState::rebuild() {
@@ -239,7 +255,8 @@ void ChatFinderState::rebuild() {
         r.roomLabel = label.text;
         r.roomLabelKey = label.key;
       }
-      r.snippet = snippetRichText(hubSnippetRuns(h.message.body, h.highlights), highlightColor_, highlightBackground_);
+      r.snippet = snippetRichText(hubSnippetRuns(h.message.body, h.highlights), highlightColor_, highlightBackground_,
+                                  surfaceColor_);
       r.time = timeLabel(h.message.createdAt.dateTime());
       rows.append(std::move(r));
     }

@@ -14,6 +14,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtGui/QColor>
 
 #include <QCoro/QCoroTask>
 
@@ -36,9 +37,10 @@ struct SnippetRun {
 // 30 before the first match, marked ranges (in code points of the body) where the folded text
 // still counts as many code points as the body.
 QList<SnippetRun> hubSnippetRuns(const QString& body, const QList<SearchHighlight>& highlights);
-// The runs as rich text with every piece escaped; matches in weight 600 on `highlightBackground`.
-QString snippetRichText(const QList<SnippetRun>& runs, const QString& highlightColor,
-                        const QString& highlightBackground);
+// The runs as rich text with every piece escaped; matches in weight 600 on `highlightBackground`
+// (a translucent one laid over `surface`: rich text draws no translucent colours).
+QString snippetRichText(const QList<SnippetRun>& runs, const QColor& highlightColor, const QColor& highlightBackground,
+                        const QColor& surface);
 
 // The label of a hit's room: its name; else a group's generic text key; else the direct room
 // as the room list shows it; else the direct text key. `key` is set when the label is a text key.
@@ -73,8 +75,10 @@ class ChatFinderState : public platform::ViewModel {
   Q_PROPERTY(bool searched READ searched NOTIFY changed)
   Q_PROPERTY(int hitCount READ hitCount NOTIFY changed)
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
-  Q_PROPERTY(QString highlightColor MEMBER highlightColor_ NOTIFY changed)
-  Q_PROPERTY(QString highlightBackground MEMBER highlightBackground_ NOTIFY changed)
+  // The theme's colours of the marks; a change (light to dark) draws the snippets anew.
+  Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY changed)
+  Q_PROPERTY(QColor highlightBackground READ highlightBackground WRITE setHighlightBackground NOTIFY changed)
+  Q_PROPERTY(QColor surfaceColor READ surfaceColor WRITE setSurfaceColor NOTIFY changed)
 
  public:
   explicit ChatFinderState(QObject* parent = nullptr);
@@ -91,6 +95,13 @@ class ChatFinderState : public platform::ViewModel {
   bool searched() const { return hits_.has_value(); }
   int hitCount() const { return hits_ ? int(hits_->size()) : 0; }
   bool hasMore() const { return cursor_.has_value(); }
+
+  QColor highlightColor() const { return highlightColor_; }
+  QColor highlightBackground() const { return highlightBackground_; }
+  QColor surfaceColor() const { return surfaceColor_; }
+  void setHighlightColor(const QColor& c) { setColour(highlightColor_, c); }
+  void setHighlightBackground(const QColor& c) { setColour(highlightBackground_, c); }
+  void setSurfaceColor(const QColor& c) { setColour(surfaceColor_, c); }
 
   void setTimers(platform::TimerService* timers) { timers_ = timers; }
   // The field changed: searches after a pause.
@@ -110,6 +121,7 @@ class ChatFinderState : public platform::ViewModel {
   QCoro::Task<void> runSearch(QString text);
   QCoro::Task<void> runMore(QString text, QString cursor);
   void rebuild();
+  void setColour(QColor& field, const QColor& value);
 
   QString roomId_;
   std::unique_ptr<platform::KeyedListModel<FinderRow>> rows_;
@@ -122,8 +134,9 @@ class ChatFinderState : public platform::ViewModel {
   bool loadingMore_ = false;
   bool failed_ = false;
   bool closed_ = false;
-  QString highlightColor_;
-  QString highlightBackground_;
+  QColor highlightColor_;
+  QColor highlightBackground_;
+  QColor surfaceColor_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

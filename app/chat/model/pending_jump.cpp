@@ -2,8 +2,10 @@
 
 namespace tarn::chat {
 
-const platform::StateProvider<std::optional<PendingJump>> pendingJumpProvider(
-    QStringLiteral("pendingJumpProvider"), [](platform::Ref&) { return std::optional<PendingJump>{}; });
+const platform::StateProvider<std::optional<PendingJump>> pendingJumpProvider(QStringLiteral("pendingJumpProvider"),
+                                                                              [](platform::Ref&) {
+                                                                                return std::optional<PendingJump>{};
+                                                                              });
 
 std::optional<PendingJump> takePendingJump(platform::ProviderContainer& container, const QString& roomId) {
   const std::optional<PendingJump> jump = container.read(pendingJumpProvider);

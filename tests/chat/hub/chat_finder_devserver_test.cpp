@@ -119,8 +119,9 @@ TEST_F(FinderOnServer, OneRoomNoLabelsAndLateRepliesDropped) {
   EXPECT_EQ(hit.value("seq").toLongLong(), 299);
 
   // A slow reply for a text the user has since replaced is not shown.
-  server_.control("POST", "faults",
-                  QJsonObject{{"method", "GET"}, {"path", "/api/v1/chat/search"}, {"mode", "delay"}, {"delay_ms", 800}});
+  server_.control(
+      "POST", "faults",
+      QJsonObject{{"method", "GET"}, {"path", "/api/v1/chat/search"}, {"mode", "delay"}, {"delay_ms", 800}});
   finder_.searchNow("Message 1");
   finder_.searchNow("nothing like this");
   ASSERT_TRUE(settled());

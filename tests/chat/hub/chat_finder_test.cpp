@@ -63,8 +63,9 @@ TEST(FinderSnippet, WindowsFoldingAndMarks) {
 
 TEST(FinderSnippet, RichTextEscapesEveryPiece) {
   const QList<SnippetRun> runs{{"<b>", false}, {"a&b", true}};
-  EXPECT_EQ(snippetRichText(runs, "#111", "#eee"),
-            "&lt;b&gt;<span style=\"font-weight:600; color:#111; background-color:#eee\">a&amp;b</span>");
+  // A translucent background is laid over the surface: 25 % of #ffffff over #000000.
+  EXPECT_EQ(snippetRichText(runs, QColor("#112233"), QColor(255, 255, 255, 64), QColor("#000000")),
+            "&lt;b&gt;<span style=\"font-weight:600; color:#112233; background-color:#404040\">a&amp;b</span>");
 }
 
 ChatRoom directRoom(const QString& id, const QString& peer) {
@@ -109,7 +110,8 @@ TEST(FinderRoomLabel, NameGroupKnownAndUnknownDirectRooms) {
       {hitIn("dm-ann", "direct", ""), {"Ann", {}}},
       {hitIn("dm-zed", "direct", ""), {{}, "app.chat.direct"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(hubHitRoomLabel(c.hit, rooms, names), c.expected) << c.hit.roomName.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(hubHitRoomLabel(c.hit, rooms, names), c.expected) << c.hit.roomName.toStdString();
 }
 
 }  // namespace

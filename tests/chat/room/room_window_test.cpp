@@ -464,3 +464,25 @@ TEST_F(RoomWindow, ForwardFromTheMessageSheet) {
   EXPECT_EQ(copy.value("body").toString(), text);
   EXPECT_TRUE(copy.value("forwarded").toBool());
 }
+
+// The room's own search: typed, sent with Return, a hit far up in the history picked; the room
+// pages back to it and highlights it.
+TEST_F(RoomWindow, SearchInTheRoomJumpsToTheHit) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  click(QStringLiteral("chat-room-search"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-finder")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-search-text")));
+  typeKeys(QStringLiteral("Message 12"));
+  key(Qt::Key_Return);
+  const QString hit = QStringLiteral("chat-hit-") + mid(12);
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), hit) != nullptr; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(asked("GET", "/api/v1/chat/search", "room_id", kRoom));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-hit-text-") + mid(12)).contains(QStringLiteral(">Message 12</span>")));
+  screenshots(QStringLiteral("search"));
+  window->resize(1440, 900);
+  click(hit);
+  ASSERT_TRUE(gone(QStringLiteral("chat-finder")));
+  EXPECT_TRUE(waitUntil([&] { return screen->highlightId() == mid(12); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(12)) != nullptr; }));
+}

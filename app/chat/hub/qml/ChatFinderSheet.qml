@@ -30,11 +30,14 @@ Rectangle {
     ChatFinderState {
         id: finder
         roomId: sheet.roomId
-        highlightColor: TarnTokens.accent
+        highlightColor: TarnTokens.accentOnSubtle
         highlightBackground: TarnTokens.accentSubtle
+        surfaceColor: TarnTokens.surfaceElevated
         onChanged: Qt.callLater(sheet.maybeMore)
     }
     Component.onCompleted: field.input.forceActiveFocus()
+    // Focus given to the sheet goes on to its field (Escape still reaches the sheet).
+    onActiveFocusChanged: if (activeFocus) field.input.forceActiveFocus()
     Component.onDestruction: finder.close()
 
     Column {

@@ -189,4 +189,43 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   ASSERT_TRUE(at(QStringLiteral("/chat/gen-00001")));
 }
 
+// Find in chats from the hub's menu: the hit names its room; picked, the room opens beside the
+// list and scrolls to the message. (At 420 px the menu's popup reaches past the window's right
+// edge, so this runs wide; the narrow finder is shown by the room screen's own search.)
+TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
+  shotPrefix = QStringLiteral("hub");
+  server.control("POST", "chat/rooms/room-ops/history", QJsonObject{{"count", 300}});
+  openHub();
+  // Shots in the current width only: a change between narrow and wide lays the hub out anew.
+  const auto shots = [&](const QString& step) {
+    for (const bool dark : {false, true}) {
+      tarn::design::TarnThemeQml::instance().setDark(dark);
+      screenshot(QStringLiteral("%1-%2-%3").arg(step, dark ? "dark" : "light").arg(window->width()));
+    }
+    tarn::design::TarnThemeQml::instance().setDark(false);
+  };
+  const auto findAndPick = [&](const QString& text, const QString& messageId) {
+    click(QStringLiteral("messages-menu"));
+    click(QStringLiteral("chat-search"));
+    ASSERT_TRUE(shown(QStringLiteral("chat-finder")));
+    ASSERT_TRUE(focused(QStringLiteral("chat-search-text")));
+    typeKeys(text);
+    key(Qt::Key_Return);
+    const QString hit = QStringLiteral("chat-hit-") + messageId;
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleItem(window->contentItem(), hit) != nullptr; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(textOf(QStringLiteral("chat-hit-text-") + messageId).contains(">" + text + "</span>"));
+    shots(QStringLiteral("find"));
+    click(hit);
+    ASSERT_TRUE(gone(QStringLiteral("chat-finder")));
+  };
+  window->resize(1440, 900);
+  tarn::test::spin(std::chrono::milliseconds(300));
+  ASSERT_TRUE(waitUntil([&] { return visible("row-team-gen-00001"); }, std::chrono::seconds(15)));
+  ASSERT_NO_FATAL_FAILURE(findAndPick(QStringLiteral("Message 40"), QStringLiteral("room-ops.m40")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  EXPECT_EQ(location(), "/home");
+  EXPECT_TRUE(waitUntil([&] { return visible("chat-row-room-ops.m40"); }, std::chrono::seconds(20)));
+}
+
 }  // namespace
