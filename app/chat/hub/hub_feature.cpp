@@ -134,6 +134,8 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.chat_x.mute_1w"), QStringLiteral("For a week")},
           {QStringLiteral("app.chat_x.mute_always"), QStringLiteral("Until I turn it back on")},
           {QStringLiteral("app.chat_x.mute_until"), QStringLiteral("Until a date")},
+          {QStringLiteral("app.chat_x.mute_past"), QStringLiteral("Pick a time in the future.")},
+          {QStringLiteral("app.chat_x.mute_until_set"), QStringLiteral("Mute until then")},
           {QStringLiteral("app.chat_x.mute_mentions"), QStringLiteral("Still notify me of mentions")},
           {QStringLiteral("app.chat_x.clear_title"), QStringLiteral("Clear the history?")},
           {QStringLiteral("app.chat_x.clear_body"), QStringLiteral("The messages go from this chat for you only.")},

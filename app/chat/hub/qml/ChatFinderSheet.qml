@@ -33,7 +33,7 @@ Rectangle {
         highlightColor: TarnTokens.accentOnSubtle
         highlightBackground: TarnTokens.accentSubtle
         surfaceColor: TarnTokens.surfaceElevated
-        onChanged: Qt.callLater(sheet.maybeMore)
+        onChanged: sheet.maybeMore()
     }
     Component.onCompleted: field.input.forceActiveFocus()
     // Focus given to the sheet goes on to its field (Escape still reaches the sheet).

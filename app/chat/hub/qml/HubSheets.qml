@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic as B
 import Tarn
 
 // The hub's sheets over a scrim, at most 560 wide: the compose choice (text or chat), then the
@@ -152,6 +153,28 @@ Item {
             implicitHeight: muteColumn.implicitHeight + 32
             readonly property var start: sheets.hub.muteState()
             property bool mentions: start.mentionsNotify !== false
+            // The moment the sheet opened: a picked end must come after it.
+            readonly property date openedAt: new Date()
+            property bool pickingUntil: false
+            // Today and the next 365 days, tomorrow first chosen.
+            readonly property var days: {
+                const out = []
+                for (let i = 0; i <= 365; ++i) {
+                    const d = new Date(mute.openedAt.getTime())
+                    d.setDate(d.getDate() + i)
+                    out.push(Qt.formatDate(d, "ddd d MMM yyyy"))
+                }
+                return out
+            }
+            function chooseUntil() {
+                const d = new Date(mute.openedAt.getTime())
+                d.setDate(d.getDate() + dayPicker.currentIndex)
+                const room = sheets.hub.sheetRoomId
+                // A moment not after the opening keeps the sheet open (the hub tells why).
+                if (sheets.hub.muteRoomUntil(room, d.getFullYear(), d.getMonth() + 1, d.getDate(), hourPicker.currentIndex,
+                                             minutePicker.currentIndex, mute.openedAt.getTime(), mute.mentions))
+                    sheets.close()
+            }
             function choose(choice) {
                 const room = sheets.hub.sheetRoomId
                 sheets.close()
@@ -172,6 +195,67 @@ Item {
                         title: sheets.t(modelData[1])
                         tappable: true
                         onTapped: mute.choose(modelData[0])
+                    }
+                }
+                TarnListTile {
+                    objectName: "chat-mute-until"
+                    width: muteColumn.width
+                    title: sheets.t("app.chat_x.mute_until")
+                    tappable: true
+                    onTapped: mute.pickingUntil = true
+                }
+                Column {
+                    objectName: "chat-mute-until-picker"
+                    visible: mute.pickingUntil
+                    width: muteColumn.width
+                    spacing: 8
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 8
+                        B.Tumbler {
+                            id: dayPicker
+                            objectName: "chat-mute-until-day"
+                            width: 180
+                            height: 120
+                            visibleItemCount: 3
+                            wrap: false
+                            model: mute.days
+                            currentIndex: 1
+                        }
+                        B.Tumbler {
+                            id: hourPicker
+                            objectName: "chat-mute-until-hour"
+                            width: 56
+                            height: 120
+                            visibleItemCount: 3
+                            model: 24
+                            currentIndex: mute.openedAt.getHours()
+                        }
+                        B.Tumbler {
+                            id: minutePicker
+                            objectName: "chat-mute-until-minute"
+                            width: 56
+                            height: 120
+                            visibleItemCount: 3
+                            model: 60
+                            currentIndex: mute.openedAt.getMinutes()
+                        }
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 8
+                        TarnButton {
+                            variant: "ghost"
+                            size: "small"
+                            label: sheets.t("app.chat.cancel")
+                            onClicked: mute.pickingUntil = false
+                        }
+                        TarnButton {
+                            objectName: "chat-mute-until-set"
+                            size: "small"
+                            label: sheets.t("app.chat_x.mute_until_set")
+                            onClicked: mute.chooseUntil()
+                        }
                     }
                 }
                 TarnSwitchRow {

@@ -228,4 +228,57 @@ TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
   EXPECT_TRUE(waitUntil([&] { return visible("chat-row-room-ops.m40"); }, std::chrono::seconds(20)));
 }
 
+// Muting until a picked date and time: a moment not after the sheet opened keeps the sheet open
+// and sends nothing; the day after tomorrow at the chosen hour mutes the room.
+TEST_F(HubWindow, MuteUntilAPickedMoment) {
+  shotPrefix = QStringLiteral("hub");
+  openHub();
+  window->resize(1440, 900);
+  search(QStringLiteral("Room 04001"));
+  ASSERT_TRUE(gone(QStringLiteral("row-team-gen-00001")));
+  const auto mutes = [&] {
+    int n = 0;
+    for (const QJsonValue& r : server.control("GET", "requests").toArray())
+      n += r.toObject().value("method").toString() == "PUT" &&
+           r.toObject().value("path").toString() == "/api/v1/chat/rooms/gen-04001/mute";
+    return n;
+  };
+  click(QStringLiteral("chat-row-menu-gen-04001"));
+  click(QStringLiteral("chat-room-mute"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-sheet")));
+  click(QStringLiteral("chat-mute-until"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-until-picker")));
+  // Today at midnight lies before the opening.
+  item(QStringLiteral("chat-mute-until-day"))->setProperty("currentIndex", 0);
+  item(QStringLiteral("chat-mute-until-hour"))->setProperty("currentIndex", 0);
+  item(QStringLiteral("chat-mute-until-minute"))->setProperty("currentIndex", 0);
+  screenshots(QStringLiteral("mute-until"));
+  // The wide layout built anew keeps the sheet, not the open picker.
+  window->resize(1440, 900);
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-sheet")));
+  click(QStringLiteral("chat-mute-until"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-until-picker")));
+  screenshot(QStringLiteral("mute-until-picker-light-1440"));
+  item(QStringLiteral("chat-mute-until-day"))->setProperty("currentIndex", 0);
+  item(QStringLiteral("chat-mute-until-hour"))->setProperty("currentIndex", 0);
+  item(QStringLiteral("chat-mute-until-minute"))->setProperty("currentIndex", 0);
+  click(QStringLiteral("chat-mute-until-set"));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_TRUE(shown(QStringLiteral("chat-mute-sheet")));
+  EXPECT_EQ(mutes(), 0);
+
+  item(QStringLiteral("chat-mute-until-day"))->setProperty("currentIndex", 2);
+  item(QStringLiteral("chat-mute-until-hour"))->setProperty("currentIndex", 9);
+  click(QStringLiteral("chat-mute-until-set"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-mute-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return mutes() == 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-muted-gen-04001"); }, std::chrono::seconds(15)));
+  // The server keeps the end as sent: the picked local moment in UTC.
+  const QDateTime expected(QDate::currentDate().addDays(2), QTime(9, 0), Qt::LocalTime);
+  const QJsonObject listed = QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/gen-04001").body).object();
+  const QString until =
+      listed.value("room").toObject().value("my_muted_until").toString(listed.value("my_muted_until").toString());
+  EXPECT_EQ(QDateTime::fromString(until, Qt::ISODateWithMs), expected.toUTC()) << until.toStdString();
+}
+
 }  // namespace
