@@ -220,7 +220,8 @@ Item {
                             visibleItemCount: 3
                             wrap: false
                             model: mute.days
-                            currentIndex: 1
+                            // Tomorrow; set once the model is in (a bound index comes before it).
+                            Component.onCompleted: dayPicker.currentIndex = 1
                         }
                         B.Tumbler {
                             id: hourPicker
