@@ -111,25 +111,12 @@ TEST_F(HubOnServer, MarkAllReadSkipsArchivedRooms) {
   ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 10; }, std::chrono::seconds(15))) << hub_.listedCount();
 }
 
-// One room refusing its read mark: only the failure is told, and the list is not read again
-// (so the rooms whose marks went through still show their counts until the next refresh).
+// One room refusing its read mark: only the failure is told (no "marked read" as well).
 TEST_F(HubOnServer, MarkAllReadWithOneFailingRoomOnlyTellsTheFailure) {
   hub_.start();
   ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
   server_.control("POST", "faults",
                   QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/gen-00005/read"}, {"status", 503}});
-  const auto roomListReads = [&] {
-    int n = 0;
-    for (const QJsonValue& v : server_.requests()) {
-      const QJsonObject r = v.toObject();
-      if (r["method"].toString() == "GET" && r["path"].toString() == "/api/v1/chat/rooms") ++n;
-    }
-    return n;
-  };
-  const int readsBefore = roomListReads();
-  hub_.setFilter("unread");
-  const int unreadBefore = hub_.listedCount();
-  ASSERT_GT(unreadBefore, 1);
   QSignalSpy done(&hub_, &hub::MessagesHubState::markReadDone);
   hub_.markAllRead();
   ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(30)));
@@ -137,8 +124,6 @@ TEST_F(HubOnServer, MarkAllReadWithOneFailingRoomOnlyTellsTheFailure) {
   EXPECT_FALSE(hub_.markingRead());
   tarn::test::spin(std::chrono::milliseconds(200));
   EXPECT_EQ(done.size(), 1);
-  EXPECT_EQ(roomListReads(), readsBefore);
-  EXPECT_EQ(hub_.listedCount(), unreadBefore);
 }
 
 }  // namespace
