@@ -1,5 +1,6 @@
 #pragma once
 // The hub's state objects as QML types.
+#include "app/chat/hub/add_members_state.h"
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
@@ -43,6 +44,13 @@ class ChatFinderStateQml : public ChatFinderState {
   QML_NAMED_ELEMENT(ChatFinderState)
  public:
   explicit ChatFinderStateQml(QObject* parent = nullptr) : ChatFinderState(parent) {}
+};
+
+class AddMembersStateQml : public AddMembersState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AddMembersState)
+ public:
+  explicit AddMembersStateQml(QObject* parent = nullptr) : AddMembersState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

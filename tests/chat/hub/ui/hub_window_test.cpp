@@ -158,6 +158,8 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   click(QStringLiteral("row-team-room-ops"));
   click(QStringLiteral("chat-room-details"));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
+  // Tall enough for the webhook form below the members and their invite row.
+  window->resize(1440, 1300);
   ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-ann")));
   EXPECT_EQ(textOf(QStringLiteral("chat-member-role-u-ann")), "Member");
   click(QStringLiteral("chat-settings-role-u-ann"));
@@ -172,6 +174,28 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   screenshots(QStringLiteral("details"));
   click(QStringLiteral("chat-webhook-done"));
   ASSERT_TRUE(gone(QStringLiteral("chat-webhook-reveal")));
+  // Adding members: the user and people without an extension are not offered; the two ticked
+  // join the room in the order they were ticked.
+  click(QStringLiteral("chat-details-invite"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-add-members")));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-add-person-g-00002"); }, std::chrono::seconds(15)));
+  EXPECT_FALSE(visible("chat-add-person-g-00007"));
+  EXPECT_FALSE(item(QStringLiteral("chat-add-go"))->isEnabled());
+  click(QStringLiteral("chat-add-person-g-00002"));
+  click(QStringLiteral("chat-add-person-g-00001"));
+  screenshots(QStringLiteral("add-members"));
+  window->resize(1440, 900);
+  if (!visible("chat-add-members")) {
+    click(QStringLiteral("chat-details-invite"));
+    ASSERT_TRUE(waitUntil([&] { return visible("chat-add-person-g-00002"); }, std::chrono::seconds(15)));
+    click(QStringLiteral("chat-add-person-g-00002"));
+    click(QStringLiteral("chat-add-person-g-00001"));
+  }
+  ASSERT_TRUE(item(QStringLiteral("chat-add-go"))->isEnabled());
+  click(QStringLiteral("chat-add-go"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-add-members")));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-manage-member-g-00002") && visible("chat-manage-member-g-00001"); },
+                        std::chrono::seconds(15)));
   // The archive button lies below the page's fold: pressed as assistive technology would.
   QQuickItem* archive = item(QStringLiteral("chat-manage-archive"));
   ASSERT_NE(archive, nullptr);
