@@ -24,11 +24,11 @@ AddMembersState::AddMembersState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<AddCandidateRow>>(
           [](const AddCandidateRow& r) { return r.key; },
-          std::vector<platform::ListRole<AddCandidateRow>>{
-              platform::listRole("rowKey", &AddCandidateRow::key),
-              platform::listRole("userId", &AddCandidateRow::userId), platform::listRole("name", &AddCandidateRow::name),
-              platform::listRole("extension", &AddCandidateRow::extension),
-              platform::listRole("picked", &AddCandidateRow::picked)})) {}
+          std::vector<platform::ListRole<AddCandidateRow>>{platform::listRole("rowKey", &AddCandidateRow::key),
+                                                           platform::listRole("userId", &AddCandidateRow::userId),
+                                                           platform::listRole("name", &AddCandidateRow::name),
+                                                           platform::listRole("extension", &AddCandidateRow::extension),
+                                                           platform::listRole("picked", &AddCandidateRow::picked)})) {}
 
 AddMembersState::~AddMembersState() { releaseSubscriptions(); }
 
@@ -46,8 +46,9 @@ void AddMembersState::start(const QStringList& excluded, const QString& ownId) {
       candidates_ = filterAddCandidates(s.entries, excluded_, ownId_);
       QSet<QString> offered;
       for (const contacts::DirectoryEntry& p : *candidates_) offered.insert(p.userId);
-      picked_.erase(std::remove_if(picked_.begin(), picked_.end(), [&](const QString& id) { return !offered.contains(id); }),
-                    picked_.end());
+      picked_.erase(
+          std::remove_if(picked_.begin(), picked_.end(), [&](const QString& id) { return !offered.contains(id); }),
+          picked_.end());
     }
     rebuild();
   });
@@ -70,8 +71,8 @@ void AddMembersState::rebuild() {
   QList<AddCandidateRow> rows;
   if (candidates_)
     for (const contacts::DirectoryEntry& p : *candidates_)
-      rows.append({QStringLiteral("chat-add-person-") + p.userId, p.userId, p.name, p.extension,
-                   picked_.contains(p.userId)});
+      rows.append(
+          {QStringLiteral("chat-add-person-") + p.userId, p.userId, p.name, p.extension, picked_.contains(p.userId)});
   try {
     rows_->setItems(rows);
   } catch (const platform::ListModelError&) {
