@@ -1156,8 +1156,12 @@ Reply search(DevServer& s, const Request& r, const QString& user) {
       const QString body = m.value(QStringLiteral("body")).toString();
       QJsonArray highlights;
       for (qsizetype at = body.indexOf(q, 0, Qt::CaseInsensitive); at >= 0;
-           at = body.indexOf(q, at + q.size(), Qt::CaseInsensitive))
-        highlights.append(QJsonObject{{QStringLiteral("start"), at}, {QStringLiteral("end"), at + q.size()}});
+           at = body.indexOf(q, at + q.size(), Qt::CaseInsensitive)) {
+        // Positions in code points of the body, as the client counts them.
+        const qsizetype start = body.left(at).toUcs4().size();
+        highlights.append(QJsonObject{{QStringLiteral("start"), start},
+                                      {QStringLiteral("end"), start + body.mid(at, q.size()).toUcs4().size()}});
+      }
       if (highlights.isEmpty()) continue;
       hits.append(QJsonObject{{QStringLiteral("highlights"), highlights},
                               {QStringLiteral("message"), messageFor(data, m, user)},

@@ -1,5 +1,7 @@
 #pragma once
 // The hub's state objects as QML types.
+#include "app/chat/hub/add_members_state.h"
+#include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/new_conversation_state.h"
@@ -35,6 +37,20 @@ class ForwardStateQml : public ForwardState {
   QML_NAMED_ELEMENT(ForwardState)
  public:
   explicit ForwardStateQml(QObject* parent = nullptr) : ForwardState(parent) {}
+};
+
+class ChatFinderStateQml : public ChatFinderState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ChatFinderState)
+ public:
+  explicit ChatFinderStateQml(QObject* parent = nullptr) : ChatFinderState(parent) {}
+};
+
+class AddMembersStateQml : public AddMembersState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AddMembersState)
+ public:
+  explicit AddMembersStateQml(QObject* parent = nullptr) : AddMembersState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -2,6 +2,7 @@
 
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/pending_jump.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/platform/async/alive.h"
@@ -245,6 +246,27 @@ void MessagesHubState::muteRoom(const QString& roomId, const QString& choice, bo
   }(&container(), *room, selection));
 }
 
+bool MessagesHubState::muteRoomUntil(const QString& roomId, int year, int month, int day, int hour, int minute,
+                                     double openedAtMs, bool mentionsNotify) {
+  const ChatRoom* room = roomById(roomId);
+  if (!started_ || !room) return false;
+  const QDateTime until(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime);
+  if (!until.isValid() || until.toMSecsSinceEpoch() <= qint64(openedAtMs)) {
+    emit roomActionDone(roomId, {}, QStringLiteral("app.chat_x.mute_past"));
+    return false;
+  }
+  MuteSelection selection;
+  selection.kind = MuteChoice::until;
+  selection.until = until;
+  selection.mentionsNotify = mentionsNotify;
+  runRoomTask(roomId, [](platform::ProviderContainer* c, ChatRoom room, MuteSelection s) -> QCoro::Task<int> {
+    RoomListActions actions(*c);
+    QCoro::Task<RoomOutcome> running = actions.mute(std::move(room), s);
+    co_return int(co_await std::move(running));
+  }(&container(), *room, selection));
+  return true;
+}
+
 void MessagesHubState::setOpenRoom(const QString& roomId, const QString& title) {
   if (roomId == memory_.openRoomId && title == memory_.openRoomTitle) return;
   memory_.openRoomId = roomId;
@@ -447,6 +469,11 @@ QString MessagesHubState::roomPage() const {
   for (const shell::FeatureRoute& r : shell::FeatureRegistry::instance().routes())
     if (r.path == kRoomRoute) return r.page;
   return {};
+}
+
+void MessagesHubState::recordJump(const QString& messageId, const QString& roomId, double seq) {
+  if (messageId.isEmpty() || roomId.isEmpty()) return;
+  container().readNotifier(pendingJumpProvider).setState(PendingJump{messageId, roomId, qint64(seq)});
 }
 
 void MessagesHubState::markAllRead() {

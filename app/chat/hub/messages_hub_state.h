@@ -130,8 +130,14 @@ class MessagesHubState : public platform::ViewModel {
   Q_INVOKABLE void performRoomAction(const QString& roomId, const QString& action);
   // The mute sheet's choice ("8h", "1w", "always", "" to unmute).
   Q_INVOKABLE void muteRoom(const QString& roomId, const QString& choice, bool mentionsNotify);
+  // Mutes until the local date and time picked; false (and the "past" notice) when that is not
+  // later than `openedAtMs`, the moment the sheet opened.
+  Q_INVOKABLE bool muteRoomUntil(const QString& roomId, int year, int month, int day, int hour, int minute,
+                                 double openedAtMs, bool mentionsNotify);
   // The room shown beside the list ("" closes it).
   Q_INVOKABLE void setOpenRoom(const QString& roomId, const QString& title);
+  // A hit picked in the chat finder: the room's next view jumps to the message.
+  Q_INVOKABLE void recordJump(const QString& messageId, const QString& roomId, double seq);
 
   // The view's text function: (key, args) -> text; set again when the texts change.
   Q_INVOKABLE void setTextSource(const QJSValue& lookup);

@@ -331,6 +331,27 @@ void RoomDetailsState::removeMember(const QString& userId) {
   });
 }
 
+void RoomDetailsState::addMembers(const QStringList& userIds) {
+  if (userIds.isEmpty() || !detail_) return;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  const QList<QString> ids(userIds.begin(), userIds.end());
+  run(
+      QStringLiteral("invite"),
+      [api, id, ids]() -> QCoro::Task<void> {
+        QCoro::Task<ChatRoomDetail> c = api->group<ChatApi>().addMembers(id, ids);
+        (void)co_await std::move(c);
+      },
+      QStringLiteral("app.chat_x.invited"));
+}
+
+QStringList RoomDetailsState::memberIds() const {
+  QStringList out;
+  if (detail_)
+    for (const ChatMember& m : detail_->members) out.append(m.userId);
+  return out;
+}
+
 void RoomDetailsState::uploadAvatar(const QUrl& file) {
   QFile f(file.isLocalFile() ? file.toLocalFile() : file.toString());
   if (!f.open(QIODevice::ReadOnly)) {

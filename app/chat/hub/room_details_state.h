@@ -122,6 +122,11 @@ class RoomDetailsState : public platform::ViewModel {
   Q_INVOKABLE void toggleAdmin(const QString& userId);
   Q_INVOKABLE void transferOwner(const QString& userId);
   Q_INVOKABLE void removeMember(const QString& userId);
+  // Adds the colleagues picked in the add-members sheet.
+  Q_INVOKABLE void addMembers(const QStringList& userIds);
+  // Who the add-members sheet leaves out: the room's members, and the user.
+  Q_INVOKABLE QStringList memberIds() const;
+  Q_INVOKABLE QString myId() const { return myId_; }
   // The picture from a local file (the picker's choice).
   Q_INVOKABLE void uploadAvatar(const QUrl& file);
   // False when the fields are not valid (nothing sent).

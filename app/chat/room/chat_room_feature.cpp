@@ -34,6 +34,7 @@ TARN_FEATURE(chat_room) {
                  {QStringLiteral("app.chat.action.reactors"), QStringLiteral("Who reacted")},
                  {QStringLiteral("app.chat.action.unpin"), QStringLiteral("Unpin")},
                  {QStringLiteral("app.chat.action.copy"), QStringLiteral("Copy")},
+                 {QStringLiteral("app.chat.action.forward"), QStringLiteral("Forward")},
                  {QStringLiteral("app.chat.action.edit"), QStringLiteral("Edit")},
                  {QStringLiteral("app.chat.action.delete"), QStringLiteral("Delete")},
                  {QStringLiteral("app.chat.action.retry"), QStringLiteral("Send again")},

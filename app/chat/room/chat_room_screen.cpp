@@ -7,6 +7,7 @@
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/message_list.h"
+#include "app/chat/model/pending_jump.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_extras_api.h"
@@ -188,6 +189,12 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
       rebuild();
     });
   }
+  if (!watchingJumps_) {
+    watchingJumps_ = true;
+    watch(pendingJumpProvider, [this](const std::optional<PendingJump>& jump) {
+      if (jump && jump->roomId == roomId_) scheduleRebuild();
+    });
+  }
   state_ = ChatRoomState::create(roomId, std::move(deps));
   state_->open();
   rebuild();
@@ -256,6 +263,9 @@ void ChatRoomScreen::rebuild() {
     emit changed();
     return;
   }
+  // A message picked elsewhere (the chat finder) for this room: jumped to once it is loaded.
+  if (state_->loaded())
+    if (const std::optional<PendingJump> jump = takePendingJump(container(), roomId_)) jumpTo(jump->messageId);
   // The room's header: the list's entry, else the detail's room.
   std::optional<ChatRoom> room;
   const ChatRoomsState list = container().read(chatRoomsProvider);
@@ -547,6 +557,9 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   QStringList out{QStringLiteral("reply"), QStringLiteral("react"), QStringLiteral("thread")};
   const bool hasText = !m->encrypted.value_or(false) || (state_ && state_->plaintextOf(id));
   if (hasText && !m->body.isEmpty()) out.append(QStringLiteral("copy"));
+  // The server copies a forwarded message by id, which would carry ciphertext no other room
+  // can read: encrypted messages are not offered.
+  if (!m->encrypted.value_or(false)) out.append(QStringLiteral("forward"));
   if (m->senderUserId.value_or(QString()) == myUserId_) {
     if (!m->encrypted.value_or(false)) out.append(QStringLiteral("edit"));
     out.append(QStringLiteral("delete"));

@@ -141,8 +141,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE int rowOf(const QString& id) const;
   Q_INVOKABLE void openThread(const QString& id);
   Q_INVOKABLE void closeThread();
-  // The actions the message's sheet offers: "reply", "react", "thread", "copy", "edit",
-  // "delete", "retry", "remove".
+  // The actions the message's sheet offers: "reply", "react", "thread", "copy", "forward",
+  // "edit", "delete", "retry", "remove".
   Q_INVOKABLE QStringList actionsFor(const QString& id) const;
   // Members matching the "@query" before the caret of `text` (none: no query there):
   // [{userId, name}], the current user left out.
@@ -240,6 +240,7 @@ class ChatRoomScreen : public platform::ViewModel {
   bool archived_ = false;
   bool loadingOlder_ = false;
   bool ended_ = false;
+  bool watchingJumps_ = false;
   int uploads_ = 0;
   QString startError_;
   QString replyId_;

@@ -1,5 +1,6 @@
 // The forward sheet's targets: chats that take posts, colleagues without a direct chat, the
 // search, and the limit of ten.
+#include "app/chat/hub/add_members_state.h"
 #include "app/chat/hub/forward_state.h"
 
 #include <QtCore/QJsonArray>
@@ -83,6 +84,22 @@ TEST(ForwardTargets, TenPicksDisableTheRest) {
                                                                                {"room_id", "ops"},
                                                                                {"to_room_ids", QJsonArray{"r1"}},
                                                                                {"to_user_ids", QJsonArray{"u-bob"}}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The add-members sheet offers colleagues with an extension who are neither the user nor
+// members, once each, in directory order.
+TEST(AddCandidates, LeavesOutMembersTheUserAndPeopleWithoutExtension) {
+  QList<tarn::contacts::DirectoryEntry> people{person("u-me", "Me"), person("u-ann", "Ann"), person("u-bob", "Bob"),
+                                               person("u-cy", "Cy"), person("u-ann", "Ann again")};
+  people[3].extension = " ";
+  const QList<tarn::contacts::DirectoryEntry> offered = filterAddCandidates(people, {"u-bob"}, "u-me");
+  ASSERT_EQ(offered.size(), 1);
+  EXPECT_EQ(offered.at(0).userId, "u-ann");
+  EXPECT_EQ(offered.at(0).name, "Ann");
 }
 
 }  // namespace

@@ -111,6 +111,21 @@ TEST_F(HubOnServer, MarkAllReadSkipsArchivedRooms) {
   ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 10; }, std::chrono::seconds(15))) << hub_.listedCount();
 }
 
+// One room refusing its read mark: only the failure is told (no "marked read" as well).
+TEST_F(HubOnServer, MarkAllReadWithOneFailingRoomOnlyTellsTheFailure) {
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  server_.control("POST", "faults",
+                  QJsonObject{{"method", "POST"}, {"path", "/api/v1/chat/rooms/gen-00005/read"}, {"status", 503}});
+  QSignalSpy done(&hub_, &hub::MessagesHubState::markReadDone);
+  hub_.markAllRead();
+  ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }, std::chrono::seconds(30)));
+  EXPECT_EQ(done.at(0).at(0).toString(), "app.chat_ctl.failed");
+  EXPECT_FALSE(hub_.markingRead());
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_EQ(done.size(), 1);
+}
+
 }  // namespace
 
 namespace {

@@ -12,6 +12,7 @@
 #include "tests/chat/room/pulse_null_sink.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
@@ -435,3 +436,53 @@ TEST_F(RoomWindow, RetentionBanner) {
 }
 
 }  // namespace
+
+// A message goes from the message sheet to another chat through the forward sheet; the copy
+// lands in the target room on the server and the sheet closes.
+TEST_F(RoomWindow, ForwardFromTheMessageSheet) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString text = rowText(300);
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-forward"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-forward-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-forward-to-room-dm-ann") != nullptr; },
+                        std::chrono::seconds(10)));
+  click(QStringLiteral("chat-forward-to-room-dm-ann"));
+  screenshots(QStringLiteral("forward"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-forward-send"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-forward-sheet")));
+  ASSERT_TRUE(asked("POST", "/api/v1/chat/forward"));
+  const QJsonObject copy =
+      QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/room-dm-ann/messages?limit=1").body)
+          .object()
+          .value("items")
+          .toArray()
+          .last()
+          .toObject();
+  EXPECT_EQ(copy.value("body").toString(), text);
+  EXPECT_TRUE(copy.value("forwarded").toBool());
+}
+
+// The room's own search: typed, sent with Return, a hit far up in the history picked; the room
+// pages back to it and highlights it.
+TEST_F(RoomWindow, SearchInTheRoomJumpsToTheHit) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  click(QStringLiteral("chat-room-search"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-finder")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-search-text")));
+  typeKeys(QStringLiteral("Message 12"));
+  key(Qt::Key_Return);
+  const QString hit = QStringLiteral("chat-hit-") + mid(12);
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), hit) != nullptr; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(asked("GET", "/api/v1/chat/search", "room_id", kRoom));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-hit-text-") + mid(12)).contains(QStringLiteral(">Message 12</span>")));
+  screenshots(QStringLiteral("search"));
+  window->resize(1440, 900);
+  click(hit);
+  ASSERT_TRUE(gone(QStringLiteral("chat-finder")));
+  EXPECT_TRUE(waitUntil([&] { return screen->highlightId() == mid(12); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(12)) != nullptr; }));
+}

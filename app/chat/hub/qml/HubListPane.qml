@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -36,6 +37,7 @@ Rectangle {
                          key: "messages-filter-menu-" + f })
         if (root.hub.chatAvailable) {
             items.push({ divider: true })
+            items.push({ value: "searchChats", label: root.t("app.chat_extras.search"), key: "chat-search" })
             items.push({ value: "archived", label: root.t("app.messages_head.menu_archived"), key: "messages-menu-archived" })
             items.push({ value: "markRead", label: root.t("app.messages_head.menu_mark_read"), key: "messages-menu-mark-read" })
         }
@@ -43,6 +45,7 @@ Rectangle {
     }
     function runMenu(value) {
         if (value.startsWith("filter:")) root.hub.setFilter(value.substring(7))
+        else if (value === "searchChats") root.hub.sheet = "finder"
         else if (value === "archived") root.hub.openArchived()
         else if (value === "markRead") root.hub.markAllRead()
     }
@@ -129,30 +132,27 @@ Rectangle {
         Repeater {
             model: root.hub.allFailed ? [] : root.hub.notices
             delegate: TarnNotice {
+                id: notice
                 required property var modelData
                 objectName: "messages-unavailable-" + modelData.source
                 width: head.width
                 tone: "warning"
                 message: root.t(modelData.key)
-                action: modelData.action === "retry" ? retryAction : modelData.action === "signIn" ? signInAction : null
-                Component {
-                    id: signInAction
-                    TarnButton {
-                        objectName: "messages-sign-in-team"
-                        variant: "secondary"
-                        size: "small"
-                        label: root.t("app.session.sign_in")
-                        onClicked: Shell.signOut()
-                    }
-                }
-                Component {
-                    id: retryAction
-                    TarnButton {
-                        objectName: "messages-retry-" + modelData.source
-                        variant: "secondary"
-                        size: "small"
-                        label: root.t("app.hub.retry")
-                        onClicked: root.hub.retry(modelData.source)
+                // The notice's action sits under its text, inside the banner.
+                readonly property string actionKind: modelData.action || ""
+                height: implicitHeight + (actionKind !== "" ? noticeAction.height + 4 : 0)
+                TarnButton {
+                    id: noticeAction
+                    visible: notice.actionKind !== ""
+                    x: 42
+                    y: notice.implicitHeight - 8
+                    objectName: notice.actionKind === "retry" ? "messages-retry-" + notice.modelData.source : "messages-sign-in-team"
+                    variant: "secondary"
+                    size: "small"
+                    label: notice.actionKind === "retry" ? root.t("app.hub.retry") : root.t("app.session.sign_in")
+                    onClicked: {
+                        if (notice.actionKind === "retry") root.hub.retry(notice.modelData.source)
+                        else Shell.signOut()
                     }
                 }
             }
@@ -207,19 +207,19 @@ Rectangle {
         Keys.onReturnPressed: root.openAt(currentIndex)
         Keys.onEnterPressed: root.openAt(currentIndex)
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
-        footer: Item {
-            width: list.width
-            height: root.hub.hasMore ? 56 : 8
-            TarnButton {
-                objectName: "messages-more"
-                anchors.centerIn: parent
-                visible: root.hub.hasMore
-                variant: "secondary"
-                size: "small"
-                loading: root.hub.loadingOlder
-                label: root.t("app.messages.older")
-                onClicked: root.hub.loadOlder()
-            }
+        // Room under the last row for the "older" button, which scrolls with the rows.
+        bottomMargin: root.hub.hasMore ? 56 : 8
+        TarnButton {
+            objectName: "messages-more"
+            parent: list.contentItem
+            x: (list.width - width) / 2
+            y: list.originY + list.contentHeight + (56 - height) / 2
+            visible: root.hub.hasMore
+            variant: "secondary"
+            size: "small"
+            loading: root.hub.loadingOlder
+            label: root.t("app.messages.older")
+            onClicked: root.hub.loadOlder()
         }
         delegate: HubRowView {
             width: list.width

@@ -1,4 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic as B
 import Tarn
 
 // The hub's sheets over a scrim, at most 560 wide: the compose choice (text or chat), then the
@@ -19,14 +21,48 @@ Item {
         MouseArea { anchors.fill: parent; onClicked: sheets.close() }
     }
     Keys.onEscapePressed: sheets.close()
-    Loader {
-        id: loader
+    // One sheet at a time, built anew each time it opens (a Repeater, since a Loader would not
+    // build this file's components).
+    Item {
+        id: frame
         anchors.centerIn: parent
         width: Math.min(560, sheets.width - 32)
-        height: Math.min(item ? item.implicitHeight : 0, sheets.height - 32)
-        sourceComponent: sheets.kind === "compose" ? compose : sheets.kind === "new" ? newConversation
-                         : sheets.kind === "menu" ? roomMenu : sheets.kind === "mute" ? muteSheet : sheets.kind.startsWith("confirm:") ? confirm : null
-        onLoaded: item.forceActiveFocus()
+        height: Math.min(frame.childrenRect.height, sheets.height - 32)
+        Repeater {
+            model: sheets.kind === "compose" ? 1 : 0
+            delegate: compose
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
+            model: sheets.kind === "new" ? 1 : 0
+            delegate: newConversation
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
+            model: sheets.kind === "menu" ? 1 : 0
+            delegate: roomMenu
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
+            model: sheets.kind === "mute" ? 1 : 0
+            delegate: muteSheet
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
+            model: sheets.kind === "finder" ? 1 : 0
+            delegate: finder
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
+            model: sheets.kind.startsWith("confirm:") ? 1 : 0
+            delegate: confirm
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+    }
+    function place(item) {
+        item.width = Qt.binding(() => frame.width)
+        item.height = Qt.binding(() => Math.min(item.implicitHeight, sheets.height - 32))
+        item.forceActiveFocus()
     }
 
     Component {
@@ -74,6 +110,7 @@ Item {
     Component {
         id: roomMenu
         Rectangle {
+            id: menuSheet
             objectName: "chat-room-menu"
             radius: 16
             color: TarnTokens.surfaceElevated
@@ -85,7 +122,7 @@ Item {
                 width: parent.width - 32
                 spacing: 2
                 Repeater {
-                    model: menuColumn.parent.entries
+                    model: menuSheet.entries
                     delegate: TarnListTile {
                         required property var modelData
                         objectName: modelData.key
@@ -116,6 +153,28 @@ Item {
             implicitHeight: muteColumn.implicitHeight + 32
             readonly property var start: sheets.hub.muteState()
             property bool mentions: start.mentionsNotify !== false
+            // The moment the sheet opened: a picked end must come after it.
+            readonly property date openedAt: new Date()
+            property bool pickingUntil: false
+            // Today and the next 365 days, tomorrow first chosen.
+            readonly property var days: {
+                const out = []
+                for (let i = 0; i <= 365; ++i) {
+                    const d = new Date(mute.openedAt.getTime())
+                    d.setDate(d.getDate() + i)
+                    out.push(Qt.formatDate(d, "ddd d MMM yyyy"))
+                }
+                return out
+            }
+            function chooseUntil() {
+                const d = new Date(mute.openedAt.getTime())
+                d.setDate(d.getDate() + dayPicker.currentIndex)
+                const room = sheets.hub.sheetRoomId
+                // A moment not after the opening keeps the sheet open (the hub tells why).
+                if (sheets.hub.muteRoomUntil(room, d.getFullYear(), d.getMonth() + 1, d.getDate(), hourPicker.currentIndex,
+                                             minutePicker.currentIndex, mute.openedAt.getTime(), mute.mentions))
+                    sheets.close()
+            }
             function choose(choice) {
                 const room = sheets.hub.sheetRoomId
                 sheets.close()
@@ -136,6 +195,68 @@ Item {
                         title: sheets.t(modelData[1])
                         tappable: true
                         onTapped: mute.choose(modelData[0])
+                    }
+                }
+                TarnListTile {
+                    objectName: "chat-mute-until"
+                    width: muteColumn.width
+                    title: sheets.t("app.chat_x.mute_until")
+                    tappable: true
+                    onTapped: mute.pickingUntil = true
+                }
+                Column {
+                    objectName: "chat-mute-until-picker"
+                    visible: mute.pickingUntil
+                    width: muteColumn.width
+                    spacing: 8
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 8
+                        B.Tumbler {
+                            id: dayPicker
+                            objectName: "chat-mute-until-day"
+                            width: 180
+                            height: 120
+                            visibleItemCount: 3
+                            wrap: false
+                            model: mute.days
+                            // Tomorrow; set once the model is in (a bound index comes before it).
+                            Component.onCompleted: dayPicker.currentIndex = 1
+                        }
+                        B.Tumbler {
+                            id: hourPicker
+                            objectName: "chat-mute-until-hour"
+                            width: 56
+                            height: 120
+                            visibleItemCount: 3
+                            model: 24
+                            currentIndex: mute.openedAt.getHours()
+                        }
+                        B.Tumbler {
+                            id: minutePicker
+                            objectName: "chat-mute-until-minute"
+                            width: 56
+                            height: 120
+                            visibleItemCount: 3
+                            model: 60
+                            currentIndex: mute.openedAt.getMinutes()
+                        }
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 8
+                        TarnButton {
+                            variant: "ghost"
+                            size: "small"
+                            label: sheets.t("app.chat.cancel")
+                            onClicked: mute.pickingUntil = false
+                        }
+                        TarnButton {
+                            objectName: "chat-mute-until-set"
+                            size: "small"
+                            label: sheets.t("app.chat_x.mute_until_set")
+                            onClicked: mute.chooseUntil()
+                        }
                     }
                 }
                 TarnSwitchRow {
@@ -160,6 +281,7 @@ Item {
     Component {
         id: confirm
         Rectangle {
+            id: confirmSheet
             objectName: "chat-confirm"
             radius: 16
             color: TarnTokens.surfaceElevated
@@ -174,8 +296,8 @@ Item {
                 x: 16; y: 16
                 width: parent.width - 32
                 spacing: 12
-                TarnLabel { text: sheets.t(parent.parent.texts[0]); textStyle: "title" }
-                TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: sheets.t(parent.parent.texts[1]) }
+                TarnLabel { text: sheets.t(confirmSheet.texts[0]); textStyle: "title" }
+                TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: sheets.t(confirmSheet.texts[1]) }
                 Row {
                     anchors.right: parent.right
                     spacing: 8
@@ -190,15 +312,27 @@ Item {
                         objectName: "chat-confirm-yes"
                         variant: "ghost"
                         size: "small"
-                        label: sheets.t(confirmColumn.parent.texts[2])
+                        label: sheets.t(confirmSheet.texts[2])
                         onClicked: {
                             const room = sheets.hub.sheetRoomId
-                            const action = confirmColumn.parent.action
+                            const action = confirmSheet.action
                             sheets.close()
                             sheets.hub.performRoomAction(room, action)
                         }
                     }
                 }
+            }
+        }
+    }
+
+    Component {
+        id: finder
+        ChatFinderSheet {
+            onCancelled: sheets.close()
+            onChosen: (messageId, roomId, seq) => {
+                sheets.close()
+                sheets.hub.recordJump(messageId, roomId, seq)
+                sheets.roomReady(roomId)
             }
         }
     }

@@ -28,8 +28,8 @@ Item {
 
     function toast(message) {
         let p = section.parent
-        while (p && typeof p.showToast !== "function") p = p.parent
-        if (p) p.showToast(message, {})
+        while (p && !(p as RootOverlayHost)) p = p.parent
+        if (p) (p as RootOverlayHost).showToast(message, {})
     }
     function openRoom(roomId, title) {
         if (roomId === "") return

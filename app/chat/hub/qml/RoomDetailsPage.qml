@@ -1,4 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic as B
 import Tarn
 
 // Route "/chat/:id/details": a room's name, description and picture, its members and their
@@ -19,8 +21,8 @@ SimplePage {
     Component.onCompleted: st.start()
     function toast(message) {
         let p = page.parent
-        while (p && typeof p.showToast !== "function") p = p.parent
-        if (p) p.showToast(message, {})
+        while (p && !(p as RootOverlayHost)) p = p.parent
+        if (p) (p as RootOverlayHost).showToast(message, {})
     }
 
     TarnSpinner { visible: !st.loaded && !st.loadFailed; anchors.horizontalCenter: parent.horizontalCenter }
@@ -97,7 +99,38 @@ SimplePage {
         id: avatarPicker
         active: false
         source: "qrc:/Tarn/RoomAvatarPicker.qml"
-        onLoaded: { item.picked.connect((file) => st.uploadAvatar(file)); item.open() }
+        onLoaded: {
+            const picker = avatarPicker.item as RoomAvatarPicker
+            picker.picked.connect((file) => st.uploadAvatar(file))
+            picker.open()
+        }
+    }
+
+    // The add-members sheet, built each time it opens (it reads the directory then).
+    B.Popup {
+        id: addPopup
+        objectName: "chat-add-members-popup"
+        parent: page.Window.window ? page.Window.window.contentItem : page
+        modal: true
+        focus: true
+        width: Math.min(560, (addPopup.parent ? addPopup.parent.width : 600) - 32)
+        x: ((addPopup.parent ? addPopup.parent.width : 600) - width) / 2
+        y: 48
+        padding: 0
+        background: Item {}
+        Column {
+            width: addPopup.availableWidth
+            Repeater {
+                model: addPopup.opened ? 1 : 0
+                delegate: AddMembersSheet {
+                    width: addPopup.availableWidth
+                    excluded: st.memberIds()
+                    ownId: st.myId()
+                    onCancelled: addPopup.close()
+                    onDone: (ids) => { addPopup.close(); st.addMembers(ids) }
+                }
+            }
+        }
     }
 
     TarnSection {
@@ -108,6 +141,14 @@ SimplePage {
             width: parent ? parent.width : 0
             leftPadding: 12
             rightPadding: 12
+            TarnListTile {
+                objectName: "chat-details-invite"
+                visible: st.canEdit
+                width: parent.width - 24
+                title: page.t("app.chat_extras.add_members")
+                tappable: st.busy === ""
+                onTapped: addPopup.open()
+            }
             Repeater {
                 model: st.members
                 delegate: Item {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
@@ -78,9 +79,10 @@ Item {
         onOpened: if (attachColumn.children.length > 0) attachColumn.children[0].forceActiveFocus()
         onClosed: composer.forceActiveFocus()
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        contentItem: Column {
+        Column {
             id: attachColumn
             objectName: "chat-attach-menu"
+            width: attachSheet.availableWidth
             spacing: 8
             Repeater {
                 model: attachSheet.items
@@ -151,9 +153,19 @@ Item {
             enabled: page.roomId !== ""
             onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
         }
+        TarnIconButton {
+            id: searchButton
+            objectName: "chat-room-search"
+            anchors.right: sharedButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.search
+            tooltip: page.t("app.msg3a.search_room_hint")
+            enabled: page.roomId !== "" && room.loaded
+            onClicked: finderPopup.open()
+        }
         Column {
             anchors.left: avatar.right; anchors.leftMargin: 10
-            anchors.right: sharedButton.left; anchors.rightMargin: 8
+            anchors.right: searchButton.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             TarnLabel {
                 objectName: "chat-thread-title"
@@ -235,16 +247,19 @@ Item {
         // Up goes back in time, which the bottom-up list lays out above.
         Keys.onUpPressed: if (currentIndex < count - 1) currentIndex++
         Keys.onDownPressed: if (currentIndex > 0) currentIndex--
-        Keys.onReturnPressed: if (currentIndex >= 0) page.openActions(currentItem.messageId)
-        Keys.onEnterPressed: if (currentIndex >= 0) page.openActions(currentItem.messageId)
-        Keys.onMenuPressed: if (currentIndex >= 0) page.openActions(currentItem.messageId)
+        Keys.onReturnPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
+        Keys.onEnterPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
+        Keys.onMenuPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
         onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
         onContentYChanged: if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
-        footer: Item {
-            width: list.width
-            height: room.loadingOlder ? 40 : 0
-            TarnSpinner { anchors.centerIn: parent; visible: room.loadingOlder }
+        // Older messages load above the oldest row shown.
+        topMargin: room.loadingOlder ? 40 : 0
+        TarnSpinner {
+            parent: list.contentItem
+            x: (list.width - width) / 2
+            y: list.originY - 40 + (40 - height) / 2
+            visible: room.loadingOlder
         }
         delegate: ChatMessageRow {
             groupLike: room.groupLike
@@ -284,8 +299,68 @@ Item {
         else if (action === "remove") room.removePending(id)
         else if (action === "reactors") page.openReactors(id, "")
         else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
+        else if (action === "forward") { forwardPopup.messageIds = [id]; forwardPopup.open() }
+    }
+    function toast(message) {
+        let p = page.parent
+        while (p && !(p as RootOverlayHost)) p = p.parent
+        if (p) (p as RootOverlayHost).showToast(message, {})
     }
     TextEdit { id: clip; visible: false }
+
+    // The search of this room's messages; a picked hit is scrolled to.
+    B.Popup {
+        id: finderPopup
+        objectName: "chat-finder-popup"
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: 16
+        padding: 0
+        background: Item {}
+        onClosed: list.forceActiveFocus()
+        Column {
+            width: finderPopup.availableWidth
+            Repeater {
+                model: finderPopup.opened ? 1 : 0
+                delegate: ChatFinderSheet {
+                    width: finderPopup.availableWidth
+                    roomId: page.roomId
+                    onCancelled: finderPopup.close()
+                    onChosen: (messageId) => { finderPopup.close(); room.jumpTo(messageId) }
+                }
+            }
+        }
+    }
+
+    // The forward sheet, built each time it opens (it reads the chats and colleagues then).
+    B.Popup {
+        id: forwardPopup
+        objectName: "chat-forward-popup"
+        property var messageIds: []
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: Math.max(16, (page.height - height) / 2)
+        padding: 0
+        background: Item {}
+        onClosed: list.forceActiveFocus()
+        Column {
+            width: forwardPopup.availableWidth
+            Repeater {
+                model: forwardPopup.opened ? 1 : 0
+                delegate: ForwardSheet {
+                    width: forwardPopup.availableWidth
+                    messageIds: forwardPopup.messageIds
+                    roomId: page.roomId
+                    onCancelled: forwardPopup.close()
+                    onDone: (ok, key) => { forwardPopup.close(); page.toast(page.t(key)) }
+                }
+            }
+        }
+    }
 
     function openReactors(id, emoji) {
         const sheet = room.openReactors(id, emoji)
@@ -317,9 +392,10 @@ Item {
         onOpened: sheetColumn.children[0].forceActiveFocus()
         onClosed: list.forceActiveFocus()
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
-        contentItem: Column {
+        Column {
             id: sheetColumn
             objectName: "chat-action-sheet"
+            width: sheet.availableWidth
             spacing: 8
             Row {
                 objectName: "chat-quick-reactions"
@@ -391,13 +467,14 @@ Item {
                 id: mentions
                 model: composer.activeFocus ? room.mentionQuery(composer.text, composer.cursorPosition) : []
                 delegate: Rectangle {
+                    id: mention
                     required property var modelData
                     required property int index
                     objectName: "chat-mention-" + modelData.userId
                     width: bottomArea.width; height: 40
                     color: index === 0 ? TarnTokens.accentSubtle : TarnTokens.surface
-                    TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + modelData.name }
-                    TapHandler { onTapped: page.pickMention(modelData.userId) }
+                    TarnLabel { x: 16; anchors.verticalCenter: parent.verticalCenter; text: "@" + mention.modelData.name }
+                    TapHandler { onTapped: page.pickMention(mention.modelData.userId) }
                 }
             }
         }

@@ -158,6 +158,8 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   click(QStringLiteral("row-team-room-ops"));
   click(QStringLiteral("chat-room-details"));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
+  // Tall enough for the webhook form below the members and their invite row.
+  window->resize(1440, 1300);
   ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-ann")));
   EXPECT_EQ(textOf(QStringLiteral("chat-member-role-u-ann")), "Member");
   click(QStringLiteral("chat-settings-role-u-ann"));
@@ -172,6 +174,28 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   screenshots(QStringLiteral("details"));
   click(QStringLiteral("chat-webhook-done"));
   ASSERT_TRUE(gone(QStringLiteral("chat-webhook-reveal")));
+  // Adding members: the user and people without an extension are not offered; the two ticked
+  // join the room in the order they were ticked.
+  click(QStringLiteral("chat-details-invite"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-add-members")));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-add-person-g-00002"); }, std::chrono::seconds(15)));
+  EXPECT_FALSE(visible("chat-add-person-g-00007"));
+  EXPECT_FALSE(item(QStringLiteral("chat-add-go"))->isEnabled());
+  click(QStringLiteral("chat-add-person-g-00002"));
+  click(QStringLiteral("chat-add-person-g-00001"));
+  screenshots(QStringLiteral("add-members"));
+  window->resize(1440, 900);
+  if (!visible("chat-add-members")) {
+    click(QStringLiteral("chat-details-invite"));
+    ASSERT_TRUE(waitUntil([&] { return visible("chat-add-person-g-00002"); }, std::chrono::seconds(15)));
+    click(QStringLiteral("chat-add-person-g-00002"));
+    click(QStringLiteral("chat-add-person-g-00001"));
+  }
+  ASSERT_TRUE(item(QStringLiteral("chat-add-go"))->isEnabled());
+  click(QStringLiteral("chat-add-go"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-add-members")));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-manage-member-g-00002") && visible("chat-manage-member-g-00001"); },
+                        std::chrono::seconds(15)));
   // The archive button lies below the page's fold: pressed as assistive technology would.
   QQuickItem* archive = item(QStringLiteral("chat-manage-archive"));
   ASSERT_NE(archive, nullptr);
@@ -187,6 +211,98 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
   search(QStringLiteral("Room 00001"));
   click(QStringLiteral("row-team-gen-00001"));
   ASSERT_TRUE(at(QStringLiteral("/chat/gen-00001")));
+}
+
+// Find in chats from the hub's menu: the hit names its room; picked, the room opens beside the
+// list and scrolls to the message. (At 420 px the menu's popup reaches past the window's right
+// edge, so this runs wide; the narrow finder is shown by the room screen's own search.)
+TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
+  shotPrefix = QStringLiteral("hub");
+  server.control("POST", "chat/rooms/room-ops/history", QJsonObject{{"count", 300}});
+  openHub();
+  // Shots in the current width only: a change between narrow and wide lays the hub out anew.
+  const auto shots = [&](const QString& step) {
+    for (const bool dark : {false, true}) {
+      tarn::design::TarnThemeQml::instance().setDark(dark);
+      screenshot(QStringLiteral("%1-%2-%3").arg(step, dark ? "dark" : "light").arg(window->width()));
+    }
+    tarn::design::TarnThemeQml::instance().setDark(false);
+  };
+  const auto findAndPick = [&](const QString& text, const QString& messageId) {
+    click(QStringLiteral("messages-menu"));
+    click(QStringLiteral("chat-search"));
+    ASSERT_TRUE(shown(QStringLiteral("chat-finder")));
+    ASSERT_TRUE(focused(QStringLiteral("chat-search-text")));
+    typeKeys(text);
+    key(Qt::Key_Return);
+    const QString hit = QStringLiteral("chat-hit-") + messageId;
+    ASSERT_TRUE(
+        waitUntil([&] { return visibleItem(window->contentItem(), hit) != nullptr; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(textOf(QStringLiteral("chat-hit-text-") + messageId).contains(">" + text + "</span>"));
+    shots(QStringLiteral("find"));
+    click(hit);
+    ASSERT_TRUE(gone(QStringLiteral("chat-finder")));
+  };
+  window->resize(1440, 900);
+  tarn::test::spin(std::chrono::milliseconds(300));
+  ASSERT_TRUE(waitUntil([&] { return visible("row-team-gen-00001"); }, std::chrono::seconds(15)));
+  ASSERT_NO_FATAL_FAILURE(findAndPick(QStringLiteral("Message 40"), QStringLiteral("room-ops.m40")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  EXPECT_EQ(location(), "/home");
+  EXPECT_TRUE(waitUntil([&] { return visible("chat-row-room-ops.m40"); }, std::chrono::seconds(20)));
+}
+
+// Muting until a picked date and time: a moment not after the sheet opened keeps the sheet open
+// and sends nothing; the day after tomorrow at the chosen hour mutes the room.
+TEST_F(HubWindow, MuteUntilAPickedMoment) {
+  shotPrefix = QStringLiteral("hub");
+  openHub();
+  window->resize(1440, 900);
+  search(QStringLiteral("Room 04001"));
+  ASSERT_TRUE(gone(QStringLiteral("row-team-gen-00001")));
+  const auto mutes = [&] {
+    int n = 0;
+    for (const QJsonValue& r : server.control("GET", "requests").toArray())
+      n += r.toObject().value("method").toString() == "PUT" &&
+           r.toObject().value("path").toString() == "/api/v1/chat/rooms/gen-04001/mute";
+    return n;
+  };
+  click(QStringLiteral("chat-row-menu-gen-04001"));
+  click(QStringLiteral("chat-room-mute"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-sheet")));
+  click(QStringLiteral("chat-mute-until"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-until-picker")));
+  // Today at midnight lies before the opening.
+  item(QStringLiteral("chat-mute-until-day"))->setProperty("currentIndex", 0);
+  item(QStringLiteral("chat-mute-until-hour"))->setProperty("currentIndex", 0);
+  item(QStringLiteral("chat-mute-until-minute"))->setProperty("currentIndex", 0);
+  screenshots(QStringLiteral("mute-until"));
+  // The wide layout built anew keeps the sheet, not the open picker.
+  window->resize(1440, 900);
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-sheet")));
+  click(QStringLiteral("chat-mute-until"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-mute-until-picker")));
+  screenshot(QStringLiteral("mute-until-picker-light-1440"));
+  item(QStringLiteral("chat-mute-until-day"))->setProperty("currentIndex", 0);
+  item(QStringLiteral("chat-mute-until-hour"))->setProperty("currentIndex", 0);
+  item(QStringLiteral("chat-mute-until-minute"))->setProperty("currentIndex", 0);
+  click(QStringLiteral("chat-mute-until-set"));
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_TRUE(shown(QStringLiteral("chat-mute-sheet")));
+  EXPECT_EQ(mutes(), 0);
+
+  item(QStringLiteral("chat-mute-until-day"))->setProperty("currentIndex", 2);
+  item(QStringLiteral("chat-mute-until-hour"))->setProperty("currentIndex", 9);
+  click(QStringLiteral("chat-mute-until-set"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-mute-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return mutes() == 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return visible("chat-muted-gen-04001"); }, std::chrono::seconds(15)));
+  // The server keeps the end as sent: the picked local moment in UTC.
+  const QDateTime expected(QDate::currentDate().addDays(2), QTime(9, 0), Qt::LocalTime);
+  const QJsonObject listed = QJsonDocument::fromJson(server.plain("GET", "/api/v1/chat/rooms/gen-04001").body).object();
+  const QString until =
+      listed.value("room").toObject().value("my_muted_until").toString(listed.value("my_muted_until").toString());
+  EXPECT_EQ(QDateTime::fromString(until, Qt::ISODateWithMs), expected.toUTC()) << until.toStdString();
 }
 
 }  // namespace
