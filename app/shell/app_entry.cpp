@@ -41,6 +41,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/dock_policy.h"
 #include "app/shell/gl_warmup.h"
 #include "app/shell/links.h"
 #include "app/shell/registry/host_providers.h"
@@ -376,6 +377,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
     platform::installWindowFrameScheduler(window);
     traceFirstFrames(window, since);
+    (new DockPolicy(platform::ChannelHub::instance(), window))->follow(window);
     // The network backend after the first frame, or soon when the window starts hidden.
     QObject::connect(window, &QQuickWindow::frameSwapped, shell, watchConnectivity, Qt::SingleShotConnection);
   }

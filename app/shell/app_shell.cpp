@@ -194,6 +194,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   core_->auth->setOfflineRoot(core::defaultOfflineRoot());
   core_->auth->setMediaCacheRoot(core::defaultMediaCacheRoot());
   core_->signIn = std::make_unique<auth::SignInScreenState>(*core_->auth, *core_->services);
+  // The sign-in screen's state lives as long as the shell, started before the first frame.
+  core_->signIn->start();
   core_->external = std::make_unique<auth::ExternalSignIn>(*core_->auth, options_.version, [](const QUrl& url) {
     if (!QDesktopServices::openUrl(url)) {
       qInfo().noquote() << "[link] not opened: no application accepted" << url.scheme();
@@ -533,7 +535,16 @@ HomeShellState* AppShell::newHomeShellState() {
   };
   auto* state = new HomeShellState(*tabRequests_, std::move(load), std::move(save), FeatureRegistry::instance());
   state->followActions(*actions_);
+  home_ = state;
   return state;
+}
+
+bool AppShell::openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props) {
+  if (home_ && home_->isShown() && QUrl(router_->location()).path() == u"/home") {
+    home_->openPage(location, pageUrl, props);
+    return true;
+  }
+  return router_->push(location);
 }
 
 void AppShell::requestTab(const QString& tab, const QString& filter) {

@@ -13,6 +13,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -226,6 +227,9 @@ class AppShell : public QObject {
   Q_INVOKABLE void requestTab(const QString& tab, const QString& filter = {});
   // Posts a shell action by its member name ("newMessage"); an unknown name is ignored.
   Q_INVOKABLE void postShellAction(const QString& action);
+  // Opens `location` inside the home shell's current section when the home shell is on screen
+  // (pageUrl with props takes the section's place), else pushes the location on the router.
+  Q_INVOKABLE bool openInShell(const QString& location, const QString& pageUrl, const QVariantMap& props = {});
   // The transition of a page that the router view just showed: {animate, fromPress, originX,
   // originY (in the view), alignX, alignY (-1..1), fromScale, duration}.
   Q_INVOKABLE QVariantMap pageTransition(QQuickItem* view, bool reduceMotion) const;
@@ -287,6 +291,7 @@ class AppShell : public QObject {
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
   std::unique_ptr<ShellActionRequests> actions_;
+  QPointer<HomeShellState> home_;                 // the home screen's state while it exists
   AccountListModel* accounts_ = nullptr;          // a child
   SettingsListModel* settingsEntries_ = nullptr;  // a child
   std::unique_ptr<NetStateController> net_;

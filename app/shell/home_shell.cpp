@@ -147,12 +147,39 @@ QVariantList HomeShellState::tabEntries() const {
 
 QVariantMap HomeShellState::currentEntry() const {
   const HomeTab* t = find(current_);
-  return t ? entryMap(*t) : QVariantMap();
+  if (!t) return {};
+  QVariantMap entry = entryMap(*t);
+  if (opened_) {
+    entry.insert(QStringLiteral("section"), opened_->url);
+    entry.insert(QStringLiteral("location"), opened_->location);
+    entry.insert(QStringLiteral("props"), opened_->props);
+  }
+  return entry;
+}
+
+void HomeShellState::openPage(const QString& location, const QString& pageUrl, const QVariantMap& props) {
+  if (!isShown() || pageUrl.isEmpty() || !find(current_)) return;
+  // A page of the one already shown goes through an empty section first, so that the view
+  // builds a new page for the new location.
+  if (currentEntry().value(QStringLiteral("section")).toString() == pageUrl) {
+    opened_ = OpenedPage{location, QString(), props};
+    emit currentTabChanged();
+  }
+  opened_ = OpenedPage{location, pageUrl, props};
+  emit currentTabChanged();
+}
+
+void HomeShellState::closePage() {
+  if (!opened_) return;
+  opened_.reset();
+  emit currentTabChanged();
 }
 
 void HomeShellState::show(const QString& tab) {
   if (!find(tab)) return;
-  const bool changed = tab != current_ || visited_.isEmpty();
+  const bool pageClosed = opened_.has_value();
+  opened_.reset();
+  const bool changed = tab != current_ || visited_.isEmpty() || pageClosed;
   current_ = tab;
   visited_.insert(tab);
   setKept(QStringLiteral("currentSection"), current_);

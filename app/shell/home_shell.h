@@ -75,6 +75,8 @@ class HomeShellState : public platform::ScreenState {
   Q_PROPERTY(int filterRequests READ filterRequests NOTIFY filterHandedOn)
   Q_PROPERTY(QString pendingAction READ pendingActionName NOTIFY actionHandedOn)
   Q_PROPERTY(int actionRequests READ actionRequests NOTIFY actionHandedOn)
+  // The location of the page opened inside the current section ("" while the section shows).
+  Q_PROPERTY(QString openedLocation READ openedLocation NOTIFY currentTabChanged)
 
  public:
   using LoadLastTab = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -111,6 +113,13 @@ class HomeShellState : public platform::ScreenState {
   // The user picked a section (by its tab id); an unknown id is ignored.
   Q_INVOKABLE void select(const QString& tab);
   void applyTabRequest(const HomeTabRequest& request);
+  // A page opened inside the current section in place of the section's own page: the current
+  // entry names it as its `section`, with `location` and the page's `props`; the page takes
+  // the entry as `tab`. A new location always gives a new page; showing a section (the same
+  // one too) closes it.
+  Q_INVOKABLE void openPage(const QString& location, const QString& pageUrl, const QVariantMap& props = {});
+  Q_INVOKABLE void closePage();
+  QString openedLocation() const { return opened_ ? opened_->location : QString(); }
   // Performs every action posted from now on, once the shell has started.
   void followActions(ShellActionRequests& actions);
   // Shows the action's section and hands the action to it (a counter tells repeats apart);
@@ -152,6 +161,12 @@ class HomeShellState : public platform::ScreenState {
   std::optional<ShellTarget> lastTarget_;
   bool started_ = false;
   std::optional<std::optional<HomeTabRequest>> givenRequest_;
+  struct OpenedPage {
+    QString location;
+    QString url;
+    QVariantMap props;
+  };
+  std::optional<OpenedPage> opened_;
 };
 
 }  // namespace tarn::shell

@@ -20,6 +20,8 @@
 //   "sip_setup.revoke_device": id        the server revokes that device itself
 //   "sip_setup.drop_credentials": id     the device loses its credentials (has_credentials false)
 //   "sip_setup.forget_device": id        the device disappears from the server
+//   "sip_setup.add_devices": [{"user_id", "name", "created_at"}]  devices registered elsewhere
+// and kept: "sip_setup.device_limit" (a number) replaces the fixture's limit.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
@@ -126,6 +128,20 @@ void applyCommands(DevServer& s, SipData& data) {
   const QString revoke = take("sip_setup.revoke_device");
   const QString drop = take("sip_setup.drop_credentials");
   const QString forget = take("sip_setup.forget_device");
+  const QVariantList added = st.value(QStringLiteral("sip_setup.add_devices")).toList();
+  st.remove(QStringLiteral("sip_setup.add_devices"));
+  for (const QVariant& entry : added) {
+    const QVariantMap e = entry.toMap();
+    Device d;
+    d.id = QStringLiteral("dev-%1").arg(++data.serial);
+    d.userId = e.value(QStringLiteral("user_id")).toString();
+    d.name = e.value(QStringLiteral("name")).toString();
+    d.sipUsername = QStringLiteral("other-%1").arg(data.serial);
+    d.password = secret();
+    d.transportPolicy = QStringLiteral("wss_only");
+    d.createdAt = e.value(QStringLiteral("created_at"), now()).toString();
+    data.devices.append(d);
+  }
   for (Device& d : data.devices) {
     if (d.id == revoke && d.revokedAt.isEmpty()) {
       d.revokedAt = now();
@@ -200,7 +216,9 @@ const ModuleRegistry::Add kSipSetup([](DevServer& server) {
     if (!name.isString() || name.toString().trimmed().isEmpty() || !policy.isString())
       return Reply::problem(422, QStringLiteral("VELK-VALIDATION"),
                             QStringLiteral("name and transport_policy are required"));
-    const int limit = fixture(*s).value(QStringLiteral("device_limit")).toInt(5);
+    const QVariant limitState = s->state().value(QStringLiteral("sip_setup.device_limit"));
+    const int limit =
+        limitState.isValid() ? limitState.toInt() : fixture(*s).value(QStringLiteral("device_limit")).toInt(5);
     const auto active = std::count_if(data->devices.cbegin(), data->devices.cend(),
                                       [&](const Device& d) { return d.userId == userId && d.revokedAt.isEmpty(); });
     if (active >= limit)

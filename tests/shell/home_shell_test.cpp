@@ -130,6 +130,47 @@ TEST(HomeShell, PickingRemembersTheSection) {
   EXPECT_EQ(shell.visited().size(), 2);
 }
 
+TEST(HomeShell, APageOpenedInTheSectionTakesItsPlaceUntilASectionIsShown) {
+  HomeTabRequestNotifier requests;
+  Store store;
+  HomeShellState shell(requests, store.load(), store.save(), tabs());
+  // Not shown yet: nothing opens.
+  shell.openPage("/chat/r1", "qrc:/Tarn/Room.qml", {{"roomId", "r1"}});
+  EXPECT_EQ(shell.openedLocation(), "");
+  tarn::test::runTask(shell.start(std::nullopt));
+  ASSERT_EQ(shell.currentTab(), "calls");
+
+  // Each change of the shown page is one change of the entry, except that a page of the one
+  // already shown passes through an empty section (so the view builds a new page).
+  QStringList sections;
+  QObject::connect(&shell, &HomeShellState::currentTabChanged,
+                   [&] { sections.append(shell.currentEntry().value("section").toString()); });
+  shell.openPage("/chat/r1", "qrc:/Tarn/Room.qml", {{"roomId", "r1"}});
+  EXPECT_EQ(shell.openedLocation(), "/chat/r1");
+  QVariantMap entry = shell.currentEntry();
+  EXPECT_EQ(entry.value("id").toString(), "calls");
+  EXPECT_EQ(entry.value("location").toString(), "/chat/r1");
+  EXPECT_EQ(entry.value("props").toMap().value("roomId").toString(), "r1");
+  shell.openPage("/chat/r2", "qrc:/Tarn/Room.qml", {{"roomId", "r2"}});
+  EXPECT_EQ(shell.currentEntry().value("props").toMap().value("roomId").toString(), "r2");
+  shell.openPage("/contacts/c1", "qrc:/Tarn/Contact.qml");
+  EXPECT_EQ(sections, (QStringList{"qrc:/Tarn/Room.qml", "", "qrc:/Tarn/Room.qml", "qrc:/Tarn/Contact.qml"}));
+
+  // Picking the same section again closes the page; so does a tab request.
+  shell.select("calls");
+  EXPECT_EQ(shell.openedLocation(), "");
+  EXPECT_EQ(shell.currentEntry().value("section").toString(), "qrc:/Tarn/Calls.qml");
+  EXPECT_FALSE(shell.currentEntry().contains("location"));
+  shell.openPage("/chat/r1", "qrc:/Tarn/Room.qml");
+  shell.applyTabRequest({"people", std::nullopt});
+  EXPECT_EQ(shell.openedLocation(), "");
+  EXPECT_EQ(shell.currentEntry().value("section").toString(), "qrc:/Tarn/People.qml");
+  // Once the screen ended nothing opens.
+  shell.end();
+  shell.openPage("/chat/r1", "qrc:/Tarn/Room.qml");
+  EXPECT_EQ(shell.openedLocation(), "");
+}
+
 TEST(HomeShell, TabRequestsWhileShownSwitchAndHandTheFilterOn) {
   HomeTabRequestNotifier requests;
   Store store;

@@ -53,7 +53,7 @@ QCoro::Task<bool> askHostForPasskeys() {
 }
 
 SignInScreenState::SignInScreenState(AuthController& auth, core::AccountServices& services, QObject* parent)
-    : QObject(parent),
+    : ScreenState(QStringLiteral("SignInScreen"), parent),
       auth_(auth),
       services_(services),
       knownList_(std::make_unique<KeyedTextList>()),
@@ -93,7 +93,17 @@ void SignInScreenState::applyManagedConfig(const ManagedConfig& config) {
   refreshSignInOptions();
 }
 
-SignInScreenState::~SignInScreenState() = default;
+SignInScreenState::~SignInScreenState() { end(); }
+
+void SignInScreenState::onEnd() {
+  for (QString* secret : {&password_, &code_}) {
+    secret->fill(QChar(u'\0'));
+    secret->clear();
+  }
+  email_.clear();
+  setKept(QStringLiteral("email"), QString());
+  emit formChanged();
+}
 
 QObject* SignInScreenState::knownServersObject() const { return knownList_.get(); }
 QObject* SignInScreenState::ssoProvidersObject() const { return providerList_.get(); }
@@ -213,6 +223,7 @@ void SignInScreenState::setServer(const QString& text) {
   }
   // An error shown for the old text goes away while the user types; it comes back on leave.
   if (serverErrorShown_) serverErrorKey_ = serverAddressErrorKey(core::serverAddressError(server_));
+  setKept(QStringLiteral("server"), server_);
   emit serverChanged();
   emit formChanged();
 }
@@ -220,6 +231,7 @@ void SignInScreenState::setServer(const QString& text) {
 void SignInScreenState::setEmail(const QString& text) {
   if (text == email_) return;
   email_ = text;
+  setKept(QStringLiteral("email"), email_);
   setError({});
   // Duo was asked for the account typed before.
   if (duoOffered_) {

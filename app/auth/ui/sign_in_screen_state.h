@@ -8,9 +8,16 @@
 // Failures are text keys: the server field's "app.auth.error.server_*" keys, and
 // "app.auth.error." + the AuthFailureKind in snake case for a failed sign-in. A failed
 // sign-in stores nothing (AuthController stores only after the server handed out tokens).
+//
+// The state is the sign-in screen's state object ("SignInScreen"), one for the whole run: the
+// shell creates and starts it before the first frame, so the form keeps what was typed while
+// the screen comes and goes; its kept "server" is set at its first use, its "email" follows the
+// field (the password and code are never copied into the kept values). Its end releases the
+// text fields: the password and code are wiped, the e-mail cleared.
 // Threading: event loop only.
 
 #include "app/auth/sign_in_options.h"
+#include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QObject>
@@ -49,7 +56,7 @@ QString serverAddressErrorKey(std::optional<types::ServerAddressError> error);
 // "app.auth.error.invalid_credentials" for invalidCredentials, and so on.
 QString authFailureKey(types::AuthFailureKind kind);
 
-class SignInScreenState : public QObject {
+class SignInScreenState : public platform::ScreenState {
   Q_OBJECT
   Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged)
   Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
@@ -183,6 +190,9 @@ class SignInScreenState : public QObject {
   void passkeyChanged();
   void optionsChanged();
   void signedIn();
+
+ protected:
+  void onEnd() override;
 
  private:
   void setError(const QString& key);

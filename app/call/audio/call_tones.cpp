@@ -119,6 +119,12 @@ const platform::Provider<std::shared_ptr<TonePlayer>> ringtonePlayerProvider(
     QStringLiteral("ringtonePlayer"),
     [](platform::Ref& ref) { return makePlayer(ref, QStringLiteral("velk-ringtone")); });
 
+const platform::Provider<KeypadTonePlayer> keypadTonePlayerProvider(
+    QStringLiteral("keypadTonePlayer"), [](platform::Ref& ref) -> KeypadTonePlayer {
+      auto player = makePlayer(ref, QStringLiteral("velk-keypad-tones"));
+      return [player](int low, int high, int ms) { player->play(keypadToneAsset(low, high, ms), false); };
+    });
+
 const platform::Provider<std::shared_ptr<CallToneService>> callToneServiceProvider(
     QStringLiteral("callToneService"), [](platform::Ref& ref) {
       auto tones = ref.read(tonePlayerProvider);

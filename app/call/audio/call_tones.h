@@ -6,6 +6,7 @@
 
 #include "app/call/audio/tone_plan.h"
 #include "app/call/audio/tone_player.h"
+#include "app/call/phone/deferred_dialer.h"
 #include "app/call/phone/phone_state.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/state/provider.h"
@@ -54,6 +55,9 @@ extern const platform::StateProvider<QString> toneOutputDeviceProvider;
 extern const platform::Provider<ToneRegion> toneRegionProvider;
 extern const platform::Provider<std::shared_ptr<TonePlayer>> tonePlayerProvider;
 extern const platform::Provider<std::shared_ptr<TonePlayer>> ringtonePlayerProvider;
+// The keypads' local key tones: one short dual tone at a time on the tones' speaker (a new
+// key cuts the one before).
+extern const platform::Provider<KeypadTonePlayer> keypadTonePlayerProvider;
 // Read once at start-up: the service then lives as long as the container.
 extern const platform::Provider<std::shared_ptr<CallToneService>> callToneServiceProvider;
 

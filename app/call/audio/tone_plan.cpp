@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtCore/QtEndian>
 
@@ -99,6 +100,25 @@ bool ringtoneWanted(const QList<CallInfo>& calls) {
   return ringingIn;
 }
 
+QString keypadToneAsset(int lowHz, int highHz, int ms) {
+  return QStringLiteral("tones/key/%1+%2/%3").arg(lowHz).arg(highHz).arg(ms);
+}
+
+namespace {
+
+// Audible frequencies and at most 5 s, so a bad path never asks for a huge buffer.
+QList<ToneSegment> keypadToneCadence(const QString& assetPath) {
+  static const QRegularExpression shape(QStringLiteral("^tones/key/([0-9]{2,4})\\+([0-9]{2,4})/([0-9]{1,4})$"));
+  const QRegularExpressionMatch m = shape.match(assetPath);
+  if (!m.hasMatch()) return {};
+  const int low = m.captured(1).toInt(), high = m.captured(2).toInt(), ms = m.captured(3).toInt();
+  const auto audible = [](int hz) { return hz >= 100 && hz <= 4000; };
+  if (!audible(low) || !audible(high) || ms < 1 || ms > 5000) return {};
+  return {ToneSegment{ms, {double(low), double(high)}}};
+}
+
+}  // namespace
+
 QList<ToneSegment> toneCadence(const QString& assetPath) {
   // The usual national signals: North America (precise tone plan) and the CEPT 425 Hz plan.
   using S = ToneSegment;
@@ -116,7 +136,8 @@ QList<ToneSegment> toneCadence(const QString& assetPath) {
       {QStringLiteral("tones/eu/ended.wav"), {S{200, {425}}, S{200, {}}, S{200, {425}}, S{200, {}}, S{200, {425}}}},
       {QStringLiteral("tones/eu/ring.wav"), {S{400, {660, 880}}, S{200, {}}, S{400, {660, 880}}, S{2000, {}}}},
   };
-  return table.value(assetPath);
+  if (const auto it = table.constFind(assetPath); it != table.cend()) return *it;
+  return keypadToneCadence(assetPath);
 }
 
 QByteArray synthesiseCadence(const QList<ToneSegment>& cadence) {

@@ -43,7 +43,10 @@ struct ToneSegment {
 
 inline constexpr int kToneSampleRate = 48000;
 
-// The cadence of an asset path; empty for a path the table does not have.
+// A keypad key's local tone: both frequencies together for `ms` ("tones/key/697+1209/120").
+QString keypadToneAsset(int lowHz, int highHz, int ms);
+
+// The cadence of an asset path (the table's, or a keypad tone's); empty for any other path.
 QList<ToneSegment> toneCadence(const QString& assetPath);
 // One period of the cadence as 48 kHz mono S16LE samples.
 QByteArray synthesiseCadence(const QList<ToneSegment>& cadence);

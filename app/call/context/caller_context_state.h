@@ -43,6 +43,7 @@ class CallerContextState : public platform::ViewModel {
   Q_PROPERTY(QString customerSummary READ customerSummary NOTIFY customerChanged)
   Q_PROPERTY(bool customerNegative READ customerNegative NOTIFY customerChanged)
   Q_PROPERTY(QStringList customerOpenItems READ customerOpenItems NOTIFY customerChanged)
+  Q_PROPERTY(QString customerOpenItemsLine READ customerOpenItemsLine NOTIFY customerChanged)
   // {isCall, date} of the last three contacts.
   Q_PROPERTY(QVariantList customerLastContacts READ customerLastContacts NOTIFY customerChanged)
 
@@ -75,6 +76,7 @@ class CallerContextState : public platform::ViewModel {
   QString customerSummary() const { return customer_ ? customer_->summary.value_or(QString()) : QString(); }
   bool customerNegative() const { return customer_ && customer_->negative; }
   QStringList customerOpenItems() const { return customer_ ? customer_->openItems : QStringList(); }
+  QString customerOpenItemsLine() const { return customerOpenItems().join(QStringLiteral("; ")); }
   QVariantList customerLastContacts() const;
 
  signals:

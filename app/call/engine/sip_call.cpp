@@ -630,8 +630,10 @@ QCoro::Task<void> SipCall::sampleQuality() {
 // --- hold, mute, keys
 
 QCoro::Task<void> SipCall::setHold(bool hold) {
+  // A confirmed call whose media still connects can be held too: refused, the hold asked for
+  // in those first moments was lost (the connection leaves a held call held).
   if (dialog_->state() != SessionState::confirmed ||
-      (info_.state != CallState::active && info_.state != CallState::held))
+      (info_.state != CallState::active && info_.state != CallState::held && info_.state != CallState::connecting))
     throw SipEngineException(SipEngineErrorKind::invalidState, QStringLiteral("not in a call"));
   if (!holdRunning_ && hold == info_.held) co_return;
   auto self = shared_from_this();

@@ -50,6 +50,18 @@ QString actionErrorTextKey(const QString& error) {
   return keys.value(error);
 }
 
+std::optional<QString> accountCodeKind(const std::optional<QString>& rejectText) {
+  if (!rejectText) return std::nullopt;
+  static const QHash<QString, QString> codes = {
+      {QStringLiteral("account_code_required"), QStringLiteral("project")},
+      {QStringLiteral("authorization_code_required"), QStringLiteral("authorization")},
+      {QStringLiteral("spend_limit_code_required"), QStringLiteral("authorization")},
+      {QStringLiteral("invalid_account_code"), QStringLiteral("invalid")}};
+  const auto it = codes.constFind(rejectText->section(u';', 0, 0).trimmed());
+  if (it == codes.cend()) return std::nullopt;
+  return *it;
+}
+
 std::optional<QString> rejectReasonTextKey(const std::optional<QString>& rejectText) {
   if (!rejectText) return std::nullopt;
   QStringList parts = rejectText->split(u';');
@@ -68,12 +80,7 @@ std::optional<QString> rejectReasonTextKey(const std::optional<QString>& rejectT
     if (cls == u"unknown") return QStringLiteral("app.callreject.not_recognised");
     return QStringLiteral("app.callreject.international");
   }
-  static const QHash<QString, QString> codes = {
-      {QStringLiteral("account_code_required"), QStringLiteral("project")},
-      {QStringLiteral("authorization_code_required"), QStringLiteral("authorization")},
-      {QStringLiteral("spend_limit_code_required"), QStringLiteral("authorization")},
-      {QStringLiteral("invalid_account_code"), QStringLiteral("invalid")}};
-  if (codes.contains(reason)) return QStringLiteral("app.callreject.code_") + codes.value(reason);
+  if (const auto kind = accountCodeKind(reason)) return QStringLiteral("app.callreject.code_") + *kind;
   static const QList<std::pair<QStringList, const char*>> table = {
       {{"country_not_set"}, "not_recognised"},
       {{"blocked", "destination_blocked"}, "blocked"},

@@ -27,6 +27,8 @@ QString actionErrorTextKey(const QString& error);
 // The text of a call's reject reason from the server ("not_permitted;class=premium"), or none.
 std::optional<QString> rejectReasonTextKey(const std::optional<QString>& rejectText);
 QString endedCallTextKey(std::optional<CallEndReason> reason);
+// The kind of code a refused call asks for ("project", "authorization", "invalid"), or none.
+std::optional<QString> accountCodeKind(const std::optional<QString>& rejectText);
 // An end the user is told about: a reject reason with a text, or an end not of the everyday kind.
 bool endWorthTelling(const CallInfo& ended);
 // The toast key of a phone action error the call host tells ("" when it tells none).

@@ -1,19 +1,24 @@
 #include "app/call/ui/call_screen_state.h"
 
+#include "app/call/audio/call_tones.h"
 #include "app/call/captions/captions.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/contacts/colleague_directory.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/accounts/device_prefs.h"
 #include "app/core/l10n/localizer.h"
 #include "app/platform/router/router.h"
 #include "app/recents/dialer_input.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/types/enums/enum_traits.h"
+#include "app/types/state/me_profile_state.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtGui/QKeySequence>
 
 using namespace std::chrono_literals;
@@ -154,31 +159,21 @@ std::shared_ptr<recents::DialerInput> dialEntry(platform::ProviderContainer& c) 
   }
 }
 
-bool isDialText(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9*#]{2,}$"));
-  return pattern.match(text).hasMatch();
-}
-
-QString digitsOnly(const QString& text) {
-  QString out;
-  for (const QChar c : text)
-    if (c >= u'0' && c <= u'9') out += c;
-  return out;
-}
-
 }  // namespace
 
 CallScreenState::CallScreenState(QObject* parent)
     : ScreenState(QStringLiteral("CallScreen"), parent),
       controls_(rowModel()),
       otherCalls_(rowModel()),
-      sheetRows_(rowModel()) {}
+      sheetRows_(rowModel()),
+      addOnCall_(rowModel()) {}
 
 CallScreenState::~CallScreenState() { end(); }
 
 void CallScreenState::onStart() {
   watch(phoneControllerProvider, [this](const PhoneState& s) {
     calls_ = s.calls;
+    lineReady_ = s.phase == types::PhoneSetup::ready;
     actionErrorKey_.reset();
     if (s.error && *s.error != PhoneActionError::notReady)
       actionErrorKey_ = actionErrorTextKey(types::memberName(*s.error));
@@ -700,19 +695,43 @@ void CallScreenState::rebuildSheetRows() {
   } else if (sheet_ == u"add") {
     QStringList busyNumbers;
     for (const CallInfo& c : calls_) busyNumbers << c.remoteNumber;
+    const QList<AddPick> picks =
+        addCallDialPick(addCallColleaguePicks(colleagues_, ownUserId_, addQuery_, busyNumbers), addQuery_, busyNumbers);
+    shownPicks_.clear();
+    QSet<QString> listed;
+    for (const AddPick& p : picks) {
+      shownPicks_.insert(p.number, p);
+      listed.insert(p.number);
+    }
+    const auto ticked = [&](const QString& number) {
+      for (const auto& pick : addSelection_)
+        if (pick.first == number) return true;
+      return false;
+    };
+    // What is ticked stays on top while the query or the list changes.
     for (const auto& [number, label] : addSelection_)
-      rows << makeRow(QStringLiteral("add-pick-") + number, label, number, 0, true, true, false, {},
-                      QStringLiteral("pick"), number);
-    const QString typed = QString(addQuery_).remove(QRegularExpression(QStringLiteral("\\s")));
-    bool taken = busyNumbers.contains(typed);
-    for (const auto& pick : addSelection_)
-      if (digitsOnly(pick.first) == digitsOnly(typed)) taken = true;
-    if (isDialText(typed) && !taken)
-      rows << makeRow(QStringLiteral("add-pick-") + typed,
-                      text(QStringLiteral("app.call_add.dial"), {{QStringLiteral("number"), typed}}), {}, 0, false,
-                      true, false, {}, QStringLiteral("pick"), typed);
+      if (!listed.contains(number))
+        rows << makeRow(QStringLiteral("add-pick-") + number, label, number, 0, true, true, false, {},
+                        QStringLiteral("pick"), number);
+    for (const AddPick& p : picks)
+      rows << makeRow(
+          QStringLiteral("add-pick-") + p.number,
+          p.dial ? text(QStringLiteral("app.call_add.dial"), {{QStringLiteral("number"), p.number}}) : p.label,
+          p.dial ? QString() : p.number, 0, ticked(p.number), true, false, {}, QStringLiteral("pick"), p.number);
   }
   sheetRows_->setItems(rows);
+  QList<CallUiRow> onCall;
+  if (sheet_ == u"add") {
+    for (const CallInfo& c : calls_)
+      if (c.state == CallState::active || c.state == CallState::held) {
+        CallUiRow r = makeRow(QStringLiteral("add-on-") + c.id, callPartyName(c));
+        r.detail = t(QStringLiteral("app.call_add.remove"), {{QStringLiteral("name"), r.label}});
+        r.value = c.id;
+        onCall << r;
+      }
+    if (onCall.size() < 2) onCall.clear();
+  }
+  addOnCall_->setItems(onCall);
 }
 
 void CallScreenState::answer(bool video) {
@@ -857,6 +876,7 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
 
 void CallScreenState::openSheet(const QString& name) {
   if (!shown_ && name != u"addKeypad") return;
+  if (name == u"add") followColleagues();
   sheet_ = name;
   if (shown_) sheetCallId_ = shown_->id;
   transferTarget_.clear();
@@ -865,6 +885,31 @@ void CallScreenState::openSheet(const QString& name) {
   addSelection_.clear();
   rebuildSheetRows();
   bump();
+}
+
+void CallScreenState::followColleagues() {
+  if (colleaguesFollowed_) return;
+  colleaguesFollowed_ = true;
+  const auto changed = [this] {
+    if (sheet_ != u"add") return;
+    rebuildSheetRows();
+    bump();
+  };
+  try {
+    watch(contacts::colleagueDirectoryProvider, [this, changed](const contacts::ColleagueDirectoryState& s) {
+      colleagues_ = s.entries;
+      colleaguesLoading_ = s.loading;
+      changed();
+    });
+    watch(types::meProfileProvider, [this, changed](const std::optional<core::MeProfile>& me) {
+      ownUserId_ = me ? me->userId : QString();
+      changed();
+    });
+  } catch (const std::exception& e) {
+    // Without a signed-in account there is nobody to list; a typed number still works.
+    qWarning().noquote() << "[call ui] no colleague list:" << e.what();
+    colleaguesLoading_ = false;
+  }
 }
 
 void CallScreenState::closeSheet() {
@@ -908,6 +953,8 @@ void CallScreenState::sendKey(const QString& key, bool longPress) {
   if (longPress) duration = 1000;
   platform::detach(container().readNotifier(phoneControllerProvider).sendDtmf(sheetCallId_, key, duration),
                    QStringLiteral("[call ui] key tone"));
+  playKeypadTone(container().read(keypadTonePlayerProvider), container().read(core::keypadTonesProvider), key,
+                 longPress ? 1000 : 120);
 }
 
 void CallScreenState::chooseRow(const QString& key) {
@@ -923,7 +970,8 @@ void CallScreenState::chooseRow(const QString& key) {
   if (row.kind == u"pick") {
     const qsizetype before = addSelection_.size();
     addSelection_.removeIf([&](const auto& p) { return p.first == row.value; });
-    if (addSelection_.size() == before) addSelection_.append({row.value, row.label});
+    if (addSelection_.size() == before)
+      addSelection_.append({row.value, shownPicks_.value(row.value, AddPick{row.label, row.value}).label});
     rebuildSheetRows();
     bump();
     return;
@@ -993,11 +1041,17 @@ void CallScreenState::addSelectedCalls() {
     runFeature(features()->dialFurther(number));
     return;
   }
-  if (sheet_ != u"add" || addSelection_.isEmpty()) return;
+  if (sheet_ != u"add" || addSelection_.isEmpty() || !lineReady_) return;
   QList<QPair<QString, QString>> pairs;
   for (const auto& [number, label] : addSelection_) pairs.append({label, number});
   closeSheet();
   runFeature(features()->addParticipants(pairs));
+}
+
+void CallScreenState::endAddSheetCall(const QString& callId) {
+  if (sheet_ != u"add") return;
+  platform::detach(container().readNotifier(phoneControllerProvider).hangUp(callId),
+                   QStringLiteral("[call ui] end from the add sheet"));
 }
 
 QVariantMap CallScreenState::keypadSizes(double width, double windowHeight) const {
@@ -1099,6 +1153,38 @@ void CallRouteFollower::hangUpShown() {
                    QStringLiteral("[call ui] hang up from the card"));
 }
 
+// The catalogue's text, else the call screens' built-in English one.
+static QString promptText(const QString& key, const QVariantMap& args = {}) {
+  return CallUiTexts(appCatalogue()).text(key, args);
+}
+
+QString CallRouteFollower::accountCodeLabel() const {
+  return codePrompt_ ? promptText(QStringLiteral("app.callreject.prompt_label_") + codePrompt_->kind) : QString();
+}
+QString CallRouteFollower::accountCodeCancelLabel() const {
+  return promptText(QStringLiteral("app.callreject.prompt_cancel"));
+}
+QString CallRouteFollower::accountCodeCallLabel() const {
+  return promptText(QStringLiteral("app.callreject.prompt_call"));
+}
+
+void CallRouteFollower::submitAccountCode(const QString& code) {
+  if (!codePrompt_) return;
+  const QString number = std::exchange(codePrompt_, std::nullopt)->number;
+  emit changed();
+  const QString trimmed = code.trimmed();
+  if (trimmed.isEmpty()) return;
+  // The engine drops a code that is not 2 to 12 digits; the call then goes without it.
+  platform::detach(container().readNotifier(phoneControllerProvider).dial(number, false, trimmed),
+                   QStringLiteral("[call ui] dial with an account code"));
+}
+
+void CallRouteFollower::cancelAccountCode() {
+  if (!codePrompt_) return;
+  codePrompt_.reset();
+  emit changed();
+}
+
 void CallRouteFollower::restore() { container().readNotifier(callScreenMinimisedProvider).setStateIfChanged(false); }
 
 void CallRouteFollower::follow(const PhoneState& s) {
@@ -1122,7 +1208,12 @@ void CallRouteFollower::follow(const PhoneState& s) {
     const CallInfo& ended = *s.lastEndedCall;
     const QString key = rejectReasonTextKey(ended.rejectReason).value_or(endedCallTextKey(ended.endReason));
     emit toast(QStringLiteral("call-ended-notice"),
-               appText(key, {{QStringLiteral("caller"), ended.remoteName.value_or(ended.remoteNumber)}}));
+               promptText(key, {{QStringLiteral("caller"), ended.remoteName.value_or(ended.remoteNumber)}}));
+  }
+  if (seen_ && s.lastEndedCall && !(lastEnded_ && *lastEnded_ == *s.lastEndedCall) &&
+      s.lastEndedCall->direction == CallDirection::outgoing) {
+    if (const auto kind = ui::accountCodeKind(s.lastEndedCall->rejectReason))
+      codePrompt_ = CodePrompt{*kind, s.lastEndedCall->remoteNumber};
   }
   if (seen_ && s.error && s.error != lastError_) {
     const QString name = types::memberName(*s.error);

@@ -13,6 +13,7 @@
 // Threading: event loop only.
 
 #include "app/call/media/call_info.h"
+#include "app/call/ui/add_call_picks.h"
 #include "app/call/ui/call_features.h"
 #include "app/call/ui/call_screen_rules.h"
 #include "app/call/ui/call_ui_texts.h"
@@ -140,7 +141,13 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString sentDigits READ sentDigits NOTIFY changed)
   Q_PROPERTY(QString addQuery READ addQuery NOTIFY changed)
   Q_PROPERTY(int addSelected READ addSelected NOTIFY changed)
+  // The colleague list is still loading (the empty text says so).
+  Q_PROPERTY(bool addLoading READ addLoading NOTIFY changed)
+  // Adding dials: only while the line is ready.
+  Q_PROPERTY(bool lineReady READ lineReady NOTIFY changed)
   Q_PROPERTY(QObject* sheetRows READ sheetRowsObject CONSTANT)
+  // The add sheet's live calls (two or more active or held), each with its end button.
+  Q_PROPERTY(QObject* addOnCall READ addOnCallObject CONSTANT)
   // The recording notice of the shown call ("" when it is not recorded).
   Q_PROPERTY(QString recordingBanner READ recordingBanner NOTIFY changed)
   // The far end turned its camera on ("" when no prompt is up for the shown call).
@@ -186,6 +193,7 @@ class CallScreenState : public platform::ScreenState {
   QObject* controlsObject() const { return controls_.get(); }
   QObject* otherCallsObject() const { return otherCalls_.get(); }
   QObject* sheetRowsObject() const { return sheetRows_.get(); }
+  QObject* addOnCallObject() const { return addOnCall_.get(); }
   QVariantMap camera() const;
   QVariantMap share() const;
   QString noticeText() const;
@@ -199,6 +207,8 @@ class CallScreenState : public platform::ScreenState {
   QString sentDigits() const { return sentDigits_; }
   QString addQuery() const { return addQuery_; }
   int addSelected() const { return static_cast<int>(addSelection_.size()); }
+  bool addLoading() const { return colleaguesLoading_; }
+  bool lineReady() const { return lineReady_; }
   QString recordingBanner() const;
   QString cameraPrompt() const;
   QObject* moveSheet() const { return moveSheet_.get(); }
@@ -228,6 +238,8 @@ class CallScreenState : public platform::ScreenState {
   Q_INVOKABLE void chooseRow(const QString& key);
   Q_INVOKABLE void setAddQuery(const QString& text);
   Q_INVOKABLE void addSelectedCalls();
+  // The add sheet's end button of a live call.
+  Q_INVOKABLE void endAddSheetCall(const QString& callId);
   Q_INVOKABLE void cameraPromptTurnOn();
   Q_INVOKABLE void cameraPromptNotNow();
   // The keypad's key size and gaps for this width (<= 0: unbounded) and window height.
@@ -272,6 +284,14 @@ class CallScreenState : public platform::ScreenState {
   QString sentDigits_;
   QString addQuery_;
   QList<QPair<QString, QString>> addSelection_;  // number -> label, in ticking order
+  // The add sheet's colleagues, followed from its first opening.
+  void followColleagues();
+  bool lineReady_ = false;
+  bool colleaguesFollowed_ = false;
+  bool colleaguesLoading_ = false;
+  QList<contacts::DirectoryEntry> colleagues_;
+  QString ownUserId_;
+  QHash<QString, AddPick> shownPicks_;  // by number
   int rev_ = 0;
   HeldSince heldSince_;
   QString micCallId_;
@@ -281,6 +301,7 @@ class CallScreenState : public platform::ScreenState {
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> controls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> otherCalls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> sheetRows_;
+  std::unique_ptr<platform::KeyedListModel<CallUiRow>> addOnCall_;
   std::unique_ptr<QObject> moveSheet_;
   CameraPrompts prompts_;
   QMetaObject::Connection captionsChanged_;
@@ -300,6 +321,12 @@ class CallRouteFollower : public platform::ViewModel {
   // The far end's camera came on ("" when no prompt waits for the shown call).
   Q_PROPERTY(QString overlayVideoBadge READ overlayVideoBadge NOTIFY changed)
   Q_PROPERTY(QString hangUpLabel READ hangUpLabel NOTIFY changed)
+  // A dialled call the server refused for want of a code: the kind asked for ("" for none)
+  // and the prompt's texts.
+  Q_PROPERTY(QString accountCodeKind READ accountCodeKind NOTIFY changed)
+  Q_PROPERTY(QString accountCodeLabel READ accountCodeLabel NOTIFY changed)
+  Q_PROPERTY(QString accountCodeCancelLabel READ accountCodeCancelLabel NOTIFY changed)
+  Q_PROPERTY(QString accountCodeCallLabel READ accountCodeCallLabel NOTIFY changed)
 
  public:
   explicit CallRouteFollower(QObject* parent = nullptr);
@@ -316,6 +343,14 @@ class CallRouteFollower : public platform::ViewModel {
   QString hangUpLabel() const;
   // The card's hang-up: ends the shown call only.
   Q_INVOKABLE void hangUpShown();
+  QString accountCodeKind() const { return codePrompt_ ? codePrompt_->kind : QString(); }
+  QString accountCodeLabel() const;
+  QString accountCodeCancelLabel() const;
+  QString accountCodeCallLabel() const;
+  // The prompt's answer: a code dials the refused number again with it; none (or an empty
+  // code) closes the prompt.
+  Q_INVOKABLE void submitAccountCode(const QString& code);
+  Q_INVOKABLE void cancelAccountCode();
 
  signals:
   void changed();
@@ -338,6 +373,11 @@ class CallRouteFollower : public platform::ViewModel {
   std::optional<types::PhoneActionError> lastError_;
   std::optional<types::PhoneActionError> error_;
   CallWindowSync window_{std::make_shared<NoCallWindow>()};
+  struct CodePrompt {
+    QString kind;
+    QString number;
+  };
+  std::optional<CodePrompt> codePrompt_;
 };
 
 }  // namespace tarn::call::ui

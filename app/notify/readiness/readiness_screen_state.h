@@ -1,7 +1,9 @@
 #pragma once
 // The state of the readiness screen ("/readiness"): the phone line's card from the phone state,
-// the account's server, and the card's actions (retry the line).
+// the account's server, and the card's actions (retry the line; when the account has too many
+// devices, the dialog that removes one and then sets the phone up again).
 
+#include "app/notify/readiness/device_limit.h"
 #include "app/notify/readiness/readiness_line.h"
 #include "app/platform/screens/screen_state.h"
 
@@ -19,6 +21,9 @@ class ReadinessScreenState : public platform::ScreenState {
   Q_PROPERTY(bool canReenrol READ canReenrol NOTIFY lineChanged)
   Q_PROPERTY(QString statusKey READ statusKey NOTIFY lineChanged)
   Q_PROPERTY(QString statusTone READ statusTone NOTIFY lineChanged)
+  // The open device-removal dialog, none most of the time; busy while its list loads.
+  Q_PROPERTY(tarn::notify::DeviceLimitDialogState* deviceDialog READ deviceDialog NOTIFY deviceDialogChanged)
+  Q_PROPERTY(bool deviceDialogLoading READ deviceDialogLoading NOTIFY deviceDialogChanged)
 
  public:
   explicit ReadinessScreenState(QObject* parent = nullptr);
@@ -34,22 +39,33 @@ class ReadinessScreenState : public platform::ScreenState {
   QString statusKey() const { return status_.key; }
   QString statusTone() const;
 
+  DeviceLimitDialogState* deviceDialog() const { return dialog_; }
+  bool deviceDialogLoading() const { return dialogLoading_; }
+
   Q_INVOKABLE void retryLine();
+  // Lists this user's other devices and opens the dialog; a removal there retries the line.
+  Q_INVOKABLE void removeOldDevices();
 
  signals:
   void lineChanged();
+  void deviceDialogChanged();
 
  protected:
   void onStart() override;
+  void onEnd() override;
 
  private:
   void refresh();
+  void openDeviceDialog(std::optional<QList<call::SipProfileDevice>> devices);
+  void closeDeviceDialog();
 
   call::PhoneState phone_;
   LineCard card_;
   LineStatus status_;
   QString server_;
   bool deviceOnly_ = false;
+  DeviceLimitDialogState* dialog_ = nullptr;  // a child while open
+  bool dialogLoading_ = false;
 };
 
 }  // namespace tarn::notify

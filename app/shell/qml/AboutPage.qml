@@ -14,7 +14,7 @@ SimplePage {
         objectName: "about-icon"
         anchors.horizontalCenter: parent.horizontalCenter
         width: 72; height: 72
-        sourceSize: Qt.size(144, 144)
+        sourceSize { width: 144; height: 144 }
         source: "qrc:/Tarn/tarnphone.svg"
         Accessible.role: Accessible.Graphic
         Accessible.name: productName.text

@@ -29,10 +29,11 @@ FocusScope {
     }
 
     focus: true
-    Component.onCompleted: Qt.callLater(screen.prompt)
+    Timer { id: promptLater; interval: 0; onTriggered: screen.prompt() }
+    Component.onCompleted: promptLater.restart()
     Connections {
         target: AppLock
-        function onBusyChanged() { if (!AppLock.busy) Qt.callLater(screen.prompt) }
+        function onBusyChanged() { if (!AppLock.busy) promptLater.restart() }
     }
     // No shortcut of the pages below fires (Esc would go back behind the lock); the keys come
     // here as plain key presses instead.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -13,6 +14,7 @@ SimplePage {
     title: t("app.app_lock.settings_title")
 
     TarnSwitchRow {
+        id: enabledSwitch
         objectName: "app-lock-enabled"
         width: parent.width
         title: page.t("app.app_lock.settings_toggle")
@@ -20,7 +22,8 @@ SimplePage {
         value: page.on
         enabled: !AppLock.required
         onChanged: (value) => AppLock.setEnabled(value)
-        Component.onCompleted: Qt.callLater(() => { if (enabled) forceActiveFocus() })
+        Component.onCompleted: focusLater.restart()
+        Timer { id: focusLater; interval: 0; onTriggered: if (enabledSwitch.enabled) enabledSwitch.forceActiveFocus() }
     }
     TarnNotice {
         objectName: "app-lock-required"
@@ -43,11 +46,13 @@ SimplePage {
         Repeater {
             model: AppLock.timeoutOptions
             SelectableTile {
-                objectName: "app-lock-timeout-" + modelData.value
+                id: option
+                required property var modelData
+                objectName: "app-lock-timeout-" + option.modelData.value
                 width: parent.width
-                title: page.t(modelData.labelKey)
-                selected: AppLock.timeout === modelData.value
-                onChanged: (value) => { if (value) AppLock.setTimeout(modelData.value) }
+                title: page.t(option.modelData.labelKey)
+                selected: AppLock.timeout === option.modelData.value
+                onChanged: (value) => { if (value) AppLock.setTimeout(option.modelData.value) }
             }
         }
     }

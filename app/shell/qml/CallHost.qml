@@ -12,7 +12,7 @@ Item {
     ScreenStateHost { id: stateHost; screen: "CallHost" }
     CallRouteFollower {
         id: follower
-        Component.onCompleted: start()
+        Component.onCompleted: follower.start()
         onToast: (key, message) => {
             let p = layer.parent
             while (p && typeof p.showToast !== "function") p = p.parent
@@ -21,4 +21,5 @@ Item {
     }
     Item { id: holder; anchors.fill: parent }
     OngoingCallOverlay { follower: follower }
+    AccountCodePrompt { follower: follower }
 }

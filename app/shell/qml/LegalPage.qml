@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -20,6 +21,13 @@ SimplePage {
             "libphonenumber — Apache-2.0", "GStreamer — LGPL-2.1", "libnice — MPL-1.1 / LGPL-2.1",
             "Opus — BSD-3-Clause", "libqrencode — LGPL-2.1", "ZXing-cpp — Apache-2.0",
             "QtKeychain — BSD-3-Clause", "IBM Plex Sans — OFL-1.1", "Lucide icons — ISC"]
-        TarnLabel { objectName: "licence-" + index; width: parent.width; text: modelData }
+        TarnLabel {
+            id: licence
+            required property int index
+            required property string modelData
+            objectName: "licence-" + licence.index
+            width: parent.width
+            text: licence.modelData
+        }
     }
 }

@@ -21,10 +21,10 @@ Window {
         id: storeNotice
         active: Shell.storeNotice !== ""
         width: window.width
-        height: active && item ? item.implicitHeight : 0
+        height: active && item ? implicitHeight : 0
         sourceComponent: TarnStatusStrip {
             objectName: "store-notice"
-            width: window.width
+            width: parent ? parent.width : 0
             severity: "warning"
             message: Shell.text(Shell.storeNotice, Shell.textRevision)
         }
@@ -38,11 +38,12 @@ Window {
     }
     // While the app is locked nothing of the shell shows: the lock screen, or a call's own panel.
     Loader {
+        id: lockGate
         objectName: "app-lock-gate"
         anchors.fill: root
         active: AppLock.lockScreenShown
         sourceComponent: AppLockScreen { focus: true }
-        onLoaded: item.forceActiveFocus()
+        onLoaded: (lockGate.item as Item).forceActiveFocus()
     }
     // The question before an account is removed or every account signed out (one per window).
     AccountConfirmDialog {}

@@ -21,11 +21,13 @@ Item {
 
     function settle() {
         anim.stop()
-        if (grow.target) {
-            grow.target.transform = []
-            grow.target.opacity = 1
-        }
+        if (grow.target) grow.restore(grow.target)
         grow.target = null
+    }
+
+    function restore(page) {
+        page.transform = []
+        page.opacity = 1
     }
 
     function pageShown(page) {

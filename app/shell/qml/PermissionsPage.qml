@@ -14,7 +14,8 @@ SimplePage {
     title: t("app.onboarding.permissions.title")
 
     ScreenStateHost { id: stateHost; screen: "PermissionsPanel" }
-    Component.onCompleted: Qt.callLater(function() { done.forceActiveFocus() })
+    Timer { id: focusLater; interval: 0; onTriggered: done.forceActiveFocus() }
+    Component.onCompleted: focusLater.restart()
 
     TarnLabel {
         width: parent.width
@@ -34,13 +35,13 @@ SimplePage {
                 required property string statusKey
                 required property string meaningKey
                 required property string tone
-                objectName: "permission-" + permission
+                objectName: "permission-" + row.permission
                 width: parent ? parent.width : 0
-                title: page.t(titleKey)
-                subtitle: page.t(meaningKey)
+                title: page.t(row.titleKey)
+                subtitle: page.t(row.meaningKey)
                 subtitleMaxLines: 3
                 tappable: true
-                onTapped: page.panel.request(permission)
+                onTapped: page.panel.request(row.permission)
                 trailing: Component {
                     TarnStatusPill { text: page.t(row.statusKey); tone: row.tone }
                 }

@@ -41,6 +41,9 @@ class SignInFormEndToEnd : public tarn::test::SignInWindowTest {
 
 TEST_F(SignInFormEndToEnd, SignsInByKeyboardAlone) {
   start();
+  // The form's state was started with the shell, before the first frame.
+  EXPECT_TRUE(shell->signInState().isShown());
+  EXPECT_EQ(shell->signInState().kept("server").toString(), textOf("signin-server"));
   const QString hostPort = textOf("signin-server");
   // The form opens on its first field.
   ASSERT_TRUE(focused("signin-server"));

@@ -244,3 +244,29 @@ TEST_F(SignInStateTest, AManagedConfigurationPresetsTheFormAndThisHostHasNone) {
   std::unique_ptr<ForgotPasswordScreenState> reset(screen.newForgotPassword());
   EXPECT_EQ(reset->email(), "managed@example.com");
 }
+
+TEST_F(SignInStateTest, TheFormIsTheSignInScreensStateAndItsEndWipesTheSecrets) {
+  EXPECT_EQ(screen.screenName(), "SignInScreen");
+  // The server is kept from its first use on; before it, reading it is a fault.
+  SignInScreenState fresh{auth, services};
+  EXPECT_FALSE(fresh.hasKept(QStringLiteral("server")));
+  EXPECT_THROW(fresh.kept(QStringLiteral("server")), std::logic_error);
+  fresh.start();
+  fresh.setServer(QStringLiteral("pbx.example.com"));
+  fresh.setEmail(QStringLiteral("ann@example.com"));
+  fresh.setPassword(QStringLiteral("secret"));
+  fresh.setCode(QStringLiteral("123456"));
+  EXPECT_EQ(fresh.kept(QStringLiteral("server")).toString(), "pbx.example.com");
+  EXPECT_EQ(fresh.kept(QStringLiteral("email")).toString(), "ann@example.com");
+  // The secrets stay out of the values the screen's QML can read.
+  EXPECT_EQ(fresh.kept(QStringLiteral("password")).toString(), "");
+  EXPECT_EQ(fresh.kept(QStringLiteral("code")).toString(), "");
+
+  fresh.end();
+  EXPECT_EQ(fresh.password(), "");
+  EXPECT_EQ(fresh.code(), "");
+  EXPECT_EQ(fresh.email(), "");
+  EXPECT_EQ(fresh.kept(QStringLiteral("email")).toString(), "");
+  EXPECT_EQ(fresh.server(), "pbx.example.com");  // the server stays for the next sign-in
+  EXPECT_FALSE(fresh.isShown());
+}

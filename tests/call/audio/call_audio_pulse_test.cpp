@@ -245,3 +245,16 @@ TEST_F(CallAudioOnTwoSinks, TheStoredSpeakerTakesTheFirstToneUnlessAnotherWasCho
     container.readNotifier(phoneControllerProvider).setState(idle);
   }
 }
+
+TEST_F(CallAudioOnTwoSinks, AKeypadKeysToneSoundsOnTheTonesSpeakerForItsLength) {
+  tarn::platform::ProviderContainer container;
+  container.readNotifier(toneOutputDeviceProvider).setState(QStringLiteral("one"));
+  SinkRecorder one(QStringLiteral("one")), two(QStringLiteral("two"));
+  EXPECT_TRUE(silent(one));
+  // "9" held: 852 Hz and 1477 Hz together for a second, on that speaker only.
+  playKeypadTone(container.read(keypadTonePlayerProvider), true, QStringLiteral("9"), 1000);
+  EXPECT_TRUE(sounds(one, {852, 1477}, std::chrono::milliseconds(400), {697, 1209}));
+  EXPECT_TRUE(silent(two));
+  tarn::test::spin(std::chrono::milliseconds(700));
+  EXPECT_TRUE(silent(one));
+}

@@ -61,6 +61,22 @@ TEST(ToneAssets, PathsLoopsAndEveryCadenceSoundsItsFrequencies) {
   EXPECT_TRUE(toneCadence(QStringLiteral("tones/eu/other.wav")).isEmpty());
 }
 
+TEST(ToneAssets, KeypadTonesSoundBothFrequenciesForTheirLengthAndNothingElseParses) {
+  EXPECT_EQ(keypadToneAsset(941, 1336, 1000), QStringLiteral("tones/key/941+1336/1000"));
+  const QList<ToneSegment> cadence = toneCadence(keypadToneAsset(770, 1477, 120));
+  ASSERT_EQ(cadence, (QList<ToneSegment>{ToneSegment{120, {770, 1477}}}));
+  const QByteArray pcm = synthesiseCadence(cadence);
+  EXPECT_EQ(pcm.size(), 120 * 48 * 2);
+  EXPECT_GT(tarn::test::toneShare(pcm, 770), 0.4);
+  EXPECT_GT(tarn::test::toneShare(pcm, 1477), 0.4);
+  for (const char* bad :
+       {"tones/key/770+1477/0", "tones/key/770+1477/9000", "tones/key/20+1477/120", "tones/key/770+9999/120",
+        "tones/key/770-1477/120", "tones/key/770+1477/120/x", "tones/key/+1477/120", "xtones/key/770+1477/120"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(toneCadence(QString::fromLatin1(bad)).isEmpty());
+  }
+}
+
 TEST(LiveTone, WaitingRingbackOrNone) {
   using D = CallDirection;
   using S = CallState;

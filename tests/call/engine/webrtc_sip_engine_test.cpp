@@ -407,3 +407,42 @@ TEST(WebRtcSipEngine, StopKeepsItsBudgetWhenNobodyAnswers) {
 }
 
 }  // namespace
+
+TEST(WebRtcSipEngine, AHoldAskedForWhileTheMediaStillConnectsIsNegotiatedAndKept) {
+  EngineFixture f;
+  f.start();
+  const QString id = QStringLiteral("early-hold@bob");
+  f.far = runTask(f.farFactory.create({}), 10s);
+  f.peer.reply(EngineFixture::invite(id, runTask(f.far->createOffer(), 10s)));
+  ASSERT_TRUE(f.reaches(id, CallState::incoming));
+  f.answering = launch(f.engine.answer(id));
+  ASSERT_TRUE(waitUntil([&] { return f.lastResponse(200, id).has_value(); }, 10s));
+  // Acknowledged, but the far end has not taken our answer yet: no media path.
+  f.peer.reply(f.inDialog(id, "ACK", 1));
+  ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
+  f.settle();
+  ASSERT_EQ(f.latest[id].state, CallState::connecting);
+
+  std::optional<SipMessage> reinvite;
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"INVITE" && m.header(u"to")->contains(QStringLiteral("tag="))) reinvite = m;
+  };
+  auto hold = launch(f.engine.setHold(id, true));
+  ASSERT_TRUE(waitUntil([&] { return reinvite.has_value(); }, 10s));
+  EXPECT_TRUE(reinvite->body().contains(QStringLiteral("a=sendonly")));
+  EXPECT_EQ(f.latest[id].holdPending, true);
+  auto answerer = runTask(f.farFactory.create({}), 10s);
+  SipMessage ok = replyTo(*reinvite, 200, QStringLiteral("OK"), QStringLiteral("<sip:bob@bob.invalid;transport=ws>"));
+  ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
+  ok.setBody(runTask(answerer->answerOffer(reinvite->body()), 10s));
+  f.peer.reply(ok);
+  ASSERT_TRUE(waitUntil([&] { return hold->done; }, 10s));
+  EXPECT_FALSE(hold->error);
+  EXPECT_TRUE(f.reaches(id, CallState::held));
+  EXPECT_TRUE(f.latest[id].held);
+  EXPECT_FALSE(f.latest[id].holdPending.has_value());
+  // The media connecting afterwards leaves the call held.
+  Q_EMIT f.engine.mediaSession(id)->connectionStateChanged(MediaConnectionState::connected);
+  f.settle();
+  EXPECT_EQ(f.latest[id].state, CallState::held);
+}

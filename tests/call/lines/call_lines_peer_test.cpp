@@ -175,11 +175,14 @@ TEST_F(AccountLinesOnKamailio, ThePhoneTakesAnotherAccountsCallWhileItsOwnLineIs
   // The other account's call is answered and held without the ready check...
   runTask(phone.answer(id), 15s);
   EXPECT_FALSE(phone.state().error.has_value());
-  ASSERT_TRUE(far1.seen.reaches(id, CallState::active, 15s));
-  ASSERT_TRUE(waitUntil([&] { return phoneCall() && phoneCall()->state == CallState::active; }, 15s));
+  // Held at once, while its media may still be connecting: the hold is not lost.
   runTask(phone.setHold(id, true), 15s);
   EXPECT_FALSE(phone.state().error.has_value());
   EXPECT_TRUE(waitUntil([&] { return phoneCall() && phoneCall()->state == CallState::held; }, 10s));
+  ASSERT_TRUE(far1.seen.reaches(id, CallState::active, 15s));
+  EXPECT_TRUE(waitUntil([&] { return far1.seen.latest.value(id).remoteHeld; }, 10s));
+  tarn::test::spin(500ms);
+  EXPECT_EQ(phoneCall()->state, CallState::held);
   // ...while a call of our own still needs a ready line.
   runTask(phone.dial(QStringLiteral("2002")), 10s);
   EXPECT_EQ(phone.state().error, PhoneActionError::notReady);

@@ -237,6 +237,19 @@ TEST(CallScreenRules, EndsAndRejectsTheCallHostTells) {
   for (const Case& c : cases) EXPECT_EQ(rejectReasonTextKey(QString::fromLatin1(c.text)), c.key) << c.text;
   EXPECT_FALSE(rejectReasonTextKey(std::nullopt));
 
+  // The code a refused call asks for, by the reason before the first ";".
+  const QList<Case> codes = {
+      {"account_code_required", QStringLiteral("project")},
+      {" authorization_code_required ; tries=2", QStringLiteral("authorization")},
+      {"spend_limit_code_required", QStringLiteral("authorization")},
+      {"invalid_account_code", QStringLiteral("invalid")},
+      {"Account_Code_Required", std::nullopt},
+      {"blocked", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : codes) EXPECT_EQ(accountCodeKind(QString::fromLatin1(c.text)), c.key) << c.text;
+  EXPECT_FALSE(accountCodeKind(std::nullopt));
+
   CallInfo ended = call("e", CallState::ended);
   ended.endReason = CallEndReason::remoteHangup;
   EXPECT_FALSE(endWorthTelling(ended));

@@ -3,7 +3,13 @@
 // feature and clears itself, the controls follow the call's state, and the keyboard and the
 // transfer sheet reach the call-feature actions.
 #include "app/call/ui/call_screen_state.h"
+#include "app/call/audio/call_tones.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/accounts/account_services.h"
+#include "app/core/accounts/device_prefs.h"
+#include "app/core/accounts/key_store.h"
+#include "app/core/accounts/secure_store.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/recents/number_format.h"
 #include "app/sip/quality/call_quality.h"
@@ -39,7 +45,12 @@ class RecordingFeatures final : public CallFeatureActions {
     co_return parkCode(ParkDialPlan(), orbit);
   }
   QCoro::Task<void> unparkOrbit(int) override { co_return; }
-  QCoro::Task<void> addParticipants(QList<QPair<QString, QString>>) override { co_return; }
+  QCoro::Task<void> addParticipants(QList<QPair<QString, QString>> pairs) override {
+    QStringList named;
+    for (const auto& [name, number] : pairs) named << name + u'=' + number;
+    asked << QStringLiteral("add ") + named.join(u',');
+    co_return;
+  }
   QCoro::Task<void> dialFurther(QString number) override {
     asked << QStringLiteral("dial %1").arg(number);
     co_return;
@@ -91,9 +102,15 @@ class CallScreenStateTest : public ::testing::Test {
   CallScreenStateTest()
       : features(std::make_shared<RecordingFeatures>()),
         outputs(std::make_shared<TestOutputs>()),
-        container({phoneControllerPartsProvider.overrideWithValue(parts()),
-                   callFeatureActionsProvider.overrideWithValue(std::shared_ptr<CallFeatureActions>(features)),
-                   audioOutputSourceProvider.overrideWithValue(std::shared_ptr<AudioOutputSource>(outputs))}) {
+        keyTones(std::make_shared<QStringList>()),
+        container(
+            {phoneControllerPartsProvider.overrideWithValue(parts()),
+             callFeatureActionsProvider.overrideWithValue(std::shared_ptr<CallFeatureActions>(features)),
+             audioOutputSourceProvider.overrideWithValue(std::shared_ptr<AudioOutputSource>(outputs)),
+             tarn::core::accountServicesProvider.overrideWithValue(&services),
+             keypadTonePlayerProvider.overrideWithValue(KeypadTonePlayer([tones = keyTones](int low, int high, int ms) {
+               tones->append(QStringLiteral("%1+%2 %3").arg(low).arg(high).arg(ms));
+             }))}) {
     screen.setContainer(&container);
     screen.setTimers(&clock);
     screen.setClock(&clock);
@@ -130,6 +147,10 @@ class CallScreenStateTest : public ::testing::Test {
   tarn::platform::FakeClock clock;
   std::shared_ptr<RecordingFeatures> features;
   std::shared_ptr<TestOutputs> outputs;
+  std::shared_ptr<QStringList> keyTones;  // what the keypad played here
+  std::shared_ptr<tarn::core::MemoryKeyStore> keys = std::make_shared<tarn::core::MemoryKeyStore>();
+  tarn::core::SecureStore store{keys};
+  tarn::core::AccountServices services{store};
   ProviderContainer container;
   CallScreenState screen;
 };
@@ -270,6 +291,86 @@ TEST_F(CallScreenStateTest, TransferByKeyboardAndSheetAndItsFailureNotice) {
   ringing.direction = CallDirection::incoming;
   show({ringing});
   EXPECT_FALSE(screen.handleKey(QStringLiteral("x"), Qt::Key_X, 0, false));
+}
+
+TEST_F(CallScreenStateTest, InCallKeypadSendsEachKeyAndPlaysItsToneWhileKeyTonesAreOn) {
+  show({activeCall()});
+  screen.openSheet(QStringLiteral("keypad"));
+  EXPECT_EQ(screen.sentDigits(), "");
+  for (const char* key : {"1", "2", "#"}) screen.sendKey(QString::fromLatin1(key), false);
+  screen.sendKey(QStringLiteral("0"), true);
+  EXPECT_EQ(screen.sentDigits(), "12#0");
+  EXPECT_EQ(*keyTones, (QStringList{"697+1209 120", "697+1336 120", "941+1477 120", "941+1336 1000"}));
+
+  // Reopened, the display starts empty; with key tones off the keys still go out, silently.
+  screen.closeSheet();
+  screen.openSheet(QStringLiteral("keypad"));
+  EXPECT_EQ(screen.sentDigits(), "");
+  keyTones->clear();
+  container.readNotifier(tarn::core::keypadTonesProvider).setKeypadTones(false);
+  screen.sendKey(QStringLiteral("5"), false);
+  EXPECT_EQ(screen.sentDigits(), "5");
+  EXPECT_TRUE(keyTones->isEmpty());
+
+  // Without the keypad sheet a key neither sends nor sounds.
+  container.readNotifier(tarn::core::keypadTonesProvider).setKeypadTones(true);
+  screen.closeSheet();
+  screen.sendKey(QStringLiteral("7"), false);
+  EXPECT_TRUE(keyTones->isEmpty());
+}
+
+TEST_F(CallScreenStateTest, AddSheetHandsTheTickedNumbersOnOnlyWhileTheLineIsReady) {
+  show({activeCall()});
+  screen.openSheet(QStringLiteral("add"));
+  screen.setAddQuery(QStringLiteral("1002"));  // on the call already: nothing to tick
+  EXPECT_TRUE(static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items().empty());
+  screen.setAddQuery(QStringLiteral("10 04"));
+  screen.chooseRow(QStringLiteral("add-pick-1004"));
+  screen.setAddQuery(QStringLiteral("1005"));
+  screen.chooseRow(QStringLiteral("add-pick-1005"));
+  EXPECT_EQ(screen.addSelected(), 2);
+  EXPECT_FALSE(screen.lineReady());
+  screen.addSelectedCalls();
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.sheet(), "add");
+  EXPECT_TRUE(features->asked.isEmpty());
+
+  PhoneState ready = container.read(phoneControllerProvider);
+  ready.phase = tarn::types::PhoneSetup::ready;
+  container.readNotifier(phoneControllerProvider).setState(ready);
+  tarn::test::spin(5ms);
+  ASSERT_TRUE(screen.lineReady());
+  screen.addSelectedCalls();
+  tarn::test::spin(5ms);
+  EXPECT_EQ(screen.sheet(), "");
+  EXPECT_EQ(features->asked, QStringList{"add 1004=1004,1005=1005"});
+}
+
+TEST_F(CallScreenStateTest, AddSheetListsTheLiveCallsOnlyWhenThereAreTwo) {
+  const auto onCall = [&] {
+    QStringList keys;
+    for (const CallUiRow& r :
+         static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.addOnCallObject())->items())
+      keys << r.key + u'/' + r.label;
+    return keys;
+  };
+  show({activeCall()});
+  screen.openSheet(QStringLiteral("add"));
+  EXPECT_TRUE(onCall().isEmpty());
+  CallInfo held = activeCall();
+  held.id = QStringLiteral("call-2");
+  held.remoteName = QStringLiteral("Cleo");
+  held.state = CallState::held;
+  CallInfo ringing = activeCall();
+  ringing.id = QStringLiteral("call-3");
+  ringing.state = CallState::ringing;
+  show({activeCall(), held, ringing});
+  EXPECT_EQ(onCall(), (QStringList{"add-on-call-1/Bob", "add-on-call-2/Cleo"}));
+  // Neither a held colleague's number nor a caller already on the line is offered again.
+  screen.setAddQuery(QStringLiteral("1002"));
+  EXPECT_TRUE(static_cast<tarn::platform::KeyedListModel<CallUiRow>*>(screen.sheetRowsObject())->items().empty());
+  screen.closeSheet();
+  EXPECT_TRUE(onCall().isEmpty());
 }
 
 TEST_F(CallScreenStateTest, ParkSheetParksAndShowsThePickupCode) {

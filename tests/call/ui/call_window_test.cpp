@@ -250,7 +250,18 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   click(QStringLiteral("call-add"));
   ASSERT_TRUE(shown(QStringLiteral("add-sheet")));
   ASSERT_TRUE(focused(QStringLiteral("add-search")));
+  // The colleagues first (not the user, 201), filtered as the name is typed.
+  ASSERT_TRUE(shown(QStringLiteral("add-pick-204")));
+  EXPECT_TRUE(shown(QStringLiteral("add-pick-230")));
+  EXPECT_EQ(item(QStringLiteral("add-pick-201")), nullptr);
+  screenshots(QStringLiteral("add-colleagues"));
+  typeKeys(QStringLiteral("ann"));
+  EXPECT_TRUE(gone(QStringLiteral("add-pick-204")));
+  click(QStringLiteral("add-pick-230"));
+  // Ticked, Anna stays on top while another number is typed and ticked.
+  for (int i = 0; i < 3; ++i) key(Qt::Key_Backspace);
   typeKeys(QStringLiteral("1004"));
+  ASSERT_TRUE(shown(QStringLiteral("add-pick-230")));
   click(QStringLiteral("add-pick-1004"));
   screenshots(QStringLiteral("add"));
   click(QStringLiteral("add-go"));
@@ -307,6 +318,13 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("call-party")) == QStringLiteral("Lee Ray"); }));
   ASSERT_TRUE(shown(QStringLiteral("other-call-") + callId));
   screenshots(QStringLiteral("two-calls"));
+  // With two live calls the add sheet lists both, each with its end button.
+  click(QStringLiteral("call-add"));
+  ASSERT_TRUE(shown(QStringLiteral("add-on-") + callId));
+  ASSERT_TRUE(shown(QStringLiteral("add-on-") + secondId));
+  screenshots(QStringLiteral("add-on-call"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("add-sheet")));
 
   // Minimised, the calls go on behind a card on the home screen that brings them back.
   click(QStringLiteral("call-minimize"));
@@ -328,6 +346,48 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(waitUntil([&] { return !peer.requests(QStringLiteral("BYE")).empty(); }, 10s));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   ASSERT_TRUE(at(QStringLiteral("/home")));
+}
+
+TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-keypad"));
+  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("0049301234"));
+  click(QStringLiteral("dialer-call"));
+  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+  EXPECT_FALSE(invites.front().header(u"x-velk-account-code").has_value());
+  // The server wants a project code for this destination.
+  SipMessage refused = replyTo(invites.front(), 403, QStringLiteral("Forbidden"));
+  refused.addHeader(u"x-velk-reject", QStringLiteral("account_code_required"));
+  peer.reply(refused);
+  ASSERT_NE(item(QStringLiteral("account-code-prompt")), nullptr);
+  EXPECT_EQ(textOf(QStringLiteral("account-code-label")), QStringLiteral("Project code"));
+  screenshots(QStringLiteral("account-code"));
+
+  // Cancel closes it and dials nothing.
+  click(QStringLiteral("account-code-cancel"));
+  EXPECT_TRUE(gone(QStringLiteral("account-code-prompt")));
+  tarn::test::spin(300ms);
+  EXPECT_EQ(invites.size(), 1u);
+
+  // Refused again: this time a code is typed and the number is dialled again with it.
+  runTask(phone().dial(QStringLiteral("0049301234")), 10s);
+  ASSERT_TRUE(waitUntil([&] { return invites.size() == 2; }, 15s));
+  SipMessage again = replyTo(invites.back(), 403, QStringLiteral("Forbidden"));
+  again.addHeader(u"x-velk-reject", QStringLiteral("account_code_required"));
+  peer.reply(again);
+  ASSERT_NE(item(QStringLiteral("account-code-prompt")), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return focused(QStringLiteral("account-code-input")); }));
+  typeKeys(QStringLiteral("4711"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return invites.size() == 3; }, 15s));
+  EXPECT_EQ(invites.back().header(u"x-velk-account-code"), QStringLiteral("4711"));
+  EXPECT_TRUE(invites.back().requestUri().contains(QStringLiteral("0049301234")))
+      << invites.back().requestUri().toStdString();
+  EXPECT_TRUE(gone(QStringLiteral("account-code-prompt")));
+  peer.reply(replyTo(invites.back(), 486, QStringLiteral("Busy Here")));
+  EXPECT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 15s));
 }
 
 TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMoveSheet) {

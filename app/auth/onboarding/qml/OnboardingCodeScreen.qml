@@ -14,8 +14,15 @@ SimplePage {
     OnboardingCodeViewModel { id: state }
     Component.onCompleted: {
         state.start()
-        Qt.callLater(state.firstFrame)
-        Qt.callLater(() => { if (page.visible) code.input.forceActiveFocus() })
+        afterFirstFrame.restart()
+    }
+    Timer {
+        id: afterFirstFrame
+        interval: 0
+        onTriggered: {
+            state.firstFrame()
+            if (page.visible) code.input.forceActiveFocus()
+        }
     }
 
     TarnLabel {

@@ -15,8 +15,15 @@ SimplePage {
     QrScanViewModel { id: state }
     Component.onCompleted: {
         state.start()
-        Qt.callLater(state.firstFrame)
-        Qt.callLater(() => { if (page.visible) file.input.forceActiveFocus() })
+        afterFirstFrame.restart()
+    }
+    Timer {
+        id: afterFirstFrame
+        interval: 0
+        onTriggered: {
+            state.firstFrame()
+            if (page.visible) file.input.forceActiveFocus()
+        }
     }
 
     DropArea {
@@ -43,9 +50,10 @@ SimplePage {
         variant: "secondary"
         label: page.t("app.onboarding.scan.choose")
         enabled: !state.busy
+        // A new picker each time: it opens as it is loaded.
         onClicked: {
+            picker.active = false
             picker.active = true
-            if (picker.item) picker.item.open()
         }
     }
     Loader {

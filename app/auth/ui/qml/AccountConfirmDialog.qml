@@ -32,20 +32,21 @@ B.Popup {
     onOpened: cancelButton.forceActiveFocus()
     // Escape answers no wherever the focus is while the question is open.
     Shortcut {
-        sequence: StandardKey.Cancel
+        sequence: "Escape"
         enabled: popup.visible
         onActivated: popup.actions.cancel()
     }
     dim: false
     // The popup fills the window: its background is the scrim.
     background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
-    contentItem: TarnDialog {
+    TarnDialog {
         objectName: "account-confirm-dialog"
+        anchors.fill: parent
         title: popup.t(popup.actions.confirmTitleKey)
         content: Component {
             TarnLabel {
                 objectName: "account-confirm-message"
-                text: popup.t(popup.actions.confirmMessageKey)
+                text: Shell.text(Shell.accountActions.confirmMessageKey, Shell.textRevision)
                 wrapMode: Text.Wrap
                 color: TarnTokens.textSecondary
             }

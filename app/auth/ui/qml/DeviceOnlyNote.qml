@@ -17,7 +17,7 @@ TarnNotice {
             objectName: "device-only-sign-in"
             variant: "secondary"
             size: "small"
-            label: Shell.text("app.auth.sign_in", note.rev)
+            label: Shell.text("app.auth.sign_in", Shell.textRevision)
             onClicked: Shell.accountActions.leaveDeviceOnly()
         }
     }

@@ -13,7 +13,12 @@ SimplePage {
     function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     title: t("app.diagnostics.title")
 
-    Component.onCompleted: Qt.callLater(function() { page.diag.run(); rerun.forceActiveFocus() })
+    Component.onCompleted: afterFirstFrame.restart()
+    Timer {
+        id: afterFirstFrame
+        interval: 0
+        onTriggered: { page.diag.run(); rerun.forceActiveFocus() }
+    }
     Component.onDestruction: page.diag.destroy()
     Connections {
         target: page.diag
@@ -39,10 +44,10 @@ SimplePage {
                 required property string statusKey
                 required property string messageKey
                 required property string tone
-                objectName: rowKey
+                objectName: row.rowKey
                 width: parent ? parent.width : 0
-                title: page.t(stepKey)
-                subtitle: messageKey !== "" ? page.t(messageKey) : ""
+                title: page.t(row.stepKey)
+                subtitle: row.messageKey !== "" ? page.t(row.messageKey) : ""
                 trailing: Component {
                     TarnStatusPill { text: page.t(row.statusKey); tone: row.tone }
                 }

@@ -23,10 +23,11 @@ SimplePage {
         else back.forceActiveFocus()
     }
     ScreenStateHost { id: stateHost; screen: "ForgotPasswordScreen" }
-    Component.onCompleted: Qt.callLater(page.focusStep)
+    Timer { id: focusLater; interval: 0; onTriggered: page.focusStep() }
+    Component.onCompleted: focusLater.restart()
     Connections {
         target: page.form
-        function onStepChanged() { Qt.callLater(page.focusStep) }
+        function onStepChanged() { focusLater.restart() }
         function onLeaveRequested() { page.back() }
     }
 

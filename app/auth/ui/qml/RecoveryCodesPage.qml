@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -26,7 +27,14 @@ Item {
                 spacing: 4
                 Repeater {
                     model: Shell.recovery.codes
-                    TarnLabel { objectName: "recovery-code-" + index; text: modelData; textStyle: "numericSmall" }
+                    TarnLabel {
+                        id: code
+                        required property int index
+                        required property string modelData
+                        objectName: "recovery-code-" + code.index
+                        text: code.modelData
+                        textStyle: "numericSmall"
+                    }
                 }
             }
         }

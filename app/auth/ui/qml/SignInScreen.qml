@@ -23,9 +23,16 @@ Item {
     Component.onCompleted: {
         links.start()
         screen.state.checkPasskeys()
-        Qt.callLater(links.firstFrame)
-        // A link question asked at start keeps the focus on its own buttons.
-        Qt.callLater(() => { if (screen.visible && !links.confirmationShown) server.input.forceActiveFocus() })
+        afterFirstFrame.restart()
+    }
+    Timer {
+        id: afterFirstFrame
+        interval: 0
+        onTriggered: {
+            links.firstFrame()
+            // A link question asked at start keeps the focus on its own buttons.
+            if (screen.visible && !links.confirmationShown) server.input.forceActiveFocus()
+        }
     }
 
     Column {
@@ -123,12 +130,14 @@ Item {
                     Repeater {
                         model: screen.state.knownServers
                         delegate: TarnButton {
+                            id: knownServer
+                            required property var model
                             objectName: "signin-known-server"
                             variant: "secondary"
                             size: "small"
-                            label: model.label
+                            label: knownServer.model.label
                             onClicked: {
-                                screen.state.pickServer(model.key)
+                                Shell.signIn.pickServer(knownServer.model.key)
                                 email.input.forceActiveFocus()
                             }
                         }
@@ -290,7 +299,7 @@ Item {
                         objectName: "link-signin-dismiss"
                         variant: "ghost"
                         size: "small"
-                        label: screen.t("app.linksignin.dismiss")
+                        label: Shell.text("app.linksignin.dismiss", Shell.textRevision)
                         onClicked: links.dismissFailure()
                     }
                 }

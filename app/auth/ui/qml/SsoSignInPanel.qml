@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -23,13 +24,15 @@ Column {
     Repeater {
         model: panel.form.ssoProviders
         delegate: TarnButton {
+            id: provider
+            required property var model
             objectName: "signin-sso-provider"
             visible: !panel.form.ssoWaiting && !panel.form.ssoNoBrowser
             expand: true
             variant: panel.form.ssoRequired ? "primary" : "secondary"
-            label: Shell.text("app.auth.sso_with", panel.rev, { "name": model.label })
+            label: Shell.text("app.auth.sso_with", panel.rev, { "name": provider.model.label })
             enabled: !panel.form.busy
-            onClicked: panel.form.startSsoWith(model.key)
+            onClicked: panel.form.startSsoWith(provider.model.key)
         }
     }
     TarnButton {

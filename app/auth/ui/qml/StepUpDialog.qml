@@ -8,8 +8,6 @@ FocusScope {
     id: dialog
     objectName: "stepup-dialog"
     property var model
-    property Item passwordField: null
-    property Item codeField: null
     function t(key) { return Shell.text(key, Shell.textRevision) }
     function confirm() { if (dialog.model.canSubmit) dialog.model.submit() }
 
@@ -30,79 +28,102 @@ FocusScope {
         }
     }
 
-    TarnDialog {
-        anchors.fill: parent
-        title: dialog.t("app.stepup.title")
-        content: Component {
-            Column {
-                spacing: 12
-                TarnLabel {
-                    width: parent.width
-                    text: dialog.model.noWayHere ? dialog.t("app.stepup.passkey_sign_in_unavailable") : dialog.t("app.stepup.message")
-                    textStyle: "body"
-                    maximumLineCount: 4
-                }
-                TarnNotice {
-                    objectName: "stepup-error"
-                    visible: dialog.model.errorKey !== ""
-                    width: parent.width
-                    tone: "danger"
-                    message: dialog.model.errorKey !== "" ? dialog.t(dialog.model.errorKey) : ""
-                }
-                TarnTextField {
-                    id: password
-                    visible: dialog.model.passwordFieldShown
-                    width: parent.width
-                    inputKey: "stepup-password"
-                    label: dialog.t("app.stepup.password")
-                    obscure: true
-                    enabled: !dialog.model.busy
-                    text: dialog.model.password
-                    onEdited: (value) => dialog.model.password = value
-                    onSubmitted: dialog.confirm()
-                    Component.onCompleted: dialog.passwordField = password
-                }
-                TarnTextField {
-                    id: code
-                    visible: dialog.model.codeFieldShown
-                    width: parent.width
-                    inputKey: "stepup-code"
-                    label: dialog.t("app.stepup.code")
-                    tabularFigures: true
-                    maxLength: 10
-                    enabled: !dialog.model.busy
-                    text: dialog.model.code
-                    onEdited: (value) => dialog.model.code = value
-                    onSubmitted: dialog.confirm()
-                    Component.onCompleted: dialog.codeField = code
+    // The dialog's frame (as the design system's dialog draws it), with its fields as plain
+    // children so that they bind to this dialog directly.
+    Rectangle {
+        objectName: "tarn-dialog"
+        width: Math.min(440, dialog.width - 32)
+        height: column.implicitHeight + 36
+        anchors.centerIn: parent
+        radius: 20
+        color: TarnTokens.surfaceElevated
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.t("app.stepup.title")
+        Column {
+            id: column
+            x: 20
+            y: 20
+            width: parent.width - 40
+            spacing: 12
+            TarnLabel {
+                width: parent.width
+                text: dialog.t("app.stepup.title")
+                textStyle: "title"
+                maximumLineCount: 3
+            }
+            TarnLabel {
+                width: parent.width
+                text: dialog.model.noWayHere ? dialog.t("app.stepup.passkey_sign_in_unavailable") : dialog.t("app.stepup.message")
+                textStyle: "body"
+                maximumLineCount: 4
+            }
+            TarnNotice {
+                objectName: "stepup-error"
+                visible: dialog.model.errorKey !== ""
+                width: parent.width
+                tone: "danger"
+                message: dialog.model.errorKey !== "" ? dialog.t(dialog.model.errorKey) : ""
+            }
+            TarnTextField {
+                id: password
+                visible: dialog.model.passwordFieldShown
+                width: parent.width
+                inputKey: "stepup-password"
+                label: dialog.t("app.stepup.password")
+                obscure: true
+                enabled: !dialog.model.busy
+                text: dialog.model.password
+                onEdited: (value) => dialog.model.password = value
+                onSubmitted: dialog.confirm()
+            }
+            TarnTextField {
+                id: code
+                visible: dialog.model.codeFieldShown
+                width: parent.width
+                inputKey: "stepup-code"
+                label: dialog.t("app.stepup.code")
+                tabularFigures: true
+                maxLength: 10
+                enabled: !dialog.model.busy
+                text: dialog.model.code
+                onEdited: (value) => dialog.model.code = value
+                onSubmitted: dialog.confirm()
+            }
+            // The actions at the end of the row, 4 px further in than the fields.
+            Item {
+                width: parent.width
+                height: actions.height + 4
+                Row {
+                    id: actions
+                    anchors { right: parent.right; rightMargin: -4; bottom: parent.bottom }
+                    spacing: 8
+                    TarnButton {
+                        id: cancelButton
+                        objectName: "stepup-cancel"
+                        variant: "secondary"
+                        label: dialog.t("app.stepup.cancel")
+                        onClicked: dialog.model.cancel()
+                    }
+                    TarnButton {
+                        objectName: "stepup-confirm"
+                        visible: !dialog.model.noWayHere
+                        label: dialog.t("app.stepup.confirm")
+                        loading: dialog.model.busy
+                        enabled: dialog.model.canSubmit
+                        onClicked: dialog.confirm()
+                    }
                 }
             }
         }
-        actions: [
-            TarnButton {
-                id: cancelButton
-                objectName: "stepup-cancel"
-                variant: "secondary"
-                label: dialog.t("app.stepup.cancel")
-                onClicked: dialog.model.cancel()
-            },
-            TarnButton {
-                objectName: "stepup-confirm"
-                visible: !dialog.model.noWayHere
-                label: dialog.t("app.stepup.confirm")
-                loading: dialog.model.busy
-                enabled: dialog.model.canSubmit
-                onClicked: dialog.confirm()
-            }
-        ]
     }
     // The keyboard starts on the first field there is, else on "cancel".
     function focusFirst() {
         if (!dialog.visible || !dialog.model) return
-        if (dialog.passwordField && dialog.passwordField.visible) dialog.passwordField.input.forceActiveFocus()
-        else if (dialog.codeField && dialog.codeField.visible) dialog.codeField.input.forceActiveFocus()
+        if (password.visible) password.input.forceActiveFocus()
+        else if (code.visible) code.input.forceActiveFocus()
         else cancelButton.forceActiveFocus()
     }
-    Component.onCompleted: Qt.callLater(dialog.focusFirst)
-    onVisibleChanged: Qt.callLater(dialog.focusFirst)
+    Timer { id: focusLater; interval: 0; onTriggered: dialog.focusFirst() }
+    Component.onCompleted: focusLater.restart()
+    onVisibleChanged: focusLater.restart()
 }

@@ -24,7 +24,7 @@ Item {
         focus: active
         sourceComponent: StepUpDialog {
             anchors.fill: parent
-            model: host.prompter.dialog
+            model: Shell.stepUp.dialog
         }
     }
 }

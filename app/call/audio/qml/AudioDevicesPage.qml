@@ -86,12 +86,20 @@ SimplePage {
                 required property string rowTitle
                 required property bool chosen
                 required property bool selectable
+                readonly property Component checkMark: Component {
+                    TarnIcon { code: TarnIcons.check; size: 20; color: TarnTokens.accent }
+                }
                 objectName: rowKey
                 title: rowTitle
                 width: parent ? parent.width : 0
                 tappable: selectable
                 trailing: chosen ? checkMark : null
-                onTapped: page.devices.choose(rowKey)
+            }
+            // The rows' taps are joined here, where the page's state is in reach.
+            onItemAdded: (index, item) => {
+                const key = item.objectName
+                const tile = item as TarnListTile
+                if (tile) tile.tapped.connect(() => page.devices.choose(key))
             }
         }
         TarnListTile {
@@ -101,10 +109,5 @@ SimplePage {
             tappable: true
             onTapped: page.devices.closeChooser()
         }
-    }
-
-    Component {
-        id: checkMark
-        TarnIcon { code: TarnIcons.check; size: 20; color: TarnTokens.accent }
     }
 }

@@ -56,7 +56,7 @@ Column {
         lineHeight: 1.0
         textStyle: "caption"
         color: TarnTokens.textSecondary
-        text: panel.context === null ? "" : panel.t("app.customer.open_items") + ": " + panel.context.customerOpenItems.join("; ")
+        text: panel.context === null ? "" : panel.t("app.customer.open_items") + ": " + panel.context.customerOpenItemsLine
     }
     TarnLabel {
         objectName: "customer-panel-last"

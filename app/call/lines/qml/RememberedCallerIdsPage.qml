@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -26,20 +27,27 @@ SimplePage {
         header: page.t("app.clipref.hint")
         Repeater {
             model: cli.remembered
-            delegate: TarnListTile {
+            delegate: Item {
                 id: row
                 required property var modelData
-                objectName: "clipref-" + modelData.digits
                 width: parent ? parent.width : 0
-                title: modelData.digits
-                subtitle: modelData.label !== "" ? modelData.label + " (" + modelData.number + ")" : modelData.number
-                trailing: Component {
-                    TarnIconButton {
-                        objectName: "clipref-forget-" + row.modelData.digits
-                        icon: TarnIcons.close
-                        tooltip: page.t("app.clipref.forget", { number: row.modelData.digits })
-                        onClicked: cli.forget(row.modelData.digits)
-                    }
+                height: number.height
+                TarnListTile {
+                    id: number
+                    objectName: "clipref-" + row.modelData.digits
+                    width: parent.width - forget.width - 16
+                    title: row.modelData.digits
+                    subtitle: row.modelData.label !== "" ? row.modelData.label + " (" + row.modelData.number + ")" : row.modelData.number
+                }
+                TarnIconButton {
+                    id: forget
+                    objectName: "clipref-forget-" + row.modelData.digits
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.close
+                    tooltip: page.t("app.clipref.forget", { number: row.modelData.digits })
+                    onClicked: cli.forget(row.modelData.digits)
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -17,6 +18,64 @@ CallSheet {
         onEdited: (value) => sheet.screen.setAddQuery(value)
         Component.onCompleted: if (input) input.forceActiveFocus()
     }
+    // Two or more live calls: each with its end button.
+    TarnLabel {
+        width: parent.width
+        visible: onCall.count > 0
+        text: sheet.screen.text("app.call_add.on_call")
+        textStyle: "caption"
+        color: TarnTokens.textSecondary
+        Accessible.role: Accessible.Heading
+    }
+    Repeater {
+        id: onCall
+        model: sheet.screen.addOnCall
+        Item {
+            id: live
+            required property string rowKey
+            required property string label
+            required property string detail
+            required property string value
+            objectName: rowKey
+            width: parent ? parent.width : 0
+            height: 52
+            TarnAvatar {
+                id: avatar
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                name: live.label
+                size: 36
+            }
+            TarnLabel {
+                anchors.left: avatar.right
+                anchors.leftMargin: 12
+                anchors.right: end.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: live.label
+                textFormat: Text.PlainText
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            TarnIconButton {
+                id: end
+                objectName: "add-remove-" + live.value
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.close
+                tooltip: live.detail
+                onClicked: sheet.screen.endAddSheetCall(live.value)
+            }
+        }
+    }
+    TarnLabel {
+        objectName: "add-people"
+        width: parent.width
+        text: sheet.screen.text("app.call_add.people")
+        textStyle: "caption"
+        color: TarnTokens.textSecondary
+        Accessible.role: Accessible.Heading
+    }
     Column {
         objectName: "add-list"
         width: parent.width
@@ -24,12 +83,12 @@ CallSheet {
             id: picks
             model: sheet.screen.sheetRows
             CallSheetRow {
-                rowKey: model.rowKey
-                label: model.label
-                detail: model.detail
-                selected: model.selected
+                required rowKey
+                required label
+                required detail
+                required selected
                 check: true
-                onChosen: sheet.screen.chooseRow(model.rowKey)
+                onChosen: sheet.screen.chooseRow(rowKey)
             }
         }
     }
@@ -37,7 +96,7 @@ CallSheet {
         objectName: "add-empty"
         width: parent.width
         visible: picks.count === 0
-        text: sheet.screen.text("app.call_add.empty")
+        text: sheet.screen.text(sheet.screen.addLoading ? "app.call_add.loading" : "app.call_add.empty")
         horizontalAlignment: Text.AlignHCenter
         color: TarnTokens.textSecondary
     }
@@ -55,7 +114,7 @@ CallSheet {
             variant: "primary"
             label: sheet.screen.addSelected === 0 ? sheet.screen.text("app.call_add.add_none")
                                                   : sheet.screen.text("app.call_add.add", { "count": sheet.screen.addSelected })
-            enabled: sheet.screen.addSelected > 0
+            enabled: sheet.screen.addSelected > 0 && sheet.screen.lineReady
             onClicked: sheet.screen.addSelectedCalls()
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -10,13 +11,13 @@ CallSheet {
     Repeater {
         model: sheet.screen.sheetRows
         CallSheetRow {
-            rowKey: model.rowKey
-            label: model.label
-            detail: model.detail
-            icon: model.icon
-            selected: model.selected
+            required rowKey
+            required label
+            required detail
+            required icon
+            required selected
             check: true
-            onChosen: sheet.screen.chooseRow(model.rowKey)
+            onChosen: sheet.screen.chooseRow(rowKey)
         }
     }
 }

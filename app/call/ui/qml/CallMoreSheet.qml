@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -9,12 +10,12 @@ CallSheet {
     Repeater {
         model: sheet.screen.sheetRows
         CallSheetRow {
-            rowKey: model.rowKey
-            label: model.label
-            icon: model.icon
-            selected: model.selected
+            required rowKey
+            required label
+            required icon
+            required selected
             badge: sheet.screen.text("app.call_more.on")
-            onChosen: sheet.screen.chooseRow(model.rowKey)
+            onChosen: sheet.screen.chooseRow(rowKey)
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -25,12 +26,16 @@ FocusScope {
 
     function inTextField() {
         const f = page.Window.activeFocusItem
-        return f !== null && f !== undefined && f.cursorPosition !== undefined
+        return f instanceof TextInput || f instanceof TextEdit
     }
     function toast(message) {
-        let p = page.parent
-        while (p && typeof p.showToast !== "function") p = p.parent
-        if (p) p.showToast(message, {})
+        for (let p = page.parent; p; p = p.parent) {
+            const host = p as RootOverlayHost
+            if (host) {
+                host.showToast(message, {})
+                return
+            }
+        }
     }
     Keys.onPressed: (e) => {
         if (callState.handleKey(e.text, e.key, e.modifiers, page.inTextField())) e.accepted = true
@@ -203,12 +208,16 @@ FocusScope {
             onToast: (message) => page.toast(message)
         }
         // Who the other party is, beside the call on a wide window.
-        Loader {
-            active: page.wide && callState.hasCall && !callState.incoming
+        Item {
+            id: paneArea
             width: bodyArea.paneWidth
             height: parent.height
             anchors.right: parent.right
-            sourceComponent: CallerSidePane { screen: callState }
+            // Repeaters rather than loaders in this file: its components are bound to it.
+            Repeater {
+                model: page.wide && callState.hasCall && !callState.incoming ? 1 : 0
+                CallerSidePane { width: paneArea.width; height: paneArea.height; screen: callState }
+            }
         }
         TarnIconButton {
             objectName: "call-minimize"
@@ -220,29 +229,34 @@ FocusScope {
     }
 
     // The open sheet.
-    Loader {
+    Item {
         anchors.fill: parent
-        active: callState.sheet !== ""
-        sourceComponent: {
-            switch (callState.sheet) {
-            case "transfer": return transferSheet
-            case "keypad": return keypadSheet
-            case "more": return moreSheet
-            case "audio": return audioSheet
-            case "park": return parkSheet
-            case "move": return moveSheet
-            case "add": return addSheet
-            case "addKeypad": return addKeypadSheet
+        Repeater {
+            model: callState.sheet !== "" ? 1 : 0
+            delegate: {
+                switch (callState.sheet) {
+                case "transfer": return transferSheet
+                case "keypad": return keypadSheet
+                case "more": return moreSheet
+                case "audio": return audioSheet
+                case "park": return parkSheet
+                case "move": return moveSheet
+                case "add": return addSheet
+                case "addKeypad": return addKeypadSheet
+                }
+                return null
             }
-            return null
+            onCountChanged: if (count === 0) page.forceActiveFocus()
         }
-        onActiveChanged: if (!active) page.forceActiveFocus()
     }
     // The caption language sheet of the captions panel.
-    Loader {
+    Item {
+        id: pickerArea
         anchors.fill: parent
-        active: body.captions.panelState.pickerOpen
-        sourceComponent: CaptionLanguagePicker { panelState: body.captions.panelState }
+        Repeater {
+            model: body.captions.panelState.pickerOpen ? 1 : 0
+            CaptionLanguagePicker { width: pickerArea.width; height: pickerArea.height; panelState: body.captions.panelState }
+        }
     }
     Component { id: transferSheet; TransferSheet { screen: callState } }
     Component { id: keypadSheet; InCallKeypadSheet { screen: callState } }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -35,23 +36,25 @@ Item {
             width: parent.width
             tone: "info"
             message: body.screen.cameraPrompt
-            action: Component {
-                Flow {
-                    spacing: 8
-                    TarnButton {
-                        objectName: "video-prompt-turn-on"
-                        size: "small"
-                        label: body.screen.text("app.native.video_turn_on_camera")
-                        onClicked: body.screen.cameraPromptTurnOn()
-                    }
-                    TarnButton {
-                        objectName: "video-prompt-not-now"
-                        variant: "ghost"
-                        size: "small"
-                        label: body.screen.text("app.call.video.not_now")
-                        onClicked: body.screen.cameraPromptNotNow()
-                    }
-                }
+        }
+        // Its answers sit under it: the notice's own action slot is made by a loader, which
+        // cannot make this file's bound components.
+        Flow {
+            visible: body.screen.cameraPrompt !== ""
+            width: parent.width
+            spacing: 8
+            TarnButton {
+                objectName: "video-prompt-turn-on"
+                size: "small"
+                label: body.screen.text("app.native.video_turn_on_camera")
+                onClicked: body.screen.cameraPromptTurnOn()
+            }
+            TarnButton {
+                objectName: "video-prompt-not-now"
+                variant: "ghost"
+                size: "small"
+                label: body.screen.text("app.call.video.not_now")
+                onClicked: body.screen.cameraPromptNotNow()
             }
         }
     }
@@ -137,6 +140,7 @@ Item {
             Item { width: 1; height: 8 }
             // The state line, or the reconnecting notice in its place.
             TarnLabel {
+                id: reconnectingLine
                 objectName: "call-reconnecting"
                 visible: body.screen.reconnecting
                 width: parent.width
@@ -151,7 +155,7 @@ Item {
                     loops: Animation.Infinite
                     NumberAnimation { from: 1.0; to: 0.35; duration: 900 }
                     NumberAnimation { from: 0.35; to: 1.0; duration: 900 }
-                    onStopped: parent.opacity = 1.0
+                    onStopped: reconnectingLine.opacity = 1.0
                 }
             }
             Row {
@@ -329,19 +333,27 @@ Item {
             Repeater {
                 model: body.screen.controls
                 Item {
+                    id: cell
+                    required property string rowKey
+                    required property int icon
+                    required property string label
+                    required property bool selected
+                    required property bool busy
+                    required property bool rowEnabled
+                    required property string reason
                     width: controls.width / 3
                     height: button.implicitHeight
                     CallControlButton {
                         id: button
                         anchors.horizontalCenter: parent.horizontalCenter
-                        key: model.rowKey
-                        icon: model.icon
-                        label: model.label
-                        selected: model.selected
-                        busy: model.busy
-                        usable: model.rowEnabled
-                        reason: model.reason
-                        onPressed: body.screen.press(model.rowKey)
+                        key: cell.rowKey
+                        icon: cell.icon
+                        label: cell.label
+                        selected: cell.selected
+                        busy: cell.busy
+                        usable: cell.rowEnabled
+                        reason: cell.reason
+                        onPressed: body.screen.press(cell.rowKey)
                         onReasonShown: (reason) => body.toast(reason)
                     }
                 }

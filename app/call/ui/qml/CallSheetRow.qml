@@ -14,7 +14,7 @@ Item {
     property string badge: ""
     property bool check: false
     signal chosen()
-    objectName: model.rowKey
+    objectName: rowKey
     width: parent ? parent.width : 320
     height: Math.max(56, texts.implicitHeight + 16)
     enabled: usable

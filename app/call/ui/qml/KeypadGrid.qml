@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -18,25 +19,26 @@ Column {
         Row {
             id: row
             required property int index
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
             topPadding: grid.sizes.rowGap
             bottomPadding: grid.sizes.rowGap
             scale: Math.min(1, grid.width / Math.max(1, implicitWidth))
             Repeater {
                 model: grid.rows.slice(row.index * 3, row.index * 3 + 3)
                 Item {
+                    id: keyCell
                     required property var modelData
                     width: grid.sizes.key + 2 * grid.sizes.sideGap
                     height: grid.sizes.key
                     TarnDialKey {
-                        objectName: grid.keyPrefix + "-" + modelData[0]
+                        objectName: grid.keyPrefix + "-" + keyCell.modelData[0]
                         anchors.centerIn: parent
-                        label: modelData[0]
-                        letters: modelData[1]
+                        label: keyCell.modelData[0]
+                        letters: keyCell.modelData[1]
                         diameter: grid.sizes.key
                         hasLongPress: true
-                        onTapped: grid.digit(modelData[0])
-                        onLongPressed: grid.longPress(modelData[0])
+                        onTapped: grid.digit(keyCell.modelData[0])
+                        onLongPressed: grid.longPress(keyCell.modelData[0])
                     }
                 }
             }

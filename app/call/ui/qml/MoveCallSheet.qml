@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -34,7 +35,7 @@ CallSheet {
             objectName: "handover-target-" + modelData.id
             icon: 0xE163
             label: modelData.name
-            usable: sheet.move.movingDeviceId === ""
+            usable: sheet.move !== null && sheet.move.movingDeviceId === ""
             onChosen: sheet.move.moveTo(modelData.id)
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -6,8 +7,15 @@ import Tarn
 Rectangle {
     id: row
     property var screen: null
-    readonly property bool waiting: model.kind === "waiting"
-    objectName: model.rowKey
+    required property string rowKey
+    required property string kind
+    required property int icon
+    required property string label
+    required property string detail
+    required property string reason
+    required property string value
+    readonly property bool waiting: kind === "waiting"
+    objectName: rowKey
     height: Math.max(row.waiting ? 64 : 48, texts.implicitHeight + 16)
     radius: 16
     color: waiting ? TarnTokens.surfaceElevated : TarnTokens.fill
@@ -17,7 +25,7 @@ Rectangle {
         visible: !row.waiting
         x: 12
         anchors.verticalCenter: parent.verticalCenter
-        code: model.icon
+        code: row.icon
         size: 20
     }
     Column {
@@ -28,10 +36,10 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         Accessible.role: Accessible.Grouping
-        Accessible.name: model.reason
+        Accessible.name: row.reason
         TarnLabel {
             width: parent.width
-            text: row.waiting ? model.label : model.detail
+            text: row.waiting ? row.label : row.detail
             textFormat: Text.PlainText
             maximumLineCount: 2
             color: row.waiting ? TarnTokens.textPrimary : TarnTokens.textSecondary
@@ -39,7 +47,7 @@ Rectangle {
         TarnLabel {
             width: parent.width
             visible: row.waiting
-            text: model.detail
+            text: row.detail
             textFormat: Text.PlainText
             textStyle: "caption"
             color: TarnTokens.textSecondary
@@ -53,41 +61,41 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
         TarnButton {
-            objectName: "switch-" + model.value
+            objectName: "switch-" + row.value
             visible: !row.waiting
             anchors.verticalCenter: parent.verticalCenter
             variant: "ghost"
             size: "small"
             label: row.screen.text("app.call_screen.swap")
-            onClicked: row.screen.otherCallAction(model.value, "switch")
+            onClicked: row.screen.otherCallAction(row.value, "switch")
         }
         TarnIconButton {
-            objectName: "waiting-end-answer-" + model.value
+            objectName: "waiting-end-answer-" + row.value
             visible: row.waiting
             anchors.verticalCenter: parent.verticalCenter
             icon: TarnIcons.more
             tooltip: row.screen.t("app.call.end_and_answer")
-            onClicked: row.screen.otherCallAction(model.value, "end-answer")
+            onClicked: row.screen.otherCallAction(row.value, "end-answer")
         }
         CallActionButton {
-            objectName: "waiting-decline-" + model.value
+            objectName: "waiting-decline-" + row.value
             visible: row.waiting
             compact: true
             size: 48
             kind: "hangup"
             icon: 0xE138
             label: row.screen.text("app.phone.decline")
-            onClicked: row.screen.otherCallAction(model.value, "decline")
+            onClicked: row.screen.otherCallAction(row.value, "decline")
         }
         CallActionButton {
-            objectName: "waiting-hold-answer-" + model.value
+            objectName: "waiting-hold-answer-" + row.value
             visible: row.waiting
             compact: true
             size: 48
             kind: "answer"
             icon: TarnIcons.phone
             label: row.screen.t("app.call.hold_and_answer")
-            onClicked: row.screen.otherCallAction(model.value, "hold-answer")
+            onClicked: row.screen.otherCallAction(row.value, "hold-answer")
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -20,10 +21,12 @@ CallSheet {
         Repeater {
             model: sheet.screen.sheetRows
             TarnButton {
-                objectName: model.rowKey
+                id: orbit
+                required property string rowKey
+                required label
+                objectName: rowKey
                 variant: "secondary"
-                label: model.label
-                onClicked: sheet.screen.chooseRow(model.rowKey)
+                onClicked: sheet.screen.chooseRow(orbit.rowKey)
             }
         }
     }

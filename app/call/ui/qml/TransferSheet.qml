@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -32,13 +33,16 @@ CallSheet {
     Repeater {
         model: sheet.screen.sheetRows
         TarnButton {
-            objectName: model.rowKey
+            id: choice
+            required property string rowKey
+            required property bool rowEnabled
+            required label
+            objectName: rowKey
             width: sheet.width > 0 ? parent.width : 0
             expand: true
             variant: "secondary"
-            label: model.label
-            enabled: model.rowEnabled
-            onClicked: sheet.screen.chooseRow(model.rowKey)
+            enabled: rowEnabled
+            onClicked: sheet.screen.chooseRow(choice.rowKey)
         }
     }
     TarnLabel {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Tarn
@@ -22,8 +23,9 @@ Popup {
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: TarnTheme.reduceMotion ? 0 : 300 } }
     Overlay.modal: Rectangle { color: "black" }
     background: Rectangle { color: "black" }
-    contentItem: Item {
+    Item {
         objectName: "call-fullscreen"
+        anchors.fill: parent
         CallVideoState {
             id: state
             callId: page.video ? page.video.callId : ""

@@ -26,9 +26,15 @@ Item {
         cover: view.fit === "cover"
         visible: view.hasVideo
     }
-    Loader {
+    // A repeater rather than a loader: it also makes the placeholders of files whose
+    // components are bound to their creation context.
+    Item {
+        id: placeholderArea
         anchors.fill: parent
-        active: !view.hasVideo && view.placeholder !== null
-        sourceComponent: view.placeholder
+        Repeater {
+            model: !view.hasVideo && view.placeholder !== null ? 1 : 0
+            delegate: view.placeholder
+            onItemAdded: (index, item) => item.anchors.fill = placeholderArea
+        }
     }
 }

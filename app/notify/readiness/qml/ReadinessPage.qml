@@ -60,6 +60,13 @@ SimplePage {
                 width: parent.width
                 spacing: 8
                 TarnButton {
+                    objectName: "phone-remove-devices"
+                    visible: page.s !== null && page.s.deviceLimit
+                    label: page.t("app.devices.remove_old")
+                    loading: page.s !== null && page.s.deviceDialogLoading
+                    onClicked: page.s.removeOldDevices()
+                }
+                TarnButton {
                     objectName: "readiness-line-retry"
                     variant: "secondary"
                     label: page.t("app.phone.line_problem.retry")
@@ -81,6 +88,14 @@ SimplePage {
         visible: page.s !== null && !page.s.lineShown
         width: parent.width
         title: page.s ? page.t(page.s.statusKey) : ""
+    }
+
+    // Over the whole page while open.
+    DeviceLimitDialog {
+        parent: page
+        anchors.fill: parent
+        z: 10
+        model: page.s ? page.s.deviceDialog : null
     }
 
     TarnLabel {

@@ -1,0 +1,30 @@
+#pragma once
+// What the add-call sheet offers to tick: colleagues from the directory and the number typed
+// into its search field, never someone already on a call.
+
+#include "app/contacts/directory_records.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace tarn::call::ui {
+
+struct AddPick {
+  QString label;
+  QString number;     // what is dialled
+  bool dial = false;  // the typed number itself
+  bool operator==(const AddPick&) const = default;
+};
+
+// An empty query, or the name (ignoring case), the extension or the mobile holding it (the
+// numbers compared without blanks). The query comes trimmed.
+bool colleagueMatchesQuery(const contacts::DirectoryEntry& colleague, const QString& query);
+// In the list's order, without the user and colleagues whose extension is on a call.
+QList<AddPick> addCallColleaguePicks(const QList<contacts::DirectoryEntry>& colleagues, const QString& ownUserId,
+                                     const QString& query, const QStringList& busyNumbers);
+// The typed number as a last pick: two or more of digits, "*" and "#" (a leading "+"), not on a
+// call and not the digits of a pick already listed.
+QList<AddPick> addCallDialPick(QList<AddPick> picks, const QString& query, const QStringList& busyNumbers);
+
+}  // namespace tarn::call::ui

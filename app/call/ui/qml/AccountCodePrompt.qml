@@ -1,0 +1,84 @@
+import QtQuick
+import Tarn
+
+// Asks for the code a refused call needs (project or authorisation code); Call dials the
+// number again with it, Cancel or Esc closes. Shown over every page by the call host.
+Item {
+    id: prompt
+    property var follower: null
+    readonly property bool open: prompt.follower !== null && prompt.follower.accountCodeKind !== ""
+    anchors.fill: parent
+    visible: prompt.open
+    onOpenChanged: if (prompt.open) { code.text = ""; focusLater.start() }
+    // The field takes the keyboard once it shows.
+    Timer { id: focusLater; interval: 0; onTriggered: code.forceInputFocus() }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#66000000"
+        MouseArea { anchors.fill: parent; onClicked: prompt.follower.cancelAccountCode() }
+    }
+    FocusScope {
+        anchors.centerIn: parent
+        width: box.width
+        height: box.height
+        Keys.onEscapePressed: (e) => {
+            e.accepted = true
+            prompt.follower.cancelAccountCode()
+        }
+        Rectangle {
+            id: box
+            objectName: "account-code-prompt"
+            width: Math.min(400, prompt.width - 32)
+            height: column.implicitHeight
+            radius: 20
+            color: TarnTokens.surfaceElevated
+            Accessible.role: Accessible.Dialog
+            Accessible.name: heading.text
+            MouseArea { anchors.fill: parent }
+            Column {
+                id: column
+                x: 20
+                width: parent.width - 40
+                topPadding: 20
+                bottomPadding: 16
+                spacing: 16
+                TarnLabel {
+                    id: heading
+                    objectName: "account-code-label"
+                    width: parent.width
+                    text: prompt.follower ? prompt.follower.accountCodeLabel : ""
+                    textStyle: "title"
+                    maximumLineCount: 3
+                }
+                TarnTextField {
+                    id: code
+                    function forceInputFocus() { if (code.input) code.input.forceActiveFocus() }
+                    width: parent.width
+                    inputKey: "account-code-input"
+                    obscure: true
+                    maxLength: 12
+                    onEdited: (value) => code.text = value
+                    onSubmitted: (value) => prompt.follower.submitAccountCode(value)
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    TarnButton {
+                        objectName: "account-code-cancel"
+                        variant: "secondary"
+                        label: prompt.follower ? prompt.follower.accountCodeCancelLabel : ""
+                        onClicked: prompt.follower.cancelAccountCode()
+                    }
+                    TarnButton {
+                        objectName: "account-code-call"
+                        variant: "primary"
+                        enabled: code.text.trim() !== ""
+                        label: prompt.follower ? prompt.follower.accountCodeCallLabel : ""
+                        onClicked: prompt.follower.submitAccountCode(code.text)
+                    }
+                }
+            }
+        }
+    }
+}
