@@ -11,6 +11,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -41,6 +42,7 @@
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/dock_policy.h"
+#include "app/shell/gl_warmup.h"
 #include "app/shell/links.h"
 #include "app/shell/registry/host_providers.h"
 #include "app/shell/single_instance.h"
@@ -117,6 +119,24 @@ void traceFirstFrames(QQuickWindow* window, const QElapsedTimer& since) {
     qInfo().noquote() << QStringLiteral("[start] %1 drawn after %2 ms").arg(page).arg(since.elapsed());
     QObject::disconnect(trace->connection);
   });
+}
+
+// Runs the event loop until the OpenGL driver is loaded and the root's types are compiled.
+void serveEventsUntilReady(GlDriverWarmup& driver, const QQmlComponent& root) {
+  const auto ready = [&] { return driver.isDone() && !root.isLoading(); };
+  if (!ready()) {
+    QEventLoop loop;
+    const auto check = [&] {
+      if (ready()) loop.quit();
+    };
+    QObject::connect(&root, &QQmlComponent::statusChanged, &loop, check);
+    // The driver's thread says nothing when done: look again every few milliseconds.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, check);
+    poll.start(2);
+    loop.exec();
+  }
+  driver.wait();
 }
 
 QCoro::Task<std::optional<QUrl>> answerLaunchLink(std::optional<QUrl> link) {
@@ -244,6 +264,7 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
   // Real start-up time for the trace lines bench/startup reads; no rule is timed by it.
   QElapsedTimer since;
   since.start();
+  GlDriverWarmup glDriver;
   // The scene graph sizes its image atlas by the window (2048×1024 here), and a software
   // renderer holds all of it from the first icon on; the app's images are small.
   for (const char* var : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
@@ -337,7 +358,14 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       platform::ChannelHub::instance(), &engine);
   accessibility->start();
   prepareEngine(engine);
-  engine.load(QUrl(QStringLiteral("qrc:/Tarn/Main.qml")));
+  const QUrl mainUrl(QStringLiteral("qrc:/Tarn/Main.qml"));
+  {
+    // The root's types compile on the engine's loader thread (the engine keeps them for the load
+    // below) while the event loop answers the key store.
+    QQmlComponent root(&engine, mainUrl, QQmlComponent::Asynchronous);
+    serveEventsUntilReady(glDriver, root);
+  }
+  engine.load(mainUrl);
   if (engine.rootObjects().isEmpty()) {
     qWarning() << "[shell] the root view could not be created";
     return AppStartResult::failed;

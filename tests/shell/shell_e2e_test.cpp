@@ -8,6 +8,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlListReference>
 
+#include <atomic>
+#include <memory>
+
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
@@ -483,6 +486,33 @@ TEST_F(ShellEndToEnd, TheSignInFormIsWhollyThereInItsFirstFrame) {
     EXPECT_EQ(i->property("transform").value<QQmlListReference>().count(), 0) << i->objectName().toStdString();
   }
   screenshot("first-frame", std::chrono::milliseconds(0));
+}
+
+// The key store is read while the window is being built, so the window's first frame already
+// holds the sign-in form rather than the start-up splash. Launched without a link: nothing
+// waits on the event loop for it before the window.
+TEST_F(ShellEndToEnd, TheWindowsFirstFrameHoldsTheSignInForm) {
+  tarn::shell::AppStartOptions options;
+  options.singleInstance = false;
+  options.keyStore = keyStore;
+  ASSERT_EQ(tarn::shell::runApp(*engine, options), tarn::shell::AppStartResult::running);
+  window = qobject_cast<QQuickWindow*>(engine->rootObjects().value(0));
+  ASSERT_NE(window, nullptr);
+  shell = tarn::shell::AppShell::instance();
+  // -1: not drawn yet; else whether the form was there. The UI thread waits while the render
+  // thread synchronises, so the items can be looked at from there.
+  auto first = std::make_shared<std::atomic<int>>(-1);
+  QQuickWindow* w = window;
+  QObject::connect(
+      window, &QQuickWindow::beforeSynchronizing, window,
+      [first, w] {
+        if (first->load() < 0) first->store(visibleItem(w->contentItem(), "signin-screen") ? 1 : 0);
+      },
+      Qt::DirectConnection);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(waitUntil([&] { return first->load() >= 0; }));
+  EXPECT_EQ(first->load(), 1);
+  EXPECT_EQ(location(), "/login");
 }
 
 // The account's server goes away: the home shell says so in its status strip, whether it went

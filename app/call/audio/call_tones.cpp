@@ -5,6 +5,7 @@
 #include "app/platform/async/detach.h"
 
 #include <chrono>
+#include <optional>
 
 namespace tarn::call {
 
@@ -65,19 +66,37 @@ void CallToneService::stopTone() {
 
 namespace {
 
+// The stored speaker choice not yet matched to a device. Matching lists the devices, which
+// starts the media framework, so it waits for the first tone.
+struct StoredOutput {
+  QString id;
+  QString label;
+  bool operator==(const StoredOutput&) const = default;
+};
+
+const platform::StateProvider<std::optional<StoredOutput>> storedToneOutputProvider(
+    QStringLiteral("storedToneOutput"), [](platform::Ref&) { return std::optional<StoredOutput>(); });
+
 QCoro::Task<void> adoptStoredOutput(platform::ProviderContainer* container, std::shared_ptr<AudioSettingsStore> store,
                                     std::weak_ptr<bool> alive) {
   auto loading = store->load();
   const AudioSettings settings = co_await std::move(loading);
-  if (alive.expired()) co_return;
-  const QList<MediaDevice> outputs = listMediaDevices().outputs;
-  const QString id = pickDevice(settings.outputId, settings.outputLabel, outputs);
-  container->readNotifier(toneOutputDeviceProvider).setStateIfChanged(id);
+  if (alive.expired() || settings.outputId.isEmpty()) co_return;  // none: the system's speaker
+  container->readNotifier(storedToneOutputProvider).setState(StoredOutput{settings.outputId, settings.outputLabel});
+}
+
+QString toneOutput(platform::ProviderContainer& container) {
+  if (const std::optional<StoredOutput> stored = container.read(storedToneOutputProvider)) {
+    container.readNotifier(storedToneOutputProvider).setState(std::nullopt);
+    const QString id = pickDevice(stored->id, stored->label, listMediaDevices().outputs);
+    container.readNotifier(toneOutputDeviceProvider).setStateIfChanged(id);
+  }
+  return container.read(toneOutputDeviceProvider);
 }
 
 std::shared_ptr<TonePlayer> makePlayer(platform::Ref& ref, const QString& id) {
   platform::ProviderContainer* container = &ref.container();
-  auto player = std::make_shared<TonePlayer>(id, [container] { return container->read(toneOutputDeviceProvider); });
+  auto player = std::make_shared<TonePlayer>(id, [container] { return toneOutput(*container); });
   ref.onDispose([player] { player->stop(); });
   return player;
 }
@@ -119,6 +138,10 @@ const platform::Provider<std::shared_ptr<CallToneService>> callToneServiceProvid
       });
       if (auto store = ref.read(audioSettingsStoreProvider))
         platform::detach(adoptStoredOutput(&ref.container(), store, alive), QStringLiteral("[tones] stored speaker"));
+      // A speaker chosen in the settings replaces the stored choice not yet matched.
+      ref.listen(toneOutputDeviceProvider, [container = &ref.container()](const QString&) {
+        container->readNotifier(storedToneOutputProvider).setStateIfChanged(std::nullopt);
+      });
       CallToneService* raw = service.get();
       ref.listen(
           phoneControllerProvider,

@@ -64,6 +64,9 @@ Item {
         onFinished: grow.settle()
     }
 
+    // The router may have left the splash before the window was built: its page is the first.
+    Component.onCompleted: if (grow.view && grow.view.currentItem) grow.pageShown(grow.view.currentItem)
+
     Connections {
         target: grow.view
         function onCurrentItemChanged() { grow.pageShown(grow.view.currentItem) }

@@ -4,6 +4,9 @@
 // sinks' monitors and measured.
 #include "app/call/audio/audio_devices_state.h"
 #include "app/call/audio/call_tones.h"
+#include "app/call/media/audio_settings.h"
+#include "app/call/phone/phone_controller.h"
+#include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/media/media_engine.h"
@@ -11,9 +14,13 @@
 #include "tests/call/audio/pulse_sinks.h"
 #include "tests/call/audio/sink_recorder.h"
 #include "tests/call/media/session_pair.h"
+#include "tests/support/qt_test_support.h"
 #include "tests/support/tone_share.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 using namespace tarn::call;
 using tarn::test::PulseSinks;
@@ -196,6 +203,46 @@ TEST_F(CallAudioOnTwoSinks, TonesAndRingtoneFollowTheCallsOnTheChosenSpeakerByRe
     EXPECT_FALSE(ringer.isPlaying());
     EXPECT_TRUE(silent(one));
     service.dispose();
+  }
+}
+
+// A speaker kept from an earlier run: the tones sound on it from their first tone (the devices
+// are matched only then, so the media framework does not start with the app), unless another
+// speaker was chosen since.
+TEST_F(CallAudioOnTwoSinks, TheStoredSpeakerTakesTheFirstToneUnlessAnotherWasChosenSince) {
+  struct Case {
+    const char* name;
+    std::optional<QString> chosenBeforeTheTone;
+    QString sounding, quiet;
+  };
+  const Case cases[] = {
+      {"stored", std::nullopt, QStringLiteral("two"), QStringLiteral("one")},
+      {"chosen since", QStringLiteral("one"), QStringLiteral("one"), QStringLiteral("two")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tarn::core::SecureStore secure(std::make_shared<tarn::core::MemoryKeyStore>());
+    auto settings = std::make_shared<AudioSettingsStore>(secure);
+    AudioSettings::Change stored;
+    stored.outputId = QStringLiteral("two");
+    tarn::test::runTask(settings->save(AudioSettings{}.copyWith(stored)));
+    PhoneController::Parts parts;
+    parts.listenToSignIn = false;
+    tarn::platform::ProviderContainer container(std::vector<tarn::platform::Override>{
+        phoneControllerProvider.overrideWith([parts] { return std::make_unique<PhoneController>(parts); }),
+        audioSettingsStoreProvider.overrideWithValue(settings), toneRegionProvider.overrideWithValue(ToneRegion::na)});
+    (void)container.read(callToneServiceProvider);
+    tarn::test::spin(std::chrono::milliseconds(100));  // the stored settings are read
+    if (c.chosenBeforeTheTone)
+      container.readNotifier(toneOutputDeviceProvider).setStateIfChanged(*c.chosenBeforeTheTone);
+    SinkRecorder sounding(c.sounding), quiet(c.quiet);
+
+    const PhoneState idle = container.read(phoneControllerProvider);
+    container.readNotifier(phoneControllerProvider)
+        .setState(idle.withCall(call(QStringLiteral("a"), CallDirection::outgoing, CallState::ringing)));
+    EXPECT_TRUE(sounds(sounding, {440, 480}));
+    EXPECT_TRUE(silent(quiet));
+    container.readNotifier(phoneControllerProvider).setState(idle);
   }
 }
 

@@ -14,7 +14,14 @@ FocusScope {
 
     implicitHeight: column.implicitHeight
     onVisibleChanged: if (visible) cancelButton.forceActiveFocus()
-    Component.onCompleted: if (visible) cancelButton.forceActiveFocus()
+    // Shown from the start when the link was read before the window was built: the router view
+    // gives its new page the focus after the page is complete, so take it back after that.
+    Component.onCompleted: if (visible) refocus.start()
+    Timer {
+        id: refocus
+        interval: 0
+        onTriggered: if (question.visible) cancelButton.forceActiveFocus()
+    }
     Keys.onEscapePressed: question.model.cancel()
 
     Column {
