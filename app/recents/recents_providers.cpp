@@ -179,5 +179,14 @@ const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider(QStringLiteral("c
                                                                  const KeyMap stored = co_await std::move(loading);
                                                                  co_return effectiveDtmfKeys(stored);
                                                                });
+const platform::Provider<EffectiveCallKeys> effectiveCallKeysProvider(QStringLiteral("effectiveCallKeysProvider"),
+                                                                    [](platform::Ref& ref) {
+                                                                      EffectiveCallKeys keys;
+                                                                      keys.ops = ref.watch(callKeyOpKeysProvider)
+                                                                                     .valueOr(std::move(keys.ops));
+                                                                      keys.dtmf = ref.watch(callKeyDtmfKeysProvider)
+                                                                                      .valueOr(std::move(keys.dtmf));
+                                                                      return keys;
+                                                                    });
 
 }  // namespace tarn::recents

@@ -20,6 +20,8 @@
 //   callKeyOpKeysProvider, callKeyDtmfKeysProvider
 //                             the effective call keys; the defaults without a user session or
 //                             on any failure, so they never fail
+//   effectiveCallKeysProvider both effective maps at once, the defaults while they load: what
+//                             the call screen reads (callKeyOperation / callKeyDigit)
 //   recentsRefreshCounterProvider  bumped each time the calls tab comes into view; the calls
 //                             list reads the history again on each change
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
@@ -57,5 +59,6 @@ extern const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasPro
 extern const platform::FutureProvider<KeyMap> storedCallKeysProvider;
 extern const platform::FutureProvider<KeyMap> callKeyOpKeysProvider;
 extern const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider;
+extern const platform::Provider<EffectiveCallKeys> effectiveCallKeysProvider;
 
 }  // namespace tarn::recents
