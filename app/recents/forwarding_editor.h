@@ -95,6 +95,8 @@ class ForwardingProfileEditor {
   const contacts::StatusDefinition* selectedStatus() const;
   void select(const QString& statusId);
   void resetForm();
+  // The same statuses read again (same view key): the form and its fields stay as typed.
+  void updateState(contacts::StatusState state) { state_ = std::move(state); }
   // The form differs from the selected status (by the body each would send).
   bool changed() const;
 
