@@ -30,6 +30,8 @@ TARN_FEATURE(recents) {
        {QStringLiteral("app.dialer.redial"), QStringLiteral("Call again {number}")},
        {QStringLiteral("app.dialer.paste"), QStringLiteral("Paste number")},
        {QStringLiteral("app.dialer.paste_invalid"), QStringLiteral("The clipboard does not hold a phone number.")},
+       {QStringLiteral("app.phone.pull_here"), QStringLiteral("Take call here")},
+       {QStringLiteral("app.phone.pull_here_hint"), QStringLiteral("from your other device")},
        {QStringLiteral("app.dialer.backspace"), QStringLiteral("Delete last digit")},
        {QStringLiteral("app.dialer.clear_hint"), QStringLiteral("Touch and hold to clear")},
        {QStringLiteral("app.dialer.link_hint"), QStringLiteral("Call this number?")},

@@ -467,3 +467,27 @@ TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
   ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/chat/")); }, std::chrono::seconds(10)))
       << location().toStdString();
 }
+
+TEST_F(RecentsWindow, TheDialPadTakesOverACallFromAnotherDevice) {
+  server.control("POST", QStringLiteral("calls/live"),
+                 QJsonObject{{"sip_call_id", "x-9"},
+                             {"call_id", "srv-x9"},
+                             {"device_id", "dev-desk"},
+                             {"device_name", "Desk phone"},
+                             {"other_number", "+4930123"}});
+  signIn();
+  click("shell-tab-keypad");
+  ASSERT_TRUE(shown("dialer-pull-here"));
+  EXPECT_EQ(item("dialer-pull-here")->property("tooltip").toString(),
+            QStringLiteral("Take call here: from your other device"));
+  screenshots(QStringLiteral("dialer-pull"));
+  // Typing hides it (the video button takes its place); clearing brings it back.
+  click("dialer-key-5");
+  ASSERT_TRUE(gone("dialer-pull-here"));
+  click("dialer-backspace");
+  ASSERT_TRUE(shown("dialer-pull-here"));
+  click("dialer-pull-here");
+  // The server's pull code, dialled as it is: the entry stays empty and nothing is redialled.
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"*84"}; })) << placer->dialled.join(",").toStdString();
+  EXPECT_TRUE(display().isEmpty());
+}

@@ -187,6 +187,18 @@ Item {
                 enabled: pad.ready && !pad.busy
                 onClicked: pad.call(true)
             }
+            // With nothing typed: take over the call the user has on another device.
+            TarnIconButton {
+                objectName: "dialer-pull-here"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                icon: TarnIcons.history
+                tooltip: dialPad.t("app.phone.pull_here") + ": " + dialPad.t("app.phone.pull_here_hint")
+                visible: pad.entry === "" && pad.canPull
+                enabled: pad.ready
+                onClicked: pad.pull()
+            }
             TarnIconButton {
                 objectName: "dialer-backspace"
                 anchors.verticalCenter: parent.verticalCenter
