@@ -82,6 +82,14 @@ void CallsHubViewModel::start(const QString& segment) {
     favouriteColleagues_ = f.colleagues;
     emit changed();
   });
+  // Rows are named after the user's contacts once the phone book is read.
+  watch(callerNameIndexProvider, [this](const CallerNameIndex& index) {
+    if (index.isEmpty() && !namedByBook_) return;
+    namedByBook_ = !index.isEmpty();
+    hub_->setNameLookup(index.isEmpty() ? NameLookup{} : NameLookup([index](const QString& number) {
+      return lookupNameByNumber(index, number);
+    }));
+  });
   // A list shown when the tab comes into view has just loaded; later bumps read it again.
   refreshSeen_ = c->read(recentsRefreshCounterProvider);
   watch(recentsRefreshCounterProvider, [this](int n) {

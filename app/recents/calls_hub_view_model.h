@@ -113,6 +113,7 @@ class CallsHubViewModel : public platform::ViewModel {
 
  private:
   std::unique_ptr<CallsHub> hub_;
+  bool namedByBook_ = false;
   std::shared_ptr<LocalCallLog> log_;
   std::shared_ptr<HiddenCalls> hidden_;
   QString dialError_;

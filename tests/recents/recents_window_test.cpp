@@ -6,6 +6,8 @@
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/contacts/phonebook.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
@@ -490,4 +492,24 @@ TEST_F(RecentsWindow, TheDialPadTakesOverACallFromAnotherDevice) {
   // The server's pull code, dialled as it is: the entry stays empty and nothing is redialled.
   ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"*84"}; })) << placer->dialled.join(",").toStdString();
   EXPECT_TRUE(display().isEmpty());
+}
+
+TEST_F(RecentsWindow, ACallIsNamedAfterThePersonalContactOfItsNumber) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  EXPECT_EQ(textOf("call-title-cdr-1003"), QStringLiteral("+1 555 555 0100"));
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  tarn::contacts::ContactFormValues sam;
+  sam.phone = QStringLiteral("+1 (555) 555-0100");
+  sam.firstName = QStringLiteral("Sam");
+  sam.lastName = QStringLiteral("Supplier");
+  tarn::test::runTask(
+      tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), sam, tarn::contacts::ContactBook::personal));
+  root->readNotifier(tarn::contacts::personalContactsProvider).bump();
+  ASSERT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1003") == QStringLiteral("Sam Supplier"); }))
+      << textOf("call-title-cdr-1003").toStdString();
+  // A colleague's or the server's name of another row is not touched.
+  EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+  screenshots(QStringLiteral("calls-named-by-contact"));
 }
