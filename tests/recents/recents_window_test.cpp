@@ -513,3 +513,26 @@ TEST_F(RecentsWindow, ACallIsNamedAfterThePersonalContactOfItsNumber) {
   EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
   screenshots(QStringLiteral("calls-named-by-contact"));
 }
+
+TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  // No book holds the number: the detail offers to save it.
+  ASSERT_TRUE(shown("call-detail-save"));
+  EXPECT_TRUE(gone("call-detail-open-contact"));
+  click("call-detail-save");
+  ASSERT_TRUE(shown("call-detail-open-contact"));
+  EXPECT_TRUE(gone("call-detail-save"));
+  // The saved contact names the call (no name came with it: the number stands for one).
+  ASSERT_TRUE(waitUntil([&] { return textOf("call-detail-title") == QStringLiteral("+1 555 555 0100"); }));
+  screenshots(QStringLiteral("call-detail-contact"));
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-open-contact"));
+  click("call-detail-open-contact");
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/contacts/personal/")); }))
+      << location().toStdString();
+  ASSERT_TRUE(shown("contact-editor"));
+}
