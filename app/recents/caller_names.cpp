@@ -38,8 +38,7 @@ QString lookupNameByNumber(const CallerNameIndex& index, const QString& number) 
   const auto it = index.find(*key);
   if (it == index.end()) return {};
   for (const auto& [d, name] : *it)
-    if (d == digits || (d.size() >= 7 && digits.size() >= 7 && (d.endsWith(digits) || digits.endsWith(d))))
-      return name;
+    if (d == digits || (d.size() >= 7 && digits.size() >= 7 && (d.endsWith(digits) || digits.endsWith(d)))) return name;
   return {};
 }
 

@@ -128,7 +128,8 @@ void ForwardingEditorState::setChoice(const QString& key, ForwardTargetChoice ch
 QString forwardNumberProblem(FwdTarget kind, const QString& number) {
   static const QRegularExpression extension(QStringLiteral("^\\d{1,16}$"));
   static const QRegularExpression external(QStringLiteral("^\\+?\\d{3,20}$"));
-  if (kind == FwdTarget::extension && !extension.match(number).hasMatch()) return QStringLiteral("app.fwd.err.extension");
+  if (kind == FwdTarget::extension && !extension.match(number).hasMatch())
+    return QStringLiteral("app.fwd.err.extension");
   if (kind == FwdTarget::external && !external.match(number).hasMatch()) return QStringLiteral("app.fwd.err.external");
   return {};
 }
@@ -162,16 +163,17 @@ QJsonObject forwardingUpdateBody(const contacts::StatusDefinition& status, const
   QJsonArray rules;
   for (const auto& [key, choice] : form.rules) {
     const qsizetype dot = key.indexOf(u'.');
-    QJsonObject target{{QStringLiteral("kind"), fwdTargetWire(*choice.kind)},
-                       {QStringLiteral("number"), fwdTargetTakesNumber(*choice.kind)
-                                                      ? QJsonValue(choice.number.trimmed())
-                                                      : QJsonValue(QJsonValue::Null)}};
+    QJsonObject target{
+        {QStringLiteral("kind"), fwdTargetWire(*choice.kind)},
+        {QStringLiteral("number"),
+         fwdTargetTakesNumber(*choice.kind) ? QJsonValue(choice.number.trimmed()) : QJsonValue(QJsonValue::Null)}};
     rules.append(QJsonObject{{QStringLiteral("caller"), key.left(dot)},
                              {QStringLiteral("target"), target},
                              {QStringLiteral("when"), key.mid(dot + 1)}});
   }
   for (const QJsonValue& v : status.rules) {
-    const QString kind = v.toObject().value(QStringLiteral("target")).toObject().value(QStringLiteral("kind")).toString();
+    const QString kind =
+        v.toObject().value(QStringLiteral("target")).toObject().value(QStringLiteral("kind")).toString();
     if (!fwdTargetOfWire(kind)) rules.append(v);
   }
   body.insert(QStringLiteral("rules"), rules);
@@ -277,15 +279,15 @@ QJsonObject OfficeHoursLinkEditor::body(int version) const {
 }
 
 QCoro::Task<OfficeStatusLink> fetchOfficeStatusLink(std::shared_ptr<core::ApiClient> api) {
-  QCoro::Task<QJsonObject> sending = sendTo(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/status/schedule")));
+  QCoro::Task<QJsonObject> sending =
+      sendTo(api, QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/status/schedule")));
   const QJsonObject reply = co_await std::move(sending);
   co_return OfficeStatusLink::fromJson(reply);
 }
 
 QCoro::Task<OfficeStatusLink> saveOfficeHoursLink(std::shared_ptr<core::ApiClient> api, QJsonObject body) {
-  QCoro::Task<QJsonObject> sending = sendTo(api, QStringLiteral("PUT"),
-                                            core::ApiPath(QStringLiteral("me/status/schedule")),
-                                            platform::RequestBody(body));
+  QCoro::Task<QJsonObject> sending = sendTo(
+      api, QStringLiteral("PUT"), core::ApiPath(QStringLiteral("me/status/schedule")), platform::RequestBody(body));
   const QJsonObject reply = co_await std::move(sending);
   co_return OfficeStatusLink::fromJson(reply);
 }

@@ -129,22 +129,22 @@ struct AvailableSchedule {
   TARN_RECORD_JSON(AvailableSchedule)
 };
 
-#define TARN_STATUS_SCHEDULE(F)                                \
-  F(std::optional<QString>, breakStatusId, "break_status_id")  \
-  F(std::optional<QString>, closedStatusId, "closed_status_id") \
-  F(bool, enabled, "enabled")                                  \
+#define TARN_STATUS_SCHEDULE(F)                                   \
+  F(std::optional<QString>, breakStatusId, "break_status_id")     \
+  F(std::optional<QString>, closedStatusId, "closed_status_id")   \
+  F(bool, enabled, "enabled")                                     \
   F(std::optional<QString>, holidayStatusId, "holiday_status_id") \
-  F(std::optional<QString>, openStatusId, "open_status_id")    \
-  F(std::optional<QString>, scheduleId, "schedule_id")         \
+  F(std::optional<QString>, openStatusId, "open_status_id")       \
+  F(std::optional<QString>, scheduleId, "schedule_id")            \
   F(int, version, "version")
 struct StatusSchedule {
   TARN_RECORD(StatusSchedule, TARN_STATUS_SCHEDULE)
   TARN_RECORD_JSON(StatusSchedule)
 };
 
-#define TARN_OFFICE_STATUS_LINK(F)                                           \
-  F(QList<AvailableSchedule>, availableSchedules, "available_schedules")     \
-  F(std::optional<QJsonObject>, office, "office")                            \
+#define TARN_OFFICE_STATUS_LINK(F)                                       \
+  F(QList<AvailableSchedule>, availableSchedules, "available_schedules") \
+  F(std::optional<QJsonObject>, office, "office")                        \
   F(std::optional<StatusSchedule>, schedule, "schedule")
 struct OfficeStatusLink {
   TARN_RECORD(OfficeStatusLink, TARN_OFFICE_STATUS_LINK)

@@ -228,14 +228,16 @@ QCoro::Task<void> ForwardingEditorViewModel::saveNow() {
   saving_ = false;
   if (error) {
     const int code = statusOf(error);
-    emit notice(code == 409 || code == 412 ? QStringLiteral("app.fwd.save_conflict") : QStringLiteral("app.fwd.save_failed"));
+    emit notice(code == 409 || code == 412 ? QStringLiteral("app.fwd.save_conflict")
+                                           : QStringLiteral("app.fwd.save_failed"));
     emit changed();
     co_return;
   }
   emit notice(QStringLiteral("app.fwd.saved"));
   // Read again so that the saved values become the ones edits are compared with; other screens
   // showing the status follow.
-  platform::detach(container().readNotifier(contacts::myStatusProvider).reload(), QStringLiteral("[forwarding] status"));
+  platform::detach(container().readNotifier(contacts::myStatusProvider).reload(),
+                   QStringLiteral("[forwarding] status"));
   QCoro::Task<void> reading = load();
   co_await std::move(reading);
 }

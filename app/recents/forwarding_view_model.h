@@ -10,10 +10,10 @@
 #include "app/platform/state/view_model.h"
 #include "app/recents/forwarding_editor.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>

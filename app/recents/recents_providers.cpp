@@ -180,15 +180,13 @@ const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider(QStringLiteral("c
                                                                  const KeyMap stored = co_await std::move(loading);
                                                                  co_return effectiveDtmfKeys(stored);
                                                                });
-const platform::Provider<EffectiveCallKeys> effectiveCallKeysProvider(QStringLiteral("effectiveCallKeysProvider"),
-                                                                    [](platform::Ref& ref) {
-                                                                      EffectiveCallKeys keys;
-                                                                      keys.ops = ref.watch(callKeyOpKeysProvider)
-                                                                                     .valueOr(std::move(keys.ops));
-                                                                      keys.dtmf = ref.watch(callKeyDtmfKeysProvider)
-                                                                                      .valueOr(std::move(keys.dtmf));
-                                                                      return keys;
-                                                                    });
+const platform::Provider<EffectiveCallKeys> effectiveCallKeysProvider(
+    QStringLiteral("effectiveCallKeysProvider"), [](platform::Ref& ref) {
+      EffectiveCallKeys keys;
+      keys.ops = ref.watch(callKeyOpKeysProvider).valueOr(std::move(keys.ops));
+      keys.dtmf = ref.watch(callKeyDtmfKeysProvider).valueOr(std::move(keys.dtmf));
+      return keys;
+    });
 
 const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider(
     QStringLiteral("personalNameIndexProvider"), [](platform::Ref& ref) -> QCoro::Task<CallerNameIndex> {
@@ -208,9 +206,8 @@ const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider(
           break;  // what was read stays
         }
         for (const contacts::BookContact& c : read.items) {
-          const QString name = !c.displayName.trimmed().isEmpty()
-                                   ? c.displayName
-                                   : (c.firstName + u' ' + c.lastName).trimmed();
+          const QString name =
+              !c.displayName.trimmed().isEmpty() ? c.displayName : (c.firstName + u' ' + c.lastName).trimmed();
           for (const QString& number : {c.phone, c.mobile})
             if (!number.isEmpty()) pairs.append({number, name});
         }

@@ -23,12 +23,11 @@ struct ScheduleStore {
 };
 
 QJsonObject replyOf(const QJsonValue& link) {
-  return QJsonObject{
-      {"available_schedules",
-       QJsonArray{QJsonObject{{"id", "sch-main"}, {"name", "Head office"}, {"scope", "company"}},
-                  QJsonObject{{"id", "sch-support"}, {"name", "Support desk"}, {"scope", "team"}}}},
-      {"office", QJsonObject{{"state", "open"}}},
-      {"schedule", link}};
+  return QJsonObject{{"available_schedules",
+                      QJsonArray{QJsonObject{{"id", "sch-main"}, {"name", "Head office"}, {"scope", "company"}},
+                                 QJsonObject{{"id", "sch-support"}, {"name", "Support desk"}, {"scope", "team"}}}},
+                     {"office", QJsonObject{{"state", "open"}}},
+                     {"schedule", link}};
 }
 
 const ModuleRegistry::Add kStatusSchedule([](DevServer& server) {

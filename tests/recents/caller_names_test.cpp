@@ -6,10 +6,10 @@ using namespace tarn::recents;
 
 TEST(CallerNames, LookupByDigitsAndByTheLastSeven) {
   const CallerNameIndex index = buildNameByNumberIndex({{"+41 79 000 40 40", "Pat Plumber"},
-                                                         {"204", "Desk"},
-                                                         {"12", "Too short"},
-                                                         {"+44 20 7946 0000", "  "},
-                                                         {"030 1234567", "Berlin office"}});
+                                                        {"204", "Desk"},
+                                                        {"12", "Too short"},
+                                                        {"+44 20 7946 0000", "  "},
+                                                        {"030 1234567", "Berlin office"}});
   struct Case {
     const char* number;
     const char* name;
@@ -21,7 +21,7 @@ TEST(CallerNames, LookupByDigitsAndByTheLastSeven) {
       {"12", ""},
       {"+442079460000", ""},  // nameless entries are left out
       {"0301234567", "Berlin office"},
-      {"+49301234567", ""},  // a trunk 0 is not a country code
+      {"+49301234567", ""},    // a trunk 0 is not a country code
       {"+49 40 1234567", ""},  // same last seven, neither ends with the other
       {"", ""},
   };

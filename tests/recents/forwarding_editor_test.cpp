@@ -12,9 +12,7 @@ using tarn::contacts::StatusState;
 namespace {
 
 QJsonObject rule(const char* caller, const char* when, const char* kind, QJsonValue number = QJsonValue::Null) {
-  return QJsonObject{{"caller", caller},
-                     {"target", QJsonObject{{"kind", kind}, {"number", number}}},
-                     {"when", when}};
+  return QJsonObject{{"caller", caller}, {"target", QJsonObject{{"kind", kind}, {"number", number}}}, {"when", when}};
 }
 
 StatusDefinition status(const QString& id, QJsonArray rules = {}, QJsonValue ringTimeout = 25, int mobileDelay = 0) {
@@ -60,12 +58,11 @@ TEST(ForwardingEditor, RuleKeysCountUnknownCallersAsInternalAndUnknownConditions
 }
 
 TEST(ForwardingEditor, FormFromAStatus) {
-  const StatusDefinition s = status("st-1",
-                                    QJsonArray{rule("internal", "always", "extension", "201"),
-                                               rule("external", "busy", "voicemail", "555"),
-                                               rule("external", "no_answer", "conference"),
-                                               rule("internal", "always", "external", "+41441234567")},
-                                    QJsonValue::Null, 0);
+  const StatusDefinition s = status(
+      "st-1",
+      QJsonArray{rule("internal", "always", "extension", "201"), rule("external", "busy", "voicemail", "555"),
+                 rule("external", "no_answer", "conference"), rule("internal", "always", "external", "+41441234567")},
+      QJsonValue::Null, 0);
   const ForwardingEditorState f = ForwardingEditorState::fromStatus(s);
   // A later rule of the same key replaces the choice but keeps its place; unknown kinds go.
   ASSERT_EQ(f.rules.size(), 2);
@@ -80,9 +77,8 @@ TEST(ForwardingEditor, FormFromAStatus) {
 }
 
 TEST(ForwardingEditor, StartSelectsTheCurrentOrTheFirstAndResetKeepsTheMobileNumber) {
-  const StatusState state = stateOf({status("a", QJsonArray{rule("internal", "always", "extension", "201")}),
-                                     status("b", {}, 40, 12)},
-                                    "gone");
+  const StatusState state = stateOf(
+      {status("a", QJsonArray{rule("internal", "always", "extension", "201")}), status("b", {}, 40, 12)}, "gone");
   ForwardingProfileEditor editor(state);
   EXPECT_EQ(editor.selectedStatusId(), QStringLiteral("a"));
   EXPECT_EQ(editor.mobileNumberField, QStringLiteral("+41790000001"));
@@ -146,8 +142,8 @@ TEST(ForwardingEditor, ProblemsOfAForm) {
 }
 
 TEST(ForwardingEditor, TheBodyKeepsRulesTheEditorDoesNotOfferAndDropsNumbersOfKindsWithout) {
-  const StatusDefinition s =
-      status("a", QJsonArray{rule("internal", "always", "extension", "201"), rule("external", "busy", "conference", "9")});
+  const StatusDefinition s = status(
+      "a", QJsonArray{rule("internal", "always", "extension", "201"), rule("external", "busy", "conference", "9")});
   ForwardingEditorState form = ForwardingEditorState::fromStatus(s);
   form.setChoice("internal.always", {});
   form.setChoice("external.no_answer", {FwdTarget::voicemail, "123"});
@@ -174,9 +170,12 @@ TEST(ForwardingEditor, OfficeHoursStartDropsWhatIsNoLongerOffered) {
   EXPECT_EQ(none.scheduleId, std::nullopt);
   EXPECT_EQ(none.openStatusId, std::nullopt);
 
-  const QJsonObject stored{{"enabled", false},          {"version", 4},
-                           {"schedule_id", "sch-gone"}, {"open_status_id", "open"},
-                           {"closed_status_id", "closed"}, {"break_status_id", "lunch"},
+  const QJsonObject stored{{"enabled", false},
+                           {"version", 4},
+                           {"schedule_id", "sch-gone"},
+                           {"open_status_id", "open"},
+                           {"closed_status_id", "closed"},
+                           {"break_status_id", "lunch"},
                            {"holiday_status_id", "deleted"}};
   OfficeHoursLinkEditor e(link(stored), statuses);
   EXPECT_FALSE(e.enabled);

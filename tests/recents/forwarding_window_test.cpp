@@ -76,7 +76,8 @@ TEST_F(ForwardingWindow, AStatusFormIsEditedCheckedSavedAndReadBack) {
   scrollTo(QStringLiteral("fwd-save"));
   click(QStringLiteral("fwd-save"));
   ASSERT_TRUE(waitUntil([&] { return !errorOf(QStringLiteral("fwd-number-external.busy")).isEmpty(); }));
-  EXPECT_EQ(errorOf(QStringLiteral("fwd-number-external.busy")), QStringLiteral("Enter an extension of up to 16 digits."));
+  EXPECT_EQ(errorOf(QStringLiteral("fwd-number-external.busy")),
+            QStringLiteral("Enter an extension of up to 16 digits."));
   scrollTo(QStringLiteral("fwd-number-external.busy"));
   screenshots(QStringLiteral("number-error"));
 

@@ -490,7 +490,8 @@ TEST_F(RecentsWindow, TheDialPadTakesOverACallFromAnotherDevice) {
   ASSERT_TRUE(shown("dialer-pull-here"));
   click("dialer-pull-here");
   // The server's pull code, dialled as it is: the entry stays empty and nothing is redialled.
-  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"*84"}; })) << placer->dialled.join(",").toStdString();
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"*84"}; }))
+      << placer->dialled.join(",").toStdString();
   EXPECT_TRUE(display().isEmpty());
 }
 
@@ -504,8 +505,8 @@ TEST_F(RecentsWindow, ACallIsNamedAfterThePersonalContactOfItsNumber) {
   sam.phone = QStringLiteral("+1 (555) 555-0100");
   sam.firstName = QStringLiteral("Sam");
   sam.lastName = QStringLiteral("Supplier");
-  tarn::test::runTask(
-      tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), sam, tarn::contacts::ContactBook::personal));
+  tarn::test::runTask(tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), sam,
+                                                    tarn::contacts::ContactBook::personal));
   root->readNotifier(tarn::contacts::personalContactsProvider).bump();
   ASSERT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1003") == QStringLiteral("Sam Supplier"); }))
       << textOf("call-title-cdr-1003").toStdString();
