@@ -89,7 +89,8 @@ void CallsHubViewModel::start(const QString& segment) {
     if (index.isEmpty() && !namedByBook_) return;
     namedByBook_ = !index.isEmpty();
     names_ = index;
-    contactRoutes_.clear();  // a saved or changed contact is looked up again
+    // A number no book held is looked up again: a contact may have been saved meanwhile.
+    contactRoutes_.removeIf([](const auto& entry) { return entry.value().isEmpty(); });
     hub_->setNameLookup(index.isEmpty() ? NameLookup{} : NameLookup([index](const QString& number) {
       return lookupNameByNumber(index, number);
     }));

@@ -19,8 +19,8 @@ Flickable {
     }
     readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.detailOf(rowKey) : ({}) }
     signal copied()
-    onRowKeyChanged: if (pane.hub && pane.rowKey !== "") pane.hub.lookUpContact(pane.rowKey)
-    Component.onCompleted: if (pane.hub && pane.rowKey !== "") pane.hub.lookUpContact(pane.rowKey)
+    // The party's contact is looked up when the call shows and after the books change.
+    onDChanged: if (pane.hub && pane.rowKey !== "") pane.hub.lookUpContact(pane.rowKey)
     contentHeight: column.height + 48
     clip: true
     boundsBehavior: Flickable.StopAtBounds
