@@ -70,6 +70,23 @@ KeyMap defaultDtmfKeys() {
 KeyMap effectiveOpKeys(const KeyMap& stored) { return effective(defaultCallKeys(), stored, opPattern(), false); }
 KeyMap effectiveDtmfKeys(const KeyMap& stored) { return effective(defaultDtmfKeys(), stored, dtmfPattern(), true); }
 
+namespace {
+std::optional<QString> boundTo(const KeyMap& map, const QString& typed) {
+  if (typed.size() != 1) return std::nullopt;
+  const QString c = typed.toLower();
+  for (const auto& [target, v] : map)
+    if (v == c) return target;
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<QString> callKeyOperation(const EffectiveCallKeys& keys, const QString& typed) {
+  return boundTo(keys.ops, typed);
+}
+std::optional<QString> callKeyDigit(const EffectiveCallKeys& keys, const QString& typed) {
+  return boundTo(keys.dtmf, typed);
+}
+
 KeyMap callKeyDisplayMap(const KeyMap& stored) {
   KeyMap out = effectiveOpKeys(stored);
   for (const auto& [digit, v] : effectiveDtmfKeys(stored)) out.append({kDtmfPrefix + digit, v});

@@ -36,6 +36,17 @@ std::optional<QString> checkCallKey(const KeyMap& display, const QString& entryK
 KeyMap withoutCallKeys(const KeyMap& stored);
 KeyMap withKey(const KeyMap& stored, const QString& entryKey, const QString& character);
 
+// Both effective maps, as the call screen reads them (the defaults until the user's are read).
+struct EffectiveCallKeys {
+  KeyMap ops = defaultCallKeys();
+  KeyMap dtmf = defaultDtmfKeys();
+  bool operator==(const EffectiveCallKeys&) const = default;
+};
+// The operation a typed character is bound to, and the DTMF digit; the character is taken
+// lower-cased and must be one character long. Which of the two acts is the call state's choice.
+std::optional<QString> callKeyOperation(const EffectiveCallKeys& keys, const QString& typed);
+std::optional<QString> callKeyDigit(const EffectiveCallKeys& keys, const QString& typed);
+
 // {"bindings": {...}}: a reply without "bindings", or with a value there that is not an object
 // or holds a non-text value, throws DecodeError.
 KeyMap shortcutBindingsOf(const QJsonObject& reply);

@@ -9,13 +9,13 @@
 namespace tarn::recents {
 
 HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-                const std::optional<QString>& myExtension) {
+                const std::optional<QString>& myExtension, const NameLookup& names) {
   HubRow row;
   row.key = QStringLiteral("call:") + record.id;
   row.recordId = record.id;
   row.number = otherPartyNumber(record, myExtension);
   row.shownNumber = row.number.isEmpty() ? QString() : formatPhoneNumber(row.number);
-  row.label = callPartyLabel(record, row.number, text(QStringLiteral("app.history.unknown")));
+  row.label = callPartyLabel(record, row.number, text(QStringLiteral("app.history.unknown")), names);
   row.directionLabel = callMetaText(text, record);
   if (record.isBlocked())
     row.kind = QStringLiteral("blocked");
@@ -43,13 +43,13 @@ bool rowMatchesSearch(const HubRow& row, const QString& query) {
 }
 
 const HubRow& HubRowCache::rowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-                                 const std::optional<QString>& myExtension) {
+                                 const std::optional<QString>& myExtension, const NameLookup& names) {
   auto used = used_.find(record.id);
   if (used != used_.end() && used->record == record && used->myExtension == myExtension) return used->row;
   auto kept = rows_.find(record.id);
   if (kept != rows_.end() && kept->record == record && kept->myExtension == myExtension)
     return used_.insert(record.id, std::move(*kept))->row;  // rows_ is dropped at the sweep
-  return used_.insert(record.id, Entry{record, myExtension, hubRowOf(record, text, myExtension)})->row;
+  return used_.insert(record.id, Entry{record, myExtension, hubRowOf(record, text, myExtension, names)})->row;
 }
 
 void HubRowCache::sweep() {
@@ -162,6 +162,12 @@ QCoro::Task<void> CallsHub::loadPage(std::optional<QString> cursor, int generati
   rebuild();
 }
 
+void CallsHub::setNameLookup(NameLookup names) {
+  names_ = std::move(names);
+  cache_.clear();
+  rebuild();
+}
+
 void CallsHub::setSearchText(const QString& text) {
   if (text == search_) return;
   search_ = text;
@@ -197,7 +203,7 @@ void CallsHub::rebuild() {
     localOnly_ = serverFailed && items_.isEmpty() && !merged.isEmpty();
     for (const CallRecord& r : merged) {
       if (sources_.hidden && sources_.hidden->contains(r.id)) continue;
-      const HubRow& row = cache_.rowOf(r, sources_.text, myExtension_);
+      const HubRow& row = cache_.rowOf(r, sources_.text, myExtension_, names_);
       if (searchVisible_ && !rowMatchesSearch(row, search_)) continue;
       shown_.append(r);
       rows.append(row);

@@ -9,6 +9,7 @@
 
 #include "app/platform/models/keyed_list_model.h"
 #include "app/recents/call_record.h"
+#include "app/recents/caller_names.h"
 #include "app/recents/device_call_log.h"
 #include "app/recents/history_api.h"
 #include "app/types/enums/platform_call_enums.h"
@@ -46,15 +47,16 @@ struct HubRow {
 
 // Rows of the merged list, newest first (the list is sorted by start already).
 HubRow hubRowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-                const std::optional<QString>& myExtension = std::nullopt);
+                const std::optional<QString>& myExtension = std::nullopt, const NameLookup& names = {});
 bool rowMatchesSearch(const HubRow& row, const QString& query);
 
 // Rows already built for unchanged records, so that one new or changed call costs one row and
 // not a formatting pass over the whole history.
 class HubRowCache {
  public:
+  // The rows do not follow a change of `names`: clear() the cache when the names change.
   const HubRow& rowOf(const CallRecord& record, const std::function<QString(const QString&)>& text,
-                      const std::optional<QString>& myExtension);
+                      const std::optional<QString>& myExtension, const NameLookup& names = {});
   // Drops the rows not asked for since the last sweep.
   void sweep();
   void clear() { rows_.clear(), used_.clear(); }
@@ -103,6 +105,8 @@ class CallsHub : public QObject {
   QCoro::Task<void> refresh();
   QCoro::Task<void> loadMore();
   void setSearchText(const QString& text);
+  // Names the rows after the user's contacts (the rows are built again).
+  void setNameLookup(NameLookup names);
   void setSearchVisible(bool visible);
   void hide(const QString& key);
   void unhide(const QString& key);
@@ -130,6 +134,7 @@ class CallsHub : public QObject {
   bool searchVisible_ = false;
   QList<CallRecord> shown_;  // merged, hidden removed, searched
   HubRowCache cache_;
+  NameLookup names_;
 };
 
 }  // namespace tarn::recents

@@ -4,10 +4,12 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/favourites.h"
+#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/call_placer.h"
+#include "app/recents/dial_helpers.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/voicemail_playback.h"
@@ -81,6 +83,17 @@ void CallsHubViewModel::start(const QString& segment) {
   watch(contacts::favouritesProvider, [this](const contacts::FavouritesState& f) {
     favouriteColleagues_ = f.colleagues;
     emit changed();
+  });
+  // Rows are named after the user's contacts once the phone book is read.
+  watch(callerNameIndexProvider, [this](const CallerNameIndex& index) {
+    if (index.isEmpty() && !namedByBook_) return;
+    namedByBook_ = !index.isEmpty();
+    names_ = index;
+    // A number no book held is looked up again: a contact may have been saved meanwhile.
+    contactRoutes_.removeIf([](const auto& entry) { return entry.value().isEmpty(); });
+    hub_->setNameLookup(index.isEmpty() ? NameLookup{} : NameLookup([index](const QString& number) {
+      return lookupNameByNumber(index, number);
+    }));
   });
   // A list shown when the tab comes into view has just loaded; later bumps read it again.
   refreshSeen_ = c->read(recentsRefreshCounterProvider);
@@ -174,7 +187,10 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   const std::optional<QString> ext = hub_->myExtension();
   const QString number = otherPartyNumber(r, ext);
   QVariantMap d;
-  d.insert(QStringLiteral("label"), callPartyLabel(r, number, textOf(QStringLiteral("app.history.unknown"))));
+  const CallerNameIndex names = names_;
+  d.insert(QStringLiteral("label"),
+           callPartyLabel(r, number, textOf(QStringLiteral("app.history.unknown")),
+                          [&names](const QString& n) { return lookupNameByNumber(names, n); }));
   d.insert(QStringLiteral("number"), number.isEmpty() ? QString() : formatPhoneNumber(number));
   d.insert(QStringLiteral("numberKey"),
            r.direction == u"internal" ? QStringLiteral("app.nav.extension") : QStringLiteral("app.nav.number"));
@@ -201,6 +217,10 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   const QString colleague = colleagueByExtension_.value(number);
   d.insert(QStringLiteral("colleagueId"), number.isEmpty() ? QString() : colleague);
   d.insert(QStringLiteral("favourite"), !colleague.isEmpty() && favouriteColleagues_.contains(colleague));
+  const bool outside = !number.isEmpty() && r.direction != u"internal" && colleague.isEmpty();
+  const auto route = contactRoutes_.constFind(number);
+  d.insert(QStringLiteral("contactRoute"), outside && route != contactRoutes_.cend() ? *route : QString());
+  d.insert(QStringLiteral("canSaveContact"), outside && route != contactRoutes_.cend() && route->isEmpty());
   QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
     if (related.size() >= 8) break;
@@ -486,6 +506,82 @@ QString CallsHubViewModel::colleagueOf(const QString& rowKey) const {
   if (!r) return {};
   const QString number = otherPartyNumber(*r, hub_->myExtension());
   return number.isEmpty() ? QString() : colleagueByExtension_.value(number);
+}
+
+QString CallsHubViewModel::outsideNumberOf(const QString& rowKey) const {
+  if (!hub_) return {};
+  const std::optional<CallRecord> r = hub_->recordOf(rowKey);
+  if (!r || r->direction == u"internal") return {};
+  const QString number = otherPartyNumber(*r, hub_->myExtension());
+  return colleagueByExtension_.contains(number) ? QString() : number;
+}
+
+void CallsHubViewModel::lookUpContact(const QString& rowKey) {
+  const QString number = outsideNumberOf(rowKey);
+  if (number.isEmpty() || contactRoutes_.contains(number)) return;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString number, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QString route;
+        for (const contacts::ContactBook book : {contacts::ContactBook::personal, contacts::ContactBook::company}) {
+          std::optional<contacts::BookContact> found;
+          try {
+            QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
+            found = co_await std::move(finding);
+          } catch (const std::exception&) {
+            // A book that cannot be read counts as holding no contact.
+          }
+          if (found) {
+            route = QStringLiteral("/contacts/") + contacts::bookName(book) + u'/' +
+                    QString::fromLatin1(QUrl::toPercentEncoding(found->id));
+            break;
+          }
+        }
+        if (!self) co_return;
+        self->contactRoutes_.insert(number, route);
+        emit self->changed();
+      }(container().read(core::apiClientProvider), number, self),
+      QStringLiteral("[recents] contact of a call"));
+}
+
+void CallsHubViewModel::openContact(const QString& rowKey) {
+  const QString route = contactRoutes_.value(outsideNumberOf(rowKey));
+  if (shell::AppShell* app = shell::AppShell::instance(); app && !route.isEmpty()) app->router().push(route);
+}
+
+void CallsHubViewModel::saveContact(const QString& rowKey) {
+  const QString number = outsideNumberOf(rowKey);
+  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
+  if (number.isEmpty() || !r) return;
+  contacts::ContactFormValues values;
+  values.phone = number;
+  std::tie(values.firstName, values.lastName) =
+      splitPersonName(r->direction == u"inbound" ? r->callerName.trimmed() : QString());
+  // A contact needs a name: without one the number stands for it.
+  if (values.firstName.isEmpty() && values.lastName.isEmpty()) values.firstName = formatPhoneNumber(number);
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, contacts::ContactFormValues values, QString number,
+         platform::ProviderContainer* c, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        std::optional<contacts::BookContact> saved;
+        try {
+          QCoro::Task<contacts::BookContact> saving =
+              contacts::createContact(api, values, contacts::ContactBook::personal);
+          saved = co_await std::move(saving);
+        } catch (const std::exception&) {
+        }
+        if (!self) co_return;
+        if (!saved) {
+          emit self->notice(QStringLiteral("app.contacts.err.generic"));
+          co_return;
+        }
+        c->readNotifier(contacts::personalContactsProvider).bump();
+        self->contactRoutes_.insert(
+            number, QStringLiteral("/contacts/personal/") + QString::fromLatin1(QUrl::toPercentEncoding(saved->id)));
+        emit self->notice(QStringLiteral("app.history.contact_saved"));
+        emit self->changed();
+      }(container().read(core::apiClientProvider), values, number, &container(), self),
+      QStringLiteral("[recents] save the caller"));
 }
 
 void CallsHubViewModel::messageParty(const QString& rowKey) {

@@ -10,6 +10,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QAbstractItemModel>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -99,6 +100,11 @@ class CallsHubViewModel : public platform::ViewModel {
   // The party of a row that is a colleague: the direct chat with them (opened at /chat/<id>),
   // and their favourite mark.
   Q_INVOKABLE void messageParty(const QString& rowKey);
+  // The phone-book contact of an outside party: looked up when the detail shows (personal book
+  // first, then the company's); the detail then offers to open it, or to save the number.
+  Q_INVOKABLE void lookUpContact(const QString& rowKey);
+  Q_INVOKABLE void openContact(const QString& rowKey);
+  Q_INVOKABLE void saveContact(const QString& rowKey);
   Q_INVOKABLE void toggleFavourite(const QString& rowKey);
   // The header of a day group (the rows' "day" role, an ISO date).
   Q_INVOKABLE QString dayLabel(const QString& isoDate) const;
@@ -113,6 +119,11 @@ class CallsHubViewModel : public platform::ViewModel {
 
  private:
   std::unique_ptr<CallsHub> hub_;
+  bool namedByBook_ = false;
+  CallerNameIndex names_;
+  // By number: the contact's route ("" when the books have none); absent until looked up.
+  QHash<QString, QString> contactRoutes_;
+  QString outsideNumberOf(const QString& rowKey) const;
   std::shared_ptr<LocalCallLog> log_;
   std::shared_ptr<HiddenCalls> hidden_;
   QString dialError_;

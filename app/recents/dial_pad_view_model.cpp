@@ -1,5 +1,12 @@
 #include "dial_pad_view_model.h"
 
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
+#include "app/call/features/call_features_service.h"
+#include "app/call/features/call_handover.h"
+#include "app/call/setup/stored_sip_device.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/recents/dial_text.h"
 #include "app/recents/number_format.h"
@@ -34,6 +41,11 @@ QCoro::Task<void> loadColleagues(platform::ProviderContainer& c, QPointer<DialPa
 
 DialPadViewModel::DialPadViewModel(QObject* parent) : ViewModel(parent) {}
 
+DialPadViewModel::~DialPadViewModel() {
+  *alive_ = false;
+  pullTimer_.cancel();
+}
+
 DialerInput* DialPadViewModel::input() const { return input_.get(); }
 
 void DialPadViewModel::start() {
@@ -47,6 +59,13 @@ void DialPadViewModel::start() {
   refreshClipboard();
   emit changed();
   platform::detach(loadColleagues(container(), this), QStringLiteral("[recents] dial pad colleagues"));
+  // A call of the user's on another device offers the pull button while the pad is shown; the
+  // pull code is read ahead so that the button dials the server's code ("*85" until then).
+  watch(callPullCodeProvider, [](const platform::AsyncValue<QString>&) {});
+  pullTimer_ = container().read(core::timersProvider)->periodic(kPullRefreshEvery, [this] {
+    platform::detach(refreshPullable(), QStringLiteral("[recents] calls elsewhere"));
+  });
+  platform::detach(refreshPullable(), QStringLiteral("[recents] calls elsewhere"));
   // Dial links from outside wait in the shell's queue until a pad takes them.
   if (shell::AppShell* app = shell::AppShell::instance()) {
     connect(&app->links(), &shell::LinkHub::pendingDialsChanged, this, &DialPadViewModel::takeLinks);
@@ -151,6 +170,43 @@ int DialPadViewModel::paste(const QString& text, int selectionStart, int selecti
 void DialPadViewModel::call(bool video) {
   if (!input_ || !ready()) return;
   platform::detach(dialFromPad(input_, video, this), QStringLiteral("[recents] dial"));
+}
+
+QCoro::Task<void> DialPadViewModel::refreshPullable() {
+  if (readingCalls_) co_return;
+  platform::ProviderContainer& c = container();
+  if (!auth::hasUserSession(c.read(auth::authStateProvider))) co_return;
+  const std::shared_ptr<core::ApiClient> api = c.read(core::apiClientProvider);
+  const core::AccountStore store = c.read(core::accountStoreProvider);
+  if (!api) co_return;
+  readingCalls_ = true;
+  const std::shared_ptr<bool> alive = alive_;
+  std::optional<bool> next;
+  try {
+    QCoro::Task<std::optional<call::StoredSipDevice>> loading = call::loadSipDevice(store);
+    const std::optional<call::StoredSipDevice> device = co_await std::move(loading);
+    const std::optional<QString> thisDevice = device ? std::optional<QString>(device->deviceId) : std::nullopt;
+    QCoro::Task<call::MyLiveCalls> fetching = call::fetchMyLiveCalls(api);
+    const call::MyLiveCalls live = co_await std::move(fetching);
+    next = call::handoverOfferOf(live, thisDevice).has_value();
+  } catch (const std::exception&) {
+    // A failed read keeps the last answer.
+  }
+  if (!*alive) co_return;
+  readingCalls_ = false;
+  if (next && *next != canPull_) {
+    canPull_ = *next;
+    emit changed();
+  }
+}
+
+void DialPadViewModel::pull() {
+  if (!canPull_ || !ready()) return;
+  platform::ProviderContainer& c = container();
+  const QString code = c.read(callPullCodeProvider).valueOr(QStringLiteral("*85"));
+  const std::shared_ptr<CallPlacer> placer = c.read(callPlacerProvider);
+  if (!placer) return;
+  platform::detach(placer->dial(code, false), QStringLiteral("[recents] pull"));
 }
 
 int DialPadViewModel::pasteClipboard(int selectionStart, int selectionEnd) {

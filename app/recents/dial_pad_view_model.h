@@ -4,6 +4,7 @@
 // links from outside, which fill the entry and wait for the user's confirmation.
 // Threading: event loop only.
 
+#include "app/platform/async/clock.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/dialer_input.h"
@@ -11,6 +12,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 
@@ -37,9 +40,12 @@ class DialPadViewModel : public platform::ViewModel {
   // Otherwise the colleague the typed digits suggest ("" when none).
   Q_PROPERTY(QString matchName READ matchName NOTIFY changed)
   Q_PROPERTY(QString matchNumber READ matchNumber NOTIFY changed)
+  // The user has a call on another device that can be taken over here.
+  Q_PROPERTY(bool canPull READ canPull NOTIFY changed)
 
  public:
   explicit DialPadViewModel(QObject* parent = nullptr);
+  ~DialPadViewModel() override;
 
   QString entry() const;
   QString display() const;
@@ -73,6 +79,11 @@ class DialPadViewModel : public platform::ViewModel {
   // The caret that stays after the same typed character when the display text changes.
   Q_INVOKABLE int mapCaret(const QString& oldText, int caret, const QString& newText) const;
   Q_INVOKABLE void call(bool video = false);
+  // Dials the server's call-pull code; the entry and the last dialled number stay as they are.
+  Q_INVOKABLE void pull();
+  bool canPull() const { return canPull_; }
+  // How often the user's calls on other devices are read while the pad is shown.
+  static constexpr platform::Millis kPullRefreshEvery{20000};
   // The suggestion's tap: its number becomes the entry.
   Q_INVOKABLE void useMatch();
   void setColleagues(QList<DialColleague> colleagues);
@@ -94,6 +105,11 @@ class DialPadViewModel : public platform::ViewModel {
   QString confirmNumber_;
   bool clipboardHasText_ = false;
   QList<DialColleague> colleagues_;
+  QCoro::Task<void> refreshPullable();
+  bool canPull_ = false;
+  bool readingCalls_ = false;
+  platform::Timer pullTimer_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tarn::recents

@@ -3,6 +3,7 @@
 #include "app/auth/auth_providers.h"
 #include "app/auth/auth_state.h"
 #include "app/contacts/app_repository.h"
+#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/platform/async/detach.h"
@@ -179,5 +180,46 @@ const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider(QStringLiteral("c
                                                                  const KeyMap stored = co_await std::move(loading);
                                                                  co_return effectiveDtmfKeys(stored);
                                                                });
+const platform::Provider<EffectiveCallKeys> effectiveCallKeysProvider(
+    QStringLiteral("effectiveCallKeysProvider"), [](platform::Ref& ref) {
+      EffectiveCallKeys keys;
+      keys.ops = ref.watch(callKeyOpKeysProvider).valueOr(std::move(keys.ops));
+      keys.dtmf = ref.watch(callKeyDtmfKeysProvider).valueOr(std::move(keys.dtmf));
+      return keys;
+    });
+
+const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider(
+    QStringLiteral("personalNameIndexProvider"), [](platform::Ref& ref) -> QCoro::Task<CallerNameIndex> {
+      const bool user = auth::hasUserSession(ref.watch(auth::authStateProvider));
+      const std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
+      (void)ref.watch(contacts::personalContactsProvider);  // read again after a contact is saved
+      if (!user || !api) co_return CallerNameIndex{};
+      QList<std::pair<QString, QString>> pairs;
+      std::optional<QString> cursor;
+      for (int page = 0; page < 20; ++page) {
+        contacts::BookPage read;
+        try {
+          QCoro::Task<contacts::BookPage> fetching =
+              contacts::fetchBookPage(api, contacts::ContactBook::personal, QString(), cursor);
+          read = co_await std::move(fetching);
+        } catch (const std::exception&) {
+          break;  // what was read stays
+        }
+        for (const contacts::BookContact& c : read.items) {
+          const QString name =
+              !c.displayName.trimmed().isEmpty() ? c.displayName : (c.firstName + u' ' + c.lastName).trimmed();
+          for (const QString& number : {c.phone, c.mobile})
+            if (!number.isEmpty()) pairs.append({number, name});
+        }
+        if (!read.nextCursor) break;
+        cursor = read.nextCursor;
+      }
+      co_return buildNameByNumberIndex(pairs);
+    });
+
+// The device address book is not read on this desktop, so the personal book alone names calls.
+const platform::Provider<CallerNameIndex> callerNameIndexProvider(
+    QStringLiteral("callerNameIndexProvider"),
+    [](platform::Ref& ref) { return ref.watch(personalNameIndexProvider).valueOr(CallerNameIndex{}); });
 
 }  // namespace tarn::recents

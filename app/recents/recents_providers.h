@@ -20,6 +20,11 @@
 //   callKeyOpKeysProvider, callKeyDtmfKeysProvider
 //                             the effective call keys; the defaults without a user session or
 //                             on any failure, so they never fail
+//   effectiveCallKeysProvider both effective maps at once, the defaults while they load: what
+//                             the call screen reads (callKeyOperation / callKeyDigit)
+//   personalNameIndexProvider the names of the user's personal phone book by number (at most 20
+//                             pages; a page that fails ends the reading and keeps what came)
+//   callerNameIndexProvider   the names that call rows are named with; empty while loading
 //   recentsRefreshCounterProvider  bumped each time the calls tab comes into view; the calls
 //                             list reads the history again on each change
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for
@@ -30,6 +35,7 @@
 
 #include "app/platform/state/provider.h"
 #include "app/recents/call_keys.h"
+#include "app/recents/caller_names.h"
 #include "app/recents/desktop_extras.h"
 #include "app/recents/device_call_log.h"
 #include "app/recents/dial_helpers.h"
@@ -57,5 +63,8 @@ extern const platform::Provider<std::shared_ptr<DesktopExtras>> desktopExtrasPro
 extern const platform::FutureProvider<KeyMap> storedCallKeysProvider;
 extern const platform::FutureProvider<KeyMap> callKeyOpKeysProvider;
 extern const platform::FutureProvider<KeyMap> callKeyDtmfKeysProvider;
+extern const platform::Provider<EffectiveCallKeys> effectiveCallKeysProvider;
+extern const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider;
+extern const platform::Provider<CallerNameIndex> callerNameIndexProvider;
 
 }  // namespace tarn::recents

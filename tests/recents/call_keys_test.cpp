@@ -48,6 +48,29 @@ TEST(CallKeys, EffectiveMapsFollowStoredOrderAndRejectClashes) {
   EXPECT_EQ(display[7], (std::pair<QString, QString>{"dtmf:1", "q"}));
 }
 
+TEST(CallKeys, ATypedCharacterFindsItsOperationOrDigit) {
+  EffectiveCallKeys keys;
+  keys.ops = effectiveOpKeys({{"mute", "q"}});
+  keys.dtmf = effectiveDtmfKeys({{"dtmf:5", "m"}});
+  struct Case {
+    const char* typed;
+    std::optional<QString> op, digit;
+  } cases[] = {
+      {"q", QStringLiteral("mute"), std::nullopt},
+      {"Q", QStringLiteral("mute"), std::nullopt},
+      {"m", std::nullopt, QStringLiteral("5")},  // free for DTMF once mute moved away
+      {"X", QStringLiteral("hangup"), std::nullopt},
+      {"#", std::nullopt, QStringLiteral("#")},
+      {"5", std::nullopt, std::nullopt},
+      {"qq", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(callKeyOperation(keys, QString::fromUtf8(c.typed)), c.op) << c.typed;
+    EXPECT_EQ(callKeyDigit(keys, QString::fromUtf8(c.typed)), c.digit) << c.typed;
+  }
+}
+
 TEST(CallKeys, EditorCheck) {
   const KeyMap display = callKeyDisplayMap({});
   struct Case {

@@ -6,6 +6,8 @@
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/contacts/phonebook.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
@@ -466,4 +468,72 @@ TEST_F(RecentsWindow, CallDetailOfAColleagueMessagesAndStars) {
   click("call-detail-message");
   ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/chat/")); }, std::chrono::seconds(10)))
       << location().toStdString();
+}
+
+TEST_F(RecentsWindow, TheDialPadTakesOverACallFromAnotherDevice) {
+  server.control("POST", QStringLiteral("calls/live"),
+                 QJsonObject{{"sip_call_id", "x-9"},
+                             {"call_id", "srv-x9"},
+                             {"device_id", "dev-desk"},
+                             {"device_name", "Desk phone"},
+                             {"other_number", "+4930123"}});
+  signIn();
+  click("shell-tab-keypad");
+  ASSERT_TRUE(shown("dialer-pull-here"));
+  EXPECT_EQ(item("dialer-pull-here")->property("tooltip").toString(),
+            QStringLiteral("Take call here: from your other device"));
+  screenshots(QStringLiteral("dialer-pull"));
+  // Typing hides it (the video button takes its place); clearing brings it back.
+  click("dialer-key-5");
+  ASSERT_TRUE(gone("dialer-pull-here"));
+  click("dialer-backspace");
+  ASSERT_TRUE(shown("dialer-pull-here"));
+  click("dialer-pull-here");
+  // The server's pull code, dialled as it is: the entry stays empty and nothing is redialled.
+  ASSERT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"*84"}; }))
+      << placer->dialled.join(",").toStdString();
+  EXPECT_TRUE(display().isEmpty());
+}
+
+TEST_F(RecentsWindow, ACallIsNamedAfterThePersonalContactOfItsNumber) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  EXPECT_EQ(textOf("call-title-cdr-1003"), QStringLiteral("+1 555 555 0100"));
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  tarn::contacts::ContactFormValues sam;
+  sam.phone = QStringLiteral("+1 (555) 555-0100");
+  sam.firstName = QStringLiteral("Sam");
+  sam.lastName = QStringLiteral("Supplier");
+  tarn::test::runTask(tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), sam,
+                                                    tarn::contacts::ContactBook::personal));
+  root->readNotifier(tarn::contacts::personalContactsProvider).bump();
+  ASSERT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1003") == QStringLiteral("Sam Supplier"); }))
+      << textOf("call-title-cdr-1003").toStdString();
+  // A colleague's or the server's name of another row is not touched.
+  EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+  screenshots(QStringLiteral("calls-named-by-contact"));
+}
+
+TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  // No book holds the number: the detail offers to save it.
+  ASSERT_TRUE(shown("call-detail-save"));
+  EXPECT_TRUE(gone("call-detail-open-contact"));
+  click("call-detail-save");
+  ASSERT_TRUE(shown("call-detail-open-contact"));
+  EXPECT_TRUE(gone("call-detail-save"));
+  // The saved contact names the call (no name came with it: the number stands for one).
+  ASSERT_TRUE(waitUntil([&] { return textOf("call-detail-title") == QStringLiteral("+1 555 555 0100"); }));
+  screenshots(QStringLiteral("call-detail-contact"));
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-open-contact"));
+  click("call-detail-open-contact");
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/contacts/personal/")); }))
+      << location().toStdString();
+  ASSERT_TRUE(shown("contact-editor"));
 }

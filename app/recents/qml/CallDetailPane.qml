@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -18,6 +19,8 @@ Flickable {
     }
     readonly property var d: { pane.hubRevision; return hub && rowKey !== "" ? hub.detailOf(rowKey) : ({}) }
     signal copied()
+    // The party's contact is looked up when the call shows and after the books change.
+    onDChanged: if (pane.hub && pane.rowKey !== "") pane.hub.lookUpContact(pane.rowKey)
     contentHeight: column.height + 48
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -98,6 +101,22 @@ Flickable {
                 width: parent.width
                 title: pane.t(pane.d.numberKey || "app.nav.number")
                 subtitle: pane.d.number || ""
+            }
+            TarnListTile {
+                objectName: "call-detail-open-contact"
+                width: parent.width
+                visible: (pane.d.contactRoute || "") !== ""
+                tappable: true
+                title: pane.t("app.history.open_contact")
+                onTapped: pane.hub.openContact(pane.rowKey)
+            }
+            TarnListTile {
+                objectName: "call-detail-save"
+                width: parent.width
+                visible: pane.d.canSaveContact === true
+                tappable: true
+                title: pane.t("app.nav.save_contact")
+                onTapped: pane.hub.saveContact(pane.rowKey)
             }
         }
         TarnSection {

@@ -18,9 +18,8 @@ SimplePage {
     }
     Component.onCompleted: keys.start()
     function toast(message) {
-        let p = page.parent
-        while (p && typeof p.showToast !== "function") p = p.parent
-        if (p) p.showToast(message, {})
+        for (let p = Object(page.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, {})
     }
     function rowTitle(row) { return row.digit !== "" ? t(row.titleKey, { digit: row.digit }) : t(row.titleKey) }
 
@@ -103,10 +102,12 @@ SimplePage {
         id: dialog
         property var entry: null
         property string problem: ""
+        property string fieldText: ""
+        property Item fieldInput: null
         function ask(row) {
             entry = row
             problem = ""
-            field.text = row.character
+            dialog.fieldText = row.character
             open()
         }
         parent: T.Overlay.overlay
@@ -118,12 +119,12 @@ SimplePage {
         dim: false
         closePolicy: B.Popup.CloseOnEscape
         background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
-        onOpened: field.input.forceActiveFocus()
+        onOpened: if (dialog.fieldInput) dialog.fieldInput.forceActiveFocus()
         function save() {
-            const problem = keys.problemOf(entry.entry, field.text)
+            const problem = keys.problemOf(entry.entry, dialog.fieldText)
             dialog.problem = problem
             if (problem !== "") return
-            keys.setKey(entry.entry, field.text)
+            keys.setKey(entry.entry, dialog.fieldText)
             close()
         }
         contentItem: TarnDialog {
@@ -131,16 +132,15 @@ SimplePage {
             title: dialog.entry ? page.rowTitle(dialog.entry) : ""
             content: Component {
                 TarnTextField {
-                    id: fieldItem
                     width: 320
                     inputKey: "call-key-field"
                     label: dialog.entry ? page.rowTitle(dialog.entry) : ""
                     maxLength: 1
-                    text: field.text
+                    text: dialog.fieldText
                     error: dialog.problem !== "" ? page.t(dialog.problem) : ""
-                    onEdited: (text) => field.text = text
+                    onEdited: (text) => dialog.fieldText = text
                     onSubmitted: dialog.save()
-                    Component.onCompleted: field.input = fieldItem.input
+                    Component.onCompleted: dialog.fieldInput = input
                 }
             }
             actions: [
@@ -158,11 +158,6 @@ SimplePage {
                     onClicked: dialog.save()
                 }
             ]
-        }
-        QtObject {
-            id: field
-            property string text: ""
-            property var input: null
         }
     }
 }

@@ -42,66 +42,68 @@ Item {
         dim: false
         closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
         background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
-        contentItem: Item {
-            Rectangle {
-                objectName: "cli-sheet"
-                width: Math.min(480, parent.width)
-                height: Math.min(parent.height * 0.7, sheetColumn.implicitHeight + 32)
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                radius: 16
-                color: TarnTokens.surface
-                Flickable {
-                    anchors.fill: parent
-                    anchors.margins: 16
-                    contentHeight: sheetColumn.implicitHeight
-                    clip: true
-                    Column {
-                        id: sheetColumn
-                        width: parent.width
-                        spacing: 4
-                        TarnLabel { text: selector.t("app.cli.title"); textStyle: "headline" }
-                        Repeater {
-                            model: cli.options
-                            delegate: TarnListTile {
-                                id: option
-                                required property var modelData
-                                readonly property bool inForce: selector.current === "" ? modelData.isDefault
-                                                                                        : selector.current === modelData.number
-                                objectName: "cli-" + modelData.number
-                                width: sheetColumn.width
-                                tappable: true
-                                title: modelData.number
-                                subtitle: modelData.isDefault ? modelData.label + " - " + selector.t("app.cli.default") : modelData.label
-                                trailing: Component {
-                                    TarnIcon {
-                                        visible: option.inForce
-                                        code: TarnIcons.check
-                                        size: 20
-                                        color: TarnTokens.accent
-                                    }
-                                }
-                                onTapped: {
-                                    cli.choose(selector.dialled, modelData.isDefault ? "" : modelData.number)
-                                    sheet.close()
+        contentItem: selector.sheetContent
+    }
+    // The popup's content, held by a property so that only the popup parents it.
+    readonly property Item sheetContent: Item {
+        Rectangle {
+            objectName: "cli-sheet"
+            width: Math.min(480, parent.width)
+            height: Math.min(parent.height * 0.7, sheetColumn.implicitHeight + 32)
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            radius: 16
+            color: TarnTokens.surface
+            Flickable {
+                anchors.fill: parent
+                anchors.margins: 16
+                contentHeight: sheetColumn.implicitHeight
+                clip: true
+                Column {
+                    id: sheetColumn
+                    width: parent.width
+                    spacing: 4
+                    TarnLabel { text: selector.t("app.cli.title"); textStyle: "headline" }
+                    Repeater {
+                        model: cli.options
+                        delegate: TarnListTile {
+                            id: option
+                            required property var modelData
+                            readonly property bool inForce: selector.current === "" ? modelData.isDefault
+                                                                                    : selector.current === modelData.number
+                            objectName: "cli-" + modelData.number
+                            width: sheetColumn.width
+                            tappable: true
+                            title: modelData.number
+                            subtitle: modelData.isDefault ? modelData.label + " - " + selector.t("app.cli.default") : modelData.label
+                            trailing: Component {
+                                TarnIcon {
+                                    visible: option.inForce
+                                    code: TarnIcons.check
+                                    size: 20
+                                    color: TarnTokens.accent
                                 }
                             }
+                            onTapped: {
+                                cli.choose(selector.dialled, modelData.isDefault ? "" : modelData.number)
+                                sheet.close()
+                            }
                         }
-                        TarnSwitchRow {
-                            objectName: "cli-remember"
-                            width: sheetColumn.width
-                            visible: cli.canRemember(selector.dialled)
-                            title: selector.t("app.clipref.remember", { number: selector.dialled })
-                            value: selector.remembered
-                            onChanged: (value) => cli.setRemembered(selector.dialled, value)
-                        }
-                        TarnSwitchRow {
-                            objectName: "cli-hide"
-                            width: sheetColumn.width
-                            title: selector.t("app.cli.hide")
-                            value: cli.withheld
-                            onChanged: (value) => cli.withheld = value
-                        }
+                    }
+                    TarnSwitchRow {
+                        objectName: "cli-remember"
+                        width: sheetColumn.width
+                        visible: cli.canRemember(selector.dialled)
+                        title: selector.t("app.clipref.remember", { number: selector.dialled })
+                        value: selector.remembered
+                        onChanged: (value) => cli.setRemembered(selector.dialled, value)
+                    }
+                    TarnSwitchRow {
+                        objectName: "cli-hide"
+                        width: sheetColumn.width
+                        title: selector.t("app.cli.hide")
+                        value: cli.withheld
+                        onChanged: (value) => cli.withheld = value
                     }
                 }
             }

@@ -8,7 +8,7 @@ import Tarn
 // device-only states. A row's tap calls back (only numbers that pass the check); its bin asks
 // first, then hides it on this device with an undo toast.
 Item {
-    id: list
+    id: hubList
     objectName: "calls-hub"
     property string initialSegment: ""
     // The split view the list is the list pane of (none beside the keypad).
@@ -16,64 +16,70 @@ Item {
     // The home shell: its "callsSearch" action shows or hides the search field.
     property var home: null
     Connections {
-        target: list.home
+        target: hubList.home
         function onActionHandedOn() {
-            if (list.home.pendingAction === "callsSearch") hub.toggleSearch()
+            if (hubList.home.pendingAction === "callsSearch") hub.toggleSearch()
         }
+    }
+    component VoicemailRow: TarnListTile {
+        required property string rowKey
+        required property string messageId
+        required property string caller
+        required property string detail
+        required property string folder
     }
     property string openKey: ""
     readonly property string firstKey: hub.count > 0 ? hub.firstRowKey() : ""
     // Too narrow for both: the call's page over the list (back or Esc closes it).
     property string narrowKey: ""
     function openDetail(key) {
-        if (!list.splitView || !list.splitView.wide) { list.narrowKey = key; return }
-        list.openKey = key
-        list.splitView.scope.openDetail(key, key.startsWith("vm:") ? vmDetailComp : detailComp)
+        if (!hubList.splitView || !hubList.splitView.wide) { hubList.narrowKey = key; return }
+        hubList.openKey = key
+        hubList.splitView.scope.openDetail(key, key.startsWith("vm:") ? vmDetailComp : detailComp)
     }
     // The first row is offered as the detail until the user opens or closes one.
-    Binding { when: list.splitView !== null; target: list.splitView; property: "defaultId"; value: list.firstKey }
+    Binding { when: hubList.splitView !== null; target: hubList.splitView; property: "defaultId"; value: hubList.firstKey }
     Binding {
-        when: list.splitView !== null
-        target: list.splitView
+        when: hubList.splitView !== null
+        target: hubList.splitView
         property: "defaultBuilder"
-        value: list.firstKey !== "" && list.splitView && list.splitView.wide ? defaultDetailComp : null
+        value: hubList.firstKey !== "" && hubList.splitView && hubList.splitView.wide ? defaultDetailComp : null
     }
     Component {
         id: detailComp
-        CallDetailPane { hub: list.state; rowKey: list.openKey; onCopied: list.toast(list.t("app.history.number_copied")) }
+        CallDetailPane { hub: hubList.hubState; rowKey: hubList.openKey; onCopied: hubList.toast(hubList.t("app.history.number_copied")) }
     }
     Component {
         id: vmDetailComp
         VoicemailDetailPane {
-            hub: list.state
-            rowKey: list.openKey
-            onCloseRequested: if (list.splitView && list.splitView.scope) list.splitView.scope.closeDetail()
+            hub: hubList.hubState
+            rowKey: hubList.openKey
+            onCloseRequested: if (hubList.splitView && hubList.splitView.scope) hubList.splitView.scope.closeDetail()
         }
     }
     Component {
         id: defaultDetailComp
-        CallDetailPane { hub: list.state; rowKey: list.firstKey; onCopied: list.toast(list.t("app.history.number_copied")) }
+        CallDetailPane { hub: hubList.hubState; rowKey: hubList.firstKey; onCopied: hubList.toast(hubList.t("app.history.number_copied")) }
     }
     readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, list.rev, args || {}) }
-    property alias state: hub
+    function t(key, args) { return Shell.text(key, hubList.rev, args || {}) }
+    property alias hubState: hub
     function toast(message, options) {
-        let p = list.parent
-        while (p && typeof p.showToast !== "function") p = p.parent
-        if (p) p.showToast(message, options || {})
+        for (let p = Object(hubList.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, options || {})
     }
 
     CallsHubViewModel {
         id: hub
-        onNotice: (key) => list.toast(list.t(key))
+        onNotice: (key) => hubList.toast(hubList.t(key))
     }
-    Component.onCompleted: hub.start(list.initialSegment)
+    Component.onCompleted: hub.start(hubList.initialSegment)
     // On the calls tab: the history is read again when the app comes back to the front.
     property bool refreshOnResume: false
     Connections {
         target: Qt.application
-        enabled: list.refreshOnResume && list.visible
-        function onStateChanged() { if (Qt.application.state === Qt.ApplicationActive) hub.scheduleRecentsRefresh() }
+        enabled: hubList.refreshOnResume && hubList.visible
+        function onStateChanged() { if (Application.state === Qt.ApplicationActive) hub.scheduleRecentsRefresh() }
     }
 
     Column {
@@ -86,9 +92,9 @@ Item {
             x: 12
             width: parent.width - 24
             selected: hub.segment
-            options: [{ key: "calls-seg-all", value: "all", label: list.t("app.callslist.all") },
-                      { key: "calls-seg-missed", value: "missed", label: list.t("app.callslist.missed") },
-                      { key: "calls-seg-voicemail", value: "voicemail", label: list.t("app.hub.tab.voicemail") }]
+            options: [{ key: "calls-seg-all", value: "all", label: hubList.t("app.callslist.all") },
+                      { key: "calls-seg-missed", value: "missed", label: hubList.t("app.callslist.missed") },
+                      { key: "calls-seg-voicemail", value: "voicemail", label: hubList.t("app.hub.tab.voicemail") }]
             onChanged: (value) => hub.setSegment(value)
         }
         TarnSearchField {
@@ -97,7 +103,7 @@ Item {
             width: parent.width - 24
             visible: hub.searchVisible
             inputKey: "calls-search-input"
-            hint: list.t("app.polish.calls_search")
+            hint: hubList.t("app.polish.calls_search")
             onChanged: (text) => hub.searchText = text
         }
     }
@@ -117,9 +123,9 @@ Item {
             objectName: "calls-error"
             anchors.fill: parent
             visible: body.failed
-            message: list.t("app.polish.failed_calls")
+            message: hubList.t("app.polish.failed_calls")
             canRetry: true
-            retryLabel: list.t("app.hub.retry")
+            retryLabel: hubList.t("app.hub.retry")
             onRetry: hub.refresh()
         }
         TarnSkeletonList {
@@ -127,7 +133,7 @@ Item {
             anchors.fill: parent
             visible: !body.failed && !body.ready
             rowCount: 7
-            semanticsLabel: list.t("app.polish.loading")
+            semanticsLabel: hubList.t("app.polish.loading")
         }
         TarnEmptyState {
             objectName: body.voicemail ? "calls-vm-empty" : "calls-empty"
@@ -136,9 +142,9 @@ Item {
                                     : !body.failed && body.ready && hub.count === 0
             icon: body.voicemail ? TarnIcons.voicemail : hub.searchVisible && hub.searchText.trim() !== "" ? TarnIcons.search
                                                                                                           : TarnIcons.history
-            title: body.voicemail ? (hub.voicemailFailed ? list.t("app.hub.load_failed") : list.t("app.callslist.voicemail_empty"))
-                 : hub.searchVisible && hub.searchText.trim() !== "" ? list.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
-                 : hub.segment === "missed" ? list.t("app.callslist.empty_missed") : list.t("app.history.empty")
+            title: body.voicemail ? (hub.voicemailFailed ? hubList.t("app.hub.load_failed") : hubList.t("app.callslist.voicemail_empty"))
+                 : hub.searchVisible && hub.searchText.trim() !== "" ? hubList.t("app.polish.calls_search_empty", { query: hub.searchText.trim() })
+                 : hub.segment === "missed" ? hubList.t("app.callslist.empty_missed") : hubList.t("app.history.empty")
         }
 
         ListView {
@@ -151,19 +157,14 @@ Item {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             boundsBehavior: Flickable.StopAtBounds
-            Keys.onReturnPressed: if (currentItem) list.openDetail(currentItem.rowKey)
-            delegate: TarnListTile {
-                required property string rowKey
-                required property string messageId
-                required property string caller
-                required property string detail
-                required property string folder
+            Keys.onReturnPressed: if (currentItem) hubList.openDetail((currentItem as VoicemailRow).rowKey)
+            delegate: VoicemailRow {
                 objectName: "calls-vm-" + messageId
                 width: ListView.view.width
                 tappable: true
                 title: caller
                 subtitle: detail
-                onTapped: list.openDetail(rowKey)
+                onTapped: hubList.openDetail(rowKey)
             }
         }
         ListView {
@@ -177,8 +178,8 @@ Item {
             keyNavigationEnabled: true
             highlightFollowsCurrentItem: true
             boundsBehavior: Flickable.StopAtBounds
-            Keys.onReturnPressed: if (currentItem) hub.callBack(currentItem.rowKey)
-            Keys.onDeletePressed: if (currentItem) currentItem.remove()
+            Keys.onReturnPressed: if (currentItem) hub.callBack((currentItem as CallsHubRow).rowKey)
+            Keys.onDeletePressed: if (currentItem) (currentItem as CallsHubRow).remove()
             section.property: "day"
             section.delegate: TarnLabel {
                 required property string section
@@ -197,13 +198,13 @@ Item {
                 width: rows.width - 24
                 height: visible ? implicitHeight : 0
                 tone: "warning"
-                message: list.t("app.callslist.local_only")
+                message: hubList.t("app.callslist.local_only")
                 action: Component {
                     TarnButton {
                         objectName: "calls-local-retry"
                         variant: "secondary"
                         size: "small"
-                        label: list.t("app.hub.retry")
+                        label: hubList.t("app.hub.retry")
                         onClicked: hub.refresh()
                     }
                 }
@@ -218,7 +219,7 @@ Item {
                     visible: hub.hasMore && !hub.loading && hub.segment !== "voicemail"
                     variant: "secondary"
                     size: "small"
-                    label: list.t("app.history.more")
+                    label: hubList.t("app.history.more")
                     onClicked: hub.loadMore()
                 }
                 TarnSpinner {
@@ -230,8 +231,8 @@ Item {
             delegate: CallsHubRow {
                 width: ListView.view.width
                 selected: (ListView.isCurrentItem && rows.activeFocus)
-                          || (list.splitView !== null && list.splitView.isSelected(rowKey))
-                onInfoRequested: list.openDetail(rowKey)
+                          || (hubList.splitView !== null && hubList.splitView.isSelected(rowKey))
+                onInfoRequested: hubList.openDetail(rowKey)
                 onTapped: { rows.currentIndex = index; hub.callBack(rowKey) }
                 onRemoveRequested: confirmDelete.ask(rowKey, recordId)
             }
@@ -248,7 +249,7 @@ Item {
             const key = confirmDelete.key, id = confirmDelete.recordId, model = hub
             close()
             model.hide(key)
-            list.toast(list.t("app.history.deleted"), { "actionLabel": list.t("app.history.undo"),
+            hubList.toast(hubList.t("app.history.deleted"), { "actionLabel": hubList.t("app.history.undo"),
                 "actionKey": "call-undo-delete-" + id, "onAction": () => model.undoHide(key) })
         }
         parent: T.Overlay.overlay
@@ -261,41 +262,43 @@ Item {
         closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
         background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
         onOpened: cancelDelete.forceActiveFocus()
-        contentItem: TarnDialog {
-            objectName: "call-delete-confirm"
-            title: list.t("app.history.delete_title")
-            content: Component {
-                TarnLabel {
-                    text: list.t("app.history.delete_body")
-                    wrapMode: Text.Wrap
-                    color: TarnTokens.textSecondary
-                }
+        contentItem: hubList.deleteDialog
+    }
+    // The popup's content, held by a property so that only the popup parents it.
+    readonly property Item deleteDialog: TarnDialog {
+        objectName: "call-delete-confirm"
+        title: hubList.t("app.history.delete_title")
+        content: Component {
+            TarnLabel {
+                text: hubList.t("app.history.delete_body")
+                wrapMode: Text.Wrap
+                color: TarnTokens.textSecondary
             }
-            actions: [
-                TarnButton {
-                    id: cancelDelete
-                    objectName: "call-delete-cancel"
-                    variant: "ghost"
-                    size: "small"
-                    label: list.t("app.history.delete_cancel")
-                    onClicked: confirmDelete.close()
-                },
-                TarnButton {
-                    objectName: "calls-call-delete-" + confirmDelete.recordId
-                    variant: "danger"
-                    size: "small"
-                    label: list.t("app.history.delete")
-                    onClicked: confirmDelete.confirm()
-                }
-            ]
         }
+        actions: [
+            TarnButton {
+                id: cancelDelete
+                objectName: "call-delete-cancel"
+                variant: "ghost"
+                size: "small"
+                label: hubList.t("app.history.delete_cancel")
+                onClicked: confirmDelete.close()
+            },
+            TarnButton {
+                objectName: "calls-call-delete-" + confirmDelete.recordId
+                variant: "danger"
+                size: "small"
+                label: hubList.t("app.history.delete")
+                onClicked: confirmDelete.confirm()
+            }
+        ]
     }
 
     Loader {
         objectName: "call-detail-page"
         anchors.fill: parent
         z: 2
-        active: list.narrowKey !== "" && !(list.splitView !== null && list.splitView.wide)
+        active: hubList.narrowKey !== "" && !(hubList.splitView !== null && hubList.splitView.wide)
         visible: active
         sourceComponent: Rectangle {
             color: TarnTokens.background
@@ -306,7 +309,7 @@ Item {
             Keys.onPressed: (e) => {
                 if (e.key === Qt.Key_Escape || (e.key === Qt.Key_Left && (e.modifiers & Qt.AltModifier))) {
                     e.accepted = true
-                    list.narrowKey = ""
+                    hubList.narrowKey = ""
                 }
             }
             Item {
@@ -318,33 +321,33 @@ Item {
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
                     icon: TarnIcons.chevronLeft
-                    tooltip: list.t("app.shell.back")
-                    onClicked: list.narrowKey = ""
+                    tooltip: hubList.t("app.shell.back")
+                    onClicked: hubList.narrowKey = ""
                 }
                 TarnLabel {
                     anchors.centerIn: parent
-                    text: list.t("app.history.details")
+                    text: hubList.t("app.history.details")
                     textStyle: "headline"
                 }
                 Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
             }
             CallDetailPane {
-                visible: !list.narrowKey.startsWith("vm:")
+                visible: !hubList.narrowKey.startsWith("vm:")
                 y: bar.height
                 width: parent.width
                 height: parent.height - bar.height
-                hub: list.state
-                rowKey: visible ? list.narrowKey : ""
-                onCopied: list.toast(list.t("app.history.number_copied"))
+                hub: hubList.hubState
+                rowKey: visible ? hubList.narrowKey : ""
+                onCopied: hubList.toast(hubList.t("app.history.number_copied"))
             }
             VoicemailDetailPane {
-                visible: list.narrowKey.startsWith("vm:")
+                visible: hubList.narrowKey.startsWith("vm:")
                 y: bar.height
                 width: parent.width
                 height: parent.height - bar.height
-                hub: list.state
-                rowKey: visible ? list.narrowKey : ""
-                onCloseRequested: list.narrowKey = ""
+                hub: hubList.hubState
+                rowKey: visible ? hubList.narrowKey : ""
+                onCloseRequested: hubList.narrowKey = ""
             }
         }
     }

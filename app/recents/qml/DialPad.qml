@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -9,12 +10,11 @@ Item {
     objectName: "dial-pad"
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, dialPad.rev, args || {}) }
-    property alias state: pad
+    property alias padState: pad
     // Short results go to the root overlay's toast.
     function toast(message) {
-        let p = dialPad.parent
-        while (p && typeof p.showToast !== "function") p = p.parent
-        if (p) p.showToast(message, { "kind": "error" })
+        for (let p = Object(dialPad.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, { "kind": "error" })
     }
 
     DialPadViewModel { id: pad }
@@ -186,6 +186,18 @@ Item {
                 visible: pad.entry !== ""
                 enabled: pad.ready && !pad.busy
                 onClicked: pad.call(true)
+            }
+            // With nothing typed: take over the call the user has on another device.
+            TarnIconButton {
+                objectName: "dialer-pull-here"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                icon: TarnIcons.history
+                tooltip: dialPad.t("app.phone.pull_here") + ": " + dialPad.t("app.phone.pull_here_hint")
+                visible: pad.entry === "" && pad.canPull
+                enabled: pad.ready
+                onClicked: pad.pull()
             }
             TarnIconButton {
                 objectName: "dialer-backspace"

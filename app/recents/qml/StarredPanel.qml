@@ -20,9 +20,8 @@ SimplePage {
     }
     Component.onCompleted: starred.start()
     function toast(message) {
-        let p = page.parent
-        while (p && typeof p.showToast !== "function") p = p.parent
-        if (p) p.showToast(message, {})
+        for (let p = Object(page.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, {})
     }
 
     TarnLabel {
@@ -106,8 +105,10 @@ SimplePage {
             objectName: "starred-filters"
             width: parent.width
             selected: starred.filter
-            options: ["all", "favourites", "vip", "keys"].map(f => ({ key: "starred-filter-" + f, value: f,
-                                                                     label: page.t("app.starred.filter." + f) }))
+            options: [{ key: "starred-filter-all", value: "all", label: page.t("app.starred.filter.all") },
+                      { key: "starred-filter-favourites", value: "favourites", label: page.t("app.starred.filter.favourites") },
+                      { key: "starred-filter-vip", value: "vip", label: page.t("app.starred.filter.vip") },
+                      { key: "starred-filter-keys", value: "keys", label: page.t("app.starred.filter.keys") }]
             onChanged: (value) => starred.setFilter(value)
         }
         TarnLabel {

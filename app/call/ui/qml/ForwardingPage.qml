@@ -1,9 +1,12 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
-// Route "/settings/forwarding": the forwarding settings of the account in use, with the
-// explanation of where a call goes now. Opened for another saved account ("?account=id") it
-// says the explanation is only for the account in use, rather than showing the wrong account's.
+// Route "/settings/forwarding": the explanation of where a call goes now, then the user's
+// statuses with the form of the one picked (name, ring time-out, several calls, the mobile, and
+// where each kind of call goes) and the office-hours link. Opened for another saved account
+// ("?account=id") it says the page is only for the account in use, rather than showing the
+// wrong account's.
 SimplePage {
     id: page
     property var route
@@ -11,11 +14,24 @@ SimplePage {
     objectName: "forwarding-page"
     function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     title: page.t("app.panels.forwarding")
+    function toast(message) {
+        for (let p = Object(page.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, {})
+    }
 
-    Loader {
-        width: parent ? parent.width : 0
-        active: page.otherAccount === ""
-        sourceComponent: ForwardingPreviewPanel {}
+    ForwardingEditorViewModel {
+        id: fwd
+        onNotice: (key) => page.toast(page.t(key))
+    }
+    Component.onCompleted: if (page.otherAccount === "") fwd.start()
+
+    Repeater {
+        model: page.otherAccount === "" ? 1 : 0
+        ForwardingPreviewPanel {
+            width: parent ? parent.width : 0
+            statusId: fwd.selectedStatusId
+            hasUnsavedChanges: fwd.dirty
+        }
     }
     TarnLabel {
         objectName: "fwd-preview-other-account"
@@ -25,5 +41,259 @@ SimplePage {
         color: TarnTokens.textSecondary
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+    }
+
+    TarnSpinner {
+        objectName: "fwd-loading"
+        visible: page.otherAccount === "" && fwd.loading
+        x: 16
+        size: 20
+    }
+    TarnErrorPanel {
+        objectName: "fwd-load-failed"
+        visible: page.otherAccount === "" && fwd.loadFailed
+        width: parent ? parent.width : 0
+        height: 200
+        message: page.t("app.panels.load_failed")
+        canRetry: true
+        retryLabel: page.t("app.hub.retry")
+        onRetry: fwd.retry()
+    }
+
+    // The status being edited.
+    TarnSection {
+        objectName: "fwd-statuses"
+        visible: fwd.ready
+        width: parent ? parent.width : 0
+        header: page.t("app.fwd.status")
+        Flow {
+            x: 16
+            width: parent ? parent.width - 32 : 0
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 8
+            Repeater {
+                model: fwd.statuses
+                TarnChip {
+                    required property var modelData
+                    objectName: "fwd-status-" + modelData.id
+                    label: modelData.name
+                    selected: fwd.selectedStatusId === modelData.id
+                    onTapped: fwd.selectStatus(modelData.id)
+                }
+            }
+        }
+    }
+    TarnFormSection {
+        objectName: "fwd-form"
+        visible: fwd.ready
+        width: parent ? parent.width : 0
+        title: page.t("app.fwd.ringing")
+        TarnTextField {
+            width: parent ? parent.width : 0
+            inputKey: "fwd-name"
+            label: page.t("app.fwd.name")
+            text: fwd.name
+            error: fwd.nameError !== "" ? page.t(fwd.nameError) : ""
+            onEdited: (text) => fwd.setText("name", text)
+        }
+        TarnTextField {
+            width: parent ? parent.width : 0
+            inputKey: "fwd-ring-timeout"
+            label: page.t("app.fwd.ring_timeout")
+            help: page.t("app.fwd.ring_timeout_hint")
+            tabularFigures: true
+            text: fwd.ringTimeout
+            error: fwd.ringTimeoutError !== "" ? page.t(fwd.ringTimeoutError) : ""
+            onEdited: (text) => fwd.setText("ringTimeout", text)
+        }
+        TarnSwitchRow {
+            objectName: "fwd-multiple"
+            width: parent ? parent.width : 0
+            title: page.t("app.fwd.accept_multiple")
+            value: fwd.acceptMultipleCalls
+            onChanged: (value) => fwd.setFlag("acceptMultipleCalls", value)
+        }
+        TarnSwitchRow {
+            objectName: "fwd-ring-mobile"
+            width: parent ? parent.width : 0
+            title: page.t("app.fwd.also_ring_mobile")
+            subtitle: fwd.mobileNumber
+            value: fwd.alsoRingMobile
+            onChanged: (value) => fwd.setFlag("alsoRingMobile", value)
+        }
+        TarnSwitchRow {
+            objectName: "fwd-mobile-confirm"
+            visible: fwd.alsoRingMobile
+            width: parent ? parent.width : 0
+            title: page.t("app.fwd.mobile_confirm")
+            value: fwd.mobileConfirm
+            onChanged: (value) => fwd.setFlag("mobileConfirm", value)
+        }
+        TarnTextField {
+            visible: fwd.alsoRingMobile
+            width: parent ? parent.width : 0
+            inputKey: "fwd-mobile-delay"
+            label: page.t("app.fwd.mobile_delay")
+            tabularFigures: true
+            text: fwd.mobileDelay
+            error: fwd.mobileDelayError !== "" ? page.t(fwd.mobileDelayError) : ""
+            onEdited: (text) => fwd.setText("mobileDelay", text)
+        }
+    }
+
+    // Where each kind of call goes: a target per caller and condition.
+    Repeater {
+        model: ["internal", "external"]
+        TarnSection {
+            id: callerSection
+            required property string modelData
+            visible: fwd.ready
+            objectName: "fwd-rules-" + modelData
+            width: parent ? parent.width : 0
+            header: page.t("app.fwd.caller." + modelData)
+            Repeater {
+                model: fwd.ruleKeysOf(callerSection.modelData)
+                Column {
+                    id: ruleRow
+                    required property string modelData
+                    // This rule's state, read again on each change of the form.
+                    readonly property var rule: { fwd.rules; return fwd.ruleOf(ruleRow.modelData) }
+                    objectName: "fwd-rule-" + modelData
+                    width: parent ? parent.width : 0
+                    topPadding: 12
+                    bottomPadding: 12
+                    spacing: 8
+                    TarnLabel {
+                        x: 16
+                        text: page.t("app.fwd.when." + ruleRow.rule.condition)
+                    }
+                    Flow {
+                        x: 16
+                        width: parent.width - 32
+                        spacing: 8
+                        Repeater {
+                            model: fwd.targetKinds
+                            TarnChip {
+                                required property string modelData
+                                objectName: "fwd-kind-" + ruleRow.modelData + "-" + (modelData || "none")
+                                dense: true
+                                label: page.t("app.fwd.target." + (modelData || "none"))
+                                selected: ruleRow.rule.kind === modelData
+                                onTapped: fwd.setRuleKind(ruleRow.modelData, modelData)
+                            }
+                        }
+                    }
+                    TarnTextField {
+                        x: 16
+                        visible: ruleRow.rule.takesNumber
+                        width: parent.width - 32
+                        inputKey: "fwd-number-" + ruleRow.modelData
+                        label: page.t("app.fwd.number")
+                        tabularFigures: true
+                        text: ruleRow.rule.number
+                        error: ruleRow.rule.error !== "" ? page.t(ruleRow.rule.error) : ""
+                        onEdited: (text) => fwd.setRuleNumber(ruleRow.modelData, text)
+                    }
+                }
+            }
+        }
+    }
+    Row {
+        visible: fwd.ready
+        spacing: 8
+        TarnButton {
+            objectName: "fwd-save"
+            label: page.t("app.fwd.save")
+            enabled: fwd.dirty && !fwd.saving
+            onClicked: fwd.save()
+        }
+        TarnButton {
+            objectName: "fwd-discard"
+            variant: "ghost"
+            label: page.t("app.fwd.discard")
+            enabled: fwd.dirty && !fwd.saving
+            onClicked: fwd.discard()
+        }
+    }
+
+    // Which status applies while the office is open, closed, on a break or on a holiday.
+    TarnSection {
+        objectName: "fwdsched"
+        visible: fwd.ready
+        width: parent ? parent.width : 0
+        header: page.t("app.fwdsched.title")
+        TarnSwitchRow {
+            objectName: "fwdsched-enabled"
+            width: parent ? parent.width : 0
+            title: page.t("app.fwdsched.enabled")
+            value: fwd.officeEnabled
+            onChanged: (value) => fwd.setOfficeEnabled(value)
+        }
+        Column {
+            width: parent ? parent.width : 0
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 8
+            TarnLabel { x: 16; text: page.t("app.fwdsched.schedule") }
+            Flow {
+                x: 16
+                width: parent.width - 32
+                spacing: 8
+                Repeater {
+                    model: fwd.schedules
+                    TarnChip {
+                        required property var modelData
+                        objectName: "fwdsched-schedule-" + (modelData.id || "none")
+                        dense: true
+                        label: modelData.id !== "" ? modelData.name : page.t("app.fwdsched.none")
+                        selected: fwd.scheduleId === modelData.id
+                        onTapped: fwd.setSchedule(modelData.id)
+                    }
+                }
+            }
+        }
+        Repeater {
+            model: fwd.officeStates
+            Column {
+                id: officeRow
+                required property string modelData
+                // The choice of this office state, read again on each change.
+                readonly property string chosen: { fwd.officeDirty; fwd.scheduleId; return fwd.officeStatus(officeRow.modelData) }
+                width: parent ? parent.width : 0
+                topPadding: 12
+                bottomPadding: 12
+                spacing: 8
+                TarnLabel { x: 16; text: page.t("app.fwdsched.state." + officeRow.modelData) }
+                Flow {
+                    x: 16
+                    width: parent.width - 32
+                    spacing: 8
+                    Repeater {
+                        model: fwd.statusChoices
+                        TarnChip {
+                            required property var modelData
+                            objectName: "fwdsched-" + officeRow.modelData + "-" + (modelData.id || "none")
+                            dense: true
+                            label: modelData.id !== "" ? modelData.name : page.t("app.fwdsched.none")
+                            selected: officeRow.chosen === modelData.id
+                            onTapped: fwd.setOfficeStatus(officeRow.modelData, modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+        Item {
+            width: parent ? parent.width : 0
+            height: 64
+            TarnButton {
+                objectName: "fwdsched-save"
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                label: page.t("app.fwdsched.save")
+                enabled: fwd.officeDirty && !fwd.officeSaving
+                onClicked: fwd.saveOffice()
+            }
+        }
     }
 }

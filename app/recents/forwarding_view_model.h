@@ -1,0 +1,139 @@
+#pragma once
+// The forwarding page's editors for QML (ForwardingPage.qml, route "/settings/forwarding"): the
+// user's statuses with the form of the selected one (its fields, the target per caller and
+// condition with its number, the problems once a save was tried, save and discard), and the
+// office-hours link below it, shown once both the statuses and the link have loaded.
+// A change of the status list or of the current status starts the editor again; unsaved edits
+// of the selected status stay while only its contents change.
+// Threading: event loop only.
+
+#include "app/platform/state/view_model.h"
+#include "app/recents/forwarding_editor.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantList>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::recents {
+
+class ForwardingEditorViewModel : public platform::ViewModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool loading READ loading NOTIFY changed)
+  Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY changed)
+  Q_PROPERTY(bool ready READ ready NOTIFY changed)
+  Q_PROPERTY(QVariantList statuses READ statuses NOTIFY listsChanged)  // [{id, name}]
+  Q_PROPERTY(QString selectedStatusId READ selectedStatusId NOTIFY changed)
+  Q_PROPERTY(QString name READ name NOTIFY changed)
+  Q_PROPERTY(QString ringTimeout READ ringTimeout NOTIFY changed)
+  Q_PROPERTY(QString mobileDelay READ mobileDelay NOTIFY changed)
+  Q_PROPERTY(QString mobileNumber READ mobileNumber NOTIFY changed)
+  Q_PROPERTY(bool acceptMultipleCalls READ acceptMultipleCalls NOTIFY changed)
+  Q_PROPERTY(bool alsoRingMobile READ alsoRingMobile NOTIFY changed)
+  Q_PROPERTY(bool mobileConfirm READ mobileConfirm NOTIFY changed)
+  // [{key, caller, condition, kind ("" for none), takesNumber, number, error}] in key order.
+  Q_PROPERTY(QVariantList rules READ rules NOTIFY changed)
+  // The kinds offered, "" (no forwarding) first.
+  Q_PROPERTY(QStringList targetKinds READ targetKinds CONSTANT)
+  // Text keys of the field problems, "" while none is shown.
+  Q_PROPERTY(QString nameError READ nameError NOTIFY changed)
+  Q_PROPERTY(QString ringTimeoutError READ ringTimeoutError NOTIFY changed)
+  Q_PROPERTY(QString mobileDelayError READ mobileDelayError NOTIFY changed)
+  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
+  Q_PROPERTY(bool saving READ saving NOTIFY changed)
+  // The office-hours link: [{id, name}] of the schedules offered and of the statuses, each after
+  // an entry with the id "" for none; the choices.
+  Q_PROPERTY(QVariantList schedules READ schedules NOTIFY listsChanged)
+  Q_PROPERTY(QVariantList statusChoices READ statusChoices NOTIFY listsChanged)
+  Q_PROPERTY(bool officeEnabled READ officeEnabled NOTIFY changed)
+  Q_PROPERTY(QString scheduleId READ scheduleId NOTIFY changed)
+  Q_PROPERTY(QStringList officeStates READ officeStates CONSTANT)
+  Q_PROPERTY(bool officeDirty READ officeDirty NOTIFY changed)
+  Q_PROPERTY(bool officeSaving READ officeSaving NOTIFY changed)
+
+ public:
+  explicit ForwardingEditorViewModel(QObject* parent = nullptr);
+  ~ForwardingEditorViewModel() override;
+
+  bool loading() const { return loading_; }
+  bool loadFailed() const { return failed_; }
+  bool ready() const { return editor_.has_value() && office_.has_value(); }
+  QVariantList statuses() const;
+  QString selectedStatusId() const { return editor_ ? editor_->selectedStatusId() : QString(); }
+  QString name() const { return editor_ ? editor_->nameField : QString(); }
+  QString ringTimeout() const { return editor_ ? editor_->ringTimeoutField : QString(); }
+  QString mobileDelay() const { return editor_ ? editor_->mobileDelayField : QString(); }
+  QString mobileNumber() const { return editor_ ? editor_->mobileNumberField : QString(); }
+  bool acceptMultipleCalls() const { return editor_ && editor_->form.acceptMultipleCalls; }
+  bool alsoRingMobile() const { return editor_ && editor_->form.alsoRingMobile; }
+  bool mobileConfirm() const { return editor_ && editor_->form.mobileConfirm; }
+  QVariantList rules() const;
+  // The rule keys of a caller, and one rule as in `rules` (lists stay put while the form changes,
+  // so their rows keep the keyboard).
+  Q_INVOKABLE QStringList ruleKeysOf(const QString& caller) const;
+  Q_INVOKABLE QVariantMap ruleOf(const QString& key) const;
+  QStringList targetKinds() const;
+  QString nameError() const { return shownProblem(QStringLiteral("name")); }
+  QString ringTimeoutError() const { return shownProblem(QStringLiteral("ringTimeout")); }
+  QString mobileDelayError() const { return shownProblem(QStringLiteral("mobileDelay")); }
+  bool dirty() const { return editor_ && editor_->changed(); }
+  bool saving() const { return saving_; }
+  QVariantList schedules() const;
+  QVariantList statusChoices() const;
+  bool officeEnabled() const { return office_ && office_->enabled; }
+  QString scheduleId() const { return office_ ? office_->scheduleId.value_or(QString()) : QString(); }
+  QStringList officeStates() const { return kOfficeStates; }
+  bool officeDirty() const { return office_ && officeStart_ && !(*office_ == *officeStart_); }
+  bool officeSaving() const { return officeSaving_; }
+
+  Q_INVOKABLE void start();
+  Q_INVOKABLE void retry();
+  Q_INVOKABLE void selectStatus(const QString& id);
+  // "name", "ringTimeout", "mobileDelay"
+  Q_INVOKABLE void setText(const QString& field, const QString& value);
+  // "acceptMultipleCalls", "alsoRingMobile", "mobileConfirm"
+  Q_INVOKABLE void setFlag(const QString& field, bool value);
+  // kind "" for no forwarding
+  Q_INVOKABLE void setRuleKind(const QString& key, const QString& kind);
+  Q_INVOKABLE void setRuleNumber(const QString& key, const QString& number);
+  Q_INVOKABLE void save();
+  Q_INVOKABLE void discard();
+  Q_INVOKABLE void setOfficeEnabled(bool value);
+  Q_INVOKABLE void setSchedule(const QString& id);  // "" for none
+  Q_INVOKABLE QString officeStatus(const QString& officeState) const;
+  Q_INVOKABLE void setOfficeStatus(const QString& officeState, const QString& statusId);  // "" for none
+  Q_INVOKABLE void saveOffice();
+
+ signals:
+  void changed();
+  // The statuses or schedules were read again.
+  void listsChanged();
+  // The toast to show: the text key.
+  void notice(const QString& key);
+
+ private:
+  QCoro::Task<void> load();
+  QCoro::Task<void> saveNow();
+  QCoro::Task<void> saveOfficeNow();
+  void took(contacts::StatusState state);
+  QString shownProblem(const QString& field) const;
+  std::shared_ptr<core::ApiClient> api() const;
+
+  std::optional<ForwardingProfileEditor> editor_;
+  QString viewKey_;
+  std::optional<OfficeStatusLink> link_;
+  std::optional<OfficeHoursLinkEditor> office_, officeStart_;
+  bool loading_ = true;
+  bool failed_ = false;
+  bool saving_ = false;
+  bool officeSaving_ = false;
+  bool started_ = false;
+  int generation_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarn::recents
