@@ -18,7 +18,7 @@ Item {
     property string extraLineKey: ""
     property Component leading: null
     property Component trailing: null
-    property list<Item> chips
+    property alias chips: chipFlow.children
     property bool chevron: false
     property bool destructive: false
     property bool tappable: false
@@ -99,11 +99,11 @@ Item {
             maximumLineCount: tile.lines.extra
         }
         Flow {
+            id: chipFlow
             visible: tile.chips.length > 0
             width: parent.width
             spacing: 4
             topPadding: 2
-            children: tile.chips
         }
     }
     Loader {

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -25,6 +24,9 @@ Item {
             Repeater {
                 model: bar.items
                 TarnTabBarItem {
+                    id: tabItem
+                    required property var modelData
+                    required property int index
                     objectName: modelData.key !== undefined ? modelData.key : ""
                     width: (bar.look.floating ? bar.width - 48 : bar.width) / Math.max(1, bar.items.length)
                     height: bar.look.floating ? 56 : bar.look.rowHeight
@@ -32,7 +34,7 @@ Item {
                     badgeCount: modelData.badgeCount || 0
                     badgeKey: modelData.badgeKey || ""
                     selected: index === bar.selectedIndex
-                    onTapped: if (index !== bar.selectedIndex) bar.select(index)
+                    onTapped: if (tabItem.index !== bar.selectedIndex) bar.select(tabItem.index)
                 }
             }
         }
