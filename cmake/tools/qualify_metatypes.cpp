@@ -121,8 +121,7 @@ class Qualifier {
   }
 
   QJsonObject qualifyClass(QJsonObject cls) const {
-    const QStringList scope =
-        cls.value(QLatin1String("qualifiedClassName")).toString().split(QLatin1String("::"));
+    const QStringList scope = cls.value(QLatin1String("qualifiedClassName")).toString().split(QLatin1String("::"));
     // A base class is looked up from the enclosing namespace, never from the class itself.
     const QStringList outer = scope.mid(0, scope.size() - 1);
     QJsonArray supers = cls.value(QLatin1String("superClasses")).toArray();

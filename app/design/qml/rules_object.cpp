@@ -212,7 +212,8 @@ QString TarnRulesQml::navBadgeText(int count, bool shorten) const { return tarn:
 double TarnRulesQml::floatingBarBottomOffset(double b) const { return tarn::design::floatingBarBottomOffset(b); }
 
 TarnCollapseStep TarnRulesQml::collapseStep(bool collapsed, double accumulator, bool vertical, double pixels,
-                                       double minExtent, double maxExtent, bool userDrag, const QVariant& delta) const {
+                                            double minExtent, double maxExtent, bool userDrag,
+                                            const QVariant& delta) const {
   CollapseRule rule;
   rule.setCollapsed(collapsed);
   rule.setAccumulator(accumulator);

@@ -208,7 +208,7 @@ TEST_F(Controls, GlassLookFollowsItsInputsAndTheTheme) {
     const char* style;
     bool dark;
     bool highContrast;
-  } cases[] = {{"all", false, "", false, false},    {"all", true, "liquid", false, false},
+  } cases[] = {{"all", false, "", false, false},     {"all", true, "liquid", false, false},
                {"top", true, "liquid", true, false}, {"bottom", false, "blur", true, true},
                {"all", true, "", true, true},        {"top", false, "tonal", false, true}};
   for (const auto& c : cases) {
