@@ -51,7 +51,7 @@ Item {
         color: area.pressed ? TarnTokens.alpha(TarnTokens.textPrimary, 0.12)
                             : (area.containsMouse ? TarnTokens.alpha(TarnTokens.textPrimary, 0.06) : "transparent")
     }
-    Loader {
+    TarnPartSlot {
         id: lead
         x: 16
         anchors.verticalCenter: parent.verticalCenter
@@ -105,7 +105,7 @@ Item {
             topPadding: 2
         }
     }
-    Loader {
+    TarnPartSlot {
         id: trail
         active: tile.trailing !== null
         sourceComponent: tile.trailing
