@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -45,7 +46,14 @@ Item {
         radius: 0
         shadow: false
         edge: bar.look.edge
-        Loader { width: parent.width; height: bar.look.rowHeight; sourceComponent: rowComp; active: !bar.look.floating }
+        TarnPartSlot {
+            width: parent.width
+            height: bar.look.rowHeight
+            fillsWidth: true
+            fillsHeight: true
+            sourceComponent: rowComp
+            active: !bar.look.floating
+        }
     }
     TarnFloatingTabBar {
         visible: bar.look.floating
