@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -15,8 +16,10 @@ Item {
     signal select(int index)
     readonly property bool compact: widthClass === "compact"
 
-    Loader {
+    TarnPartSlot {
         anchors.fill: parent
+        fillsWidth: true
+        fillsHeight: true
         active: frame.compact && TarnTheme.liquid
         sourceComponent: TarnCompactScaffold {
             items: frame.items; selectedIndex: frame.selectedIndex; body: frame.body; bottomInset: frame.bottomInset
