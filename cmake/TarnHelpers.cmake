@@ -67,6 +67,19 @@ function(tarn_add_library)
       target_precompile_headers(${A_NAME} REUSE_FROM tarn_qt_pch)
     endif()
     set_property(GLOBAL APPEND PROPERTY TARN_APP_LIBS ${A_NAME})
+    # The library's moc output as JSON: the lint's type description is made from it (names
+    # qualified, see app/CMakeLists.txt), so qmllint knows the properties, invokables, signals
+    # and enums of every class QML is handed. Nothing is compiled again and nothing more is
+    # registered at run time.
+    # A build folder from before this keeps moc results without the JSON, and automoc does not
+    # notice the new option by itself: dropping its stamp once makes it run moc again.
+    set(bin "${CMAKE_CURRENT_BINARY_DIR}")
+    if(NOT EXISTS "${bin}/meta_types/${A_NAME}_json_file_list.txt" AND EXISTS "${bin}/${A_NAME}_autogen/timestamp")
+      file(REMOVE "${bin}/${A_NAME}_autogen/timestamp")
+    endif()
+    qt6_extract_metatypes(${A_NAME})
+    # Only the lint reads it (qualified); App's own registration stays as Qt makes it.
+    set_property(TARGET ${A_NAME} PROPERTY INTERFACE_SOURCES "")
   else()
     set_target_properties(${A_NAME} PROPERTIES AUTOMOC OFF)
   endif()

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -51,53 +52,62 @@ Item {
             width: parent.width
             Repeater {
                 model: menu.open ? menu.shown : []
-                Loader {
-                    width: list.width
-                    sourceComponent: (modelData.divider === true || modelData.value === undefined) ? divider : entry
-                    property var choice: modelData
-                    onLoaded: if (menu.openedByKey && index === 0) item.forceActiveFocus(Qt.TabFocusReason)
-                }
-            }
-        }
-    }
-    Component { id: divider; Item { height: 8; Rectangle { y: 3.75; width: parent.width; height: 0.5; color: TarnTokens.border } } }
-    Component {
-        id: entry
-        Item {
-            id: entryItem
-            objectName: choice.key !== undefined ? choice.key : ""
-            height: 44
-            readonly property bool selectable: choice.selected !== undefined && choice.selected !== null
-            readonly property color ink: choice.destructive ? TarnTokens.danger : TarnTokens.textPrimary
-            Row {
-                x: 12
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 12
+                // A divider or an entry, by the choice's shape.
                 Item {
-                    objectName: "tarn-menu-slot"
-                    visible: parent.parent.selectable || choice.icon !== undefined || menu.anySelectable
-                    width: 20; height: 20
-                    TarnIcon { visible: parent.parent.parent.selectable && choice.selected === true; code: TarnIcons.check; size: 20; color: TarnTokens.accentText }
-                    TarnIcon { visible: !parent.parent.parent.selectable && choice.icon !== undefined; code: choice.icon || 0; size: 20; color: parent.parent.parent.ink }
+                    id: entryItem
+                    required property var modelData
+                    required property int index
+                    readonly property var choice: modelData
+                    readonly property bool divider: choice.divider === true || choice.value === undefined
+                    readonly property bool selectable: choice.selected !== undefined && choice.selected !== null
+                    readonly property color ink: choice.destructive ? TarnTokens.danger : TarnTokens.textPrimary
+                    function choose() {
+                        menu.open = false
+                        menu.chosen(entryItem.choice.value)
+                    }
+                    width: list.width
+                    objectName: !divider && choice.key !== undefined ? choice.key : ""
+                    height: divider ? 8 : 44
+                    Component.onCompleted: if (menu.openedByKey && index === 0 && !divider) forceActiveFocus(Qt.TabFocusReason)
+                    Rectangle {
+                        visible: entryItem.divider
+                        y: 3.75
+                        width: parent.width
+                        height: 0.5
+                        color: TarnTokens.border
+                    }
+                    Row {
+                        visible: !entryItem.divider
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 12
+                        Item {
+                            objectName: "tarn-menu-slot"
+                            visible: entryItem.selectable || entryItem.choice.icon !== undefined || menu.anySelectable
+                            width: 20; height: 20
+                            TarnIcon { visible: entryItem.selectable && entryItem.choice.selected === true; code: TarnIcons.check; size: 20; color: TarnTokens.accentText }
+                            TarnIcon { visible: !entryItem.selectable && entryItem.choice.icon !== undefined; code: entryItem.choice.icon || 0; size: 20; color: entryItem.ink }
+                        }
+                        TarnLabel { text: entryItem.divider ? "" : entryItem.choice.label; textStyle: "body"; color: entryItem.ink }
+                    }
+                    Accessible.role: divider ? Accessible.Separator : Accessible.MenuItem
+                    Accessible.name: divider ? "" : choice.label
+                    Accessible.checkable: selectable
+                    Accessible.checked: choice.selected === true
+                    Accessible.onPressAction: if (!entryItem.divider) entryItem.choose()
+                    activeFocusOnTab: !divider
+                    // Up and Down move through the choices.
+                    Keys.onPressed: (e) => {
+                        if (TarnFocus.activates(e.key)) { const v = entryItem.choice.value; menu.closeByKey(); menu.chosen(v) }
+                        else if (e.key === Qt.Key_Up || e.key === Qt.Key_Down) TarnFocus.step(entryItem, list, e.key === Qt.Key_Down)
+                        else if (e.key === Qt.Key_Escape) menu.closeByKey()
+                        else return
+                        e.accepted = true
+                    }
+                    TarnFocusRing { offset: -2; radius: 8 }
+                    MouseArea { enabled: !entryItem.divider; anchors.fill: parent; onClicked: entryItem.choose() }
                 }
-                TarnLabel { text: choice.label; textStyle: "body"; color: parent.parent.ink }
             }
-            Accessible.role: Accessible.MenuItem
-            Accessible.name: choice.label
-            Accessible.checkable: selectable
-            Accessible.checked: choice.selected === true
-            Accessible.onPressAction: { menu.open = false; menu.chosen(choice.value) }
-            activeFocusOnTab: true
-            // Up and Down move through the choices.
-            Keys.onPressed: (e) => {
-                if (TarnFocus.activates(e.key)) { const v = choice.value; menu.closeByKey(); menu.chosen(v) }
-                else if (e.key === Qt.Key_Up || e.key === Qt.Key_Down) TarnFocus.step(entryItem, list, e.key === Qt.Key_Down)
-                else if (e.key === Qt.Key_Escape) menu.closeByKey()
-                else return
-                e.accepted = true
-            }
-            TarnFocusRing { offset: -2; radius: 8 }
-            MouseArea { anchors.fill: parent; onClicked: { menu.open = false; menu.chosen(choice.value) } }
         }
     }
 }

@@ -7,7 +7,7 @@ Item {
     property string name: ""
     property color colour: TarnTokens.accent
     property bool active: false
-    property real pulse: 0
+    property real pulse
     width: 52 + 6
     height: 52 + 6
     SequentialAnimation on pulse {

@@ -51,11 +51,14 @@ Item {
             // A new id builds a fresh subtree.
             property string builtFor: split.selectedId
             onBuiltForChanged: { if (active) { active = false; active = Qt.binding(() => split.wide) } }
-            sourceComponent: split.detailComponent !== null ? split.detailComponent : emptyComp
+            sourceComponent: split.detailComponent
         }
-    }
-    Component {
-        id: emptyComp
-        TarnEmptyState { icon: split.emptyIcon; title: split.emptyTitle; message: split.emptyHint }
+        TarnEmptyState {
+            visible: split.detailComponent === null
+            anchors.fill: parent
+            icon: split.emptyIcon
+            title: split.emptyTitle
+            message: split.emptyHint
+        }
     }
 }

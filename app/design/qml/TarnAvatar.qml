@@ -9,7 +9,7 @@ Item {
     property url image: ""
     property real size: 40
     property string presence: ""
-    readonly property bool hasImage: image.toString() !== ""
+    readonly property bool hasImage: String(image) !== ""
     readonly property var look: TarnTheme.revision >= 0 ? TarnRules.avatar(name, size, presence, hasImage) : undefined
     width: look.outerSize
     height: look.outerSize

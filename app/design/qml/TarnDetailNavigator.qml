@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -10,7 +11,12 @@ Item {
     Loader { anchors.fill: parent; sourceComponent: nav.page; visible: nav.stack.length === 0 }
     Repeater {
         model: nav.stack.length
-        Loader { anchors.fill: parent; sourceComponent: nav.stack[index]; visible: index === nav.stack.length - 1 }
+        Loader {
+            required property int index
+            anchors.fill: parent
+            sourceComponent: nav.stack[index]
+            visible: index === nav.stack.length - 1
+        }
     }
     function push(component) { stack = stack.concat([component]) }
     function pop() { if (stack.length > 0) stack = stack.slice(0, stack.length - 1) }

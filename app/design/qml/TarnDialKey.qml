@@ -33,7 +33,7 @@ Item {
         anchors.fill: parent
         sourceComponent: TarnGlassSurface {
             objectName: "dial-key-glass"
-            radius: key.diameter / 2
+            radius: width / 2
             shadow: false
             edge: "all"
             allowNative: false

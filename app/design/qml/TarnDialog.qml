@@ -63,7 +63,14 @@ Item {
             // Title inset 20, 20, 20, 8; content inset 20, 8, 20, 16; actions 16, 0, 16, 16.
             Item { width: 1; height: 8 }
             Item { width: 1; height: 8; visible: dialog.content !== null }
-            Loader { x: 20; width: parent.width - 40; sourceComponent: dialog.content; active: dialog.content !== null; visible: active }
+            TarnPartSlot {
+                x: 20
+                width: parent.width - 40
+                fillsWidth: true
+                sourceComponent: dialog.content
+                active: dialog.content !== null
+                visible: active
+            }
             Item { width: 1; height: 16; visible: dialog.content !== null }
             // Actions in one row at the end when they fit, else stacked 8 apart, last on top.
             Item {

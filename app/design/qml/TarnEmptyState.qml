@@ -53,7 +53,7 @@ Item {
                 color: TarnTokens.textSecondary
             }
             Item { width: 1; height: 20; visible: empty.action !== null }
-            Loader {
+            TarnPartSlot {
                 active: empty.action !== null
                 sourceComponent: empty.action
                 anchors.horizontalCenter: parent.horizontalCenter

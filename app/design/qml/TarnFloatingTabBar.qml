@@ -37,11 +37,13 @@ Item {
             Item {
             anchors.fill: parent
             clip: true
-            Loader {
+            TarnPartSlot {
                 id: rowLoader
                 x: 4; y: 4
                 width: band.width - 8
                 height: 56
+                fillsWidth: true
+                fillsHeight: true
                 sourceComponent: fbar.rowComponent
                 opacity: fbar.showCollapsed ? 0 : 1
                 enabled: !fbar.showCollapsed

@@ -6,7 +6,7 @@ Column {
     id: section
     property string title: ""
     property string footer: ""
-    default property list<Item> fields
+    default property alias fields: stack.children
     width: 360
     TarnLabel {
         visible: section.title !== ""
@@ -21,7 +21,6 @@ Column {
         id: stack
         width: parent.width
         spacing: 16
-        children: section.fields
         // Fields are stretched to the section's width.
         onChildrenChanged: { for (let i = 0; i < children.length; ++i) children[i].width = Qt.binding(() => stack.width) }
     }

@@ -6,7 +6,7 @@ import Qt5Compat.GraphicalEffects
 Item {
     id: root
     // The TarnGlassSurface it is drawn for.
-    property Item surface: null
+    property TarnGlassSurface surface: null
     readonly property Item backdrop: surface ? surface.backdrop : null
 
     ShaderEffectSource {
@@ -30,13 +30,17 @@ Item {
         anchors.fill: parent
         source: blurred
         saturation: root.surface && root.surface.look.saturate ? 0.5 : 0
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: root.width
-                height: root.height
-                radius: root.surface ? root.surface.radius : 0
-            }
-        }
+        visible: false
+    }
+    Rectangle {
+        id: shape
+        anchors.fill: parent
+        radius: root.surface ? root.surface.radius : 0
+        visible: false
+    }
+    OpacityMask {
+        anchors.fill: parent
+        source: saturated
+        maskSource: shape
     }
 }

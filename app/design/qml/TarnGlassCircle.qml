@@ -13,11 +13,12 @@ Item {
     Loader {
         active: circle.glass
         anchors.centerIn: parent
+        // The Loader's size is the surface's: the surface reads nothing from outside.
+        width: circle.size
+        height: circle.size
         sourceComponent: TarnGlassSurface {
             objectName: "tarn-glass-circle"
-            width: circle.size
-            height: circle.size
-            radius: circle.size / 2
+            radius: width / 2
             shadow: true
             edge: "all"
             allowNative: true

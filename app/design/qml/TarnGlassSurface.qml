@@ -13,7 +13,12 @@ Item {
     // What lies behind the glass, blurred for the blur and liquid styles (GPU scene graph only).
     property Item backdrop: null
     default property alias content: holder.data
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.glass(edge, shadow, allowNative, styleOverride) : undefined
+    readonly property GlassLook look: GlassLook {
+        edge: root.edge
+        shadow: root.shadow
+        allowNative: root.allowNative
+        styleOverride: root.styleOverride
+    }
     readonly property bool usesNativeView: look.native
 
     TarnShadow {

@@ -17,7 +17,7 @@ Item {
     property string extraLineKey: ""
     property Component leading: null
     property Component trailing: null
-    property list<Item> chips
+    property alias chips: chipFlow.children
     property bool chevron: false
     property bool destructive: false
     property bool tappable: false
@@ -51,7 +51,7 @@ Item {
         color: area.pressed ? TarnTokens.alpha(TarnTokens.textPrimary, 0.12)
                             : (area.containsMouse ? TarnTokens.alpha(TarnTokens.textPrimary, 0.06) : "transparent")
     }
-    Loader {
+    TarnPartSlot {
         id: lead
         x: 16
         anchors.verticalCenter: parent.verticalCenter
@@ -98,14 +98,14 @@ Item {
             maximumLineCount: tile.lines.extra
         }
         Flow {
+            id: chipFlow
             visible: tile.chips.length > 0
             width: parent.width
             spacing: 4
             topPadding: 2
-            children: tile.chips
         }
     }
-    Loader {
+    TarnPartSlot {
         id: trail
         active: tile.trailing !== null
         sourceComponent: tile.trailing

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -15,8 +16,10 @@ Item {
     signal select(int index)
     readonly property bool compact: widthClass === "compact"
 
-    Loader {
+    TarnPartSlot {
         anchors.fill: parent
+        fillsWidth: true
+        fillsHeight: true
         active: frame.compact && TarnTheme.liquid
         sourceComponent: TarnCompactScaffold {
             items: frame.items; selectedIndex: frame.selectedIndex; body: frame.body; bottomInset: frame.bottomInset
@@ -65,6 +68,8 @@ Item {
                     model: frame.items
                     Item {
                         id: railItem
+                        required property var modelData
+                        required property int index
                         objectName: modelData.key !== undefined ? modelData.key : ""
                         width: 80; height: 64
                         readonly property bool selected: index === frame.selectedIndex
@@ -74,13 +79,13 @@ Item {
                         Accessible.checked: selected
                         Accessible.selectable: true
                         Accessible.selected: selected
-                        Accessible.onPressAction: frame.select(index)
+                        Accessible.onPressAction: frame.select(railItem.index)
                         activeFocusOnTab: true
                         // Up and Down move the focus along the rail; Space or Return opens the tab.
                         Keys.onPressed: (e) => {
                             if (TarnFocus.activates(e.key)) {
                                 e.accepted = true
-                                frame.select(index)
+                                frame.select(railItem.index)
                             } else if (e.key === Qt.Key_Up || e.key === Qt.Key_Down) {
                                 e.accepted = TarnFocus.step(railItem, rail, e.key === Qt.Key_Down)
                             }
@@ -90,21 +95,21 @@ Item {
                             width: 56; height: 32; radius: 16
                             anchors.horizontalCenter: parent.horizontalCenter
                             y: 4
-                            color: parent.selected ? TarnTokens.accentSubtle : "transparent"
+                            color: railItem.selected ? TarnTokens.accentSubtle : "transparent"
                             TarnNavBadge {
                                 anchors.centerIn: parent
-                                icon: modelData.icon; iconSize: 24
-                                colour: parent.parent.selected ? TarnTokens.accentText : TarnTokens.textTertiary
-                                count: modelData.badgeCount || 0; badgeKey: modelData.badgeKey || ""; shorten: false
+                                icon: railItem.modelData.icon; iconSize: 24
+                                colour: railItem.selected ? TarnTokens.accentText : TarnTokens.textTertiary
+                                count: railItem.modelData.badgeCount || 0; badgeKey: railItem.modelData.badgeKey || ""; shorten: false
                             }
                         }
                         TarnLabel {
                             y: 40; width: parent.width
-                            text: modelData.label; textStyle: "overline"; maxScale: 1.3
-                            color: parent.selected ? TarnTokens.accentText : TarnTokens.textSecondary
+                            text: railItem.modelData.label; textStyle: "overline"; maxScale: 1.3
+                            color: railItem.selected ? TarnTokens.accentText : TarnTokens.textSecondary
                             horizontalAlignment: Text.AlignHCenter
                         }
-                        MouseArea { anchors.fill: parent; onClicked: frame.select(index) }
+                        MouseArea { anchors.fill: parent; onClicked: frame.select(railItem.index) }
                     }
                 }
             }

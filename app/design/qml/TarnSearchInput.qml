@@ -23,7 +23,7 @@ Rectangle {
         anchors.right: clear.visible ? clear.left : parent.right
         anchors.rightMargin: clear.visible ? 0 : 12
         anchors.verticalCenter: parent.verticalCenter
-        font: TarnTheme.revision >= 0 ? TarnText.font("body") : undefined
+        font: TarnText.body
         color: TarnTokens.textPrimary
         selectionColor: TarnTokens.fillStrong
         cursorDelegate: Rectangle { width: 2; color: TarnTokens.accent; visible: input.cursorVisible }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -7,7 +8,7 @@ Column {
     property string header: ""
     property string footer: ""
     property real dividerIndent: 16
-    default property list<Item> rows
+    default property alias rows: stack.children
     width: 360
     TarnLabel {
         visible: section.header !== ""
@@ -30,12 +31,12 @@ Column {
         Column {
             id: stack
             width: parent.width
-            children: section.rows
             onChildrenChanged: section.layoutRows()
         }
         Repeater {
             model: Math.max(0, section.rows.length - 1)
             Rectangle {
+                required property int index
                 objectName: "tarn-section-divider"
                 x: section.dividerIndent
                 width: section.width - section.dividerIndent

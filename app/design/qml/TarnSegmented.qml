@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -44,6 +45,9 @@ Rectangle {
             id: segments
             model: seg.options
             Item {
+                id: segment
+                required property var modelData
+                required property int index
                 objectName: modelData.key !== undefined ? modelData.key : ""
                 width: seg.segmentWidth
                 height: seg.height - 4
@@ -69,16 +73,16 @@ Rectangle {
                     TarnLabel {
                         id: segLabel
                         width: Math.min(implicitWidth, parent.room - (segCount.visible ? segCount.implicitWidth : 0))
-                        text: modelData.label
+                        text: segment.modelData.label
                         textStyle: "labelSmall"
                         maxScale: 1.3
-                        color: index === seg.thumbIndex ? TarnTokens.textPrimary : TarnTokens.textSecondary
+                        color: segment.index === seg.thumbIndex ? TarnTokens.textPrimary : TarnTokens.textSecondary
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     TarnLabel {
                         id: segCount
-                        visible: modelData.count !== undefined && modelData.count !== ""
-                        text: visible ? "  " + modelData.count : ""
+                        visible: segment.modelData.count !== undefined && segment.modelData.count !== ""
+                        text: visible ? "  " + segment.modelData.count : ""
                         textStyle: "badgeNumber"
                         maxScale: 1.3
                         color: TarnTokens.textTertiary
@@ -87,7 +91,7 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: if (modelData.value !== seg.selected) seg.changed(modelData.value)
+                    onClicked: if (segment.modelData.value !== seg.selected) seg.changed(segment.modelData.value)
                 }
             }
         }

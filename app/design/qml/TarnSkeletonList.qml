@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -7,7 +8,7 @@ Item {
     property int rowCount: 6
     property bool withAvatar: true
     property string semanticsLabel: "Loading"
-    property real phase: 0
+    property real phase
     readonly property color rowColour: TarnTheme.revision >= 0 ? TarnRules.skeletonColour(phase) : undefined
     width: 360
     height: column.implicitHeight
@@ -26,6 +27,7 @@ Item {
         Repeater {
             model: list.rowCount
             TarnSkeletonRow {
+                required property int index
                 width: column.width
                 colour: list.rowColour
                 avatar: list.withAvatar

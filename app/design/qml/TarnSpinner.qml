@@ -14,7 +14,7 @@ Item {
     Canvas {
         id: canvas
         anchors.fill: parent
-        property real angle: 0
+        property real angle
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()

@@ -12,6 +12,8 @@ Item {
     property int icon: 0
     signal tapped()
     readonly property var look: TarnTheme.revision >= 0 ? TarnRules.statusStrip(severity, icon) : undefined
+    // The liquid strip floats with the shadow of a liquid glass surface.
+    readonly property GlassLook liquidShadow: GlassLook { shadow: true; styleOverride: "liquid" }
     width: 480
     implicitHeight: Math.max(40, row.implicitHeight + 12) + (look.liquid ? 8 : 0)
     height: implicitHeight
@@ -27,7 +29,7 @@ Item {
         anchors.fill: body
         anchors.margins: -48
         radius: 20
-        shadows: TarnTheme.revision >= 0 ? TarnRules.glass("all", true, false, "liquid").shadows : undefined
+        shadows: strip.liquidShadow.shadows
     }
     Rectangle {
         id: body

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -24,6 +25,9 @@ Item {
             Repeater {
                 model: bar.items
                 TarnTabBarItem {
+                    id: tabItem
+                    required property var modelData
+                    required property int index
                     objectName: modelData.key !== undefined ? modelData.key : ""
                     width: (bar.look.floating ? bar.width - 48 : bar.width) / Math.max(1, bar.items.length)
                     height: bar.look.floating ? 56 : bar.look.rowHeight
@@ -31,7 +35,7 @@ Item {
                     badgeCount: modelData.badgeCount || 0
                     badgeKey: modelData.badgeKey || ""
                     selected: index === bar.selectedIndex
-                    onTapped: if (index !== bar.selectedIndex) bar.select(index)
+                    onTapped: if (tabItem.index !== bar.selectedIndex) bar.select(tabItem.index)
                 }
             }
         }
@@ -42,7 +46,14 @@ Item {
         radius: 0
         shadow: false
         edge: bar.look.edge
-        Loader { width: parent.width; height: bar.look.rowHeight; sourceComponent: rowComp; active: !bar.look.floating }
+        TarnPartSlot {
+            width: parent.width
+            height: bar.look.rowHeight
+            fillsWidth: true
+            fillsHeight: true
+            sourceComponent: rowComp
+            active: !bar.look.floating
+        }
     }
     TarnFloatingTabBar {
         visible: bar.look.floating

@@ -30,7 +30,8 @@ TarnRulesQml* TarnRulesQml::create(QQmlEngine*, QJSEngine*) {
   return r;
 }
 
-QVariantMap TarnRulesQml::glass(const QString& edge, bool shadow, bool native, const QString& styleOverride) const {
+namespace {
+GlassInput glassInput(const QString& edge, bool shadow, bool native, const QString& styleOverride) {
   GlassInput in;
   in.style = glassStyleFromString(styleOverride).value_or(theme().glassStyle());
   in.highContrast = theme().highContrast();
@@ -39,6 +40,12 @@ QVariantMap TarnRulesQml::glass(const QString& edge, bool shadow, bool native, c
   in.edge = glassEdgeFromString(edge).value_or(TarnGlassEdge::all);
   in.native = native;
   in.hostNativeGlass = theme().nativeGlass();
+  return in;
+}
+}  // namespace
+
+QVariantMap TarnRulesQml::glass(const QString& edge, bool shadow, bool native, const QString& styleOverride) const {
+  const GlassInput in = glassInput(edge, shadow, native, styleOverride);
   const GlassPaint p = resolveGlass(tokens(), in);
   return {{"style", toString(in.style).section('.', 1)},
           {"native", p.useNativeView},
@@ -51,6 +58,44 @@ QVariantMap TarnRulesQml::glass(const QString& edge, bool shadow, bool native, c
           {"blurSigma", p.blurSigma},
           {"saturate", p.saturate},
           {"shadows", shadowList(p.shadows)}};
+}
+
+TarnGlassLookQml::TarnGlassLookQml(QObject* parent) : QObject(parent) {
+  connect(&TarnThemeQml::instance(), &TarnThemeQml::changed, this, &TarnGlassLookQml::resolve);
+  resolve();
+}
+
+void TarnGlassLookQml::setEdge(const QString& v) {
+  if (edge_ == v) return;
+  edge_ = v;
+  resolve();
+}
+
+void TarnGlassLookQml::setShadow(bool v) {
+  if (shadow_ == v) return;
+  shadow_ = v;
+  resolve();
+}
+
+void TarnGlassLookQml::setAllowNative(bool v) {
+  if (allowNative_ == v) return;
+  allowNative_ = v;
+  resolve();
+}
+
+void TarnGlassLookQml::setStyleOverride(const QString& v) {
+  if (styleOverride_ == v) return;
+  styleOverride_ = v;
+  resolve();
+}
+
+QVariantList TarnGlassLookQml::shadows() const { return shadowList(paint_.shadows); }
+
+void TarnGlassLookQml::resolve() {
+  const GlassInput in = glassInput(edge_, shadow_, allowNative_, styleOverride_);
+  paint_ = resolveGlass(tokens(), in);
+  style_ = toString(in.style).section('.', 1);
+  emit changed();
 }
 
 QVariantMap TarnRulesQml::button(const QString& variant, const QString& size, bool hasAction, bool loading,
@@ -166,8 +211,9 @@ QVariantMap TarnRulesQml::statusStrip(const QString& severity, int icon) const {
 QString TarnRulesQml::navBadgeText(int count, bool shorten) const { return tarn::design::navBadgeText(count, shorten); }
 double TarnRulesQml::floatingBarBottomOffset(double b) const { return tarn::design::floatingBarBottomOffset(b); }
 
-QVariantMap TarnRulesQml::collapseStep(bool collapsed, double accumulator, bool vertical, double pixels,
-                                       double minExtent, double maxExtent, bool userDrag, const QVariant& delta) const {
+TarnCollapseStep TarnRulesQml::collapseStep(bool collapsed, double accumulator, bool vertical, double pixels,
+                                            double minExtent, double maxExtent, bool userDrag,
+                                            const QVariant& delta) const {
   CollapseRule rule;
   rule.setCollapsed(collapsed);
   rule.setAccumulator(accumulator);
@@ -177,7 +223,7 @@ QVariantMap TarnRulesQml::collapseStep(bool collapsed, double accumulator, bool 
   u.pixels = pixels, u.minExtent = minExtent, u.maxExtent = maxExtent, u.userDrag = userDrag;
   if (delta.isValid() && !delta.isNull()) u.delta = delta.toDouble();
   rule.apply(u);
-  return {{"collapsed", rule.collapsed()}, {"accumulator", rule.accumulator()}};
+  return {rule.collapsed(), rule.accumulator()};
 }
 
 QVariantMap TarnRulesQml::tabItem(bool selected) const {

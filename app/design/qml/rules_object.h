@@ -3,6 +3,8 @@
 // breakpoints), reachable from QML. Every function is a pure read of its arguments and the
 // current theme; the QML views bind to the results.
 
+#include "app/design/rules/glass.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
@@ -12,6 +14,18 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace tarn::design {
+
+// One scroll update through the compact scaffold's collapse rule.
+struct TarnCollapseStep {
+  Q_GADGET
+  QML_VALUE_TYPE(collapseStep)
+  Q_PROPERTY(bool collapsed MEMBER collapsed)
+  Q_PROPERTY(double accumulator MEMBER accumulator)
+
+ public:
+  bool collapsed = false;
+  double accumulator = 0;
+};
 
 class TarnRulesQml : public QObject {
   Q_OBJECT
@@ -38,9 +52,9 @@ class TarnRulesQml : public QObject {
   Q_INVOKABLE QVariantMap statusStrip(const QString& severity, int icon) const;
   Q_INVOKABLE QString navBadgeText(int count, bool shorten) const;
   Q_INVOKABLE double floatingBarBottomOffset(double bottomInset) const;
-  // One scroll update through the compact scaffold's collapse rule: {collapsed, accumulator}.
-  Q_INVOKABLE QVariantMap collapseStep(bool collapsed, double accumulator, bool vertical, double pixels,
-                                       double minExtent, double maxExtent, bool userDrag, const QVariant& delta) const;
+  Q_INVOKABLE TarnCollapseStep collapseStep(bool collapsed, double accumulator, bool vertical, double pixels,
+                                            double minExtent, double maxExtent, bool userDrag,
+                                            const QVariant& delta) const;
   Q_INVOKABLE QVariantMap tabItem(bool selected) const;
   Q_INVOKABLE QVariantMap tabBar() const;
   Q_INVOKABLE QVariantMap listTile(int titleMaxLines, const QVariant& subtitleMaxLines, bool hasSubtitle) const;
@@ -66,6 +80,65 @@ class TarnRulesQml : public QObject {
 
  private:
   TarnRulesQml() = default;
+};
+
+// The look of one glass surface, typed, for QML to hold as an object: set the inputs and read
+// the paint. It follows its inputs and every theme change itself, so bindings on its values
+// need nothing else to re-evaluate.
+//   readonly property GlassLook look: GlassLook { edge: root.edge; shadow: root.shadow }
+class TarnGlassLookQml : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(GlassLook)
+  Q_PROPERTY(QString edge READ edge WRITE setEdge NOTIFY changed)
+  Q_PROPERTY(bool shadow READ shadow WRITE setShadow NOTIFY changed)
+  Q_PROPERTY(bool allowNative READ allowNative WRITE setAllowNative NOTIFY changed)
+  Q_PROPERTY(QString styleOverride READ styleOverride WRITE setStyleOverride NOTIFY changed)
+  // The style in effect ("tonal", "blur", "liquid", …).
+  Q_PROPERTY(QString style READ style NOTIFY changed)
+  Q_PROPERTY(bool native READ native NOTIFY changed)
+  Q_PROPERTY(QColor fill READ fill NOTIFY changed)
+  Q_PROPERTY(QColor borderColour READ borderColour NOTIFY changed)
+  Q_PROPERTY(double borderWidth READ borderWidth NOTIFY changed)
+  Q_PROPERTY(bool borderTop READ borderTop NOTIFY changed)
+  Q_PROPERTY(bool borderSides READ borderSides NOTIFY changed)
+  Q_PROPERTY(bool sheen READ sheen NOTIFY changed)
+  Q_PROPERTY(double blurSigma READ blurSigma NOTIFY changed)
+  Q_PROPERTY(bool saturate READ saturate NOTIFY changed)
+  // [{colour, x, y, blur}], as TarnShadow takes them.
+  Q_PROPERTY(QVariantList shadows READ shadows NOTIFY changed)
+
+ public:
+  explicit TarnGlassLookQml(QObject* parent = nullptr);
+
+  QString edge() const { return edge_; }
+  void setEdge(const QString& v);
+  bool shadow() const { return shadow_; }
+  void setShadow(bool v);
+  bool allowNative() const { return allowNative_; }
+  void setAllowNative(bool v);
+  QString styleOverride() const { return styleOverride_; }
+  void setStyleOverride(const QString& v);
+
+  QString style() const { return style_; }
+  bool native() const { return paint_.useNativeView; }
+  QColor fill() const { return paint_.fill; }
+  QColor borderColour() const { return paint_.borderColour; }
+  double borderWidth() const { return paint_.borderWidth; }
+  bool borderTop() const { return paint_.borderTop; }
+  bool borderSides() const { return paint_.borderSides; }
+  bool sheen() const { return paint_.sheen; }
+  double blurSigma() const { return paint_.blurSigma; }
+  bool saturate() const { return paint_.saturate; }
+  QVariantList shadows() const;
+
+ signals:
+  void changed();
+
+ private:
+  void resolve();
+  QString edge_ = QStringLiteral("all"), styleOverride_, style_;
+  bool shadow_ = false, allowNative_ = false;
+  GlassPaint paint_;
 };
 
 }  // namespace tarn::design

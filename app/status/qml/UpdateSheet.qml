@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
@@ -9,8 +10,6 @@ B.Popup {
     id: popup
     objectName: "update-sheet"
     property var state: null
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, popup.rev, args || {}) }
     parent: T.Overlay.overlay
     width: parent ? parent.width : 440
     height: parent ? parent.height : 300
@@ -28,14 +27,14 @@ B.Popup {
     contentItem: TarnDialog {
         objectName: "update-card"
         title: popup.state && popup.state.updateVersion !== ""
-            ? popup.t("app.appupdate.available", {version: popup.state.updateVersion})
-            : popup.t("app.appupdate.available_generic")
+            ? Texts.t("app.appupdate.available", {version: popup.state.updateVersion})
+            : Texts.t("app.appupdate.available_generic")
         content: Component {
             Column {
                 spacing: 4
                 visible: popup.state !== null && popup.state.updateNotes !== ""
                 TarnLabel {
-                    text: popup.t("app.appupdate.whats_new")
+                    text: Texts.t("app.appupdate.whats_new")
                     textStyle: "labelSmall"
                     color: TarnTokens.textSecondary
                 }
@@ -61,7 +60,7 @@ B.Popup {
                 id: laterButton
                 objectName: "update-later"
                 variant: "ghost"
-                label: popup.t("app.appupdate.later")
+                label: Texts.t("app.appupdate.later")
                 // Not offered again for a while (the check remembers it).
                 onClicked: {
                     Shell.snoozeUpdate()
@@ -70,7 +69,7 @@ B.Popup {
             },
             TarnButton {
                 objectName: "update-now"
-                label: popup.t("app.appupdate.update")
+                label: Texts.t("app.appupdate.update")
                 enabled: popup.state !== null && popup.state.updateLink !== ""
                 onClicked: if (Shell.openExternalLink(popup.state.updateLink)) popup.close()
             }

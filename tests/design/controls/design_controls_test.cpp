@@ -2,6 +2,7 @@
 // name, plus a screenshot comparison of a few key controls against committed references
 // (TARN_UPDATE_REFERENCES=1 rewrites them).
 #include "app/design/qml/overlay_objects.h"
+#include "app/design/qml/rules_object.h"
 #include "app/design/qml/theme_objects.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/shell/app_entry.h"
@@ -192,6 +193,49 @@ TEST_F(Controls, GlassStyleIsTonalHereAndLiquidOnRequest) {
   TarnThemeQml::instance().setGlassOverride("liquid");
   EXPECT_TRUE(child<QQuickItem>(g, "tarn-glass-sheen")->property("visible").toBool());
   EXPECT_EQ(colourOf(child(g, "tarn-glass-fill")).alpha(), 128);
+}
+
+// A glass look holds what the glass rule gives for its inputs in the current theme, and says
+// so when either changes, so that bindings on it need no other trigger.
+TEST_F(Controls, GlassLookFollowsItsInputsAndTheTheme) {
+  TarnGlassLookQml look;
+  const TarnRulesQml* rules = TarnRulesQml::create(nullptr, nullptr);
+  int changes = 0;
+  QObject::connect(&look, &TarnGlassLookQml::changed, [&] { ++changes; });
+  struct Case {
+    const char* edge;
+    bool shadow;
+    const char* style;
+    bool dark;
+    bool highContrast;
+  } cases[] = {{"all", false, "", false, false},     {"all", true, "liquid", false, false},
+               {"top", true, "liquid", true, false}, {"bottom", false, "blur", true, true},
+               {"all", true, "", true, true},        {"top", false, "tonal", false, true}};
+  for (const auto& c : cases) {
+    changes = 0;
+    look.setEdge(QString::fromLatin1(c.edge));
+    look.setShadow(c.shadow);
+    look.setStyleOverride(QString::fromLatin1(c.style));
+    const bool themeMoves = TarnThemeQml::instance().dark() != c.dark;
+    TarnThemeQml::instance().setDark(c.dark);
+    TarnThemeQml::instance().setHighContrast(c.highContrast);
+    const QVariantMap want = rules->glass(QString::fromLatin1(c.edge), c.shadow, false, QString::fromLatin1(c.style));
+    SCOPED_TRACE(testing::Message() << c.edge << " " << c.style << " dark " << c.dark << " hc " << c.highContrast);
+    EXPECT_EQ(look.style(), want.value("style").toString());
+    EXPECT_EQ(look.fill(), want.value("fill").value<QColor>());
+    EXPECT_EQ(look.borderColour(), want.value("borderColour").value<QColor>());
+    EXPECT_EQ(look.borderTop(), want.value("borderTop").toBool());
+    EXPECT_EQ(look.borderSides(), want.value("borderSides").toBool());
+    EXPECT_EQ(look.sheen(), want.value("sheen").toBool());
+    EXPECT_DOUBLE_EQ(look.blurSigma(), want.value("blurSigma").toDouble());
+    EXPECT_EQ(look.saturate(), want.value("saturate").toBool());
+    EXPECT_EQ(look.shadows(), want.value("shadows").toList());
+    if (themeMoves) EXPECT_GT(changes, 0);
+  }
+  // A theme change alone reaches the look.
+  changes = 0;
+  TarnThemeQml::instance().setDark(!TarnThemeQml::instance().dark());
+  EXPECT_EQ(changes, 1);
 }
 
 TEST_F(Controls, ABlurringSurfaceLoadsItsBackdrop) {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -8,8 +9,7 @@ SimplePage {
     id: page
     objectName: "readiness-page"
     property var route
-    function t(key, args) { return key === "" ? "" : Shell.text(key, page.rev, args || {}) }
-    title: t("app.readiness.title")
+    title: Texts.t("app.readiness.title")
 
     ScreenStateHost { id: host; screen: "ReadinessScreen" }
     readonly property var s: host.state
@@ -24,7 +24,7 @@ SimplePage {
             TarnLabel {
                 objectName: "readiness-line-problem"
                 width: parent.width
-                text: page.s ? page.t(page.s.headlineKey) : ""
+                text: page.s ? Texts.t(page.s.headlineKey) : ""
                 textStyle: "title"
                 color: TarnTokens.dangerText
                 wrapMode: Text.Wrap
@@ -34,7 +34,7 @@ SimplePage {
                 objectName: "readiness-device-limit"
                 visible: page.s !== null && page.s.deviceLimit
                 width: parent.width
-                text: page.t("app.phone.setup_error.device_limit")
+                text: Texts.t("app.phone.setup_error.device_limit")
                 wrapMode: Text.Wrap
                 maximumLineCount: 4
             }
@@ -49,7 +49,7 @@ SimplePage {
                     required property var modelData
                     objectName: "readiness-line-" + modelData.key
                     width: parent ? parent.width : 0
-                    text: page.t(modelData.label) + ": " + modelData.value
+                    text: Texts.t(modelData.label) + ": " + modelData.value
                     textFormat: Text.PlainText
                     color: TarnTokens.textSecondary
                     wrapMode: Text.Wrap
@@ -69,14 +69,14 @@ SimplePage {
                 TarnButton {
                     objectName: "readiness-line-retry"
                     variant: "secondary"
-                    label: page.t("app.phone.line_problem.retry")
+                    label: Texts.t("app.phone.line_problem.retry")
                     onClicked: page.s.retryLine()
                 }
                 TarnButton {
                     objectName: "phone-reenrol"
                     visible: page.s !== null && page.s.canReenrol
                     variant: "secondary"
-                    label: page.t("app.phone.line_problem.reenrol")
+                    label: Texts.t("app.phone.line_problem.reenrol")
                     onClicked: Shell.accountActions.leaveDeviceOnly()
                 }
             }
@@ -87,7 +87,7 @@ SimplePage {
         objectName: "readiness-line-status"
         visible: page.s !== null && !page.s.lineShown
         width: parent.width
-        title: page.s ? page.t(page.s.statusKey) : ""
+        title: page.s ? Texts.t(page.s.statusKey) : ""
     }
 
     // Over the whole page while open.
@@ -101,7 +101,7 @@ SimplePage {
     TarnLabel {
         objectName: "readiness-desktop-note"
         width: parent.width
-        text: page.t("app.readiness.desktop.note")
+        text: Texts.t("app.readiness.desktop.note")
         color: TarnTokens.textSecondary
         wrapMode: Text.Wrap
         maximumLineCount: 4

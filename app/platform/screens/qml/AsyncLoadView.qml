@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -11,8 +12,8 @@ Item {
     property string errorMessage: ""
     property string retryLabel: ""
     readonly property string form: view.loadState ? view.loadState.form : "loading"
-    implicitWidth: loader.implicitWidth
-    implicitHeight: loader.implicitHeight
+    implicitWidth: loader.item ? loader.item.implicitWidth : 0
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
 
     Component.onCompleted: if (view.loadState) view.loadState.start()
     Component.onDestruction: if (view.loadState) view.loadState.end()
@@ -38,9 +39,11 @@ Item {
             onRetry: view.loadState.retry()
         }
     }
-    Loader {
+    TarnPartSlot {
         id: loader
         anchors.fill: parent
+        fillsWidth: true
+        fillsHeight: true
         sourceComponent: view.form === "data" ? view.dataView : view.form === "error" ? errorForm : loadingForm
     }
 }

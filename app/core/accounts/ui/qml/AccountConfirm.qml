@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
@@ -12,7 +13,6 @@ B.Popup {
     property string message: ""
     property string confirmText: ""
     property var onAnswer: null
-    readonly property int rev: Shell.textRevision
     function ask(title, message, confirmText, answer) {
         popup.title = title
         popup.message = message
@@ -53,7 +53,7 @@ B.Popup {
                 id: cancelButton
                 objectName: "account-confirm-no"
                 variant: "ghost"
-                label: Shell.text("app.accounts.add_cancel", popup.rev)
+                label: Texts.t("app.accounts.add_cancel")
                 onClicked: popup.answer(false)
             },
             TarnButton {

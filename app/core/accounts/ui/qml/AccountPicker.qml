@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
@@ -9,7 +10,6 @@ import Tarn
 B.Popup {
     id: sheet
     property var accounts: null
-    readonly property int rev: Shell.textRevision
     parent: T.Overlay.overlay
     width: parent ? Math.min(parent.width, 560) : 440
     height: parent ? parent.height * 0.5625 : 300
@@ -26,7 +26,7 @@ B.Popup {
         TarnLabel {
             id: heading
             x: 20; y: 16
-            text: Shell.text("app.accounts.choose", sheet.rev)
+            text: Texts.t("app.accounts.choose")
             textStyle: "headline"
         }
         Flickable {

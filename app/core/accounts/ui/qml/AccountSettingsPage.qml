@@ -11,7 +11,6 @@ SimplePage {
     readonly property var accounts: stateHost.state
     readonly property var info: page.accounts ? (page.accounts.count, page.accounts.callInProgress, page.accounts.page(page.accountId)) : ({ exists: false })
     objectName: "account-settings-" + page.accountId
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
     title: page.info.exists ? page.info.label : ""
 
     ScreenStateHost { id: stateHost; screen: "AccountsSection" }
@@ -28,12 +27,12 @@ SimplePage {
     AccountRowsCard {
         visible: page.info.exists
         width: parent.width
-        title: page.t("app.setmap.account_calls")
+        title: Texts.t("app.setmap.account_calls")
         TarnListTile {
             objectName: "account-forwarding-" + page.accountId
             width: parent ? parent.width : 0
-            title: page.t("app.panels.forwarding")
-            subtitle: page.t("app.settings.calls.forwarding_hint")
+            title: Texts.t("app.panels.forwarding")
+            subtitle: Texts.t("app.settings.calls.forwarding_hint")
             chevron: true
             tappable: true
             onTapped: Shell.push(page.info.active ? "/settings/forwarding" : "/settings/forwarding?account=" + page.accountId)
@@ -41,8 +40,8 @@ SimplePage {
         TarnListTile {
             objectName: "account-blocklist-" + page.accountId
             width: parent ? parent.width : 0
-            title: page.t("app.blocklist.title")
-            subtitle: page.t("app.blocklist.settings_hint")
+            title: Texts.t("app.blocklist.title")
+            subtitle: Texts.t("app.blocklist.settings_hint")
             chevron: true
             tappable: true
             onTapped: Shell.push(page.info.active ? "/settings/blocklist" : "/settings/blocklist?account=" + page.accountId)
@@ -52,8 +51,8 @@ SimplePage {
             visible: page.info.exists && page.info.showVoicemail
             height: visible ? implicitHeight : 0
             width: parent ? parent.width : 0
-            title: page.t("app.hub.tab.voicemail")
-            subtitle: page.t("app.setmap.voicemail_hint")
+            title: Texts.t("app.hub.tab.voicemail")
+            subtitle: Texts.t("app.setmap.voicemail_hint")
             chevron: true
             tappable: true
             onTapped: Shell.requestTab("calls", "voicemail")
@@ -68,8 +67,8 @@ SimplePage {
             visible: page.info.exists && page.info.showMakeDefault
             height: visible ? implicitHeight : 0
             width: parent ? parent.width : 0
-            title: page.t("app.accounts.make_default")
-            subtitle: page.info.makeDefaultEnabled ? "" : page.t("app.accounts.busy_call")
+            title: Texts.t("app.accounts.make_default")
+            subtitle: page.info.makeDefaultEnabled ? "" : Texts.t("app.accounts.busy_call")
             enabled: page.info.makeDefaultEnabled === true
             tappable: true
             onTapped: {
@@ -82,11 +81,11 @@ SimplePage {
         TarnListTile {
             objectName: "account-remove-" + page.accountId
             width: parent ? parent.width : 0
-            title: page.t("app.accounts.remove")
+            title: Texts.t("app.accounts.remove")
             destructive: true
             enabled: page.info.removeEnabled === true
             tappable: true
-            onTapped: confirm.ask(page.info.removeTitle, page.t("app.accounts.remove_confirm"), page.t("app.accounts.remove"), (yes) => {
+            onTapped: confirm.ask(page.info.removeTitle, Texts.t("app.accounts.remove_confirm"), Texts.t("app.accounts.remove"), (yes) => {
                 if (!yes) return
                 const id = page.accountId
                 const accounts = page.accounts

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -9,8 +10,7 @@ SimplePage {
     objectName: "accounts-page"
     property var route
     readonly property var accounts: stateHost.state
-    function t(key, args) { return Shell.text(key, page.rev, args || {}) }
-    title: page.t("app.accounts.title")
+    title: Texts.t("app.accounts.title")
 
     ScreenStateHost { id: stateHost; screen: "AccountsSection" }
 
@@ -25,7 +25,7 @@ SimplePage {
     AccountRowsCard {
         objectName: "accounts-section"
         width: parent.width
-        title: page.t("app.accounts.title")
+        title: Texts.t("app.accounts.title")
         Repeater {
             model: page.accounts ? page.accounts.rows : null
             delegate: TarnListTile {
@@ -53,7 +53,7 @@ SimplePage {
         TarnListTile {
             objectName: "account-add"
             width: parent ? parent.width : 0
-            title: page.t("app.accounts.add")
+            title: Texts.t("app.accounts.add")
             subtitle: page.accounts ? page.accounts.addSubtitle : ""
             enabled: page.accounts ? page.accounts.addEnabled : false
             tappable: true
@@ -69,11 +69,11 @@ SimplePage {
         TarnListTile {
             objectName: "account-sign-out-all"
             width: parent ? parent.width : 0
-            title: page.t("app.accounts.sign_out_all")
+            title: Texts.t("app.accounts.sign_out_all")
             destructive: true
             tappable: true
-            onTapped: confirm.ask(page.t("app.accounts.sign_out_all_title"), page.t("app.accounts.sign_out_all_confirm"),
-                                  page.t("app.accounts.sign_out_all"), (yes) => { if (yes && page.accounts) page.accounts.signOutAll() })
+            onTapped: confirm.ask(Texts.t("app.accounts.sign_out_all_title"), Texts.t("app.accounts.sign_out_all_confirm"),
+                                  Texts.t("app.accounts.sign_out_all"), (yes) => { if (yes && page.accounts) page.accounts.signOutAll() })
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -6,10 +7,9 @@ import Tarn
 AccountRowsCard {
     id: card
     property var accounts: null
-    readonly property int rev: Shell.textRevision
     objectName: "other-calls"
     visible: calls.count > 0
-    title: Shell.text("app.accounts.other_calls", card.rev)
+    title: Texts.t("app.accounts.other_calls")
     Repeater {
         id: calls
         model: card.accounts ? card.accounts.otherCalls : null
@@ -31,7 +31,7 @@ AccountRowsCard {
                 TarnIconButton {
                     objectName: "other-call-back-" + callRow.callIndex
                     icon: TarnIcons.phone
-                    tooltip: Shell.text("app.accounts.call_back", card.rev)
+                    tooltip: Texts.t("app.accounts.call_back")
                     onClicked: card.accounts.callBack(callRow.callIndex)
                 }
             }

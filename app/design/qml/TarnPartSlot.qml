@@ -1,0 +1,47 @@
+import QtQuick
+
+// One part of a control given as a Component (a tile's leading view, a dialog's content), sized
+// by the part like a Loader without a size of its own; with `fillsWidth` (`fillsHeight`) the
+// part takes the slot's width (height), which the user of the slot then sets, like a Loader
+// given a size. The part is built with createObject,
+// which keeps it in the context it was written in: Qt 6.4's Loader refuses parts written in a
+// file with `pragma ComponentBehavior: Bound`, this slot takes them.
+Item {
+    id: slot
+    property Component sourceComponent: null
+    property bool active: true
+    property bool fillsWidth: false
+    property bool fillsHeight: false
+    property Item item: null
+    property bool completed_: false
+    width: slot.item ? slot.item.width : 0
+    height: slot.item ? slot.item.height : 0
+
+    function rebuild() {
+        if (!slot.completed_)
+            return
+        const old = slot.item
+        slot.item = null
+        if (old) {
+            old.visible = false
+            old.parent = null
+            old.destroy()
+        }
+        if (!slot.active || slot.sourceComponent === null)
+            return
+        const made = slot.sourceComponent.createObject(slot)
+        if (made && slot.fillsWidth)
+            made.width = Qt.binding(() => slot.width)
+        if (made && slot.fillsHeight)
+            made.height = Qt.binding(() => slot.height)
+        slot.item = made
+    }
+    onSourceComponentChanged: slot.rebuild()
+    onActiveChanged: slot.rebuild()
+    onFillsWidthChanged: slot.rebuild()
+    onFillsHeightChanged: slot.rebuild()
+    Component.onCompleted: {
+        slot.completed_ = true
+        slot.rebuild()
+    }
+}
