@@ -1,6 +1,21 @@
+#include <QtCore/QString>
 #include <QtGui/QGuiApplication>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// A QML part that cannot be built only logs and leaves a hole in the screen, which a test that
+// looks for other items may never notice: such a message fails the test that caused it.
+void failOnMissingParts(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("Cannot instantiate bound component outside its creation context")))
+    ADD_FAILURE() << "QML could not build a part: " << message.toStdString();
+  if (previousHandler) previousHandler(type, context, message);
+}
+
+}  // namespace
 
 // Every Qt-side test program runs its cases inside one QGuiApplication on the offscreen
 // platform, so the event loop, timers, sockets and QML are all available.
@@ -10,5 +25,6 @@ int main(int argc, char** argv) {
   qputenv("TARN_TEST_HARNESS", "1");
   ::testing::InitGoogleTest(&argc, argv);
   QGuiApplication app(argc, argv);
+  previousHandler = qInstallMessageHandler(failOnMissingParts);
   return RUN_ALL_TESTS();
 }
