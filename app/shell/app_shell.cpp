@@ -307,13 +307,13 @@ AppShell* AppShell::create(QQmlEngine* engine, QJSEngine*) {
 auth::ExternalSignIn& AppShell::externalSignIn() const { return *core_->external; }
 std::shared_ptr<void> AppShell::keepAlive() const { return core_; }
 
-QObject* AppShell::routerObject() const { return router_.get(); }
-QObject* AppShell::signInObject() const { return signIn_; }
-QObject* AppShell::recoveryObject() const { return recovery_; }
+platform::Router* AppShell::routerObject() const { return router_.get(); }
+auth::SignInScreenState* AppShell::signInObject() const { return signIn_; }
+auth::RecoveryCodesHolder* AppShell::recoveryObject() const { return recovery_; }
 
-QObject* AppShell::outboxObject() const { return outboxStatus_; }
-QObject* AppShell::stepUpObject() const { return stepUp_; }
-QObject* AppShell::accountActionsObject() const { return accountActions_.get(); }
+core::OutboxStatus* AppShell::outboxObject() const { return outboxStatus_; }
+auth::StepUpPrompter* AppShell::stepUpObject() const { return stepUp_; }
+auth::AccountActions* AppShell::accountActionsObject() const { return accountActions_.get(); }
 
 QCoro::Task<void> AppShell::start() {
   QPointer<AppShell> self(this);

@@ -97,15 +97,21 @@ class AppShell : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(Shell)
   QML_SINGLETON
-  Q_PROPERTY(QObject* router READ routerObject CONSTANT)
-  Q_PROPERTY(QObject* signIn READ signInObject CONSTANT)
-  Q_PROPERTY(QObject* recovery READ recoveryObject CONSTANT)
+  // Typed so that QML (and its linter) see their members; only the moc file includes them.
+  Q_MOC_INCLUDE("app/platform/router/router.h")
+  Q_MOC_INCLUDE("app/auth/ui/sign_in_screen_state.h")
+  Q_MOC_INCLUDE("app/core/offline/outbox_status.h")
+  Q_MOC_INCLUDE("app/auth/ui/step_up_prompter.h")
+  Q_MOC_INCLUDE("app/auth/ui/account_actions.h")
+  Q_PROPERTY(tarn::platform::Router* router READ routerObject CONSTANT)
+  Q_PROPERTY(tarn::auth::SignInScreenState* signIn READ signInObject CONSTANT)
+  Q_PROPERTY(tarn::auth::RecoveryCodesHolder* recovery READ recoveryObject CONSTANT)
   // The outbox's counts and retry (OutboxStatus: waiting, failed, retry(id), retryFailed()).
-  Q_PROPERTY(QObject* outbox READ outboxObject CONSTANT)
+  Q_PROPERTY(tarn::core::OutboxStatus* outbox READ outboxObject CONSTANT)
   // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
-  Q_PROPERTY(QObject* stepUp READ stepUpObject CONSTANT)
+  Q_PROPERTY(tarn::auth::StepUpPrompter* stepUp READ stepUpObject CONSTANT)
   // Account removal, sign-out of all accounts and the device-only note (AccountActions).
-  Q_PROPERTY(QObject* accountActions READ accountActionsObject CONSTANT)
+  Q_PROPERTY(tarn::auth::AccountActions* accountActions READ accountActionsObject CONSTANT)
   Q_PROPERTY(int textRevision READ textRevision NOTIFY textsChanged)
   Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY textsChanged)
   Q_PROPERTY(QString productName READ productName NOTIFY textsChanged)
@@ -174,13 +180,13 @@ class AppShell : public QObject {
   // {product} texts follow it).
   void setBranding(std::optional<ServerBranding> branding);
 
-  QObject* routerObject() const;
-  QObject* signInObject() const;
-  QObject* recoveryObject() const;
-  QObject* outboxObject() const;
+  platform::Router* routerObject() const;
+  auth::SignInScreenState* signInObject() const;
+  auth::RecoveryCodesHolder* recoveryObject() const;
+  core::OutboxStatus* outboxObject() const;
   core::OfflineServices& offline() const { return *offline_; }
-  QObject* stepUpObject() const;
-  QObject* accountActionsObject() const;
+  auth::StepUpPrompter* stepUpObject() const;
+  auth::AccountActions* accountActionsObject() const;
   int textRevision() const { return textRevision_; }
   QString windowTitle() const;
   QString productName() const;

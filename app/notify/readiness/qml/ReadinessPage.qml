@@ -62,7 +62,7 @@ SimplePage {
                 TarnButton {
                     objectName: "phone-remove-devices"
                     visible: page.s !== null && page.s.deviceLimit
-                    label: page.t("app.devices.remove_old")
+                    label: Texts.t("app.devices.remove_old")
                     loading: page.s !== null && page.s.deviceDialogLoading
                     onClicked: page.s.removeOldDevices()
                 }
