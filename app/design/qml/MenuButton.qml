@@ -37,8 +37,14 @@ Item {
         id: popup
         objectName: "tarn-menu"
         visible: menu.open
-        z: 50
-        y: menu.height
+        // Shown over the whole window (rows drawn after the button would cover it otherwise),
+        // below the button and to its right unless that would run past the window's edge.
+        readonly property Item host: menu.open && menu.Window.window ? menu.Window.window.contentItem : menu
+        parent: host
+        z: 1000
+        readonly property point origin: menu.open && host !== menu ? menu.mapToItem(host, 0, 0) : Qt.point(0, 0)
+        x: host !== menu && origin.x + width > host.width ? origin.x + menu.width - width : origin.x
+        y: origin.y + menu.height
         width: 220
         height: list.implicitHeight + 16
         radius: 12

@@ -62,7 +62,8 @@ class Keyboard : public ::testing::Test {
     return root.get();
   }
   // Searches the visual tree: items made by repeaters and loaders are not QObject children.
-  QQuickItem* find(const QString& name) const { return find(root.get(), name); }
+  // From the window's content: popups are shown over the whole window, outside the tested item.
+  QQuickItem* find(const QString& name) const { return find(window->contentItem(), name); }
   static QQuickItem* find(QQuickItem* in, const QString& name) {
     if (in->objectName() == name) return in;
     for (QQuickItem* c : in->childItems())

@@ -214,8 +214,8 @@ TEST_F(HubWindow, FiltersSearchRealtimeOpenAndNewRooms) {
 }
 
 // Find in chats from the hub's menu: the hit names its room; picked, the room opens beside the
-// list and scrolls to the message. (At 420 px the menu's popup reaches past the window's right
-// edge, so this runs wide; the narrow finder is shown by the room screen's own search.)
+// list (wide) or on its own page (narrow) and scrolls to the message. The menu's popup stays
+// inside the window at both widths.
 TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
   shotPrefix = QStringLiteral("hub");
   server.control("POST", "chat/rooms/room-ops/history", QJsonObject{{"count", 300}});
@@ -230,6 +230,11 @@ TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
   };
   const auto findAndPick = [&](const QString& text, const QString& messageId) {
     click(QStringLiteral("messages-menu"));
+    QQuickItem* popup = visibleItem(window->contentItem(), QStringLiteral("tarn-menu"));
+    ASSERT_NE(popup, nullptr);
+    const QRectF onWindow = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+    EXPECT_GE(onWindow.left(), 0.0);
+    EXPECT_LE(onWindow.right(), window->width());
     click(QStringLiteral("chat-search"));
     ASSERT_TRUE(shown(QStringLiteral("chat-finder")));
     ASSERT_TRUE(focused(QStringLiteral("chat-search-text")));
@@ -250,6 +255,13 @@ TEST_F(HubWindow, FindInChatsOpensTheRoomAtTheMessage) {
   ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
   EXPECT_EQ(location(), "/home");
   EXPECT_TRUE(waitUntil([&] { return visible("chat-row-room-ops.m40"); }, std::chrono::seconds(20)));
+
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(300));
+  ASSERT_TRUE(waitUntil([&] { return visible("messages-menu"); }, std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(findAndPick(QStringLiteral("Message 41"), QStringLiteral("room-ops.m41")));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops")));
+  EXPECT_TRUE(waitUntil([&] { return visible("chat-row-room-ops.m41"); }, std::chrono::seconds(20)));
 }
 
 // Muting until a picked date and time: a moment not after the sheet opened keeps the sheet open
