@@ -21,7 +21,7 @@ Item {
         scrollAccumulator = r.accumulator
         if (collapsed !== r.collapsed) collapsed = r.collapsed
     }
-    TarnPartSlot { id: page; anchors.fill: parent; fillsWidth: true; fillsHeight: true; sourceComponent: scaffold.body }
+    Loader { id: page; anchors.fill: parent; sourceComponent: scaffold.body }
     BottomBarReporter {
         anchors.left: parent.left
         anchors.right: parent.right

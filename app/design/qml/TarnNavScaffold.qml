@@ -29,7 +29,7 @@ Item {
     Item {
         visible: frame.compact && !TarnTheme.liquid
         anchors.fill: parent
-        TarnPartSlot { width: parent.width; height: parent.height - tabAnchor.height; fillsWidth: true; fillsHeight: true; sourceComponent: frame.compact && !TarnTheme.liquid ? frame.body : null }
+        Loader { width: parent.width; height: parent.height - tabAnchor.height; sourceComponent: frame.compact && !TarnTheme.liquid ? frame.body : null }
         BottomBarReporter {
             id: tabAnchor
             y: parent.height - height
@@ -113,7 +113,7 @@ Item {
                     }
                 }
             }
-            TarnPartSlot {
+            Loader {
                 active: frame.railTrailing !== null
                 sourceComponent: frame.railTrailing
                 anchors.horizontalCenter: rail.horizontalCenter
@@ -121,6 +121,6 @@ Item {
                 anchors.bottomMargin: 16 + (TarnTheme.liquid ? 8 : 0)
             }
         }
-        TarnPartSlot { x: railBox.width; width: parent.width - x; height: parent.height; fillsWidth: true; fillsHeight: true; sourceComponent: !frame.compact ? frame.body : null }
+        Loader { x: railBox.width; width: parent.width - x; height: parent.height; sourceComponent: !frame.compact ? frame.body : null }
     }
 }
