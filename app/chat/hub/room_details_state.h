@@ -81,7 +81,7 @@ class RoomDetailsState : public platform::ViewModel {
   Q_PROPERTY(bool archived READ archived NOTIFY changed)
   Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY changed)
   Q_PROPERTY(int memberCount READ memberCount NOTIFY changed)
-  Q_PROPERTY(qint64 retentionDays READ retentionDays NOTIFY changed)
+  Q_PROPERTY(int retentionDays READ retentionDays NOTIFY changed)
   Q_PROPERTY(QString busy READ busy NOTIFY changed)
   Q_PROPERTY(bool webhooksLoaded READ webhooksLoaded NOTIFY changed)
   Q_PROPERTY(bool webhooksFailed READ webhooksFailed NOTIFY changed)
@@ -108,7 +108,7 @@ class RoomDetailsState : public platform::ViewModel {
   bool archived() const { return detail_ && detail_->room.archivedAt.has_value(); }
   bool hasAvatar() const { return detail_ && detail_->room.hasAvatar.value_or(false); }
   int memberCount() const { return detail_ ? int(detail_->members.size()) : 0; }
-  qint64 retentionDays() const { return detail_ ? detail_->room.retentionDays.value_or(0) : 0; }
+  int retentionDays() const { return detail_ ? static_cast<int>(detail_->room.retentionDays.value_or(0)) : 0; }
   QString busy() const { return busy_; }
   bool webhooksLoaded() const { return webhooksLoaded_; }
   bool webhooksFailed() const { return webhooksFailed_; }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Dialogs
 import Tarn
@@ -91,8 +92,12 @@ Item {
             }
             TarnLabel {
                 objectName: "my-extension"
-                readonly property string line: [me.extension !== "" ? root.t("app.accounts.ext", { ext: me.extension }) : "", me.server]
-                                                 .filter(part => part !== "").join(" · ")
+                readonly property string line: {
+                    const parts = []
+                    if (me.extension !== "") parts.push(root.t("app.accounts.ext", { ext: me.extension }))
+                    if (me.server !== "") parts.push(me.server)
+                    return parts.join(" · ")
+                }
                 visible: line !== ""
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -129,14 +134,15 @@ Item {
                 id: chipRepeater
                 model: panel.chips
                 delegate: TarnChip {
+                    id: chip
                     required property string chipKey
                     required property string labelKey
                     required property bool selected
-                    objectName: "me-status-" + chipKey
-                    label: root.t(labelKey)
-                    icon: selected ? TarnIcons.check : 0
+                    objectName: "me-status-" + chip.chipKey
+                    label: root.t(chip.labelKey)
+                    icon: chip.selected ? TarnIcons.check : 0
                     enabled: !panel.quickSaving
-                    onTapped: panel.applyQuick(chipKey)
+                    onTapped: panel.applyQuick(chip.chipKey)
                 }
             }
         }
@@ -231,7 +237,8 @@ Item {
                                 width: 22; height: 22
                                 visible: statusRow.emoji === ""
                                 presence: statusRow.dot
-                                colour: TarnRules.avatar("", 22, statusRow.dot, false)["ringColour"]
+                                readonly property var look: TarnRules.avatar("", 22, statusRow.dot, false)
+                                colour: look.ringColour
                                 strokeWidth: 4
                                 outlineColour: TarnTokens.surfaceElevated
                             }
@@ -274,16 +281,17 @@ Item {
         Repeater {
             model: panel.clearChoices
             delegate: TarnListTile {
+                id: clearChoice
                 required property string modelData
-                objectName: "clear-" + modelData
+                objectName: "clear-" + clearChoice.modelData
                 width: parent ? parent.width : 0
                 tappable: true
-                title: root.t("app.mystatus.clear_" + modelData)
-                trailing: modelData === clearSheet.selected ? checkMark : null
+                title: root.t("app.mystatus.clear_" + clearChoice.modelData)
+                trailing: clearChoice.modelData === clearSheet.selected ? checkMark : null
                 onTapped: {
-                    if (modelData === "custom") { clearSheet.selected = "custom"; return }
+                    if (clearChoice.modelData === "custom") { clearSheet.selected = "custom"; return }
                     clearSheet.close()
-                    panel.applyWithClear(clearSheet.statusId, modelData)
+                    panel.applyWithClear(clearSheet.statusId, clearChoice.modelData)
                 }
             }
         }

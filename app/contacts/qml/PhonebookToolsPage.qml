@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Dialogs
 import Tarn
@@ -127,11 +128,11 @@ Item {
                         required property string vendor
                         required property int fetchCount
                         required property bool fetched
-                        objectName: "phonebook-feed-" + feedId
+                        objectName: "phonebook-feed-" + feedRow.feedId
                         width: parent ? parent.width : 0
-                        title: name
-                        subtitle: fetched ? root.t("app.phonebook_tools.fetched", { vendor: vendor, count: fetchCount })
-                                          : root.t("app.phonebook_tools.never_fetched", { vendor: vendor })
+                        title: feedRow.name
+                        subtitle: feedRow.fetched ? root.t("app.phonebook_tools.fetched", { vendor: feedRow.vendor, count: feedRow.fetchCount })
+                                                  : root.t("app.phonebook_tools.never_fetched", { vendor: feedRow.vendor })
                         trailing: Component {
                             TarnIconButton {
                                 objectName: "phonebook-feed-revoke-" + feedRow.feedId
@@ -244,8 +245,9 @@ Item {
             visible: tools.previewErrors.length > 0
             maximumLineCount: 8
             color: TarnTokens.textSecondary
-            text: tools.previewErrors.map(e => root.t("app.phonebook_tools.preview_row",
-                                                      { row: e.row, reason: root.t(e.reasonKey) })).join("\n")
+            // A plain script array, so that its methods are the script's.
+            readonly property var errors: tools.previewErrors
+            text: errors.map(e => root.t("app.phonebook_tools.preview_row", { row: e.row, reason: root.t(e.reasonKey) })).join("\n")
         }
         Row {
             spacing: 8

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -48,21 +49,22 @@ SimplePage {
                 id: section
                 required property string modelData
                 width: parent.width
-                header: page.t("app.privacy." + modelData)
+                header: page.t("app.privacy." + section.modelData)
                 Repeater {
                     model: privacy.scopes
                     delegate: TarnListTile {
+                        id: scopeRow
                         required property string modelData
-                        readonly property bool chosen: (section.modelData === "status" ? privacy.statusScope : privacy.activityScope) === modelData
-                        objectName: "privacy-" + section.modelData + "-" + modelData
+                        readonly property bool chosen: (section.modelData === "status" ? privacy.statusScope : privacy.activityScope) === scopeRow.modelData
+                        objectName: "privacy-" + section.modelData + "-" + scopeRow.modelData
                         width: parent ? parent.width : 0
                         tappable: true
                         enabled: !privacy.saving
-                        title: page.t("app.privacy.scope." + modelData)
-                        trailing: chosen ? privacyCheck : privacyBlank
+                        title: page.t("app.privacy.scope." + scopeRow.modelData)
+                        trailing: scopeRow.chosen ? privacyCheck : privacyBlank
                         Accessible.checkable: true
-                        Accessible.checked: chosen
-                        onTapped: privacy.choose(section.modelData, modelData)
+                        Accessible.checked: scopeRow.chosen
+                        onTapped: privacy.choose(section.modelData, scopeRow.modelData)
                     }
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -39,12 +40,13 @@ Column {
         Repeater {
             model: form.editor.emojiPicks
             delegate: TarnChip {
+                id: pick
                 required property string modelData
-                objectName: "custom-status-emoji-" + modelData
-                label: modelData
+                objectName: "custom-status-emoji-" + pick.modelData
+                label: pick.modelData
                 dense: true
-                selected: form.editor.emoji.trim() === modelData
-                onTapped: form.editor.emoji = modelData
+                selected: form.editor.emoji.trim() === pick.modelData
+                onTapped: form.editor.emoji = pick.modelData
             }
         }
     }
@@ -66,13 +68,14 @@ Column {
         Repeater {
             model: form.editor.clearChoices
             delegate: TarnListTile {
+                id: clearRow
                 required property string modelData
-                objectName: "custom-status-clear-" + modelData
+                objectName: "custom-status-clear-" + clearRow.modelData
                 width: parent ? parent.width : 0
                 tappable: true
-                title: form.t("app.mystatus.clear_" + modelData)
-                trailing: modelData === form.editor.defaultClear ? clearCheck : null
-                onTapped: form.editor.defaultClear = modelData
+                title: form.t("app.mystatus.clear_" + clearRow.modelData)
+                trailing: clearRow.modelData === form.editor.defaultClear ? clearCheck : null
+                onTapped: form.editor.defaultClear = clearRow.modelData
             }
         }
     }

@@ -7,5 +7,5 @@ Item {
     id: frame
     property Component page: null
     property real bottomInset: 0
-    Loader { width: parent.width; height: parent.height - frame.bottomInset; sourceComponent: frame.page }
+    TarnPartSlot { width: parent.width; height: parent.height - frame.bottomInset; fillsWidth: true; fillsHeight: true; sourceComponent: frame.page }
 }

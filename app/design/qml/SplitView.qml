@@ -29,9 +29,11 @@ Item {
         id: state_
         hasDefaultBuilder: split.defaultBuilder !== null
     }
-    Loader {
+    TarnPartSlot {
         id: listLoader
         objectName: "tarn-split-list"
+        fillsWidth: true
+        fillsHeight: true
         sourceComponent: split.list
         width: split.wide ? split.layout.listWidth : split.width
         height: split.height
@@ -44,9 +46,11 @@ Item {
         width: split.width - x
         height: split.height
         clip: true
-        Loader {
+        TarnPartSlot {
             id: detailLoader
             anchors.fill: parent
+            fillsWidth: true
+            fillsHeight: true
             active: split.wide
             // A new id builds a fresh subtree.
             property string builtFor: split.selectedId

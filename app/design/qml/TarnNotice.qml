@@ -51,7 +51,7 @@ Rectangle {
             wrapMode: Text.Wrap
             elide: Text.ElideNone
         }
-        Loader { sourceComponent: notice.action; active: notice.action !== null }
+        TarnPartSlot { sourceComponent: notice.action; active: notice.action !== null }
     }
     // Compact close button, centred on the tone icon so that it lines up with the first line.
     TarnIconButton {

@@ -41,8 +41,8 @@ Column {
             clearTooltip: header.clearTooltip
             onChanged: (t) => header.changed(t)
         }
-        Loader { id: trail; active: header.trailing !== null; sourceComponent: header.trailing; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
+        TarnPartSlot { id: trail; active: header.trailing !== null; sourceComponent: header.trailing; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
     }
     Item { width: 1; height: row.visible && header.bottomView !== null ? 8 : 0 }
-    Loader { width: header.width; active: header.bottomView !== null; sourceComponent: header.bottomView }
+    TarnPartSlot { width: header.width; fillsWidth: true; active: header.bottomView !== null; sourceComponent: header.bottomView }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
@@ -82,10 +83,10 @@ SimplePage {
         TarnListTile {
             id: row
             required property var modelData
-            objectName: "call-key-" + modelData.entry
+            objectName: "call-key-" + row.modelData.entry
             width: list.width
             tappable: true
-            title: page.rowTitle(modelData)
+            title: page.rowTitle(row.modelData)
             trailing: Component {
                 TarnLabel {
                     objectName: "call-key-char-" + row.modelData.entry
@@ -94,7 +95,7 @@ SimplePage {
                     textStyle: "bodyLarge"
                 }
             }
-            onTapped: dialog.ask(modelData)
+            onTapped: dialog.ask(row.modelData)
         }
     }
 
@@ -132,6 +133,7 @@ SimplePage {
             title: dialog.entry ? page.rowTitle(dialog.entry) : ""
             content: Component {
                 TarnTextField {
+                    id: keyField
                     width: 320
                     inputKey: "call-key-field"
                     label: dialog.entry ? page.rowTitle(dialog.entry) : ""
@@ -140,7 +142,7 @@ SimplePage {
                     error: dialog.problem !== "" ? page.t(dialog.problem) : ""
                     onEdited: (text) => dialog.fieldText = text
                     onSubmitted: dialog.save()
-                    Component.onCompleted: dialog.fieldInput = input
+                    Component.onCompleted: dialog.fieldInput = keyField.input
                 }
             }
             actions: [

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
@@ -69,13 +70,13 @@ Item {
                         delegate: TarnListTile {
                             id: option
                             required property var modelData
-                            readonly property bool inForce: selector.current === "" ? modelData.isDefault
-                                                                                    : selector.current === modelData.number
-                            objectName: "cli-" + modelData.number
+                            readonly property bool inForce: selector.current === "" ? option.modelData.isDefault
+                                                                                    : selector.current === option.modelData.number
+                            objectName: "cli-" + option.modelData.number
                             width: sheetColumn.width
                             tappable: true
-                            title: modelData.number
-                            subtitle: modelData.isDefault ? modelData.label + " - " + selector.t("app.cli.default") : modelData.label
+                            title: option.modelData.number
+                            subtitle: option.modelData.isDefault ? option.modelData.label + " - " + selector.t("app.cli.default") : option.modelData.label
                             trailing: Component {
                                 TarnIcon {
                                     visible: option.inForce
@@ -85,7 +86,7 @@ Item {
                                 }
                             }
                             onTapped: {
-                                cli.choose(selector.dialled, modelData.isDefault ? "" : modelData.number)
+                                cli.choose(selector.dialled, option.modelData.isDefault ? "" : option.modelData.number)
                                 sheet.close()
                             }
                         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -15,10 +16,10 @@ Item {
         visible: keypad.split
         anchors.fill: parent
         sideWidth: 400
-        side: Loader { sourceComponent: keypad.split ? pad : null }
+        side: TarnPartSlot { fillsWidth: true; fillsHeight: true; sourceComponent: keypad.split ? pad : null }
         detail: Item {
             objectName: "keypad-recents"
-            Loader { anchors.fill: parent; sourceComponent: keypad.split ? recents : null }
+            TarnPartSlot { anchors.fill: parent; fillsWidth: true; fillsHeight: true; sourceComponent: keypad.split ? recents : null }
         }
     }
     KeypadPageFrame {

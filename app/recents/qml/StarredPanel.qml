@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
@@ -152,7 +153,7 @@ SimplePage {
                     required property bool vip
                     required property bool speedDial
                     required property string lamp
-                    objectName: "starred-row-" + number
+                    objectName: "starred-row-" + row.number
                     width: parent ? parent.width : 0
                     title: row.name
                     subtitle: row.detail
@@ -240,13 +241,14 @@ SimplePage {
                     clip: true
                     model: picker.team
                     delegate: TarnListTile {
+                        id: member
                         required property var modelData
-                        objectName: "starred-team-" + modelData.userId
+                        objectName: "starred-team-" + member.modelData.userId
                         width: ListView.view.width
                         tappable: true
-                        title: modelData.name
-                        subtitle: modelData.extension
-                        onTapped: { picker.close(); starred.pick(modelData.userId) }
+                        title: member.modelData.name
+                        subtitle: member.modelData.extension
+                        onTapped: { picker.close(); starred.pick(member.modelData.userId) }
                     }
                 }
             }

@@ -16,7 +16,9 @@ Rectangle {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, sheet.rev, args || {}) }
     function pick(messageId) {
-        const h = finder.hit(messageId)
+        sheet.choose(finder.hit(messageId))
+    }
+    function choose(h) {
         if (h.messageId) sheet.chosen(h.messageId, h.roomId, h.seq)
     }
     // Pages on while the end of the hits is near, also when the list is too short to scroll.

@@ -214,8 +214,10 @@ SimplePage {
             property bool incoming: true
             property bool attempted: false
             Rectangle {
+                id: revealBox
                 objectName: "chat-webhook-reveal"
-                visible: st.reveal.value !== undefined
+                readonly property var shown: st.reveal
+                visible: revealBox.shown.value !== undefined
                 width: hooks.inner
                 height: revealColumn.implicitHeight + 24
                 radius: 10
@@ -229,7 +231,7 @@ SimplePage {
                     TarnLabel {
                         width: revealColumn.width
                         textFormat: Text.PlainText
-                        text: (st.reveal.name || "") + " · " + page.t(st.reveal.isUrl ? "app.chat_rich.reveal_url" : "app.chat_rich.reveal_secret")
+                        text: (revealBox.shown.name || "") + " · " + page.t(revealBox.shown.isUrl ? "app.chat_rich.reveal_url" : "app.chat_rich.reveal_secret")
                     }
                     TextEdit {
                         objectName: "chat-webhook-secret"
@@ -240,7 +242,7 @@ SimplePage {
                         textFormat: TextEdit.PlainText
                         font.family: "monospace"
                         color: TarnTokens.textPrimary
-                        text: st.reveal.value || ""
+                        text: revealBox.shown.value || ""
                     }
                     TarnLabel { width: parent.width; wrapMode: Text.WordWrap; text: page.t("app.chat_rich.reveal_once"); color: TarnTokens.textSecondary }
                     Row {

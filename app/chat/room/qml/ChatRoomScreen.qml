@@ -602,7 +602,9 @@ Item {
         if (room.send(composer.text)) composer.text = ""
     }
     function pickMention(userId) {
-        const r = room.pickMention(composer.text, composer.cursorPosition, userId)
+        page.placeMention(room.pickMention(composer.text, composer.cursorPosition, userId))
+    }
+    function placeMention(r) {
         composer.text = r.text
         composer.cursorPosition = r.caret
         composer.forceActiveFocus()
