@@ -9,7 +9,9 @@
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/room/heard_voice.h"
+#include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/room/image_prep.h"
+#include "app/chat/room/room_collab.h"
 #include "app/chat/room/room_extras_api.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_images.h"
@@ -27,6 +29,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
 
 namespace tarn::chat {
 
@@ -204,6 +207,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
 void ChatRoomScreen::end() {
   ended_ = true;
   typingFeed_.cancel();
+  pollActions_.reset();
   if (state_) {
     state_->dispose();
     state_.reset();
@@ -570,6 +574,7 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
     break;
   }
   if (mayPin_) out.append(pins_.contains(id) ? QStringLiteral("unpin") : QStringLiteral("pin"));
+  out.append(QStringLiteral("remind"));
   return out;
 }
 
@@ -1050,6 +1055,152 @@ QObject* ChatRoomScreen::openReactors(const QString& id, const QString& emoji) {
                                 emoji.isEmpty() ? std::nullopt : std::optional<QString>(emoji), this);
   reactors_->loadSelection();
   return reactors_.data();
+}
+
+QVariantList ChatRoomScreen::attachExtras(const QString& composerText) const {
+  QVariantList out;
+  if (!state_ || !mayPost_) return out;
+  if (groupLike_ && state_->detail() && state_->detail()->room.kind == u"group")
+    out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("poll")},
+                           {QStringLiteral("label"), QStringLiteral("app.chat_collab.poll_new")}});
+  if (isSendableText(composerText) && state_->e2eEnabled() == false)
+    out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("later")},
+                           {QStringLiteral("label"), QStringLiteral("app.chat_collab.send_later")}});
+  return out;
+}
+
+namespace {
+
+QString shortDateTime(const QDateTime& at) { return QLocale().toString(at.toLocalTime(), QLocale::ShortFormat); }
+
+}  // namespace
+
+QVariantList ChatRoomScreen::laterPresets() const {
+  QVariantList out;
+  for (const LaterPreset& p : sendLaterPresets(QDateTime::currentDateTime()))
+    out.append(QVariantMap{{QStringLiteral("key"), p.key},
+                           {QStringLiteral("rowKey"), p.rowKey},
+                           {QStringLiteral("subtitle"), shortDateTime(p.at)},
+                           {QStringLiteral("at"), double(p.at.toMSecsSinceEpoch())}});
+  return out;
+}
+
+QStringList ChatRoomScreen::pickDays() const {
+  QStringList out;
+  const QDate today = QDate::currentDate();
+  const QLocale locale;
+  for (int i = 0; i <= kSchedulePickDays; ++i) out.append(locale.toString(today.addDays(i), QLocale::ShortFormat));
+  return out;
+}
+
+double ChatRoomScreen::pickedTime(int day, int hour, int minute) const {
+  const QDate date = QDate::currentDate().addDays(std::clamp(day, 0, kSchedulePickDays));
+  return double(QDateTime(date, QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59))).toMSecsSinceEpoch());
+}
+
+bool ChatRoomScreen::isAhead(double at) const { return qint64(at) > QDateTime::currentMSecsSinceEpoch(); }
+
+void ChatRoomScreen::sendLater(const QString& text, double at) {
+  if (!state_ || !mayPost_) return;
+  const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(at));
+  // A custom time already gone by the time the picker closed sends nothing.
+  if (when <= QDateTime::currentDateTime()) return;
+  std::optional<QString> parent;
+  if (messageById(replyId_)) parent = replyId_;
+  platform::detach(runSendLater(text, when, parent, mentionIdsIn(text)), QStringLiteral("chat send later"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runSendLater(QString text, QDateTime at, std::optional<QString> parentId,
+                                               QList<QString> mentions) {
+  platform::AliveGuard alive = lifetime_.guard();
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  QCoro::Task<ActionNotice> scheduling = actions.sendLater(text, at, parentId, mentions);
+  const ActionNotice notice = co_await std::move(scheduling);
+  if (!alive || ended_) co_return;
+  if (notice.error) {
+    emit toastRequested(chatActionErrorKey(*notice.error), {});
+    co_return;
+  }
+  if (notice.toastKey == u"app.chat_collab.later_set") {
+    replyId_.clear();
+    picked_.clear();
+    emit composerCleared();
+    emit composerChanged();
+    emit toastRequested(*notice.toastKey, {{QStringLiteral("time"), shortDateTime(at)}});
+  } else if (notice.toastKey) {
+    emit toastRequested(*notice.toastKey, {});
+  }
+}
+
+void ChatRoomScreen::remind(const QString& id, const QString& choice, double at) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || isLocalId(id)) return;
+  static const QStringList choices{QStringLiteral("minutes20"), QStringLiteral("hour1"), QStringLiteral("tomorrow"),
+                                   QStringLiteral("custom")};
+  const int index = int(choices.indexOf(choice));
+  if (index < 0) return;
+  std::optional<QDateTime> picked;
+  if (at > 0) picked = QDateTime::fromMSecsSinceEpoch(qint64(at));
+  platform::detach(runRemind(*m, index, picked), QStringLiteral("chat reminder"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked) {
+  platform::AliveGuard alive = lifetime_.guard();
+  // A custom time not ahead of now when the picker closed sends nothing.
+  const std::optional<ReminderTime> when =
+      reminderTime(types::RemindChoice(choice), QDateTime::currentDateTime(), picked);
+  if (!when) co_return;
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  QCoro::Task<ActionNotice> setting = actions.remindMessage(std::move(message), *when);
+  const ActionNotice notice = co_await std::move(setting);
+  if (!alive || ended_) co_return;
+  if (notice.error) {
+    emit toastRequested(chatActionErrorKey(*notice.error), {});
+    co_return;
+  }
+  const QString time = notice.remindAt ? shortDateTime(notice.remindAt->dateTime()) : QString();
+  emit toastRequested(notice.toastKey.value_or(QStringLiteral("app.chat_collab.reminder_set")),
+                      {{QStringLiteral("time"), time}});
+}
+
+QString ChatRoomScreen::createPoll(const QString& question, const QStringList& options, bool multiple, bool anonymous,
+                                   double closesAt) {
+  if (!state_ || !mayPost_) return QStringLiteral("app.chat.err.forbidden");
+  const PollDraft draft = pollDraftOf(question, options);
+  if (!draft.problemKey.isEmpty()) return draft.problemKey;
+  std::optional<QDateTime> closes;
+  if (closesAt > 0) {
+    closes = QDateTime::fromMSecsSinceEpoch(qint64(closesAt));
+    if (*closes <= QDateTime::currentDateTime()) return QStringLiteral("app.chat_collab.poll_closes_past");
+  }
+  platform::detach(runCreatePoll(draft.question, draft.options, multiple, anonymous, closes),
+                   QStringLiteral("chat poll"));
+  return {};
+}
+
+QCoro::Task<void> ChatRoomScreen::runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
+                                                std::optional<QDateTime> closesAt) {
+  platform::AliveGuard alive = lifetime_.guard();
+  if (!pollActions_)
+    pollActions_ = std::make_shared<MessageActions>(MessageActions::forRoom(container(), state_));
+  // Kept by this task too: the screen may end (and drop its copy) while the call runs.
+  const std::shared_ptr<MessageActions> actions = pollActions_;
+  MessageActions::PollForm form;
+  form.question = question;
+  form.options = options;
+  form.multiple = multiple;
+  form.anonymous = anonymous;
+  form.closesAt = closesAt;
+  QCoro::Task<ActionNotice> creating = actions->createPoll(std::move(form));
+  const ActionNotice notice = co_await std::move(creating);
+  if (!alive || ended_) co_return;
+  if (notice.error) emit toastRequested(chatActionErrorKey(*notice.error), {});
+  scheduleRebuild();
+}
+
+QVariantMap ChatRoomScreen::insertText(const QString& text, int start, int end, const QString& insert) const {
+  const TextInsertion r = insertAtCursor(text, start, end, insert);
+  return {{QStringLiteral("text"), r.text}, {QStringLiteral("caret"), r.caret}};
 }
 
 void ChatRoomScreen::clearNotice() {

@@ -34,6 +34,7 @@
 namespace tarn::chat {
 
 class ChatRoomState;
+class MessageActions;
 class ReactorsSheet;
 
 class ChatRoomScreen : public platform::ViewModel {
@@ -179,6 +180,29 @@ class ChatRoomScreen : public platform::ViewModel {
   // choice), replacing the one open before; null for an unknown message.
   Q_INVOKABLE QObject* openReactors(const QString& id, const QString& emoji);
 
+  // The attach sheet's entries beyond photos and files, as {key, label}: "poll" in a group,
+  // "later" while the composer's text could be sent and the room is known not to be encrypted
+  // (the server would post the scheduled text as typed).
+  Q_INVOKABLE QVariantList attachExtras(const QString& composerText) const;
+  // The send-later sheet's presets from now: [{key, rowKey, subtitle, at (ms since epoch)}].
+  Q_INVOKABLE QVariantList laterPresets() const;
+  // The days the custom time picker offers, today to a year on, by name.
+  Q_INVOKABLE QStringList pickDays() const;
+  // The picked day (0: today) at the hour and minute, in ms; and whether a time is still ahead.
+  Q_INVOKABLE double pickedTime(int day, int hour, int minute) const;
+  Q_INVOKABLE bool isAhead(double at) const;
+  // Schedules the composer's text (with the reply target and the mentions picked) at `at`;
+  // on success the composer is emptied (composerCleared) and a toast tells the time.
+  Q_INVOKABLE void sendLater(const QString& text, double at);
+  // A reminder of the message: "minutes20", "hour1", "tomorrow", or "custom" at `at`.
+  Q_INVOKABLE void remind(const QString& id, const QString& choice, double at);
+  // A poll from the form: "" when it went out, else the form's problem (a text key).
+  Q_INVOKABLE QString createPoll(const QString& question, const QStringList& options, bool multiple, bool anonymous,
+                                 double closesAt);
+  // The composer's text with `insert` at the selection (a negative start: at the end):
+  // {text, caret}.
+  Q_INVOKABLE QVariantMap insertText(const QString& text, int start, int end, const QString& insert) const;
+
  signals:
   void started();
   void changed();
@@ -187,6 +211,10 @@ class ChatRoomScreen : public platform::ViewModel {
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
   void voiceChanged();
+  // A toast for the window: its text key and the key's arguments.
+  void toastRequested(const QString& key, const QVariantMap& args);
+  // The composer's text went out another way (scheduled): the composer empties.
+  void composerCleared();
 
  private:
   QCoro::Task<void> open(QString roomId);
@@ -210,6 +238,10 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
   QCoro::Task<void> runPin(QString id, bool pinned);
+  QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
+  QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
+  QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
+                                  std::optional<QDateTime> closesAt);
   void rebuildBanners(const std::optional<ChatRoom>& room);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
@@ -257,6 +289,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QVariantMap pinnedBar_;
   QVariantMap retentionBanner_;
   QPointer<ReactorsSheet> reactors_;
+  // Polls keep one client id per question until one is created.
+  std::shared_ptr<MessageActions> pollActions_;
   // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
   QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;

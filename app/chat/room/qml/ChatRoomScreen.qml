@@ -33,12 +33,17 @@ Item {
             list.positionViewAtIndex(row, ListView.Center)
             list.currentIndex = row
         }
+        function onToastRequested(key, args) { page.toast(page.t(key, args)) }
+        function onComposerCleared() { composer.text = "" }
     }
 
     Shortcut {
         sequences: ["Esc"]
         onActivated: {
             if (sheet.opened) sheet.close()
+            else if (emojiSheet.opened) emojiSheet.close()
+            else if (timeSheet.opened) timeSheet.close()
+            else if (pollSheet.opened) pollSheet.close()
             else if (room.threadId !== "") room.closeThread()
             else if (room.editId !== "") { room.cancelEdit(); composer.text = "" }
             else if (room.replyId !== "") room.cancelReply()
@@ -75,9 +80,9 @@ Item {
         x: (page.width - width) / 2
         y: page.height - height - 72
         padding: 16
-        onAboutToShow: items = attachMenu.items(false, room.groupLike, composer.text, room.count > 0)
+        onAboutToShow: items = attachMenu.items(false, room.groupLike, composer.text, room.count > 0).concat(room.attachExtras(composer.text))
         onOpened: if (attachColumn.children.length > 0) attachColumn.children[0].forceActiveFocus()
-        onClosed: composer.forceActiveFocus()
+        onClosed: if (!pollSheet.opened && !timeSheet.opened) composer.forceActiveFocus()
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
         Column {
             id: attachColumn
@@ -96,6 +101,8 @@ Item {
                         attachSheet.close()
                         if (modelData.key === "gallery") galleryPicker.open()
                         else if (modelData.key === "file") picker.open()
+                        else if (modelData.key === "poll") pollSheet.open()
+                        else if (modelData.key === "later") page.openTimeSheet("later", "")
                     }
                 }
             }
@@ -300,6 +307,50 @@ Item {
         else if (action === "reactors") page.openReactors(id, "")
         else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
         else if (action === "forward") { forwardPopup.messageIds = [id]; forwardPopup.open() }
+        else if (action === "remind") page.openTimeSheet("remind", id)
+    }
+    // The emoji picker for the composer ("") or for a reaction to a message.
+    function openEmoji(messageId) {
+        emojiSheet.messageId = messageId
+        emojiSheet.restoreFocus = messageId === "" ? composer : list
+        emojiSheet.open()
+    }
+    function emojiPicked(emoji) {
+        if (emojiSheet.messageId !== "") { room.toggleReaction(emojiSheet.messageId, emoji); return }
+        const r = room.insertText(composer.text, composer.selectionStart, composer.selectionEnd, emoji)
+        composer.text = r.text
+        composer.cursorPosition = r.caret
+        composer.forceActiveFocus()
+    }
+    function openTimeSheet(mode, messageId) {
+        timeSheet.mode = mode
+        timeSheet.messageId = messageId
+        timeSheet.restoreFocus = mode === "later" ? composer : list
+        timeSheet.open()
+    }
+    function timeChosen(choice, at) {
+        if (timeSheet.mode === "later") {
+            if (choice === "custom" && !room.isAhead(at)) return
+            room.sendLater(composer.text, at)
+        } else {
+            room.remind(timeSheet.messageId, choice, at)
+        }
+    }
+    EmojiPickerSheet {
+        id: emojiSheet
+        property string messageId: ""
+        onPicked: (emoji) => page.emojiPicked(emoji)
+    }
+    RoomTimeSheet {
+        id: timeSheet
+        property string messageId: ""
+        screen: room
+        onChosen: (choice, at) => page.timeChosen(choice, at)
+    }
+    PollCreateSheet {
+        id: pollSheet
+        screen: room
+        restoreFocus: composer
     }
     function toast(message) {
         let p = page.parent
@@ -410,6 +461,12 @@ Item {
                         tooltip: page.t("app.chat.action.react")
                         onClicked: { const id = sheet.messageId; sheet.close(); room.toggleReaction(id, modelData) }
                     }
+                }
+                TarnIconButton {
+                    objectName: "chat-react-more"
+                    icon: TarnIcons.plus
+                    tooltip: page.t("app.chat.action.more_reactions")
+                    onClicked: { const id = sheet.messageId; sheet.close(); page.openEmoji(id) }
                 }
             }
             Repeater {
@@ -549,7 +606,7 @@ Item {
                 id: composer
                 objectName: "chat-composer-input"
                 x: attachButton.x + attachButton.width + 4; y: 8
-                width: parent.width - x - sendButton.width - micButton.width - 28
+                width: parent.width - x - sendButton.width - micButton.width - emojiButton.width - 32
                 wrapMode: TextEdit.Wrap
                 placeholderText: page.t("app.chat.composer_hint")
                 color: TarnTokens.textPrimary
@@ -560,13 +617,22 @@ Item {
                 Accessible.name: page.t("app.chat.composer_hint")
                 onTextChanged: room.composerEdited(text)
                 KeyNavigation.priority: KeyNavigation.BeforeItem
-                Keys.onTabPressed: sendButton.forceActiveFocus()
+                Keys.onTabPressed: emojiButton.forceActiveFocus()
                 Keys.onReturnPressed: (event) => {
                     if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
                     if (mentions.count > 0) { page.pickMention(mentions.itemAt(0).modelData.userId); return }
                     page.sendComposer()
                 }
                 Keys.onEnterPressed: page.sendComposer()
+            }
+            TarnIconButton {
+                id: emojiButton
+                objectName: "chat-emoji-button"
+                anchors.right: micButton.left; anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: "☺"
+                tooltip: page.t("app.chat.emoji")
+                onClicked: page.openEmoji("")
             }
             TarnIconButton {
                 id: micButton
