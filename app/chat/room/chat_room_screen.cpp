@@ -1071,7 +1071,14 @@ QVariantList ChatRoomScreen::attachExtras(const QString& composerText) const {
 
 namespace {
 
-QString shortDateTime(const QDateTime& at) { return QLocale().toString(at.toLocalTime(), QLocale::ShortFormat); }
+// The local date and time of day, in the locale's 12- or 24-hour form, without seconds.
+QString shortDateTime(const QDateTime& at) {
+  const QLocale locale;
+  QString time = locale.timeFormat(QLocale::ShortFormat);
+  time.remove(QLatin1String(":ss"));
+  const QDateTime local = at.toLocalTime();
+  return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), time);
+}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatroom-<step>[-<look>-<width>].png.
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
@@ -485,4 +486,197 @@ TEST_F(RoomWindow, SearchInTheRoomJumpsToTheHit) {
   ASSERT_TRUE(gone(QStringLiteral("chat-finder")));
   EXPECT_TRUE(waitUntil([&] { return screen->highlightId() == mid(12); }, std::chrono::seconds(20)));
   EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(12)) != nullptr; }));
+}
+
+// The request log's entries for `method path`, their bodies as JSON.
+QList<QJsonObject> bodiesOf(const QJsonArray& requests, const QString& method, const QString& path) {
+  QList<QJsonObject> out;
+  for (const QJsonValue& v : requests) {
+    const QJsonObject r = v.toObject();
+    if (r["method"].toString() == method && r["path"].toString() == path)
+      out.append(QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object());
+  }
+  return out;
+}
+
+// The emoji picker from the composer's button and from the message sheet: a group tab jumps
+// and a cell picks by pointer, a search picks its first hit with Return, the picks lead the
+// recent section when the picker opens again, and the arrows pick a reaction.
+TEST_F(RoomWindow, EmojiPickerForTheComposerAndForReactions) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Hi "));
+  click(QStringLiteral("chat-emoji-button"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-emoji-picker")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
+  ASSERT_TRUE(shown(QString::fromUtf8("chat-pick-emoji-👍")));
+  screenshots(QStringLiteral("emoji"));
+  window->resize(1440, 900);
+
+  // By pointer: the food tab brings its group into view; a cell goes in at the caret.
+  click(QStringLiteral("chat-emoji-tab-food-drink"));
+  ASSERT_TRUE(shown(QString::fromUtf8("chat-emoji-food-drink-🍕")));
+  click(QString::fromUtf8("chat-emoji-food-drink-🍕"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-emoji-picker")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), QString::fromUtf8("Hi 🍕"));
+  EXPECT_TRUE(focused(QStringLiteral("chat-composer-input")));
+
+  // By keyboard: the search's first hit with Return.
+  click(QStringLiteral("chat-emoji-button"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
+  typeKeys(QStringLiteral("thumbs  up "));
+  ASSERT_TRUE(shown(QString::fromUtf8("chat-emoji-hit-👍")));
+  screenshots(QStringLiteral("emoji-search"));
+  window->resize(1440, 900);
+  typeKeys(QStringLiteral("zzz"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-emoji-none")));
+  for (int i = 0; i < 3; ++i) key(Qt::Key_Backspace);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-emoji-picker")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), QString::fromUtf8("Hi 🍕👍"));
+
+  // The picks lead the recent section, once each.
+  click(QStringLiteral("chat-emoji-button"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-emoji-picker")));
+  auto* picker = page->findChild<tarn::chat::EmojiPickerState*>();
+  ASSERT_NE(picker, nullptr);
+  const QStringList recent = picker->sectionEmoji(QStringLiteral("recent"));
+  EXPECT_EQ(recent.mid(0, 2), (QStringList{QString::fromUtf8("👍"), QString::fromUtf8("🍕")}));
+  EXPECT_EQ(recent.size(), 70);
+  EXPECT_EQ(recent.count(QString::fromUtf8("👍")), 1);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-emoji-picker")));
+
+  // A reaction from the message sheet, by the arrows: the second recent emoji.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-react-more"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
+  key(Qt::Key_Down);
+  key(Qt::Key_Right);
+  EXPECT_EQ(picker->cursorEmoji(), QString::fromUtf8("🍕"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-emoji-picker")));
+  EXPECT_TRUE(waitUntil(
+      [&] { return visibleItem(window->contentItem(), QString::fromUtf8("chat-reaction-") + mid(300) + "-🍕"); },
+      std::chrono::seconds(10)));
+  EXPECT_TRUE(asked("PUT", QStringLiteral("/api/v1/chat/rooms/room-ops/messages/%1/reactions").arg(mid(300))) ||
+              asked("POST", QStringLiteral("/api/v1/chat/rooms/room-ops/messages/%1/reactions").arg(mid(300))));
+}
+
+// Send later from the attach sheet (a preset by pointer, a picked time by keyboard), a
+// reminder from the message sheet by keyboard, and a poll whose form refuses a repeated option
+// before it goes.
+TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString scheduled = QStringLiteral("/api/v1/chat/scheduled");
+
+  // No text: nothing to schedule, so the sheet does not offer it.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-poll")));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-attach-later"), nullptr);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-attach-menu")));
+
+  // A reply scheduled for in an hour: the reply target goes with it; the composer empties.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-reply"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reply-banner")));
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Standup notes"));
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-later"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-send-later")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-later-later_monday")));
+  screenshots(QStringLiteral("later"));
+  window->resize(1440, 900);
+  const qint64 before = QDateTime::currentMSecsSinceEpoch();
+  click(QStringLiteral("chat-later-later_1h"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-send-later")));
+  ASSERT_TRUE(waitUntil([&] { return !bodiesOf(server.requests(), "POST", scheduled).isEmpty(); }));
+  QJsonObject body = bodiesOf(server.requests(), "POST", scheduled).first();
+  EXPECT_EQ(body["body"].toString(), "Standup notes");
+  EXPECT_EQ(body["room_id"].toString(), kRoom);
+  EXPECT_EQ(body["parent_id"].toString(), mid(299));
+  const qint64 sendAt = QDateTime::fromString(body["send_at"].toString(), Qt::ISODateWithMs).toMSecsSinceEpoch();
+  EXPECT_NEAR(double(sendAt - before), 3600.0 * 1000, 60.0 * 1000);
+  EXPECT_TRUE(body["send_at"].toString().endsWith(u'Z'));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")).isEmpty(); }));
+  EXPECT_TRUE(screen->replyId().isEmpty());
+
+  // A picked time, by keyboard: the picker starts an hour on; Set schedules it.
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Later still"));
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-later"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-later-custom")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-later-custom")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-pick-time")));
+  screenshot(QStringLiteral("later-custom"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-pick-day")));
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  ASSERT_TRUE(focused(QStringLiteral("chat-pick-minute")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-send-later")));
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", scheduled).size() == 2; }));
+  body = bodiesOf(server.requests(), "POST", scheduled).last();
+  EXPECT_EQ(body["body"].toString(), "Later still");
+  EXPECT_TRUE(body["parent_id"].isNull());
+
+  // A reminder by keyboard: the sheet's first row (in 20 minutes) with Return.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-remind"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-remind")));
+  screenshots(QStringLiteral("remind"));
+  window->resize(1440, 900);
+  ASSERT_TRUE(focused(QStringLiteral("chat-remind-minutes20")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-remind")));
+  const QString reminders = QStringLiteral("/api/v1/chat/rooms/room-ops/messages/%1/reminders").arg(mid(300));
+  ASSERT_TRUE(waitUntil([&] { return !bodiesOf(server.requests(), "POST", reminders).isEmpty(); }));
+  body = bodiesOf(server.requests(), "POST", reminders).first();
+  EXPECT_EQ(body["in_minutes"].toInt(), 20);
+  EXPECT_TRUE(!body.contains("at") || body["at"].isNull());
+
+  // A poll: the form refuses a repeated option and stays open; mended, it goes and shows.
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-poll"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-form")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-question")));
+  typeKeys(QStringLiteral("Lunch?"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-option-0")));
+  typeKeys(QStringLiteral("Pizza"));
+  key(Qt::Key_Return);
+  typeKeys(QStringLiteral("Pizza"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-problem")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-poll-problem")), "Each option can be given only once.");
+  screenshots(QStringLiteral("poll"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-poll-option-1"));
+  for (int i = 0; i < 5; ++i) key(Qt::Key_Backspace);
+  typeKeys(QStringLiteral("Soup"));
+  click(QStringLiteral("chat-poll-add"));
+  typeKeys(QStringLiteral("Salad"));
+  click(QStringLiteral("chat-poll-multiple"));
+  screenshot(QStringLiteral("poll-filled"));
+  click(QStringLiteral("chat-poll-create"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-form"))) << textOf(QStringLiteral("chat-poll-problem")).toStdString();
+  const QString polls = QStringLiteral("/api/v1/chat/rooms/room-ops/polls");
+  ASSERT_TRUE(waitUntil([&] { return !bodiesOf(server.requests(), "POST", polls).isEmpty(); }));
+  body = bodiesOf(server.requests(), "POST", polls).first();
+  EXPECT_EQ(body["question"].toString(), "Lunch?");
+  EXPECT_EQ(body["options"].toArray(), (QJsonArray{"Pizza", "Soup", "Salad"}));
+  EXPECT_TRUE(body["multiple"].toBool());
+  EXPECT_FALSE(body["anonymous"].toBool());
+  EXPECT_FALSE(body["client_id"].toString().isEmpty());
+  EXPECT_TRUE(waitUntil([&] {
+    for (const auto& m : screen->room()->messages())
+      if (m.poll && m.poll->question == u"Lunch?") return true;
+    return false;
+  }));
 }

@@ -10,18 +10,18 @@ B.Popup {
     id: popup
     property ChatRoomScreenState screen: null
     property Item restoreFocus: null
-    property int optionCount: 2
+    // The options' texts as typed (a new option rebuilds the fields from them).
+    property var optionTexts: ["", ""]
     property string problemKey: ""
     modal: true
     focus: true
     width: Math.min(560, (parent ? parent.width : 560) - 32)
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? Math.max(16, (parent.height - height) / 2) : 0
+    y: parent ? Math.max(16, (parent.height - implicitHeight) / 2) : 0
     padding: 16
     onAboutToShow: {
         popup.problemKey = ""
-        popup.optionCount = 0
-        popup.optionCount = 2
+        popup.optionTexts = ["", ""]
         question.text = ""
         multiple.value = false
         anonymous.value = false
@@ -29,14 +29,18 @@ B.Popup {
     onOpened: question.forceActiveFocus()
     onClosed: if (popup.restoreFocus) popup.restoreFocus.forceActiveFocus()
     background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+    // The options as the fields hold them now.
+    function typedOptions() {
+        const out = []
+        for (let i = 0; i < options_.count; ++i) {
+            const field = options_.itemAt(i) as B.TextField
+            out.push(field ? field.text : "")
+        }
+        return out
+    }
     function create() {
         if (!popup.screen) return
-        const options = []
-        for (let i = 0; i < popup.optionCount; ++i) {
-            const field = options_.itemAt(i) as B.TextField
-            if (field) options.push(field.text)
-        }
-        popup.problemKey = popup.screen.createPoll(question.text, options, multiple.value, anonymous.value, 0)
+        popup.problemKey = popup.screen.createPoll(question.text, popup.typedOptions(), multiple.value, anonymous.value, 0)
         if (popup.problemKey === "") popup.close()
     }
 
@@ -59,7 +63,7 @@ B.Popup {
         }
         Repeater {
             id: options_
-            model: popup.optionCount
+            model: popup.optionTexts.length
             delegate: B.TextField {
                 id: option
                 required property int index
@@ -70,6 +74,7 @@ B.Popup {
                 placeholderTextColor: TarnTokens.textTertiary
                 Accessible.name: Texts.t("app.chat_collab.poll_option", { n: option.index + 1 })
                 background: Rectangle { radius: 10; color: TarnTokens.fill; border.color: option.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
+                Component.onCompleted: option.text = popup.optionTexts[option.index]
                 onAccepted: {
                     const next = options_.itemAt(option.index + 1) as B.TextField
                     if (next) next.forceActiveFocus()
@@ -79,13 +84,13 @@ B.Popup {
         }
         TarnButton {
             objectName: "chat-poll-add"
-            visible: popup.optionCount < 10
+            visible: popup.optionTexts.length < 10
             variant: "ghost"
             size: "small"
             label: Texts.t("app.chat_collab.poll_add_option")
             onClicked: {
-                popup.optionCount += 1
-                const added = options_.itemAt(popup.optionCount - 1) as B.TextField
+                popup.optionTexts = popup.typedOptions().concat([""])
+                const added = options_.itemAt(popup.optionTexts.length - 1) as B.TextField
                 if (added) added.forceActiveFocus()
             }
         }

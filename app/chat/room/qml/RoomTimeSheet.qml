@@ -22,7 +22,7 @@ B.Popup {
     focus: true
     width: Math.min(560, (parent ? parent.width : 560) - 32)
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? Math.max(16, parent.height - height - 16) : 0
+    y: parent ? Math.max(16, parent.height - implicitHeight - 16) : 0
     padding: 16
     onAboutToShow: {
         popup.picking = false
