@@ -6,6 +6,7 @@
 #include "app/chat/message/room_banners.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/draft_store.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/room/heard_voice.h"
@@ -153,6 +154,8 @@ void ChatRoomScreen::start(const QString& roomId) {
   end();
   ended_ = false;
   roomId_ = roomId;
+  composerText_.clear();
+  draftReply_.reset();
   emit started();
   platform::detach(open(roomId), QStringLiteral("chat room screen"));
 }
@@ -201,6 +204,7 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   state_ = ChatRoomState::create(roomId, std::move(deps));
   state_->open();
   rebuild();
+  platform::detach(restoreDraft(roomId), QStringLiteral("chat room draft"));
   platform::detach(loadHeard(), QStringLiteral("chat heard voice messages"));
 }
 
@@ -241,12 +245,18 @@ QString ChatRoomScreen::textOf(const QString& id) const {
 
 QString ChatRoomScreen::replyName() const {
   const int row = rows_->indexOf(rowKeys_.value(replyId_, replyId_));
-  return row < 0 ? QString() : rows_->at(row).senderName;
+  if (row >= 0) return rows_->at(row).senderName;
+  // A restored draft's target further up than the loaded messages: its sender by the members.
+  if (draftReply_ && draftReply_->id == replyId_ && state_ && state_->detail())
+    for (const ChatMember& m : state_->detail()->members)
+      if (m.userId == draftReply_->senderUserId.value_or(QString())) return m.displayName;
+  return {};
 }
 
 // The composer's one-line preview of the message answered (never cut inside a character).
 QString ChatRoomScreen::replyText() const {
   const ChatMessage* m = messageById(replyId_);
+  if (!m && draftReply_ && draftReply_->id == replyId_) m = &*draftReply_;
   if (!m) return textOf(replyId_);
   return messagePreviewText(*m, state_ ? state_->plaintextOf(m->id) : std::nullopt);
 }
@@ -381,10 +391,14 @@ bool ChatRoomScreen::send(const QString& text) {
     return true;
   }
   std::optional<ChatMessage> replyTarget;
-  if (const ChatMessage* target = messageById(replyId_)) replyTarget = *target;
+  if (const ChatMessage* target = messageById(replyId_))
+    replyTarget = *target;
+  else if (draftReply_ && draftReply_->id == replyId_)
+    replyTarget = draftReply_;
   const bool sent = state_->sendComposer(text, replyTarget, mentionIdsIn(text));
   if (sent) {
     replyId_.clear();
+    draftReply_.reset();
     picked_.clear();
     emit composerChanged();
   }
@@ -449,11 +463,14 @@ void ChatRoomScreen::reply(const QString& id) {
   if (!messageById(id)) return;
   editId_.clear();
   replyId_ = id;
+  saveDraftContext(composerText_);
   emit composerChanged();
 }
 
 void ChatRoomScreen::cancelReply() {
   replyId_.clear();
+  draftReply_.reset();
+  saveDraftContext(composerText_);
   emit composerChanged();
 }
 
@@ -1208,6 +1225,61 @@ QCoro::Task<void> ChatRoomScreen::runCreatePoll(QString question, QStringList op
 QVariantMap ChatRoomScreen::insertText(const QString& text, int start, int end, const QString& insert) const {
   const TextInsertion r = insertAtCursor(text, start, end, insert);
   return {{QStringLiteral("text"), r.text}, {QStringLiteral("caret"), r.caret}};
+}
+
+void ChatRoomScreen::saveDraft(const QString& text) {
+  if (!state_ || !editId_.isEmpty()) return;
+  composerText_ = text;
+  DraftStore& store = container().readNotifier(draftStoreProvider);
+  store.putDraft(chatRoomKey(roomId_), text.trimmed().isEmpty() ? QString() : text);
+  saveDraftContext(text);
+}
+
+void ChatRoomScreen::saveDraftContext(const QString& text) {
+  if (!state_ || !editId_.isEmpty()) return;
+  std::optional<ChatMessage> reply;
+  if (const ChatMessage* target = messageById(replyId_))
+    reply = *target;
+  else if (draftReply_ && draftReply_->id == replyId_)
+    reply = draftReply_;
+  QMap<QString, QString> mentions;
+  for (auto it = picked_.constBegin(); it != picked_.constEnd(); ++it)
+    if (text.contains(u'@' + it.value())) mentions.insert(it.key(), it.value());
+  container().readNotifier(draftStoreProvider).putContext(chatRoomKey(roomId_), draftContextFor(reply, text, mentions));
+}
+
+QString ChatRoomScreen::draftText() const {
+  if (roomId_.isEmpty()) return {};
+  return const_cast<ChatRoomScreen*>(this)->container().readNotifier(draftStoreProvider).draft(chatRoomKey(roomId_));
+}
+
+QCoro::Task<void> ChatRoomScreen::restoreDraft(QString roomId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  DraftStore* store = &container().readNotifier(draftStoreProvider);
+  QCoro::Task<void> loading = store->load();
+  co_await std::move(loading);
+  if (!alive || ended_ || roomId != roomId_) co_return;
+  store = &container().readNotifier(draftStoreProvider);
+  const QString key = chatRoomKey(roomId);
+  const QString text = store->draft(key);
+  // Only into an empty composer: what was typed since the screen opened stays.
+  if (text.isEmpty() || !composerText_.isEmpty() || !editId_.isEmpty()) co_return;
+  if (const std::optional<QJsonObject> context = store->context(key)) {
+    const QJsonValue reply = context->value(QLatin1String("reply"));
+    if (reply.isObject()) {
+      try {
+        draftReply_ = ChatMessage::fromJson(reply.toObject());
+        replyId_ = draftReply_->id;
+      } catch (const std::exception& e) {
+        qWarning().noquote() << "[chat room] the draft's reply target is not readable:" << e.what();
+      }
+    }
+    const QJsonObject mentions = context->value(QLatin1String("mentions")).toObject();
+    for (auto it = mentions.constBegin(); it != mentions.constEnd(); ++it)
+      if (it.value().isString()) picked_.insert(it.key(), it.value().toString());
+  }
+  emit composerChanged();
+  emit draftRestored(text);
 }
 
 void ChatRoomScreen::clearNotice() {

@@ -202,6 +202,11 @@ class ChatRoomScreen : public platform::ViewModel {
   // The composer's text with `insert` at the selection (a negative start: at the end):
   // {text, caret}.
   Q_INVOKABLE QVariantMap insertText(const QString& text, int start, int end, const QString& insert) const;
+  // The composer's text changed: kept as the room's draft, with the reply target and the
+  // mentions picked (not while a sent message is edited; blank text removes it).
+  Q_INVOKABLE void saveDraft(const QString& text);
+  // The room's draft as kept now (the composer shows it again after an edit).
+  Q_INVOKABLE QString draftText() const;
 
  signals:
   void started();
@@ -215,6 +220,8 @@ class ChatRoomScreen : public platform::ViewModel {
   void toastRequested(const QString& key, const QVariantMap& args);
   // The composer's text went out another way (scheduled): the composer empties.
   void composerCleared();
+  // The room's kept draft, for a composer that is still empty.
+  void draftRestored(const QString& text);
 
  private:
   QCoro::Task<void> open(QString roomId);
@@ -243,6 +250,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
                                   std::optional<QDateTime> closesAt);
   void rebuildBanners(const std::optional<ChatRoom>& room);
+  QCoro::Task<void> restoreDraft(QString roomId);
+  void saveDraftContext(const QString& text);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
@@ -276,6 +285,9 @@ class ChatRoomScreen : public platform::ViewModel {
   int uploads_ = 0;
   QString startError_;
   QString replyId_;
+  // The reply target a restored draft named, while its message is not loaded.
+  std::optional<ChatMessage> draftReply_;
+  QString composerText_;
   QString editId_;
   QString threadId_;
   QString highlightId_;

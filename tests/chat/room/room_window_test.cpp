@@ -614,7 +614,7 @@ TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
   ASSERT_TRUE(tabTo(QStringLiteral("chat-later-custom")));
   key(Qt::Key_Return);
   ASSERT_TRUE(shown(QStringLiteral("chat-pick-time")));
-  screenshot(QStringLiteral("later-custom"));
+  screenshot(QStringLiteral("later-custom"), std::chrono::milliseconds(1200));
   ASSERT_TRUE(focused(QStringLiteral("chat-pick-day")));
   key(Qt::Key_Right);
   key(Qt::Key_Right);
@@ -624,6 +624,9 @@ TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
   ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", scheduled).size() == 2; }));
   body = bodiesOf(server.requests(), "POST", scheduled).last();
   EXPECT_EQ(body["body"].toString(), "Later still");
+  // An hour on, to the minute.
+  const qint64 picked = QDateTime::fromString(body["send_at"].toString(), Qt::ISODateWithMs).toMSecsSinceEpoch();
+  EXPECT_NEAR(double(picked - QDateTime::currentMSecsSinceEpoch()), 3600.0 * 1000, 120.0 * 1000);
   EXPECT_TRUE(body["parent_id"].isNull());
 
   // A reminder by keyboard: the sheet's first row (in 20 minutes) with Return.
@@ -679,4 +682,53 @@ TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
       if (m.poll && m.poll->question == u"Lunch?") return true;
     return false;
   }));
+}
+
+// What is typed in a room survives leaving it, with the message it answers; editing a sent
+// message leaves the draft alone and brings it back; an emptied composer keeps no draft.
+TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  auto reopen = [&] {
+    click(QStringLiteral("chat-back"));
+    ASSERT_TRUE(at(QStringLiteral("/home")));
+    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(300)) != nullptr; },
+                          std::chrono::seconds(20)));
+    page = item(QStringLiteral("chat-room-screen"));
+    ASSERT_NE(page, nullptr);
+    screen = page->findChild<tarn::chat::ChatRoomScreen*>();
+    ASSERT_NE(screen, nullptr);
+  };
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(298));
+  click(QStringLiteral("chat-action-reply"));
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Half a thought"));
+  ASSERT_NO_FATAL_FAILURE(reopen());
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")) == "Half a thought"; }));
+  EXPECT_EQ(screen->replyId(), mid(298));
+  EXPECT_TRUE(shown(QStringLiteral("chat-reply-banner")));
+  screenshot(QStringLiteral("draft"));
+
+  // An own message edited and the edit cancelled: the draft is back, untouched.
+  click(QStringLiteral("chat-reply-cancel"));
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("!"));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-edit"));
+  ASSERT_FALSE(screen->editId().isEmpty());
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), rowText(300));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")) == "Half a thought!"; }));
+  EXPECT_EQ(screen->draftText(), "Half a thought!");
+
+  // Emptied, nothing comes back.
+  click(QStringLiteral("chat-composer-input"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_Backspace);
+  key(Qt::Key_Space);
+  ASSERT_NO_FATAL_FAILURE(reopen());
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "");
+  EXPECT_TRUE(screen->replyId().isEmpty());
 }

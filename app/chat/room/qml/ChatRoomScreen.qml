@@ -35,6 +35,7 @@ Item {
         }
         function onToastRequested(key, args) { page.toast(page.t(key, args)) }
         function onComposerCleared() { composer.text = "" }
+        function onDraftRestored(text) { if (composer.text === "") { composer.text = text; composer.cursorPosition = text.length } }
     }
 
     Shortcut {
@@ -45,7 +46,7 @@ Item {
             else if (timeSheet.opened) timeSheet.close()
             else if (pollSheet.opened) pollSheet.close()
             else if (room.threadId !== "") room.closeThread()
-            else if (room.editId !== "") { room.cancelEdit(); composer.text = "" }
+            else if (room.editId !== "") { room.cancelEdit(); composer.text = room.draftText() }
             else if (room.replyId !== "") room.cancelReply()
             else page.back()
         }
@@ -513,7 +514,7 @@ Item {
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
                 tooltip: page.t("app.chat.cancel")
-                onClicked: { if (room.editId !== "") { room.cancelEdit(); composer.text = "" } else room.cancelReply() }
+                onClicked: { if (room.editId !== "") { room.cancelEdit(); composer.text = room.draftText() } else room.cancelReply() }
             }
         }
         Column {
@@ -615,7 +616,7 @@ Item {
                 background: Rectangle { radius: 18; color: TarnTokens.fill; border.color: composer.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
                 leftPadding: 14; rightPadding: 14; topPadding: 10; bottomPadding: 10
                 Accessible.name: page.t("app.chat.composer_hint")
-                onTextChanged: room.composerEdited(text)
+                onTextChanged: { room.composerEdited(composer.text); room.saveDraft(composer.text) }
                 KeyNavigation.priority: KeyNavigation.BeforeItem
                 Keys.onTabPressed: emojiButton.forceActiveFocus()
                 Keys.onReturnPressed: (event) => {
@@ -665,7 +666,9 @@ Item {
         }
     }
     function sendComposer() {
-        if (room.send(composer.text)) composer.text = ""
+        // After an edit the room's draft comes back into the composer.
+        const editing = room.editId !== ""
+        if (room.send(composer.text)) composer.text = editing ? room.draftText() : ""
     }
     function pickMention(userId) {
         page.placeMention(room.pickMention(composer.text, composer.cursorPosition, userId))
