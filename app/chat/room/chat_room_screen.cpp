@@ -212,6 +212,7 @@ void ChatRoomScreen::end() {
   ended_ = true;
   typingFeed_.cancel();
   pollActions_.reset();
+  selected_.clear();
   if (state_) {
     state_->dispose();
     state_.reset();
@@ -375,6 +376,14 @@ void ChatRoomScreen::rebuild() {
     }
   } catch (const platform::ListModelError& e) {
     qWarning().noquote() << "[chat room] rows not shown:" << e.what();
+  }
+  // Messages gone from the list leave the selection.
+  if (!selected_.isEmpty()) {
+    QStringList kept;
+    for (const QString& id : selected_)
+      if (const ChatMessage* m = messageById(id); m && !m->isDeleted()) kept.append(id);
+    selected_ = kept;
+    emit selectionChanged();
   }
   emit changed();
   emit composerChanged();
@@ -592,6 +601,8 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   }
   if (mayPin_) out.append(pins_.contains(id) ? QStringLiteral("unpin") : QStringLiteral("pin"));
   out.append(QStringLiteral("remind"));
+  if (isSelectableMessage(*m)) out.append(QStringLiteral("select"));
+  if (m->senderUserId.value_or(QString()) == myUserId_ && !m->bot) out.append(QStringLiteral("seen"));
   return out;
 }
 
@@ -1280,6 +1291,148 @@ QCoro::Task<void> ChatRoomScreen::restoreDraft(QString roomId) {
   }
   emit composerChanged();
   emit draftRestored(text);
+}
+
+QList<ChatMessage> ChatRoomScreen::selectedMessages() const {
+  QList<ChatMessage> out;
+  for (const QString& id : selected_)
+    if (const ChatMessage* m = messageById(id)) out.append(*m);
+  std::sort(out.begin(), out.end(), [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
+  return out;
+}
+
+QVariantList ChatRoomScreen::selectionBar() const {
+  SelectionInputs in;
+  in.selected = selectedMessages();
+  in.myUserId = myUserId_;
+  in.now = QDateTime::currentDateTime();
+  in.mayPost = mayPost_;
+  in.detailKnown = state_ && state_->detail();
+  in.hold = in.detailKnown && state_->detail()->room.legalHold;
+  in.mayPin = mayPin_;
+  in.pinned = in.selected.size() == 1 && pins_.contains(in.selected.first().id);
+  std::weak_ptr<ChatRoomState> weak = state_;
+  in.plaintext = [weak](const QString& id) -> std::optional<QString> {
+    auto s = weak.lock();
+    return s ? s->plaintextOf(id) : std::nullopt;
+  };
+  QVariantList out;
+  for (const SelectionButton& b : selectionButtons(in))
+    out.append(QVariantMap{{QStringLiteral("id"), b.id},
+                           {QStringLiteral("labelKey"), b.labelKey},
+                           {QStringLiteral("enabled"), b.enabled}});
+  return out;
+}
+
+QStringList ChatRoomScreen::selectedReactions() const {
+  QStringList mine;
+  if (selected_.size() != 1) return mine;
+  if (const ChatMessage* m = messageById(selected_.first()))
+    for (const ChatReaction& r : m->reactions)
+      if (r.mine) mine.append(r.emoji);
+  return mine;
+}
+
+void ChatRoomScreen::startSelection(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!m || m->isDeleted()) return;
+  if (!isSelectableMessage(*m)) {
+    emit toastRequested(QStringLiteral("app.chat_collab.cant_select"), {});
+    return;
+  }
+  selected_ = {id};
+  emit selectionChanged();
+}
+
+void ChatRoomScreen::toggleSelection(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!m) return;
+  const SelectionStep step = toggledSelection(selected_, *m);
+  if (!step.toastKey.isEmpty()) emit toastRequested(step.toastKey, {});
+  if (step.ids == selected_) return;
+  selected_ = step.ids;
+  emit selectionChanged();
+}
+
+void ChatRoomScreen::closeSelection() {
+  if (selected_.isEmpty()) return;
+  selected_.clear();
+  emit selectionChanged();
+}
+
+QStringList ChatRoomScreen::selectedInOrder() const {
+  QStringList ids;
+  for (const ChatMessage& m : selectedMessages()) ids.append(m.id);
+  return ids;
+}
+
+QStringList ChatRoomScreen::forwardableSelection() const {
+  // The server copies by id: an encrypted message would arrive as ciphertext elsewhere.
+  QStringList ids;
+  for (const ChatMessage& m : selectedMessages())
+    if (isSelectableMessage(m) && !m.encrypted.value_or(false)) ids.append(m.id);
+  return ids;
+}
+
+QString ChatRoomScreen::copySelected() {
+  std::weak_ptr<ChatRoomState> weak = state_;
+  const QString text = copyTextOf(selectedMessages(), [weak](const QString& id) -> std::optional<QString> {
+    auto s = weak.lock();
+    return s ? s->plaintextOf(id) : std::nullopt;
+  });
+  closeSelection();
+  if (!text.isEmpty()) emit toastRequested(QStringLiteral("app.chat_collab.copied_picked"), {});
+  return text;
+}
+
+void ChatRoomScreen::deleteSelected() {
+  if (!state_ || selected_.isEmpty()) return;
+  platform::detach(runDeleteSelected(selectedInOrder()), QStringLiteral("chat delete picked"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runDeleteSelected(QStringList ids) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  for (const QString& id : ids) {
+    QCoro::Task<void> deleting = s->deleteMessage(id);
+    co_await std::move(deleting);
+    if (!alive || s->disposed()) co_return;
+    if (s->lastSendError()) {
+      // The ones already gone stay gone; the rest stay picked.
+      emit toastRequested(errorKeyOf(*s->lastSendError()), {});
+      co_return;
+    }
+  }
+  closeSelection();
+}
+
+void ChatRoomScreen::showReceipts(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || isLocalId(id)) return;
+  platform::detach(runReceipts(*m), QStringLiteral("chat receipts"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runReceipts(ChatMessage message) {
+  platform::AliveGuard alive = lifetime_.guard();
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  QCoro::Task<MessageActions::Receipts> loading = actions.showReceipts(std::move(message), myUserId_);
+  const MessageActions::Receipts got = co_await std::move(loading);
+  if (!alive || ended_) co_return;
+  if (!got.rows) {
+    emit toastRequested(QStringLiteral("app.chat.err.generic"), {});
+    co_return;
+  }
+  receipts_.clear();
+  for (const ReceiptRow& r : *got.rows) {
+    QVariantMap args;
+    if (r.at) args.insert(QStringLiteral("time"), shortDateTime(r.at->dateTime()));
+    receipts_.append(QVariantMap{{QStringLiteral("userId"), r.userId},
+                                 {QStringLiteral("name"), r.displayName},
+                                 {QStringLiteral("lineKey"), r.lineKey},
+                                 {QStringLiteral("args"), args}});
+  }
+  emit receiptsChanged();
+  emit receiptsReady();
 }
 
 void ChatRoomScreen::clearNotice() {

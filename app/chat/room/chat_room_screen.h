@@ -71,6 +71,14 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString playingId READ playingId NOTIFY voiceChanged)
   // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
   Q_PROPERTY(QVariantMap pinnedBar READ pinnedBar NOTIFY changed)
+  // Selection mode: the picked messages (in the order picked) and the bar's buttons for them
+  // ([{id, labelKey, enabled}]), the single picked message's own reactions.
+  Q_PROPERTY(bool selecting READ selecting NOTIFY selectionChanged)
+  Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
+  Q_PROPERTY(QVariantList selectionBar READ selectionBar NOTIFY selectionChanged)
+  Q_PROPERTY(QStringList selectedReactions READ selectedReactions NOTIFY selectionChanged)
+  // The read-receipt sheet's rows: [{userId, name, line}].
+  Q_PROPERTY(QVariantList receipts READ receipts NOTIFY receiptsChanged)
   // The retention banner: {kind ("", "hold", "period"), key, count}.
   Q_PROPERTY(QVariantMap retentionBanner READ retentionBanner NOTIFY changed)
 
@@ -208,6 +216,27 @@ class ChatRoomScreen : public platform::ViewModel {
   // The room's draft as kept now (the composer shows it again after an edit).
   Q_INVOKABLE QString draftText() const;
 
+  bool selecting() const { return !selected_.isEmpty(); }
+  const QStringList& selectedIds() const { return selected_; }
+  QVariantList selectionBar() const;
+  QStringList selectedReactions() const;
+  // Starts selection mode with the message (a message that cannot be picked: a toast).
+  Q_INVOKABLE void startSelection(const QString& id);
+  // Adds or removes a message; the last one removed ends selection mode.
+  Q_INVOKABLE void toggleSelection(const QString& id);
+  Q_INVOKABLE void closeSelection();
+  // The picked messages in room order: their ids, and the plain ones (what forwarding takes).
+  Q_INVOKABLE QStringList selectedInOrder() const;
+  Q_INVOKABLE QStringList forwardableSelection() const;
+  // The copy text of the picked messages (""; nothing to copy); selection mode ends.
+  Q_INVOKABLE QString copySelected();
+  // Deletes the picked messages one after another (after the screen's question); the first
+  // failure stops and keeps the selection.
+  Q_INVOKABLE void deleteSelected();
+  // Who has received and read an own message: fills `receipts`, then receiptsReady.
+  Q_INVOKABLE void showReceipts(const QString& id);
+  QVariantList receipts() const { return receipts_; }
+
  signals:
   void started();
   void changed();
@@ -222,6 +251,9 @@ class ChatRoomScreen : public platform::ViewModel {
   void composerCleared();
   // The room's kept draft, for a composer that is still empty.
   void draftRestored(const QString& text);
+  void selectionChanged();
+  void receiptsChanged();
+  void receiptsReady();
 
  private:
   QCoro::Task<void> open(QString roomId);
@@ -251,6 +283,9 @@ class ChatRoomScreen : public platform::ViewModel {
                                   std::optional<QDateTime> closesAt);
   void rebuildBanners(const std::optional<ChatRoom>& room);
   QCoro::Task<void> restoreDraft(QString roomId);
+  QCoro::Task<void> runDeleteSelected(QStringList ids);
+  QCoro::Task<void> runReceipts(ChatMessage message);
+  QList<ChatMessage> selectedMessages() const;
   void saveDraftContext(const QString& text);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
@@ -288,6 +323,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // The reply target a restored draft named, while its message is not loaded.
   std::optional<ChatMessage> draftReply_;
   QString composerText_;
+  QStringList selected_;
+  QVariantList receipts_;
   QString editId_;
   QString threadId_;
   QString highlightId_;

@@ -17,6 +17,8 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
 namespace {
@@ -731,4 +733,68 @@ TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {
   tarn::test::spin(std::chrono::milliseconds(300));
   EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "");
   EXPECT_TRUE(screen->replyId().isEmpty());
+}
+
+// Selection mode: started from the message sheet by pointer and with Space by keyboard, more
+// messages picked by pointer, the bar's copy (texts in room order), the receipts of an own
+// message, and two own messages deleted for everyone after the question.
+TEST_F(RoomWindow, SelectionModeCopiesShowsReceiptsAndDeletes) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString text299 = rowText(299);
+  const QString text300 = rowText(300);
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-bar")));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-composer"), nullptr);
+  EXPECT_TRUE(shown(QStringLiteral("chat-select-reactions")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-select-info")));
+  click(QStringLiteral("chat-pick-") + mid(299));
+  EXPECT_EQ(screen->selectedIds(), (QStringList{mid(300), mid(299)}));
+  EXPECT_EQ(textOf(QStringLiteral("chat-select-count")), "2 selected");
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-select-reactions"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-select-info"), nullptr);
+  // A colleague's message is among them: the bar does not delete.
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-select-delete"), nullptr);
+  screenshots(QStringLiteral("select"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-select-copy"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-composer")));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), text299 + "\n\n" + text300);
+
+  // By keyboard: Space on the newest message picks it; its receipts from the bar.
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+  list->setProperty("currentIndex", 0);
+  key(Qt::Key_Space);
+  EXPECT_EQ(screen->selectedIds(), (QStringList{mid(300)}));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-info")));
+  click(QStringLiteral("chat-select-info"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-receipts")));
+  EXPECT_TRUE(asked("GET", "/api/v1/chat/rooms/room-ops/receipts", "seq", QStringLiteral("300")));
+  EXPECT_FALSE(screen->selecting());
+  ASSERT_TRUE(shown(QStringLiteral("chat-receipt-u-ann")));
+  EXPECT_FALSE(textOf(QStringLiteral("chat-receipt-u-ann-line")).isEmpty());
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-receipt-" + screen->room()->messages().last().senderUserId.value_or("")),
+            nullptr);
+  screenshots(QStringLiteral("receipts"));
+  window->resize(1440, 900);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-receipts")));
+
+  // Two own messages deleted for everyone, after the question.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(297));
+  click(QStringLiteral("chat-action-select"));
+  click(QStringLiteral("chat-pick-") + mid(300));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-delete")));
+  click(QStringLiteral("chat-select-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-delete-picked-dialog")));
+  screenshot(QStringLiteral("select-delete"));
+  click(QStringLiteral("chat-delete-picked-confirm"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-select-bar")));
+  EXPECT_TRUE(asked("DELETE", "/api/v1/chat/rooms/room-ops/messages/" + mid(297)));
+  EXPECT_TRUE(asked("DELETE", "/api/v1/chat/rooms/room-ops/messages/" + mid(300)));
+  EXPECT_TRUE(waitUntil([&] { return loaded(300) && loaded(300)->isDeleted() && loaded(297)->isDeleted(); },
+                        std::chrono::seconds(10)));
 }

@@ -35,6 +35,7 @@ Item {
         }
         function onToastRequested(key, args) { page.toast(page.t(key, args)) }
         function onComposerCleared() { composer.text = "" }
+        function onReceiptsReady() { receiptsPopup.open() }
         function onDraftRestored(text) { if (composer.text === "") { composer.text = text; composer.cursorPosition = text.length } }
     }
 
@@ -42,10 +43,13 @@ Item {
         sequences: ["Esc"]
         onActivated: {
             if (sheet.opened) sheet.close()
+            else if (receiptsPopup.opened) receiptsPopup.close()
+            else if (deleteConfirm.opened) deleteConfirm.close()
             else if (emojiSheet.opened) emojiSheet.close()
             else if (timeSheet.opened) timeSheet.close()
             else if (pollSheet.opened) pollSheet.close()
             else if (room.threadId !== "") room.closeThread()
+            else if (room.selecting) room.closeSelection()
             else if (room.editId !== "") { room.cancelEdit(); composer.text = room.draftText() }
             else if (room.replyId !== "") room.cancelReply()
             else page.back()
@@ -258,6 +262,13 @@ Item {
         Keys.onReturnPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
         Keys.onEnterPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
         Keys.onMenuPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
+        // Space picks the focused message (and starts selection mode).
+        Keys.onSpacePressed: {
+            if (currentIndex < 0) return
+            const id = (list.currentItem as ChatMessageRow).messageId
+            if (room.selecting) room.toggleSelection(id)
+            else room.startSelection(id)
+        }
         onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
         onContentYChanged: if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
@@ -273,6 +284,9 @@ Item {
             groupLike: room.groupLike
             rev: page.rev
             current: ListView.isCurrentItem
+            selecting: room.selecting
+            picked: room.selectedIds.indexOf(messageId) >= 0
+            onPickToggled: (id) => room.toggleSelection(id)
             onActions: (id) => page.openActions(id)
             onQuoteTapped: (id) => room.jumpTo(id)
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
@@ -309,6 +323,94 @@ Item {
         else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
         else if (action === "forward") { forwardPopup.messageIds = [id]; forwardPopup.open() }
         else if (action === "remind") page.openTimeSheet("remind", id)
+        else if (action === "select") room.startSelection(id)
+        else if (action === "seen") room.showReceipts(id)
+    }
+    // A button of the selection bar.
+    function selectAct(button) {
+        const ids = room.selectedInOrder()
+        const id = ids.length === 1 ? ids[0] : ""
+        if (button.id === "forward") { forwardPopup.messageIds = room.forwardableSelection(); forwardPopup.open(); return }
+        if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
+        if (button.id === "delete") { deleteConfirm.open(); return }
+        room.closeSelection()
+        if (button.id === "reply") { room.cancelEdit(); room.reply(id); composer.forceActiveFocus() }
+        else if (button.id === "pin") room.setPinned(id, button.labelKey === "app.chat_rich.pin")
+        else if (button.id === "edit") page.act("edit", id)
+        else if (button.id === "info") room.showReceipts(id)
+        else if (button.id === "more") page.openActions(id)
+    }
+    // Who has received and read an own message.
+    B.Popup {
+        id: receiptsPopup
+        objectName: "chat-receipts-popup"
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: Math.max(16, page.height - implicitHeight - 16)
+        padding: 16
+        onOpened: receiptsColumn.forceActiveFocus()
+        onClosed: list.forceActiveFocus()
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Column {
+            id: receiptsColumn
+            objectName: "chat-receipts"
+            width: receiptsPopup.availableWidth
+            spacing: 4
+            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_extras.info_title"); bottomPadding: 8 }
+            Repeater {
+                model: room.receipts
+                delegate: TarnListTile {
+                    required property var modelData
+                    objectName: "chat-receipt-" + modelData.userId
+                    width: receiptsColumn.width
+                    title: modelData.name
+                    subtitle: Texts.t(modelData.lineKey, modelData.args)
+                    subtitleKey: "chat-receipt-" + modelData.userId + "-line"
+                }
+            }
+        }
+    }
+    // The question before the picked messages are deleted for everyone.
+    B.Popup {
+        id: deleteConfirm
+        modal: true
+        focus: true
+        width: Math.min(420, page.width - 32)
+        x: (page.width - width) / 2
+        y: (page.height - implicitHeight) / 2
+        padding: 16
+        onOpened: deleteYes.forceActiveFocus()
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Column {
+            objectName: "chat-delete-picked-dialog"
+            width: deleteConfirm.availableWidth
+            spacing: 12
+            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_collab.delete_picked_title") }
+            TarnLabel {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: Texts.t("app.chat_collab.delete_picked_body", { count: room.selectedIds.length })
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                TarnButton {
+                    objectName: "chat-delete-picked-cancel"
+                    variant: "ghost"
+                    label: Texts.t("app.chat.cancel")
+                    onClicked: deleteConfirm.close()
+                }
+                TarnButton {
+                    id: deleteYes
+                    objectName: "chat-delete-picked-confirm"
+                    variant: "danger"
+                    label: Texts.t("app.chat_collab.delete_picked")
+                    onClicked: { deleteConfirm.close(); room.deleteSelected() }
+                }
+            }
+        }
     }
     // The emoji picker for the composer ("") or for a reaction to a message.
     function openEmoji(messageId) {
@@ -408,7 +510,7 @@ Item {
                     messageIds: forwardPopup.messageIds
                     roomId: page.roomId
                     onCancelled: forwardPopup.close()
-                    onDone: (ok, key) => { forwardPopup.close(); page.toast(page.t(key)) }
+                    onDone: (ok, key) => { forwardPopup.close(); if (ok) room.closeSelection(); page.toast(page.t(key)) }
                 }
             }
         }
@@ -589,9 +691,74 @@ Item {
                 onClicked: room.sendVoice()
             }
         }
+        Column {
+            id: selectBar
+            objectName: "chat-select-bar"
+            visible: room.selecting
+            width: parent.width
+            spacing: 4
+            Item {
+                width: parent.width; height: 40
+                TarnLabel {
+                    objectName: "chat-select-count"
+                    x: 16; anchors.verticalCenter: parent.verticalCenter
+                    textStyle: "headline"
+                    text: Texts.t("app.chat_collab.selected", { count: room.selectedIds.length })
+                }
+                TarnIconButton {
+                    objectName: "chat-select-cancel"
+                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.close
+                    tooltip: page.t("app.chat.cancel")
+                    onClicked: room.closeSelection()
+                }
+            }
+            Row {
+                objectName: "chat-select-reactions"
+                visible: room.selectedIds.length === 1
+                x: 12
+                spacing: 8
+                Repeater {
+                    model: ["👍", "❤️", "😂", "🎉", "😮", "🙏"]
+                    delegate: TarnIconButton {
+                        required property string modelData
+                        objectName: "chat-select-emoji-" + modelData
+                        glyph: modelData
+                        selected: room.selectedReactions.indexOf(modelData) >= 0
+                        tooltip: page.t("app.chat.action.react")
+                        onClicked: { const id = room.selectedInOrder()[0]; room.closeSelection(); room.toggleReaction(id, modelData) }
+                    }
+                }
+                TarnIconButton {
+                    objectName: "chat-select-emoji-more"
+                    icon: TarnIcons.plus
+                    tooltip: Texts.t("app.chat_collab.more_emoji")
+                    onClicked: { const id = room.selectedInOrder()[0]; room.closeSelection(); page.openEmoji(id) }
+                }
+            }
+            Flow {
+                objectName: "chat-select-actions"
+                x: 12; width: parent.width - 24
+                spacing: 8
+                bottomPadding: 8
+                Repeater {
+                    model: room.selectionBar
+                    delegate: TarnButton {
+                        required property var modelData
+                        objectName: "chat-select-" + modelData.id
+                        variant: modelData.id === "delete" ? "danger" : "secondary"
+                        size: "small"
+                        enabled: modelData.enabled
+                        opacity: enabled ? 1 : 0.4
+                        label: Texts.t(modelData.labelKey)
+                        onClicked: page.selectAct(modelData)
+                    }
+                }
+            }
+        }
         Item {
             objectName: "chat-composer"
-            visible: room.loaded && room.mayPost && !room.recordingVoice
+            visible: room.loaded && room.mayPost && !room.recordingVoice && !room.selecting
             width: parent.width; height: visible ? Math.max(56, composer.implicitHeight + 16) : 0
             TarnIconButton {
                 id: attachButton
