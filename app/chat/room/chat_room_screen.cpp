@@ -20,6 +20,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/message_actions.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/recents/call_placer.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
@@ -213,6 +214,10 @@ void ChatRoomScreen::end() {
   typingFeed_.cancel();
   pollActions_.reset();
   selected_.clear();
+  activeCall_.reset();
+  followedCallId_.reset();
+  followed_ = false;
+  callUnavailable_ = false;
   if (state_) {
     state_->dispose();
     state_.reset();
@@ -289,10 +294,17 @@ void ChatRoomScreen::rebuild() {
   if (room) {
     title_ = room->name;
     groupLike_ = room->kind != u"direct";
+    direct_ = room->kind == u"direct";
+    peerUserId_ = room->peerUserId;
     archived_ = room->archivedAt.has_value();
     mayPost_ = room->canPost && !archived_;
   }
   rebuildBanners(room);
+  // The detail is read again on every room change; the list's entry may lag behind it.
+  if (state_->detail())
+    syncActiveCall(state_->detail()->room.activeCallId);
+  else if (room)
+    syncActiveCall(room->activeCallId);
   subtitle_.clear();
   const QStringList names = typers();
   typingKey_ = names.isEmpty()     ? QString()
@@ -1433,6 +1445,159 @@ QCoro::Task<void> ChatRoomScreen::runReceipts(ChatMessage message) {
   }
   emit receiptsChanged();
   emit receiptsReady();
+}
+
+QVariantMap ChatRoomScreen::activeCall() const {
+  if (!activeCall_) return {{QStringLiteral("shown"), false}};
+  return {{QStringLiteral("shown"), true},
+          {QStringLiteral("id"), activeCall_->id},
+          {QStringLiteral("video"), activeCall_->video},
+          {QStringLiteral("count"), int(activeCall_->participants.size())}};
+}
+
+void ChatRoomScreen::syncActiveCall(const std::optional<QString>& callId) {
+  if (followed_ && followedCallId_ == callId) return;
+  const bool first = !followed_;
+  followed_ = true;
+  followedCallId_ = callId;
+  if (!callId) {
+    // The first look at a room without a call changes nothing.
+    if (!first && activeCall_) {
+      activeCall_.reset();
+      emit callChanged();
+    }
+    return;
+  }
+  if (activeCall_ && activeCall_->id == *callId) return;
+  platform::detach(followCall(*callId), QStringLiteral("chat room call"));
+}
+
+QCoro::Task<void> ChatRoomScreen::followCall(QString callId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  std::optional<ChatCall> call;
+  try {
+    QCoro::Task<ChatCall> fetching = collab->getChatCall(callId);
+    call = co_await std::move(fetching);
+  } catch (const std::exception&) {
+    co_return;  // a failure changes nothing
+  }
+  if (!alive || ended_ || followedCallId_ != callId) co_return;
+  if (call->endedAt)
+    activeCall_.reset();
+  else
+    activeCall_ = call;
+  emit callChanged();
+}
+
+void ChatRoomScreen::callMembers() {
+  if (!state_) return;
+  callUnavailable_ = false;
+  emit callChanged();
+  platform::detach(runCallMembers(), QStringLiteral("chat call members"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runCallMembers() {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  CallTargets targets;
+  try {
+    QCoro::Task<CallTargets> asking = service->getCallTargets(roomId_);
+    targets = co_await std::move(asking);
+  } catch (const std::exception&) {
+    targets = CallTargets{};  // any failure: nobody to call
+  }
+  if (!alive || ended_) co_return;
+  if (direct_) {
+    for (const CallTarget& t : targets.members) {
+      if (t.userId != peerUserId_.value_or(QString()) || t.extension.value_or(QString()).isEmpty()) continue;
+      QCoro::Task<void> dialling = runDial(*t.extension, false);
+      co_await std::move(dialling);
+      co_return;
+    }
+    callUnavailable_ = true;
+    emit callChanged();
+    co_return;
+  }
+  callTargets_.clear();
+  if (targets.conference)
+    callTargets_.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("chat-call-conference")},
+                                    {QStringLiteral("kind"), QStringLiteral("conference")},
+                                    {QStringLiteral("title"), targets.conference->name},
+                                    {QStringLiteral("subtitle"), targets.conference->extension},
+                                    {QStringLiteral("number"), targets.conference->extension}});
+  for (const CallTarget& t : targets.members) {
+    if (t.extension.value_or(QString()).isEmpty()) continue;
+    callTargets_.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("chat-call-member-") + t.userId},
+                                    {QStringLiteral("kind"), QStringLiteral("member")},
+                                    {QStringLiteral("title"), t.displayName},
+                                    {QStringLiteral("subtitle"), *t.extension},
+                                    {QStringLiteral("number"), *t.extension}});
+  }
+  callUnavailable_ = callTargets_.isEmpty();
+  emit callChanged();
+  if (!callTargets_.isEmpty()) emit callTargetsReady();
+}
+
+void ChatRoomScreen::startRoomCall(bool video) {
+  if (!state_) return;
+  callUnavailable_ = false;
+  emit callChanged();
+  platform::detach(runStartRoomCall(video), QStringLiteral("chat room call start"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runStartRoomCall(bool video) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  std::optional<ChatCall> call;
+  std::optional<ChatError> failure;
+  try {
+    QCoro::Task<ChatCall> starting = collab->startRoomCall(roomId_, video);
+    call = co_await std::move(starting);
+  } catch (const ChatError& e) {
+    failure = e;
+  }
+  if (!alive || ended_) co_return;
+  if (failure) {
+    // A server without room calls: a voice call of a direct room rings the peer instead.
+    if (!failure->code && direct_ && !video) {
+      QCoro::Task<void> calling = runCallMembers();
+      co_await std::move(calling);
+    } else {
+      emit toastRequested(chatActionErrorKey(*failure), {});
+    }
+    co_return;
+  }
+  if (call->conference) {
+    activeCall_ = call;
+    followed_ = true;
+    followedCallId_ = call->id;
+    emit callChanged();
+  }
+  QCoro::Task<void> dialling = runDial(call->dial, video);
+  co_await std::move(dialling);
+}
+
+void ChatRoomScreen::dialNumber(const QString& number, bool video) {
+  if (number.trimmed().isEmpty()) return;
+  platform::detach(runDial(number.trimmed(), video), QStringLiteral("chat dial"));
+}
+
+void ChatRoomScreen::joinActiveCall() {
+  if (activeCall_) dialNumber(activeCall_->dial, activeCall_->video);
+}
+
+QCoro::Task<void> ChatRoomScreen::runDial(QString number, bool video) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<recents::CallPlacer> placer = container().read(recents::callPlacerProvider);
+  try {
+    QCoro::Task<void> dialling = placer->dial(number, video);
+    co_await std::move(dialling);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] the call did not start:" << e.what();
+    emit toastRequested(QStringLiteral("app.chat.call_failed"), {});
+  }
 }
 
 void ChatRoomScreen::clearNotice() {

@@ -77,6 +77,13 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
   Q_PROPERTY(QVariantList selectionBar READ selectionBar NOTIFY selectionChanged)
   Q_PROPERTY(QStringList selectedReactions READ selectedReactions NOTIFY selectionChanged)
+  // Calls: a direct room (its call button dials the peer), the note that nobody can be
+  // called, the running room call ({shown, id, video, count}) and the call sheet's rows
+  // ([{key, kind ("conference", "member"), title, subtitle, number}]).
+  Q_PROPERTY(bool direct READ direct NOTIFY changed)
+  Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
+  Q_PROPERTY(QVariantMap activeCall READ activeCall NOTIFY callChanged)
+  Q_PROPERTY(QVariantList callTargets READ callTargets NOTIFY callChanged)
   // The read-receipt sheet's rows: [{userId, name, line}].
   Q_PROPERTY(QVariantList receipts READ receipts NOTIFY receiptsChanged)
   // The retention banner: {kind ("", "hold", "period"), key, count}.
@@ -237,6 +244,20 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void showReceipts(const QString& id);
   QVariantList receipts() const { return receipts_; }
 
+  bool direct() const { return direct_; }
+  bool callUnavailable() const { return callUnavailable_; }
+  QVariantMap activeCall() const;
+  QVariantList callTargets() const { return callTargets_; }
+  // The header's voice button: a direct room dials the peer's extension; another room offers
+  // its conference and the members with an extension (callTargetsReady).
+  Q_INVOKABLE void callMembers();
+  // The video button: the server starts a room call, which is dialled (a conference becomes the
+  // room's running call).
+  Q_INVOKABLE void startRoomCall(bool video);
+  // A number picked in the call sheet, or the running call joined: dialled through the phone.
+  Q_INVOKABLE void dialNumber(const QString& number, bool video = false);
+  Q_INVOKABLE void joinActiveCall();
+
  signals:
   void started();
   void changed();
@@ -254,6 +275,8 @@ class ChatRoomScreen : public platform::ViewModel {
   void selectionChanged();
   void receiptsChanged();
   void receiptsReady();
+  void callChanged();
+  void callTargetsReady();
 
  private:
   QCoro::Task<void> open(QString roomId);
@@ -286,6 +309,11 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runDeleteSelected(QStringList ids);
   QCoro::Task<void> runReceipts(ChatMessage message);
   QList<ChatMessage> selectedMessages() const;
+  QCoro::Task<void> runCallMembers();
+  QCoro::Task<void> runStartRoomCall(bool video);
+  QCoro::Task<void> runDial(QString number, bool video);
+  QCoro::Task<void> followCall(QString callId);
+  void syncActiveCall(const std::optional<QString>& callId);
   void saveDraftContext(const QString& text);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
@@ -324,6 +352,13 @@ class ChatRoomScreen : public platform::ViewModel {
   std::optional<ChatMessage> draftReply_;
   QString composerText_;
   QStringList selected_;
+  bool direct_ = false;
+  std::optional<QString> peerUserId_;
+  bool callUnavailable_ = false;
+  std::optional<ChatCall> activeCall_;
+  std::optional<QString> followedCallId_;
+  bool followed_ = false;
+  QVariantList callTargets_;
   QVariantList receipts_;
   QString editId_;
   QString threadId_;

@@ -8,6 +8,7 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/service/chat_room_state.h"
+#include "app/recents/call_placer.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/room/pulse_null_sink.h"
@@ -797,4 +798,59 @@ TEST_F(RoomWindow, SelectionModeCopiesShowsReceiptsAndDeletes) {
   EXPECT_TRUE(asked("DELETE", "/api/v1/chat/rooms/room-ops/messages/" + mid(300)));
   EXPECT_TRUE(waitUntil([&] { return loaded(300) && loaded(300)->isDeleted() && loaded(297)->isDeleted(); },
                         std::chrono::seconds(10)));
+}
+
+// The call engine's place: a placer that records what the room dials.
+class RecordingPlacer : public tarn::recents::CallPlacer {
+ public:
+  QStringList dialled;
+  QStringList videoDialled;
+  bool ready() const override { return true; }
+  QStringList callIds() const override { return {}; }
+  bool hasActionError() const override { return false; }
+  QCoro::Task<void> dial(QString number, bool video) override {
+    dialled.append(number);
+    if (video) videoDialled.append(number);
+    co_return;
+  }
+  QCoro::Task<void> hangUp(QString) override { co_return; }
+};
+
+// Calls from the room's header: the voice button of a group room offers its conference (by
+// keyboard), the video button starts a room call that is dialled with video and shows as the
+// room's running call with Join; in a direct room whose peer has no extension nothing is
+// dialled and the note says so.
+TEST_F(RoomWindow, CallsFromTheRoomHeader) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  auto placer = std::make_shared<RecordingPlacer>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+
+  click(QStringLiteral("chat-call-voice"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-call-sheet")));
+  EXPECT_TRUE(asked("GET", "/api/v1/chat/rooms/room-ops/call-targets"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-call-conference")));
+  screenshots(QStringLiteral("call-sheet"));
+  window->resize(1440, 900);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-call-sheet")));
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"8000"}; }));
+
+  click(QStringLiteral("chat-call-video"));
+  ASSERT_TRUE(waitUntil([&] { return asked("POST", "/api/v1/chat/rooms/room-ops/calls"); }));
+  ASSERT_TRUE(shown(QStringLiteral("chat-call-banner")));
+  EXPECT_TRUE(waitUntil([&] { return placer->videoDialled == QStringList{"8000"}; }));
+  screenshots(QStringLiteral("call-banner"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-call-join"));
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == 3; }));
+
+  // A direct room whose peer has no extension.
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
+  tarn::test::spin(std::chrono::milliseconds(500));
+  click(QStringLiteral("chat-call-voice"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-call-unavailable")));
+  EXPECT_EQ(placer->dialled.size(), 3);
 }

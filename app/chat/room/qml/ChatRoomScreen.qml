@@ -36,6 +36,7 @@ Item {
         function onToastRequested(key, args) { page.toast(page.t(key, args)) }
         function onComposerCleared() { composer.text = "" }
         function onReceiptsReady() { receiptsPopup.open() }
+        function onCallTargetsReady() { callSheet.open() }
         function onDraftRestored(text) { if (composer.text === "") { composer.text = text; composer.cursorPosition = text.length } }
     }
 
@@ -44,6 +45,7 @@ Item {
         onActivated: {
             if (sheet.opened) sheet.close()
             else if (receiptsPopup.opened) receiptsPopup.close()
+            else if (callSheet.opened) callSheet.close()
             else if (deleteConfirm.opened) deleteConfirm.close()
             else if (emojiSheet.opened) emojiSheet.close()
             else if (timeSheet.opened) timeSheet.close()
@@ -175,9 +177,29 @@ Item {
             enabled: page.roomId !== "" && room.loaded
             onClicked: finderPopup.open()
         }
+        TarnIconButton {
+            id: videoButton
+            objectName: "chat-call-video"
+            anchors.right: searchButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.video
+            tooltip: page.t("app.chat.call_video")
+            enabled: room.loaded
+            onClicked: room.startRoomCall(true)
+        }
+        TarnIconButton {
+            id: callButton
+            objectName: "chat-call-voice"
+            anchors.right: videoButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.phone
+            tooltip: page.t("app.chat.call_voice")
+            enabled: room.loaded
+            onClicked: room.callMembers()
+        }
         Column {
             anchors.left: avatar.right; anchors.leftMargin: 10
-            anchors.right: searchButton.left; anchors.rightMargin: 8
+            anchors.right: callButton.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             TarnLabel {
                 objectName: "chat-thread-title"
@@ -199,9 +221,47 @@ Item {
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
     }
 
+    // The room's running call and the note that nobody here can be called.
+    Column {
+        id: callStrip
+        anchors { top: header.bottom; left: parent.left; right: parent.right }
+        Rectangle {
+            objectName: "chat-call-banner"
+            visible: room.activeCall.shown === true
+            width: parent.width; height: visible ? 48 : 0
+            color: TarnTokens.accentSubtle
+            TarnLabel {
+                objectName: "chat-call-banner-text"
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - joinButton.width - 40
+                elide: Text.ElideRight
+                text: room.activeCall.shown === true ? page.t("app.chat.call_running", { count: room.activeCall.count }) : ""
+            }
+            TarnButton {
+                id: joinButton
+                objectName: "chat-call-join"
+                anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
+                size: "small"
+                label: page.t("app.chat.call_join")
+                onClicked: room.joinActiveCall()
+            }
+        }
+        Item {
+            visible: room.callUnavailable
+            width: parent.width; height: visible ? 36 : 0
+            TarnLabel {
+                objectName: "chat-call-unavailable"
+                x: 16; width: parent.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                color: TarnTokens.textSecondary
+                text: page.t("app.chat.call_unavailable")
+            }
+        }
+    }
     PinnedBar {
         id: pinnedBar
-        anchors { top: header.bottom; left: parent.left; right: parent.right }
+        anchors { top: callStrip.bottom; left: parent.left; right: parent.right }
         view: room.pinnedBar
         rev: page.rev
         onOpen: room.openPin()
@@ -339,6 +399,40 @@ Item {
         else if (button.id === "edit") page.act("edit", id)
         else if (button.id === "info") room.showReceipts(id)
         else if (button.id === "more") page.openActions(id)
+    }
+    // Whom a group room's call button rings: its conference and the members with an extension.
+    B.Popup {
+        id: callSheet
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: 72
+        padding: 16
+        onOpened: { const first = callRows.itemAt(0); if (first) first.forceActiveFocus() }
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Column {
+            id: callColumn
+            objectName: "chat-call-sheet"
+            width: callSheet.availableWidth
+            spacing: 4
+            TarnLabel { textStyle: "headline"; text: page.t("app.chat_call.title"); bottomPadding: 8 }
+            Repeater {
+                id: callRows
+                model: room.callTargets
+                delegate: TarnListTile {
+                    required property var modelData
+                    objectName: modelData.key
+                    width: callColumn.width
+                    title: modelData.kind === "conference"
+                           ? page.t("app.chat_call.conference", { name: modelData.title, number: modelData.subtitle })
+                           : modelData.title
+                    subtitle: modelData.kind === "conference" ? "" : modelData.subtitle
+                    tappable: true
+                    onTapped: { callSheet.close(); room.dialNumber(modelData.number, false) }
+                }
+            }
+        }
     }
     // Who has received and read an own message.
     B.Popup {
