@@ -9,8 +9,8 @@
 #include "app/chat/model/draft_store.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/pending_jump.h"
-#include "app/chat/room/heard_voice.h"
 #include "app/chat/room/emoji_picker_state.h"
+#include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_collab.h"
 #include "app/chat/room/room_extras_api.h"
@@ -20,10 +20,10 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/message_actions.h"
 #include "app/core/accounts/account_providers.h"
-#include "app/recents/call_placer.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
+#include "app/recents/call_placer.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -395,6 +395,7 @@ void ChatRoomScreen::rebuild() {
     for (const QString& id : selected_)
       if (const ChatMessage* m = messageById(id); m && !m->isDeleted()) kept.append(id);
     selected_ = kept;
+    ++selectionRevision_;
     emit selectionChanged();
   }
   emit changed();
@@ -1228,8 +1229,7 @@ QString ChatRoomScreen::createPoll(const QString& question, const QStringList& o
 QCoro::Task<void> ChatRoomScreen::runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
                                                 std::optional<QDateTime> closesAt) {
   platform::AliveGuard alive = lifetime_.guard();
-  if (!pollActions_)
-    pollActions_ = std::make_shared<MessageActions>(MessageActions::forRoom(container(), state_));
+  if (!pollActions_) pollActions_ = std::make_shared<MessageActions>(MessageActions::forRoom(container(), state_));
   // Kept by this task too: the screen may end (and drop its copy) while the call runs.
   const std::shared_ptr<MessageActions> actions = pollActions_;
   MessageActions::PollForm form;
@@ -1353,6 +1353,7 @@ void ChatRoomScreen::startSelection(const QString& id) {
     return;
   }
   selected_ = {id};
+  ++selectionRevision_;
   emit selectionChanged();
 }
 
@@ -1363,12 +1364,14 @@ void ChatRoomScreen::toggleSelection(const QString& id) {
   if (!step.toastKey.isEmpty()) emit toastRequested(step.toastKey, {});
   if (step.ids == selected_) return;
   selected_ = step.ids;
+  ++selectionRevision_;
   emit selectionChanged();
 }
 
 void ChatRoomScreen::closeSelection() {
   if (selected_.isEmpty()) return;
   selected_.clear();
+  ++selectionRevision_;
   emit selectionChanged();
 }
 

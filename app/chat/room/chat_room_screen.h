@@ -77,12 +77,16 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
   Q_PROPERTY(QVariantList selectionBar READ selectionBar NOTIFY selectionChanged)
   Q_PROPERTY(QStringList selectedReactions READ selectedReactions NOTIFY selectionChanged)
+  // Bumped on every change of the selection (bindings that ask isSelected read it).
+  Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectionChanged)
   // Calls: a direct room (its call button dials the peer), the note that nobody can be
   // called, the running room call ({shown, id, video, count}) and the call sheet's rows
   // ([{key, kind ("conference", "member"), title, subtitle, number}]).
   Q_PROPERTY(bool direct READ direct NOTIFY changed)
   Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
   Q_PROPERTY(QVariantMap activeCall READ activeCall NOTIFY callChanged)
+  Q_PROPERTY(bool callRunning READ callRunning NOTIFY callChanged)
+  Q_PROPERTY(int callCount READ callCount NOTIFY callChanged)
   Q_PROPERTY(QVariantList callTargets READ callTargets NOTIFY callChanged)
   // The read-receipt sheet's rows: [{userId, name, line}].
   Q_PROPERTY(QVariantList receipts READ receipts NOTIFY receiptsChanged)
@@ -227,6 +231,10 @@ class ChatRoomScreen : public platform::ViewModel {
   const QStringList& selectedIds() const { return selected_; }
   QVariantList selectionBar() const;
   QStringList selectedReactions() const;
+  int selectionRevision() const { return selectionRevision_; }
+  Q_INVOKABLE bool isSelected(const QString& id) const { return selected_.contains(id); }
+  // The single picked message carries the user's own reaction with this emoji.
+  Q_INVOKABLE bool selectedHasReaction(const QString& emoji) const { return selectedReactions().contains(emoji); }
   // Starts selection mode with the message (a message that cannot be picked: a toast).
   Q_INVOKABLE void startSelection(const QString& id);
   // Adds or removes a message; the last one removed ends selection mode.
@@ -247,6 +255,8 @@ class ChatRoomScreen : public platform::ViewModel {
   bool direct() const { return direct_; }
   bool callUnavailable() const { return callUnavailable_; }
   QVariantMap activeCall() const;
+  bool callRunning() const { return activeCall_.has_value(); }
+  int callCount() const { return activeCall_ ? int(activeCall_->participants.size()) : 0; }
   QVariantList callTargets() const { return callTargets_; }
   // The header's voice button: a direct room dials the peer's extension; another room offers
   // its conference and the members with an extension (callTargetsReady).
@@ -352,6 +362,7 @@ class ChatRoomScreen : public platform::ViewModel {
   std::optional<ChatMessage> draftReply_;
   QString composerText_;
   QStringList selected_;
+  int selectionRevision_ = 0;
   bool direct_ = false;
   std::optional<QString> peerUserId_;
   bool callUnavailable_ = false;

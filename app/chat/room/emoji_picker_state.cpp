@@ -99,10 +99,10 @@ void EmojiPickerState::rebuild() {
       header.section = section;
       header.titleKey = emojiGroupKey(section);
       lines.append(header);
-      addCells(section,
-               section == u"recent" ? QStringLiteral("chat-pick-emoji-")
-                                    : QStringLiteral("chat-emoji-") + section + u'-',
-               emoji);
+      addCells(
+          section,
+          section == u"recent" ? QStringLiteral("chat-pick-emoji-") : QStringLiteral("chat-emoji-") + section + u'-',
+          emoji);
       tabs_.append(QVariantMap{{QStringLiteral("section"), section},
                                {QStringLiteral("icon"), emojiTabIcon(section)},
                                {QStringLiteral("tooltipKey"), emojiGroupKey(section)}});

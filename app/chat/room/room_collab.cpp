@@ -6,9 +6,7 @@
 
 namespace tarn::chat {
 
-QDateTime tomorrowMorning(const QDateTime& now) {
-  return QDateTime(now.toLocalTime().date().addDays(1), QTime(9, 0));
-}
+QDateTime tomorrowMorning(const QDateTime& now) { return QDateTime(now.toLocalTime().date().addDays(1), QTime(9, 0)); }
 
 QDateTime nextMondayMorning(const QDateTime& now) {
   const QDate today = now.toLocalTime().date();
@@ -71,8 +69,8 @@ QString copyTextOf(const QList<ChatMessage>& messages,
   QStringList texts;
   for (const ChatMessage& m : messages) {
     if (m.isDeleted() || m.attachment || m.card || m.location || m.gif || m.liveLocation || m.systemKind) continue;
-    const QString text = m.encrypted.value_or(false) ? (plaintext ? plaintext(m.id).value_or(QString()) : QString())
-                                                     : m.body;
+    const QString text =
+        m.encrypted.value_or(false) ? (plaintext ? plaintext(m.id).value_or(QString()) : QString()) : m.body;
     if (text.trimmed().isEmpty()) continue;
     texts.append(text);
   }
@@ -97,17 +95,16 @@ QList<SelectionButton> selectionButtons(const SelectionInputs& in) {
     // The bar deletes only what the user may delete as its sender, never as a manager.
     deletable = deletable && canDeleteForEveryone(m, in.myUserId, false, in.now, in.deleteWindowHours);
   }
-  QList<SelectionButton> out{
-      {QStringLiteral("forward"), QStringLiteral("app.chat_collab.forward"), selectable},
-      {QStringLiteral("copy"), QStringLiteral("app.chat_collab.copy_picked"),
-       !copyTextOf(in.selected, in.plaintext).isEmpty()}};
+  QList<SelectionButton> out{{QStringLiteral("forward"), QStringLiteral("app.chat_collab.forward"), selectable},
+                             {QStringLiteral("copy"), QStringLiteral("app.chat_collab.copy_picked"),
+                              !copyTextOf(in.selected, in.plaintext).isEmpty()}};
   if (deletable) out.append({QStringLiteral("delete"), QStringLiteral("app.chat_collab.delete_picked"), true});
   if (!single) return out;
   const bool mine = !single->bot && !in.myUserId.isEmpty() && single->senderUserId == in.myUserId;
   if (in.mayPost) out.append({QStringLiteral("reply"), QStringLiteral("app.chat_extras.reply"), true});
   if (in.detailKnown && in.mayPin)
-    out.append({QStringLiteral("pin"), in.pinned ? QStringLiteral("app.chat_rich.unpin") : QStringLiteral("app.chat_rich.pin"),
-                true});
+    out.append({QStringLiteral("pin"),
+                in.pinned ? QStringLiteral("app.chat_rich.unpin") : QStringLiteral("app.chat_rich.pin"), true});
   if (in.mayPost && editMessageAllowed(*single, in.myUserId, in.now))
     out.append({QStringLiteral("edit"), QStringLiteral("app.chat_extras.edit"), true});
   if (in.detailKnown && !single->isDeleted() && mine)

@@ -58,7 +58,7 @@ QString copyTextOf(const QList<ChatMessage>& messages,
 
 // The selection bar's buttons, in order, as they show for the selected messages (seq order).
 struct SelectionButton {
-  QString id;        // control "chat-select-" + id
+  QString id;  // control "chat-select-" + id
   QString labelKey;
   bool enabled = true;
   bool operator==(const SelectionButton&) const = default;
@@ -69,10 +69,10 @@ struct SelectionInputs {
   QDateTime now;
   int deleteWindowHours = 48;
   bool mayPost = true;
-  bool hold = false;     // the room is under legal hold
+  bool hold = false;  // the room is under legal hold
   bool detailKnown = false;
-  bool mayPin = false;   // a direct room, or one the user manages
-  bool pinned = false;   // the single message is pinned
+  bool mayPin = false;  // a direct room, or one the user manages
+  bool pinned = false;  // the single message is pinned
   std::function<std::optional<QString>(const QString&)> plaintext;
 };
 QList<SelectionButton> selectionButtons(const SelectionInputs& in);

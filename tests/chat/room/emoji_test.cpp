@@ -14,9 +14,9 @@ namespace tarn::chat {
 namespace {
 
 EmojiCatalogue smallCatalogue(const QStringList& language, const QStringList& english, bool isEnglish) {
-  const QJsonObject data{
-      {"groups", QJsonArray{"smileys-emotion", "food-drink"}},
-      {"emoji", QJsonArray{QJsonArray{"😀", 0, "extra"}, QJsonArray{"❤️", 0}, QJsonArray{"🍕", 1}, QJsonArray{"🎨", 1}}}};
+  const QJsonObject data{{"groups", QJsonArray{"smileys-emotion", "food-drink"}},
+                         {"emoji", QJsonArray{QJsonArray{"😀", 0, "extra"}, QJsonArray{"❤️", 0}, QJsonArray{"🍕", 1},
+                                              QJsonArray{"🎨", 1}}}};
   return buildEmojiCatalogue(data, language, english, isEnglish);
 }
 
@@ -27,14 +27,14 @@ TEST(EmojiCatalogue, KeywordsJoinTheLanguageAndEnglishByPosition) {
   EXPECT_EQ(c.emoji, (QStringList{"😀", "❤️", "🍕", "🎨"}));
   EXPECT_EQ(c.groupIndex, (QList<int>{0, 0, 1, 1}));
   // A shorter language list leaves the rest with English only.
-  EXPECT_EQ(c.keywords, (QStringList{"grinsendes gesicht|grinning face", "herz|red heart|love", "pizza",
-                                     "artist palette|art"}));
+  EXPECT_EQ(c.keywords,
+            (QStringList{"grinsendes gesicht|grinning face", "herz|red heart|love", "pizza", "artist palette|art"}));
   // English is not repeated for itself.
   EXPECT_EQ(smallCatalogue(en, en, true).keywords.at(0), "grinning face");
 }
 
 TEST(EmojiCatalogue, LanguageForTheUiLanguage) {
-  const QList<std::pair<QString, QString>> cases{{"de", "de"},       {"de-AT", "de"},   {"de_CH", "de"},
+  const QList<std::pair<QString, QString>> cases{{"de", "de"},       {"de-AT", "de"},    {"de_CH", "de"},
                                                  {"pt", "pt-BR"},    {"pt-PT", "pt-BR"}, {"zh-TW", "zh-Hans"},
                                                  {"es-MX", "es-MX"}, {"es-ES", "es-MX"}, {"sv", "en"},
                                                  {"", "en"},         {"JA", "ja"}};
@@ -46,7 +46,7 @@ TEST(EmojiCatalogue, WordsMatchOnlyWhereAWordStarts) {
     QString text, word;
     bool match;
   };
-  const QList<Case> cases{{"red heart|love", "heart", true},  {"red heart|love", "art", false},
+  const QList<Case> cases{{"red heart|love", "heart", true}, {"red heart|love", "art", false},
                           {"artist palette", "art", true},   {"face-with tears", "with", true},
                           {"a|love", "love", true},          {"lovely", "ove", false},
                           {"heart art", "art", true},        {"猫の顔|cat face", "顔", true},
@@ -69,9 +69,9 @@ TEST(EmojiCatalogue, TheRecentSectionIsTheRecentThenTheQuickSet) {
   const QStringList& quick = quickEmojiSet();
   ASSERT_EQ(quick.size(), 70);
   EXPECT_EQ(QSet<QString>(quick.cbegin(), quick.cend()).size(), 70);
-  for (const QString& e : {QString::fromUtf8("\u2764\uFE0F"), QString::fromUtf8("\u270C\uFE0F"),
-                           QString::fromUtf8("\u26A0\uFE0F"), QString::fromUtf8("\U0001F6E0\uFE0F"),
-                           QString::fromUtf8("\U0001F5D3\uFE0F")})
+  for (const QString& e :
+       {QString::fromUtf8("\u2764\uFE0F"), QString::fromUtf8("\u270C\uFE0F"), QString::fromUtf8("\u26A0\uFE0F"),
+        QString::fromUtf8("\U0001F6E0\uFE0F"), QString::fromUtf8("\U0001F5D3\uFE0F")})
     EXPECT_TRUE(quick.contains(e)) << e.toStdString();
   EXPECT_EQ(recentSectionEmoji({}), quick);
   const QStringList five = quick.mid(10, 5);
@@ -138,8 +138,8 @@ TEST(EmojiCatalogue, InsertingAtTheCursor) {
     QString want;
     int caret;
   };
-  const QList<Case> cases{{"abcd", 2, 2, "ab😀cd", 4},   {"abcd", -1, -1, "abcd😀", 6}, {"abcd", 1, 3, "a😀d", 3},
-                          {"abcd", 3, 1, "a😀d", 3},     {"", 0, 0, "😀", 2},          {"ab", 9, 9, "ab😀", 4}};
+  const QList<Case> cases{{"abcd", 2, 2, "ab😀cd", 4}, {"abcd", -1, -1, "abcd😀", 6}, {"abcd", 1, 3, "a😀d", 3},
+                          {"abcd", 3, 1, "a😀d", 3},   {"", 0, 0, "😀", 2},           {"ab", 9, 9, "ab😀", 4}};
   for (const Case& c : cases) {
     const TextInsertion r = insertAtCursor(c.text, c.start, c.end, QString::fromUtf8("😀"));
     EXPECT_EQ(r.text, c.want) << c.text.toStdString() << " " << c.start << "-" << c.end;

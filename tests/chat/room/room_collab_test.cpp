@@ -113,9 +113,10 @@ TEST(Selection, PickingRules) {
 TEST(Selection, CopyTakesTextsOnlyInTheirOrder) {
   const QList<ChatMessage> messages{
       message("a", 1, {{"body", "first"}}),
-      message("img", 2, {{"body", "caption"}, {"attachment", QJsonObject{{"id", "att"}, {"file_name", "a.png"},
-                                                                          {"content_type", "image/png"},
-                                                                          {"size_bytes", 3}}}}),
+      message("img", 2,
+              {{"body", "caption"},
+               {"attachment",
+                QJsonObject{{"id", "att"}, {"file_name", "a.png"}, {"content_type", "image/png"}, {"size_bytes", 3}}}}),
       message("e1", 3, {{"body", "Y2lwaGVy"}, {"encrypted", true}}),
       message("e2", 4, {{"body", "Y2lwaGVy"}, {"encrypted", true}}),
       message("blank", 5, {{"body", "   "}}),
@@ -141,7 +142,8 @@ TEST(Selection, TheBarOffersWhatTheSelectionAllows) {
   in.detailKnown = true;
   in.mayPin = true;
   in.selected = {message("a", 1)};
-  EXPECT_EQ(ids(selectionButtons(in)), (QStringList{"forward", "copy", "delete", "reply", "pin", "edit", "info", "more"}));
+  EXPECT_EQ(ids(selectionButtons(in)),
+            (QStringList{"forward", "copy", "delete", "reply", "pin", "edit", "info", "more"}));
   // At 900 s editing is over.
   in.now = now.addSecs(1);
   EXPECT_FALSE(ids(selectionButtons(in)).contains("edit"));
@@ -158,9 +160,11 @@ TEST(Selection, TheBarOffersWhatTheSelectionAllows) {
   in.now = now.addSecs(49 * 3600);
   EXPECT_FALSE(ids(selectionButtons(in)).contains("delete"));
   // Nothing to copy: drawn disabled.
-  in.selected = {message("img", 2, {{"body", ""}, {"attachment", QJsonObject{{"id", "att"}, {"file_name", "a.png"},
-                                                                             {"content_type", "image/png"},
-                                                                             {"size_bytes", 3}}}})};
+  in.selected = {message(
+      "img", 2,
+      {{"body", ""},
+       {"attachment",
+        QJsonObject{{"id", "att"}, {"file_name", "a.png"}, {"content_type", "image/png"}, {"size_bytes", 3}}}})};
   const QList<SelectionButton> buttons = selectionButtons(in);
   EXPECT_FALSE(buttons.at(1).enabled);
   EXPECT_TRUE(buttons.at(0).enabled);

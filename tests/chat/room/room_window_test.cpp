@@ -8,8 +8,8 @@
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/service/chat_room_state.h"
-#include "app/recents/call_placer.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/room/pulse_null_sink.h"
 
@@ -777,8 +777,9 @@ TEST_F(RoomWindow, SelectionModeCopiesShowsReceiptsAndDeletes) {
   EXPECT_FALSE(screen->selecting());
   ASSERT_TRUE(shown(QStringLiteral("chat-receipt-u-ann")));
   EXPECT_FALSE(textOf(QStringLiteral("chat-receipt-u-ann-line")).isEmpty());
-  EXPECT_EQ(visibleItem(window->contentItem(), "chat-receipt-" + screen->room()->messages().last().senderUserId.value_or("")),
-            nullptr);
+  EXPECT_EQ(
+      visibleItem(window->contentItem(), "chat-receipt-" + screen->room()->messages().last().senderUserId.value_or("")),
+      nullptr);
   screenshots(QStringLiteral("receipts"));
   window->resize(1440, 900);
   key(Qt::Key_Escape);
@@ -848,7 +849,8 @@ TEST_F(RoomWindow, CallsFromTheRoomHeader) {
   // A direct room whose peer has no extension.
   ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
   ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
   tarn::test::spin(std::chrono::milliseconds(500));
   click(QStringLiteral("chat-call-voice"));
   ASSERT_TRUE(shown(QStringLiteral("chat-call-unavailable")));

@@ -87,7 +87,7 @@ Item {
         x: (page.width - width) / 2
         y: page.height - height - 72
         padding: 16
-        onAboutToShow: items = attachMenu.items(false, room.groupLike, composer.text, room.count > 0).concat(room.attachExtras(composer.text))
+        onAboutToShow: items = page.attachItems()
         onOpened: if (attachColumn.children.length > 0) attachColumn.children[0].forceActiveFocus()
         onClosed: if (!pollSheet.opened && !timeSheet.opened) composer.forceActiveFocus()
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
@@ -227,7 +227,7 @@ Item {
         anchors { top: header.bottom; left: parent.left; right: parent.right }
         Rectangle {
             objectName: "chat-call-banner"
-            visible: room.activeCall.shown === true
+            visible: room.callRunning
             width: parent.width; height: visible ? 48 : 0
             color: TarnTokens.accentSubtle
             TarnLabel {
@@ -235,7 +235,7 @@ Item {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - joinButton.width - 40
                 elide: Text.ElideRight
-                text: room.activeCall.shown === true ? page.t("app.chat.call_running", { count: room.activeCall.count }) : ""
+                text: room.callRunning ? page.t("app.chat.call_running", { count: room.callCount }) : ""
             }
             TarnButton {
                 id: joinButton
@@ -345,7 +345,7 @@ Item {
             rev: page.rev
             current: ListView.isCurrentItem
             selecting: room.selecting
-            picked: room.selectedIds.indexOf(messageId) >= 0
+            picked: room.selectionRevision >= 0 && room.isSelected(messageId)
             onPickToggled: (id) => room.toggleSelection(id)
             onActions: (id) => page.openActions(id)
             onQuoteTapped: (id) => room.jumpTo(id)
@@ -506,6 +506,15 @@ Item {
             }
         }
     }
+    // The attach sheet's entries: photos and files, then the room's own (poll, send later).
+    function attachItems() {
+        const out = []
+        const media = attachMenu.items(false, room.groupLike, composer.text, room.count > 0)
+        for (let i = 0; i < media.length; ++i) out.push(media[i])
+        const extras = room.attachExtras(composer.text)
+        for (let i = 0; i < extras.length; ++i) out.push(extras[i])
+        return out
+    }
     // The emoji picker for the composer ("") or for a reaction to a message.
     function openEmoji(messageId) {
         emojiSheet.messageId = messageId
@@ -514,10 +523,7 @@ Item {
     }
     function emojiPicked(emoji) {
         if (emojiSheet.messageId !== "") { room.toggleReaction(emojiSheet.messageId, emoji); return }
-        const r = room.insertText(composer.text, composer.selectionStart, composer.selectionEnd, emoji)
-        composer.text = r.text
-        composer.cursorPosition = r.caret
-        composer.forceActiveFocus()
+        page.placeMention(room.insertText(composer.text, composer.selectionStart, composer.selectionEnd, emoji))
     }
     function openTimeSheet(mode, messageId) {
         timeSheet.mode = mode
@@ -818,7 +824,7 @@ Item {
                         required property string modelData
                         objectName: "chat-select-emoji-" + modelData
                         glyph: modelData
-                        selected: room.selectedReactions.indexOf(modelData) >= 0
+                        selected: room.selectionRevision >= 0 && room.selectedHasReaction(modelData)
                         tooltip: page.t("app.chat.action.react")
                         onClicked: { const id = room.selectedInOrder()[0]; room.closeSelection(); room.toggleReaction(id, modelData) }
                     }
