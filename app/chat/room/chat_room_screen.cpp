@@ -613,6 +613,7 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
     break;
   }
   if (mayPin_) out.append(pins_.contains(id) ? QStringLiteral("unpin") : QStringLiteral("pin"));
+  out.append(m->starred.value_or(false) ? QStringLiteral("unstar") : QStringLiteral("star"));
   out.append(QStringLiteral("remind"));
   if (isSelectableMessage(*m)) out.append(QStringLiteral("select"));
   if (m->senderUserId.value_or(QString()) == myUserId_ && !m->bot) out.append(QStringLiteral("seen"));
@@ -1209,6 +1210,24 @@ QCoro::Task<void> ChatRoomScreen::runRemind(ChatMessage message, int choice, std
   const QString time = notice.remindAt ? shortDateTime(notice.remindAt->dateTime()) : QString();
   emit toastRequested(notice.toastKey.value_or(QStringLiteral("app.chat_collab.reminder_set")),
                       {{QStringLiteral("time"), time}});
+}
+
+void ChatRoomScreen::setStarred(const QString& id, bool starred) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || isLocalId(id)) return;
+  platform::detach(runStar(*m, starred), QStringLiteral("chat star"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runStar(ChatMessage message, bool starred) {
+  platform::AliveGuard alive = lifetime_.guard();
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  QCoro::Task<ActionNotice> setting = actions.setStarred(std::move(message), starred);
+  const ActionNotice notice = co_await std::move(setting);
+  if (!alive || ended_) co_return;
+  if (notice.error)
+    emit toastRequested(chatActionErrorKey(*notice.error), {});
+  else if (notice.toastKey)
+    emit toastRequested(*notice.toastKey, {});
 }
 
 QString ChatRoomScreen::createPoll(const QString& question, const QStringList& options, bool multiple, bool anonymous,

@@ -215,6 +215,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void sendLater(const QString& text, double at);
   // A reminder of the message: "minutes20", "hour1", "tomorrow", or "custom" at `at`.
   Q_INVOKABLE void remind(const QString& id, const QString& choice, double at);
+  // Saves a message to the user's saved list, or takes it off.
+  Q_INVOKABLE void setStarred(const QString& id, bool starred);
   // A poll from the form: "" when it went out, else the form's problem (a text key).
   Q_INVOKABLE QString createPoll(const QString& question, const QStringList& options, bool multiple, bool anonymous,
                                  double closesAt);
@@ -312,6 +314,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runPin(QString id, bool pinned);
   QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
+  QCoro::Task<void> runStar(ChatMessage message, bool starred);
   QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
                                   std::optional<QDateTime> closesAt);
   void rebuildBanners(const std::optional<ChatRoom>& room);

@@ -90,10 +90,14 @@ QStringList searchEmoji(const EmojiCatalogue& catalogue, const QString& query) {
 const QStringList& quickEmojiSet() {
   // The heart, victory hand, warning sign, hammer and wrench and calendar carry U+FE0F.
   static const QStringList set = QString::fromUtf8(
-                                     "👍 👎 \u2764\uFE0F 😂 🎉 😮 🙏 😀 😃 😄 😁 😅 🤣 😊 😇 🙂 😉 😍 🥰 😘 😎 🤔 "
+                                     "👍 👎 \u2764\uFE0F 😂 🎉 😮 🙏 😀 😃 😄 😁 😅 🤣 😊 😇 🙂 😉 😍 🥰 😘 "
+                                     "😎 "
+                                     "🤔 "
                                      "🤨 "
                                      "😐 "
-                                     "😑 🙄 😏 😴 😢 😭 😤 😡 🤯 😱 🥳 🤩 🤗 🤝 👏 🙌 👀 💪 \u270C\uFE0F 👌 🤞 👋 "
+                                     "😑 🙄 😏 😴 😢 😭 😤 😡 🤯 😱 🥳 🤩 🤗 🤝 👏 🙌 👀 💪 \u270C\uFE0F 👌 "
+                                     "🤞 "
+                                     "👋 "
                                      "✅ "
                                      "❌ "
                                      "\u26A0\uFE0F ❓ 💯 🔥 ⭐ ✨ 💡 📌 📎 📞 ☕ 🍕 🚀 🎯 🏆 💰 📈 📉 "

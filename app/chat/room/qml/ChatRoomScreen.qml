@@ -383,6 +383,7 @@ Item {
         else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
         else if (action === "forward") { forwardPopup.messageIds = [id]; forwardPopup.open() }
         else if (action === "remind") page.openTimeSheet("remind", id)
+        else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
         else if (action === "select") room.startSelection(id)
         else if (action === "seen") room.showReceipts(id)
     }
@@ -672,15 +673,22 @@ Item {
                     onClicked: { const id = sheet.messageId; sheet.close(); page.openEmoji(id) }
                 }
             }
-            Repeater {
-                model: sheet.actions.filter((a) => a !== "react")
-                delegate: TarnButton {
-                    required property string modelData
-                    objectName: "chat-action-" + modelData
-                    width: sheetColumn.width
-                    variant: modelData === "delete" || modelData === "remove" ? "danger" : "secondary"
-                    label: page.t("app.chat.action." + modelData)
-                    onClicked: page.act(modelData, sheet.messageId)
+            // Two to a row once there are many, so that the sheet fits a short window.
+            Flow {
+                id: sheetActions
+                readonly property bool paired: sheet.actions.length > 7
+                width: sheetColumn.width
+                spacing: 8
+                Repeater {
+                    model: sheet.actions.filter((a) => a !== "react")
+                    delegate: TarnButton {
+                        required property string modelData
+                        objectName: "chat-action-" + modelData
+                        width: sheetActions.paired ? (sheetColumn.width - 8) / 2 : sheetColumn.width
+                        variant: modelData === "delete" || modelData === "remove" ? "danger" : "secondary"
+                        label: page.t("app.chat.action." + modelData)
+                        onClicked: page.act(modelData, sheet.messageId)
+                    }
                 }
             }
         }
