@@ -59,6 +59,8 @@ TARN_FEATURE(chat_room) {
           {QStringLiteral("app.chat.attach_unreadable"), QStringLiteral("That file could not be read.")},
           {QStringLiteral("app.chat.uploading"), QStringLiteral("Sending attachment…")},
           {QStringLiteral("app.chat.emoji"), QStringLiteral("Emoji")},
+          {QStringLiteral("app.chat_x.e2e_attachments_off"),
+           QStringLiteral("Files and voice messages cannot be sent in an encrypted room.")},
           {QStringLiteral("app.chat.action.star"), QStringLiteral("Save")},
           {QStringLiteral("app.chat.action.unstar"), QStringLiteral("Remove from saved")},
           {QStringLiteral("app.chat_collab.saved_toast"), QStringLiteral("Saved")},

@@ -647,8 +647,16 @@ QVariantMap ChatRoomScreen::pickMention(const QString& text, int caret, const QS
   return {{QStringLiteral("text"), out}, {QStringLiteral("caret"), at + int(inserted.size())}};
 }
 
+bool ChatRoomScreen::encrypted() const { return state_ && state_->e2eEnabled() == true; }
+
 void ChatRoomScreen::attachFiles(const QList<QUrl>& urls) {
   if (!state_ || !mayPost_ || urls.isEmpty()) return;
+  // Uploads are not encrypted: none goes to a room whose messages are (or may be).
+  if (state_->e2eEnabled() != false) {
+    noticeKey_ = QStringLiteral("app.chat_x.e2e_attachments_off");
+    emit changed();
+    return;
+  }
   platform::detach(runUploads(urls), QStringLiteral("chat attachments"));
 }
 
@@ -815,6 +823,11 @@ QString ChatRoomScreen::playingId() const { return player_->playing(); }
 
 void ChatRoomScreen::startVoice() {
   if (!state_ || !mayPost_ || recorder_->recording()) return;
+  if (state_->e2eEnabled() != false) {
+    noticeKey_ = QStringLiteral("app.chat_x.e2e_attachments_off");
+    emit changed();
+    return;
+  }
   if (!recorder_->start()) {
     noticeKey_ = recorder_->lastError();
     emit changed();

@@ -83,6 +83,9 @@ class ChatRoomScreen : public platform::ViewModel {
   // called, the running room call ({shown, id, video, count}) and the call sheet's rows
   // ([{key, kind ("conference", "member"), title, subtitle, number}]).
   Q_PROPERTY(bool direct READ direct NOTIFY changed)
+  // The room is end-to-end encrypted: files and voice messages would reach the server in the
+  // clear, so the composer offers neither.
+  Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
   Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
   Q_PROPERTY(QVariantMap activeCall READ activeCall NOTIFY callChanged)
   Q_PROPERTY(bool callRunning READ callRunning NOTIFY callChanged)
@@ -255,6 +258,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QVariantList receipts() const { return receipts_; }
 
   bool direct() const { return direct_; }
+  bool encrypted() const;
   bool callUnavailable() const { return callUnavailable_; }
   QVariantMap activeCall() const;
   bool callRunning() const { return activeCall_.has_value(); }

@@ -89,20 +89,21 @@ QStringList searchEmoji(const EmojiCatalogue& catalogue, const QString& query) {
 
 const QStringList& quickEmojiSet() {
   // The heart, victory hand, warning sign, hammer and wrench and calendar carry U+FE0F.
-  static const QStringList set = QString::fromUtf8(
-                                     "👍 👎 \u2764\uFE0F 😂 🎉 😮 🙏 😀 😃 😄 😁 😅 🤣 😊 😇 🙂 😉 😍 🥰 😘 "
-                                     "😎 "
-                                     "🤔 "
-                                     "🤨 "
-                                     "😐 "
-                                     "😑 🙄 😏 😴 😢 😭 😤 😡 🤯 😱 🥳 🤩 🤗 🤝 👏 🙌 👀 💪 \u270C\uFE0F 👌 "
-                                     "🤞 "
-                                     "👋 "
-                                     "✅ "
-                                     "❌ "
-                                     "\u26A0\uFE0F ❓ 💯 🔥 ⭐ ✨ 💡 📌 📎 📞 ☕ 🍕 🚀 🎯 🏆 💰 📈 📉 "
-                                     "\U0001F6E0\uFE0F 🐛 💬 \U0001F5D3\uFE0F")
-                                     .split(u' ', Qt::SkipEmptyParts);
+  static const QStringList set =
+      QString::fromUtf8(
+          "👍 👎 \u2764\uFE0F 😂 🎉 😮 🙏 😀 😃 😄 😁 😅 🤣 😊 😇 🙂 😉 😍 🥰 😘 "
+          "😎 "
+          "🤔 "
+          "🤨 "
+          "😐 "
+          "😑 🙄 😏 😴 😢 😭 😤 😡 🤯 😱 🥳 🤩 🤗 🤝 👏 🙌 👀 💪 \u270C\uFE0F 👌 "
+          "🤞 "
+          "👋 "
+          "✅ "
+          "❌ "
+          "\u26A0\uFE0F ❓ 💯 🔥 ⭐ ✨ 💡 📌 📎 📞 ☕ 🍕 🚀 🎯 🏆 💰 📈 📉 "
+          "\U0001F6E0\uFE0F 🐛 💬 \U0001F5D3\uFE0F")
+          .split(u' ', Qt::SkipEmptyParts);
   return set;
 }
 

@@ -64,7 +64,7 @@ Item {
     DropArea {
         objectName: "chat-drop"
         anchors.fill: parent
-        enabled: room.loaded && room.mayPost
+        enabled: room.loaded && room.mayPost && !room.encrypted
         onDropped: (drop) => { if (drop.hasUrls) { room.attachFiles(drop.urls); drop.accept() } }
     }
     FileDialog {
@@ -871,6 +871,8 @@ Item {
             TarnIconButton {
                 id: attachButton
                 objectName: "chat-attach"
+                visible: !room.encrypted
+                width: visible ? implicitWidth : 0
                 x: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.plus
                 tooltip: page.t("app.chat.attach")
@@ -913,6 +915,8 @@ Item {
             TarnIconButton {
                 id: micButton
                 objectName: "chat-voice-record"
+                visible: !room.encrypted
+                width: visible ? implicitWidth : 0
                 anchors.right: sendButton.left; anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.mic
@@ -928,6 +932,15 @@ Item {
                 enabled: composer.text.trim() !== ""
                 onClicked: page.sendComposer()
             }
+        }
+        TarnLabel {
+            objectName: "chat-e2e-attachments-off"
+            visible: room.loaded && room.mayPost && room.encrypted && !room.selecting
+            x: 16; width: parent.width - 32
+            bottomPadding: 6
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            text: page.t("app.chat_x.e2e_attachments_off")
         }
         Item {
             objectName: "chat-read-only"
