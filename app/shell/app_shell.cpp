@@ -48,6 +48,7 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
+#include "app/shell/adaptive_sheet.h"
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/headset_calls.h"
 #include "app/shell/home_shell.h"
@@ -210,6 +211,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   auth_ = core_->auth.get();
   signIn_ = core_->signIn.get();
   stepUp_ = new auth::StepUpPrompter(this);
+  sheets_ = new AdaptiveSheets(this);
   links_ = std::make_unique<LinkHub>();
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();

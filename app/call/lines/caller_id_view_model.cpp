@@ -40,11 +40,10 @@ QVariantList CallerIdViewModel::remembered() const {
     for (const QVariant& o : options_)
       if (o.toMap().value(QStringLiteral("number")).toString() == it.value())
         label = o.toMap().value(QStringLiteral("label")).toString();
-    out << QVariantMap{
-        {QStringLiteral("digits"), it.key()},
-        {QStringLiteral("number"), it.value()},
-        {QStringLiteral("label"), label},
-        {QStringLiteral("text"), callerIdLabel(optionList_, it.value())}};
+    out << QVariantMap{{QStringLiteral("digits"), it.key()},
+                       {QStringLiteral("number"), it.value()},
+                       {QStringLiteral("label"), label},
+                       {QStringLiteral("text"), callerIdLabel(optionList_, it.value())}};
   }
   return out;
 }

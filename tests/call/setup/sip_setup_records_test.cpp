@@ -173,8 +173,7 @@ TEST(ProvisioningRecords, TurnCredentialsExpireSoonWithinThirtySeconds) {
     qint64 msBefore;  // now = expiry - msBefore
     bool soon;
   } cases[] = {{30000, false}, {29900, true}, {0, true}, {-5000, true}, {600000, false}};
-  for (const auto& k : cases)
-    EXPECT_EQ(turnExpiringSoon(servers, expiry.addMSecs(-k.msBefore)), k.soon) << k.msBefore;
+  for (const auto& k : cases) EXPECT_EQ(turnExpiringSoon(servers, expiry.addMSecs(-k.msBefore)), k.soon) << k.msBefore;
   EXPECT_FALSE(turnExpiringSoon({iceWithUser(std::nullopt)}, expiry));
   EXPECT_FALSE(turnExpiringSoon({}, expiry));
 }

@@ -392,9 +392,8 @@ TEST_F(Controls, NavScaffoldKeepsItsBodyAcrossWidthAndStyle) {
     const char* glass;
     bool rail, fullHeight;
   } steps[] = {
-      {"medium", "", true, true},           {"compact", "", false, false},
-      {"compact", "liquid", false, true},   {"expanded", "liquid", true, true},
-      {"compact", "liquid", false, true},   {"compact", "", false, false},
+      {"medium", "", true, true},         {"compact", "", false, false},      {"compact", "liquid", false, true},
+      {"expanded", "liquid", true, true}, {"compact", "liquid", false, true}, {"compact", "", false, false},
   };
   for (const auto& k : steps) {
     SCOPED_TRACE(std::string(k.widthClass) + " " + k.glass);
