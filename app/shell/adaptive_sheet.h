@@ -8,12 +8,12 @@
 
 #include "app/platform/async/promise.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantList>
 #include <QtQml/QJSValue>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 

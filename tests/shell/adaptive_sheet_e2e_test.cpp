@@ -26,9 +26,11 @@ class AdaptiveSheetEndToEnd : public tarn::test::SignInWindowTest {
     r.title = std::move(title);
     r.message = std::move(message);
     r.cancelLabel = QStringLiteral("Cancel");
-    r.items = {AdaptiveSheetItem{QStringLiteral("call"), QStringLiteral("Call Ann"), 0, false, QStringLiteral("sheet-call")},
-               AdaptiveSheetItem{QStringLiteral("chat"), QStringLiteral("Message Ann"), 0, false, QStringLiteral("sheet-chat")},
-               AdaptiveSheetItem{7, QStringLiteral("Remove Ann"), 0xE18E, true, QStringLiteral("sheet-remove")}};
+    r.items = {
+        AdaptiveSheetItem{QStringLiteral("call"), QStringLiteral("Call Ann"), 0, false, QStringLiteral("sheet-call")},
+        AdaptiveSheetItem{QStringLiteral("chat"), QStringLiteral("Message Ann"), 0, false,
+                          QStringLiteral("sheet-chat")},
+        AdaptiveSheetItem{7, QStringLiteral("Remove Ann"), 0xE18E, true, QStringLiteral("sheet-remove")}};
     return r;
   }
   Outcome open(AdaptiveSheetRequest r) {
@@ -116,13 +118,14 @@ TEST_F(AdaptiveSheetEndToEnd, TheKeyboardChoosesARowAndEscDismisses) {
 TEST_F(AdaptiveSheetEndToEnd, QmlCallersGetTheValueOrUndefined) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   QJSValue box = engine->newObject();
-  QJSValue done = engine->evaluate(QStringLiteral("(function (box) { return function (v) { box.value = v === undefined ? 'none' : v } })"))
+  QJSValue done = engine
+                      ->evaluate(QStringLiteral(
+                          "(function (box) { return function (v) { box.value = v === undefined ? 'none' : v } })"))
                       .call({box});
   ASSERT_TRUE(done.isCallable());
-  const QVariantMap spec{
-      {"title", "Pick"},
-      {"items", QVariantList{QVariantMap{{"value", "a"}, {"label", "First"}, {"key", "sheet-a"}},
-                             QVariantMap{{"value", 2}, {"label", "Second"}, {"key", "sheet-b"}}}}};
+  const QVariantMap spec{{"title", "Pick"},
+                         {"items", QVariantList{QVariantMap{{"value", "a"}, {"label", "First"}, {"key", "sheet-a"}},
+                                                QVariantMap{{"value", 2}, {"label", "Second"}, {"key", "sheet-b"}}}}};
   const auto result = [&] { return box.property(QStringLiteral("value")).toString(); };
   shell->sheets().showAdaptiveSheet(spec, done);
   ASSERT_TRUE(placed());
