@@ -1,5 +1,7 @@
 #include "app/shell/app_shell.h"
 
+#include <algorithm>
+
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/recovery_codes.h"
@@ -55,6 +57,7 @@
 #include "app/shell/links.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
+#include "app/shell/phone_resume.h"
 #include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
 #include "app/shell/shell_actions.h"
@@ -74,6 +77,23 @@
 namespace tarn::shell {
 
 namespace {
+
+std::optional<PhoneResumeFacts> phoneResumeFacts(platform::ProviderContainer& container) {
+  call::PhoneController& phone = container.readNotifier(call::phoneControllerProvider);
+  const call::PhoneState& state = phone.state();
+  if (!phone.engine() || state.phase != call::PhoneSetup::ready) return std::nullopt;
+  PhoneResumeFacts facts;
+  facts.registered = state.registration.state == call::RegistrationState::registered;
+  facts.callInProgress = std::any_of(state.calls.cbegin(), state.calls.cend(), call::isCallLive);
+  return facts;
+}
+
+QCoro::Task<void> registerOnReturn(call::PhoneController& phone) {
+  QCoro::Task<void> registering = phone.reRegister(phone.generation());
+  co_await std::move(registering);
+  QCoro::Task<void> refreshing = phone.refreshIfExpiring();
+  co_await std::move(refreshing);
+}
 
 QCoro::Task<void> actOnCall(call::PhoneController& phone, HeadsetAction action) {
   switch (action.kind) {
@@ -271,6 +291,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 AppShell::~AppShell() {
   headsetCallsSubscription_ = {};
   headset_.reset();
+  phoneResumeSubscription_ = {};
+  phoneResume_.reset();
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
   permissionsSubscription_ = {};
@@ -368,6 +390,12 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   headsetCallsSubscription_ =
       container.listen(call::phoneControllerProvider, [this](const call::PhoneState&) { headset_->callsChanged(); });
   platform::detach(headset_->start(), QStringLiteral("[desktop] headset"));
+  // Back from being away, the line registers again when it needs to.
+  phoneResume_ = std::make_unique<PhoneResume>(PhoneResume::Parts{
+      &platform::systemClock(), [&container] { return phoneResumeFacts(container); },
+      [&container] { return registerOnReturn(container.readNotifier(call::phoneControllerProvider)); }});
+  phoneResumeSubscription_ = platform::AppLifecycleHub::instance().observe(
+      [this](platform::AppLifecycle state) { phoneResume_->lifecycleChanged(state); });
   // The call tones and the ringtone follow the phone from now on.
   (void)container.read(call::callToneServiceProvider);
   // Every other signed-in account gets a line of its own beside it, and those accounts' new

@@ -49,6 +49,7 @@ class Router;
 namespace tarn::shell {
 class AdaptiveSheets;
 class HeadsetCalls;
+class PhoneResume;
 }  // namespace tarn::shell
 namespace tarn::auth {
 class AccountActions;
@@ -314,6 +315,8 @@ class AppShell : public QObject {
   std::unique_ptr<auth::AccountActions> accountActions_;
   std::unique_ptr<HeadsetCalls> headset_;
   platform::Subscription headsetCallsSubscription_;
+  std::unique_ptr<PhoneResume> phoneResume_;
+  platform::Subscription phoneResumeSubscription_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
   QString storeNotice_;
