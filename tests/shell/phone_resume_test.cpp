@@ -1,8 +1,8 @@
 // The line registers again on the return from being away only when it needs to: not
 // registered, or no call and away more than 20 s; never twice within 3 s, and not while the
 // phone has no ready line.
-#include "app/platform/async/fake_clock.h"
 #include "app/shell/phone_resume.h"
+#include "app/platform/async/fake_clock.h"
 
 #include <gtest/gtest.h>
 
