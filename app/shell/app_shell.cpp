@@ -1,5 +1,7 @@
 #include "app/shell/app_shell.h"
 
+#include <algorithm>
+
 #include "app/admin/people/onboarding/onboarding_links.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/recovery_codes.h"
@@ -48,12 +50,14 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
+#include "app/shell/adaptive_sheet.h"
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/headset_calls.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/links.h"
 #include "app/shell/page_transition.h"
 #include "app/shell/permissions_panel.h"
+#include "app/shell/phone_resume.h"
 #include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
 #include "app/shell/shell_actions.h"
@@ -73,6 +77,23 @@
 namespace tarn::shell {
 
 namespace {
+
+std::optional<PhoneResumeFacts> phoneResumeFacts(platform::ProviderContainer& container) {
+  call::PhoneController& phone = container.readNotifier(call::phoneControllerProvider);
+  const call::PhoneState& state = phone.state();
+  if (!phone.engine() || state.phase != call::PhoneSetup::ready) return std::nullopt;
+  PhoneResumeFacts facts;
+  facts.registered = state.registration.state == call::RegistrationState::registered;
+  facts.callInProgress = std::any_of(state.calls.cbegin(), state.calls.cend(), call::isCallLive);
+  return facts;
+}
+
+QCoro::Task<void> registerOnReturn(call::PhoneController& phone) {
+  QCoro::Task<void> registering = phone.reRegister(phone.generation());
+  co_await std::move(registering);
+  QCoro::Task<void> refreshing = phone.refreshIfExpiring();
+  co_await std::move(refreshing);
+}
 
 QCoro::Task<void> actOnCall(call::PhoneController& phone, HeadsetAction action) {
   switch (action.kind) {
@@ -210,6 +231,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   auth_ = core_->auth.get();
   signIn_ = core_->signIn.get();
   stepUp_ = new auth::StepUpPrompter(this);
+  sheets_ = new AdaptiveSheets(this);
   links_ = std::make_unique<LinkHub>();
   tabRequests_ = std::make_unique<HomeTabRequestNotifier>();
   actions_ = std::make_unique<ShellActionRequests>();
@@ -269,6 +291,8 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 AppShell::~AppShell() {
   headsetCallsSubscription_ = {};
   headset_.reset();
+  phoneResumeSubscription_ = {};
+  phoneResume_.reset();
   // The container may go before the sign-in objects that tasks keep alive.
   recoverySubscription_ = {};
   permissionsSubscription_ = {};
@@ -366,6 +390,12 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   headsetCallsSubscription_ =
       container.listen(call::phoneControllerProvider, [this](const call::PhoneState&) { headset_->callsChanged(); });
   platform::detach(headset_->start(), QStringLiteral("[desktop] headset"));
+  // Back from being away, the line registers again when it needs to.
+  phoneResume_ = std::make_unique<PhoneResume>(PhoneResume::Parts{
+      &platform::systemClock(), [&container] { return phoneResumeFacts(container); },
+      [&container] { return registerOnReturn(container.readNotifier(call::phoneControllerProvider)); }});
+  phoneResumeSubscription_ = platform::AppLifecycleHub::instance().observe(
+      [this](platform::AppLifecycle state) { phoneResume_->lifecycleChanged(state); });
   // The call tones and the ringtone follow the phone from now on.
   (void)container.read(call::callToneServiceProvider);
   // Every other signed-in account gets a line of its own beside it, and those accounts' new

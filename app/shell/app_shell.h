@@ -47,8 +47,10 @@ class ProviderContainer;
 class Router;
 }  // namespace tarn::platform
 namespace tarn::shell {
+class AdaptiveSheets;
 class HeadsetCalls;
-}
+class PhoneResume;
+}  // namespace tarn::shell
 namespace tarn::auth {
 class AccountActions;
 class ForgotPasswordScreenState;
@@ -103,6 +105,7 @@ class AppShell : public QObject {
   Q_MOC_INCLUDE("app/core/offline/outbox_status.h")
   Q_MOC_INCLUDE("app/auth/ui/step_up_prompter.h")
   Q_MOC_INCLUDE("app/auth/ui/account_actions.h")
+  Q_MOC_INCLUDE("app/shell/adaptive_sheet.h")
   Q_PROPERTY(tarn::platform::Router* router READ routerObject CONSTANT)
   Q_PROPERTY(tarn::auth::SignInScreenState* signIn READ signInObject CONSTANT)
   Q_PROPERTY(tarn::auth::RecoveryCodesHolder* recovery READ recoveryObject CONSTANT)
@@ -110,6 +113,8 @@ class AppShell : public QObject {
   Q_PROPERTY(tarn::core::OutboxStatus* outbox READ outboxObject CONSTANT)
   // Step-up re-authentication before a protected action: Shell.stepUp.ensureStepUp(page, forced, done).
   Q_PROPERTY(tarn::auth::StepUpPrompter* stepUp READ stepUpObject CONSTANT)
+  // The action sheet: Shell.sheets.showAdaptiveSheet({title, message, items}, done).
+  Q_PROPERTY(tarn::shell::AdaptiveSheets* sheets READ sheetsObject CONSTANT)
   // Account removal, sign-out of all accounts and the device-only note (AccountActions).
   Q_PROPERTY(tarn::auth::AccountActions* accountActions READ accountActionsObject CONSTANT)
   Q_PROPERTY(int textRevision READ textRevision NOTIFY textsChanged)
@@ -162,6 +167,7 @@ class AppShell : public QObject {
   auth::ExternalSignIn& externalSignIn() const;
   // Where protected actions ask for a step-up (StepUpPrompter::ensure).
   auth::StepUpPrompter& stepUp() const { return *stepUp_; }
+  AdaptiveSheets& sheets() const { return *sheets_; }
   // Keeps the store, the account services and the sign-in objects alive while held.
   std::shared_ptr<void> keepAlive() const;
   platform::Router& router() const { return *router_; }
@@ -186,6 +192,7 @@ class AppShell : public QObject {
   core::OutboxStatus* outboxObject() const;
   core::OfflineServices& offline() const { return *offline_; }
   auth::StepUpPrompter* stepUpObject() const;
+  AdaptiveSheets* sheetsObject() const { return sheets_; }
   auth::AccountActions* accountActionsObject() const;
   int textRevision() const { return textRevision_; }
   QString windowTitle() const;
@@ -293,6 +300,7 @@ class AppShell : public QObject {
   auth::AuthController* auth_ = nullptr;
   auth::SignInScreenState* signIn_ = nullptr;
   auth::StepUpPrompter* stepUp_ = nullptr;  // a child
+  AdaptiveSheets* sheets_ = nullptr;        // a child
   std::unique_ptr<platform::Router> router_;
   std::unique_ptr<LinkHub> links_;
   std::unique_ptr<HomeTabRequestNotifier> tabRequests_;
@@ -307,6 +315,8 @@ class AppShell : public QObject {
   std::unique_ptr<auth::AccountActions> accountActions_;
   std::unique_ptr<HeadsetCalls> headset_;
   platform::Subscription headsetCallsSubscription_;
+  std::unique_ptr<PhoneResume> phoneResume_;
+  platform::Subscription phoneResumeSubscription_;
   platform::ProviderContainer* codesContainer_ = nullptr;
   platform::Subscription recoverySubscription_;
   QString storeNotice_;

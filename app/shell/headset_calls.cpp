@@ -18,7 +18,7 @@ bool ringingForUs(const CallInfo& c) {
 
 std::optional<CallInfo> currentLive(const QList<CallInfo>& calls) {
   for (auto it = calls.crbegin(); it != calls.crend(); ++it)
-    if (it->state != CallState::ended && !ringingForUs(*it)) return *it;
+    if (isCallLive(*it) && !ringingForUs(*it)) return *it;
   return std::nullopt;
 }
 

@@ -7,6 +7,8 @@ TARN_FEATURE(shell_settings) {
                 QStringLiteral("/settings/app-lock"), 100});
   r.addSetting(
       {QStringLiteral("open-help"), QStringLiteral("app.me.help_title"), QStringLiteral("/settings/help"), 100});
-  // The label of the button that lists them (the catalogue has none yet).
-  r.addTexts(QStringLiteral("en"), {{QStringLiteral("app.me.title"), QStringLiteral("Settings")}});
+  // The label of the button that lists them and the retry of PanelMessage (the catalogue has
+  // neither yet).
+  r.addTexts(QStringLiteral("en"), {{QStringLiteral("app.me.title"), QStringLiteral("Settings")},
+                                    {QStringLiteral("app.panels.retry"), QStringLiteral("Retry")}});
 }

@@ -94,7 +94,7 @@ bool ringtoneWanted(const QList<CallInfo>& calls) {
   for (const CallInfo& c : calls) {
     if (c.direction == CallDirection::incoming && c.state == CallState::incoming)
       ringingIn = true;
-    else if (c.state != CallState::ended)
+    else if (isCallLive(c))
       return false;
   }
   return ringingIn;

@@ -856,7 +856,7 @@ QCoro::Task<void> CaptionsController::toggle(CallInfo call, QString deviceTag) {
 void CaptionsController::syncCalls(const QList<CallInfo>& calls) {
   QHash<QString, CallInfo> live;
   for (const CallInfo& c : calls)
-    if (c.state != CallState::ended) live.insert(c.id, c);
+    if (isCallLive(c)) live.insert(c.id, c);
   for (auto it = live.cbegin(); it != live.cend(); ++it) calls_.insert(it.key(), it.value());
   for (auto it = captions_.begin(); it != captions_.end();) {
     LiveCaptions* c = it.value();

@@ -319,7 +319,7 @@ QCoro::Task<void> CallFeaturesController::answerWaitingCall(QString callId, bool
 void CallFeaturesController::onCalls(const QList<CallInfo>& list, const std::optional<CallInfo>& lastEnded) {
   QSet<QString> present;
   for (const CallInfo& c : list)
-    if (c.state != CallState::ended) present.insert(c.id);
+    if (isCallLive(c)) present.insert(c.id);
   const QList<QString> conference = state().conferenceCallIds;
   if (conference.size() > 1 && !present.contains(conference.first())) {
     QList<QString> remaining;

@@ -301,8 +301,7 @@ void AccountLinesController::networkChanged() {
   }
   const QDateTime now = parts_.clock->now();
   for (auto it = iceServers_.cbegin(); it != iceServers_.cend(); ++it) {
-    const std::optional<QDateTime> expiry = earliestTurnExpiry(it.value());
-    if (expiry && now.msecsTo(*expiry) < 30000)
+    if (turnExpiringSoon(it.value(), now))
       platform::detach(refreshLineCredentials(it.key()), QStringLiteral("account line refresh"));
   }
 }

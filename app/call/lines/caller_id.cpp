@@ -85,6 +85,12 @@ QList<CallerIdOption> callerIdOptionsOf(const CallerIdList& list) {
   return out;
 }
 
+QString callerIdLabel(const QList<CallerIdOption>& options, const QString& number) {
+  for (const CallerIdOption& o : options)
+    if (o.number == number && !o.label.isEmpty()) return o.label + QStringLiteral(" (") + number + u')';
+  return number;
+}
+
 QCoro::Task<CallerIdList> fetchCallerIds(std::shared_ptr<core::ApiClient> api) {
   auto asking = api->group<RoutingApi>().callerIds();
   co_return co_await std::move(asking);

@@ -73,6 +73,9 @@ CallerIdPreference decodeCallerIdPreference(const std::optional<QString>& text);
 QString digitsOnly(const QString& text);
 // The active items, in the server's order.
 QList<CallerIdOption> callerIdOptionsOf(const CallerIdList& list);
+// How a caller ID is named on screen: "<label> (<number>)" for an offered number with a label,
+// else the number as it is.
+QString callerIdLabel(const QList<CallerIdOption>& options, const QString& number);
 
 // GET /api/v1/me/caller-ids.
 QCoro::Task<CallerIdList> fetchCallerIds(std::shared_ptr<core::ApiClient> api);

@@ -18,7 +18,8 @@ void CallerIdViewModel::start() {
   watch(callerIdControllerProvider, [this](const CallerIdChoice&) { Q_EMIT changed(); });
   watch(callerIdOptionsProvider, [this](const platform::AsyncValue<QList<CallerIdOption>>& value) {
     QVariantList out;
-    for (const CallerIdOption& o : value.valueOr({}))
+    optionList_ = value.valueOr({});
+    for (const CallerIdOption& o : optionList_)
       out << QVariantMap{{QStringLiteral("number"), o.number},
                          {QStringLiteral("label"), o.label},
                          {QStringLiteral("isDefault"), o.isDefault}};
@@ -39,8 +40,10 @@ QVariantList CallerIdViewModel::remembered() const {
     for (const QVariant& o : options_)
       if (o.toMap().value(QStringLiteral("number")).toString() == it.value())
         label = o.toMap().value(QStringLiteral("label")).toString();
-    out << QVariantMap{
-        {QStringLiteral("digits"), it.key()}, {QStringLiteral("number"), it.value()}, {QStringLiteral("label"), label}};
+    out << QVariantMap{{QStringLiteral("digits"), it.key()},
+                       {QStringLiteral("number"), it.value()},
+                       {QStringLiteral("label"), label},
+                       {QStringLiteral("text"), callerIdLabel(optionList_, it.value())}};
   }
   return out;
 }

@@ -4,6 +4,7 @@
 // choices the sheet makes. Every decision is here; the QML only shows and forwards.
 // Threading: event loop only.
 
+#include "app/call/lines/caller_id.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -19,7 +20,8 @@ class CallerIdViewModel : public platform::ViewModel {
   // [{number, label, isDefault}], the active numbers in the server's order.
   Q_PROPERTY(QVariantList options READ options NOTIFY changed)
   Q_PROPERTY(bool withheld READ withheld WRITE setWithheld NOTIFY changed)
-  // [{digits, number, label}] sorted by the dialled digits; label is the option's when offered.
+  // [{digits, number, label, text}] sorted by the dialled digits; label is the option's when
+  // offered, text the caller ID as shown (callerIdLabel).
   Q_PROPERTY(QVariantList remembered READ remembered NOTIFY changed)
  public:
   explicit CallerIdViewModel(QObject* parent = nullptr) : ViewModel(parent) {}
@@ -49,6 +51,7 @@ class CallerIdViewModel : public platform::ViewModel {
  private:
   QString defaultNumber() const;
   QVariantList options_;
+  QList<CallerIdOption> optionList_;
   bool started_ = false;
 };
 

@@ -57,6 +57,8 @@ bool CallInfo::isLive() const {
          (state == CallState::ringing || state == CallState::calling);
 }
 
+bool isCallLive(const CallInfo& call) { return call.state != CallState::ended; }
+
 QString CallInfo::toString() const {
   QString s = QStringLiteral("CallInfo(") + types::memberName(direction) + u' ' + types::memberName(state);
   if (endReason) s += u' ' + types::memberName(*endReason);

@@ -89,6 +89,10 @@ struct CallInfo {
   bool operator==(const CallInfo&) const = default;
 };
 
+// A call that has not ended (ringing, connecting, active or held): the rule for "is there a call
+// to act on". CallInfo::isLive is narrower: media may flow.
+bool isCallLive(const CallInfo& call);
+
 // Applies a state change under the snapshot rules: nothing after ended, connectedAt stamped
 // once on the first connecting or active. Answers none when the change is ignored.
 std::optional<CallInfo> changeState(const CallInfo& info, CallState state, const QDateTime& now,

@@ -419,8 +419,7 @@ void PhoneController::reportSetupProblem(LineProblem problem, const QString& det
 
 QCoro::Task<void> PhoneController::refreshIfExpiring() {
   if (provisionedOnly_) co_return;
-  const auto expiry = earliestTurnExpiry(iceServers_);
-  if (!expiry || clock_->now().msecsTo(*expiry) >= kTurnExpiryMargin.count()) co_return;
+  if (!turnExpiringSoon(iceServers_, clock_->now())) co_return;
   if (!refreshing_) {
     refreshing_ = platform::Promise<void>();
     platform::detach(refreshOnce(generation_), QStringLiteral("turn refresh"));

@@ -41,7 +41,6 @@ class PhoneController final : public platform::Notifier<PhoneState> {
  public:
   using Action = std::function<QCoro::Task<void>(WebRtcSipEngine& engine)>;
   static constexpr platform::Millis kSetupRetry{30000};
-  static constexpr platform::Millis kTurnExpiryMargin{30000};
   static constexpr platform::Millis kRefreshWait{3000};
   static constexpr platform::Millis kRefreshRetry{30000};
   // A registration still under way this long shows the line as unreachable.

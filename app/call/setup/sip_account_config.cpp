@@ -39,4 +39,9 @@ std::optional<QDateTime> earliestTurnExpiry(const QList<IceServerConfig>& server
   return earliest;
 }
 
+bool turnExpiringSoon(const QList<IceServerConfig>& servers, const QDateTime& now) {
+  const std::optional<QDateTime> expiry = earliestTurnExpiry(servers);
+  return expiry && now.msecsTo(*expiry) < 30000;
+}
+
 }  // namespace tarn::call

@@ -40,5 +40,8 @@ QString sipUserAgentText(const QString& appVersion);
 // The earliest expiry among TURN user names "<9 to 12 digits>:..." (Unix seconds, UTC); servers
 // without such a name carry none; none when no server does.
 std::optional<QDateTime> earliestTurnExpiry(const QList<IceServerConfig>& servers);
+// True when the earliest TURN expiry lies less than 30 s after `now` (or before it); false
+// without one. The one rule for "refresh the credentials before the next use".
+bool turnExpiringSoon(const QList<IceServerConfig>& servers, const QDateTime& now);
 
 }  // namespace tarn::call

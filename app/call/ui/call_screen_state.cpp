@@ -536,7 +536,7 @@ void CallScreenState::rebuildControls() {
     const CallInfo& c = *shown_;
     rows << makeRow(QStringLiteral("call-mute"),
                     text(c.muted ? QStringLiteral("app.phone.unmute") : QStringLiteral("app.phone.mute")), {},
-                    c.muted ? 0xE119 : 0xE118, c.muted, c.state != CallState::ended);
+                    c.muted ? 0xE119 : 0xE118, c.muted, isCallLive(c));
     rows << makeRow(QStringLiteral("call-keypad"), text(QStringLiteral("app.phone.keypad")), {}, 0xE0E9, false,
                     c.isLive());
     const QList<AudioOutputChoice> choices = outputs()->choices();
@@ -762,7 +762,7 @@ void CallScreenState::press(const QString& controlKey) {
   PhoneController& phone = container().readNotifier(phoneControllerProvider);
   const CallInfo c = *shown_;
   if (controlKey == u"call-mute") {
-    if (c.state != CallState::ended) platform::detach(phone.setMuted(c.id, !c.muted), QStringLiteral("[call ui] mute"));
+    if (isCallLive(c)) platform::detach(phone.setMuted(c.id, !c.muted), QStringLiteral("[call ui] mute"));
   } else if (controlKey == u"call-keypad") {
     if (c.isLive()) openSheet(QStringLiteral("keypad"));
   } else if (controlKey == u"call-hold") {

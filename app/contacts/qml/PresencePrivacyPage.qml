@@ -22,14 +22,13 @@ SimplePage {
         visible: privacy.loading
         semanticsLabel: page.t("app.polish.loading")
     }
-    TarnErrorPanel {
+    PanelMessage {
         objectName: "privacy-load-error"
         width: parent.width
         height: 200
         visible: !privacy.loading && privacy.loadErrorKey !== ""
         message: page.t(privacy.loadErrorKey)
         canRetry: privacy.canRetry
-        retryLabel: page.t("app.panels.retry")
         retryKey: "privacy-retry"
         onRetry: privacy.retry()
     }

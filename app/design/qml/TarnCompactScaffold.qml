@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -21,7 +22,7 @@ Item {
         scrollAccumulator = r.accumulator
         if (collapsed !== r.collapsed) collapsed = r.collapsed
     }
-    Loader { id: page; anchors.fill: parent; sourceComponent: scaffold.body }
+    TarnPartSlot { id: page; anchors.fill: parent; fillsWidth: true; fillsHeight: true; sourceComponent: scaffold.body }
     BottomBarReporter {
         anchors.left: parent.left
         anchors.right: parent.right

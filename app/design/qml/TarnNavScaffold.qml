@@ -16,20 +16,36 @@ Item {
     signal select(int index)
     readonly property bool compact: widthClass === "compact"
 
+    // The body is built once and moves between the three frames, so what it shows (an open
+    // page, a scroll position) survives a change of width or style.
+    TarnPartSlot {
+        id: bodySlot
+        objectName: "tarn-nav-body"
+        parent: frame.compact ? (TarnTheme.liquid ? liquidPlace : plainPlace) : widePlace
+        anchors.fill: parent
+        fillsWidth: true
+        fillsHeight: true
+        sourceComponent: frame.body
+    }
+    Item {
+        id: liquidPlace
+        visible: frame.compact && TarnTheme.liquid
+        anchors.fill: parent
+    }
     TarnPartSlot {
         anchors.fill: parent
         fillsWidth: true
         fillsHeight: true
         active: frame.compact && TarnTheme.liquid
         sourceComponent: TarnCompactScaffold {
-            items: frame.items; selectedIndex: frame.selectedIndex; body: frame.body; bottomInset: frame.bottomInset
+            items: frame.items; selectedIndex: frame.selectedIndex; bottomInset: frame.bottomInset
             onSelect: (i) => frame.select(i)
         }
     }
     Item {
         visible: frame.compact && !TarnTheme.liquid
         anchors.fill: parent
-        Loader { width: parent.width; height: parent.height - tabAnchor.height; sourceComponent: frame.compact && !TarnTheme.liquid ? frame.body : null }
+        Item { id: plainPlace; width: parent.width; height: parent.height - tabAnchor.height }
         BottomBarReporter {
             id: tabAnchor
             y: parent.height - height
@@ -113,7 +129,7 @@ Item {
                     }
                 }
             }
-            Loader {
+            TarnPartSlot {
                 active: frame.railTrailing !== null
                 sourceComponent: frame.railTrailing
                 anchors.horizontalCenter: rail.horizontalCenter
@@ -121,6 +137,6 @@ Item {
                 anchors.bottomMargin: 16 + (TarnTheme.liquid ? 8 : 0)
             }
         }
-        Loader { x: railBox.width; width: parent.width - x; height: parent.height; sourceComponent: !frame.compact ? frame.body : null }
+        Item { id: widePlace; x: railBox.width; width: parent.width - x; height: parent.height }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -11,8 +12,6 @@ Item {
     implicitWidth: 1000
     implicitHeight: 640
     readonly property var home: stateHost.state
-    readonly property int rev: Shell.textRevision
-    function t(key, args) { return Shell.text(key, screen.rev, args || {}) }
 
     ScreenStateHost {
         id: stateHost
@@ -29,7 +28,7 @@ Item {
         id: scaffold
         anchors.fill: parent
         visible: screen.home !== null
-        items: screen.home ? screen.home.tabEntries.map(tab => ({ key: "shell-tab-" + tab.id, label: screen.t(tab.titleKey),
+        items: screen.home ? screen.home.tabEntries.map(tab => ({ key: "shell-tab-" + tab.id, label: Texts.t(tab.titleKey),
                                                                    icon: TarnIcons[tab.icon] })) : []
         selectedIndex: screen.home ? screen.home.currentIndex : 0
         onSelect: (i) => screen.home.select(screen.home.tabs[i])
@@ -39,7 +38,7 @@ Item {
                 ShellTopStrip {
                     id: strip
                     width: parent.width
-                    title: screen.home && screen.home.currentEntry.titleKey ? screen.t(screen.home.currentEntry.titleKey) : ""
+                    title: screen.home && screen.home.currentEntry.titleKey ? Texts.t(screen.home.currentEntry.titleKey) : ""
                 }
                 ShellStatusStrip {
                     id: status

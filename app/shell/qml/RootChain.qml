@@ -23,6 +23,8 @@ AppOverlayHost {
         }
         PageGrowTransition { view: routerView }
     } } } } } } } } }
-    // Above every page, below the toasts: the step-up dialog of a protected action.
+    // Above every page: the action sheet, then the step-up dialog of a protected action, below
+    // the toasts.
+    AdaptiveSheetHost { anchors.fill: parent }
     StepUpDialogHost { anchors.fill: parent; overlay: chain }
 }

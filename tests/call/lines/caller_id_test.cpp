@@ -66,6 +66,21 @@ TEST(CallerIdRecords, TheServersNumbersAreReadStrictlyAndOnlyActiveOnesAreOffere
   EXPECT_THROW(CallerIdList::fromJson(QJsonObject{{"items", "none"}}), DecodeError);
 }
 
+TEST(CallerIdRecords, AnOfferedNumberIsShownWithItsLabel) {
+  const QList<CallerIdOption> options{{"+4930111", "Office", true}, {"+4930222", "", false}};
+  const struct {
+    const char* number;
+    const char* shown;
+  } cases[] = {
+      {"+4930111", "Office (+4930111)"},
+      {"+4930222", "+4930222"},  // offered without a label
+      {"+4930999", "+4930999"},  // not offered: unchanged
+      {"", ""},
+  };
+  for (const auto& k : cases) EXPECT_EQ(callerIdLabel(options, k.number), k.shown) << k.number;
+  EXPECT_EQ(callerIdLabel({}, "+4930111"), "+4930111");
+}
+
 TEST(CallerIdRecords, TheStoredPreferenceReadsLooselyAndWritesBack) {
   struct Case {
     const char* name;

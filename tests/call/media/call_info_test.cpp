@@ -44,16 +44,18 @@ TEST(CallInfo, LiveTable) {
     CallState state;
     bool early;
     bool live;
+    bool callLive;  // not ended: there is a call to act on
   } cases[] = {
-      {CallDirection::outgoing, CallState::ringing, false, false},
-      {CallDirection::outgoing, CallState::ringing, true, true},
-      {CallDirection::outgoing, CallState::calling, true, true},
-      {CallDirection::incoming, CallState::incoming, true, false},
-      {CallDirection::incoming, CallState::ringing, true, false},
-      {CallDirection::incoming, CallState::active, false, true},
-      {CallDirection::outgoing, CallState::held, false, true},
-      {CallDirection::outgoing, CallState::connecting, true, false},
-      {CallDirection::outgoing, CallState::ended, true, false},
+      {CallDirection::outgoing, CallState::ringing, false, false, true},
+      {CallDirection::outgoing, CallState::ringing, true, true, true},
+      {CallDirection::outgoing, CallState::calling, true, true, true},
+      {CallDirection::incoming, CallState::incoming, true, false, true},
+      {CallDirection::incoming, CallState::ringing, true, false, true},
+      {CallDirection::incoming, CallState::active, false, true, true},
+      {CallDirection::outgoing, CallState::held, false, true, true},
+      {CallDirection::outgoing, CallState::connecting, true, false, true},
+      {CallDirection::outgoing, CallState::ended, true, false, false},
+      {CallDirection::incoming, CallState::ended, false, false, false},
   };
   for (const auto& k : cases) {
     CallInfo c;
@@ -61,6 +63,7 @@ TEST(CallInfo, LiveTable) {
     c.state = k.state;
     c.earlyMedia = k.early;
     EXPECT_EQ(c.isLive(), k.live) << c.toString().toStdString() << " early=" << k.early;
+    EXPECT_EQ(isCallLive(c), k.callLive) << c.toString().toStdString();
   }
 }
 

@@ -166,6 +166,18 @@ TEST(TurnExpiry, EarliestOfTheDigitPrefixes) {
   EXPECT_FALSE(earliestTurnExpiry({}));
 }
 
+TEST(ProvisioningRecords, TurnCredentialsExpireSoonWithinThirtySeconds) {
+  const QDateTime expiry = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+  const QList<IceServerConfig> servers{iceWithUser(std::nullopt), iceWithUser(QStringLiteral("1700000000:alice"))};
+  const struct {
+    qint64 msBefore;  // now = expiry - msBefore
+    bool soon;
+  } cases[] = {{30000, false}, {29900, true}, {0, true}, {-5000, true}, {600000, false}};
+  for (const auto& k : cases) EXPECT_EQ(turnExpiringSoon(servers, expiry.addMSecs(-k.msBefore)), k.soon) << k.msBefore;
+  EXPECT_FALSE(turnExpiringSoon({iceWithUser(std::nullopt)}, expiry));
+  EXPECT_FALSE(turnExpiringSoon({}, expiry));
+}
+
 TEST(ProvisioningRecords, ProfileDecodesAndWritesItsKeys) {
   const SipProfile p = SipProfile::fromJson(profileJson());
   EXPECT_EQ(p.extensionNumber, "201");

@@ -375,6 +375,41 @@ TEST_F(Controls, CompactScaffoldCollapsesOnDownwardDrags) {
   EXPECT_FALSE(scroll(100, 100));
 }
 
+// The frame builds its body once: what the body holds (an open page) survives a change of width
+// class or style; it sits beside the rail when wide, above the tab bar when compact, and under
+// the floating bar (the whole height) in the liquid style.
+TEST_F(Controls, NavScaffoldKeepsItsBodyAcrossWidthAndStyle) {
+  QQuickItem* s = make(R"(TarnNavScaffold { width: 480; height: 400; widthClass: "compact"
+      items: [{ key: "t0", label: "Calls", icon: 0 }, { key: "t1", label: "People", icon: 0 }]
+      body: Component { Item { objectName: "body"; property string opened: "" } } })",
+                       {480, 400});
+  ASSERT_TRUE(s);
+  auto* body = child<QQuickItem>(s, "body");
+  ASSERT_NE(body, nullptr);
+  body->setProperty("opened", "Person 00013");
+  const struct {
+    const char* widthClass;
+    const char* glass;
+    bool rail, fullHeight;
+  } steps[] = {
+      {"medium", "", true, true},         {"compact", "", false, false},      {"compact", "liquid", false, true},
+      {"expanded", "liquid", true, true}, {"compact", "liquid", false, true}, {"compact", "", false, false},
+  };
+  for (const auto& k : steps) {
+    SCOPED_TRACE(std::string(k.widthClass) + " " + k.glass);
+    TarnThemeQml::instance().setGlassOverride(QString::fromLatin1(k.glass));
+    s->setProperty("widthClass", QString::fromLatin1(k.widthClass));
+    ASSERT_EQ(child<QQuickItem>(s, "body"), body);
+    EXPECT_EQ(body->property("opened").toString(), "Person 00013");
+    EXPECT_TRUE(body->isVisible());
+    const QRectF r = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+    EXPECT_EQ(r.x() >= 80, k.rail) << r.x();
+    EXPECT_EQ(r.right(), 480);
+    EXPECT_EQ(r.height() == 400, k.fullHeight) << r.height();
+    EXPECT_GT(r.height(), 300);
+  }
+}
+
 TEST_F(Controls, FormFieldsStretchAndDisabledFieldsGreyOut) {
   QQuickItem* f = make(
       R"(TarnFormSection { width: 250; TarnTextField { label: "Server"; enabled: false } TarnField { label: "Mode"; Item { height: 36 } } })");

@@ -67,7 +67,8 @@ TEST_F(DeviceLimitEndToEnd, RemovingAnOldDeviceByPointerSetsThePhoneUpAgain) {
   QQuickItem* mac = item("device-remove-dev-1");
   ASSERT_NE(desk, nullptr);
   ASSERT_NE(mac, nullptr);
-  EXPECT_LT(desk->mapToScene({0, 0}).y(), mac->mapToScene({0, 0}).y());
+  // The rows are placed at the column's next layout, which may come a frame after it opens.
+  EXPECT_TRUE(tarn::test::waitUntil([&] { return desk->mapToScene({0, 0}).y() < mac->mapToScene({0, 0}).y(); }));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(mac)->text(QAccessible::Name).toStdString(), "Mac · TarnPhone 3.1");
   EXPECT_EQ(QAccessible::queryAccessibleInterface(desk)->text(QAccessible::Name).toStdString(), "Desk 12");
   screenshots("dialog");

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -299,7 +300,7 @@ Item {
                         objectName: "link-signin-dismiss"
                         variant: "ghost"
                         size: "small"
-                        label: Shell.text("app.linksignin.dismiss", Shell.textRevision)
+                        label: Texts.t("app.linksignin.dismiss")
                         onClicked: links.dismissFailure()
                     }
                 }

@@ -37,7 +37,7 @@ SimplePage {
                     objectName: "clipref-" + row.modelData.digits
                     width: parent.width - forget.width - 16
                     title: row.modelData.digits
-                    subtitle: row.modelData.label !== "" ? row.modelData.label + " (" + row.modelData.number + ")" : row.modelData.number
+                    subtitle: row.modelData.text
                 }
                 TarnIconButton {
                     id: forget
