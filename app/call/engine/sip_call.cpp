@@ -384,6 +384,15 @@ void SipCall::onInfo(const QString& contentType, const QString& body) {
       c.remoteVideoOff = state->videoOff;
     }));
     if (!closed_) publish();
+  } else if (type == QLatin1String(kRoomType)) {
+    std::optional<ConferenceRoom> room = parseRoomEvent(body);
+    if (!room || (info_.room && info_.room->seq >= room->seq)) return;
+    const bool joined = !info_.room || info_.room->roomId != room->roomId;
+    info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.room = std::move(room); }));
+    if (closed_) return;
+    publish();
+    // A room just joined learns our media state at once.
+    if (joined) mediaStateSender().flushNow();
   }
 }
 

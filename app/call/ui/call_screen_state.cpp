@@ -166,7 +166,8 @@ CallScreenState::CallScreenState(QObject* parent)
       controls_(rowModel()),
       otherCalls_(rowModel()),
       sheetRows_(rowModel()),
-      addOnCall_(rowModel()) {}
+      addOnCall_(rowModel()),
+      roster_(rowModel()) {}
 
 CallScreenState::~CallScreenState() { end(); }
 
@@ -217,6 +218,14 @@ void CallScreenState::onStart() {
     prompts_ = p;
     refresh();
   });
+  // The user's own call keys once they are read; the defaults until then and without a sign-in.
+  try {
+    watch(recents::effectiveCallKeysProvider, [this](const recents::EffectiveCallKeys& k) {
+      keys_ = callKeyBindingsOf(k.ops, k.dtmf);
+    });
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] default call keys:" << e.what();
+  }
   try {
     watch(captions::captionsControllerProvider, [this](const std::shared_ptr<captions::CaptionsController>& c) {
       QObject::disconnect(captionsChanged_);
@@ -288,10 +297,42 @@ void CallScreenState::refresh() {
   rebuildControls();
   rebuildOtherCalls();
   rebuildSheetRows();
+  rebuildRoster();
   followMicLevel();
   bump();
   emit ticked();
 }
+
+void CallScreenState::rebuildRoster() {
+  const std::optional<ConferenceRoom> room = shown_ ? shown_->room : std::nullopt;
+  // Members without a name of their own are named after their colleague.
+  if (room && room->others().size() > 1 && !colleaguesFollowed_) followColleagues();
+  QList<RosterColleague> colleagues;
+  for (const contacts::DirectoryEntry& e : colleagues_) colleagues << RosterColleague{e.userId, e.extension, e.name};
+  QList<CallUiRow> rows;
+  for (const RosterRow& r : conferenceRoster(room, roomFallbackNames(room, colleagues))) {
+    CallUiRow row;
+    row.key = r.id;
+    row.label = r.name.isEmpty() ? t(QStringLiteral("app.call.video.participant_n"), {{QStringLiteral("n"), r.place}})
+                                 : r.name;
+    row.selected = r.muted;
+    row.kind = r.held ? QStringLiteral("held") : r.muted ? QStringLiteral("muted") : QString();
+    row.detail = r.held    ? text(QStringLiteral("app.call_remote.member_held"), {{QStringLiteral("name"), row.label}})
+                 : r.muted ? text(QStringLiteral("app.call_remote.member_muted"), {{QStringLiteral("name"), row.label}})
+                           : row.label;
+    row.value = r.number;
+    row.reason = r.user;
+    rows << row;
+  }
+  rosterCount_ = static_cast<int>(rows.size());
+  roster_->setItems(rows);
+}
+
+QString CallScreenState::rosterLabel() const {
+  return text(QStringLiteral("app.call_remote.roster_label"), {{QStringLiteral("count"), rosterCount_}});
+}
+
+QString CallScreenState::rosterHeldText() const { return text(QStringLiteral("app.call_remote.on_hold")); }
 
 void CallScreenState::followMicLevel() {
   const bool connected = shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
@@ -440,7 +481,7 @@ QString CallScreenState::accountLine() const {
 }
 
 QString CallScreenState::remoteMutedText() const {
-  if (!shown_ || !shown_->remoteMuted.value_or(false)) return {};
+  if (!shown_ || !showsRemoteMuted(*shown_)) return {};
   return text(QStringLiteral("app.call_remote.muted"), {{QStringLiteral("name"), partyName()}});
 }
 
@@ -840,7 +881,7 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
   p.meta = modifiers & Qt::MetaModifier;
   p.alt = modifiers & Qt::AltModifier;
   p.inTextField = inTextField;
-  const KeyOutcome out = callScreenKey(p, *shown_);
+  const KeyOutcome out = callScreenKey(p, *shown_, keys_);
   if (!out.handled()) return false;
   PhoneController& phone = container().readNotifier(phoneControllerProvider);
   const CallInfo c = *shown_;
@@ -891,8 +932,8 @@ void CallScreenState::followColleagues() {
   if (colleaguesFollowed_) return;
   colleaguesFollowed_ = true;
   const auto changed = [this] {
-    if (sheet_ != u"add") return;
-    rebuildSheetRows();
+    rebuildRoster();
+    if (sheet_ == u"add") rebuildSheetRows();
     bump();
   };
   try {

@@ -152,6 +152,14 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString recordingBanner READ recordingBanner NOTIFY changed)
   // The far end turned its camera on ("" when no prompt is up for the shown call).
   Q_PROPERTY(QString cameraPrompt READ cameraPrompt NOTIFY changed)
+  // The conference roster of the shown call's room (none with at most one other member): a row
+  // per other member, key = member id, label = its name, detail = its spoken label, selected =
+  // the avatar's muted badge, kind = "held", "muted" or "" (what the row's end shows), value =
+  // its number, reason = its user id.
+  Q_PROPERTY(QObject* roster READ rosterObject CONSTANT)
+  Q_PROPERTY(bool hasRoster READ hasRoster NOTIFY changed)
+  Q_PROPERTY(QString rosterLabel READ rosterLabel NOTIFY changed)
+  Q_PROPERTY(QString rosterHeldText READ rosterHeldText NOTIFY changed)
   // The move sheet's state while the "move" sheet is open.
   Q_PROPERTY(QObject* moveSheet READ moveSheet NOTIFY changed)
 
@@ -194,6 +202,10 @@ class CallScreenState : public platform::ScreenState {
   QObject* otherCallsObject() const { return otherCalls_.get(); }
   QObject* sheetRowsObject() const { return sheetRows_.get(); }
   QObject* addOnCallObject() const { return addOnCall_.get(); }
+  QObject* rosterObject() const { return roster_.get(); }
+  bool hasRoster() const { return rosterCount_ > 0; }
+  QString rosterLabel() const;
+  QString rosterHeldText() const;
   QVariantMap camera() const;
   QVariantMap share() const;
   QString noticeText() const;
@@ -261,6 +273,7 @@ class CallScreenState : public platform::ScreenState {
   void rebuildControls();
   void rebuildOtherCalls();
   void rebuildSheetRows();
+  void rebuildRoster();
   void setNotice(CallNoticeState notice);
   void runFeature(QCoro::Task<void> task);
   CallUiTexts texts() const;
@@ -302,8 +315,11 @@ class CallScreenState : public platform::ScreenState {
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> otherCalls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> sheetRows_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> addOnCall_;
+  std::unique_ptr<platform::KeyedListModel<CallUiRow>> roster_;
+  int rosterCount_ = 0;
   std::unique_ptr<QObject> moveSheet_;
   CameraPrompts prompts_;
+  CallKeyBindings keys_;
   QMetaObject::Connection captionsChanged_;
 };
 

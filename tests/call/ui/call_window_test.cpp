@@ -9,6 +9,7 @@
 // from the more menu with the banner, live captions from the stand-in server's caption events
 // (panel, recovery after the events socket drops, the language picker, the note), the camera
 // prompt, and the move sheet.
+// Another run binds the call keys of its own at the server and uses them in a call.
 // A third run opens the forwarding page from the account's settings and its explanation of
 // where a call goes now, under each assumption, and after a failed request.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
@@ -346,6 +347,47 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(waitUntil([&] { return !peer.requests(QStringLiteral("BYE")).empty(); }, 10s));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   ASSERT_TRUE(at(QStringLiteral("/home")));
+}
+
+TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {
+  // Mute on "q", hold on "m" (so "m" no longer mutes), the keypad's 5 sent by "p".
+  server.setState(QJsonObject{
+      {"shortcuts.bindings", QJsonObject{{"mute", "q"}, {"hold", "m"}, {"dtmf:5", "p"}, {"theme", "dark"}}}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-keypad"));
+  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("1002"));
+  click(QStringLiteral("dialer-call"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+  const QString id = *invites.front().header(u"call-id");
+  farSessions.insert(id, runTask(farFactory.create({}), 10s));
+  answerOffer(invites.front(), farSessions.value(id));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(shown(QStringLiteral("call-timer")));
+
+  key(Qt::Key_Q);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->muted; }));
+  key(Qt::Key_Q);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && !onlyCall()->muted; }));
+  key(Qt::Key_M);
+  ASSERT_TRUE(callIs(CallState::held));
+  EXPECT_FALSE(onlyCall()->muted);
+  key(Qt::Key_M);
+  ASSERT_TRUE(callIs(CallState::active));
+  // The 5 key sends nothing now; "p" sends the 5 tone, which the far end receives.
+  gMediaWarnings.clear();
+  key(Qt::Key_5);
+  tarn::test::spin(1500ms);
+  EXPECT_FALSE(gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")));
+  key(Qt::Key_P);
+  EXPECT_TRUE(waitUntil([&] { return gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")); }, 10s))
+      << gMediaWarnings.join(u'\n').toStdString();
+  screenshots(QStringLiteral("own-keys"));
+
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
 }
 
 TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt) {
