@@ -85,6 +85,12 @@ class ControllerCallFeatures final : public CallFeatureActions {
     QCoro::Task<void> running = phone_->dialFurther(std::move(number));
     co_await std::move(running);
   }
+  QCoro::Task<void> unpark(QString code) override {
+    CallFeaturesController& c = controller();
+    QCoro::Task<void> running = c.unpark(std::move(code));
+    co_await std::move(running);
+    throwNoticeOf(c);
+  }
   QCoro::Task<void> toggleRecording(QString callId) override {
     CallFeaturesController& c = controller();
     QCoro::Task<void> running = c.toggleRecording(std::move(callId));

@@ -1,5 +1,7 @@
 #include "app/call/ui/call_screen_state.h"
 
+#include "app/call/ui/add_call_contacts.h"
+
 #include "app/call/audio/call_tones.h"
 #include "app/call/captions/captions.h"
 #include "app/call/phone/phone_controller.h"
@@ -238,6 +240,7 @@ void CallScreenState::onStart() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[call ui] no captions:" << e.what();
   }
+  own(platform::ScreenResource::subscription, QStringLiteral("contactSearches"), [this] { contactSearches_.clear(); });
   own(platform::ScreenResource::subscription, QStringLiteral("captions"),
       [this] { QObject::disconnect(captionsChanged_); });
   watch(heldSinceProvider, [this](const HeldSince& h) {
@@ -736,8 +739,11 @@ void CallScreenState::rebuildSheetRows() {
   } else if (sheet_ == u"add") {
     QStringList busyNumbers;
     for (const CallInfo& c : calls_) busyNumbers << c.remoteNumber;
-    const QList<AddPick> picks =
-        addCallDialPick(addCallColleaguePicks(colleagues_, ownUserId_, addQuery_, busyNumbers), addQuery_, busyNumbers);
+    const QList<AddPick> picks = addCallDialPick(
+        addTab_ == u"contacts"
+            ? addCallContactPicks(contactResults_.value(addDebounced_), busyNumbers)
+            : addCallColleaguePicks(colleagues_, ownUserId_, addQuery_, busyNumbers),
+        addQuery_, busyNumbers);
     shownPicks_.clear();
     QSet<QString> listed;
     for (const AddPick& p : picks) {
@@ -918,6 +924,7 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
 void CallScreenState::openSheet(const QString& name) {
   if (!shown_ && name != u"addKeypad") return;
   if (name == u"add") followColleagues();
+  dropContactSearches();
   sheet_ = name;
   if (shown_) sheetCallId_ = shown_->id;
   transferTarget_.clear();
@@ -956,6 +963,7 @@ void CallScreenState::followColleagues() {
 void CallScreenState::closeSheet() {
   if (sheet_.isEmpty()) return;
   sheet_.clear();
+  dropContactSearches();
   moveSheet_.reset();
   rebuildSheetRows();
   bump();
@@ -1069,17 +1077,68 @@ void CallScreenState::chooseRow(const QString& key) {
 void CallScreenState::setAddQuery(const QString& typed) {
   if (typed == addQuery_) return;
   addQuery_ = typed;
+  // Colleagues filter at once; the phone books are asked 300 ms after the last change.
+  if (sheet_ == u"add")
+    armOnce(QStringLiteral("addDebounce"), 300ms, [this] {
+      if (sheet_ != u"add") return;
+      addDebounced_ = addQuery_.trimmed();
+      if (addTab_ == u"contacts") searchContacts();
+      rebuildSheetRows();
+      bump();
+    });
   rebuildSheetRows();
   bump();
+}
+
+void CallScreenState::setAddTab(const QString& tab) {
+  if (sheet_ != u"add" || (tab != u"colleagues" && tab != u"contacts") || tab == addTab_) return;
+  addTab_ = tab;
+  if (addTab_ == u"contacts") searchContacts();
+  rebuildSheetRows();
+  bump();
+}
+
+bool CallScreenState::addLoading() const {
+  if (addTab_ == u"contacts") return !contactResults_.contains(addDebounced_);
+  return colleaguesLoading_;
+}
+
+void CallScreenState::searchContacts() {
+  const QString query = addDebounced_;
+  if (contactSearches_.count(query)) return;
+  try {
+    contactSearches_[query] = container().listen(
+        addCallContactSearchProvider(query),
+        [this, query](const platform::AsyncValue<QList<AddContact>>& v) {
+          if (v.isLoading()) return;
+          contactResults_.insert(query, v.isData() ? v.value() : QList<AddContact>{});
+          if (sheet_ != u"add") return;
+          rebuildSheetRows();
+          bump();
+        },
+        platform::ListenOptions{true});
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] no contact search:" << e.what();
+    contactResults_.insert(query, {});
+  }
+}
+
+void CallScreenState::dropContactSearches() {
+  contactSearches_.clear();
+  contactResults_.clear();
+  addTab_ = QStringLiteral("colleagues");
+  addDebounced_.clear();
+  cancelTimer(QStringLiteral("addDebounce"));
 }
 
 void CallScreenState::addSelectedCalls() {
   if (sheet_ == u"addKeypad") {
     const QString number = QString(addQuery_).remove(QRegularExpression(QStringLiteral("\\s")));
-    if (number.isEmpty()) return;
+    if (number.isEmpty() || !lineReady_) return;
     closeSheet();
     container().readNotifier(callFocusProvider).setState(std::nullopt);
-    runFeature(features()->dialFurther(number));
+    container().readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
+    runFeature(features()->unpark(number));
     return;
   }
   if (sheet_ != u"add" || addSelection_.isEmpty() || !lineReady_) return;

@@ -27,6 +27,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -141,7 +142,9 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString sentDigits READ sentDigits NOTIFY changed)
   Q_PROPERTY(QString addQuery READ addQuery NOTIFY changed)
   Q_PROPERTY(int addSelected READ addSelected NOTIFY changed)
-  // The colleague list is still loading (the empty text says so).
+  // The add sheet's tab: "colleagues" or "contacts".
+  Q_PROPERTY(QString addTab READ addTab NOTIFY changed)
+  // The tab's list is still loading (the empty text says so).
   Q_PROPERTY(bool addLoading READ addLoading NOTIFY changed)
   // Adding dials: only while the line is ready.
   Q_PROPERTY(bool lineReady READ lineReady NOTIFY changed)
@@ -219,7 +222,8 @@ class CallScreenState : public platform::ScreenState {
   QString sentDigits() const { return sentDigits_; }
   QString addQuery() const { return addQuery_; }
   int addSelected() const { return static_cast<int>(addSelection_.size()); }
-  bool addLoading() const { return colleaguesLoading_; }
+  QString addTab() const { return addTab_; }
+  bool addLoading() const;
   bool lineReady() const { return lineReady_; }
   QString recordingBanner() const;
   QString cameraPrompt() const;
@@ -249,6 +253,7 @@ class CallScreenState : public platform::ScreenState {
   Q_INVOKABLE void sendKey(const QString& key, bool longPress = false);
   Q_INVOKABLE void chooseRow(const QString& key);
   Q_INVOKABLE void setAddQuery(const QString& text);
+  Q_INVOKABLE void setAddTab(const QString& tab);
   Q_INVOKABLE void addSelectedCalls();
   // The add sheet's end button of a live call.
   Q_INVOKABLE void endAddSheetCall(const QString& callId);
@@ -299,6 +304,13 @@ class CallScreenState : public platform::ScreenState {
   QList<QPair<QString, QString>> addSelection_;  // number -> label, in ticking order
   // The add sheet's colleagues, followed from its first opening.
   void followColleagues();
+  // The contacts tab's search for the debounced query (one per query while the sheet is open).
+  void searchContacts();
+  void dropContactSearches();
+  QString addTab_ = QStringLiteral("colleagues");
+  QString addDebounced_;
+  std::map<QString, platform::Subscription> contactSearches_;
+  QHash<QString, QList<AddContact>> contactResults_;  // by query, once read
   bool lineReady_ = false;
   bool colleaguesFollowed_ = false;
   bool colleaguesLoading_ = false;

@@ -58,6 +58,8 @@ TARN_FEATURE(callui) {
                  {QStringLiteral("app.call_add.keypad"), s("Keypad")},
                  {QStringLiteral("app.call_add.empty"), s("Nobody found. Type a number to add")},
                  {QStringLiteral("app.call_add.people"), s("People")},
+                 {QStringLiteral("app.call_add.tab_colleagues"), s("Colleagues")},
+                 {QStringLiteral("app.call_add.tab_contacts"), s("Contacts")},
                  {QStringLiteral("app.call_add.on_call"), s("On the call")},
                  {QStringLiteral("app.call_add.remove"), s("End the call with {name}")},
                  {QStringLiteral("app.call_add.loading"), s("Loading colleagues\u2026")},
