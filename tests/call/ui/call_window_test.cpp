@@ -376,7 +376,11 @@ TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {
   EXPECT_FALSE(onlyCall()->muted);
   key(Qt::Key_J);
   ASSERT_TRUE(callIs(CallState::held));
+  // The key acts on an active call only: the held call is resumed by its button.
   key(Qt::Key_J);
+  tarn::test::spin(300ms);
+  EXPECT_EQ(onlyCall()->state, CallState::held);
+  click(QStringLiteral("call-hold"));
   ASSERT_TRUE(callIs(CallState::active));
   // The 5 key sends nothing now; "p" sends the 5 tone, which the far end receives.
   gMediaWarnings.clear();

@@ -7,7 +7,7 @@ import Tarn
 // most 160 px tall; it scrolls beyond that.
 ListView {
     id: roster
-    property CallScreenState screen: null
+    property var screen: null
     objectName: "call-room-roster"
     visible: roster.screen !== null && roster.screen.hasRoster
     height: Math.min(160, contentHeight)
