@@ -387,6 +387,43 @@ TEST(WebRtcSipEngine, TheRoomsRosterReachesTheCallNewestFirst) {
   EXPECT_EQ(f.latest[id].room->seq, 5);
 }
 
+TEST(WebRtcSipEngine, AFarEndAskingForAnIceRestartMarksOurSideWeakUntilTheMediaIsHealthy) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  std::vector<SipMessage> reinvites;
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"INFO") {
+      f.peer.reply(replyTo(m, 200, QStringLiteral("OK")));
+    } else if (m.method() == u"INVITE" && m.header(u"to")->contains(QStringLiteral("tag="))) {
+      reinvites.push_back(m);
+      const QString answer = runTask(f.far->answerOffer(m.body()), 10s);
+      SipMessage ok = replyTo(m, 200, QStringLiteral("OK"), QStringLiteral("<sip:bob@bob.invalid;transport=ws>"));
+      ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
+      ok.setBody(answer);
+      f.peer.reply(ok);
+    }
+  };
+  QList<HandoverReport> reports;
+  QObject::connect(&f.engine, &WebRtcSipEngine::handoverReported, [&](const HandoverReport& r) { reports << r; });
+  f.peer.reply(f.inDialog(id, "INFO", 2, QStringLiteral(R"({"request":"ice-restart"})"),
+                          QStringLiteral("application/vnd.radaror.media-control+json")));
+  ASSERT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting && f.latest[id].weakSide == MediaWeakSide::local; }));
+  ASSERT_TRUE(waitUntil([&] { return reinvites.size() == 1; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, 10s));
+  EXPECT_EQ(reports.front().outcome, HandoverOutcome::recovered);
+  // The path is back, but our side stays marked until the health check finds the media moving.
+  EXPECT_TRUE(f.latest[id].mediaReconnecting);
+  for (int i = 0; i < 6 && f.latest[id].mediaReconnecting; ++i) {
+    tarn::test::spin(400ms);  // real packets flow between two checks
+    f.advance(SipCall::kHealthInterval);
+  }
+  EXPECT_FALSE(f.latest[id].mediaReconnecting);
+  EXPECT_EQ(f.latest[id].weakSide, MediaWeakSide::unknown);
+  EXPECT_EQ(f.latest[id].state, CallState::active);
+}
+
 TEST(WebRtcSipEngine, ActiveCallsAreGradedFromTheirMediaEveryFiveSeconds) {
   EngineFixture f;
   f.start();
