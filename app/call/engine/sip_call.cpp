@@ -726,7 +726,8 @@ QCoro::Task<void> SipCall::requestKeyFrame() {
   auto self = shared_from_this();
   if (closed_) co_return;
   try {
-    auto sending = dialog_->sendInfo(QString::fromLatin1(kMediaControlXmlType), QString::fromLatin1(kKeyFrameRequestBody));
+    auto sending =
+        dialog_->sendInfo(QString::fromLatin1(kMediaControlXmlType), QString::fromLatin1(kKeyFrameRequestBody));
     co_await std::move(sending);
   } catch (...) {
   }

@@ -12,9 +12,8 @@ namespace {
 qint64 wholeNumber(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (!v.isDouble() || !std::isfinite(v.toDouble()) || std::fabs(v.toDouble()) > 1e15)
-    throw core::DecodeError(QStringLiteral("CallQualitySettings: \"%1\" is missing or not a number")
-                                .arg(QLatin1String(key))
-                                .toStdString());
+    throw core::DecodeError(
+        QStringLiteral("CallQualitySettings: \"%1\" is missing or not a number").arg(QLatin1String(key)).toStdString());
   return static_cast<qint64>(std::trunc(v.toDouble()));
 }
 }  // namespace
@@ -31,9 +30,12 @@ CallQualitySettings CallQualitySettings::fromJson(const QJsonObject& o) {
 }
 
 QJsonObject CallQualitySettings::toJson() const {
-  return {{QStringLiteral("jitter_poor_ms"), jitterPoorMs},       {QStringLiteral("jitter_warn_ms"), jitterWarnMs},
-          {QStringLiteral("loss_poor_percent"), lossPoorPercent}, {QStringLiteral("loss_warn_percent"), lossWarnPercent},
-          {QStringLiteral("rtt_poor_ms"), rttPoorMs},             {QStringLiteral("rtt_warn_ms"), rttWarnMs}};
+  return {{QStringLiteral("jitter_poor_ms"), jitterPoorMs},
+          {QStringLiteral("jitter_warn_ms"), jitterWarnMs},
+          {QStringLiteral("loss_poor_percent"), lossPoorPercent},
+          {QStringLiteral("loss_warn_percent"), lossWarnPercent},
+          {QStringLiteral("rtt_poor_ms"), rttPoorMs},
+          {QStringLiteral("rtt_warn_ms"), rttWarnMs}};
 }
 
 sip::QualityThresholds CallQualitySettings::thresholds() const {

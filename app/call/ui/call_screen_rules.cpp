@@ -187,8 +187,8 @@ QList<DtmfBinding> defaultDtmfBindings() {
 CallKeyBindings callKeyBindingsOf(const QList<std::pair<QString, QString>>& ops,
                                   const QList<std::pair<QString, QString>>& dtmf) {
   static const QHash<QString, CallShortcut> actions{
-      {QStringLiteral("answer"), CallShortcut::answer}, {QStringLiteral("hangup"), CallShortcut::hangup},
-      {QStringLiteral("mute"), CallShortcut::mute},     {QStringLiteral("hold"), CallShortcut::hold},
+      {QStringLiteral("answer"), CallShortcut::answer},     {QStringLiteral("hangup"), CallShortcut::hangup},
+      {QStringLiteral("mute"), CallShortcut::mute},         {QStringLiteral("hold"), CallShortcut::hold},
       {QStringLiteral("transfer"), CallShortcut::transfer}, {QStringLiteral("keypad"), CallShortcut::keypad},
       {QStringLiteral("video"), CallShortcut::video}};
   static const QString digits = QStringLiteral("123456789*0#");

@@ -111,11 +111,11 @@ QHash<QString, QString> roomFallbackNames(const std::optional<ConferenceRoom>& r
                                           const QList<RosterColleague>& colleagues);
 struct RosterRow {
   QString id;
-  QString name;              // "" when the row is named by its place
-  int place = 0;             // 1-based, for a row without a name
-  QString user, number;      // for the avatar
+  QString name;          // "" when the row is named by its place
+  int place = 0;         // 1-based, for a row without a name
+  QString user, number;  // for the avatar
   bool held = false;
-  bool muted = false;        // shown muted (also while held, for the avatar's badge)
+  bool muted = false;  // shown muted (also while held, for the avatar's badge)
   bool operator==(const RosterRow&) const = default;
 };
 // The roster of the call's room: none without a room or with at most one other member.

@@ -222,9 +222,8 @@ void CallScreenState::onStart() {
   });
   // The user's own call keys once they are read; the defaults until then and without a sign-in.
   try {
-    watch(recents::effectiveCallKeysProvider, [this](const recents::EffectiveCallKeys& k) {
-      keys_ = callKeyBindingsOf(k.ops, k.dtmf);
-    });
+    watch(recents::effectiveCallKeysProvider,
+          [this](const recents::EffectiveCallKeys& k) { keys_ = callKeyBindingsOf(k.ops, k.dtmf); });
   } catch (const std::exception& e) {
     qInfo().noquote() << "[call ui] default call keys:" << e.what();
   }
@@ -316,8 +315,8 @@ void CallScreenState::rebuildRoster() {
   for (const RosterRow& r : conferenceRoster(room, roomFallbackNames(room, colleagues))) {
     CallUiRow row;
     row.key = r.id;
-    row.label = r.name.isEmpty() ? t(QStringLiteral("app.call.video.participant_n"), {{QStringLiteral("n"), r.place}})
-                                 : r.name;
+    row.label =
+        r.name.isEmpty() ? t(QStringLiteral("app.call.video.participant_n"), {{QStringLiteral("n"), r.place}}) : r.name;
     row.selected = r.muted;
     row.kind = r.held ? QStringLiteral("held") : r.muted ? QStringLiteral("muted") : QString();
     row.detail = r.held    ? text(QStringLiteral("app.call_remote.member_held"), {{QStringLiteral("name"), row.label}})
@@ -739,11 +738,10 @@ void CallScreenState::rebuildSheetRows() {
   } else if (sheet_ == u"add") {
     QStringList busyNumbers;
     for (const CallInfo& c : calls_) busyNumbers << c.remoteNumber;
-    const QList<AddPick> picks = addCallDialPick(
-        addTab_ == u"contacts"
-            ? addCallContactPicks(contactResults_.value(addDebounced_), busyNumbers)
-            : addCallColleaguePicks(colleagues_, ownUserId_, addQuery_, busyNumbers),
-        addQuery_, busyNumbers);
+    const QList<AddPick> picks =
+        addCallDialPick(addTab_ == u"contacts" ? addCallContactPicks(contactResults_.value(addDebounced_), busyNumbers)
+                                               : addCallColleaguePicks(colleagues_, ownUserId_, addQuery_, busyNumbers),
+                        addQuery_, busyNumbers);
     shownPicks_.clear();
     QSet<QString> listed;
     for (const AddPick& p : picks) {

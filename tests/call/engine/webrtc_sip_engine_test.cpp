@@ -382,7 +382,8 @@ TEST(WebRtcSipEngine, TheRoomsRosterReachesTheCallNewestFirst) {
   tarn::test::spin(200ms);
   EXPECT_EQ(f.requests("INFO").size(), 2u);
   // A body that is no roster changes nothing.
-  f.peer.reply(f.inDialog(id, "INFO", 5, QStringLiteral(R"({"event":"room","room":"r2","seq":"9","members":[]})"), type));
+  f.peer.reply(
+      f.inDialog(id, "INFO", 5, QStringLiteral(R"({"event":"room","room":"r2","seq":"9","members":[]})"), type));
   tarn::test::spin(200ms);
   EXPECT_EQ(f.latest[id].room->seq, 5);
 }
@@ -409,7 +410,8 @@ TEST(WebRtcSipEngine, AFarEndAskingForAnIceRestartMarksOurSideWeakUntilTheMediaI
   QObject::connect(&f.engine, &WebRtcSipEngine::handoverReported, [&](const HandoverReport& r) { reports << r; });
   f.peer.reply(f.inDialog(id, "INFO", 2, QStringLiteral(R"({"request":"ice-restart"})"),
                           QStringLiteral("application/vnd.radaror.media-control+json")));
-  ASSERT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting && f.latest[id].weakSide == MediaWeakSide::local; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return f.latest[id].mediaReconnecting && f.latest[id].weakSide == MediaWeakSide::local; }));
   ASSERT_TRUE(waitUntil([&] { return reinvites.size() == 1; }, 10s));
   ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, 10s));
   EXPECT_EQ(reports.front().outcome, HandoverOutcome::recovered);

@@ -227,15 +227,17 @@ TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
 // The network changes the lines hear of: the first report is the baseline, a change must hold
 // for 1.5 s, and a flap back to the baseline within that time is no change.
 TEST(PhoneStart, TheServersQualityLimitsGradeTheCalls) {
-  const auto requests = [](PhoneRig& rig) { return rig.server.state().value(QStringLiteral("quality.requests")).toInt(); };
+  const auto requests = [](PhoneRig& rig) {
+    return rig.server.state().value(QStringLiteral("quality.requests")).toInt();
+  };
   {
     PhoneRig rig;
     rig.server.setState({{QStringLiteral("quality.settings"), QJsonObject{{"jitter_poor_ms", 90},
-                                                                        {"jitter_warn_ms", 45.9},
-                                                                        {"loss_poor_percent", 10},
-                                                                        {"loss_warn_percent", 3},
-                                                                        {"rtt_poor_ms", 500},
-                                                                        {"rtt_warn_ms", 250}}}});
+                                                                          {"jitter_warn_ms", 45.9},
+                                                                          {"loss_poor_percent", 10},
+                                                                          {"loss_warn_percent", 3},
+                                                                          {"rtt_poor_ms", 500},
+                                                                          {"rtt_warn_ms", 250}}}});
     rig.signIn();
     ASSERT_TRUE(waitUntil([&] { return rig.phone().phase == PhoneSetup::ready; }, 10s));
     ASSERT_TRUE(waitUntil([&] { return rig.controller().engine()->thresholds().lossPoor == 0.10; }));
@@ -261,7 +263,7 @@ TEST(PhoneStart, TheServersQualityLimitsGradeTheCalls) {
 }
 
 TEST(CallQualitySettings, EveryKeyIsANumber) {
-  const QJsonObject full{{"jitter_poor_ms", 60},    {"jitter_warn_ms", 30}, {"loss_poor_percent", 8},
+  const QJsonObject full{{"jitter_poor_ms", 60},   {"jitter_warn_ms", 30}, {"loss_poor_percent", 8},
                          {"loss_warn_percent", 2}, {"rtt_poor_ms", 400},   {"rtt_warn_ms", 200}};
   EXPECT_EQ(CallQualitySettings::fromJson(full).toJson(), full);
   EXPECT_EQ(CallQualitySettings::fromJson(full).thresholds(), tarn::sip::QualityThresholds::defaults);

@@ -73,7 +73,7 @@ TEST(AddCallPicks, ContactsOncePerNumberNotOnACallSortedByName) {
       {QStringLiteral(" Pat "), {QStringLiteral("+41790004040"), QStringLiteral("+41 79 000 40 40")}},  // twice
       {QStringLiteral("Dana"), {QStringLiteral("+41 44 000 20 20"), QStringLiteral("n/a")}},
       {QStringLiteral(""), {QStringLiteral("0041 55 1")}},
-      {QStringLiteral("Held"), {QStringLiteral("+41 (44) 555-66")}},     // on a call
+      {QStringLiteral("Held"), {QStringLiteral("+41 (44) 555-66")}},         // on a call
       {QStringLiteral("Pat's twin"), {QStringLiteral("+41 79 000 40 40")}},  // listed already
   };
   const QStringList busy = {QStringLiteral("+414455566"), QStringLiteral("")};

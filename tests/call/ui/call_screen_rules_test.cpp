@@ -104,10 +104,17 @@ TEST(CallScreenRules, KeysActOnTheShownCall) {
 TEST(CallScreenRules, TheUsersOwnKeysReplaceTheDefaults) {
   CallInfo active = call("a", CallState::active);
   // Mute on "q", hold on "m" (so "m" no longer mutes); the "5" key sent by "p", "*" by "s".
-  const CallKeyBindings keys = callKeyBindingsOf(
-      {{"answer", "a"}, {"hangup", "x"}, {"mute", "q"}, {"hold", "m"}, {"transfer", "t"}, {"keypad", "k"},
-       {"video", "v"}, {"unknown", "u"}, {"keypad", "long"}},
-      {{"1", "1"}, {"5", "p"}, {"*", "s"}, {"0", "0"}, {"x", "y"}, {"#", ""}});
+  const CallKeyBindings keys =
+      callKeyBindingsOf({{"answer", "a"},
+                         {"hangup", "x"},
+                         {"mute", "q"},
+                         {"hold", "m"},
+                         {"transfer", "t"},
+                         {"keypad", "k"},
+                         {"video", "v"},
+                         {"unknown", "u"},
+                         {"keypad", "long"}},
+                        {{"1", "1"}, {"5", "p"}, {"*", "s"}, {"0", "0"}, {"x", "y"}, {"#", ""}});
   EXPECT_EQ(keys.shortcuts.size(), 7);
   EXPECT_EQ(keys.dtmf.size(), 4);
   const auto press = [&](const char* text, bool multiply = false) {
@@ -169,14 +176,15 @@ TEST(CallScreenRules, TheRosterListsTheOtherMembersWithTheirNamesAndMarks) {
   micOffHeld.held = true;
   RoomMember muted = member("q", "Quinn", "207");
   muted.muted = true;
-  room.members = {member("me", "", ""), member("b", "Bo", "204"), numbered, unnamed, byUser,
-                  heldAndMuted, micOffHeld, muted};
+  room.members = {
+      member("me", "", ""), member("b", "Bo", "204"), numbered, unnamed, byUser, heldAndMuted, micOffHeld, muted};
   c.room = room;
   EXPECT_FALSE(showsRemoteMuted(c));  // the roster shows who is muted instead
 
-  const QList<RosterColleague> colleagues{{QStringLiteral("u-anna"), QStringLiteral("230"), QStringLiteral("Anna Berg")},
-                                          {QStringLiteral("u-kim"), QStringLiteral("231"), QStringLiteral("Kim Park")},
-                                          {QStringLiteral("u-blank"), QStringLiteral("999"), QStringLiteral(" ")}};
+  const QList<RosterColleague> colleagues{
+      {QStringLiteral("u-anna"), QStringLiteral("230"), QStringLiteral("Anna Berg")},
+      {QStringLiteral("u-kim"), QStringLiteral("231"), QStringLiteral("Kim Park")},
+      {QStringLiteral("u-blank"), QStringLiteral("999"), QStringLiteral(" ")}};
   const QHash<QString, QString> fallback = roomFallbackNames(room, colleagues);
   EXPECT_EQ(fallback, (QHash<QString, QString>{{"n", "Anna Berg"}, {"x", "Kim Park"}}));
   EXPECT_TRUE(roomFallbackNames(room, {}).isEmpty());
@@ -189,8 +197,8 @@ TEST(CallScreenRules, TheRosterListsTheOtherMembersWithTheirNamesAndMarks) {
     bool held, muted;
   };
   const Expected expected[] = {
-      {"b", "Bo", 1, false, false},     {"n", "Anna Berg", 2, false, false}, {"u", "", 3, false, false},
-      {"x", "Kim Park", 4, false, false}, {"h", "Hal", 5, true, false},     {"m", "Mia", 6, true, true},
+      {"b", "Bo", 1, false, false},       {"n", "Anna Berg", 2, false, false}, {"u", "", 3, false, false},
+      {"x", "Kim Park", 4, false, false}, {"h", "Hal", 5, true, false},        {"m", "Mia", 6, true, true},
       {"q", "Quinn", 7, false, true},
   };
   ASSERT_EQ(rows.size(), std::size(expected));
