@@ -655,8 +655,11 @@ QCoro::Task<void> SipCall::healthTick() {
   }
   healthRunning_ = false;
   if (closed_ || !read) co_return;
+  // Audio that never flowed both ways (a statistics report without it, say) is not judged: the
+  // connect watchdog covers a path that never came up.
+  if (read->packetsSent > 0 && read->packetsReceived > 0) audioFlowed_ = true;
   const sip::MediaHealth verdict =
-      healthMonitor_.evaluate(engine_.clock().monotonic().count(), read->toQualitySample(), paused);
+      healthMonitor_.evaluate(engine_.clock().monotonic().count(), read->toQualitySample(), paused || !audioFlowed_);
   if (paused && weak_) {
     weak_ = false;
     healthySince_.reset();

@@ -165,6 +165,7 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   // media health
   platform::Timer healthTimer_;
   bool healthRunning_ = false;
+  bool audioFlowed_ = false;
   sip::MediaHealthMonitor healthMonitor_;
   bool weak_ = false;
   std::optional<platform::Millis> healthySince_;

@@ -31,7 +31,10 @@ void throwNoticeOf(const CallFeaturesController& controller) {
 
 class ControllerCallFeatures final : public CallFeatureActions {
  public:
-  explicit ControllerCallFeatures(platform::ProviderContainer& c) : container_(&c), phone_(makePhoneCallFeatures(c)) {}
+  explicit ControllerCallFeatures(platform::ProviderContainer& c) : container_(&c), phone_(makePhoneCallFeatures(c)) {
+    // Read ahead, so that the move sheet leaves this installation out of its devices.
+    thisDevice_ = c.listen(thisSipDeviceIdProvider, [](const platform::AsyncValue<std::optional<QString>>&) {});
+  }
 
   QSet<CallFeature> features() const override {
     std::shared_ptr<CallFeaturesService> service = container_->read(callFeaturesServiceProvider);
@@ -120,7 +123,8 @@ class ControllerCallFeatures final : public CallFeatureActions {
   QObject* makeMoveSheet(const QString& callId) override {
     std::shared_ptr<core::ApiClient> api = container_->read(core::apiClientProvider);
     if (!api) return nullptr;
-    auto* sheet = new MoveCallSheetState(api, callId, std::nullopt);
+    const platform::AsyncValue<std::optional<QString>> mine = container_->read(thisSipDeviceIdProvider);
+    auto* sheet = new MoveCallSheetState(api, callId, mine.hasValue() ? mine.value() : std::nullopt);
     sheet->load();
     return sheet;
   }
@@ -132,6 +136,7 @@ class ControllerCallFeatures final : public CallFeatureActions {
   CallFeaturesController& controller() const { return container_->readNotifier(callFeaturesControllerProvider); }
   platform::ProviderContainer* container_;
   std::shared_ptr<CallFeatureActions> phone_;
+  platform::Subscription thisDevice_;
 };
 
 class DeviceAudioOutputs final : public AudioOutputSource {

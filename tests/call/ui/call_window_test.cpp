@@ -15,6 +15,8 @@
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"
+#include "app/call/setup/stored_sip_device.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
@@ -632,10 +634,17 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   EXPECT_EQ(noticeText(QStringLiteral("video-prompt-banner")), QStringLiteral("The other side turned on their camera"));
   screenshots(QStringLiteral("camera-prompt"));
 
-  // The move sheet lists the user's other devices.
+  // The move sheet lists the user's other devices, not this one.
+  const auto stored = runTask(
+      tarn::call::loadSipDevice(tarn::platform::ViewModel::defaultContainer()->read(tarn::core::accountStoreProvider)));
+  ASSERT_TRUE(stored.has_value());
+  server.setState(
+      QJsonObject{{"calls.devices", QJsonArray{QJsonObject{{"id", "dev-desk"}, {"name", "Desk phone"}},
+                                               QJsonObject{{"id", stored->deviceId}, {"name", "This computer"}}}}});
   click(QStringLiteral("call-more"));
   click(QStringLiteral("call-move"));
   ASSERT_TRUE(shown(QStringLiteral("handover-target-dev-desk")));
+  EXPECT_EQ(item(QStringLiteral("handover-target-") + stored->deviceId), nullptr);
   screenshots(QStringLiteral("move"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("handover-sheet")));
