@@ -25,6 +25,10 @@ using types::MediaStateSendOutcome;
 inline constexpr const char* kMediaStateType = "application/vnd.radaror.media-state+json";
 inline constexpr const char* kMediaControlType = "application/vnd.radaror.media-control+json";
 inline constexpr const char* kMediaControlXmlType = "application/media_control+xml";
+// The far end is asked for a video key frame with this body.
+inline constexpr const char* kKeyFrameRequestBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?><media_control><vc_primitive><to_encoder><picture_fast_update/>"
+    "</to_encoder></vc_primitive></media_control>";
 
 // The INFO content type compared: before the first ";", trimmed, in lower case.
 QString normalizedContentType(const QString& contentType);

@@ -368,7 +368,7 @@ QCoro::Task<void> SipCall::applyAckSdp(QString sdp) {
 void SipCall::onInfo(const QString& contentType, const QString& body) {
   const QString type = normalizedContentType(contentType);
   if (type == QLatin1String(kMediaControlType)) {
-    if (body.contains(QStringLiteral("\"ice-restart\""))) restartIce();
+    if (body.contains(QStringLiteral("\"ice-restart\""))) onRemoteIceRestartRequest();
   } else if (type == QLatin1String(kMediaControlXmlType)) {
     if (!body.contains(QStringLiteral("picture_fast_update")) || !media_) return;
     // At most one forced key frame a second, however often the far end asks.
@@ -384,6 +384,15 @@ void SipCall::onInfo(const QString& contentType, const QString& body) {
       c.remoteVideoOff = state->videoOff;
     }));
     if (!closed_) publish();
+  } else if (type == QLatin1String(kRoomType)) {
+    std::optional<ConferenceRoom> room = parseRoomEvent(body);
+    if (!room || (info_.room && info_.room->seq >= room->seq)) return;
+    const bool joined = !info_.room || info_.room->roomId != room->roomId;
+    info_ = info_.copyWith(changeOf([&](CallInfoChange& c) { c.room = std::move(room); }));
+    if (closed_) return;
+    publish();
+    // A room just joined learns our media state at once.
+    if (joined) mediaStateSender().flushNow();
   }
 }
 
@@ -449,6 +458,9 @@ void SipCall::onMediaConnectionState(MediaConnectionState state) {
       if (!qualityTimer_.isActive())
         qualityTimer_ = engine_.timers().periodic(
             kQualityInterval, [this] { platform::detach(sampleQuality(), QStringLiteral("quality sample")); });
+      if (!healthTimer_.isActive())
+        healthTimer_ = engine_.timers().periodic(
+            kHealthInterval, [this] { platform::detach(healthTick(), QStringLiteral("media health")); });
       if (info_.state == CallState::connecting) setState(info_.held ? CallState::held : CallState::active);
       break;
     case MediaConnectionState::disconnected:
@@ -528,7 +540,8 @@ void SipCall::finishRecovery(bool recovered) {
   r.duration = engine_.clock().monotonic() - recoveryStarted_;
   r.restarts = recoveryRestarts_;
   if (!closed_) {
-    change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = false; }));
+    // Media that is still weak keeps the call marked as reconnecting.
+    change(changeOf([&](CallInfoChange& c) { c.mediaReconnecting = weak_; }));
     if (recovered) mediaStateSender().flushNow();
   }
   engine_.reportHandover(r);
@@ -625,6 +638,102 @@ QCoro::Task<void> SipCall::sampleQuality() {
     c.quality = grade;
     c.mos = mos;
   }));
+}
+
+// --- media health
+
+QCoro::Task<void> SipCall::healthTick() {
+  if (closed_ || healthRunning_ || !media_ || dialog_->state() != SessionState::confirmed) co_return;
+  auto self = shared_from_this();
+  const bool paused = info_.state != CallState::active || info_.held || info_.remoteHeld || renegotiating_;
+  healthRunning_ = true;
+  std::optional<MediaStats> read;
+  try {
+    auto reading = media_->stats();
+    read = co_await std::move(reading);
+  } catch (...) {
+  }
+  healthRunning_ = false;
+  if (closed_ || !read) co_return;
+  // Audio that never flowed both ways (a statistics report without it, say) is not judged: the
+  // connect watchdog covers a path that never came up.
+  if (read->packetsSent > 0 && read->packetsReceived > 0) audioFlowed_ = true;
+  const sip::MediaHealth verdict =
+      healthMonitor_.evaluate(engine_.clock().monotonic().count(), read->toQualitySample(), paused || !audioFlowed_);
+  if (paused && weak_) {
+    weak_ = false;
+    healthySince_.reset();
+    if (!recovering_ && info_.mediaReconnecting)
+      change(changeOf([&](CallInfoChange& c) {
+        c.mediaReconnecting = false;
+        c.weakSide = MediaWeakSide::unknown;
+      }));
+  }
+  applyHealth(verdict);
+  checkVideoStall(*read);
+}
+
+void SipCall::applyHealth(const sip::MediaHealth& verdict) {
+  if (verdict.baseline || closed_) return;
+  const platform::Millis now = engine_.clock().monotonic();
+  if (verdict.stalled) {
+    healthySince_.reset();
+  } else {
+    if (!healthySince_) healthySince_ = now;
+    if (now - *healthySince_ >= kHealthyReset) stallRestarts_ = 0;
+  }
+  weak_ = verdict.stalled;
+  const MediaWeakSide side = verdict.stalled ? verdict.weak : MediaWeakSide::unknown;
+  const bool reconnecting = verdict.stalled || recovering_;
+  if (reconnecting != info_.mediaReconnecting || side != info_.weakSide)
+    change(changeOf([&](CallInfoChange& c) {
+      c.mediaReconnecting = reconnecting;
+      c.weakSide = side;
+    }));
+  // The microphone's track starts sending again when it is turned off and back on.
+  if (verdict.refresh && media_) media_->restartCapture(info_.muted);
+  if (verdict.restart) stallRestart();
+}
+
+void SipCall::checkVideoStall(const MediaStats& stats) {
+  if (closed_) return;
+  const bool expected = info_.remoteVideo && info_.state == CallState::active && !info_.remoteHeld && !info_.held &&
+                        !renegotiating_ && !info_.room;
+  const VideoStallDetector::Verdict v =
+      videoStall_.update(engine_.clock().monotonic().count(), stats.framesDecoded, expected);
+  if (v.stalled != info_.remoteVideoStalled)
+    change(changeOf([&](CallInfoChange& c) { c.remoteVideoStalled = v.stalled; }));
+  if (v.requestKeyFrame) platform::detach(requestKeyFrame(), QStringLiteral("key frame request"));
+}
+
+void SipCall::stallRestart() {
+  if (closed_ || dialog_->state() != SessionState::confirmed || stallRestarts_ >= kMaxStallRestarts) return;
+  ++stallRestarts_;
+  healthMonitor_.reset();
+  restartIce(true);
+}
+
+void SipCall::onRemoteIceRestartRequest() {
+  if (closed_ || info_.state != CallState::active) return;
+  weak_ = true;
+  healthySince_.reset();
+  if (!info_.mediaReconnecting || info_.weakSide != MediaWeakSide::local)
+    change(changeOf([&](CallInfoChange& c) {
+      c.mediaReconnecting = true;
+      c.weakSide = MediaWeakSide::local;
+    }));
+  stallRestart();
+}
+
+QCoro::Task<void> SipCall::requestKeyFrame() {
+  auto self = shared_from_this();
+  if (closed_) co_return;
+  try {
+    auto sending =
+        dialog_->sendInfo(QString::fromLatin1(kMediaControlXmlType), QString::fromLatin1(kKeyFrameRequestBody));
+    co_await std::move(sending);
+  } catch (...) {
+  }
 }
 
 // --- hold, mute, keys
@@ -909,6 +1018,7 @@ QCoro::Task<void> SipCall::release() {
   iceRestartTimer_.cancel();
   connectWatchdog_.cancel();
   qualityTimer_.cancel();
+  healthTimer_.cancel();
   QObject::disconnect(stateSubscription_);
   QObject::disconnect(changeSubscription_);
   if (media_) media_->close();

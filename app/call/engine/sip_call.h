@@ -9,6 +9,7 @@
 // and the peer connection are opened for a call the user takes, not for every ringing INVITE.
 
 #include "app/call/engine/media_state_sender.h"
+#include "app/call/engine/video_stall.h"
 #include "app/call/media/call_info.h"
 #include "app/call/media/media_session.h"
 #include "app/platform/async/clock.h"
@@ -34,6 +35,10 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   static constexpr platform::Millis kIceRestartDelay{3000};
   static constexpr int kMaxIceRestarts = 3;
   static constexpr platform::Millis kQualityInterval{5000};
+  static constexpr platform::Millis kHealthInterval{1000};
+  // Stalls ask for at most this many ICE restarts until the media was healthy for 30 s.
+  static constexpr int kMaxStallRestarts = 3;
+  static constexpr platform::Millis kHealthyReset{30000};
 
   // media: the open media session of an outgoing call; none for an incoming one.
   SipCall(WebRtcSipEngine& engine, std::shared_ptr<sip::InviteSession> dialog, CallDirection direction,
@@ -117,6 +122,13 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   void requireActive() const;
   QCoro::Task<void> runIceRestart();
   MediaStateSender& mediaStateSender();
+  // Media health every second: stalls the connection state does not show, frozen far-end video.
+  QCoro::Task<void> healthTick();
+  void applyHealth(const sip::MediaHealth& verdict);
+  void checkVideoStall(const MediaStats& stats);
+  void stallRestart();
+  void onRemoteIceRestartRequest();
+  QCoro::Task<void> requestKeyFrame();
 
   WebRtcSipEngine& engine_;
   std::shared_ptr<sip::InviteSession> dialog_;
@@ -150,6 +162,15 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   HandoverTrigger recoveryTrigger_ = HandoverTrigger::networkChange;
   bool restartAfterRegistration_ = false;
   platform::Timer iceRestartTimer_;
+  // media health
+  platform::Timer healthTimer_;
+  bool healthRunning_ = false;
+  bool audioFlowed_ = false;
+  sip::MediaHealthMonitor healthMonitor_;
+  bool weak_ = false;
+  std::optional<platform::Millis> healthySince_;
+  int stallRestarts_ = 0;
+  VideoStallDetector videoStall_;
   // hold
   bool holdRunning_ = false;
   std::optional<bool> holdTarget_;

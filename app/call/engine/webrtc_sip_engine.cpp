@@ -417,8 +417,14 @@ void WebRtcSipEngine::switchCamera(const QString& callId) {
 
 VideoRoster WebRtcSipEngine::videoRoster(const QString& callId) const {
   const auto it = calls_.find(callId);
-  if (it == calls_.end() || !(*it)->media()) return VideoRoster{};
-  return (*it)->media()->videoRoster();
+  if (it == calls_.end()) return VideoRoster{};
+  VideoRoster roster = (*it)->media() ? (*it)->media()->videoRoster() : VideoRoster{};
+  roster.room = (*it)->info().room;
+  // A member the room reports as sharing its screen presents in its tile.
+  if (roster.room)
+    for (VideoParticipant& p : roster.participants)
+      if (const RoomMember* m = roster.room->member(p.participantId); m && m->screen) p.presenting = true;
+  return roster;
 }
 
 QCoro::Task<MediaStats> WebRtcSipEngine::stats(QString callId) {

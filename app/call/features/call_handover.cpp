@@ -1,8 +1,12 @@
 #include "app/call/features/call_handover.h"
 
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
 #include "app/call/engine/call_errors.h"
 #include "app/call/features/call_features_service.h"
 #include "app/call/phone/phone_controller.h"
+#include "app/call/setup/stored_sip_device.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
@@ -137,5 +141,20 @@ QCoro::Task<TakeHereOutcome> takeCallHere(PhoneController& phone, std::shared_pt
   co_await std::move(dialling);
   co_return TakeHereOutcome{true, std::nullopt};
 }
+
+const platform::FutureProvider<std::optional<QString>> thisSipDeviceIdProvider(
+    QStringLiteral("thisSipDeviceIdProvider"), [](platform::Ref& ref) -> QCoro::Task<std::optional<QString>> {
+      const bool user = auth::hasUserSession(ref.watch(auth::authStateProvider));
+      if (!user) co_return std::nullopt;
+      const core::AccountStore store = ref.watch(core::accountStoreProvider);
+      try {
+        QCoro::Task<std::optional<StoredSipDevice>> loading = loadSipDevice(store);
+        const std::optional<StoredSipDevice> device = co_await std::move(loading);
+        if (device && !device->deviceId.isEmpty()) co_return device->deviceId;
+      } catch (const std::exception& e) {
+        qInfo("handover: this device's id not read: %s", e.what());
+      }
+      co_return std::nullopt;
+    });
 
 }  // namespace tarn::call

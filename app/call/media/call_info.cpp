@@ -40,6 +40,7 @@ CallInfo CallInfo::copyWith(const CallInfoChange& c) const {
   take(n.remoteMuted, c.remoteMuted);
   take(n.remoteVideoOff, c.remoteVideoOff);
   take(n.holdPending, c.holdPending);
+  take(n.room, c.room);
   if (c.clearVideoPending) n.videoPending.reset();
   if (c.clearHoldPending) n.holdPending.reset();
   return n;

@@ -3,6 +3,7 @@
 // object owns the current snapshot and replaces it whole through copyWith; holders never change
 // one. The text form carries no number, name or note.
 
+#include "app/call/media/conference_room.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QDateTime>
@@ -43,6 +44,7 @@ struct CallInfoChange {
   std::optional<bool> remoteMuted;
   std::optional<bool> remoteVideoOff;
   std::optional<bool> holdPending;
+  std::optional<ConferenceRoom> room;
   bool clearVideoPending = false;
   bool clearHoldPending = false;
 };
@@ -81,6 +83,8 @@ struct CallInfo {
   std::optional<bool> remoteMuted;
   std::optional<bool> remoteVideoOff;
   std::optional<bool> holdPending;
+  // The conference room's latest roster, when the call is in one.
+  std::optional<ConferenceRoom> room;
 
   CallInfo copyWith(const CallInfoChange& change = {}) const;
   CallInfo withLine(const std::optional<QString>& lineId) const;

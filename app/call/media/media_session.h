@@ -11,6 +11,7 @@
 
 #include "app/call/engine/call_errors.h"
 #include "app/call/media/audio_settings.h"
+#include "app/call/media/conference_room.h"
 #include "app/call/media/media_stats.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/promise.h"
@@ -87,6 +88,7 @@ struct VideoRoster {
   // The machine has no camera: the camera track sends a moving test picture.
   bool testPicture = false;
   QList<VideoParticipant> participants;
+  std::optional<ConferenceRoom> room;  // the call's conference room (the engine adds it)
 };
 
 struct RemoteVideoTiles {

@@ -77,13 +77,19 @@ MediaStats MediaStats::fromReport(const StatsReport& report, const std::optional
   QHash<QString, const StatsEntry*> pairs;
   QHash<QString, const StatsEntry*> codecs;
   for (const auto& e : report) {
+    // A call may carry several audio streams (a renegotiated or second audio transceiver): the
+    // counters are their sums, jitter and codec those of the stream that received the most.
     if (e.type == u"outbound-rtp" && isKind(e, QLatin1String("audio"))) {
-      s.packetsSent = integerOf(e, "packetsSent").value_or(0);
+      s.packetsSent += integerOf(e, "packetsSent").value_or(0);
     } else if (e.type == u"inbound-rtp" && isKind(e, QLatin1String("audio"))) {
-      inboundAudio = &e;
+      s.packetsReceived += integerOf(e, "packetsReceived").value_or(0);
+      s.packetsLost += integerOf(e, "packetsLost").value_or(0);
+      if (!inboundAudio ||
+          integerOf(e, "packetsReceived").value_or(0) > integerOf(*inboundAudio, "packetsReceived").value_or(0))
+        inboundAudio = &e;
     } else if (e.type == u"remote-inbound-rtp" && isKind(e, QLatin1String("audio"))) {
-      s.remotePacketsLost = integerOf(e, "packetsLost").value_or(0);
-      s.remotePacketsReceived = integerOf(e, "packetsReceived");
+      s.remotePacketsLost += integerOf(e, "packetsLost").value_or(0);
+      addTo(s.remotePacketsReceived, integerOf(e, "packetsReceived"));
     } else if (e.type == u"transport") {
       transport = &e;
     } else if (e.type == u"candidate-pair") {
@@ -108,8 +114,6 @@ MediaStats MediaStats::fromReport(const StatsReport& report, const std::optional
     }
   }
   if (inboundAudio) {
-    s.packetsReceived = integerOf(*inboundAudio, "packetsReceived").value_or(0);
-    s.packetsLost = integerOf(*inboundAudio, "packetsLost").value_or(0);
     s.jitter = realOf(*inboundAudio, "jitter");
     const QString codecId = inboundAudio->values.value(QStringLiteral("codecId")).toString();
     if (const StatsEntry* c = codecs.value(codecId)) s.codec = textOf(*c, "mimeType");

@@ -1,5 +1,7 @@
 #include "app/call/phone/phone_controller.h"
 
+#include "app/call/phone/call_quality_settings.h"
+
 #include "app/auth/auth_providers.h"
 #include "app/call/lines/caller_id.h"
 #include "app/call/media/audio_settings.h"
@@ -63,6 +65,15 @@ PhoneController::Parts phoneControllerParts(platform::Ref& ref, std::shared_ptr<
   parts.activeAccountId = [container] {
     core::AccountServices* services = container->read(core::accountServicesProvider);
     return services ? services->activeAccountId().value_or(QString()) : QString();
+  };
+  parts.qualityThresholds = [container]() -> QCoro::Task<std::optional<sip::QualityThresholds>> {
+    std::shared_ptr<core::ApiClient> api;
+    try {
+      api = container->read(core::apiClientProvider);
+    } catch (const std::exception&) {
+    }
+    QCoro::Task<std::optional<sip::QualityThresholds>> fetching = fetchQualityThresholds(api);
+    co_return co_await std::move(fetching);
   };
   parts.callerIdFor = [container](const QString& number) {
     CallerIdController& controller = container->readNotifier(callerIdControllerProvider);
@@ -359,6 +370,16 @@ QCoro::Task<void> PhoneController::start(bool provisionedOnly, bool forceNewDevi
   iceServers_ = config.iceServers;
   update(changeOf([&](PhoneStateChange& c) { c.phase = PhoneSetup::ready; }));
   if (parts_.rememberExtension) parts_.rememberExtension(config.user);
+  if (!provisionedOnly) platform::detach(applyQualityThresholds(generation), QStringLiteral("phone quality limits"));
+}
+
+QCoro::Task<void> PhoneController::applyQualityThresholds(quint64 generation) {
+  if (!parts_.qualityThresholds) co_return;
+  const platform::AliveGuard alive = this->alive();
+  QCoro::Task<std::optional<sip::QualityThresholds>> fetching = parts_.qualityThresholds();
+  const std::optional<sip::QualityThresholds> limits = co_await std::move(fetching);
+  if (!alive || !limits || generation != generation_ || !engine_) co_return;
+  engine_->setQualityThresholds(*limits);
 }
 
 void PhoneController::onSetupFailure(quint64 generation, const SipSetupFailure& failure, bool provisionedOnly,
@@ -451,6 +472,7 @@ QCoro::Task<void> PhoneController::refreshOnce(quint64 generation) {
     if (servers) {
       iceServers_ = *servers;
       if (engine_) engine_->setIceServers(*servers);
+      platform::detach(applyQualityThresholds(generation), QStringLiteral("phone quality limits"));
     } else {
       refreshRetry_ = timers_->singleShot(kRefreshRetry, [this, alive, generation] {
         if (alive && generation == generation_ && !refreshing_) {

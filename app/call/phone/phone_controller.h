@@ -65,6 +65,8 @@ class PhoneController final : public platform::Notifier<PhoneState> {
     std::function<CallerIdDecision(const QString& number)> callerIdFor;
     // The computer's network changes (none: the lines are not told of any).
     std::shared_ptr<NetworkChanges> networkChanges;
+    // The server's grading limits for the calls (none: the engine keeps its own).
+    std::function<QCoro::Task<std::optional<sip::QualityThresholds>>()> qualityThresholds;
   };
 
   PhoneController() = default;
@@ -129,6 +131,7 @@ class PhoneController final : public platform::Notifier<PhoneState> {
   void onSetupFailure(quint64 generation, const SipSetupFailure& failure, bool provisionedOnly, bool forceNewDevice);
   QCoro::Task<void> deviceRevoked(quint64 generation);
   QCoro::Task<void> refreshOnce(quint64 generation);
+  QCoro::Task<void> applyQualityThresholds(quint64 generation);
   void onRegistration(const RegistrationStatus& status);
   void scheduleReprovision(RegistrationError error);
   void startRegistrationWatchdog();

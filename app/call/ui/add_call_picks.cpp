@@ -1,6 +1,9 @@
 #include "app/call/ui/add_call_picks.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+#include <algorithm>
 
 namespace tarn::call::ui {
 
@@ -32,6 +35,24 @@ QList<AddPick> addCallColleaguePicks(const QList<contacts::DirectoryEntry>& coll
     if (c.userId == ownUserId || busyNumbers.contains(c.extension) || !colleagueMatchesQuery(c, trimmed)) continue;
     picks.append(AddPick{c.name, c.extension, false});
   }
+  return picks;
+}
+
+QList<AddPick> addCallContactPicks(const QList<AddContact>& contacts, const QStringList& busyNumbers) {
+  QSet<QString> seen;
+  for (const QString& n : busyNumbers)
+    if (const QString d = digitsOf(n); !d.isEmpty()) seen.insert(d);
+  QList<AddPick> picks;
+  for (const AddContact& c : contacts)
+    for (const QString& number : c.numbers) {
+      const QString digits = digitsOf(number);
+      if (digits.isEmpty() || seen.contains(digits)) continue;
+      seen.insert(digits);
+      const QString name = c.name.trimmed();
+      picks.append(AddPick{name.isEmpty() ? number : name, number, false});
+    }
+  std::stable_sort(picks.begin(), picks.end(),
+                   [](const AddPick& a, const AddPick& b) { return a.label.toLower() < b.label.toLower(); });
   return picks;
 }
 

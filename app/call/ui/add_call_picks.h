@@ -23,6 +23,15 @@ bool colleagueMatchesQuery(const contacts::DirectoryEntry& colleague, const QStr
 // In the list's order, without the user and colleagues whose extension is on a call.
 QList<AddPick> addCallColleaguePicks(const QList<contacts::DirectoryEntry>& colleagues, const QString& ownUserId,
                                      const QString& query, const QStringList& busyNumbers);
+// A contact of a phone book as the sheet searches it: its name and its numbers in order.
+struct AddContact {
+  QString name;
+  QStringList numbers;
+  bool operator==(const AddContact&) const = default;
+};
+// Each number once (by its digits), none on a call, sorted by label ignoring case; a contact
+// without a name is listed under the number.
+QList<AddPick> addCallContactPicks(const QList<AddContact>& contacts, const QStringList& busyNumbers);
 // The typed number as a last pick: two or more of digits, "*" and "#" (a leading "+"), not on a
 // call and not the digits of a pick already listed.
 QList<AddPick> addCallDialPick(QList<AddPick> picks, const QString& query, const QStringList& busyNumbers);

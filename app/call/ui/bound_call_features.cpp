@@ -31,7 +31,10 @@ void throwNoticeOf(const CallFeaturesController& controller) {
 
 class ControllerCallFeatures final : public CallFeatureActions {
  public:
-  explicit ControllerCallFeatures(platform::ProviderContainer& c) : container_(&c), phone_(makePhoneCallFeatures(c)) {}
+  explicit ControllerCallFeatures(platform::ProviderContainer& c) : container_(&c), phone_(makePhoneCallFeatures(c)) {
+    // Read ahead, so that the move sheet leaves this installation out of its devices.
+    thisDevice_ = c.listen(thisSipDeviceIdProvider, [](const platform::AsyncValue<std::optional<QString>>&) {});
+  }
 
   QSet<CallFeature> features() const override {
     std::shared_ptr<CallFeaturesService> service = container_->read(callFeaturesServiceProvider);
@@ -85,6 +88,12 @@ class ControllerCallFeatures final : public CallFeatureActions {
     QCoro::Task<void> running = phone_->dialFurther(std::move(number));
     co_await std::move(running);
   }
+  QCoro::Task<void> unpark(QString code) override {
+    CallFeaturesController& c = controller();
+    QCoro::Task<void> running = c.unpark(std::move(code));
+    co_await std::move(running);
+    throwNoticeOf(c);
+  }
   QCoro::Task<void> toggleRecording(QString callId) override {
     CallFeaturesController& c = controller();
     QCoro::Task<void> running = c.toggleRecording(std::move(callId));
@@ -114,7 +123,8 @@ class ControllerCallFeatures final : public CallFeatureActions {
   QObject* makeMoveSheet(const QString& callId) override {
     std::shared_ptr<core::ApiClient> api = container_->read(core::apiClientProvider);
     if (!api) return nullptr;
-    auto* sheet = new MoveCallSheetState(api, callId, std::nullopt);
+    const platform::AsyncValue<std::optional<QString>> mine = container_->read(thisSipDeviceIdProvider);
+    auto* sheet = new MoveCallSheetState(api, callId, mine.hasValue() ? mine.value() : std::nullopt);
     sheet->load();
     return sheet;
   }
@@ -126,6 +136,7 @@ class ControllerCallFeatures final : public CallFeatureActions {
   CallFeaturesController& controller() const { return container_->readNotifier(callFeaturesControllerProvider); }
   platform::ProviderContainer* container_;
   std::shared_ptr<CallFeatureActions> phone_;
+  platform::Subscription thisDevice_;
 };
 
 class DeviceAudioOutputs final : public AudioOutputSource {

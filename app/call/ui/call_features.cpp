@@ -80,6 +80,11 @@ class PhoneCallFeatures final : public CallFeatureActions {
 
 }  // namespace
 
+QCoro::Task<void> CallFeatureActions::unpark(QString code) {
+  auto dialling = dialFurther(std::move(code));
+  co_await std::move(dialling);
+}
+
 QCoro::Task<void> CallFeatureActions::toggleRecording(QString) {
   throw CallFeatureFailure(InCallNotice::unsupported);
   co_return;

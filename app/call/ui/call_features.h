@@ -57,6 +57,9 @@ class CallFeatureActions {
   virtual QCoro::Task<void> addParticipants(QList<QPair<QString, QString>> namesAndNumbers) = 0;
   // Holds every active call, then dials the number as a further call.
   virtual QCoro::Task<void> dialFurther(QString number) = 0;
+  // The add-call keypad's number (a parked call's pick-up code, or any number): the focus and
+  // the notice go, every active call is held, then the number is dialled.
+  virtual QCoro::Task<void> unpark(QString code);
 
   // The features offered for this call: the server's, narrowed by the call's line and sign-in.
   virtual QSet<CallFeature> featuresFor(const CallInfo&) const { return features(); }

@@ -178,6 +178,30 @@ QList<ShortcutBinding> defaultShortcutBindings() {
           {CallShortcut::video, QStringLiteral("v")}};
 }
 
+QList<DtmfBinding> defaultDtmfBindings() {
+  QList<DtmfBinding> out;
+  for (const QChar c : QStringLiteral("123456789*0#")) out.append({QString(c), QString(c)});
+  return out;
+}
+
+CallKeyBindings callKeyBindingsOf(const QList<std::pair<QString, QString>>& ops,
+                                  const QList<std::pair<QString, QString>>& dtmf) {
+  static const QHash<QString, CallShortcut> actions{
+      {QStringLiteral("answer"), CallShortcut::answer},     {QStringLiteral("hangup"), CallShortcut::hangup},
+      {QStringLiteral("mute"), CallShortcut::mute},         {QStringLiteral("hold"), CallShortcut::hold},
+      {QStringLiteral("transfer"), CallShortcut::transfer}, {QStringLiteral("keypad"), CallShortcut::keypad},
+      {QStringLiteral("video"), CallShortcut::video}};
+  static const QString digits = QStringLiteral("123456789*0#");
+  CallKeyBindings out{{}, {}};
+  for (const auto& [name, key] : ops) {
+    const auto it = actions.constFind(name);
+    if (it != actions.cend() && key.size() == 1) out.shortcuts.append({*it, key});
+  }
+  for (const auto& [digit, key] : dtmf)
+    if (digit.size() == 1 && digits.contains(digit) && key.size() == 1) out.dtmf.append({digit, key});
+  return out;
+}
+
 namespace {
 bool allowed(CallShortcut action, const CallInfo& call) {
   switch (action) {
@@ -192,7 +216,7 @@ bool allowed(CallShortcut action, const CallInfo& call) {
 }
 }  // namespace
 
-KeyOutcome callScreenKey(const KeyPress& press, const CallInfo& shown, const QList<ShortcutBinding>& bindings) {
+KeyOutcome callScreenKey(const KeyPress& press, const CallInfo& shown, const CallKeyBindings& bindings) {
   KeyOutcome out;
   if (!press.keyDown || press.control || press.meta || press.alt || press.inTextField) return out;
   QString ch;
@@ -206,18 +230,76 @@ KeyOutcome callScreenKey(const KeyPress& press, const CallInfo& shown, const QLi
     return out;
   const QString lower = ch.toLower();
   std::optional<CallShortcut> found;
-  for (const ShortcutBinding& b : bindings)
+  for (const ShortcutBinding& b : bindings.shortcuts)
     if (b.key.toLower() == lower) found = b.action;
   if (found && allowed(*found, shown)) {
     out.shortcut = found;
     return out;
   }
-  if (shown.isLive() && ch.size() == 1) {
-    static const QString keys = QStringLiteral("123456789*0#");
-    if (keys.contains(lower)) out.dtmf = lower;
+  if (shown.isLive() && ch.size() == 1)
+    for (const DtmfBinding& b : bindings.dtmf)
+      if (b.key.toLower() == lower) {
+        out.dtmf = b.digit;
+        break;
+      }
+  return out;
+}
+
+QHash<QString, QString> roomFallbackNames(const std::optional<ConferenceRoom>& room,
+                                          const QList<RosterColleague>& colleagues) {
+  QHash<QString, QString> out;
+  if (!room || colleagues.isEmpty()) return out;
+  for (const RoomMember& m : room->members) {
+    if (room->self.contains(m.id) || (!m.name.isEmpty() && m.name != m.number)) continue;
+    const RosterColleague* found = nullptr;
+    if (!m.user.isEmpty())
+      for (const RosterColleague& c : colleagues)
+        if (c.userId == m.user && !c.name.trimmed().isEmpty()) {
+          found = &c;
+          break;
+        }
+    if (!found && !m.number.isEmpty())
+      for (const RosterColleague& c : colleagues)
+        if (c.extension == m.number && !c.name.trimmed().isEmpty()) {
+          found = &c;
+          break;
+        }
+    if (found) out.insert(m.id, found->name);
   }
   return out;
 }
+
+QList<RosterRow> conferenceRoster(const std::optional<ConferenceRoom>& room, const QHash<QString, QString>& fallback) {
+  if (!room) return {};
+  const QList<RoomMember> others = room->others();
+  if (others.size() <= 1) return {};
+  QList<RosterRow> rows;
+  for (int i = 0; i < others.size(); ++i) {
+    const RoomMember& m = others[i];
+    QString name = m.name.trimmed();
+    const QString number = m.number.trimmed();
+    if (name == number) name.clear();
+    if (name.isEmpty()) name = fallback.value(m.id).trimmed();
+    if (name.isEmpty()) name = number;
+    RosterRow row;
+    row.id = m.id;
+    row.name = name;
+    row.place = i + 1;
+    row.user = m.user;
+    row.number = m.number;
+    row.held = m.held;
+    row.muted = m.micMuted || (m.muted && !m.held);
+    rows << row;
+  }
+  return rows;
+}
+
+bool showsRemoteMuted(const CallInfo& call) {
+  if (!call.remoteMuted.value_or(false)) return false;
+  return !call.room || call.room->others().size() <= 1;
+}
+
+double mutedBadgeDiameter(double avatarSize) { return std::clamp(avatarSize * 0.32, 20.0, 32.0); }
 
 QualityChip qualityChipFor(const CallInfo& call) {
   QualityChip chip;

@@ -7,11 +7,13 @@
 
 #include "app/call/media/call_info.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <optional>
+#include <utility>
 
 namespace tarn::call::ui {
 
@@ -48,6 +50,20 @@ struct ShortcutBinding {
   QString key;  // one character
 };
 QList<ShortcutBinding> defaultShortcutBindings();
+// The character that sends a keypad key as a tone ("1".."9", "*", "0", "#"; each itself by default).
+struct DtmfBinding {
+  QString digit;
+  QString key;
+};
+QList<DtmfBinding> defaultDtmfBindings();
+struct CallKeyBindings {
+  QList<ShortcutBinding> shortcuts = defaultShortcutBindings();
+  QList<DtmfBinding> dtmf = defaultDtmfBindings();
+};
+// The bindings from the user's effective maps (operation name or digit -> character); an entry
+// naming no known operation or key is left out.
+CallKeyBindings callKeyBindingsOf(const QList<std::pair<QString, QString>>& ops,
+                                  const QList<std::pair<QString, QString>>& dtmf);
 struct KeyPress {
   QString text;  // the event's character
   bool keypadMultiply = false;
@@ -62,8 +78,7 @@ struct KeyOutcome {
   bool handled() const { return shortcut.has_value() || dtmf.has_value(); }
 };
 // A ringing call is never ended from the keyboard here: declining takes the panel's own key.
-KeyOutcome callScreenKey(const KeyPress& press, const CallInfo& shown,
-                         const QList<ShortcutBinding>& bindings = defaultShortcutBindings());
+KeyOutcome callScreenKey(const KeyPress& press, const CallInfo& shown, const CallKeyBindings& bindings = {});
 
 // --- quality and media notices
 enum class ShownGrade { good, fair, poor };
@@ -83,6 +98,32 @@ struct WeakHint {
 };
 std::optional<WeakHint> weakConnectionHint(const CallInfo& call);
 bool showsReconnectingNotice(const CallInfo& call);
+
+// --- the far end and the conference roster
+struct RosterColleague {
+  QString userId;
+  QString extension;
+  QString name;
+};
+// Names of the room's other members that have none of their own (or only their number): the
+// colleague with the member's user id, else with its number as extension; names never blank.
+QHash<QString, QString> roomFallbackNames(const std::optional<ConferenceRoom>& room,
+                                          const QList<RosterColleague>& colleagues);
+struct RosterRow {
+  QString id;
+  QString name;          // "" when the row is named by its place
+  int place = 0;         // 1-based, for a row without a name
+  QString user, number;  // for the avatar
+  bool held = false;
+  bool muted = false;  // shown muted (also while held, for the avatar's badge)
+  bool operator==(const RosterRow&) const = default;
+};
+// The roster of the call's room: none without a room or with at most one other member.
+QList<RosterRow> conferenceRoster(const std::optional<ConferenceRoom>& room, const QHash<QString, QString>& fallback);
+// The far end's muted mark: not in a room with more than one other member.
+bool showsRemoteMuted(const CallInfo& call);
+// The muted badge's diameter on an avatar of this size.
+double mutedBadgeDiameter(double avatarSize);
 
 // --- call notices
 enum class InCallNotice { unsupported, featureFailed, routeFailed, participantMissed };

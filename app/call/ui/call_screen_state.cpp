@@ -1,5 +1,7 @@
 #include "app/call/ui/call_screen_state.h"
 
+#include "app/call/ui/add_call_contacts.h"
+
 #include "app/call/audio/call_tones.h"
 #include "app/call/captions/captions.h"
 #include "app/call/phone/phone_controller.h"
@@ -166,7 +168,8 @@ CallScreenState::CallScreenState(QObject* parent)
       controls_(rowModel()),
       otherCalls_(rowModel()),
       sheetRows_(rowModel()),
-      addOnCall_(rowModel()) {}
+      addOnCall_(rowModel()),
+      roster_(rowModel()) {}
 
 CallScreenState::~CallScreenState() { end(); }
 
@@ -217,6 +220,13 @@ void CallScreenState::onStart() {
     prompts_ = p;
     refresh();
   });
+  // The user's own call keys once they are read; the defaults until then and without a sign-in.
+  try {
+    watch(recents::effectiveCallKeysProvider,
+          [this](const recents::EffectiveCallKeys& k) { keys_ = callKeyBindingsOf(k.ops, k.dtmf); });
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] default call keys:" << e.what();
+  }
   try {
     watch(captions::captionsControllerProvider, [this](const std::shared_ptr<captions::CaptionsController>& c) {
       QObject::disconnect(captionsChanged_);
@@ -229,6 +239,7 @@ void CallScreenState::onStart() {
   } catch (const std::exception& e) {
     qInfo().noquote() << "[call ui] no captions:" << e.what();
   }
+  own(platform::ScreenResource::subscription, QStringLiteral("contactSearches"), [this] { contactSearches_.clear(); });
   own(platform::ScreenResource::subscription, QStringLiteral("captions"),
       [this] { QObject::disconnect(captionsChanged_); });
   watch(heldSinceProvider, [this](const HeldSince& h) {
@@ -288,10 +299,42 @@ void CallScreenState::refresh() {
   rebuildControls();
   rebuildOtherCalls();
   rebuildSheetRows();
+  rebuildRoster();
   followMicLevel();
   bump();
   emit ticked();
 }
+
+void CallScreenState::rebuildRoster() {
+  const std::optional<ConferenceRoom> room = shown_ ? shown_->room : std::nullopt;
+  // Members without a name of their own are named after their colleague.
+  if (room && room->others().size() > 1 && !colleaguesFollowed_) followColleagues();
+  QList<RosterColleague> colleagues;
+  for (const contacts::DirectoryEntry& e : colleagues_) colleagues << RosterColleague{e.userId, e.extension, e.name};
+  QList<CallUiRow> rows;
+  for (const RosterRow& r : conferenceRoster(room, roomFallbackNames(room, colleagues))) {
+    CallUiRow row;
+    row.key = r.id;
+    row.label =
+        r.name.isEmpty() ? t(QStringLiteral("app.call.video.participant_n"), {{QStringLiteral("n"), r.place}}) : r.name;
+    row.selected = r.muted;
+    row.kind = r.held ? QStringLiteral("held") : r.muted ? QStringLiteral("muted") : QString();
+    row.detail = r.held    ? text(QStringLiteral("app.call_remote.member_held"), {{QStringLiteral("name"), row.label}})
+                 : r.muted ? text(QStringLiteral("app.call_remote.member_muted"), {{QStringLiteral("name"), row.label}})
+                           : row.label;
+    row.value = r.number;
+    row.reason = r.user;
+    rows << row;
+  }
+  rosterCount_ = static_cast<int>(rows.size());
+  roster_->setItems(rows);
+}
+
+QString CallScreenState::rosterLabel() const {
+  return text(QStringLiteral("app.call_remote.roster_label"), {{QStringLiteral("count"), rosterCount_}});
+}
+
+QString CallScreenState::rosterHeldText() const { return text(QStringLiteral("app.call_remote.on_hold")); }
 
 void CallScreenState::followMicLevel() {
   const bool connected = shown_ && (shown_->state == CallState::active || shown_->state == CallState::held);
@@ -440,7 +483,7 @@ QString CallScreenState::accountLine() const {
 }
 
 QString CallScreenState::remoteMutedText() const {
-  if (!shown_ || !shown_->remoteMuted.value_or(false)) return {};
+  if (!shown_ || !showsRemoteMuted(*shown_)) return {};
   return text(QStringLiteral("app.call_remote.muted"), {{QStringLiteral("name"), partyName()}});
 }
 
@@ -696,7 +739,9 @@ void CallScreenState::rebuildSheetRows() {
     QStringList busyNumbers;
     for (const CallInfo& c : calls_) busyNumbers << c.remoteNumber;
     const QList<AddPick> picks =
-        addCallDialPick(addCallColleaguePicks(colleagues_, ownUserId_, addQuery_, busyNumbers), addQuery_, busyNumbers);
+        addCallDialPick(addTab_ == u"contacts" ? addCallContactPicks(contactResults_.value(addDebounced_), busyNumbers)
+                                               : addCallColleaguePicks(colleagues_, ownUserId_, addQuery_, busyNumbers),
+                        addQuery_, busyNumbers);
     shownPicks_.clear();
     QSet<QString> listed;
     for (const AddPick& p : picks) {
@@ -840,7 +885,7 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
   p.meta = modifiers & Qt::MetaModifier;
   p.alt = modifiers & Qt::AltModifier;
   p.inTextField = inTextField;
-  const KeyOutcome out = callScreenKey(p, *shown_);
+  const KeyOutcome out = callScreenKey(p, *shown_, keys_);
   if (!out.handled()) return false;
   PhoneController& phone = container().readNotifier(phoneControllerProvider);
   const CallInfo c = *shown_;
@@ -877,6 +922,7 @@ bool CallScreenState::handleKey(const QString& keyText, int key, int modifiers, 
 void CallScreenState::openSheet(const QString& name) {
   if (!shown_ && name != u"addKeypad") return;
   if (name == u"add") followColleagues();
+  dropContactSearches();
   sheet_ = name;
   if (shown_) sheetCallId_ = shown_->id;
   transferTarget_.clear();
@@ -891,8 +937,8 @@ void CallScreenState::followColleagues() {
   if (colleaguesFollowed_) return;
   colleaguesFollowed_ = true;
   const auto changed = [this] {
-    if (sheet_ != u"add") return;
-    rebuildSheetRows();
+    rebuildRoster();
+    if (sheet_ == u"add") rebuildSheetRows();
     bump();
   };
   try {
@@ -915,6 +961,7 @@ void CallScreenState::followColleagues() {
 void CallScreenState::closeSheet() {
   if (sheet_.isEmpty()) return;
   sheet_.clear();
+  dropContactSearches();
   moveSheet_.reset();
   rebuildSheetRows();
   bump();
@@ -1028,17 +1075,68 @@ void CallScreenState::chooseRow(const QString& key) {
 void CallScreenState::setAddQuery(const QString& typed) {
   if (typed == addQuery_) return;
   addQuery_ = typed;
+  // Colleagues filter at once; the phone books are asked 300 ms after the last change.
+  if (sheet_ == u"add")
+    armOnce(QStringLiteral("addDebounce"), 300ms, [this] {
+      if (sheet_ != u"add") return;
+      addDebounced_ = addQuery_.trimmed();
+      if (addTab_ == u"contacts") searchContacts();
+      rebuildSheetRows();
+      bump();
+    });
   rebuildSheetRows();
   bump();
+}
+
+void CallScreenState::setAddTab(const QString& tab) {
+  if (sheet_ != u"add" || (tab != u"colleagues" && tab != u"contacts") || tab == addTab_) return;
+  addTab_ = tab;
+  if (addTab_ == u"contacts") searchContacts();
+  rebuildSheetRows();
+  bump();
+}
+
+bool CallScreenState::addLoading() const {
+  if (addTab_ == u"contacts") return !contactResults_.contains(addDebounced_);
+  return colleaguesLoading_;
+}
+
+void CallScreenState::searchContacts() {
+  const QString query = addDebounced_;
+  if (contactSearches_.count(query)) return;
+  try {
+    contactSearches_[query] = container().listen(
+        addCallContactSearchProvider(query),
+        [this, query](const platform::AsyncValue<QList<AddContact>>& v) {
+          if (v.isLoading()) return;
+          contactResults_.insert(query, v.isData() ? v.value() : QList<AddContact>{});
+          if (sheet_ != u"add") return;
+          rebuildSheetRows();
+          bump();
+        },
+        platform::ListenOptions{true});
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[call ui] no contact search:" << e.what();
+    contactResults_.insert(query, {});
+  }
+}
+
+void CallScreenState::dropContactSearches() {
+  contactSearches_.clear();
+  contactResults_.clear();
+  addTab_ = QStringLiteral("colleagues");
+  addDebounced_.clear();
+  cancelTimer(QStringLiteral("addDebounce"));
 }
 
 void CallScreenState::addSelectedCalls() {
   if (sheet_ == u"addKeypad") {
     const QString number = QString(addQuery_).remove(QRegularExpression(QStringLiteral("\\s")));
-    if (number.isEmpty()) return;
+    if (number.isEmpty() || !lineReady_) return;
     closeSheet();
     container().readNotifier(callFocusProvider).setState(std::nullopt);
-    runFeature(features()->dialFurther(number));
+    container().readNotifier(callNoticeProvider).setStateIfChanged(CallNoticeState());
+    runFeature(features()->unpark(number));
     return;
   }
   if (sheet_ != u"add" || addSelection_.isEmpty() || !lineReady_) return;

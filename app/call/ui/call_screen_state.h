@@ -27,6 +27,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -141,7 +142,9 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString sentDigits READ sentDigits NOTIFY changed)
   Q_PROPERTY(QString addQuery READ addQuery NOTIFY changed)
   Q_PROPERTY(int addSelected READ addSelected NOTIFY changed)
-  // The colleague list is still loading (the empty text says so).
+  // The add sheet's tab: "colleagues" or "contacts".
+  Q_PROPERTY(QString addTab READ addTab NOTIFY changed)
+  // The tab's list is still loading (the empty text says so).
   Q_PROPERTY(bool addLoading READ addLoading NOTIFY changed)
   // Adding dials: only while the line is ready.
   Q_PROPERTY(bool lineReady READ lineReady NOTIFY changed)
@@ -152,6 +155,14 @@ class CallScreenState : public platform::ScreenState {
   Q_PROPERTY(QString recordingBanner READ recordingBanner NOTIFY changed)
   // The far end turned its camera on ("" when no prompt is up for the shown call).
   Q_PROPERTY(QString cameraPrompt READ cameraPrompt NOTIFY changed)
+  // The conference roster of the shown call's room (none with at most one other member): a row
+  // per other member, key = member id, label = its name, detail = its spoken label, selected =
+  // the avatar's muted badge, kind = "held", "muted" or "" (what the row's end shows), value =
+  // its number, reason = its user id.
+  Q_PROPERTY(QObject* roster READ rosterObject CONSTANT)
+  Q_PROPERTY(bool hasRoster READ hasRoster NOTIFY changed)
+  Q_PROPERTY(QString rosterLabel READ rosterLabel NOTIFY changed)
+  Q_PROPERTY(QString rosterHeldText READ rosterHeldText NOTIFY changed)
   // The move sheet's state while the "move" sheet is open.
   Q_PROPERTY(QObject* moveSheet READ moveSheet NOTIFY changed)
 
@@ -194,6 +205,10 @@ class CallScreenState : public platform::ScreenState {
   QObject* otherCallsObject() const { return otherCalls_.get(); }
   QObject* sheetRowsObject() const { return sheetRows_.get(); }
   QObject* addOnCallObject() const { return addOnCall_.get(); }
+  QObject* rosterObject() const { return roster_.get(); }
+  bool hasRoster() const { return rosterCount_ > 0; }
+  QString rosterLabel() const;
+  QString rosterHeldText() const;
   QVariantMap camera() const;
   QVariantMap share() const;
   QString noticeText() const;
@@ -207,7 +222,8 @@ class CallScreenState : public platform::ScreenState {
   QString sentDigits() const { return sentDigits_; }
   QString addQuery() const { return addQuery_; }
   int addSelected() const { return static_cast<int>(addSelection_.size()); }
-  bool addLoading() const { return colleaguesLoading_; }
+  QString addTab() const { return addTab_; }
+  bool addLoading() const;
   bool lineReady() const { return lineReady_; }
   QString recordingBanner() const;
   QString cameraPrompt() const;
@@ -237,6 +253,7 @@ class CallScreenState : public platform::ScreenState {
   Q_INVOKABLE void sendKey(const QString& key, bool longPress = false);
   Q_INVOKABLE void chooseRow(const QString& key);
   Q_INVOKABLE void setAddQuery(const QString& text);
+  Q_INVOKABLE void setAddTab(const QString& tab);
   Q_INVOKABLE void addSelectedCalls();
   // The add sheet's end button of a live call.
   Q_INVOKABLE void endAddSheetCall(const QString& callId);
@@ -261,6 +278,7 @@ class CallScreenState : public platform::ScreenState {
   void rebuildControls();
   void rebuildOtherCalls();
   void rebuildSheetRows();
+  void rebuildRoster();
   void setNotice(CallNoticeState notice);
   void runFeature(QCoro::Task<void> task);
   CallUiTexts texts() const;
@@ -286,6 +304,13 @@ class CallScreenState : public platform::ScreenState {
   QList<QPair<QString, QString>> addSelection_;  // number -> label, in ticking order
   // The add sheet's colleagues, followed from its first opening.
   void followColleagues();
+  // The contacts tab's search for the debounced query (one per query while the sheet is open).
+  void searchContacts();
+  void dropContactSearches();
+  QString addTab_ = QStringLiteral("colleagues");
+  QString addDebounced_;
+  std::map<QString, platform::Subscription> contactSearches_;
+  QHash<QString, QList<AddContact>> contactResults_;  // by query, once read
   bool lineReady_ = false;
   bool colleaguesFollowed_ = false;
   bool colleaguesLoading_ = false;
@@ -302,8 +327,11 @@ class CallScreenState : public platform::ScreenState {
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> otherCalls_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> sheetRows_;
   std::unique_ptr<platform::KeyedListModel<CallUiRow>> addOnCall_;
+  std::unique_ptr<platform::KeyedListModel<CallUiRow>> roster_;
+  int rosterCount_ = 0;
   std::unique_ptr<QObject> moveSheet_;
   CameraPrompts prompts_;
+  CallKeyBindings keys_;
   QMetaObject::Connection captionsChanged_;
 };
 

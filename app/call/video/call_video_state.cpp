@@ -143,7 +143,7 @@ void CallVideoState::refresh() {
   }
   if (call_)
     if (const RosterAdjust& a = c.read(rosterAdjustProvider); a.adjust) roster_ = a.adjust(callId_, roster_);
-  participants_ = remoteVideoParticipants(roster_, std::nullopt);
+  participants_ = remoteVideoParticipants(roster_, roster_.room);
   if (!hasVideo()) fullscreenOpen_ = false;
   watchFrames();
   rebuild();
@@ -295,6 +295,7 @@ bool CallVideoState::videoOffered() const {
   VideoOffer offer;
   offer.inConference = conferenceCalls_.contains(call_->id);
   offer.colleagues = colleagues_;
+  offer.room = roster_.room;
   return callVideoPossible(*call_, roster_, offer);
 }
 

@@ -32,12 +32,6 @@ QString videoGridModeName(VideoGridMode mode) {
   return {};
 }
 
-const RoomMember* ConferenceRoom::member(const QString& id) const {
-  for (const RoomMember& m : members)
-    if (m.id == id) return &m;
-  return nullptr;
-}
-
 QString dialTargetDigits(const QString& number) {
   QString s = number.trimmed();
   if (s.startsWith(u"sip") && s.contains(u':')) s = s.section(u':', 1);

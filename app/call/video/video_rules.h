@@ -5,6 +5,7 @@
 // them. No Qt Quick here, so the rules are tested as tables.
 
 #include "app/call/media/call_info.h"
+#include "app/call/media/conference_room.h"
 #include "app/call/media/media_session.h"
 
 #include <QtCore/QList>
@@ -19,25 +20,8 @@ namespace tarn::call::video {
 enum class PreviewCorner { topLeft, topRight, bottomLeft, bottomRight };
 QString previewCornerName(PreviewCorner corner);
 
-struct RoomMember {
-  QString id;
-  QString name;
-  QString number;
-  QString user;
-  bool muted = false;
-  bool micMuted = false;
-  bool videoOff = false;
-  bool operator==(const RoomMember&) const = default;
-};
-
-// A conference as the server describes it; the SIP side does not deliver one yet.
-struct ConferenceRoom {
-  QStringList self;  // the user's own member ids
-  std::optional<QString> speaker;
-  QList<RoomMember> members;
-  const RoomMember* member(const QString& id) const;
-  bool operator==(const ConferenceRoom&) const = default;
-};
+using call::ConferenceRoom;
+using call::RoomMember;
 
 struct Colleague {
   QString extension;

@@ -43,6 +43,9 @@ SipUserAgent::SipUserAgent(SipUaConfig config, platform::Clock& clock, platform:
 SipUserAgent::~SipUserAgent() {
   disconnect(frameSubscription_);
   disconnect(stateSubscription_);
+  // A transaction may outlive the agent in a task still waiting for it; its time-out must not
+  // reach back into the agent.
+  for (const std::shared_ptr<ClientTransaction>& tx : std::as_const(transactions_)) tx->timer.cancel();
 }
 
 const QString& SipUserAgent::processSuffix() {

@@ -102,3 +102,38 @@ TEST(SipCallRules, RegistrationAsThePhoneSeesIt) {
 }
 
 }  // namespace
+
+TEST(VideoStallDetector, FrozenVideoAsksForKeyFramesAndIsStalledOnlyAfterItMoved) {
+  using tarn::call::VideoStallDetector;
+  struct Step {
+    qint64 at;
+    std::optional<qint64> frames;
+    bool expected;
+    bool keyFrame;
+    bool stalled;
+  };
+  const Step steps[] = {
+      {0, 0, true, false, false},      // the first count
+      {2600, 0, true, true, false},    // never moved: a key frame, but not stalled
+      {3000, 0, true, false, false},   // asked less than 3 s ago
+      {5600, 0, true, true, false},    // asked again
+      {6000, 30, true, false, false},  // it moves
+      {7000, 60, true, false, false},
+      {9000, 60, true, false, false},   // 2 s without progress
+      {9600, 60, true, true, true},     // 2.6 s: frozen
+      {10600, 60, true, false, true},   // still frozen, the request is recent
+      {12600, 60, true, true, true},    // 3 s after the last request
+      {13000, 5, true, false, true},    // a new counter keeps the mark until it moves
+      {14000, 9, true, false, false},   // moving again
+      {20000, 9, false, false, false},  // not expected (held, say): nothing, and forgotten
+      {21000, 9, true, false, false},
+      {24000, 9, true, true, false},  // the run since the reset never moved
+      {25000, std::nullopt, true, false, false},
+  };
+  VideoStallDetector d;
+  for (const Step& s : steps) {
+    const VideoStallDetector::Verdict v = d.update(s.at, s.frames, s.expected);
+    EXPECT_EQ(v.requestKeyFrame, s.keyFrame) << s.at;
+    EXPECT_EQ(v.stalled, s.stalled) << s.at;
+  }
+}

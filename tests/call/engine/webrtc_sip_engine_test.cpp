@@ -346,6 +346,86 @@ TEST(WebRtcSipEngine, MediaStateGoesBothWaysInInfo) {
   EXPECT_EQ(f.latest[id].remoteVideoOff, true);
 }
 
+TEST(WebRtcSipEngine, TheRoomsRosterReachesTheCallNewestFirst) {
+  EngineFixture f;
+  f.start();
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"INFO") f.peer.reply(replyTo(m, 200, QStringLiteral("OK")));
+  };
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  f.advance(0ms);
+  ASSERT_TRUE(waitUntil([&] { return f.requests("INFO").size() == 1; }));
+  const auto room = [](const char* roomId, int seq, const char* members) {
+    return QStringLiteral(R"({"event":"room","room":"%1","seq":%2,"self":["me"],"members":[%3]})")
+        .arg(QLatin1String(roomId))
+        .arg(seq)
+        .arg(QLatin1String(members));
+  };
+  const QString type = QStringLiteral("application/vnd.radaror.room+json");
+  f.peer.reply(f.inDialog(id, "INFO", 2,
+                          room("r1", 4, R"({"id":"me"},{"id":"b","name":"Bo","held":true},{"id":"c","screen":true})"),
+                          type));
+  ASSERT_TRUE(waitUntil([&] { return f.latest[id].room.has_value(); }));
+  EXPECT_EQ(f.latest[id].room->roomId, QStringLiteral("r1"));
+  ASSERT_EQ(f.latest[id].room->members.size(), 3);
+  EXPECT_TRUE(f.latest[id].room->members[1].held);
+  EXPECT_EQ(f.engine.videoRoster(id).room, f.latest[id].room);
+  // Joining a room tells it our media state at once.
+  f.advance(0ms);
+  ASSERT_TRUE(waitUntil([&] { return f.requests("INFO").size() == 2; }));
+  // An older roster is ignored; a newer one of the same room replaces it without a new state.
+  f.peer.reply(f.inDialog(id, "INFO", 3, room("r1", 3, R"({"id":"me"})"), type));
+  f.peer.reply(f.inDialog(id, "INFO", 4, room("r1", 5, R"({"id":"me"},{"id":"b"})"), type));
+  ASSERT_TRUE(waitUntil([&] { return f.latest[id].room && f.latest[id].room->seq == 5; }));
+  EXPECT_EQ(f.latest[id].room->members.size(), 2);
+  tarn::test::spin(200ms);
+  EXPECT_EQ(f.requests("INFO").size(), 2u);
+  // A body that is no roster changes nothing.
+  f.peer.reply(
+      f.inDialog(id, "INFO", 5, QStringLiteral(R"({"event":"room","room":"r2","seq":"9","members":[]})"), type));
+  tarn::test::spin(200ms);
+  EXPECT_EQ(f.latest[id].room->seq, 5);
+}
+
+TEST(WebRtcSipEngine, AFarEndAskingForAnIceRestartMarksOurSideWeakUntilTheMediaIsHealthy) {
+  EngineFixture f;
+  f.start();
+  const QString id = f.activeCall();
+  ASSERT_FALSE(id.isEmpty());
+  std::vector<SipMessage> reinvites;
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"INFO") {
+      f.peer.reply(replyTo(m, 200, QStringLiteral("OK")));
+    } else if (m.method() == u"INVITE" && m.header(u"to")->contains(QStringLiteral("tag="))) {
+      reinvites.push_back(m);
+      const QString answer = runTask(f.far->answerOffer(m.body()), 10s);
+      SipMessage ok = replyTo(m, 200, QStringLiteral("OK"), QStringLiteral("<sip:bob@bob.invalid;transport=ws>"));
+      ok.addHeader(u"content-type", QStringLiteral("application/sdp"));
+      ok.setBody(answer);
+      f.peer.reply(ok);
+    }
+  };
+  QList<HandoverReport> reports;
+  QObject::connect(&f.engine, &WebRtcSipEngine::handoverReported, [&](const HandoverReport& r) { reports << r; });
+  f.peer.reply(f.inDialog(id, "INFO", 2, QStringLiteral(R"({"request":"ice-restart"})"),
+                          QStringLiteral("application/vnd.radaror.media-control+json")));
+  ASSERT_TRUE(
+      waitUntil([&] { return f.latest[id].mediaReconnecting && f.latest[id].weakSide == MediaWeakSide::local; }));
+  ASSERT_TRUE(waitUntil([&] { return reinvites.size() == 1; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, 10s));
+  EXPECT_EQ(reports.front().outcome, HandoverOutcome::recovered);
+  // The path is back, but our side stays marked until the health check finds the media moving.
+  EXPECT_TRUE(f.latest[id].mediaReconnecting);
+  for (int i = 0; i < 6 && f.latest[id].mediaReconnecting; ++i) {
+    tarn::test::spin(400ms);  // real packets flow between two checks
+    f.advance(SipCall::kHealthInterval);
+  }
+  EXPECT_FALSE(f.latest[id].mediaReconnecting);
+  EXPECT_EQ(f.latest[id].weakSide, MediaWeakSide::unknown);
+  EXPECT_EQ(f.latest[id].state, CallState::active);
+}
+
 TEST(WebRtcSipEngine, ActiveCallsAreGradedFromTheirMediaEveryFiveSeconds) {
   EngineFixture f;
   f.start();

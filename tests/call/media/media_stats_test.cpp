@@ -53,6 +53,31 @@ TEST(MediaStats, AudioEntriesTransportAndSelectedPair) {
   EXPECT_EQ(q.stunRequestsSent, 7);
 }
 
+TEST(MediaStats, SeveralAudioStreamsAddUpAndTheBusiestGivesJitterAndCodec) {
+  // A second audio stream that carried a few packets must not hide the call's own counters.
+  const StatsReport report{
+      entry("outbound-rtp", "o1", {{"kind", "audio"}, {"packetsSent", 400}}),
+      entry("outbound-rtp", "o2", {{"kind", "audio"}, {"packetsSent", 2}}),
+      entry("outbound-rtp", "v1", {{"kind", "video"}, {"packetsSent", 900}}),
+      entry("inbound-rtp", "i1",
+            {{"kind", "audio"}, {"packetsReceived", 380}, {"packetsLost", 4}, {"jitter", 0.01}, {"codecId", "c1"}}),
+      entry("inbound-rtp", "i2",
+            {{"kind", "audio"}, {"packetsReceived", 3}, {"packetsLost", 1}, {"jitter", 0.2}, {"codecId", "c2"}}),
+      entry("codec", "c1", {{"mimeType", "audio/opus"}}),
+      entry("codec", "c2", {{"mimeType", "audio/PCMU"}}),
+      entry("remote-inbound-rtp", "r1", {{"kind", "audio"}, {"packetsLost", 5}, {"packetsReceived", 390}}),
+      entry("remote-inbound-rtp", "r2", {{"kind", "audio"}, {"packetsLost", 0}}),
+  };
+  const MediaStats s = MediaStats::fromReport(report);
+  EXPECT_EQ(s.packetsSent, 402);
+  EXPECT_EQ(s.packetsReceived, 383);
+  EXPECT_EQ(s.packetsLost, 5);
+  EXPECT_EQ(s.jitter, 0.01);
+  EXPECT_EQ(s.codec, QStringLiteral("audio/opus"));
+  EXPECT_EQ(s.remotePacketsLost, 5);
+  EXPECT_EQ(s.remotePacketsReceived, 390);
+}
+
 TEST(MediaStats, WithoutTransportTheConnectionStateIsUsed) {
   const MediaStats s = MediaStats::fromReport({}, QStringLiteral("RTCIceConnectionState.connected"));
   EXPECT_EQ(s.iceState, QStringLiteral("connected"));

@@ -5,6 +5,7 @@
 // registration and returns the phone to idle. The line's timers run on a FakeClock.
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_providers.h"
+#include "app/call/phone/call_quality_settings.h"
 #include "app/call/phone/network_changes.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/account_context.h"
@@ -61,6 +62,7 @@ struct PhoneRig {
       return SipSetupService(p);
     };
     parts.networkChanges = std::make_shared<NetworkChanges>(kinds, clock);
+    parts.qualityThresholds = [this] { return fetchQualityThresholds(container->read(tarn::core::apiClientProvider)); };
     container = std::make_unique<ProviderContainer>(
         std::vector<tarn::platform::Override>{tarn::core::accountServicesProvider.overrideWithValue(&services),
                                               tarn::auth::authControllerProvider.overrideWithValue(auth.get()),
@@ -224,6 +226,57 @@ TEST(PhoneStart, TheLineSaysWhyItIsDownAndComesBack) {
 
 // The network changes the lines hear of: the first report is the baseline, a change must hold
 // for 1.5 s, and a flap back to the baseline within that time is no change.
+TEST(PhoneStart, TheServersQualityLimitsGradeTheCalls) {
+  const auto requests = [](PhoneRig& rig) {
+    return rig.server.state().value(QStringLiteral("quality.requests")).toInt();
+  };
+  {
+    PhoneRig rig;
+    rig.server.setState({{QStringLiteral("quality.settings"), QJsonObject{{"jitter_poor_ms", 90},
+                                                                          {"jitter_warn_ms", 45.9},
+                                                                          {"loss_poor_percent", 10},
+                                                                          {"loss_warn_percent", 3},
+                                                                          {"rtt_poor_ms", 500},
+                                                                          {"rtt_warn_ms", 250}}}});
+    rig.signIn();
+    ASSERT_TRUE(waitUntil([&] { return rig.phone().phase == PhoneSetup::ready; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return rig.controller().engine()->thresholds().lossPoor == 0.10; }));
+    const tarn::sip::QualityThresholds t = rig.controller().engine()->thresholds();
+    EXPECT_DOUBLE_EQ(t.lossWarn, 0.03);
+    EXPECT_DOUBLE_EQ(t.jitterPoor, 0.09);
+    EXPECT_DOUBLE_EQ(t.jitterWarn, 0.045);  // a fraction of a millisecond is cut
+    EXPECT_DOUBLE_EQ(t.rttPoor, 0.5);
+    EXPECT_DOUBLE_EQ(t.rttWarn, 0.25);
+    EXPECT_EQ(t.minPackets, 20);
+  }
+  // A settings reply that cannot be read, or none at all, leaves the built-in limits.
+  for (const QJsonObject& state : {QJsonObject{{"quality.fail", true}},
+                                   QJsonObject{{"quality.settings", QJsonObject{{"jitter_poor_ms", "90"}}}}}) {
+    PhoneRig rig;
+    rig.server.setState(state);
+    rig.signIn();
+    ASSERT_TRUE(waitUntil([&] { return rig.phone().phase == PhoneSetup::ready; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return requests(rig) == 1; }));
+    tarn::test::spin(200ms);
+    EXPECT_EQ(rig.controller().engine()->thresholds(), tarn::sip::QualityThresholds::defaults);
+  }
+}
+
+TEST(CallQualitySettings, EveryKeyIsANumber) {
+  const QJsonObject full{{"jitter_poor_ms", 60},   {"jitter_warn_ms", 30}, {"loss_poor_percent", 8},
+                         {"loss_warn_percent", 2}, {"rtt_poor_ms", 400},   {"rtt_warn_ms", 200}};
+  EXPECT_EQ(CallQualitySettings::fromJson(full).toJson(), full);
+  EXPECT_EQ(CallQualitySettings::fromJson(full).thresholds(), tarn::sip::QualityThresholds::defaults);
+  for (const QString& key : full.keys()) {
+    QJsonObject missing = full;
+    missing.remove(key);
+    EXPECT_THROW(CallQualitySettings::fromJson(missing), tarn::core::DecodeError) << key.toStdString();
+    QJsonObject null = full;
+    null.insert(key, QJsonValue::Null);
+    EXPECT_THROW(CallQualitySettings::fromJson(null), tarn::core::DecodeError) << key.toStdString();
+  }
+}
+
 TEST(NetworkChanges, OnlyAChangeThatHoldsCounts) {
   struct Case {
     const char* name;

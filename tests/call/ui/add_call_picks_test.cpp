@@ -1,4 +1,4 @@
-// What the add-call sheet lists for a query: colleagues, then the typed number.
+// What the add-call sheet lists for a query: colleagues or contacts, then the typed number.
 
 #include "app/call/ui/add_call_picks.h"
 
@@ -65,6 +65,26 @@ TEST(AddCallPicks, ColleaguesByNameExtensionOrMobileThenTheTypedNumber) {
   EXPECT_EQ(addCallDialPick(listed, QStringLiteral("+49301234"), {}), listed);
   EXPECT_EQ(addCallDialPick({}, QStringLiteral(" +49 30 1234 "), {}),
             (QList<AddPick>{AddPick{QStringLiteral("+49301234"), QStringLiteral("+49301234"), true}}));
+}
+
+TEST(AddCallPicks, ContactsOncePerNumberNotOnACallSortedByName) {
+  const QList<AddContact> contacts = {
+      {QStringLiteral("quinn Q"), {QStringLiteral("+41 44 000 30 30")}},
+      {QStringLiteral(" Pat "), {QStringLiteral("+41790004040"), QStringLiteral("+41 79 000 40 40")}},  // twice
+      {QStringLiteral("Dana"), {QStringLiteral("+41 44 000 20 20"), QStringLiteral("n/a")}},
+      {QStringLiteral(""), {QStringLiteral("0041 55 1")}},
+      {QStringLiteral("Held"), {QStringLiteral("+41 (44) 555-66")}},         // on a call
+      {QStringLiteral("Pat's twin"), {QStringLiteral("+41 79 000 40 40")}},  // listed already
+  };
+  const QStringList busy = {QStringLiteral("+414455566"), QStringLiteral("")};
+  const QList<AddPick> picks = addCallContactPicks(contacts, busy);
+  QStringList labels;
+  for (const AddPick& p : picks) labels << p.label + u'=' + p.number;
+  EXPECT_EQ(labels, (QStringList{"0041 55 1=0041 55 1", "Dana=+41 44 000 20 20", "Pat=+41790004040",
+                                 "quinn Q=+41 44 000 30 30"}));
+  // The typed number follows unless a contact has its digits.
+  EXPECT_EQ(numbersOf(addCallDialPick(picks, QStringLiteral("41 44 000 20 20"), busy)),
+            (QStringList{"0041 55 1", "+41 44 000 20 20", "+41790004040", "+41 44 000 30 30"}));
 }
 
 }  // namespace

@@ -95,10 +95,127 @@ TEST(CallScreenRules, KeysActOnTheShownCall) {
   // A ringing call is declined only by the panel's own button.
   EXPECT_FALSE(callScreenKey(key("x"), incoming).handled());
   // A binding of answer to "5" answers a ringing call but still sends the tone in a call.
-  QList<ShortcutBinding> bindings = defaultShortcutBindings();
-  bindings << ShortcutBinding{CallShortcut::answer, QStringLiteral("5")};
+  CallKeyBindings bindings;
+  bindings.shortcuts << ShortcutBinding{CallShortcut::answer, QStringLiteral("5")};
   EXPECT_EQ(callScreenKey(key("5"), incoming, bindings).shortcut, CallShortcut::answer);
   EXPECT_EQ(callScreenKey(key("5"), active, bindings).dtmf, QStringLiteral("5"));
+}
+
+TEST(CallScreenRules, TheUsersOwnKeysReplaceTheDefaults) {
+  CallInfo active = call("a", CallState::active);
+  // Mute on "q", hold on "m" (so "m" no longer mutes); the "5" key sent by "p", "*" by "s".
+  const CallKeyBindings keys =
+      callKeyBindingsOf({{"answer", "a"},
+                         {"hangup", "x"},
+                         {"mute", "q"},
+                         {"hold", "m"},
+                         {"transfer", "t"},
+                         {"keypad", "k"},
+                         {"video", "v"},
+                         {"unknown", "u"},
+                         {"keypad", "long"}},
+                        {{"1", "1"}, {"5", "p"}, {"*", "s"}, {"0", "0"}, {"x", "y"}, {"#", ""}});
+  EXPECT_EQ(keys.shortcuts.size(), 7);
+  EXPECT_EQ(keys.dtmf.size(), 4);
+  const auto press = [&](const char* text, bool multiply = false) {
+    KeyPress p;
+    p.text = QString::fromLatin1(text);
+    p.keypadMultiply = multiply;
+    return callScreenKey(p, active, keys);
+  };
+  struct Case {
+    const char* text;
+    bool multiply;
+    std::optional<CallShortcut> shortcut;
+    std::optional<QString> dtmf;
+  };
+  const Case cases[] = {
+      {"q", false, CallShortcut::mute, std::nullopt},
+      {"Q", false, CallShortcut::mute, std::nullopt},
+      {"m", false, CallShortcut::hold, std::nullopt},
+      {"h", false, std::nullopt, std::nullopt},  // no longer bound
+      {"p", false, std::nullopt, QStringLiteral("5")},
+      {"5", false, std::nullopt, std::nullopt},  // its key is "p" now
+      {"s", false, std::nullopt, QStringLiteral("*")},
+      {"", true, std::nullopt, std::nullopt},  // the keypad's "*" is not bound any more
+      {"1", false, std::nullopt, QStringLiteral("1")},
+      {"y", false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const KeyOutcome out = press(c.text, c.multiply);
+    EXPECT_EQ(out.shortcut, c.shortcut) << c.text;
+    EXPECT_EQ(out.dtmf, c.dtmf) << c.text;
+  }
+}
+
+TEST(CallScreenRules, TheRosterListsTheOtherMembersWithTheirNamesAndMarks) {
+  const auto member = [](const char* id, const char* name, const char* number, const char* user = "") {
+    return RoomMember{QString::fromLatin1(id), QString::fromLatin1(name), QString::fromLatin1(number),
+                      QString::fromLatin1(user)};
+  };
+  // The user and one other: no roster; and the far end's muted mark stays.
+  ConferenceRoom pair;
+  pair.self = {QStringLiteral("me")};
+  pair.members = {member("me", "", ""), member("b", "Bo", "204")};
+  EXPECT_TRUE(conferenceRoster(pair, {}).isEmpty());
+  EXPECT_TRUE(conferenceRoster(std::nullopt, {}).isEmpty());
+  CallInfo c = call("a", CallState::active);
+  c.remoteMuted = true;
+  c.room = pair;
+  EXPECT_TRUE(showsRemoteMuted(c));
+
+  ConferenceRoom room = pair;
+  RoomMember numbered = member("n", "230", "230");  // a colleague's extension as its name
+  RoomMember unnamed = member("u", " ", "");
+  RoomMember byUser = member("x", "", "999", "u-kim");
+  RoomMember heldAndMuted = member("h", "Hal", "205");
+  heldAndMuted.muted = true;
+  heldAndMuted.held = true;
+  RoomMember micOffHeld = member("m", "Mia", "206");
+  micOffHeld.micMuted = true;
+  micOffHeld.held = true;
+  RoomMember muted = member("q", "Quinn", "207");
+  muted.muted = true;
+  room.members = {
+      member("me", "", ""), member("b", "Bo", "204"), numbered, unnamed, byUser, heldAndMuted, micOffHeld, muted};
+  c.room = room;
+  EXPECT_FALSE(showsRemoteMuted(c));  // the roster shows who is muted instead
+
+  const QList<RosterColleague> colleagues{
+      {QStringLiteral("u-anna"), QStringLiteral("230"), QStringLiteral("Anna Berg")},
+      {QStringLiteral("u-kim"), QStringLiteral("231"), QStringLiteral("Kim Park")},
+      {QStringLiteral("u-blank"), QStringLiteral("999"), QStringLiteral(" ")}};
+  const QHash<QString, QString> fallback = roomFallbackNames(room, colleagues);
+  EXPECT_EQ(fallback, (QHash<QString, QString>{{"n", "Anna Berg"}, {"x", "Kim Park"}}));
+  EXPECT_TRUE(roomFallbackNames(room, {}).isEmpty());
+
+  const QList<RosterRow> rows = conferenceRoster(room, fallback);
+  struct Expected {
+    const char* id;
+    const char* name;
+    int place;
+    bool held, muted;
+  };
+  const Expected expected[] = {
+      {"b", "Bo", 1, false, false},       {"n", "Anna Berg", 2, false, false}, {"u", "", 3, false, false},
+      {"x", "Kim Park", 4, false, false}, {"h", "Hal", 5, true, false},        {"m", "Mia", 6, true, true},
+      {"q", "Quinn", 7, false, true},
+  };
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    EXPECT_EQ(rows[i].id, QString::fromLatin1(e.id));
+    EXPECT_EQ(rows[i].name, QString::fromLatin1(e.name)) << e.id;
+    EXPECT_EQ(rows[i].place, e.place) << e.id;
+    EXPECT_EQ(rows[i].held, e.held) << e.id;
+    EXPECT_EQ(rows[i].muted, e.muted) << e.id;
+  }
+  // Without colleagues a member named only by its number is listed under the number.
+  EXPECT_EQ(conferenceRoster(room, {})[1].name, QStringLiteral("230"));
+
+  EXPECT_DOUBLE_EQ(mutedBadgeDiameter(88), 28.16);
+  EXPECT_DOUBLE_EQ(mutedBadgeDiameter(32), 20);
+  EXPECT_DOUBLE_EQ(mutedBadgeDiameter(200), 32);
 }
 
 TEST(CallScreenRules, QualityChipAndMediaHints) {

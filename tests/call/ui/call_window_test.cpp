@@ -9,11 +9,14 @@
 // from the more menu with the banner, live captions from the stand-in server's caption events
 // (panel, recovery after the events socket drops, the language picker, the note), the camera
 // prompt, and the move sheet.
+// Another run binds the call keys of its own at the server and uses them in a call.
 // A third run opens the forwarding page from the account's settings and its explanation of
 // where a call goes now, under each assumption, and after a failed request.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"
+#include "app/call/setup/stored_sip_device.h"
+#include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
@@ -348,6 +351,128 @@ TEST_F(CallWindow, DialFromTheKeypadThenMuteHoldKeysTransferAndAnIncomingCallAns
   ASSERT_TRUE(at(QStringLiteral("/home")));
 }
 
+TEST_F(CallWindow, TheUsersOwnCallKeysWorkInACall) {
+  // Mute on "q" (so "m" no longer mutes), hold on "j", the keypad's 5 sent by "p".
+  server.setState(QJsonObject{
+      {"shortcuts.bindings", QJsonObject{{"mute", "q"}, {"hold", "j"}, {"dtmf:5", "p"}, {"theme", "dark"}}}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-keypad"));
+  pressKeypad(QStringLiteral("dialer-key-"), QStringLiteral("1002"));
+  click(QStringLiteral("dialer-call"));
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+  const QString id = *invites.front().header(u"call-id");
+  farSessions.insert(id, runTask(farFactory.create({}), 10s));
+  answerOffer(invites.front(), farSessions.value(id));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(shown(QStringLiteral("call-timer")));
+
+  key(Qt::Key_Q);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && onlyCall()->muted; }));
+  key(Qt::Key_Q);
+  ASSERT_TRUE(waitUntil([&] { return onlyCall() && !onlyCall()->muted; }));
+  key(Qt::Key_M);
+  tarn::test::spin(300ms);
+  EXPECT_FALSE(onlyCall()->muted);
+  key(Qt::Key_J);
+  ASSERT_TRUE(callIs(CallState::held));
+  // The key acts on an active call only: the held call is resumed by its button.
+  key(Qt::Key_J);
+  tarn::test::spin(300ms);
+  EXPECT_EQ(onlyCall()->state, CallState::held);
+  click(QStringLiteral("call-hold"));
+  ASSERT_TRUE(callIs(CallState::active));
+  // The 5 key sends nothing now; "p" sends the 5 tone, which the far end receives.
+  gMediaWarnings.clear();
+  key(Qt::Key_5);
+  tarn::test::spin(1500ms);
+  EXPECT_FALSE(gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")));
+  key(Qt::Key_P);
+  EXPECT_TRUE(waitUntil([&] { return gMediaWarnings.join(u'\n').contains(QStringLiteral("TELEPHONE-EVENT")); }, 10s))
+      << gMediaWarnings.join(u'\n').toStdString();
+  screenshots(QStringLiteral("own-keys"));
+
+  // The far end mutes: the pill says so. Then the call joins a conference room, whose roster
+  // lists the other members (one named after its colleague, one held, one muted) instead.
+  peer.reply(farRequest(invites.front(), "INFO", 2, QStringLiteral(R"({"event":"media-state","muted":true})"),
+                        QStringLiteral("application/vnd.radaror.media-state+json")));
+  ASSERT_TRUE(shown(QStringLiteral("call-remote-muted")));
+  EXPECT_EQ(item(QStringLiteral("call-room-roster")), nullptr);
+  const QString room = QStringLiteral(R"({"event":"room","room":"conf-7","seq":1,"self":["m0"],"members":[
+      {"id":"m0","name":"Demo User","number":"201"},
+      {"id":"m1","name":"230","number":"230"},
+      {"id":"m2","name":"Lee Ray","number":"1006","held":true,"muted":true},
+      {"id":"m3","name":"Kim Park","number":"1005","mic_muted":true}]})");
+  peer.reply(farRequest(invites.front(), "INFO", 3, room, QStringLiteral("application/vnd.radaror.room+json")));
+  ASSERT_TRUE(shown(QStringLiteral("call-room-roster")));
+  ASSERT_TRUE(shown(QStringLiteral("call-room-member-m1")));
+  EXPECT_EQ(item(QStringLiteral("call-room-member-m0")), nullptr);
+  EXPECT_EQ(item(QStringLiteral("call-room-roster"))->property("count").toInt(), 3);
+  EXPECT_EQ(item(QStringLiteral("call-room-member-m1"))->property("label").toString(), QStringLiteral("Anna Berg"));
+  EXPECT_TRUE(shown(QStringLiteral("call-room-member-held-m2")));
+  EXPECT_EQ(item(QStringLiteral("call-room-member-muted-m2")), nullptr);
+  EXPECT_TRUE(shown(QStringLiteral("call-room-member-muted-m3")));
+  EXPECT_TRUE(gone(QStringLiteral("call-remote-muted")));
+  screenshots(QStringLiteral("conference-roster"));
+
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
+TEST_F(CallWindow, TheAddSheetFindsContactsAndItsKeypadPicksUpAParkedCall) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+  runTask(phone().dial(QStringLiteral("1002")), 10s);
+  ASSERT_TRUE(at(QStringLiteral("/call")));
+  ASSERT_TRUE(waitUntil([&] { return !invites.empty(); }, 15s));
+  const QString first = *invites.front().header(u"call-id");
+  farSessions.insert(first, runTask(farFactory.create({}), 10s));
+  answerOffer(invites.front(), farSessions.value(first));
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+
+  // The contacts tab: the personal and the company book together, by name.
+  click(QStringLiteral("call-add"));
+  ASSERT_TRUE(shown(QStringLiteral("add-sheet")));
+  click(QStringLiteral("add-tab-contacts"));
+  ASSERT_TRUE(shown(QStringLiteral("add-pick-+41 79 000 40 40")));  // Pat, personal
+  ASSERT_TRUE(shown(QStringLiteral("add-pick-+41 44 000 20 20")));  // Dana, company
+  EXPECT_EQ(item(QStringLiteral("add-pick-204")), nullptr);         // a colleague
+  EXPECT_LT(item(QStringLiteral("add-pick-+41 44 000 20 20"))->mapToScene({0, 0}).y(),
+            item(QStringLiteral("add-pick-+41 79 000 40 40"))->mapToScene({0, 0}).y());
+  screenshots(QStringLiteral("add-contacts"));
+  // Searched as typed (the books are asked once typing rests); the tick is kept across tabs.
+  clickAndType(QStringLiteral("add-search"), QStringLiteral("qu"));
+  ASSERT_TRUE(gone(QStringLiteral("add-pick-+41 44 000 20 20")));
+  ASSERT_TRUE(shown(QStringLiteral("add-pick-+41 44 000 30 30")));  // Quinn
+  ASSERT_TRUE(tabTo(QStringLiteral("add-pick-+41 44 000 30 30"))) << focusName().toStdString();
+  key(Qt::Key_Space);
+  EXPECT_EQ(item(QStringLiteral("add-go"))->property("label").toString(), QStringLiteral("Add 1"));
+  click(QStringLiteral("add-tab-colleagues"));
+  ASSERT_TRUE(shown(QStringLiteral("add-pick-+41 44 000 30 30")));
+  screenshots(QStringLiteral("add-contacts-ticked"));
+
+  // The keypad: a parked call's pick-up code, typed; the call in progress goes on hold first.
+  click(QStringLiteral("add-keypad"));
+  ASSERT_TRUE(shown(QStringLiteral("add-keypad-sheet")));
+  click(QStringLiteral("add-key-*"));
+  typeKeys(QStringLiteral("13"));
+  EXPECT_EQ(textOf(QStringLiteral("add-keypad-number")), QStringLiteral("*13"));
+  screenshots(QStringLiteral("add-keypad-unpark"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("add-keypad-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return callOf(first) && callOf(first)->state == CallState::held; }, 15s));
+  ASSERT_TRUE(waitUntil([&] { return invites.size() >= 3; }, 15s));  // the hold, then the pick-up
+  EXPECT_TRUE(invites.back().requestUri().startsWith(QStringLiteral("sip:*13@")))
+      << invites.back().requestUri().toStdString();
+  peer.reply(replyTo(invites.back(), 486, QStringLiteral("Busy Here")));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.size() == 1; }, 15s));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+}
+
 TEST_F(CallWindow, ACallRefusedForWantOfAProjectCodeAsksForItAndDialsAgainWithIt) {
   ASSERT_NO_FATAL_FAILURE(startSignedIn());
   ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
@@ -509,10 +634,17 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   EXPECT_EQ(noticeText(QStringLiteral("video-prompt-banner")), QStringLiteral("The other side turned on their camera"));
   screenshots(QStringLiteral("camera-prompt"));
 
-  // The move sheet lists the user's other devices.
+  // The move sheet lists the user's other devices, not this one.
+  const auto stored = runTask(
+      tarn::call::loadSipDevice(tarn::platform::ViewModel::defaultContainer()->read(tarn::core::accountStoreProvider)));
+  ASSERT_TRUE(stored.has_value());
+  server.setState(
+      QJsonObject{{"calls.devices", QJsonArray{QJsonObject{{"id", "dev-desk"}, {"name", "Desk phone"}},
+                                               QJsonObject{{"id", stored->deviceId}, {"name", "This computer"}}}}});
   click(QStringLiteral("call-more"));
   click(QStringLiteral("call-move"));
   ASSERT_TRUE(shown(QStringLiteral("handover-target-dev-desk")));
+  EXPECT_EQ(item(QStringLiteral("handover-target-") + stored->deviceId), nullptr);
   screenshots(QStringLiteral("move"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone(QStringLiteral("handover-sheet")));

@@ -1,7 +1,8 @@
 import QtQuick
 import Tarn
 
-// A further call by number: the calls in progress go on hold, then the number is dialled.
+// A further call by number, or a parked call picked up by its code: the calls in progress go on
+// hold, then the number is dialled (while the line is ready).
 CallSheet {
     id: sheet
     sheetKey: "add-keypad-sheet"
@@ -37,7 +38,7 @@ CallSheet {
         kind: "answer"
         icon: TarnIcons.phone
         label: sheet.screen.text("app.call_add.dial", { "number": sheet.screen.addQuery })
-        enabled: sheet.screen.addQuery !== ""
+        enabled: sheet.screen.addQuery !== "" && sheet.screen.lineReady
         onClicked: sheet.screen.addSelectedCalls()
     }
 }

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
-// Add to the call: a typed number to tick (with what is ticked already on top), the keypad
+// Add to the call: colleagues, or the contacts of the phone books, and a typed number to tick
+// (with what is ticked already on top), the keypad
 // for a further call, and the add button for the ticked entries.
 CallSheet {
     id: sheet
@@ -17,6 +18,14 @@ CallSheet {
         focus: true
         onEdited: (value) => sheet.screen.setAddQuery(value)
         Component.onCompleted: if (input) input.forceActiveFocus()
+    }
+    TarnSegmented {
+        objectName: "add-tabs"
+        width: parent.width
+        selected: sheet.screen.addTab
+        options: [{ key: "add-tab-colleagues", value: "colleagues", label: sheet.screen.text("app.call_add.tab_colleagues") },
+                  { key: "add-tab-contacts", value: "contacts", label: sheet.screen.text("app.call_add.tab_contacts") }]
+        onChanged: (value) => sheet.screen.setAddTab(value)
     }
     // Two or more live calls: each with its end button.
     TarnLabel {
@@ -71,7 +80,7 @@ CallSheet {
     TarnLabel {
         objectName: "add-people"
         width: parent.width
-        text: sheet.screen.text("app.call_add.people")
+        text: sheet.screen.text(sheet.screen.addTab === "contacts" ? "app.call_add.tab_contacts" : "app.call_add.people")
         textStyle: "caption"
         color: TarnTokens.textSecondary
         Accessible.role: Accessible.Heading

@@ -259,6 +259,11 @@ Item {
                     }
                 }
             }
+            ConferenceRoster {
+                screen: body.screen
+                width: Math.min(parent.width - 32, 420)
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
             TarnLabel {
                 objectName: "call-weak-hint"
                 visible: body.screen.weakHint !== ""
