@@ -4,6 +4,10 @@
 
 TARN_FEATURE(chat_hub) {
   r.reserveRoute(QStringLiteral("/chat/:id"));
+  // The chat administration's pages and the user's chat settings, opened from the hub's menu.
+  r.reserveRoute(QStringLiteral("/chat-admin/blocked"));
+  r.reserveRoute(QStringLiteral("/chat-admin/archives"));
+  r.reserveRoute(QStringLiteral("/settings/chat"));
   r.addRoute({QStringLiteral("/chat/:id/details"), QStringLiteral("qrc:/Tarn/RoomDetailsPage.qml")});
   r.addTexts(
       QStringLiteral("en"),
@@ -47,6 +51,38 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.chat_x.section_pinned"), QStringLiteral("Pinned")},
           {QStringLiteral("app.chat_find.section_chats"), QStringLiteral("Chats")},
           {QStringLiteral("app.chat_extras.search"), QStringLiteral("Find in chats")},
+          {QStringLiteral("app.chat_x.browse"), QStringLiteral("Browse rooms")},
+          {QStringLiteral("app.chat_x.avatar_remove"), QStringLiteral("Remove picture")},
+          {QStringLiteral("app.chat_x.required_hint"),
+           QStringLiteral("Everyone in the company is kept in a required room.")},
+          {QStringLiteral("app.chat_x.required"), QStringLiteral("Required for everyone")},
+          {QStringLiteral("app.chat_x.requests"), QStringLiteral("Join requests")},
+          {QStringLiteral("app.chat_x.approve"), QStringLiteral("Approve")},
+          {QStringLiteral("app.chat_x.decline"), QStringLiteral("Decline")},
+          {QStringLiteral("app.chat_x.transfer_title"), QStringLiteral("Make {name} the owner?")},
+          {QStringLiteral("app.chat_x.transfer_body"),
+           QStringLiteral("{name} will own the room and you will stay on as an admin.")},
+          {QStringLiteral("app.chat_x.transfer"), QStringLiteral("Make owner")},
+          {QStringLiteral("app.chat_x.remove_title"), QStringLiteral("Remove {name}?")},
+          {QStringLiteral("app.chat_x.remove_body"), QStringLiteral("{name} will no longer see this room.")},
+          {QStringLiteral("app.chat_x.remove"), QStringLiteral("Remove")},
+          {QStringLiteral("app.chat_adm.menu_blocks"), QStringLiteral("Blocked people")},
+          {QStringLiteral("app.chat_adm.menu_archives"), QStringLiteral("Chat archives")},
+          {QStringLiteral("app.chat_x.browse_title"), QStringLiteral("Browse rooms")},
+          {QStringLiteral("app.chat_x.browse_search"), QStringLiteral("Search rooms")},
+          {QStringLiteral("app.chat_x.browse_none"), QStringLiteral("No rooms found.")},
+          {QStringLiteral("app.chat_x.open_room"), QStringLiteral("Open")},
+          {QStringLiteral("app.chat_x.join"), QStringLiteral("Join")},
+          {QStringLiteral("app.chat_x.request_join"), QStringLiteral("Ask to join")},
+          {QStringLiteral("app.chat_x.request_cancel"), QStringLiteral("Withdraw request")},
+          {QStringLiteral("app.chat_x.request_note"), QStringLiteral("Note (optional)")},
+          {QStringLiteral("app.chat_x.request_send"), QStringLiteral("Send")},
+          {QStringLiteral("app.chat_x.request_pending"), QStringLiteral("Request pending")},
+          {QStringLiteral("app.chat_x.visibility_public"), QStringLiteral("Open to the company")},
+          {QStringLiteral("app.chat_x.join_requests"), QStringLiteral("Join by request")},
+          {QStringLiteral("app.chat_x.member_count"), QStringLiteral("{count} members")},
+          {QStringLiteral("app.chat_groups.err_browse"), QStringLiteral("Rooms could not be listed.")},
+          {QStringLiteral("app.chat_rich.not_allowed"), QStringLiteral("You are not allowed to do that.")},
           {QStringLiteral("app.chat_extras.add_members"), QStringLiteral("Add members")},
           {QStringLiteral("app.chat_extras.add_members_none"), QStringLiteral("Everyone is already in this room.")},
           {QStringLiteral("app.chat_extras.add"), QStringLiteral("Add")},

@@ -6,6 +6,7 @@
 #include "app/chat/hub/messages_hub_state.h"
 #include "app/chat/hub/new_conversation_state.h"
 #include "app/chat/hub/room_details_state.h"
+#include "app/chat/hub/room_directory_sheet.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -51,6 +52,13 @@ class AddMembersStateQml : public AddMembersState {
   QML_NAMED_ELEMENT(AddMembersState)
  public:
   explicit AddMembersStateQml(QObject* parent = nullptr) : AddMembersState(parent) {}
+};
+
+class RoomDirectorySheetStateQml : public RoomDirectorySheetState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomDirectorySheetState)
+ public:
+  explicit RoomDirectorySheetStateQml(QObject* parent = nullptr) : RoomDirectorySheetState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

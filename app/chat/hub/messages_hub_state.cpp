@@ -140,6 +140,11 @@ void MessagesHubState::start() {
     smsNumbers_ = v;
     rebuild();
   });
+  watch(hubSettingsWriteProvider, [this](bool allowed) {
+    if (allowed == showArchives_) return;
+    showArchives_ = allowed;
+    emit changed();
+  });
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& s) {
     QHash<QString, QString> names;
     names.reserve(s.entries.size());
@@ -148,6 +153,13 @@ void MessagesHubState::start() {
     colleagueNames_ = std::move(names);
     rebuild();
   });
+}
+
+QString MessagesHubState::menuRoute(const QString& action) {
+  if (action == u"blocked") return QStringLiteral("/chat-admin/blocked");
+  if (action == u"settings") return QStringLiteral("/settings/chat");
+  if (action == u"archives") return QStringLiteral("/chat-admin/archives");
+  return {};
 }
 
 MessageFilter MessagesHubState::effective() const {

@@ -83,6 +83,7 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
   Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
   Q_PROPERTY(bool markingRead READ markingRead NOTIFY changed)
+  Q_PROPERTY(bool showArchives READ showArchives NOTIFY changed)
   Q_PROPERTY(QString sheet READ sheet WRITE setSheet NOTIFY memoryChanged)
   Q_PROPERTY(QString sheetRoomId READ sheetRoomId NOTIFY memoryChanged)
   Q_PROPERTY(QString openRoomId READ openRoomId NOTIFY memoryChanged)
@@ -114,6 +115,9 @@ class MessagesHubState : public platform::ViewModel {
   bool loadingOlder() const { return sms_.loadingOlder || inbox_.loadingOlder || rooms_.loadingOlder; }
   QString emptyKey() const;
   bool markingRead() const { return markingRead_; }
+  bool showArchives() const { return showArchives_; }
+  // The full-screen page of a menu entry ("blocked", "settings", "archives"); "" for others.
+  Q_INVOKABLE static QString menuRoute(const QString& action);
   QString sheet() const { return memory_.sheet; }
   void setSheet(const QString& sheet);
   QString sheetRoomId() const { return memory_.sheetRoomId; }
@@ -181,6 +185,7 @@ class MessagesHubState : public platform::ViewModel {
   QString query_;
   bool archivedOpen_ = false;
   bool markingRead_ = false;
+  bool showArchives_ = false;
   int listed_ = 0;
   int unreadRooms_ = 0;
   HubSourceList sms_;

@@ -1,6 +1,7 @@
 // The hub's state over sources that fail: notices per source, the all-failed view, the
 // filters that fall back while their source is hidden, and the kept choices of a new instance.
 #include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/hub/room_list_actions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_client.h"
@@ -82,6 +83,7 @@ TEST(HubState, SourceFailures) {
     HubSourceList sms = c.offlineSms ? failedWith(core::ApiFailure::unreachableOnly()) : failedWith(forbidden);
     platform::ProviderContainer container(
         {noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
+         hubSettingsWriteProvider.overrideWithValue(false),
          chatRoomPageSourceProvider.overrideWithValue(
              ChatRoomPageSource([f = c.rooms](std::optional<QString>) { return failingPage(f); })),
          hubSmsListProvider.overrideWithValue(sms), hubInboxListProvider.overrideWithValue(failedWith(forbidden))});
@@ -100,6 +102,7 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
   core::ApiFailure forbidden;
   forbidden.forbidden = true;
   platform::ProviderContainer container({noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
+                                         hubSettingsWriteProvider.overrideWithValue(false),
                                          chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource(
                                              [forbidden](std::optional<QString>) { return failingPage(forbidden); }))});
   {

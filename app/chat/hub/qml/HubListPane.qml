@@ -38,14 +38,21 @@ Rectangle {
         if (root.hub.chatAvailable) {
             items.push({ divider: true })
             items.push({ value: "searchChats", label: root.t("app.chat_extras.search"), key: "chat-search" })
+            items.push({ value: "browse", label: root.t("app.chat_x.browse"), key: "chat-browse" })
+            items.push({ value: "blocked", label: root.t("app.chat_adm.menu_blocks"), key: "chat-blocks" })
             items.push({ value: "archived", label: root.t("app.messages_head.menu_archived"), key: "messages-menu-archived" })
+            items.push({ value: "settings", label: root.t("app.messages_head.menu_settings"), key: "messages-menu-settings" })
             items.push({ value: "markRead", label: root.t("app.messages_head.menu_mark_read"), key: "messages-menu-mark-read" })
+            if (root.hub.showArchives)
+                items.push({ value: "archives", label: root.t("app.chat_adm.menu_archives"), key: "chat-archives" })
         }
         return items
     }
     function runMenu(value) {
         if (value.startsWith("filter:")) root.hub.setFilter(value.substring(7))
         else if (value === "searchChats") root.hub.sheet = "finder"
+        else if (value === "browse") root.hub.sheet = "directory"
+        else if (value === "blocked" || value === "settings" || value === "archives") Shell.push(root.hub.menuRoute(value))
         else if (value === "archived") root.hub.openArchived()
         else if (value === "markRead") root.hub.markAllRead()
     }

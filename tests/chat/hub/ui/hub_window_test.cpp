@@ -26,6 +26,29 @@ class HubWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "row-team-gen-00001") != nullptr; },
                           std::chrono::seconds(30)));
   }
+  // The hub over the fixture's rooms only.
+  void openSmallHub() {
+    start();
+    clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
+    clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+    window->resize(1440, 900);
+    click(QStringLiteral("shell-tab-messages"));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "row-team-room-ops") != nullptr; },
+                          std::chrono::seconds(30)));
+  }
+  // The requests the app made with this method to this path, oldest first.
+  QList<QJsonObject> requestsTo(const QString& method, const QString& path) {
+    QList<QJsonObject> out;
+    for (const QJsonValue& r : server.control("GET", "requests").toArray())
+      if (r.toObject().value("method").toString() == method && r.toObject().value("path").toString() == path)
+        out.append(r.toObject());
+    return out;
+  }
+  static QJsonObject bodyOf(const QJsonObject& request) {
+    return QJsonDocument::fromJson(request.value("body_text").toString().toUtf8()).object();
+  }
   void search(const QString& text) {
     QQuickItem* field = item(QStringLiteral("messages-search"));
     ASSERT_NE(field, nullptr);
@@ -315,6 +338,105 @@ TEST_F(HubWindow, MuteUntilAPickedMoment) {
   const QString until =
       listed.value("room").toObject().value("my_muted_until").toString(listed.value("my_muted_until").toString());
   EXPECT_EQ(QDateTime::fromString(until, Qt::ISODateWithMs), expected.toUTC()) << until.toStdString();
+}
+
+// The room directory from the hub's menu: a search by keyboard, asking to join with a note and
+// withdrawing, then joining an open room, which opens beside the list and joins the list.
+TEST_F(HubWindow, BrowseRoomsAskToJoinWithdrawAndJoin) {
+  shotPrefix = QStringLiteral("hub");
+  openSmallHub();
+  EXPECT_FALSE(visible("row-team-room-town"));
+  click(QStringLiteral("messages-menu"));
+  click(QStringLiteral("chat-browse"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-join-room-town")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-request-room-lab")));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-directory-subtitle-room-town")).startsWith("Open to the company · "));
+  screenshots(QStringLiteral("directory"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory")));
+
+  // By keyboard: the search waits for a pause, then Down enters the rooms and Return asks.
+  ASSERT_TRUE(focused(QStringLiteral("chat-directory-search")));
+  typeKeys(QStringLiteral("lab"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-directory-room-town")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-room-lab")));
+  const QList<QJsonObject> searches = requestsTo("GET", "/api/v1/chat/directory");
+  ASSERT_FALSE(searches.isEmpty());
+  EXPECT_EQ(searches.last().value("query").toString(), "q=lab&limit=100");
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-request-dialog")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-request-note")));
+  typeKeys(QStringLiteral("  night shift  "));
+  screenshot(QStringLiteral("directory-note-light-1440"));
+  click(QStringLiteral("chat-request-send"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-cancel-room-lab")));
+  ASSERT_EQ(requestsTo("POST", "/api/v1/chat/rooms/room-lab/join-requests").size(), 1);
+  EXPECT_EQ(bodyOf(requestsTo("POST", "/api/v1/chat/rooms/room-lab/join-requests")[0]),
+            (QJsonObject{{"note", "night shift"}}));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-directory-subtitle-room-lab")).contains("Request pending"));
+  click(QStringLiteral("chat-directory-cancel-room-lab"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-request-room-lab")));
+  EXPECT_EQ(requestsTo("DELETE", "/api/v1/chat/rooms/room-lab/join-requests").size(), 1);
+  // Asking again and cancelling the note sends nothing.
+  click(QStringLiteral("chat-directory-request-room-lab"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-request-dialog")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-request-dialog")));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/rooms/room-lab/join-requests").size(), 1);
+
+  // Joining the open room closes the sheet on it.
+  ASSERT_TRUE(focused(QStringLiteral("chat-directory-search")));
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_Backspace);
+  key(Qt::Key_Return);
+  click(QStringLiteral("chat-directory-join-room-town"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-directory")));
+  ASSERT_EQ(requestsTo("POST", "/api/v1/chat/rooms/room-town/join").size(), 1);
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  ASSERT_TRUE(waitUntil([&] { return visible("row-team-room-town"); }, std::chrono::seconds(20)));
+
+  // A joined room is opened without a request.
+  click(QStringLiteral("messages-menu"));
+  click(QStringLiteral("chat-browse"));
+  click(QStringLiteral("chat-directory-open-room-town"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-directory")));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/rooms/room-town/join").size(), 1);
+}
+
+// The room page's join requests answered, and the owner handed over after the question.
+TEST_F(HubWindow, RoomPageJoinRequestsAndOwnerTransfer) {
+  shotPrefix = QStringLiteral("hub");
+  server.control("POST", "chat/rooms/room-ops/join-request",
+                 QJsonObject{{"user", "u-zoe"}, {"name", "Zoe"}, {"note", "Covering nights"}});
+  server.control("POST", "chat/rooms/room-ops/join-request", QJsonObject{{"user", "u-yan"}, {"name", "Yan"}});
+  openSmallHub();
+  click(QStringLiteral("row-team-room-ops"));
+  click(QStringLiteral("chat-room-details"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-request-u-zoe")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-visibility")));
+  screenshots(QStringLiteral("details-requests"));
+  click(QStringLiteral("chat-request-approve-u-zoe"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-request-u-zoe")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-zoe")));
+  click(QStringLiteral("chat-request-decline-u-yan"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-manage-requests")));
+  EXPECT_FALSE(visible("chat-manage-member-u-yan"));
+
+  // The transfer asks first: Escape leaves everything as it was.
+  click(QStringLiteral("chat-manage-owner-u-ann"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-confirm")));
+  screenshot(QStringLiteral("details-transfer-light-1440"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-manage-confirm")));
+  EXPECT_TRUE(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/owner").isEmpty());
+  click(QStringLiteral("chat-manage-owner-u-ann"));
+  click(QStringLiteral("chat-manage-confirm-yes"));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-member-role-u-ann")) == "Owner"; }, std::chrono::seconds(15)));
+  ASSERT_EQ(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/owner").size(), 1);
+  EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/owner")[0]), (QJsonObject{{"user_id", "u-ann"}}));
 }
 
 }  // namespace
