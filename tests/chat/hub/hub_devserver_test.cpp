@@ -26,6 +26,7 @@ class HubOnServer : public ::testing::Test {
   HubOnServer()
       : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
         container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
+                    hub::hubSettingsWriteProvider.overrideWithValue(false),
                     chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_))}) {
     server_.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
     hub_.setContainer(&container_);
