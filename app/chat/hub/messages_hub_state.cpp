@@ -85,9 +85,32 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("title", &HubRow::title), platform::listRole("meta", &HubRow::meta),
               platform::listRole("preview", &HubRow::preview), platform::listRole("unread", &HubRow::unread),
               platform::listRole("mention", &HubRow::mention), platform::listRole("muted", &HubRow::muted),
-              platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct)})) {}
+              platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct)})),
+      hits_(std::make_unique<ChatFinderState>()) {
+  // The hits' own changes decide whether the chats get their heading.
+  connect(hits_.get(), &ChatFinderState::changed, this, [this] {
+    if (started_) rebuild();
+  });
+}
 
-MessagesHubState::~MessagesHubState() { releaseSubscriptions(); }
+MessagesHubState::~MessagesHubState() {
+  hits_->close();
+  releaseSubscriptions();
+}
+
+bool MessagesHubState::hitsShown() const {
+  if (!chatAvailable() || query_.trimmed().size() < 2) return false;
+  return hits_->busy() || hits_->failed() || hits_->hitCount() > 0;
+}
+
+void MessagesHubState::searchMessages() {
+  const QString q = query_.trimmed();
+  // Under two characters the hits go at once; otherwise the search waits for a pause.
+  if (q.size() < 2 || !chatAvailable())
+    hits_->searchNow(QString());
+  else
+    hits_->setText(q);
+}
 
 void MessagesHubState::setTextSource(const QJSValue& lookup) {
   lookup_ = lookup;
@@ -153,6 +176,9 @@ void MessagesHubState::start() {
     colleagueNames_ = std::move(names);
     rebuild();
   });
+  hits_->setContainer(&container());
+  // A search kept from the previous layout shows its hits again at once.
+  if (query_.trimmed().size() >= 2 && chatAvailable()) hits_->searchNow(query_.trimmed());
 }
 
 QString MessagesHubState::menuRoute(const QString& action) {
@@ -293,6 +319,7 @@ void MessagesHubState::setQuery(const QString& text) {
   emit queryChanged();
   remember();
   rebuild();
+  if (started_) searchMessages();
 }
 
 void MessagesHubState::setFilter(const QString& name) {
@@ -425,7 +452,7 @@ void MessagesHubState::rebuild() {
   for (const HubItem& item : merged)
     if (item.room && item.unread > 0) ++unreadRooms_;
   const QList<HubRow> rows = hubBodyRows(
-      hubSections(filtered), archivedOpen_, !query_.trimmed().isEmpty(), false,
+      hubSections(filtered), archivedOpen_, !query_.trimmed().isEmpty(), hitsShown(),
       [this](const HubItem& item) { return rowOf(item); },
       [this](const QString& key, const QMap<QString, QString>& args) { return text(key, args); });
   try {

@@ -10,6 +10,7 @@
 // Texts come from the view's text function (setTextSource), asked once per key per rebuild.
 // Threading: event loop only.
 
+#include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/hub_items.h"
 #include "app/chat/hub/hub_sources.h"
 #include "app/chat/model/chat_rooms.h"
@@ -84,6 +85,10 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
   Q_PROPERTY(bool markingRead READ markingRead NOTIFY changed)
   Q_PROPERTY(bool showArchives READ showArchives NOTIFY changed)
+  // The message search of the search field (2 characters or more, all rooms) and whether its
+  // section shows: while it runs, after it failed, or with hits.
+  Q_PROPERTY(QObject* hits READ hitsObject CONSTANT)
+  Q_PROPERTY(bool hitsShown READ hitsShown NOTIFY changed)
   Q_PROPERTY(QString sheet READ sheet WRITE setSheet NOTIFY memoryChanged)
   Q_PROPERTY(QString sheetRoomId READ sheetRoomId NOTIFY memoryChanged)
   Q_PROPERTY(QString openRoomId READ openRoomId NOTIFY memoryChanged)
@@ -116,6 +121,9 @@ class MessagesHubState : public platform::ViewModel {
   QString emptyKey() const;
   bool markingRead() const { return markingRead_; }
   bool showArchives() const { return showArchives_; }
+  ChatFinderState* hits() { return hits_.get(); }
+  QObject* hitsObject() { return hits_.get(); }
+  bool hitsShown() const;
   // The full-screen page of a menu entry ("blocked", "settings", "archives"); "" for others.
   Q_INVOKABLE static QString menuRoute(const QString& action);
   QString sheet() const { return memory_.sheet; }
@@ -178,7 +186,10 @@ class MessagesHubState : public platform::ViewModel {
   const ChatRoom* roomById(const QString& roomId) const;
   void runRoomTask(const QString& roomId, QCoro::Task<int> task);
 
+  void searchMessages();
+
   std::unique_ptr<platform::KeyedListModel<HubRow>> rows_;
+  std::unique_ptr<ChatFinderState> hits_;
   bool started_ = false;
   HubMemory memory_;
   MessageFilter filter_ = MessageFilter::all;

@@ -439,4 +439,29 @@ TEST_F(HubWindow, RoomPageJoinRequestsAndOwnerTransfer) {
   EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/owner")[0]), (QJsonObject{{"user_id", "u-ann"}}));
 }
 
+// The search field finds messages too: their section below the chats; a hit opens its room at
+// the message.
+TEST_F(HubWindow, SearchShowsMessageHitsBelowTheChats) {
+  shotPrefix = QStringLiteral("hub");
+  const QJsonObject posted = server
+                                 .control("POST", "chat/rooms/room-ops/messages",
+                                          QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Pager drill at noon"}})
+                                 .toObject();
+  const QString id = posted.value("id").toString();
+  ASSERT_FALSE(id.isEmpty());
+  openSmallHub();
+  search(QStringLiteral("drill"));
+  ASSERT_TRUE(shown(QStringLiteral("messages-section-messages")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-hit-") + id));
+  EXPECT_FALSE(visible("messages-empty"));
+  screenshots(QStringLiteral("search-hits"));
+  // One character clears them.
+  search(QStringLiteral("d"));
+  ASSERT_TRUE(gone(QStringLiteral("messages-section-messages")));
+  search(QStringLiteral("drill"));
+  click(QStringLiteral("chat-hit-") + id);
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  EXPECT_TRUE(waitUntil([&] { return visible(("chat-row-" + id).toLatin1().constData()); }, std::chrono::seconds(20)));
+}
+
 }  // namespace
