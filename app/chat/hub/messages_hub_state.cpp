@@ -373,8 +373,24 @@ bool MessagesHubState::textsNote() const {
   return sms_.conversations.isEmpty() && smsNumbers_.has_value() && !*smsNumbers_;
 }
 
+void MessagesHubState::setOffline(bool offline) {
+  if (offline == offline_) return;
+  offline_ = offline;
+  emit changed();
+}
+
 QVariantList MessagesHubState::notices() const {
   QVariantList out;
+  if (offline_) {
+    bool onlyUnreachable = true;
+    bool any = false;
+    for (const HubSourceList* source : {&sms_, &inbox_, &rooms_}) {
+      if (sourceStatus(*source) != SourceStatus::failed) continue;
+      any = true;
+      onlyUnreachable = onlyUnreachable && source->failure->unreachable && !source->failure->unauthorized;
+    }
+    if (any && onlyUnreachable) return out;
+  }
   auto add = [&out](const QString& source, const QString& key, const QString& action) {
     out.append(QVariantMap{
         {QStringLiteral("source"), source}, {QStringLiteral("key"), key}, {QStringLiteral("action"), action}});

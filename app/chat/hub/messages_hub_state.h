@@ -85,6 +85,9 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
   Q_PROPERTY(bool markingRead READ markingRead NOTIFY changed)
   Q_PROPERTY(bool showArchives READ showArchives NOTIFY changed)
+  // The app's network state is offline: notices of failures that only say "unreachable" give
+  // way to the app's own offline banner.
+  Q_PROPERTY(bool offline READ offline WRITE setOffline NOTIFY changed)
   // The message search of the search field (2 characters or more, all rooms) and whether its
   // section shows: while it runs, after it failed, or with hits.
   Q_PROPERTY(QObject* hits READ hitsObject CONSTANT)
@@ -121,6 +124,8 @@ class MessagesHubState : public platform::ViewModel {
   QString emptyKey() const;
   bool markingRead() const { return markingRead_; }
   bool showArchives() const { return showArchives_; }
+  bool offline() const { return offline_; }
+  void setOffline(bool offline);
   ChatFinderState* hits() { return hits_.get(); }
   QObject* hitsObject() { return hits_.get(); }
   bool hitsShown() const;
@@ -197,6 +202,7 @@ class MessagesHubState : public platform::ViewModel {
   bool archivedOpen_ = false;
   bool markingRead_ = false;
   bool showArchives_ = false;
+  bool offline_ = false;
   int listed_ = 0;
   int unreadRooms_ = 0;
   HubSourceList sms_;

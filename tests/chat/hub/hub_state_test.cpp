@@ -57,6 +57,7 @@ struct Case {
   bool offlineSms;
   QStringList notices;
   bool allFailed;
+  bool appOffline = false;
 };
 
 TEST(HubState, SourceFailures) {
@@ -77,6 +78,15 @@ TEST(HubState, SourceFailures) {
        {"team:app.messages_head.team_signed_out:signIn"},
        true},
       {"old server", outdated, false, {"team:app.messages_head.team_needs_update:"}, true},
+      // While the app says it is offline, failures that are only "unreachable" leave the word to
+      // the app's banner; any other failure keeps every notice.
+      {"offline, all unreachable", core::ApiFailure::unreachableOnly(), true, {}, true, true},
+      {"offline, chat signed out",
+       core::ApiFailure::unauthorizedOnly(),
+       true,
+       {"sms:app.messages.unavailable.texts:retry", "team:app.messages_head.team_signed_out:signIn"},
+       true,
+       true},
   };
   for (const Case& c : cases) {
     // SMS fails while offline, or is hidden; the inbox is hidden in every case.
@@ -89,6 +99,7 @@ TEST(HubState, SourceFailures) {
          hubSmsListProvider.overrideWithValue(sms), hubInboxListProvider.overrideWithValue(failedWith(forbidden))});
     MessagesHubState hub;
     hub.setContainer(&container);
+    hub.setOffline(c.appOffline);
     hub.start();
     ASSERT_TRUE(waitUntil([&] { return !hub.loading(); })) << c.name;
     ASSERT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); })) << c.name;
