@@ -60,6 +60,32 @@ QString chatErrorKey(const ChatError& error) {
   return QStringLiteral("app.chat_ctl.failed");
 }
 
+QString chatActionErrorKey(const ChatError& error) {
+  // clang-format off
+  static constexpr std::array<std::pair<const char16_t*, const char*>, 15> kActionKeys{{
+      {u"VELK-CHAT-AI-OFF", "app.chat_collab.err_ai_off"},
+      {u"VELK-CHAT-MENTION-ALL-FORBIDDEN", "app.chat_collab.err_mention_all"},
+      {u"VELK-CHAT-URGENT-FORBIDDEN", "app.chat_collab.err_urgent"},
+      {u"VELK-CHAT-CALL-NO-BRIDGE", "app.chat_collab.err_call_no_bridge"},
+      {u"VELK-CHAT-CALL-NO-EXTENSION", "app.chat_collab.err_call_no_extension"},
+      {u"VELK-CHAT-CALL-ENDED", "app.chat_collab.err_call_ended"},
+      {u"VELK-CHAT-FORWARD-INVALID", "app.chat_collab.err_forward"},
+      {u"VELK-CHAT-POLL-CLOSED", "app.chat_collab.err_poll_closed"},
+      {u"VELK-CHAT-POLL-INVALID", "app.chat_collab.err_poll_invalid"},
+      {u"VELK-CHAT-SCHEDULE-INVALID", "app.chat_collab.err_schedule"},
+      {u"VELK-CHAT-REMINDER-INVALID", "app.chat_collab.err_reminder"},
+      {u"VELK-CHAT-TASK-FAILED", "app.chat_collab.err_task_failed"},
+      {u"VELK-CHAT-TASK-UNAVAILABLE", "app.chat_collab.err_task_unavailable"},
+      {u"VELK-CHAT-SETTINGS-INVALID", "app.chat_collab.err_settings"},
+      {u"VELK-CHAT-ANNOUNCEMENT-READ-ONLY", "app.chat_rich.not_allowed"},
+  }};
+  // clang-format on
+  if (error.code)
+    for (const auto& [code, key] : kActionKeys)
+      if (*error.code == QStringView(code)) return QString::fromLatin1(key);
+  return chatErrorKey(error);
+}
+
 bool isEnglishLocaleTag(const QString& tag) { return tag == u"en" || tag.startsWith(u"en-") || tag.startsWith(u"en_"); }
 
 QString withErrorDetail(const QString& text, const ChatError& error, bool english, bool parenthesised) {

@@ -9,6 +9,8 @@
 namespace tarn::chat {
 
 QString chatErrorKey(const ChatError& error);
+// A failed chat action: the action codes first, then chatErrorKey.
+QString chatActionErrorKey(const ChatError& error);
 // `english`: the texts' language tag is "en", "en-…" or "en_…" (isEnglishLocaleTag).
 QString withErrorDetail(const QString& text, const ChatError& error, bool english, bool parenthesised = false);
 bool isEnglishLocaleTag(const QString& tag);

@@ -7,7 +7,7 @@ TARN_FEATURE(chat_hub) {
   // The chat administration's pages and the user's chat settings, opened from the hub's menu.
   r.reserveRoute(QStringLiteral("/chat-admin/blocked"));
   r.reserveRoute(QStringLiteral("/chat-admin/archives"));
-  r.reserveRoute(QStringLiteral("/settings/chat"));
+  r.addRoute({QStringLiteral("/settings/chat"), QStringLiteral("qrc:/Tarn/MyChatSettingsPage.qml")});
   r.addRoute({QStringLiteral("/chat/:id/details"), QStringLiteral("qrc:/Tarn/RoomDetailsPage.qml")});
   r.addTexts(
       QStringLiteral("en"),
@@ -55,6 +55,38 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.chat_find.more"), QStringLiteral("More messages")},
           {QStringLiteral("app.chat_extras.search"), QStringLiteral("Find in chats")},
           {QStringLiteral("app.chat_x.browse"), QStringLiteral("Browse rooms")},
+          {QStringLiteral("app.chat_collab.style_profile_built"), QStringLiteral("Your writing style was built.")},
+          {QStringLiteral("app.chat_collab.style_profile_saved"), QStringLiteral("Your writing style was saved.")},
+          {QStringLiteral("app.chat_collab.style_profile_deleted"), QStringLiteral("Your writing style was deleted.")},
+          {QStringLiteral("app.chat_collab.err_settings"), QStringLiteral("These settings could not be saved.")},
+          {QStringLiteral("app.chat_collab.my_settings"), QStringLiteral("My chat settings")},
+          {QStringLiteral("app.chat_collab.quiet_hours"), QStringLiteral("Quiet hours")},
+          {QStringLiteral("app.chat_collab.quiet_hint"),
+           QStringLiteral("No notifications for chat messages during these hours.")},
+          {QStringLiteral("app.chat_collab.quiet_on"), QStringLiteral("Quiet hours on")},
+          {QStringLiteral("app.chat_collab.quiet_from"), QStringLiteral("From")},
+          {QStringLiteral("app.chat_collab.quiet_to"), QStringLiteral("To")},
+          {QStringLiteral("app.chat_collab.quiet_zone"), QStringLiteral("Time zone")},
+          {QStringLiteral("app.chat_collab.quiet_urgent"), QStringLiteral("Urgent messages still reach you.")},
+          {QStringLiteral("app.chat_collab.ooo"), QStringLiteral("Out of office")},
+          {QStringLiteral("app.chat_collab.ooo_until"), QStringLiteral("Until")},
+          {QStringLiteral("app.chat_collab.ooo_off"), QStringLiteral("Off")},
+          {QStringLiteral("app.chat_collab.ooo_clear"), QStringLiteral("Clear")},
+          {QStringLiteral("app.chat_collab.ooo_note"), QStringLiteral("Note")},
+          {QStringLiteral("app.chat_collab.send_receipts"), QStringLiteral("Send read receipts")},
+          {QStringLiteral("app.chat_collab.send_receipts_hint"),
+           QStringLiteral("Others see when you have read their messages.")},
+          {QStringLiteral("app.chat_collab.hide_previews"), QStringLiteral("Hide link previews")},
+          {QStringLiteral("app.chat_collab.style_profile"), QStringLiteral("Writing style")},
+          {QStringLiteral("app.chat_collab.style_profile_opt_in"), QStringLiteral("Use my writing style")},
+          {QStringLiteral("app.chat_collab.style_profile_hint"),
+           QStringLiteral("Writing suggestions follow how you write.")},
+          {QStringLiteral("app.chat_collab.style_profile_text"), QStringLiteral("Your writing style")},
+          {QStringLiteral("app.chat_collab.style_profile_built_at"), QStringLiteral("Built from {count} messages")},
+          {QStringLiteral("app.chat_collab.style_profile_build"), QStringLiteral("Build from my messages")},
+          {QStringLiteral("app.chat_collab.save"), QStringLiteral("Save")},
+          {QStringLiteral("app.chat_collab.style_profile_delete"), QStringLiteral("Delete")},
+          {QStringLiteral("app.chat_collab.saved"), QStringLiteral("Saved")},
           {QStringLiteral("app.chat_x.avatar_remove"), QStringLiteral("Remove picture")},
           {QStringLiteral("app.chat_x.required_hint"),
            QStringLiteral("Everyone in the company is kept in a required room.")},

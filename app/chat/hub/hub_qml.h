@@ -4,6 +4,7 @@
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/hub/my_chat_settings_state.h"
 #include "app/chat/hub/new_conversation_state.h"
 #include "app/chat/hub/room_details_state.h"
 #include "app/chat/hub/room_directory_sheet.h"
@@ -59,6 +60,13 @@ class RoomDirectorySheetStateQml : public RoomDirectorySheetState {
   QML_NAMED_ELEMENT(RoomDirectorySheetState)
  public:
   explicit RoomDirectorySheetStateQml(QObject* parent = nullptr) : RoomDirectorySheetState(parent) {}
+};
+
+class MyChatSettingsStateQml : public MyChatSettingsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MyChatSettingsState)
+ public:
+  explicit MyChatSettingsStateQml(QObject* parent = nullptr) : MyChatSettingsState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

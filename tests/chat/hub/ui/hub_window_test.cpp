@@ -4,6 +4,7 @@
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-hub-<step>-<light|dark>-<width>.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
 namespace {
@@ -462,6 +463,53 @@ TEST_F(HubWindow, SearchShowsMessageHitsBelowTheChats) {
   click(QStringLiteral("chat-hit-") + id);
   ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
   EXPECT_TRUE(waitUntil([&] { return visible(("chat-row-" + id).toLatin1().constData()); }, std::chrono::seconds(20)));
+}
+
+// The user's chat settings from the hub's menu: quiet hours edited and saved with one PUT, the
+// writing-style profile's actions sent at once.
+TEST_F(HubWindow, MyChatSettingsFromTheMenu) {
+  shotPrefix = QStringLiteral("hub");
+  openSmallHub();
+  click(QStringLiteral("messages-menu"));
+  click(QStringLiteral("messages-menu-settings"));
+  ASSERT_TRUE(at(QStringLiteral("/settings/chat")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-quiet-enabled")));
+  EXPECT_FALSE(visible("chat-quiet-day-1"));
+  click(QStringLiteral("chat-quiet-enabled"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-quiet-day-6")));
+  click(QStringLiteral("chat-quiet-day-6"));
+  click(QStringLiteral("chat-quiet-day-1"));
+  click(QStringLiteral("chat-quiet-start"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-quiet-picker")));
+  item(QStringLiteral("chat-quiet-hour"))->setProperty("currentIndex", 7);
+  item(QStringLiteral("chat-quiet-minute"))->setProperty("currentIndex", 30);
+  click(QStringLiteral("chat-quiet-set"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-quiet-picker")));
+  // The zone by keyboard: select what is there and type over it.
+  click(QStringLiteral("chat-quiet-zone-input"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral(" Asia/Tokyo "));
+  screenshots(QStringLiteral("my-settings"));
+  window->resize(1440, 1300);
+  click(QStringLiteral("chat-settings-save"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-settings-saved")));
+  const QList<QJsonObject> puts = requestsTo("PUT", "/api/v1/chat/me/settings");
+  ASSERT_EQ(puts.size(), 1);
+  const QJsonObject quiet = bodyOf(puts[0]).value("quiet_hours").toObject();
+  EXPECT_EQ(quiet.value("days").toArray(), (QJsonArray{2, 3, 4, 5, 6}));
+  EXPECT_TRUE(quiet.value("enabled").toBool());
+  EXPECT_EQ(quiet.value("start").toString(), "07:30");
+  EXPECT_EQ(quiet.value("time_zone").toString(), "Asia/Tokyo");
+  EXPECT_TRUE(bodyOf(puts[0]).value("out_of_office_until").isNull());
+
+  click(QStringLiteral("chat-style-opt-in"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-style-build")));
+  click(QStringLiteral("chat-style-build"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-style-notice")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-style-text-input")), "Short, friendly sentences.");
+  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/me/style-profile/build").size(), 1);
+  EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/me/style-profile").value(0)),
+            (QJsonObject{{"opted_in", true}, {"profile_text", QJsonValue::Null}}));
 }
 
 }  // namespace
