@@ -19,19 +19,19 @@ namespace {
 QJsonObject defaultSettings() {
   return {{QStringLiteral("hide_link_previews"), false},
           {QStringLiteral("out_of_office_message"), QString()},
-          {QStringLiteral("quiet_hours"),
-           QJsonObject{{QStringLiteral("days"), QJsonArray{1, 2, 3, 4, 5}},
-                       {QStringLiteral("enabled"), false},
-                       {QStringLiteral("start"), QStringLiteral("18:00")},
-                       {QStringLiteral("end"), QStringLiteral("08:00")},
-                       {QStringLiteral("time_zone"), QStringLiteral("Europe/London")}}},
+          {QStringLiteral("quiet_hours"), QJsonObject{{QStringLiteral("days"), QJsonArray{1, 2, 3, 4, 5}},
+                                                      {QStringLiteral("enabled"), false},
+                                                      {QStringLiteral("start"), QStringLiteral("18:00")},
+                                                      {QStringLiteral("end"), QStringLiteral("08:00")},
+                                                      {QStringLiteral("time_zone"), QStringLiteral("Europe/London")}}},
           {QStringLiteral("quiet_now"), false},
           {QStringLiteral("send_read_receipts"), true},
           {QStringLiteral("version"), 1}};
 }
 
 QJsonObject defaultStyle() {
-  return {{QStringLiteral("opted_in"), false}, {QStringLiteral("profile_text"), QString()}, {QStringLiteral("version"), 1}};
+  return {
+      {QStringLiteral("opted_in"), false}, {QStringLiteral("profile_text"), QString()}, {QStringLiteral("version"), 1}};
 }
 
 Reply bad(const QString& why) { return Reply::problem(422, QStringLiteral("VELK-CHAT-SETTINGS-INVALID"), why); }
@@ -71,8 +71,9 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
     const QJsonObject body = r.json();
     const QJsonObject quiet = body.value(QStringLiteral("quiet_hours")).toObject();
     if (!body.value(QStringLiteral("hide_link_previews")).isBool() ||
-        !body.value(QStringLiteral("send_read_receipts")).isBool() || !quiet.value(QStringLiteral("enabled")).isBool() ||
-        !validTime(quiet.value(QStringLiteral("start"))) || !validTime(quiet.value(QStringLiteral("end"))) ||
+        !body.value(QStringLiteral("send_read_receipts")).isBool() ||
+        !quiet.value(QStringLiteral("enabled")).isBool() || !validTime(quiet.value(QStringLiteral("start"))) ||
+        !validTime(quiet.value(QStringLiteral("end"))) ||
         quiet.value(QStringLiteral("time_zone")).toString().isEmpty() || !quiet.value(QStringLiteral("days")).isArray())
       return bad(QStringLiteral("bad settings"));
     for (const QJsonValue& d : quiet.value(QStringLiteral("days")).toArray())
@@ -96,16 +97,17 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
   });
   server.addHandler(QStringLiteral("GET"), base + QStringLiteral("/style-profile"),
                     [userOf, styleOf](const Request& r) { return Reply::json(styleOf(userOf(r))); });
-  server.addHandler(QStringLiteral("PUT"), base + QStringLiteral("/style-profile"), [userOf, styleOf](const Request& r) {
-    const QJsonObject body = r.json();
-    if (!body.value(QStringLiteral("opted_in")).isBool()) return bad(QStringLiteral("bad opted_in"));
-    QJsonObject& o = styleOf(userOf(r));
-    o.insert(QStringLiteral("opted_in"), body.value(QStringLiteral("opted_in")));
-    const QJsonValue text = body.value(QStringLiteral("profile_text"));
-    if (text.isString()) o.insert(QStringLiteral("profile_text"), text.toString().left(2000));
-    o.insert(QStringLiteral("version"), o.value(QStringLiteral("version")).toInteger() + 1);
-    return Reply::json(o);
-  });
+  server.addHandler(QStringLiteral("PUT"), base + QStringLiteral("/style-profile"),
+                    [userOf, styleOf](const Request& r) {
+                      const QJsonObject body = r.json();
+                      if (!body.value(QStringLiteral("opted_in")).isBool()) return bad(QStringLiteral("bad opted_in"));
+                      QJsonObject& o = styleOf(userOf(r));
+                      o.insert(QStringLiteral("opted_in"), body.value(QStringLiteral("opted_in")));
+                      const QJsonValue text = body.value(QStringLiteral("profile_text"));
+                      if (text.isString()) o.insert(QStringLiteral("profile_text"), text.toString().left(2000));
+                      o.insert(QStringLiteral("version"), o.value(QStringLiteral("version")).toInteger() + 1);
+                      return Reply::json(o);
+                    });
   server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/style-profile"),
                     [userOf, styleOf](const Request& r) {
                       QJsonObject& o = styleOf(userOf(r));
@@ -114,19 +116,17 @@ const ModuleRegistry::Add kChatMySettings([](DevServer& server) {
                       o.insert(QStringLiteral("version"), version);
                       return Reply::json(o);
                     });
-  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("/style-profile/build"),
-                    [userOf, styleOf](const Request& r) {
-                      QJsonObject& o = styleOf(userOf(r));
-                      if (!o.value(QStringLiteral("opted_in")).toBool())
-                        return Reply::problem(409, QStringLiteral("VELK-CHAT-STYLE-NOT-OPTED-IN"),
-                                              QStringLiteral("Not opted in"));
-                      o.insert(QStringLiteral("profile_text"), QStringLiteral("Short, friendly sentences."));
-                      o.insert(QStringLiteral("built_at"),
-                               QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-                      o.insert(QStringLiteral("message_count"), 42);
-                      o.insert(QStringLiteral("version"), o.value(QStringLiteral("version")).toInteger() + 1);
-                      return Reply::json(o);
-                    });
+  server.addHandler(
+      QStringLiteral("POST"), base + QStringLiteral("/style-profile/build"), [userOf, styleOf](const Request& r) {
+        QJsonObject& o = styleOf(userOf(r));
+        if (!o.value(QStringLiteral("opted_in")).toBool())
+          return Reply::problem(409, QStringLiteral("VELK-CHAT-STYLE-NOT-OPTED-IN"), QStringLiteral("Not opted in"));
+        o.insert(QStringLiteral("profile_text"), QStringLiteral("Short, friendly sentences."));
+        o.insert(QStringLiteral("built_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        o.insert(QStringLiteral("message_count"), 42);
+        o.insert(QStringLiteral("version"), o.value(QStringLiteral("version")).toInteger() + 1);
+        return Reply::json(o);
+      });
 });
 
 }  // namespace

@@ -53,36 +53,54 @@ int quietTimeMinutes(const QString& text) {
 }
 
 QString quietTimeText(int hour, int minute) {
-  return QStringLiteral("%1:%2").arg(std::clamp(hour, 0, 23), 2, 10, QLatin1Char('0'))
+  return QStringLiteral("%1:%2")
+      .arg(std::clamp(hour, 0, 23), 2, 10, QLatin1Char('0'))
       .arg(std::clamp(minute, 0, 59), 2, 10, QLatin1Char('0'));
 }
 
 QStringList timeZoneSuggestions(const QString& typed) {
-  static const QStringList zones{
-      "UTC",           "America/Mexico_City", "America/Monterrey", "America/Tijuana",      "America/Cancun",
-      "America/New_York", "America/Chicago",  "America/Denver",    "America/Los_Angeles",  "America/Toronto",
-      "America/Bogota", "America/Lima",       "America/Santiago",  "America/Argentina/Buenos_Aires",
-      "America/Sao_Paulo", "Europe/London",   "Europe/Madrid",     "Europe/Paris",         "Europe/Berlin",
-      "Europe/Rome",   "Europe/Lisbon",       "Europe/Moscow",     "Asia/Tokyo",           "Asia/Shanghai",
-      "Australia/Sydney"};
+  static const QStringList zones{"UTC",
+                                 "America/Mexico_City",
+                                 "America/Monterrey",
+                                 "America/Tijuana",
+                                 "America/Cancun",
+                                 "America/New_York",
+                                 "America/Chicago",
+                                 "America/Denver",
+                                 "America/Los_Angeles",
+                                 "America/Toronto",
+                                 "America/Bogota",
+                                 "America/Lima",
+                                 "America/Santiago",
+                                 "America/Argentina/Buenos_Aires",
+                                 "America/Sao_Paulo",
+                                 "Europe/London",
+                                 "Europe/Madrid",
+                                 "Europe/Paris",
+                                 "Europe/Berlin",
+                                 "Europe/Rome",
+                                 "Europe/Lisbon",
+                                 "Europe/Moscow",
+                                 "Asia/Tokyo",
+                                 "Asia/Shanghai",
+                                 "Australia/Sydney"};
   QStringList out;
   for (const QString& z : zones)
     if (z.contains(typed, Qt::CaseInsensitive)) out.append(z);
   return out;
 }
 
-QJsonObject myChatSettingsBody(bool hidePreviews, const std::optional<QDateTime>& outOfOfficeUntil,
-                               const QString& note, const QJsonObject& quietHours, const QString& zoneText,
-                               bool sendReceipts) {
+QJsonObject myChatSettingsBody(bool hidePreviews, const std::optional<QDateTime>& outOfOfficeUntil, const QString& note,
+                               const QJsonObject& quietHours, const QString& zoneText, bool sendReceipts) {
   QJsonObject quiet = quietHours;
   const QString zone = zoneText.trimmed();
   quiet.insert(QStringLiteral("time_zone"), zone.isEmpty() ? QStringLiteral("UTC") : zone);
   return QJsonObject{
       {QStringLiteral("hide_link_previews"), hidePreviews},
       {QStringLiteral("out_of_office_message"), outOfOfficeUntil ? QJsonValue(note) : QJsonValue(QJsonValue::Null)},
-      {QStringLiteral("out_of_office_until"),
-       outOfOfficeUntil ? QJsonValue(outOfOfficeUntil->toUTC().toString(Qt::ISODateWithMs))
-                        : QJsonValue(QJsonValue::Null)},
+      {QStringLiteral("out_of_office_until"), outOfOfficeUntil
+                                                  ? QJsonValue(outOfOfficeUntil->toUTC().toString(Qt::ISODateWithMs))
+                                                  : QJsonValue(QJsonValue::Null)},
       {QStringLiteral("quiet_hours"), quiet},
       {QStringLiteral("send_read_receipts"), sendReceipts}};
 }
@@ -185,7 +203,6 @@ void MyChatSettingsState::setQuietEnd(int hour, int minute) {
   emit changed();
 }
 
-
 void MyChatSettingsState::setZoneText(const QString& text) {
   if (text == zoneText_) return;
   zoneText_ = text;
@@ -241,9 +258,9 @@ void MyChatSettingsState::save() {
   saved_ = false;
   errorKey_.clear();
   emit changed();
-  platform::detach(runSave(myChatSettingsBody(hidePreviews_, outOfOfficeUntil_, noteText_, quiet_, zoneText_,
-                                              sendReceipts_)),
-                   QStringLiteral("[chat] my settings save"));
+  platform::detach(
+      runSave(myChatSettingsBody(hidePreviews_, outOfOfficeUntil_, noteText_, quiet_, zoneText_, sendReceipts_)),
+      QStringLiteral("[chat] my settings save"));
 }
 
 QCoro::Task<void> MyChatSettingsState::runSave(QJsonObject body) {

@@ -32,9 +32,8 @@ QString quietTimeText(int hour, int minute);
 // The suggested zones whose name holds `typed` (any case); all of them for an empty text.
 QStringList timeZoneSuggestions(const QString& typed);
 // The save's body, keys in their order of the record; the note only with a time, the time in UTC.
-QJsonObject myChatSettingsBody(bool hidePreviews, const std::optional<QDateTime>& outOfOfficeUntil,
-                               const QString& note, const QJsonObject& quietHours, const QString& zoneText,
-                               bool sendReceipts);
+QJsonObject myChatSettingsBody(bool hidePreviews, const std::optional<QDateTime>& outOfOfficeUntil, const QString& note,
+                               const QJsonObject& quietHours, const QString& zoneText, bool sendReceipts);
 
 class MyChatSettingsState : public platform::ViewModel {
   Q_OBJECT
@@ -96,7 +95,9 @@ class MyChatSettingsState : public platform::ViewModel {
   QString styleText() const { return styleText_; }
   void setStyleText(const QString& text);
   bool styleTextChanged() const { return styleText_ != style_.value(QStringLiteral("profile_text")).toString(); }
-  bool styleBuilt() const { return style_.contains(QStringLiteral("built_at")) && !style_.value(QStringLiteral("built_at")).isNull(); }
+  bool styleBuilt() const {
+    return style_.contains(QStringLiteral("built_at")) && !style_.value(QStringLiteral("built_at")).isNull();
+  }
   int styleMessageCount() const { return style_.value(QStringLiteral("message_count")).toInt(); }
   bool styleBusy() const { return styleBusy_; }
   QString styleErrorKey() const { return styleErrorKey_; }

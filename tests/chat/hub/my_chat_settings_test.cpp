@@ -35,7 +35,10 @@ TEST(MyChatSettings, ZoneSuggestions) {
 }
 
 TEST(MyChatSettings, SaveBody) {
-  const QJsonObject quiet{{"days", QJsonArray{1, 2}}, {"enabled", true}, {"end", "08:00"}, {"start", "18:00"},
+  const QJsonObject quiet{{"days", QJsonArray{1, 2}},
+                          {"enabled", true},
+                          {"end", "08:00"},
+                          {"start", "18:00"},
                           {"time_zone", "Europe/London"}};
   const QJsonValue null = QJsonValue::Null;
   struct Case {
