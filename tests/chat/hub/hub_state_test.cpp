@@ -146,3 +146,21 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
 }
 
 }  // namespace
+
+TEST(HubState, ArchivesOnlyWithTheSettingsPermissionAndTheMenuPages) {
+  for (const bool allowed : {false, true}) {
+    platform::ProviderContainer container(
+        {noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
+         hubSettingsWriteProvider.overrideWithValue(allowed),
+         chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource(
+             [](std::optional<QString>) { return failingPage(core::ApiFailure::unreachableOnly()); }))});
+    MessagesHubState hub;
+    hub.setContainer(&container);
+    hub.start();
+    EXPECT_EQ(hub.showArchives(), allowed);
+  }
+  EXPECT_EQ(MessagesHubState::menuRoute("blocked"), "/chat-admin/blocked");
+  EXPECT_EQ(MessagesHubState::menuRoute("settings"), "/settings/chat");
+  EXPECT_EQ(MessagesHubState::menuRoute("archives"), "/chat-admin/archives");
+  EXPECT_EQ(MessagesHubState::menuRoute("browse"), "");
+}
