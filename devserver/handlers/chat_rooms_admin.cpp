@@ -9,6 +9,7 @@
 //   PATCH | DELETE /api/v1/chat/rooms/:room/webhooks/:id  {enabled} -> the webhook | 204
 //   GET  /api/v1/chat/rooms/:room/join-requests      owners and admins: {items: [{created_at,
 //                                        display_name, note, status, user_id}]} in user order
+//   GET  /api/v1/chat/blocks                 the caller's blocks: {user_ids} in id order
 //   PUT  /api/v1/chat/rooms/:room/required {required}  owners and admins of a system room:
 //                                        the flag back; chat.room_updated "settings" to members
 // Control (JSON bodies):
@@ -210,6 +211,14 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                         members);
         return Reply::json(QJsonObject{{QStringLiteral("required"), required}});
       })));
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/blocks"),
+                    [s, userOf, unavailable](const Request& r) {
+                      ChatData* data = chatStoreOf(*s);
+                      if (!data) return unavailable();
+                      QStringList ids = data->blocks.value(userOf(r)).values();
+                      ids.sort();
+                      return Reply::json(QJsonObject{{QStringLiteral("user_ids"), QJsonArray::fromStringList(ids)}});
+                    });
   auto hooks = std::make_shared<Webhooks>();
   server.addResetHook([hooks] { *hooks = Webhooks(); });
   server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/webhooks"),

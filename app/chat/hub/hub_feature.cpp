@@ -5,7 +5,7 @@
 TARN_FEATURE(chat_hub) {
   r.reserveRoute(QStringLiteral("/chat/:id"));
   // The chat administration's pages and the user's chat settings, opened from the hub's menu.
-  r.reserveRoute(QStringLiteral("/chat-admin/blocked"));
+  r.addRoute({QStringLiteral("/chat-admin/blocked"), QStringLiteral("qrc:/Tarn/BlockedUsersPage.qml")});
   r.reserveRoute(QStringLiteral("/chat-admin/archives"));
   r.addRoute({QStringLiteral("/settings/chat"), QStringLiteral("qrc:/Tarn/MyChatSettingsPage.qml")});
   r.addRoute({QStringLiteral("/chat/:id/details"), QStringLiteral("qrc:/Tarn/RoomDetailsPage.qml")});
@@ -55,6 +55,10 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.chat_find.more"), QStringLiteral("More messages")},
           {QStringLiteral("app.chat_extras.search"), QStringLiteral("Find in chats")},
           {QStringLiteral("app.chat_x.browse"), QStringLiteral("Browse rooms")},
+          {QStringLiteral("app.chat_adm.blocks_title"), QStringLiteral("Blocked people")},
+          {QStringLiteral("app.chat_adm.load_failed"), QStringLiteral("This list could not be loaded.")},
+          {QStringLiteral("app.chat_adm.blocks_none"), QStringLiteral("You have not blocked anyone.")},
+          {QStringLiteral("app.chat_adm.unblock"), QStringLiteral("Unblock")},
           {QStringLiteral("app.chat_collab.style_profile_built"), QStringLiteral("Your writing style was built.")},
           {QStringLiteral("app.chat_collab.style_profile_saved"), QStringLiteral("Your writing style was saved.")},
           {QStringLiteral("app.chat_collab.style_profile_deleted"), QStringLiteral("Your writing style was deleted.")},

@@ -1,6 +1,7 @@
 #pragma once
 // The hub's state objects as QML types.
 #include "app/chat/hub/add_members_state.h"
+#include "app/chat/hub/blocked_users_state.h"
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
@@ -67,6 +68,13 @@ class MyChatSettingsStateQml : public MyChatSettingsState {
   QML_NAMED_ELEMENT(MyChatSettingsState)
  public:
   explicit MyChatSettingsStateQml(QObject* parent = nullptr) : MyChatSettingsState(parent) {}
+};
+
+class BlockedUsersStateQml : public BlockedUsersState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(BlockedUsersState)
+ public:
+  explicit BlockedUsersStateQml(QObject* parent = nullptr) : BlockedUsersState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -1,6 +1,7 @@
 // The room directory's rows (title, subtitle pieces, the one action and its look), its load
 // failure texts, and the text keys of failed chat calls.
 #include "app/chat/hub/room_directory_sheet.h"
+#include "app/chat/hub/blocked_users_state.h"
 #include "app/chat/hub/chat_error_keys.h"
 
 #include <QtCore/QJsonObject>
@@ -201,4 +202,10 @@ TEST(ChatErrorKeys, DetailOnlyForEnglishTexts) {
   e.outdated = false;
   e.detail = QString();
   EXPECT_EQ(withErrorDetail("Failed", e, true), "Failed");
+}
+
+TEST(BlockedPeople, NamesOrIdsOnce) {
+  const QHash<QString, QString> names{{"u-ann", "Ann"}, {"u-empty", ""}};
+  EXPECT_EQ(blockedRows({"u-ann", "u-zed", "u-empty", "u-ann"}, names),
+            (QList<BlockedRow>{{"u-ann", "Ann"}, {"u-zed", "u-zed"}, {"u-empty", "u-empty"}}));
 }

@@ -23,8 +23,9 @@ class RoomPageTwoDevices : public ::testing::Test {
     laptop = std::make_unique<ChatSession>(server, QStringLiteral("a1"));
     // The page's own questions of the profile, answered as the fixture's user.
     page = std::make_unique<platform::ProviderContainer>(
-        *phone->container, std::vector<platform::Override>{hub::hubCurrentUserIdProvider.overrideWithValue(QString("u-demo")),
-                                                           hub::hubSettingsWriteProvider.overrideWithValue(true)});
+        *phone->container,
+        std::vector<platform::Override>{hub::hubCurrentUserIdProvider.overrideWithValue(QString("u-demo")),
+                                        hub::hubSettingsWriteProvider.overrideWithValue(true)});
     details.setContainer(page.get());
     details.setRoomId("room-ops");
   }

@@ -512,4 +512,27 @@ TEST_F(HubWindow, MyChatSettingsFromTheMenu) {
             (QJsonObject{{"opted_in", true}, {"profile_text", QJsonValue::Null}}));
 }
 
+// The people the user blocked, from the hub's menu: unblocking one takes the row away.
+TEST_F(HubWindow, BlockedPeopleFromTheMenu) {
+  shotPrefix = QStringLiteral("hub");
+  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/u-bob").status, 204);
+  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/g-00002").status, 204);
+  server.setState({{"directory.generated", 40}});
+  openSmallHub();
+  click(QStringLiteral("messages-menu"));
+  click(QStringLiteral("chat-blocks"));
+  ASSERT_TRUE(at(QStringLiteral("/chat-admin/blocked")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-blocked-u-bob")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-blocked-g-00002")));
+  // A colleague by name, someone outside the directory by id.
+  EXPECT_TRUE(waitUntil(
+      [&] { return item(QStringLiteral("chat-blocked-g-00002"))->property("title").toString() != "g-00002"; }));
+  EXPECT_EQ(item(QStringLiteral("chat-blocked-u-bob"))->property("title").toString(), "u-bob");
+  screenshots(QStringLiteral("blocked"));
+  click(QStringLiteral("chat-unblock-u-bob"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-blocked-u-bob")));
+  EXPECT_EQ(requestsTo("DELETE", "/api/v1/chat/blocks/u-bob").size(), 1);
+  EXPECT_TRUE(visible("chat-blocked-g-00002"));
+}
+
 }  // namespace
