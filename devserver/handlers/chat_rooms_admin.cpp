@@ -7,6 +7,11 @@
 //                                        path (incoming) | secret (outgoing)}
 //   POST /api/v1/chat/rooms/:room/webhooks/:id/rotate  a new path or secret, as above
 //   PATCH | DELETE /api/v1/chat/rooms/:room/webhooks/:id  {enabled} -> the webhook | 204
+//   GET  /api/v1/chat/rooms/:room/join-requests      owners and admins: {items: [{created_at,
+//                                        display_name, note, status, user_id}]} in user order
+//   GET  /api/v1/chat/blocks                 the caller's blocks: {user_ids} in id order
+//   PUT  /api/v1/chat/rooms/:room/required {required}  owners and admins of a system room:
+//                                        the flag back; chat.room_updated "settings" to members
 // Control (JSON bodies):
 //   POST /_control/chat/generate     {count}: that many generated rooms after the fixture's
 //                                    ("gen-00000" …, every 7th direct, every 5th with unread
@@ -14,6 +19,8 @@
 //   POST /_control/chat/incoming     {room, sender, body}: a message from `sender` (unread for the
 //                                    user) -> {room_id, message_id, seq, sender_user_id}, the data
 //                                    of the chat.message_created event a test then publishes
+//   POST /_control/chat/rooms/:room/join-request {user, name, note}: `user` asks to join
+//   POST /_control/chat/rooms/:room/fields {…}: these keys replace the room record's
 #include "devserver/handlers/chat_store.h"
 
 #include <QtCore/QDateTime>
@@ -167,6 +174,51 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
     };
   };
   const QString room = QStringLiteral("/api/v1/chat/rooms/:room");
+  // Owners and admins of the room only (others 403 "VELK-CHAT-NOT-ROOM-ADMIN").
+  auto managers = [userOf](std::function<Reply(ChatData&, RoomData&, const Request&)> f) {
+    return [userOf, f](ChatData& data, RoomData& room, const Request& r) {
+      const std::optional<QJsonObject> me = memberOf(room, userOf(r));
+      const QString role = me ? me->value(QStringLiteral("role")).toString() : QString();
+      if (role != u"owner" && role != u"admin")
+        return Reply::problem(403, QStringLiteral("VELK-CHAT-NOT-ROOM-ADMIN"), QStringLiteral("Not a room admin"));
+      return f(data, room, r);
+    };
+  };
+  server.addHandler(
+      QStringLiteral("GET"), room + QStringLiteral("/join-requests"),
+      inRoom(managers([](ChatData& data, RoomData& room, const Request&) {
+        QJsonArray items;
+        for (const QJsonObject& j : data.joinRequests.value(room.room.value(QStringLiteral("id")).toString()))
+          items.append(j);
+        return Reply::json(QJsonObject{{QStringLiteral("items"), items}});
+      })));
+  server.addHandler(
+      QStringLiteral("PUT"), room + QStringLiteral("/required"),
+      inRoom(managers([s](ChatData&, RoomData& room, const Request& r) {
+        const QJsonValue required = r.json().value(QStringLiteral("required"));
+        if (!required.isBool())
+          return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("bad required"));
+        if (room.room.value(QStringLiteral("system_channel")).toString().isEmpty())
+          return Reply::problem(422, QStringLiteral("VELK-CHAT-SYSTEM-ROOM"), QStringLiteral("Not a system room"));
+        room.room.insert(QStringLiteral("required"), required);
+        room.room.insert(QStringLiteral("version"), room.room.value(QStringLiteral("version")).toInteger() + 1);
+        QStringList members;
+        for (const QJsonValue& m : room.members)
+          members.append(m.toObject().value(QStringLiteral("user_id")).toString());
+        s->publishEvent(QStringLiteral("chat.room_updated"),
+                        QJsonObject{{QStringLiteral("room_id"), room.room.value(QStringLiteral("id"))},
+                                    {QStringLiteral("change"), QStringLiteral("settings")}},
+                        members);
+        return Reply::json(QJsonObject{{QStringLiteral("required"), required}});
+      })));
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/blocks"),
+                    [s, userOf, unavailable](const Request& r) {
+                      ChatData* data = chatStoreOf(*s);
+                      if (!data) return unavailable();
+                      QStringList ids = data->blocks.value(userOf(r)).values();
+                      ids.sort();
+                      return Reply::json(QJsonObject{{QStringLiteral("user_ids"), QJsonArray::fromStringList(ids)}});
+                    });
   auto hooks = std::make_shared<Webhooks>();
   server.addResetHook([hooks] { *hooks = Webhooks(); });
   server.addHandler(QStringLiteral("GET"), room + QStringLiteral("/webhooks"),
@@ -228,6 +280,27 @@ const ModuleRegistry::Add kChatRoomsAdmin([](DevServer& server) {
                       });
                       return list.size() == before ? noHook : noContent();
                     }));
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/join-request"),
+      inRoom([](ChatData& data, RoomData& room, const Request& r) {
+        const QJsonObject body = r.json();
+        const QString user = body.value(QStringLiteral("user")).toString();
+        if (user.isEmpty()) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("no user"));
+        data.joinRequests[room.room.value(QStringLiteral("id")).toString()].insert(
+            user, QJsonObject{{QStringLiteral("user_id"), user},
+                              {QStringLiteral("display_name"), body.value(QStringLiteral("name")).toString(user)},
+                              {QStringLiteral("note"), body.value(QStringLiteral("note")).toString()},
+                              {QStringLiteral("status"), QStringLiteral("pending")},
+                              {QStringLiteral("created_at"), isoAt(QDateTime::currentDateTimeUtc())}});
+        return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
+      }));
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/fields"),
+                           inRoom([](ChatData&, RoomData& room, const Request& r) {
+                             const QJsonObject body = r.json();
+                             for (auto it = body.begin(); it != body.end(); ++it)
+                               room.room.insert(it.key(), it.value());
+                             return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
+                           }));
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/generate"),
                            [s, unavailable](const Request& r) {
                              ChatData* data = chatStoreOf(*s);

@@ -1,11 +1,14 @@
 #pragma once
 // The hub's state objects as QML types.
 #include "app/chat/hub/add_members_state.h"
+#include "app/chat/hub/blocked_users_state.h"
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/hub/my_chat_settings_state.h"
 #include "app/chat/hub/new_conversation_state.h"
 #include "app/chat/hub/room_details_state.h"
+#include "app/chat/hub/room_directory_sheet.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -51,6 +54,27 @@ class AddMembersStateQml : public AddMembersState {
   QML_NAMED_ELEMENT(AddMembersState)
  public:
   explicit AddMembersStateQml(QObject* parent = nullptr) : AddMembersState(parent) {}
+};
+
+class RoomDirectorySheetStateQml : public RoomDirectorySheetState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomDirectorySheetState)
+ public:
+  explicit RoomDirectorySheetStateQml(QObject* parent = nullptr) : RoomDirectorySheetState(parent) {}
+};
+
+class MyChatSettingsStateQml : public MyChatSettingsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(MyChatSettingsState)
+ public:
+  explicit MyChatSettingsStateQml(QObject* parent = nullptr) : MyChatSettingsState(parent) {}
+};
+
+class BlockedUsersStateQml : public BlockedUsersState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(BlockedUsersState)
+ public:
+  explicit BlockedUsersStateQml(QObject* parent = nullptr) : BlockedUsersState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

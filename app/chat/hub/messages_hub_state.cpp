@@ -85,9 +85,32 @@ MessagesHubState::MessagesHubState(QObject* parent)
               platform::listRole("title", &HubRow::title), platform::listRole("meta", &HubRow::meta),
               platform::listRole("preview", &HubRow::preview), platform::listRole("unread", &HubRow::unread),
               platform::listRole("mention", &HubRow::mention), platform::listRole("muted", &HubRow::muted),
-              platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct)})) {}
+              platform::listRole("pinned", &HubRow::pinned), platform::listRole("direct", &HubRow::direct)})),
+      hits_(std::make_unique<ChatFinderState>()) {
+  // The hits' own changes decide whether the chats get their heading.
+  connect(hits_.get(), &ChatFinderState::changed, this, [this] {
+    if (started_) rebuild();
+  });
+}
 
-MessagesHubState::~MessagesHubState() { releaseSubscriptions(); }
+MessagesHubState::~MessagesHubState() {
+  hits_->close();
+  releaseSubscriptions();
+}
+
+bool MessagesHubState::hitsShown() const {
+  if (!chatAvailable() || query_.trimmed().size() < 2) return false;
+  return hits_->busy() || hits_->failed() || hits_->hitCount() > 0;
+}
+
+void MessagesHubState::searchMessages() {
+  const QString q = query_.trimmed();
+  // Under two characters the hits go at once; otherwise the search waits for a pause.
+  if (q.size() < 2 || !chatAvailable())
+    hits_->searchNow(QString());
+  else
+    hits_->setText(q);
+}
 
 void MessagesHubState::setTextSource(const QJSValue& lookup) {
   lookup_ = lookup;
@@ -140,6 +163,11 @@ void MessagesHubState::start() {
     smsNumbers_ = v;
     rebuild();
   });
+  watch(hubSettingsWriteProvider, [this](bool allowed) {
+    if (allowed == showArchives_) return;
+    showArchives_ = allowed;
+    emit changed();
+  });
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& s) {
     QHash<QString, QString> names;
     names.reserve(s.entries.size());
@@ -148,6 +176,16 @@ void MessagesHubState::start() {
     colleagueNames_ = std::move(names);
     rebuild();
   });
+  hits_->setContainer(&container());
+  // A search kept from the previous layout shows its hits again at once.
+  if (query_.trimmed().size() >= 2 && chatAvailable()) hits_->searchNow(query_.trimmed());
+}
+
+QString MessagesHubState::menuRoute(const QString& action) {
+  if (action == u"blocked") return QStringLiteral("/chat-admin/blocked");
+  if (action == u"settings") return QStringLiteral("/settings/chat");
+  if (action == u"archives") return QStringLiteral("/chat-admin/archives");
+  return {};
 }
 
 MessageFilter MessagesHubState::effective() const {
@@ -281,6 +319,7 @@ void MessagesHubState::setQuery(const QString& text) {
   emit queryChanged();
   remember();
   rebuild();
+  if (started_) searchMessages();
 }
 
 void MessagesHubState::setFilter(const QString& name) {
@@ -334,8 +373,24 @@ bool MessagesHubState::textsNote() const {
   return sms_.conversations.isEmpty() && smsNumbers_.has_value() && !*smsNumbers_;
 }
 
+void MessagesHubState::setOffline(bool offline) {
+  if (offline == offline_) return;
+  offline_ = offline;
+  emit changed();
+}
+
 QVariantList MessagesHubState::notices() const {
   QVariantList out;
+  if (offline_) {
+    bool onlyUnreachable = true;
+    bool any = false;
+    for (const HubSourceList* source : {&sms_, &inbox_, &rooms_}) {
+      if (sourceStatus(*source) != SourceStatus::failed) continue;
+      any = true;
+      onlyUnreachable = onlyUnreachable && source->failure->unreachable && !source->failure->unauthorized;
+    }
+    if (any && onlyUnreachable) return out;
+  }
   auto add = [&out](const QString& source, const QString& key, const QString& action) {
     out.append(QVariantMap{
         {QStringLiteral("source"), source}, {QStringLiteral("key"), key}, {QStringLiteral("action"), action}});
@@ -413,7 +468,7 @@ void MessagesHubState::rebuild() {
   for (const HubItem& item : merged)
     if (item.room && item.unread > 0) ++unreadRooms_;
   const QList<HubRow> rows = hubBodyRows(
-      hubSections(filtered), archivedOpen_, !query_.trimmed().isEmpty(), false,
+      hubSections(filtered), archivedOpen_, !query_.trimmed().isEmpty(), hitsShown(),
       [this](const HubItem& item) { return rowOf(item); },
       [this](const QString& key, const QMap<QString, QString>& args) { return text(key, args); });
   try {

@@ -10,6 +10,7 @@
 // Texts come from the view's text function (setTextSource), asked once per key per rebuild.
 // Threading: event loop only.
 
+#include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/hub_items.h"
 #include "app/chat/hub/hub_sources.h"
 #include "app/chat/model/chat_rooms.h"
@@ -83,6 +84,14 @@ class MessagesHubState : public platform::ViewModel {
   Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY changed)
   Q_PROPERTY(QString emptyKey READ emptyKey NOTIFY changed)
   Q_PROPERTY(bool markingRead READ markingRead NOTIFY changed)
+  Q_PROPERTY(bool showArchives READ showArchives NOTIFY changed)
+  // The app's network state is offline: notices of failures that only say "unreachable" give
+  // way to the app's own offline banner.
+  Q_PROPERTY(bool offline READ offline WRITE setOffline NOTIFY changed)
+  // The message search of the search field (2 characters or more, all rooms) and whether its
+  // section shows: while it runs, after it failed, or with hits.
+  Q_PROPERTY(QObject* hits READ hitsObject CONSTANT)
+  Q_PROPERTY(bool hitsShown READ hitsShown NOTIFY changed)
   Q_PROPERTY(QString sheet READ sheet WRITE setSheet NOTIFY memoryChanged)
   Q_PROPERTY(QString sheetRoomId READ sheetRoomId NOTIFY memoryChanged)
   Q_PROPERTY(QString openRoomId READ openRoomId NOTIFY memoryChanged)
@@ -114,6 +123,14 @@ class MessagesHubState : public platform::ViewModel {
   bool loadingOlder() const { return sms_.loadingOlder || inbox_.loadingOlder || rooms_.loadingOlder; }
   QString emptyKey() const;
   bool markingRead() const { return markingRead_; }
+  bool showArchives() const { return showArchives_; }
+  bool offline() const { return offline_; }
+  void setOffline(bool offline);
+  ChatFinderState* hits() { return hits_.get(); }
+  QObject* hitsObject() { return hits_.get(); }
+  bool hitsShown() const;
+  // The full-screen page of a menu entry ("blocked", "settings", "archives"); "" for others.
+  Q_INVOKABLE static QString menuRoute(const QString& action);
   QString sheet() const { return memory_.sheet; }
   void setSheet(const QString& sheet);
   QString sheetRoomId() const { return memory_.sheetRoomId; }
@@ -174,13 +191,18 @@ class MessagesHubState : public platform::ViewModel {
   const ChatRoom* roomById(const QString& roomId) const;
   void runRoomTask(const QString& roomId, QCoro::Task<int> task);
 
+  void searchMessages();
+
   std::unique_ptr<platform::KeyedListModel<HubRow>> rows_;
+  std::unique_ptr<ChatFinderState> hits_;
   bool started_ = false;
   HubMemory memory_;
   MessageFilter filter_ = MessageFilter::all;
   QString query_;
   bool archivedOpen_ = false;
   bool markingRead_ = false;
+  bool showArchives_ = false;
+  bool offline_ = false;
   int listed_ = 0;
   int unreadRooms_ = 0;
   HubSourceList sms_;

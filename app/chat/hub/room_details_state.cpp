@@ -1,5 +1,6 @@
 #include "app/chat/hub/room_details_state.h"
 
+#include "app/chat/hub/chat_error_keys.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_rooms.h"
@@ -67,6 +68,27 @@ std::optional<QJsonObject> newWebhookBody(bool incoming, const QString& name, co
                      {QStringLiteral("url"), incoming ? QJsonValue::Null : QJsonValue(url.trimmed())}};
 }
 
+QString joinChoiceOfRoom(const ChatRoom& room) {
+  if (room.visibility == std::optional<QString>(QStringLiteral("public"))) return QStringLiteral("company");
+  return room.joinRequests.value_or(false) ? QStringLiteral("ask") : QStringLiteral("invited");
+}
+
+QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QString& description,
+                          const QString& joinChoice) {
+  const QString n = name.trimmed();
+  const bool whatsNew = room.systemChannel == std::optional<QString>(QStringLiteral("whats_new"));
+  const bool sendName = !whatsNew && !n.isEmpty() && n != room.name;
+  const bool sendJoin = !room.systemChannel && !joinChoice.isEmpty();
+  return QJsonObject{
+      {QStringLiteral("category"), QJsonValue::Null},
+      {QStringLiteral("description"), description.trimmed()},
+      {QStringLiteral("join_requests"), sendJoin ? QJsonValue(joinChoice == u"ask") : QJsonValue(QJsonValue::Null)},
+      {QStringLiteral("name"), sendName ? QJsonValue(n) : QJsonValue(QJsonValue::Null)},
+      {QStringLiteral("visibility"),
+       sendJoin ? QJsonValue(joinChoice == u"company" ? QStringLiteral("public") : QStringLiteral("private"))
+                : QJsonValue(QJsonValue::Null)}};
+}
+
 QList<MemberRow> memberRows(const ChatRoomDetail& detail, const QString& myId, bool settingsPermission) {
   const ChatRoom& room = detail.room;
   const bool canEdit = room.canManage || room.myRole == u"owner" || room.myRole == u"admin";
@@ -98,7 +120,12 @@ RoomDetailsState::RoomDetailsState(QObject* parent)
           std::vector<platform::ListRole<WebhookRow>>{platform::listRole("webhookId", &WebhookRow::id),
                                                       platform::listRole("name", &WebhookRow::name),
                                                       platform::listRole("direction", &WebhookRow::direction),
-                                                      platform::listRole("enabled", &WebhookRow::enabled)})) {}
+                                                      platform::listRole("enabled", &WebhookRow::enabled)})),
+      requests_(std::make_unique<platform::KeyedListModel<JoinRequestRow>>(
+          [](const JoinRequestRow& r) { return r.userId; },
+          std::vector<platform::ListRole<JoinRequestRow>>{platform::listRole("userId", &JoinRequestRow::userId),
+                                                          platform::listRole("name", &JoinRequestRow::name),
+                                                          platform::listRole("note", &JoinRequestRow::note)})) {}
 
 RoomDetailsState::~RoomDetailsState() {
   *alive_ = false;
@@ -118,6 +145,16 @@ bool RoomDetailsState::canEdit() const {
   if (!detail_) return false;
   const ChatRoom& r = detail_->room;
   return !r.isDirect() && (r.canManage || r.myRole == u"owner" || r.myRole == u"admin");
+}
+
+void RoomDetailsState::setJoinChoice(const QString& choice) {
+  if (choice == joinChoice_ || (choice != u"company" && choice != u"ask" && choice != u"invited")) return;
+  joinChoice_ = choice;
+  emit changed();
+}
+
+bool RoomDetailsState::whatsNew() const {
+  return detail_ && detail_->room.systemChannel == std::optional<QString>(QStringLiteral("whats_new"));
 }
 
 void RoomDetailsState::setName(const QString& n) {
@@ -146,12 +183,17 @@ void RoomDetailsState::start() {
     myId_ = id;
     rebuild();
   });
+  watch(hubSettingsWriteProvider, [this](bool allowed) {
+    settingsPermission_ = allowed;
+    rebuild();
+  });
   reload();
 }
 
 void RoomDetailsState::rebuild() {
   try {
-    members_->setItems(detail_ ? memberRows(*detail_, myId_, false) : QList<MemberRow>());
+    members_->setItems(detail_ ? memberRows(*detail_, myId_, settingsPermission_) : QList<MemberRow>());
+    requests_->setItems(requestRows_);
     QList<WebhookRow> hooks;
     for (const ChatWebhook& w : hooks_) hooks.append({w.id, w.name, w.direction, w.enabled});
     webhooks_->setItems(hooks);
@@ -181,6 +223,8 @@ void RoomDetailsState::reload() {
             self->initialised_ = true;
             self->name_ = self->detail_->room.name;
             self->description_ = self->detail_->room.description.value_or(QString());
+            self->joinChoice_ = joinChoiceOfRoom(self->detail_->room);
+            if (self->canEdit()) self->loadJoinRequests();
           }
           self->rebuild();
         } catch (const std::exception&) {
@@ -224,6 +268,37 @@ void RoomDetailsState::loadWebhooks() {
       QStringLiteral("[chat] webhooks"));
 }
 
+void RoomDetailsState::loadJoinRequests() {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::shared_ptr<bool> alive = alive_;
+  platform::detach(
+      [](std::shared_ptr<core::ApiClient> api, QString roomId, std::shared_ptr<bool> alive,
+         RoomDetailsState* self) -> QCoro::Task<void> {
+        std::function<QCoro::Task<QJsonObject>()> load = [api, roomId] {
+          return api->group<RoomDetailsApi>().call(QStringLiteral("GET"),
+                                                   roomPath(roomId).seg(QStringLiteral("join-requests")));
+        };
+        QCoro::Task<QJsonObject> loading = guardChatCall<QJsonObject>(std::move(load));
+        try {
+          const QJsonObject page = co_await std::move(loading);
+          QList<JoinRequestRow> rows;
+          for (const QJsonValue& v : page.value(QStringLiteral("items")).toArray()) {
+            const QJsonObject o = v.toObject();
+            const QString user = o.value(QStringLiteral("user_id")).toString();
+            if (user.isEmpty()) continue;
+            rows.append(
+                {user, o.value(QStringLiteral("display_name")).toString(), o.value(QStringLiteral("note")).toString()});
+          }
+          if (!*alive || self->roomId_ != roomId) co_return;
+          self->requestRows_ = std::move(rows);
+          self->rebuild();
+        } catch (const std::exception&) {
+          // The section keeps what it showed.
+        }
+      }(api, roomId_, alive, this),
+      QStringLiteral("[chat] join requests"));
+}
+
 void RoomDetailsState::run(const QString& busyKey, std::function<QCoro::Task<void>()> action,
                            const QString& successKey) {
   if (!started_ || !busy_.isEmpty() || roomId_.isEmpty()) return;
@@ -242,8 +317,7 @@ QCoro::Task<void> RoomDetailsState::runTask(QString busyKey, std::function<QCoro
     co_await std::move(running);
   } catch (const ChatError& e) {
     ok = false;
-    key = e.code == u"VELK-CHAT-NOT-ROOM-ADMIN" ? QStringLiteral("app.chat_x.err_not_room_admin")
-                                                : QStringLiteral("app.chat_ctl.failed");
+    key = chatErrorKey(e);
   } catch (const std::exception&) {
     ok = false;
     key = QStringLiteral("app.chat_ctl.failed");
@@ -261,15 +335,7 @@ QCoro::Task<void> RoomDetailsState::runTask(QString busyKey, std::function<QCoro
 
 void RoomDetailsState::save() {
   if (!detail_ || !canEdit()) return;
-  const ChatRoom& room = detail_->room;
-  const QString n = name_.trimmed();
-  const bool whatsNew = room.systemChannel == std::optional<QString>(QStringLiteral("whats_new"));
-  QJsonObject patch{{QStringLiteral("category"), QJsonValue::Null},
-                    {QStringLiteral("description"), description_.trimmed()},
-                    {QStringLiteral("join_requests"), QJsonValue::Null},
-                    {QStringLiteral("name"), whatsNew || n.isEmpty() || n == room.name ? QJsonValue() : QJsonValue(n)},
-                    {QStringLiteral("visibility"), QJsonValue::Null}};
-  if (patch.value(QStringLiteral("name")).isUndefined()) patch.insert(QStringLiteral("name"), QJsonValue::Null);
+  const QJsonObject patch = roomPatchBody(detail_->room, name_, description_, joinChoice_);
   std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
   const QString id = roomId_;
   run(
@@ -370,6 +436,40 @@ void RoomDetailsState::uploadAvatar(const QUrl& file) {
         QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("avatar")), platform::RequestBody::bytes(bytes),
         {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}});
     (void)co_await std::move(c);
+  });
+}
+
+void RoomDetailsState::removeAvatar() {
+  if (!hasAvatar()) return;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(QStringLiteral("avatar"), [api, id]() -> QCoro::Task<void> {
+    QCoro::Task<void> c = api->group<ChatApi>().deleteRoomAvatar(id);
+    co_await std::move(c);
+  });
+}
+
+void RoomDetailsState::setRequired(bool value) {
+  if (!showRequired()) return;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  run(QStringLiteral("required"), [api, id, value]() -> QCoro::Task<void> {
+    QCoro::Task<QJsonObject> c =
+        api->group<RoomDetailsApi>().call(QStringLiteral("PUT"), roomPath(id).seg(QStringLiteral("required")),
+                                          QJsonObject{{QStringLiteral("required"), value}});
+    (void)co_await std::move(c);
+  });
+}
+
+void RoomDetailsState::decideJoinRequest(const QString& userId, bool approve) {
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  const QString id = roomId_;
+  std::shared_ptr<bool> alive = alive_;
+  RoomDetailsState* self = this;
+  run(QStringLiteral("req-") + userId, [api, id, userId, approve, alive, self]() -> QCoro::Task<void> {
+    QCoro::Task<void> c = api->group<ChatApi>().decideJoinRequest(id, userId, approve);
+    co_await std::move(c);
+    if (*alive) self->loadJoinRequests();
   });
 }
 

@@ -2,6 +2,10 @@
 // The room details page: the room's name, description and picture, its members with their
 // roles, its webhooks, and archiving. Managers edit; everyone else reads the member list.
 //   patchRoom         PATCH  chat/rooms/{room}  If-Match "*"  {category, description, join_requests, name, visibility}
+//   joinRequests      GET    chat/rooms/{room}/join-requests -> {items}; decided with
+//   decideJoinRequest POST   chat/rooms/{room}/join-requests/{user} {approve}, then read again
+//   setRoomRequired   PUT    chat/rooms/{room}/required {required} (system rooms, "settings:write")
+//   deleteRoomAvatar  DELETE chat/rooms/{room}/avatar
 //   setRoomArchived   PUT | DELETE chat/rooms/{room}/archive
 //   transferOwner     PUT    chat/rooms/{room}/owner {user_id}
 //   setMemberRole     PUT    chat/rooms/{room}/members/{user}/role  If-Match "*"  {role}
@@ -51,6 +55,20 @@ struct WebhookRow {
   bool operator==(const WebhookRow&) const = default;
 };
 
+struct JoinRequestRow {
+  QString userId;
+  QString name;
+  QString note;
+  bool operator==(const JoinRequestRow&) const = default;
+};
+
+// Who may join, as the page offers it: "company" (open), "ask" (by request), "invited".
+QString joinChoiceOfRoom(const ChatRoom& room);
+// The save's body: the name only when changed (never for the "whats_new" room), the
+// description always, who may join unless a system room or no choice was made.
+QJsonObject roomPatchBody(const ChatRoom& room, const QString& name, const QString& description,
+                          const QString& joinChoice);
+
 // The credential a create or rotate reply shows once: the incoming address (a path on the
 // server, shown under the server's origin) or else the outgoing secret; none when neither.
 struct WebhookReveal {
@@ -86,6 +104,13 @@ class RoomDetailsState : public platform::ViewModel {
   Q_PROPERTY(bool webhooksLoaded READ webhooksLoaded NOTIFY changed)
   Q_PROPERTY(bool webhooksFailed READ webhooksFailed NOTIFY changed)
   Q_PROPERTY(QVariantMap reveal READ reveal NOTIFY revealChanged)
+  Q_PROPERTY(QObject* joinRequests READ joinRequestsObject CONSTANT)
+  Q_PROPERTY(int requestCount READ requestCount NOTIFY changed)
+  Q_PROPERTY(QString joinChoice READ joinChoice WRITE setJoinChoice NOTIFY changed)
+  Q_PROPERTY(bool systemChannel READ systemChannel NOTIFY changed)
+  Q_PROPERTY(bool whatsNew READ whatsNew NOTIFY changed)
+  Q_PROPERTY(bool showRequired READ showRequired NOTIFY changed)
+  Q_PROPERTY(bool required READ required NOTIFY changed)
 
  public:
   explicit RoomDetailsState(QObject* parent = nullptr);
@@ -113,6 +138,15 @@ class RoomDetailsState : public platform::ViewModel {
   bool webhooksLoaded() const { return webhooksLoaded_; }
   bool webhooksFailed() const { return webhooksFailed_; }
   QVariantMap reveal() const;
+  QObject* joinRequestsObject() { return requests_.get(); }
+  platform::KeyedListModel<JoinRequestRow>& requestList() { return *requests_; }
+  int requestCount() const { return requests_->size(); }
+  QString joinChoice() const { return joinChoice_; }
+  void setJoinChoice(const QString& choice);
+  bool systemChannel() const { return detail_ && detail_->room.systemChannel.has_value(); }
+  bool whatsNew() const;
+  bool showRequired() const { return systemChannel() && settingsPermission_; }
+  bool required() const { return detail_ && detail_->room.required.value_or(true); }
   const std::optional<WebhookReveal>& revealValue() const { return reveal_; }
 
   Q_INVOKABLE void start();
@@ -129,6 +163,9 @@ class RoomDetailsState : public platform::ViewModel {
   Q_INVOKABLE QString myId() const { return myId_; }
   // The picture from a local file (the picker's choice).
   Q_INVOKABLE void uploadAvatar(const QUrl& file);
+  Q_INVOKABLE void removeAvatar();
+  Q_INVOKABLE void setRequired(bool required);
+  Q_INVOKABLE void decideJoinRequest(const QString& userId, bool approve);
   // False when the fields are not valid (nothing sent).
   Q_INVOKABLE bool createWebhook(bool incoming, const QString& name, const QString& url, const QString& botName);
   Q_INVOKABLE void rotateWebhook(const QString& webhookId);
@@ -146,11 +183,16 @@ class RoomDetailsState : public platform::ViewModel {
  private:
   void rebuild();
   void loadWebhooks();
+  void loadJoinRequests();
   void run(const QString& busyKey, std::function<QCoro::Task<void>()> action, const QString& successKey = {});
   QCoro::Task<void> runTask(QString busyKey, std::function<QCoro::Task<void>()> action, QString successKey);
 
   std::unique_ptr<platform::KeyedListModel<MemberRow>> members_;
   std::unique_ptr<platform::KeyedListModel<WebhookRow>> webhooks_;
+  std::unique_ptr<platform::KeyedListModel<JoinRequestRow>> requests_;
+  QList<JoinRequestRow> requestRows_;
+  QString joinChoice_;
+  bool settingsPermission_ = false;
   bool started_ = false;
   QString roomId_;
   std::optional<ChatRoomDetail> detail_;

@@ -78,6 +78,16 @@ const platform::Provider<QString> hubCurrentUserIdProvider(QStringLiteral("hubCu
                                                              return me ? me->userId : QString();
                                                            });
 
+const platform::Provider<bool> hubSettingsWriteProvider(QStringLiteral("hubSettingsWriteProvider"),
+                                                        [](platform::Ref& ref) {
+                                                          const std::optional<core::MeProfile> me =
+                                                              ref.watch(types::meProfileProvider);
+                                                          if (!me) return false;
+                                                          for (const core::PermissionGrant& g : me->permissions)
+                                                            if (g.key == u"settings:write") return true;
+                                                          return false;
+                                                        });
+
 QCoro::Task<RoomOutcome> RoomListActions::perform(RoomAction action, ChatRoom room) {
   chat::RoomListActions actions(answeredDeps(*container_, std::nullopt));
   // Only a leave names the user (reading the profile needs a signed-in account).

@@ -42,6 +42,8 @@ QList<RoomMenuEntry> roomRowMenu(const ChatRoom& room, const QDateTime& now);
 bool roomMutedAt(const ChatRoom& room, const QDateTime& now);
 
 // The signed-in user's id from the profile ("" while unknown).
+// Whether the profile grants "settings:write" at any reach; false while it loads.
+extern const platform::Provider<bool> hubSettingsWriteProvider;
 extern const platform::Provider<QString> hubCurrentUserIdProvider;
 
 // Carries out the room-list actions for the container's account through the chat service.

@@ -29,8 +29,10 @@ QCoro::Task<void> RoomDirectoryState::load() {
     rooms_ = std::move(found);
     loadError_ = nullptr;
   } catch (...) {
-    if (!disposed_) loadError_ = std::current_exception();
+    if (disposed_) co_return;
+    loadError_ = std::current_exception();
   }
+  if (deps_.loaded) deps_.loaded();
 }
 
 void RoomDirectoryState::setQuery(const QString& text) {

@@ -42,6 +42,7 @@ class RoomDirectoryState : public std::enable_shared_from_this<RoomDirectoryStat
     std::function<void(const QString& roomId)> openRoom;
     // The join note, trimmed; none: the dialog was cancelled.
     std::function<QCoro::Task<std::optional<QString>>()> askNote;
+    std::function<void()> loaded;  // after every load, ok or failed; may be empty
   };
   static std::shared_ptr<RoomDirectoryState> create(Deps deps);
   static Deps depsFrom(platform::ProviderContainer& container);

@@ -2,6 +2,7 @@
 // is not asked twice after a success but is after a failure, hits page on, a search in one room
 // asks with its id and shows no room labels, and a later reply for an older text is dropped.
 #include "app/chat/hub/chat_finder_state.h"
+#include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/core/accounts/account_providers.h"
@@ -27,6 +28,7 @@ class FinderOnServer : public ::testing::Test {
   FinderOnServer()
       : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
         container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
+                    hub::hubSettingsWriteProvider.overrideWithValue(false),
                     chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_))}) {
     server_.control("POST", "chat/rooms/room-ops/history", QJsonObject{{"count", 300}});
     finder_.setContainer(&container_);

@@ -1,5 +1,6 @@
 // The chat finder's hit rows: the snippet window with its marked matches, and the room label.
 #include "app/chat/hub/chat_finder_state.h"
+#include "tests/chat/hub/room_fixture.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -69,23 +70,7 @@ TEST(FinderSnippet, RichTextEscapesEveryPiece) {
 }
 
 ChatRoom directRoom(const QString& id, const QString& peer) {
-  return ChatRoom::fromJson(QJsonObject{{"id", id},
-                                        {"kind", "direct"},
-                                        {"name", ""},
-                                        {"peer_user_id", peer},
-                                        {"room_type", "discussion"},
-                                        {"activity_at", "2026-01-01T00:00:00Z"},
-                                        {"created_at", "2025-01-01T00:00:00Z"},
-                                        {"can_manage", false},
-                                        {"can_post", true},
-                                        {"legal_hold", false},
-                                        {"member_count", 2},
-                                        {"last_seq", 5},
-                                        {"my_last_read_seq", 5},
-                                        {"unread", 0},
-                                        {"my_muted", false},
-                                        {"my_role", "member"},
-                                        {"version", 1}});
+  return tarn::chat::test::roomRecord({{"id", id}, {"kind", "direct"}, {"name", ""}, {"peer_user_id", peer}});
 }
 
 ChatSearchHit hitIn(const QString& roomId, const QString& kind, const QString& name) {

@@ -2,6 +2,7 @@
 // search, and the limit of ten.
 #include "app/chat/hub/add_members_state.h"
 #include "app/chat/hub/forward_state.h"
+#include "tests/chat/hub/room_fixture.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -13,25 +14,10 @@ using namespace tarn::chat::hub;
 
 namespace {
 
-ChatRoom room(const QString& id, const QString& name, const QJsonObject& extra = {}) {
-  QJsonObject o{{"id", id},
-                {"kind", "group"},
-                {"name", name},
-                {"room_type", "discussion"},
-                {"activity_at", "2026-01-01T00:00:00Z"},
-                {"created_at", "2025-01-01T00:00:00Z"},
-                {"can_manage", false},
-                {"can_post", true},
-                {"legal_hold", false},
-                {"member_count", 2},
-                {"last_seq", 5},
-                {"my_last_read_seq", 5},
-                {"unread", 0},
-                {"my_muted", false},
-                {"my_role", "member"},
-                {"version", 1}};
-  for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
-  return ChatRoom::fromJson(o);
+ChatRoom room(const QString& id, const QString& name, QJsonObject extra = {}) {
+  extra.insert("id", id);
+  extra.insert("name", name);
+  return tarn::chat::test::roomRecord(extra);
 }
 
 tarn::contacts::DirectoryEntry person(const QString& id, const QString& name) {

@@ -26,6 +26,7 @@ class HubOnServer : public ::testing::Test {
   HubOnServer()
       : api_(std::make_shared<core::ApiClient>(std::make_shared<platform::HttpClient>(), server_.baseUrl())),
         container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
+                    hub::hubSettingsWriteProvider.overrideWithValue(false),
                     chatEventFeedProvider.overrideWithValue(std::static_pointer_cast<ChatEventFeed>(feed_))}) {
     server_.control("POST", "chat/generate", QJsonObject{{"count", 5000}});
     hub_.setContainer(&container_);
@@ -97,6 +98,40 @@ TEST_F(HubOnServer, FiltersSearchAndRealtimeUnread) {
   EXPECT_EQ(reset.size(), 0);
   hub_.setFilter("unread");
   EXPECT_EQ(hub_.listedCount(), 1002);
+}
+
+// The search field also finds messages: from two characters, after a pause, in all rooms; the
+// chats get their heading while hits show, and one character clears the hits at once.
+TEST_F(HubOnServer, SearchFindsMessagesBelowTheChats) {
+  server_.control("POST", "chat/rooms/room-ops/messages",
+                  QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Room 00042 is flooded again"}});
+  hub_.start();
+  ASSERT_TRUE(waitUntil([&] { return hub_.listedCount() == 5002; }, std::chrono::seconds(30)));
+  const auto searches = [&] {
+    QStringList out;
+    for (const QJsonValue& r : server_.control("GET", "requests").toArray())
+      if (r.toObject().value("path").toString() == "/api/v1/chat/search")
+        out.append(r.toObject().value("query").toString());
+    return out;
+  };
+  hub_.setQuery("R");
+  EXPECT_FALSE(hub_.hitsShown());
+  hub_.setQuery("Ro");
+  hub_.setQuery("Room 00042");
+  ASSERT_TRUE(waitUntil([&] { return hub_.hits()->hitCount() == 1; }, std::chrono::seconds(15)));
+  EXPECT_TRUE(hub_.hitsShown());
+  ASSERT_EQ(searches().size(), 1) << searches().join(" | ").toStdString();
+  EXPECT_TRUE(searches()[0].contains("q=Room%2000042")) << searches()[0].toStdString();
+  EXPECT_EQ(hub_.hits()->rowList().at(0).roomLabel, "Ops");
+  // The matching room leads under its heading.
+  ASSERT_EQ(hub_.listedCount(), 1);
+  EXPECT_EQ(hub_.rows().at(0).key, "messages-section-chats");
+  EXPECT_EQ(hub_.rows().at(1).key, "row-team-gen-00042");
+
+  hub_.setQuery("R");
+  EXPECT_FALSE(hub_.hitsShown());
+  EXPECT_EQ(hub_.hits()->hitCount(), 0);
+  EXPECT_EQ(rowIndex("messages-section-chats"), -1);
 }
 
 TEST_F(HubOnServer, MarkAllReadSkipsArchivedRooms) {

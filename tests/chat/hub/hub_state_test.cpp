@@ -1,6 +1,7 @@
 // The hub's state over sources that fail: notices per source, the all-failed view, the
 // filters that fall back while their source is hidden, and the kept choices of a new instance.
 #include "app/chat/hub/messages_hub_state.h"
+#include "app/chat/hub/room_list_actions.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
 #include "app/platform/http/http_client.h"
@@ -56,6 +57,7 @@ struct Case {
   bool offlineSms;
   QStringList notices;
   bool allFailed;
+  bool appOffline = false;
 };
 
 TEST(HubState, SourceFailures) {
@@ -76,17 +78,28 @@ TEST(HubState, SourceFailures) {
        {"team:app.messages_head.team_signed_out:signIn"},
        true},
       {"old server", outdated, false, {"team:app.messages_head.team_needs_update:"}, true},
+      // While the app says it is offline, failures that are only "unreachable" leave the word to
+      // the app's banner; any other failure keeps every notice.
+      {"offline, all unreachable", core::ApiFailure::unreachableOnly(), true, {}, true, true},
+      {"offline, chat signed out",
+       core::ApiFailure::unauthorizedOnly(),
+       true,
+       {"sms:app.messages.unavailable.texts:retry", "team:app.messages_head.team_signed_out:signIn"},
+       true,
+       true},
   };
   for (const Case& c : cases) {
     // SMS fails while offline, or is hidden; the inbox is hidden in every case.
     HubSourceList sms = c.offlineSms ? failedWith(core::ApiFailure::unreachableOnly()) : failedWith(forbidden);
     platform::ProviderContainer container(
         {noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
+         hubSettingsWriteProvider.overrideWithValue(false),
          chatRoomPageSourceProvider.overrideWithValue(
              ChatRoomPageSource([f = c.rooms](std::optional<QString>) { return failingPage(f); })),
          hubSmsListProvider.overrideWithValue(sms), hubInboxListProvider.overrideWithValue(failedWith(forbidden))});
     MessagesHubState hub;
     hub.setContainer(&container);
+    hub.setOffline(c.appOffline);
     hub.start();
     ASSERT_TRUE(waitUntil([&] { return !hub.loading(); })) << c.name;
     ASSERT_TRUE(waitUntil([&] { return container.read(chatRoomsProvider).error.has_value(); })) << c.name;
@@ -100,6 +113,7 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
   core::ApiFailure forbidden;
   forbidden.forbidden = true;
   platform::ProviderContainer container({noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
+                                         hubSettingsWriteProvider.overrideWithValue(false),
                                          chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource(
                                              [forbidden](std::optional<QString>) { return failingPage(forbidden); }))});
   {
@@ -132,3 +146,21 @@ TEST(HubState, HiddenSourcesFilterFallbackAndKeptChoices) {
 }
 
 }  // namespace
+
+TEST(HubState, ArchivesOnlyWithTheSettingsPermissionAndTheMenuPages) {
+  for (const bool allowed : {false, true}) {
+    platform::ProviderContainer container(
+        {noServer(), localFeed(), chatAvailableProvider.overrideWithValue(true),
+         hubSettingsWriteProvider.overrideWithValue(allowed),
+         chatRoomPageSourceProvider.overrideWithValue(ChatRoomPageSource(
+             [](std::optional<QString>) { return failingPage(core::ApiFailure::unreachableOnly()); }))});
+    MessagesHubState hub;
+    hub.setContainer(&container);
+    hub.start();
+    EXPECT_EQ(hub.showArchives(), allowed);
+  }
+  EXPECT_EQ(MessagesHubState::menuRoute("blocked"), "/chat-admin/blocked");
+  EXPECT_EQ(MessagesHubState::menuRoute("settings"), "/settings/chat");
+  EXPECT_EQ(MessagesHubState::menuRoute("archives"), "/chat-admin/archives");
+  EXPECT_EQ(MessagesHubState::menuRoute("browse"), "");
+}

@@ -34,7 +34,8 @@ class RoomDetailsOnServer : public ::testing::Test {
         container_({chatAvailableProvider.overrideWithValue(true), core::apiClientProvider.overrideWithValue(api_),
                     chatEventFeedProvider.overrideWithValue(
                         std::static_pointer_cast<ChatEventFeed>(std::make_shared<LocalChatEventFeed>())),
-                    hub::hubCurrentUserIdProvider.overrideWithValue(QString("u-demo"))}) {
+                    hub::hubCurrentUserIdProvider.overrideWithValue(QString("u-demo")),
+                    hub::hubSettingsWriteProvider.overrideWithValue(true)}) {
     details_.setContainer(&container_);
     details_.setRoomId("room-ops");
   }
@@ -95,6 +96,92 @@ TEST_F(RoomDetailsOnServer, MembersRolesNameArchiveAndPicture) {
   details_.removeMember("u-bob");
   ASSERT_TRUE(
       waitUntil([&] { return member("u-bob") == nullptr && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+}
+
+// The last write of this method to this path: its body.
+QJsonObject lastWrite(tarn::test::DevServerProcess& server, const QString& method, const QString& path) {
+  QJsonObject found;
+  for (const QJsonValue& v : server.control("GET", "requests").toArray()) {
+    const QJsonObject r = v.toObject();
+    if (r.value("method").toString() == method && r.value("path").toString() == path)
+      found = QJsonDocument::fromJson(r.value("body_text").toString().toUtf8()).object();
+  }
+  return found;
+}
+
+int countOf(tarn::test::DevServerProcess& server, const QString& method, const QString& path) {
+  int n = 0;
+  for (const QJsonValue& v : server.control("GET", "requests").toArray())
+    n += v.toObject().value("method").toString() == method && v.toObject().value("path").toString() == path;
+  return n;
+}
+
+TEST_F(RoomDetailsOnServer, JoinRequestsWhoMayJoinPictureRemovalAndTheRequiredFlag) {
+  server_.control("POST", "chat/rooms/room-ops/join-request",
+                  QJsonObject{{"user", "u-zoe"}, {"name", "Zoe"}, {"note", "On call too"}});
+  server_.control("POST", "chat/rooms/room-ops/join-request", QJsonObject{{"user", "u-yan"}, {"name", "Yan"}});
+  details_.start();
+  ASSERT_TRUE(waitUntil([&] { return details_.requestCount() == 2; }, std::chrono::seconds(15)));
+  EXPECT_EQ(details_.requestList().at(0), (hub::JoinRequestRow{"u-yan", "Yan", ""}));
+  EXPECT_EQ(details_.requestList().at(1), (hub::JoinRequestRow{"u-zoe", "Zoe", "On call too"}));
+
+  // Approving makes a member; declining does not; each decision reads the requests again.
+  details_.decideJoinRequest("u-zoe", true);
+  ASSERT_TRUE(waitUntil([&] { return details_.requestCount() == 1 && member("u-zoe"); }, std::chrono::seconds(15)));
+  EXPECT_EQ(lastWrite(server_, "POST", "/api/v1/chat/rooms/room-ops/join-requests/u-zoe"),
+            (QJsonObject{{"approve", true}}));
+  ASSERT_TRUE(idle());
+  details_.decideJoinRequest("u-yan", false);
+  ASSERT_TRUE(
+      waitUntil([&] { return details_.requestCount() == 0 && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  EXPECT_EQ(member("u-yan"), nullptr);
+  EXPECT_EQ(countOf(server_, "GET", "/api/v1/chat/rooms/room-ops/join-requests"), 3);
+
+  // Who may join: asked for requests, the room says so after the save.
+  EXPECT_EQ(details_.joinChoice(), "invited");
+  details_.setJoinChoice("ask");
+  details_.save();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(lastWrite(server_, "PATCH", "/api/v1/chat/rooms/room-ops"), (QJsonObject{{"category", QJsonValue::Null},
+                                                                                     {"description", "Night shift"},
+                                                                                     {"join_requests", true},
+                                                                                     {"name", QJsonValue::Null},
+                                                                                     {"visibility", "private"}}))
+      << QJsonDocument(lastWrite(server_, "PATCH", "/api/v1/chat/rooms/room-ops")).toJson().toStdString();
+
+  // The picture: added, then removed.
+  QTemporaryFile picture;
+  ASSERT_TRUE(picture.open());
+  picture.write(QByteArray(64, 'x'));
+  picture.flush();
+  details_.uploadAvatar(QUrl::fromLocalFile(picture.fileName()));
+  ASSERT_TRUE(waitUntil([&] { return details_.hasAvatar() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  details_.removeAvatar();
+  ASSERT_TRUE(waitUntil([&] { return !details_.hasAvatar() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  EXPECT_EQ(countOf(server_, "DELETE", "/api/v1/chat/rooms/room-ops/avatar"), 1);
+  EXPECT_EQ(server_.plain("GET", "/api/v1/chat/rooms/room-ops/avatar").status, 404);
+
+  // Not a system room: no required switch, and setting it sends nothing.
+  EXPECT_FALSE(details_.showRequired());
+  details_.setRequired(false);
+  EXPECT_TRUE(details_.busy().isEmpty());
+  EXPECT_EQ(countOf(server_, "PUT", "/api/v1/chat/rooms/room-ops/required"), 0);
+
+  // A system room: the switch shows the flag (true while the room does not name it) and sends
+  // the new value; the save leaves who may join alone.
+  server_.control("POST", "chat/rooms/room-ops/fields", QJsonObject{{"system_channel", "general"}});
+  details_.reload();
+  ASSERT_TRUE(waitUntil([&] { return details_.systemChannel(); }, std::chrono::seconds(15)));
+  EXPECT_TRUE(details_.showRequired());
+  EXPECT_TRUE(details_.required());
+  details_.setRequired(false);
+  ASSERT_TRUE(waitUntil([&] { return !details_.required() && details_.busy().isEmpty(); }, std::chrono::seconds(15)));
+  EXPECT_EQ(lastWrite(server_, "PUT", "/api/v1/chat/rooms/room-ops/required"), (QJsonObject{{"required", false}}));
+  details_.save();
+  ASSERT_TRUE(idle());
+  const QJsonObject patch = lastWrite(server_, "PATCH", "/api/v1/chat/rooms/room-ops");
+  EXPECT_TRUE(patch.value("visibility").isNull());
+  EXPECT_TRUE(patch.value("join_requests").isNull());
 }
 
 TEST_F(RoomDetailsOnServer, WebhookCredentialsShownOnceAndCopiedOnlyOnRequest) {

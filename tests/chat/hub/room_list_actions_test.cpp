@@ -1,6 +1,7 @@
 // The room row's menu, the screen's names of actions and mute choices, and the listed room after a mute.
 #include "app/chat/hub/room_list_actions.h"
 #include "app/types/enums/enum_traits.h"
+#include "tests/chat/hub/room_fixture.h"
 
 #include <QtCore/QJsonObject>
 
@@ -11,25 +12,9 @@ using namespace tarn::chat::hub;
 
 namespace {
 
-ChatRoom room(const QString& kind, const QJsonObject& extra = {}) {
-  QJsonObject o{{"id", "r1"},
-                {"kind", kind},
-                {"name", "R"},
-                {"room_type", "discussion"},
-                {"activity_at", "2026-01-01T00:00:00Z"},
-                {"created_at", "2025-01-01T00:00:00Z"},
-                {"can_manage", false},
-                {"can_post", true},
-                {"legal_hold", false},
-                {"member_count", 2},
-                {"last_seq", 5},
-                {"my_last_read_seq", 5},
-                {"unread", 0},
-                {"my_muted", false},
-                {"my_role", "member"},
-                {"version", 1}};
-  for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
-  return ChatRoom::fromJson(o);
+ChatRoom room(const QString& kind, QJsonObject extra = {}) {
+  extra.insert("kind", kind);
+  return tarn::chat::test::roomRecord(extra);
 }
 
 QStringList menuKeys(const ChatRoom& r, const QDateTime& now) {

@@ -38,17 +38,35 @@ Rectangle {
         if (root.hub.chatAvailable) {
             items.push({ divider: true })
             items.push({ value: "searchChats", label: root.t("app.chat_extras.search"), key: "chat-search" })
+            items.push({ value: "browse", label: root.t("app.chat_x.browse"), key: "chat-browse" })
+            items.push({ value: "blocked", label: root.t("app.chat_adm.menu_blocks"), key: "chat-blocks" })
             items.push({ value: "archived", label: root.t("app.messages_head.menu_archived"), key: "messages-menu-archived" })
+            items.push({ value: "settings", label: root.t("app.messages_head.menu_settings"), key: "messages-menu-settings" })
             items.push({ value: "markRead", label: root.t("app.messages_head.menu_mark_read"), key: "messages-menu-mark-read" })
+            if (root.hub.showArchives)
+                items.push({ value: "archives", label: root.t("app.chat_adm.menu_archives"), key: "chat-archives" })
         }
         return items
     }
     function runMenu(value) {
         if (value.startsWith("filter:")) root.hub.setFilter(value.substring(7))
         else if (value === "searchChats") root.hub.sheet = "finder"
+        else if (value === "browse") root.hub.sheet = "directory"
+        else if (value === "blocked" || value === "settings" || value === "archives") Shell.push(root.hub.menuRoute(value))
         else if (value === "archived") root.hub.openArchived()
         else if (value === "markRead") root.hub.markAllRead()
     }
+    // A message hit: the room's next view jumps to it.
+    function openHit(messageId) {
+        const h = root.hub.hits.hit(messageId)
+        if (!h.messageId) return
+        root.hub.recordJump(h.messageId, h.roomId, h.seq)
+        root.openRoom(h.roomId, "")
+    }
+    // The theme's colours of the hits' marks (a change redraws the snippets).
+    Binding { target: root.hub.hits; property: "highlightColor"; value: TarnTokens.accentOnSubtle }
+    Binding { target: root.hub.hits; property: "highlightBackground"; value: TarnTokens.accentSubtle }
+    Binding { target: root.hub.hits; property: "surfaceColor"; value: TarnTokens.background }
     function enterList() {
         if (list.count === 0) return
         list.forceActiveFocus()
@@ -188,7 +206,7 @@ Rectangle {
     TarnEmptyState {
         objectName: "messages-empty"
         anchors { top: head.bottom; topMargin: 24; left: parent.left; right: parent.right }
-        visible: !root.hub.loading && !root.hub.allFailed && root.hub.listedCount === 0
+        visible: !root.hub.loading && !root.hub.allFailed && root.hub.listedCount === 0 && !root.hub.hitsShown
         icon: TarnIcons.message
         title: root.t(root.hub.emptyKey)
     }
@@ -198,7 +216,7 @@ Rectangle {
         objectName: "messages-list"
         anchors { top: head.bottom; topMargin: 4; left: parent.left; right: parent.right; bottom: parent.bottom }
         clip: true
-        visible: !root.hub.loading && !root.hub.allFailed && root.hub.count > 0
+        visible: !root.hub.loading && !root.hub.allFailed && (root.hub.count > 0 || root.hub.hitsShown)
         model: root.hub.rows
         activeFocusOnTab: true
         keyNavigationEnabled: true
@@ -208,7 +226,7 @@ Rectangle {
         Keys.onEnterPressed: root.openAt(currentIndex)
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         // Room under the last row for the "older" button, which scrolls with the rows.
-        bottomMargin: root.hub.hasMore ? 56 : 8
+        bottomMargin: (root.hub.hasMore ? 56 : 8) + (hitsSection.visible ? hitsSection.implicitHeight : 0)
         TarnButton {
             objectName: "messages-more"
             parent: list.contentItem
@@ -220,6 +238,56 @@ Rectangle {
             loading: root.hub.loadingOlder
             label: root.t("app.messages.older")
             onClicked: root.hub.loadOlder()
+        }
+        // The messages found for the search, below the chats (and the "older" button).
+        Column {
+            id: hitsSection
+            objectName: "messages-section-messages"
+            parent: list.contentItem
+            y: list.originY + list.contentHeight + (root.hub.hasMore ? 56 : 8)
+            width: list.width
+            visible: root.hub.hitsShown
+            leftPadding: 16
+            rightPadding: 16
+            spacing: 4
+            readonly property real inner: width - 32
+            Item { width: 1; height: root.hub.count > 0 ? 12 : 0 }
+            TarnLabel {
+                text: root.t("app.chat_find.section_messages")
+                textStyle: "labelSmall"
+                color: TarnTokens.textSecondary
+            }
+            TarnSpinner {
+                objectName: "messages-hits-busy"
+                visible: root.hub.hits.busy
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            TarnLabel {
+                objectName: "messages-hits-failed"
+                visible: !root.hub.hits.busy && root.hub.hits.failed
+                text: root.t("app.chat_find.failed")
+                color: TarnTokens.danger
+            }
+            Repeater {
+                model: root.hub.hits.busy || root.hub.hits.failed ? null : root.hub.hits.rows
+                delegate: FinderHitRow {
+                    width: hitsSection.inner
+                    roomText: roomLabelKey !== "" ? root.t(roomLabelKey) : roomLabel
+                    onTapped: root.openHit(messageId)
+                }
+            }
+            TarnSpinner {
+                visible: root.hub.hits.hasMore && !root.hub.hits.busy && root.hub.hits.loadingMore
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            TarnButton {
+                objectName: "messages-hits-more"
+                visible: root.hub.hits.hasMore && !root.hub.hits.busy && !root.hub.hits.loadingMore
+                variant: "ghost"
+                size: "small"
+                label: root.t("app.chat_find.more")
+                onClicked: root.hub.hits.loadMore()
+            }
         }
         delegate: HubRowView {
             width: list.width

@@ -54,6 +54,11 @@ Item {
             onItemAdded: (index, item) => sheets.place(item)
         }
         Repeater {
+            model: sheets.kind === "directory" ? 1 : 0
+            delegate: directory
+            onItemAdded: (index, item) => sheets.place(item)
+        }
+        Repeater {
             model: sheets.kind.startsWith("confirm:") ? 1 : 0
             delegate: confirm
             onItemAdded: (index, item) => sheets.place(item)
@@ -332,6 +337,17 @@ Item {
             onChosen: (messageId, roomId, seq) => {
                 sheets.close()
                 sheets.hub.recordJump(messageId, roomId, seq)
+                sheets.roomReady(roomId)
+            }
+        }
+    }
+
+    Component {
+        id: directory
+        RoomDirectorySheet {
+            onCancelled: sheets.close()
+            onChosen: (roomId) => {
+                sheets.close()
                 sheets.roomReady(roomId)
             }
         }

@@ -15,6 +15,7 @@ Item {
 
     MessagesHubState {
         id: hubState
+        offline: Shell.netState === "offline"
         onMarkReadDone: (key) => section.toast(section.t(key))
         onRoomActionDone: (roomId, outcome, key) => { if (key !== "") section.toast(section.t(key)) }
     }

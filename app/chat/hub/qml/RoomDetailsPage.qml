@@ -42,7 +42,7 @@ SimplePage {
         message: page.t("app.chat_x.archived_hint")
     }
     TarnSection {
-        visible: st.loaded && st.canEdit
+        visible: st.loaded && st.canEdit && !st.whatsNew
         width: parent.width
         header: page.t("app.chat_x.details")
         Column {
@@ -68,6 +68,16 @@ SimplePage {
                 text: st.description
                 onEdited: (text) => st.description = text
             }
+            TarnSegmented {
+                objectName: "chat-manage-visibility"
+                visible: !st.systemChannel
+                width: parent.width - 24
+                options: [{ value: "invited", label: page.t("app.chat_x.join_invited") },
+                          { value: "ask", label: page.t("app.chat_x.join_ask") },
+                          { value: "company", label: page.t("app.chat_x.join_company") }]
+                selected: st.joinChoice
+                onChanged: (value) => st.joinChoice = value
+            }
             Flow {
                 width: parent.width - 24
                 spacing: 8
@@ -85,6 +95,14 @@ SimplePage {
                     enabled: st.busy === ""
                     loading: st.busy === "avatar"
                     onClicked: avatarPicker.active = true
+                }
+                TarnButton {
+                    objectName: "chat-manage-avatar-remove"
+                    visible: st.hasAvatar
+                    variant: "ghost"
+                    label: page.t("app.chat_x.avatar_remove")
+                    enabled: st.busy === ""
+                    onClicked: st.removeAvatar()
                 }
             }
             TarnLabel {
@@ -134,6 +152,134 @@ SimplePage {
     }
 
     TarnSection {
+        visible: st.loaded && st.showRequired
+        width: parent.width
+        header: page.t("app.chat_x.required_hint")
+        TarnSwitchRow {
+            objectName: "chat-manage-required"
+            width: parent ? parent.width : 0
+            title: page.t("app.chat_x.required")
+            value: st.required
+            enabled: st.busy === ""
+            onChanged: (value) => st.setRequired(value)
+        }
+    }
+
+    TarnSection {
+        objectName: "chat-manage-requests"
+        visible: st.loaded && st.requestCount > 0
+        width: parent.width
+        header: page.t("app.chat_x.requests")
+        Column {
+            width: parent ? parent.width : 0
+            leftPadding: 12
+            rightPadding: 12
+            Repeater {
+                model: st.joinRequests
+                delegate: Item {
+                    id: req
+                    required property string userId
+                    required property string name
+                    required property string note
+                    objectName: "chat-request-" + userId
+                    width: parent ? parent.width - 24 : 0
+                    height: Math.max(56, reqText.implicitHeight + 16)
+                    Column {
+                        id: reqText
+                        anchors { left: parent.left; right: reqButtons.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                        TarnLabel { width: parent.width; text: req.name; elide: Text.ElideRight }
+                        TarnLabel {
+                            visible: req.note !== ""
+                            width: parent.width
+                            text: req.note
+                            textStyle: "caption"
+                            color: TarnTokens.textSecondary
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                    Row {
+                        id: reqButtons
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        TarnButton {
+                            objectName: "chat-request-approve-" + req.userId
+                            size: "small"
+                            enabled: st.busy === ""
+                            loading: st.busy === "req-" + req.userId
+                            label: page.t("app.chat_x.approve")
+                            onClicked: st.decideJoinRequest(req.userId, true)
+                        }
+                        TarnButton {
+                            objectName: "chat-request-decline-" + req.userId
+                            variant: "ghost"
+                            size: "small"
+                            enabled: st.busy === ""
+                            label: page.t("app.chat_x.decline")
+                            onClicked: st.decideJoinRequest(req.userId, false)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The question before a transfer or a removal: {action, userId, name}.
+    B.Popup {
+        id: confirmPopup
+        property var ask: ({})
+        parent: page.Window.window ? page.Window.window.contentItem : page
+        modal: true
+        focus: true
+        width: Math.min(480, (confirmPopup.parent ? confirmPopup.parent.width : 600) - 32)
+        x: ((confirmPopup.parent ? confirmPopup.parent.width : 600) - width) / 2
+        y: 96
+        padding: 16
+        function askFor(action, userId, name) { confirmPopup.ask = { action: action, userId: userId, name: name }; confirmPopup.open() }
+        readonly property bool transfer: confirmPopup.ask.action === "transfer"
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated }
+        Column {
+            objectName: "chat-manage-confirm"
+            width: confirmPopup.availableWidth
+            spacing: 12
+            TarnLabel {
+                width: parent.width
+                textStyle: "title"
+                wrapMode: Text.WordWrap
+                text: page.t(confirmPopup.transfer ? "app.chat_x.transfer_title" : "app.chat_x.remove_title", { "name": confirmPopup.ask.name || "" })
+            }
+            TarnLabel {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: page.t(confirmPopup.transfer ? "app.chat_x.transfer_body" : "app.chat_x.remove_body", { "name": confirmPopup.ask.name || "" })
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                TarnButton {
+                    objectName: "chat-manage-confirm-no"
+                    variant: "ghost"
+                    size: "small"
+                    label: page.t("app.chat.cancel")
+                    onClicked: confirmPopup.close()
+                }
+                TarnButton {
+                    objectName: "chat-manage-confirm-yes"
+                    variant: "ghost"
+                    size: "small"
+                    label: page.t(confirmPopup.transfer ? "app.chat_x.transfer" : "app.chat_x.remove", { "name": confirmPopup.ask.name || "" })
+                    onClicked: {
+                        const ask = confirmPopup.ask
+                        confirmPopup.close()
+                        if (ask.action === "transfer") st.transferOwner(ask.userId)
+                        else st.removeMember(ask.userId)
+                    }
+                }
+            }
+        }
+    }
+
+    TarnSection {
         visible: st.loaded
         width: parent.width
         header: page.t("app.chat_x.members_count", { "count": st.memberCount })
@@ -159,6 +305,7 @@ SimplePage {
                     required property bool self
                     required property bool canRemove
                     required property bool canToggleAdmin
+                    required property bool canTransfer
                     objectName: "chat-manage-member-" + userId
                     width: parent ? parent.width - 24 : 0
                     height: 56
@@ -186,6 +333,16 @@ SimplePage {
                             label: page.t(m.role === "admin" ? "app.chat_rich.make_member" : "app.chat_rich.make_admin")
                             onClicked: st.toggleAdmin(m.userId)
                         }
+                        TarnButton {
+                            objectName: "chat-manage-owner-" + m.userId
+                            visible: m.canTransfer
+                            variant: "ghost"
+                            size: "small"
+                            enabled: st.busy === ""
+                            loading: st.busy === "owner-" + m.userId
+                            label: page.t("app.chat_x.transfer", { "name": m.name })
+                            onClicked: confirmPopup.askFor("transfer", m.userId, m.name)
+                        }
                         TarnIconButton {
                             objectName: "chat-manage-remove-" + m.userId
                             visible: m.canRemove
@@ -193,7 +350,7 @@ SimplePage {
                             enabled: st.busy === ""
                             icon: TarnIcons.trash
                             tooltip: page.t("app.chat_x.remove_item", { "name": m.name })
-                            onClicked: st.removeMember(m.userId)
+                            onClicked: confirmPopup.askFor("remove", m.userId, m.name)
                         }
                     }
                 }
@@ -348,7 +505,7 @@ SimplePage {
     }
 
     TarnSection {
-        visible: st.loaded && st.canEdit
+        visible: st.loaded && st.canEdit && !st.whatsNew
         width: parent.width
         header: page.t("app.chat_x.archive_room_hint")
         TarnButton {

@@ -4,6 +4,7 @@
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-hub-<step>-<light|dark>-<width>.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
 namespace {
@@ -25,6 +26,29 @@ class HubWindow : public tarn::test::SignInWindowTest {
     click(QStringLiteral("shell-tab-messages"));
     ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "row-team-gen-00001") != nullptr; },
                           std::chrono::seconds(30)));
+  }
+  // The hub over the fixture's rooms only.
+  void openSmallHub() {
+    start();
+    clickAndType(QStringLiteral("signin-email"), QStringLiteral("demo@example.com"));
+    clickAndType(QStringLiteral("signin-password"), QStringLiteral("demo"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
+    window->resize(1440, 900);
+    click(QStringLiteral("shell-tab-messages"));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "row-team-room-ops") != nullptr; },
+                          std::chrono::seconds(30)));
+  }
+  // The requests the app made with this method to this path, oldest first.
+  QList<QJsonObject> requestsTo(const QString& method, const QString& path) {
+    QList<QJsonObject> out;
+    for (const QJsonValue& r : server.control("GET", "requests").toArray())
+      if (r.toObject().value("method").toString() == method && r.toObject().value("path").toString() == path)
+        out.append(r.toObject());
+    return out;
+  }
+  static QJsonObject bodyOf(const QJsonObject& request) {
+    return QJsonDocument::fromJson(request.value("body_text").toString().toUtf8()).object();
   }
   void search(const QString& text) {
     QQuickItem* field = item(QStringLiteral("messages-search"));
@@ -315,6 +339,200 @@ TEST_F(HubWindow, MuteUntilAPickedMoment) {
   const QString until =
       listed.value("room").toObject().value("my_muted_until").toString(listed.value("my_muted_until").toString());
   EXPECT_EQ(QDateTime::fromString(until, Qt::ISODateWithMs), expected.toUTC()) << until.toStdString();
+}
+
+// The room directory from the hub's menu: a search by keyboard, asking to join with a note and
+// withdrawing, then joining an open room, which opens beside the list and joins the list.
+TEST_F(HubWindow, BrowseRoomsAskToJoinWithdrawAndJoin) {
+  shotPrefix = QStringLiteral("hub");
+  openSmallHub();
+  EXPECT_FALSE(visible("row-team-room-town"));
+  click(QStringLiteral("messages-menu"));
+  click(QStringLiteral("chat-browse"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-join-room-town")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-request-room-lab")));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-directory-subtitle-room-town")).startsWith("Open to the company · "));
+  screenshots(QStringLiteral("directory"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory")));
+
+  // By keyboard: the search waits for a pause, then Down enters the rooms and Return asks.
+  ASSERT_TRUE(focused(QStringLiteral("chat-directory-search")));
+  typeKeys(QStringLiteral("lab"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-directory-room-town")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-room-lab")));
+  const QList<QJsonObject> searches = requestsTo("GET", "/api/v1/chat/directory");
+  ASSERT_FALSE(searches.isEmpty());
+  EXPECT_EQ(searches.last().value("query").toString(), "q=lab&limit=100");
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-request-dialog")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-request-note")));
+  typeKeys(QStringLiteral("  night shift  "));
+  screenshot(QStringLiteral("directory-note-light-1440"));
+  click(QStringLiteral("chat-request-send"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-cancel-room-lab")));
+  ASSERT_EQ(requestsTo("POST", "/api/v1/chat/rooms/room-lab/join-requests").size(), 1);
+  EXPECT_EQ(bodyOf(requestsTo("POST", "/api/v1/chat/rooms/room-lab/join-requests")[0]),
+            (QJsonObject{{"note", "night shift"}}));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-directory-subtitle-room-lab")).contains("Request pending"));
+  click(QStringLiteral("chat-directory-cancel-room-lab"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-directory-request-room-lab")));
+  EXPECT_EQ(requestsTo("DELETE", "/api/v1/chat/rooms/room-lab/join-requests").size(), 1);
+  // Asking again and cancelling the note sends nothing.
+  click(QStringLiteral("chat-directory-request-room-lab"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-request-dialog")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-request-dialog")));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/rooms/room-lab/join-requests").size(), 1);
+
+  // Joining the open room closes the sheet on it.
+  ASSERT_TRUE(focused(QStringLiteral("chat-directory-search")));
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_Backspace);
+  key(Qt::Key_Return);
+  click(QStringLiteral("chat-directory-join-room-town"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-directory")));
+  ASSERT_EQ(requestsTo("POST", "/api/v1/chat/rooms/room-town/join").size(), 1);
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  ASSERT_TRUE(waitUntil([&] { return visible("row-team-room-town"); }, std::chrono::seconds(20)));
+
+  // A joined room is opened without a request.
+  click(QStringLiteral("messages-menu"));
+  click(QStringLiteral("chat-browse"));
+  click(QStringLiteral("chat-directory-open-room-town"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-directory")));
+  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/rooms/room-town/join").size(), 1);
+}
+
+// The room page's join requests answered, and the owner handed over after the question.
+TEST_F(HubWindow, RoomPageJoinRequestsAndOwnerTransfer) {
+  shotPrefix = QStringLiteral("hub");
+  server.control("POST", "chat/rooms/room-ops/join-request",
+                 QJsonObject{{"user", "u-zoe"}, {"name", "Zoe"}, {"note", "Covering nights"}});
+  server.control("POST", "chat/rooms/room-ops/join-request", QJsonObject{{"user", "u-yan"}, {"name", "Yan"}});
+  openSmallHub();
+  click(QStringLiteral("row-team-room-ops"));
+  click(QStringLiteral("chat-room-details"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/details")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-request-u-zoe")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-visibility")));
+  screenshots(QStringLiteral("details-requests"));
+  click(QStringLiteral("chat-request-approve-u-zoe"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-request-u-zoe")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-member-u-zoe")));
+  click(QStringLiteral("chat-request-decline-u-yan"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-manage-requests")));
+  EXPECT_FALSE(visible("chat-manage-member-u-yan"));
+
+  // The transfer asks first: Escape leaves everything as it was.
+  click(QStringLiteral("chat-manage-owner-u-ann"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-manage-confirm")));
+  screenshot(QStringLiteral("details-transfer-light-1440"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-manage-confirm")));
+  EXPECT_TRUE(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/owner").isEmpty());
+  click(QStringLiteral("chat-manage-owner-u-ann"));
+  click(QStringLiteral("chat-manage-confirm-yes"));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-member-role-u-ann")) == "Owner"; }, std::chrono::seconds(15)));
+  ASSERT_EQ(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/owner").size(), 1);
+  EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/rooms/room-ops/owner")[0]), (QJsonObject{{"user_id", "u-ann"}}));
+}
+
+// The search field finds messages too: their section below the chats; a hit opens its room at
+// the message.
+TEST_F(HubWindow, SearchShowsMessageHitsBelowTheChats) {
+  shotPrefix = QStringLiteral("hub");
+  const QJsonObject posted = server
+                                 .control("POST", "chat/rooms/room-ops/messages",
+                                          QJsonObject{{"sender_user_id", "u-ann"}, {"body", "Pager drill at noon"}})
+                                 .toObject();
+  const QString id = posted.value("id").toString();
+  ASSERT_FALSE(id.isEmpty());
+  openSmallHub();
+  search(QStringLiteral("drill"));
+  ASSERT_TRUE(shown(QStringLiteral("messages-section-messages")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-hit-") + id));
+  EXPECT_FALSE(visible("messages-empty"));
+  screenshots(QStringLiteral("search-hits"));
+  // One character clears them.
+  search(QStringLiteral("d"));
+  ASSERT_TRUE(gone(QStringLiteral("messages-section-messages")));
+  search(QStringLiteral("drill"));
+  click(QStringLiteral("chat-hit-") + id);
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-screen")));
+  EXPECT_TRUE(waitUntil([&] { return visible(("chat-row-" + id).toLatin1().constData()); }, std::chrono::seconds(20)));
+}
+
+// The user's chat settings from the hub's menu: quiet hours edited and saved with one PUT, the
+// writing-style profile's actions sent at once.
+TEST_F(HubWindow, MyChatSettingsFromTheMenu) {
+  shotPrefix = QStringLiteral("hub");
+  openSmallHub();
+  click(QStringLiteral("messages-menu"));
+  click(QStringLiteral("messages-menu-settings"));
+  ASSERT_TRUE(at(QStringLiteral("/settings/chat")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-quiet-enabled")));
+  EXPECT_FALSE(visible("chat-quiet-day-1"));
+  click(QStringLiteral("chat-quiet-enabled"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-quiet-day-6")));
+  click(QStringLiteral("chat-quiet-day-6"));
+  click(QStringLiteral("chat-quiet-day-1"));
+  click(QStringLiteral("chat-quiet-start"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-quiet-picker")));
+  item(QStringLiteral("chat-quiet-hour"))->setProperty("currentIndex", 7);
+  item(QStringLiteral("chat-quiet-minute"))->setProperty("currentIndex", 30);
+  click(QStringLiteral("chat-quiet-set"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-quiet-picker")));
+  // The zone by keyboard: select what is there and type over it.
+  click(QStringLiteral("chat-quiet-zone-input"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral(" Asia/Tokyo "));
+  screenshots(QStringLiteral("my-settings"));
+  window->resize(1440, 1300);
+  click(QStringLiteral("chat-settings-save"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-settings-saved")));
+  const QList<QJsonObject> puts = requestsTo("PUT", "/api/v1/chat/me/settings");
+  ASSERT_EQ(puts.size(), 1);
+  const QJsonObject quiet = bodyOf(puts[0]).value("quiet_hours").toObject();
+  EXPECT_EQ(quiet.value("days").toArray(), (QJsonArray{2, 3, 4, 5, 6}));
+  EXPECT_TRUE(quiet.value("enabled").toBool());
+  EXPECT_EQ(quiet.value("start").toString(), "07:30");
+  EXPECT_EQ(quiet.value("time_zone").toString(), "Asia/Tokyo");
+  EXPECT_TRUE(bodyOf(puts[0]).value("out_of_office_until").isNull());
+
+  click(QStringLiteral("chat-style-opt-in"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-style-build")));
+  click(QStringLiteral("chat-style-build"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-style-notice")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-style-text-input")), "Short, friendly sentences.");
+  EXPECT_EQ(requestsTo("POST", "/api/v1/chat/me/style-profile/build").size(), 1);
+  EXPECT_EQ(bodyOf(requestsTo("PUT", "/api/v1/chat/me/style-profile").value(0)),
+            (QJsonObject{{"opted_in", true}, {"profile_text", QJsonValue::Null}}));
+}
+
+// The people the user blocked, from the hub's menu: unblocking one takes the row away.
+TEST_F(HubWindow, BlockedPeopleFromTheMenu) {
+  shotPrefix = QStringLiteral("hub");
+  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/u-bob").status, 204);
+  ASSERT_EQ(server.plain("PUT", "/api/v1/chat/blocks/g-00002").status, 204);
+  server.setState({{"directory.generated", 40}});
+  openSmallHub();
+  click(QStringLiteral("messages-menu"));
+  click(QStringLiteral("chat-blocks"));
+  ASSERT_TRUE(at(QStringLiteral("/chat-admin/blocked")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-blocked-u-bob")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-blocked-g-00002")));
+  // A colleague by name, someone outside the directory by id.
+  EXPECT_TRUE(waitUntil(
+      [&] { return item(QStringLiteral("chat-blocked-g-00002"))->property("title").toString() != "g-00002"; }));
+  EXPECT_EQ(item(QStringLiteral("chat-blocked-u-bob"))->property("title").toString(), "u-bob");
+  screenshots(QStringLiteral("blocked"));
+  click(QStringLiteral("chat-unblock-u-bob"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-blocked-u-bob")));
+  EXPECT_EQ(requestsTo("DELETE", "/api/v1/chat/blocks/u-bob").size(), 1);
+  EXPECT_TRUE(visible("chat-blocked-g-00002"));
 }
 
 }  // namespace

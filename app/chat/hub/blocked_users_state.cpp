@@ -1,0 +1,115 @@
+#include "app/chat/hub/blocked_users_state.h"
+
+#include "app/chat/model/chat_error.h"
+#include "app/chat/service/chat_guards.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/contacts/colleague_directory.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QJsonArray>
+
+namespace tarn::chat::hub {
+
+namespace {
+
+class BlocksApi final : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<QStringList> blockedUserIds() const {
+    platform::RequestOptions options = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/blocks")), {});
+    QCoro::Task<platform::Response> sending = send(std::move(options));
+    const platform::Response reply = co_await std::move(sending);
+    QStringList ids;
+    for (const QJsonValue& v : objectOf(reply).value(QStringLiteral("user_ids")).toArray())
+      if (v.isString() && !v.toString().isEmpty()) ids.append(v.toString());
+    co_return ids;
+  }
+};
+
+}  // namespace
+
+QList<BlockedRow> blockedRows(const QStringList& ids, const QHash<QString, QString>& names) {
+  QList<BlockedRow> rows;
+  for (const QString& id : ids) {
+    if (std::any_of(rows.cbegin(), rows.cend(), [&](const BlockedRow& r) { return r.userId == id; })) continue;
+    const QString name = names.value(id);
+    rows.append({id, name.isEmpty() ? id : name});
+  }
+  return rows;
+}
+
+BlockedUsersState::BlockedUsersState(QObject* parent)
+    : platform::ViewModel(parent),
+      rows_(std::make_unique<platform::KeyedListModel<BlockedRow>>(
+          [](const BlockedRow& r) { return r.userId; },
+          std::vector<platform::ListRole<BlockedRow>>{platform::listRole("userId", &BlockedRow::userId),
+                                                      platform::listRole("name", &BlockedRow::name)})) {}
+
+BlockedUsersState::~BlockedUsersState() {
+  *alive_ = false;
+  releaseSubscriptions();
+}
+
+void BlockedUsersState::start() {
+  if (started_) return;
+  started_ = true;
+  watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& s) {
+    QHash<QString, QString> names;
+    for (const contacts::DirectoryEntry& e : s.entries) names.insert(e.userId, e.name);
+    if (names == names_) return;
+    names_ = std::move(names);
+    rebuild();
+  });
+  platform::detach(load(), QStringLiteral("[chat] blocked users"));
+}
+
+QCoro::Task<void> BlockedUsersState::load() {
+  std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  std::function<QCoro::Task<QStringList>()> read = [api] { return api->group<BlocksApi>().blockedUserIds(); };
+  QCoro::Task<QStringList> loading = guardRoomCall<QStringList>(std::move(read));
+  try {
+    QStringList ids = co_await std::move(loading);
+    if (!*alive) co_return;
+    ids_ = std::move(ids);
+    failed_ = false;
+  } catch (const std::exception&) {
+    if (!*alive) co_return;
+    failed_ = true;
+  }
+  rebuild();
+}
+
+void BlockedUsersState::unblock(const QString& userId) {
+  if (!ids_ || !ids_->contains(userId)) return;
+  platform::detach(runUnblock(userId), QStringLiteral("[chat] unblock"));
+}
+
+QCoro::Task<void> BlockedUsersState::runUnblock(QString userId) {
+  std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
+  try {
+    QCoro::Task<void> unblocking = rooms->unblockUser(userId);
+    co_await std::move(unblocking);
+    if (!*alive) co_return;
+    problem_ = false;
+    if (ids_) ids_->removeAll(userId);
+  } catch (const std::exception&) {
+    if (!*alive) co_return;
+    problem_ = true;
+  }
+  rebuild();
+}
+
+void BlockedUsersState::rebuild() {
+  try {
+    rows_->setItems(ids_ ? blockedRows(*ids_, names_) : QList<BlockedRow>());
+  } catch (const platform::ListModelError&) {
+    // Cannot happen with the rows made unique above; the rows stay.
+  }
+  emit changed();
+}
+
+}  // namespace tarn::chat::hub

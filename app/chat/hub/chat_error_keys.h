@@ -1,0 +1,18 @@
+#pragma once
+// The text key a failed chat call shows: an outdated server first, then the server's code
+// (exact, case-sensitive), then the error's kind. withErrorDetail appends the server's own
+// explanation, which is English, only to English texts.
+#include "app/chat/model/chat_error.h"
+
+#include <QtCore/QString>
+
+namespace tarn::chat {
+
+QString chatErrorKey(const ChatError& error);
+// A failed chat action: the action codes first, then chatErrorKey.
+QString chatActionErrorKey(const ChatError& error);
+// `english`: the texts' language tag is "en", "en-…" or "en_…" (isEnglishLocaleTag).
+QString withErrorDetail(const QString& text, const ChatError& error, bool english, bool parenthesised = false);
+bool isEnglishLocaleTag(const QString& tag);
+
+}  // namespace tarn::chat
