@@ -340,10 +340,17 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
 
   // Start-up and each change of screen leave freed memory in the allocator's arenas (the render
   // and painting threads have their own); hand it back once the app has been quiet for a while.
+  // The renderer first drops the pipelines it no longer draws with (a page transition's scaled
+  // frames need shader variants of their own, which stay in the software driver otherwise); it
+  // makes again, from its cache, those the next frame needs.
   auto* trim = new QTimer(&engine);
   trim->setSingleShot(true);
   trim->setInterval(4000);
-  QObject::connect(trim, &QTimer::timeout, trim, [] { malloc_trim(0); });
+  QObject::connect(trim, &QTimer::timeout, trim, [&engine, trim] {
+    for (QObject* root : engine.rootObjects())
+      if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->isVisible()) window->releaseResources();
+    QTimer::singleShot(500, trim, [] { malloc_trim(0); });
+  });
   QObject::connect(&shell->router(), &platform::Router::locationChanged, trim, qOverload<>(&QTimer::start));
   trim->start();
 
