@@ -47,6 +47,8 @@
 #include "app/shell/registry/host_providers.h"
 #include "app/shell/single_instance.h"
 
+#include <memory>
+
 #ifndef TARN_APP_VERSION
 #define TARN_APP_VERSION "0.0.0"
 #endif
@@ -291,6 +293,13 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     server->start();
   }
 
+  // The root's types compile on the engine's loader thread from here on (the engine keeps them
+  // for the load in step 8), while the services below are set up and the event loop answers
+  // the key store.
+  prepareEngine(engine);
+  const QUrl mainUrl(QStringLiteral("qrc:/Tarn/Main.qml"));
+  auto rootTypes = std::make_unique<QQmlComponent>(&engine, mainUrl, QQmlComponent::Asynchronous);
+
   // 3. The shell, the window title, the overrides and the container.
   AppShell::Options shellOptions;
   shellOptions.keyStore = options.keyStore;
@@ -364,14 +373,8 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       },
       platform::ChannelHub::instance(), &engine);
   accessibility->start();
-  prepareEngine(engine);
-  const QUrl mainUrl(QStringLiteral("qrc:/Tarn/Main.qml"));
-  {
-    // The root's types compile on the engine's loader thread (the engine keeps them for the load
-    // below) while the event loop answers the key store.
-    QQmlComponent root(&engine, mainUrl, QQmlComponent::Asynchronous);
-    serveEventsUntilReady(glDriver, root);
-  }
+  serveEventsUntilReady(glDriver, *rootTypes);
+  rootTypes.reset();
   engine.load(mainUrl);
   if (engine.rootObjects().isEmpty()) {
     qWarning() << "[shell] the root view could not be created";
