@@ -30,6 +30,11 @@ endif()
 # -pthread everywhere: GStreamer's flags bring it, and the shared precompiled header must see the same macros.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -pthread)
 
+# App's code keeps inline functions out of the shared library's symbol table: two thirds of
+# libApp's exported names were inline functions and template instances that every user compiles
+# itself, and the loader reads that table at every start (resident memory, start-up).
+set(TARN_APP_CXX_OPTIONS -fvisibility-inlines-hidden)
+
 # Headers most Qt-side files include; precompiled once per library.
 set(TARN_QT_PCH
   <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
@@ -46,6 +51,7 @@ function(tarn_qt_pch_target)
     add_library(tarn_qt_pch STATIC ${CMAKE_BINARY_DIR}/tarn_qt_pch.cpp)
     target_link_libraries(tarn_qt_pch PUBLIC Qt6::Core QCoro6::Core)
     target_precompile_headers(tarn_qt_pch PRIVATE ${TARN_QT_PCH})
+    target_compile_options(tarn_qt_pch PRIVATE ${TARN_APP_CXX_OPTIONS})
     set_target_properties(tarn_qt_pch PROPERTIES AUTOMOC OFF)
   endif()
 endfunction()
@@ -62,6 +68,7 @@ function(tarn_add_library)
   endif()
   if(NOT A_NO_QT)
     target_link_libraries(${A_NAME} PUBLIC Qt6::Core QCoro6::Core)
+    target_compile_options(${A_NAME} PRIVATE ${TARN_APP_CXX_OPTIONS})
     if(NOT A_NO_PCH)
       tarn_qt_pch_target()
       target_precompile_headers(${A_NAME} REUSE_FROM tarn_qt_pch)

@@ -48,6 +48,8 @@
 #include "app/shell/registry/host_providers.h"
 #include "app/shell/single_instance.h"
 
+#include <memory>
+
 #ifndef TARN_APP_VERSION
 #define TARN_APP_VERSION "0.0.0"
 #endif
@@ -296,6 +298,13 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
     server->start();
   }
 
+  // The root's types compile on the engine's loader thread from here on (the engine keeps them
+  // for the load in step 8), while the services below are set up and the event loop answers
+  // the key store.
+  prepareEngine(engine);
+  const QUrl mainUrl(QStringLiteral("qrc:/Tarn/Main.qml"));
+  auto rootTypes = std::make_unique<QQmlComponent>(&engine, mainUrl, QQmlComponent::Asynchronous);
+
   // 3. The shell, the window title, the overrides and the container.
   AppShell::Options shellOptions;
   shellOptions.keyStore = options.keyStore;
@@ -345,10 +354,17 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
 
   // Start-up and each change of screen leave freed memory in the allocator's arenas (the render
   // and painting threads have their own); hand it back once the app has been quiet for a while.
+  // The renderer first drops the pipelines it no longer draws with (a page transition's scaled
+  // frames need shader variants of their own, which stay in the software driver otherwise); it
+  // makes again, from its cache, those the next frame needs.
   auto* trim = new QTimer(&engine);
   trim->setSingleShot(true);
   trim->setInterval(4000);
-  QObject::connect(trim, &QTimer::timeout, trim, [] { malloc_trim(0); });
+  QObject::connect(trim, &QTimer::timeout, trim, [&engine, trim] {
+    for (QObject* root : engine.rootObjects())
+      if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->isVisible()) window->releaseResources();
+    QTimer::singleShot(500, trim, [] { malloc_trim(0); });
+  });
   QObject::connect(&shell->router(), &platform::Router::locationChanged, trim, qOverload<>(&QTimer::start));
   trim->start();
 
@@ -362,14 +378,8 @@ AppStartResult runApp(QQmlApplicationEngine& engine, const AppStartOptions& opti
       },
       platform::ChannelHub::instance(), &engine);
   accessibility->start();
-  prepareEngine(engine);
-  const QUrl mainUrl(QStringLiteral("qrc:/Tarn/Main.qml"));
-  {
-    // The root's types compile on the engine's loader thread (the engine keeps them for the load
-    // below) while the event loop answers the key store.
-    QQmlComponent root(&engine, mainUrl, QQmlComponent::Asynchronous);
-    serveEventsUntilReady(glDriver, root);
-  }
+  serveEventsUntilReady(glDriver, *rootTypes);
+  rootTypes.reset();
   engine.load(mainUrl);
   if (engine.rootObjects().isEmpty()) {
     qWarning() << "[shell] the root view could not be created";

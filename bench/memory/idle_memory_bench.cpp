@@ -6,6 +6,8 @@
 //   bench_idle_memory                 runs both sides TARN_BENCH_RUNS times (default 3)
 //   bench_idle_memory --app           the app's side; prints "rss_kb=N pss_kb=N"
 //   bench_bare_window                 the bare side (links Qt Quick alone), same output
+//   TARN_BENCH_SMAPS=<file>, TARN_BENCH_CENSUS=1 with --app: the app's mappings at the sample,
+//                                     and its objects by class and its largest hidden parts
 //
 // Without DISPLAY, run it under xvfb-run; QT_QPA_PLATFORM=offscreen works too (both sides
 // then render in software the same way).
@@ -14,8 +16,10 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtQml/QQmlApplicationEngine>
@@ -81,6 +85,54 @@ QQuickItem* findVisible(QQuickItem* root, const QString& name) {
   for (QQuickItem* child : root->childItems())
     if (QQuickItem* hit = findVisible(child, name)) return hit;
   return nullptr;
+}
+
+// Diagnostics for finding where the memory goes: TARN_BENCH_SMAPS=<file> keeps a copy of the
+// app's mappings at the sample, TARN_BENCH_CENSUS=1 prints the live objects of the window by
+// class on stderr.
+void collect(QObject* o, QSet<QObject*>& seen) {
+  if (!o || seen.contains(o)) return;
+  seen.insert(o);
+  for (QObject* child : o->children()) collect(child, seen);
+  if (auto* item = qobject_cast<QQuickItem*>(o))
+    for (QQuickItem* child : item->childItems()) collect(child, seen);
+}
+
+void diagnose(QQuickWindow* window) {
+  const QString smaps = qEnvironmentVariable("TARN_BENCH_SMAPS");
+  if (!smaps.isEmpty()) {
+    // Read whole, not copied: files under /proc report no size.
+    QFile in(QStringLiteral("/proc/self/smaps"));
+    QFile out(smaps);
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(in.readAll());
+  }
+  if (!qEnvironmentVariableIsSet("TARN_BENCH_CENSUS")) return;
+  QSet<QObject*> seen;
+  collect(window, seen);
+  QHash<QByteArray, int> byClass;
+  for (QObject* o : seen) ++byClass[o->metaObject()->className()];
+  std::vector<std::pair<int, QByteArray>> rows;
+  for (auto it = byClass.cbegin(); it != byClass.cend(); ++it) rows.emplace_back(it.value(), it.key());
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::fprintf(stderr, "%lld objects under the window\n", static_cast<long long>(seen.size()));
+  for (const auto& [n, name] : rows) std::fprintf(stderr, "%6d %s\n", n, name.constData());
+  // Hidden parts that are built anyway: each hidden item under a shown parent, by the number
+  // of objects below it.
+  std::vector<std::pair<int, QString>> hidden;
+  for (QObject* o : seen) {
+    auto* item = qobject_cast<QQuickItem*>(o);
+    if (!item || item->isVisible() || !item->parentItem() || !item->parentItem()->isVisible()) continue;
+    QSet<QObject*> below;
+    collect(item, below);
+    QString path;
+    for (QQuickItem* p = item; p && path.size() < 160; p = p->parentItem())
+      if (!p->objectName().isEmpty()) path += QLatin1Char('/') + p->objectName();
+    hidden.emplace_back(static_cast<int>(below.size()),
+                        QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + path);
+  }
+  std::sort(hidden.begin(), hidden.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < hidden.size() && i < 25; ++i)
+    std::fprintf(stderr, "hidden %5d %s\n", hidden[i].first, qPrintable(hidden[i].second));
 }
 
 void report(const Sample& s) {
@@ -152,7 +204,9 @@ int runApp() {
     return 1;
   }
   idle(kSettleMs);
-  report(readSelf());
+  const Sample sample = readSelf();
+  diagnose(window);
+  report(sample);
   server.kill();
   server.waitForFinished(2000);
   return 0;

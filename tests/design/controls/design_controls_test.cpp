@@ -506,6 +506,39 @@ TEST_F(Controls, APainterMadeHiddenPaintsOnceShown) {
   EXPECT_GT(redPixels(grab(box)), 50);
 }
 
+TEST_F(Controls, ASpinnerMadeHiddenHasNoCanvasAndDrawsOnceShown) {
+  QQuickItem* box = make(R"(Item {
+    width: 64; height: 64
+    TarnSpinner { objectName: "spinner"; anchors.centerIn: parent; visible: false
+                  size: 48; strokeWidth: 8; colour: "#ff0000" } })");
+  ASSERT_TRUE(box);
+  auto* spinner = child<QQuickItem>(box, "spinner");
+  ASSERT_TRUE(spinner);
+  const auto canvases = [spinner] {
+    int n = 0;
+    for (QQuickItem* c : spinner->childItems()) n += c->inherits("QQuickCanvasItem");
+    return n;
+  };
+  const auto redPixels = [](const QImage& shot) {
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        n += qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+      }
+    return n;
+  };
+  EXPECT_EQ(redPixels(grab(box)), 0);
+  EXPECT_EQ(canvases(), 0);
+  spinner->setVisible(true);
+  EXPECT_GT(redPixels(grab(box)), 50);
+  EXPECT_EQ(canvases(), 1);
+  // Hidden again, the canvas goes with its animation.
+  spinner->setVisible(false);
+  tarn::test::waitUntil([&] { return canvases() == 0; });
+  EXPECT_EQ(canvases(), 0);
+}
+
 TEST_F(Controls, NoticeDismissOnlyWithAction) {
   QQuickItem* n = make(R"(TarnNotice { message: "Saved"; tone: "success" })");
   ASSERT_TRUE(n);
