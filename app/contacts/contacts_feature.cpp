@@ -59,7 +59,7 @@ TARN_FEATURE(contacts) {
           {QStringLiteral("app.people.seg.mine"), QStringLiteral("Mine")},
           {QStringLiteral("app.contacts.empty_mine"), QStringLiteral("You have no contacts yet.")},
           {QStringLiteral("app.contacts.add"), QStringLiteral("Add contact")},
-          {QStringLiteral("app.history.more"), QStringLiteral("Load more")},
+          {QStringLiteral("app.contacts.load_more"), QStringLiteral("Load more")},
           {QStringLiteral("app.contacts.new_title"), QStringLiteral("New contact")},
           {QStringLiteral("app.contacts.edit_title"), QStringLiteral("Edit contact")},
           {QStringLiteral("app.contacts.save"), QStringLiteral("Save")},

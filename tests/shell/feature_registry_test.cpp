@@ -70,4 +70,9 @@ TEST(FeatureRegistry, TextsFallBackFromTheRegionToTheLanguageToEnglish) {
   };
   for (const Case& c : cases) EXPECT_EQ(r.text(c.key, c.tag), c.text) << c.key << " " << c.tag;
   EXPECT_EQ(r.textKeys(), (QStringList{"k.one", "k.three", "k.two"}));
+  EXPECT_TRUE(r.textClashes().isEmpty());
+  r.addTexts("en", {{"k.one", "One"}});
+  EXPECT_TRUE(r.textClashes().isEmpty());
+  r.addTexts("en", {{"k.one", "Uno"}});
+  EXPECT_EQ(r.textClashes(), (QStringList{"en k.one"}));
 }

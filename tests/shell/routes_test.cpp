@@ -1,3 +1,4 @@
+#include "app/shell/registry/feature_registry.h"
 #include "app/shell/routes.h"
 
 #include <QtCore/QSet>
@@ -91,4 +92,8 @@ TEST(Routes, TheRouterFollowsTheRedirectWhenTheStateChanges) {
   EXPECT_EQ(router.location(), "/home");
   router.refresh();
   EXPECT_EQ(router.location(), "/login");
+}
+
+TEST(Routes, NoTwoFeaturesGiveOneKeyDifferentTexts) {
+  EXPECT_EQ(FeatureRegistry::instance().textClashes(), QStringList());
 }

@@ -1,6 +1,6 @@
 #include "app/chat/hub/room_details_state.h"
 
-#include "app/chat/hub/chat_error_keys.h"
+#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
 #include "app/chat/model/chat_rooms.h"

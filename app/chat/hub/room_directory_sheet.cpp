@@ -1,6 +1,6 @@
 #include "app/chat/hub/room_directory_sheet.h"
 
-#include "app/chat/hub/chat_error_keys.h"
+#include "app/chat/model/chat_error_keys.h"
 #include "app/platform/async/detach.h"
 
 #include <QtCore/QLocale>

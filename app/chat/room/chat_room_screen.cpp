@@ -7,6 +7,7 @@
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/draft_store.h"
+#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/pending_jump.h"
 #include "app/chat/room/emoji_picker_state.h"

@@ -113,34 +113,4 @@ QList<SelectionButton> selectionButtons(const SelectionInputs& in) {
   return out;
 }
 
-QString chatActionErrorKey(const ChatError& error) {
-  static const QHash<QString, QString> byCode{
-      {QStringLiteral("VELK-CHAT-AI-OFF"), QStringLiteral("app.chat_collab.err_ai_off")},
-      {QStringLiteral("VELK-CHAT-MENTION-ALL-FORBIDDEN"), QStringLiteral("app.chat_collab.err_mention_all")},
-      {QStringLiteral("VELK-CHAT-URGENT-FORBIDDEN"), QStringLiteral("app.chat_collab.err_urgent")},
-      {QStringLiteral("VELK-CHAT-CALL-NO-BRIDGE"), QStringLiteral("app.chat_collab.err_call_no_bridge")},
-      {QStringLiteral("VELK-CHAT-CALL-NO-EXTENSION"), QStringLiteral("app.chat_collab.err_call_no_extension")},
-      {QStringLiteral("VELK-CHAT-CALL-ENDED"), QStringLiteral("app.chat_collab.err_call_ended")},
-      {QStringLiteral("VELK-CHAT-FORWARD-INVALID"), QStringLiteral("app.chat_collab.err_forward")},
-      {QStringLiteral("VELK-CHAT-POLL-CLOSED"), QStringLiteral("app.chat_collab.err_poll_closed")},
-      {QStringLiteral("VELK-CHAT-POLL-INVALID"), QStringLiteral("app.chat_collab.err_poll_invalid")},
-      {QStringLiteral("VELK-CHAT-SCHEDULE-INVALID"), QStringLiteral("app.chat_collab.err_schedule")},
-      {QStringLiteral("VELK-CHAT-REMINDER-INVALID"), QStringLiteral("app.chat_collab.err_reminder")},
-      {QStringLiteral("VELK-CHAT-TASK-FAILED"), QStringLiteral("app.chat_collab.err_task_failed")},
-      {QStringLiteral("VELK-CHAT-TASK-UNAVAILABLE"), QStringLiteral("app.chat_collab.err_task_unavailable")},
-      {QStringLiteral("VELK-CHAT-SETTINGS-INVALID"), QStringLiteral("app.chat_collab.err_settings")},
-      {QStringLiteral("VELK-CHAT-ANNOUNCEMENT-READ-ONLY"), QStringLiteral("app.chat_rich.not_allowed")},
-  };
-  if (error.code)
-    if (const auto it = byCode.constFind(*error.code); it != byCode.constEnd()) return *it;
-  switch (error.kind) {
-    case ChatErrorKind::busy:
-      return QStringLiteral("app.chat.err.busy");
-    case ChatErrorKind::forbidden:
-      return QStringLiteral("app.chat.err.forbidden");
-    default:
-      return QStringLiteral("app.chat.err.generic");
-  }
-}
-
 }  // namespace tarn::chat

@@ -79,7 +79,4 @@ QList<SelectionButton> selectionButtons(const SelectionInputs& in);
 // A sent message the user may still edit: own, a plain text, less than 15 minutes old.
 bool editMessageAllowed(const ChatMessage& message, const QString& myUserId, const QDateTime& now);
 
-// The toast of a failed collaboration action: its code's own text, else by its kind.
-QString chatActionErrorKey(const ChatError& error);
-
 }  // namespace tarn::chat

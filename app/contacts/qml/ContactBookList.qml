@@ -76,7 +76,7 @@ Item {
                 anchors.centerIn: parent
                 visible: books.hasMore && !books.loadingMore
                 variant: "secondary"
-                label: root.t("app.history.more")
+                label: root.t("app.contacts.load_more")
                 onClicked: books.loadMore()
             }
             TarnSpinner { anchors.centerIn: parent; visible: books.loadingMore }

@@ -52,7 +52,11 @@ void FeatureRegistry::addSetting(SettingsEntry entry) {
 
 void FeatureRegistry::addTexts(const QString& languageTag, const QHash<QString, QString>& texts) {
   QHash<QString, QString>& layer = texts_[languageTag];
-  for (auto it = texts.begin(); it != texts.end(); ++it) layer.insert(it.key(), it.value());
+  for (auto it = texts.begin(); it != texts.end(); ++it) {
+    const auto known = layer.constFind(it.key());
+    if (known != layer.constEnd() && *known != it.value()) clashes_.append(languageTag + u' ' + it.key());
+    layer.insert(it.key(), it.value());
+  }
 }
 
 std::vector<FeatureRoute> FeatureRegistry::reservedRoutes() const {

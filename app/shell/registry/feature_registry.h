@@ -80,6 +80,9 @@ class FeatureRegistry {
   // The feature text of a key for a language ("de-CH" looks in "de-CH", "de", then "en").
   std::optional<QString> text(const QString& key, const QString& languageTag) const;
   QStringList textKeys() const;
+  // "<language> <key>" for each key that two registrations gave different texts: which one shows
+  // would depend on the order features happen to register in.
+  QStringList textClashes() const { return clashes_; }
 
  private:
   std::vector<FeatureRoute> routes_;
@@ -88,6 +91,7 @@ class FeatureRegistry {
   std::vector<ShellActionEntry> actions_;
   std::vector<SettingsEntry> settings_;
   QHash<QString, QHash<QString, QString>> texts_;  // language tag -> key -> text
+  QStringList clashes_;
 };
 
 // Runs a registration function against the app's registry during static initialisation.

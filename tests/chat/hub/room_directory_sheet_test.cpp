@@ -2,7 +2,7 @@
 // failure texts, and the text keys of failed chat calls.
 #include "app/chat/hub/room_directory_sheet.h"
 #include "app/chat/hub/blocked_users_state.h"
-#include "app/chat/hub/chat_error_keys.h"
+#include "app/chat/model/chat_error_keys.h"
 
 #include <QtCore/QJsonObject>
 
@@ -180,7 +180,7 @@ TEST(ChatErrorKeys, OutdatedThenCodeThenKind) {
       {"code wins over the kind", error(ChatErrorKind::busy, "VELK-CHAT-PINS-FULL"), "app.msg3a.pins_full"},
       {"code in lower case falls to the kind", error(ChatErrorKind::generic, "velk-chat-room-archived"),
        "app.chat_ctl.failed"},
-      {"unknown code", error(ChatErrorKind::forbidden, "VELK-CHAT-WHATEVER"), "app.chat_rich.not_allowed"},
+      {"unknown code", error(ChatErrorKind::forbidden, "VELK-CHAT-WHATEVER"), "app.chat_x.err_forbidden"},
       {"busy", error(ChatErrorKind::busy), "app.chat.err.busy"},
       {"file refused", error(ChatErrorKind::fileRefused), "app.chat_extras.file_refused"},
       {"download", error(ChatErrorKind::download), "app.chat_extras.download_failed"},

@@ -1,6 +1,7 @@
 // The collaboration sheets' rules: the send-later presets and their mornings across weekdays,
 // months and years, the poll form's check, the toast of a failed action by code, and the
 // selection's picking, copy text and bar.
+#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/room/room_collab.h"
 
 #include <QtCore/QJsonArray>
@@ -74,8 +75,8 @@ TEST(ChatActionError, ByCodeElseByKind) {
   EXPECT_EQ(chatActionErrorKey(error("VELK-CHAT-ANNOUNCEMENT-READ-ONLY", ChatErrorKind::forbidden)),
             "app.chat_rich.not_allowed");
   EXPECT_EQ(chatActionErrorKey(error("VELK-OTHER", ChatErrorKind::busy)), "app.chat.err.busy");
-  EXPECT_EQ(chatActionErrorKey(error(std::nullopt, ChatErrorKind::forbidden)), "app.chat.err.forbidden");
-  EXPECT_EQ(chatActionErrorKey(error(std::nullopt, ChatErrorKind::generic)), "app.chat.err.generic");
+  EXPECT_EQ(chatActionErrorKey(error(std::nullopt, ChatErrorKind::forbidden)), "app.chat_x.err_forbidden");
+  EXPECT_EQ(chatActionErrorKey(error(std::nullopt, ChatErrorKind::generic)), "app.chat_ctl.failed");
 }
 
 ChatMessage message(const QString& id, qint64 seq, const QJsonObject& extra = {}) {

@@ -94,7 +94,7 @@ Rectangle {
                 visible: st.loadFailed
                 width: parent.width
                 tone: "danger"
-                message: sheet.t("app.chat.err.generic")
+                message: sheet.t("app.chat_members.load_failed")
             }
             TarnSpinner { visible: !st.peopleLoaded && !st.loadFailed }
             TarnLabel {

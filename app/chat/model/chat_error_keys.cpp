@@ -1,4 +1,4 @@
-#include "app/chat/hub/chat_error_keys.h"
+#include "app/chat/model/chat_error_keys.h"
 
 #include <array>
 #include <utility>
@@ -53,7 +53,7 @@ QString chatErrorKey(const ChatError& error) {
     case ChatErrorKind::download:
       return QStringLiteral("app.chat_extras.download_failed");
     case ChatErrorKind::forbidden:
-      return QStringLiteral("app.chat_rich.not_allowed");
+      return QStringLiteral("app.chat_x.err_forbidden");
     case ChatErrorKind::generic:
       break;
   }
