@@ -60,6 +60,8 @@ Item {
     // A photo or video of the message: the room opens its viewer.
     signal mediaTapped(string id)
     signal dialTapped(string number)
+    // Join on the card of a call started from the room.
+    signal callJoinTapped(string callId)
 
     function t(key, args) { return Shell.text(key, root.rev, args || {}) }
     // Mail links open in the mail program (or are refused) here; the room opens the others.
@@ -325,6 +327,7 @@ Item {
                 onClosePoll: root.pollClose(root.messageId)
                 onOpenThread: root.threadTapped(root.messageId)
                 onRetry: root.retryTapped(root.messageId)
+                onJoinCall: callId => root.callJoinTapped(callId)
             }
             ReactionsRow {
                 id: reactionsRow

@@ -61,6 +61,7 @@ Item {
     signal retryTapped(string id)
     // A photo or video of the row: the room opens its viewer.
     signal mediaTapped(string id)
+    signal callJoinTapped(string callId)
 
     function t(key, args) { return Shell.text(key, row.rev, args || {}) }
     readonly property bool runEnd: row.run === "single" || row.run === "last"
@@ -175,6 +176,7 @@ Item {
             onPollClose: id => row.pollClose(id)
             onRetryTapped: id => row.retryTapped(id)
             onMediaTapped: id => row.mediaTapped(id)
+            onCallJoinTapped: callId => row.callJoinTapped(callId)
         }
     }
 }

@@ -22,6 +22,8 @@ Item {
     objectName: "chat-room-screen"
 
     ChatRoomScreenState { id: room }
+    RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
+    RoomPresenceState { id: presence; screen: room }
     Component.onCompleted: room.start(page.roomId)
     Component.onDestruction: room.end()
     onRoomIdChanged: room.start(page.roomId)
@@ -204,10 +206,12 @@ Item {
         onTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
     }
 
+    RoomCallBanner { id: callBanner; anchors { top: retentionBanner.bottom; left: parent.left; right: parent.right } state: callState }
+
     TarnNotice {
         id: notice
         objectName: "chat-notice"
-        anchors { top: retentionBanner.bottom; left: parent.left; right: parent.right; margins: 8 }
+        anchors { top: callBanner.bottom; left: parent.left; right: parent.right; margins: 8 }
         visible: room.noticeKey !== ""
         height: visible ? implicitHeight : 0
         tone: "warning"
@@ -254,7 +258,7 @@ Item {
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
         onContentYChanged: if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
         // Older messages load above the oldest row shown.
-        topMargin: room.loadingOlder ? 40 : 0
+        topMargin: (room.loadingOlder ? 40 : 0) + (e2eNotice.visible ? e2eNotice.height : 0)
         TarnSpinner {
             parent: list.contentItem
             x: (list.width - width) / 2
@@ -278,7 +282,10 @@ Item {
             onPollClose: (id) => room.closePoll(id)
             onRetryTapped: (id) => room.retry(id)
             onMediaTapped: (id) => viewerState.openFromRoom(room, id)
+            onCallJoinTapped: (callId) => callState.join(callId)
         }
+        // An encrypted room says so above its first message.
+        E2eNotice { id: e2eNotice; parent: list.contentItem; objectName: "chat-e2e-notice"; width: list.width; y: list.originY - height; visible: presence.encrypted && !room.hasOlder; text: Texts.t("app.chat_x.e2e_notice") }
     }
 
     function openActions(id) {
@@ -431,6 +438,7 @@ Item {
         id: bottomArea
         anchors { left: parent.left; right: threadPanel.visible ? threadPanel.left : parent.right; bottom: parent.bottom }
         spacing: 0
+        ViewersLine { width: parent.width; names: presence.viewers }
         Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
         TarnLabel {
             objectName: "chat-send-error"

@@ -1,0 +1,23 @@
+#pragma once
+// The room screen's surrounding parts as QML types.
+#include "app/chat/message/room_parts.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::chat {
+
+class RoomCallBannerStateQml : public RoomCallBannerState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomCallBannerState)
+ public:
+  explicit RoomCallBannerStateQml(QObject* parent = nullptr) : RoomCallBannerState(parent) {}
+};
+
+class RoomPresenceStateQml : public RoomPresenceState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomPresenceState)
+ public:
+  explicit RoomPresenceStateQml(QObject* parent = nullptr) : RoomPresenceState(parent) {}
+};
+
+}  // namespace tarn::chat

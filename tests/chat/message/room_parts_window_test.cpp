@@ -1,0 +1,148 @@
+// The parts around a room's messages in the whole app, in a real window against the stand-in
+// server: the banner of a call a member started (its length running on, who is in it, Join by
+// pointer and Leave by keyboard, Join on the call's card, End), the line naming the others who
+// have the room open, and the notice of an end-to-end encrypted room.
+// Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-roomparts-<step>-<look>-<width>.png.
+#include "app/chat/message/room_parts.h"
+#include "app/chat/model/chat_events.h"
+#include "app/chat/room/chat_room_screen.h"
+#include "app/platform/state/view_model.h"
+#include "app/recents/call_placer.h"
+#include "tests/auth/ui/sign_in_window_test.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
+
+namespace {
+
+using tarn::test::visibleItem;
+using tarn::test::waitUntil;
+
+const QString kRoom = QStringLiteral("room-ops");
+
+// The phone as the room sees it: what it was asked to dial.
+class DialLog final : public tarn::recents::CallPlacer {
+ public:
+  bool ready() const override { return true; }
+  QStringList callIds() const override { return {}; }
+  bool hasActionError() const override { return false; }
+  QCoro::Task<void> dial(QString number, bool video) override {
+    dialled.append(number + (video ? QStringLiteral(" video") : QString()));
+    co_return;
+  }
+  QCoro::Task<void> hangUp(QString) override { co_return; }
+  QStringList dialled;
+};
+
+class RoomPartsWindow : public tarn::test::SignInWindowTest {
+ protected:
+  void openRoom() {
+    ASSERT_NO_FATAL_FAILURE(startSignedIn());
+    window->resize(1440, 900);
+    tarn::platform::ProviderContainer* c = tarn::platform::ViewModel::defaultContainer();
+    c->readNotifier(tarn::recents::installedCallPlacerProvider).setState(phone);
+    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-room-screen")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+      auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+      return screen && screen->loaded();
+    }, std::chrono::seconds(20)));
+  }
+  // What the events socket tells the room (a local feed is told here).
+  void tell(const QString& type, const QString& change = {}) {
+    auto local = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(
+        tarn::platform::ViewModel::defaultContainer()->read(tarn::chat::chatEventFeedProvider));
+    if (!local) return;
+    QJsonObject fields{{"room_id", kRoom}};
+    if (!change.isEmpty()) fields.insert("change", change);
+    local->push(tarn::chat::ChatStreamItem::event(type, fields));
+  }
+  int requestsTo(const QString& path) {
+    int n = 0;
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value("path").toString() == path) ++n;
+    return n;
+  }
+  std::shared_ptr<DialLog> phone = std::make_shared<DialLog>();
+};
+
+TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
+  shotPrefix = QStringLiteral("roomparts");
+  server.control("POST", QStringLiteral("state"), QJsonObject{{"chat.viewers", QJsonObject{{kRoom, QJsonArray{"u-bob"}}}}});
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+
+  // Bob has the room open too; the line names him (not this user).
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-viewers")) == "Also here: Bob"; },
+                        std::chrono::seconds(10)));
+  EXPECT_FALSE(shown(QStringLiteral("chat-call-banner")));
+
+  // Ann starts a call in the room.
+  const QString callId =
+      server.control("POST", QStringLiteral("chat/rooms/room-ops/call"), QJsonObject{{"started_by", "u-ann"}})
+          .toObject()
+          .value("id")
+          .toString();
+  ASSERT_FALSE(callId.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(tell(QStringLiteral("chat.message_created")));
+  ASSERT_NO_FATAL_FAILURE(tell(QStringLiteral("chat.room_updated"), QStringLiteral("call")));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-call-banner")); }, std::chrono::seconds(10)));
+  EXPECT_EQ(textOf(QStringLiteral("chat-call-banner-names")), "Ann");
+  EXPECT_TRUE(shown(QStringLiteral("chat-call-join")));
+  EXPECT_FALSE(shown(QStringLiteral("chat-call-leave")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-call-end")));  // the room's owner may end it
+  ASSERT_TRUE(shown(QStringLiteral("chat-call-card-") + callId));
+  // The length runs on with no word from the server.
+  const QString first = textOf(QStringLiteral("chat-call-banner-title"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Call in progress · 0:\\d\\d$")).match(first).hasMatch())
+      << first.toStdString();
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-call-banner-title")) != first; },
+                        std::chrono::seconds(5)));
+  screenshots(QStringLiteral("call"));
+
+  // Join by pointer: the server counts this user in and the phone dials the conference.
+  click(QStringLiteral("chat-call-join"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-call-leave")); }, std::chrono::seconds(10)));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/calls/") + callId + "/join"), 1);
+  EXPECT_EQ(phone->dialled, QStringList{"8000"});
+  EXPECT_EQ(textOf(QStringLiteral("chat-call-banner-names")), "Ann, you");
+  EXPECT_FALSE(shown(QStringLiteral("chat-call-join")));
+
+  // Leave by keyboard.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-call-leave"), 40));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-call-join")); }, std::chrono::seconds(10)));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/calls/") + callId + "/leave"), 1);
+  EXPECT_EQ(textOf(QStringLiteral("chat-call-banner-names")), "Ann");
+
+  // Join from the call's card in the message list.
+  click(QStringLiteral("chat-call-join-") + callId);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-call-leave")); }, std::chrono::seconds(10)));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/calls/") + callId + "/join"), 2);
+  EXPECT_EQ(phone->dialled.size(), 2);
+
+  // End: the banner goes.
+  click(QStringLiteral("chat-call-end"));
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-call-banner")); }, std::chrono::seconds(10)));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/calls/") + callId + "/end"), 1);
+
+  // The room is end-to-end encrypted: the notice sits above its oldest message.
+  EXPECT_FALSE(shown(QStringLiteral("chat-e2e-notice")));
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/e2e"), QJsonObject{{"enabled", true}});
+  ASSERT_NO_FATAL_FAILURE(tell(QStringLiteral("chat.room_updated"), QStringLiteral("settings")));
+  auto* presence = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::RoomPresenceState*>();
+  ASSERT_NE(presence, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return presence->encrypted(); }, std::chrono::seconds(10)));
+  QQuickItem* list = item(QStringLiteral("chat-message-list"));
+  ASSERT_NE(list, nullptr);
+  // Scrolled up to the room's first message, the notice stands above it.
+  QQuickItem* notice = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    notice = visibleItem(list, QStringLiteral("chat-e2e-notice"));
+    return notice != nullptr;
+  }, std::chrono::seconds(20)));
+  EXPECT_TRUE(notice->property("text").toString().contains("encrypted")) << notice->property("text").toString().toStdString();
+  screenshots(QStringLiteral("encrypted"));
+}
+
+}  // namespace
