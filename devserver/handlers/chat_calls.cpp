@@ -94,9 +94,10 @@ Reply startAs(DevServer& s, const Request& r) {
   room->room.insert(QStringLiteral("active_call_id"), id);
   QStringList members;
   for (const QJsonValue& v : room->members) members.append(v.toObject().value(QStringLiteral("user_id")).toString());
-  s.publishEvent(QStringLiteral("chat.message_created"),
-                 QJsonObject{{QStringLiteral("room_id"), roomId}, {QStringLiteral("seq"), m.value(QStringLiteral("seq"))}},
-                 members);
+  s.publishEvent(
+      QStringLiteral("chat.message_created"),
+      QJsonObject{{QStringLiteral("room_id"), roomId}, {QStringLiteral("seq"), m.value(QStringLiteral("seq"))}},
+      members);
   s.publishEvent(QStringLiteral("chat.room_updated"),
                  QJsonObject{{QStringLiteral("room_id"), roomId}, {QStringLiteral("change"), QStringLiteral("call")}},
                  members);
@@ -107,15 +108,17 @@ const ModuleRegistry::Add kChatCalls([](DevServer& server) {
   DevServer* s = &server;
   server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/call"),
                            [s](const Request& r) { return startAs(*s, r); });
-  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/e2e"), [s](const Request& r) {
-    RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
-    if (!room) return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
-    room->room.insert(QStringLiteral("e2e_enabled"), r.json().value(QStringLiteral("enabled")).toBool());
-    s->publishEvent(QStringLiteral("chat.room_updated"),
-                    QJsonObject{{QStringLiteral("room_id"), room->room.value(QStringLiteral("id"))},
-                                {QStringLiteral("change"), QStringLiteral("settings")}});
-    return Reply::json(room->room);
-  });
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/chat/rooms/:room/e2e"), [s](const Request& r) {
+        RoomData* room = chatStore(*s).find(r.params.value(QStringLiteral("room")));
+        if (!room)
+          return Reply::problem(404, QStringLiteral("VELK-CHAT-ROOM-NOT-FOUND"), QStringLiteral("No such room"));
+        room->room.insert(QStringLiteral("e2e_enabled"), r.json().value(QStringLiteral("enabled")).toBool());
+        s->publishEvent(QStringLiteral("chat.room_updated"),
+                        QJsonObject{{QStringLiteral("room_id"), room->room.value(QStringLiteral("id"))},
+                                    {QStringLiteral("change"), QStringLiteral("settings")}});
+        return Reply::json(room->room);
+      });
   for (const QString step : {QStringLiteral("join"), QStringLiteral("leave"), QStringLiteral("end")})
     server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/calls/:call/") + step,
                       [s, step](const Request& r) { return act(*s, r, step); });

@@ -100,8 +100,7 @@ void RoomCallBannerState::follow() {
 void RoomCallBannerState::recompute() {
   const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
   const std::optional<ChatRoomDetail> detail = room ? room->detail() : std::nullopt;
-  const CallBannerView next =
-      callBannerView(call_, myUserId_, detail, QDateTime::currentDateTimeUtc(), youText_);
+  const CallBannerView next = callBannerView(call_, myUserId_, detail, QDateTime::currentDateTimeUtc(), youText_);
   if (next.shown && !tick_.isActive()) tick_.start();
   if (!next.shown) tick_.stop();
   if (next == view_) return;

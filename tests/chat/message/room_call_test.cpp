@@ -12,9 +12,9 @@ namespace {
 using namespace tarn::chat;
 
 ChatCall callOf(QJsonArray participants, const char* startedBy, bool ended = false) {
-  QJsonObject o{{"id", "call-1"},        {"conference", true},
-                {"dial", "8000"},        {"participants", participants},
-                {"room_id", "r"},        {"started_at", "2026-01-01T09:59:55Z"},
+  QJsonObject o{{"id", "call-1"},          {"conference", true},
+                {"dial", "8000"},          {"participants", participants},
+                {"room_id", "r"},          {"started_at", "2026-01-01T09:59:55Z"},
                 {"started_by", startedBy}, {"video", true}};
   if (ended) o.insert("ended_at", "2026-01-01T10:00:00Z");
   return ChatCall::fromJson(o);
@@ -52,12 +52,12 @@ TEST(CallBanner, NamesJoinLeaveAndWhoMayEnd) {
       {"an ended call", callOf({"u-ann"}, "u-ann", true), roomOf("group", "owner"), false, "", "", false, false},
       {"nobody in it", callOf({}, "u-ann"), roomOf("group", "member"), true, "app.chat_collab.call_nobody", "", false,
        false},
-      {"a member not named, one trimmed", callOf({"u-ann", "u-bob", "u-zed"}, "u-ann"), roomOf("group", "member"),
-       true, "app.chat_collab.call_in_it", "Ann, u-bob, u-zed", false, false},
+      {"a member not named, one trimmed", callOf({"u-ann", "u-bob", "u-zed"}, "u-ann"), roomOf("group", "member"), true,
+       "app.chat_collab.call_in_it", "Ann, u-bob, u-zed", false, false},
       {"the user is in it", callOf({"u-ann", "u-me"}, "u-ann"), roomOf("group", "member"), true,
        "app.chat_collab.call_in_it", "Ann, you", true, false},
-      {"the user started it", callOf({"u-me"}, "u-me"), roomOf("direct", "member"), true,
-       "app.chat_collab.call_in_it", "you", true, true},
+      {"the user started it", callOf({"u-me"}, "u-me"), roomOf("direct", "member"), true, "app.chat_collab.call_in_it",
+       "you", true, true},
       {"a group's admin", callOf({"u-ann"}, "u-ann"), roomOf("group", "admin"), true, "app.chat_collab.call_in_it",
        "Ann", false, true},
       {"a direct room's owner did not start it", callOf({"u-ann"}, "u-ann"), roomOf("direct", "owner"), true,

@@ -43,10 +43,12 @@ class RoomPartsWindow : public tarn::test::SignInWindowTest {
     c->readNotifier(tarn::recents::installedCallPlacerProvider).setState(phone);
     ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
     ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-room-screen")) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] {
-      auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
-      return screen && screen->loaded();
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+          return screen && screen->loaded();
+        },
+        std::chrono::seconds(20)));
   }
   // What the events socket tells the room (a local feed is told here).
   void tell(const QString& type, const QString& change = {}) {
@@ -68,12 +70,13 @@ class RoomPartsWindow : public tarn::test::SignInWindowTest {
 
 TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
   shotPrefix = QStringLiteral("roomparts");
-  server.control("POST", QStringLiteral("state"), QJsonObject{{"chat.viewers", QJsonObject{{kRoom, QJsonArray{"u-bob"}}}}});
+  server.control("POST", QStringLiteral("state"),
+                 QJsonObject{{"chat.viewers", QJsonObject{{kRoom, QJsonArray{"u-bob"}}}}});
   ASSERT_NO_FATAL_FAILURE(openRoom());
 
   // Bob has the room open too; the line names him (not this user).
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-viewers")) == "Also here: Bob"; },
-                        std::chrono::seconds(10)));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-viewers")) == "Also here: Bob"; }, std::chrono::seconds(10)));
   EXPECT_FALSE(shown(QStringLiteral("chat-call-banner")));
 
   // Ann starts a call in the room.
@@ -95,8 +98,8 @@ TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
   const QString first = textOf(QStringLiteral("chat-call-banner-title"));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^Call in progress · 0:\\d\\d$")).match(first).hasMatch())
       << first.toStdString();
-  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-call-banner-title")) != first; },
-                        std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-call-banner-title")) != first; }, std::chrono::seconds(5)));
   screenshots(QStringLiteral("call"));
 
   // Join by pointer: the server counts this user in and the phone dials the conference.
@@ -136,12 +139,15 @@ TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
   ASSERT_NE(list, nullptr);
   // Scrolled up to the room's first message, the notice stands above it.
   QQuickItem* notice = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    notice = visibleItem(list, QStringLiteral("chat-e2e-notice"));
-    return notice != nullptr;
-  }, std::chrono::seconds(20)));
-  EXPECT_TRUE(notice->property("text").toString().contains("encrypted")) << notice->property("text").toString().toStdString();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        notice = visibleItem(list, QStringLiteral("chat-e2e-notice"));
+        return notice != nullptr;
+      },
+      std::chrono::seconds(20)));
+  EXPECT_TRUE(notice->property("text").toString().contains("encrypted"))
+      << notice->property("text").toString().toStdString();
   screenshots(QStringLiteral("encrypted"));
 }
 
