@@ -1,8 +1,8 @@
 #include "app/chat/message/attachment_thumbnails.h"
 
 #include "app/chat/service/chat_images.h"
-#include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/chat_media.h"
+#include "app/chat/service/chat_rooms_service.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/http/http_types.h"
 
@@ -11,9 +11,9 @@
 namespace tarn::chat {
 
 QCoro::Task<QByteArray> AttachmentThumbnailsApi::fetch(QString attachmentId) const {
-  platform::RequestOptions request = compose(
-      QStringLiteral("GET"),
-      core::ApiPath(QStringLiteral("chat/attachments")).id(attachmentId).seg(QStringLiteral("thumbnail")));
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"),
+              core::ApiPath(QStringLiteral("chat/attachments")).id(attachmentId).seg(QStringLiteral("thumbnail")));
   request.responseType = platform::ResponseType::bytes;
   // A thumbnail the server does not have is an answer, not a failure: the tile keeps its placeholder.
   request.validateStatus = [](int status) { return status == 200 || status == 404; };
@@ -23,10 +23,10 @@ QCoro::Task<QByteArray> AttachmentThumbnailsApi::fetch(QString attachmentId) con
 }
 
 QCoro::Task<void> AttachmentThumbnailsApi::upload(QString attachmentId, QByteArray jpeg) const {
-  platform::RequestOptions request = compose(
-      QStringLiteral("PUT"),
-      core::ApiPath(QStringLiteral("chat/attachments")).id(attachmentId).seg(QStringLiteral("thumbnail")), {},
-      platform::RequestBody::bytes(jpeg), {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}});
+  platform::RequestOptions request =
+      compose(QStringLiteral("PUT"),
+              core::ApiPath(QStringLiteral("chat/attachments")).id(attachmentId).seg(QStringLiteral("thumbnail")), {},
+              platform::RequestBody::bytes(jpeg), {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}});
   QCoro::Task<platform::Response> sending = send(std::move(request));
   (void)co_await std::move(sending);
 }

@@ -42,6 +42,7 @@ TARN_FEATURE(chat_message) {
           {QStringLiteral("app.chat_collab.err_call_ended"), QStringLiteral("This call has already ended")},
           {QStringLiteral("app.chat_collab.err_call_dial"), QStringLiteral("The call could not be dialled")},
           {QStringLiteral("app.chat_ctl.viewers"), QStringLiteral("Also here: {names}")},
+          {QStringLiteral("app.chat_x.more"), QStringLiteral("More")},
           {QStringLiteral("app.chat_collab.task_created"), QStringLiteral("{system} task {key} created")},
           {QStringLiteral("app.chat_collab.task_jira"), QStringLiteral("Jira")},
           {QStringLiteral("app.chat_collab.task_helpdesk"), QStringLiteral("Helpdesk")},

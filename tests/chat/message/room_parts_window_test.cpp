@@ -65,6 +65,12 @@ class RoomPartsWindow : public tarn::test::SignInWindowTest {
       if (r.toObject().value("path").toString() == path) ++n;
     return n;
   }
+  void closeSheet() {
+    QObject* popup = item(QStringLiteral("chat-room-screen"))->findChild<QObject*>(QStringLiteral("chat-action-popup"));
+    ASSERT_NE(popup, nullptr);
+    QMetaObject::invokeMethod(popup, "close");
+    ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-action-sheet")); }));
+  }
   std::shared_ptr<DialLog> phone = std::make_shared<DialLog>();
 };
 
@@ -149,6 +155,79 @@ TEST_F(RoomPartsWindow, CallBannerViewersLineAndEncryptionNotice) {
   EXPECT_TRUE(notice->property("text").toString().contains("encrypted"))
       << notice->property("text").toString().toStdString();
   screenshots(QStringLiteral("encrypted"));
+}
+
+}  // namespace
+
+namespace {
+
+// A message dragged sideways uncovers Reply or More and snaps open or shut; a slow short drag
+// closes again; a tap on the open bubble only closes it; by keyboard the current message's
+// actions are Tab stops that slide the bubble over.
+TEST_F(RoomPartsWindow, SwipeAMessageForReplyOrMoreByPointerAndKeyboard) {
+  shotPrefix = QStringLiteral("roomswipe");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString id = QStringLiteral("room-ops.m40");
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-bubble-") + id); }, std::chrono::seconds(10)));
+  QQuickItem* bubble = item(QStringLiteral("chat-bubble-") + id);
+  QQuickItem* message = bubble->parentItem();
+  ASSERT_NE(message, nullptr);
+  const auto offset = [&] { return message->property("swipeOffset").toDouble(); };
+  const auto drag = [&](double dx, int steps) {
+    const QPoint from = bubble->mapToScene(QPointF(bubble->width() / 2, bubble->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= steps; ++i) {
+      QTest::mouseMove(window, from + QPoint(int(dx * i / steps), 0), 30);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(int(dx), 0), 30);
+    tarn::test::spin(std::chrono::milliseconds(300));
+  };
+
+  // A slow drag of 30 px (less than half of Reply's 76) falls shut.
+  drag(30, 10);
+  EXPECT_EQ(offset(), 0);
+  // Past half of it, the bubble opens to Reply.
+  drag(60, 12);
+  ASSERT_TRUE(waitUntil([&] { return offset() == 76; }));
+  ASSERT_TRUE(shown(QStringLiteral("chat-swipe-reply")));
+  screenshots(QStringLiteral("reply"));
+  // A tap on the open bubble closes it and opens nothing.
+  click(QStringLiteral("chat-swipe-close"));
+  EXPECT_TRUE(waitUntil([&] { return offset() == 0; }));
+  EXPECT_FALSE(shown(QStringLiteral("chat-reply-banner")));
+  // Open again and tap Reply: the row closes and the composer answers the message.
+  drag(60, 12);
+  ASSERT_TRUE(waitUntil([&] { return offset() == 76; }));
+  click(QStringLiteral("chat-swipe-reply"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-reply-banner")); }));
+  EXPECT_TRUE(waitUntil([&] { return offset() == 0; }));
+  click(QStringLiteral("chat-reply-cancel"));
+
+  // Towards the start: More, which opens the message's actions.
+  drag(-60, 12);
+  ASSERT_TRUE(waitUntil([&] { return offset() == -76; }));
+  click(QStringLiteral("chat-swipe-more"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-action-sheet")); }));
+  ASSERT_NO_FATAL_FAILURE(closeSheet());
+
+  // Keyboard: the current message's Reply is the next Tab stop; focused, the bubble slides over.
+  QQuickItem* list = item(QStringLiteral("chat-message-list"));
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->property("currentIndex").toInt() == 0; }));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-swipe-reply"), 3));
+  EXPECT_TRUE(waitUntil([&] { return offset() == 76; }));
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusName(), "chat-swipe-more");
+  EXPECT_TRUE(waitUntil([&] { return offset() == -76; }));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-action-sheet")); }));
+  ASSERT_NO_FATAL_FAILURE(closeSheet());
+  // The sheet gives the keyboard back to More; Tab moves on and the bubble slides home.
+  EXPECT_EQ(focusName(), "chat-swipe-more");
+  key(Qt::Key_Tab);
+  EXPECT_FALSE(focusName().startsWith("chat-swipe-")) << focusName().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return offset() == 0; }));
+  screenshots(QStringLiteral("closed"));
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ Item {
     // A photo or video of the row: the room opens its viewer.
     signal mediaTapped(string id)
     signal callJoinTapped(string callId)
+    signal replyTapped(string id)
 
     function t(key, args) { return Shell.text(key, row.rev, args || {}) }
     readonly property bool runEnd: row.run === "single" || row.run === "last"
@@ -177,6 +178,7 @@ Item {
             onRetryTapped: id => row.retryTapped(id)
             onMediaTapped: id => row.mediaTapped(id)
             onCallJoinTapped: callId => row.callJoinTapped(callId)
+            onReplyTapped: id => row.replyTapped(id)
         }
     }
 }
