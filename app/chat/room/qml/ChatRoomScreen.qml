@@ -24,6 +24,7 @@ Item {
     ChatRoomScreenState { id: room }
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
+    PollComposer { id: pollComposer; composer: PollComposerState { screen: room } }
     Component.onCompleted: room.start(page.roomId)
     Component.onDestruction: room.end()
     onRoomIdChanged: room.start(page.roomId)
@@ -98,6 +99,7 @@ Item {
                         attachSheet.close()
                         if (modelData.key === "gallery") galleryPicker.open()
                         else if (modelData.key === "file") picker.open()
+                        else if (modelData.key === "poll") pollComposer.open()
                     }
                 }
             }
