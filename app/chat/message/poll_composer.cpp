@@ -22,10 +22,14 @@ PollOptionsCheck validatePollOptions(const QStringList& options) {
     same = same || seen.contains(folded);
     seen.insert(folded);
   }
-  if (check.options.size() < 2) check.errorKey = QStringLiteral("app.chat_collab.poll_err_two");
-  else if (check.options.size() > 10) check.errorKey = QStringLiteral("app.chat_collab.poll_err_ten");
-  else if (tooLong) check.errorKey = QStringLiteral("app.chat_collab.poll_err_long");
-  else if (same) check.errorKey = QStringLiteral("app.chat_collab.poll_err_same");
+  if (check.options.size() < 2)
+    check.errorKey = QStringLiteral("app.chat_collab.poll_err_two");
+  else if (check.options.size() > 10)
+    check.errorKey = QStringLiteral("app.chat_collab.poll_err_ten");
+  else if (tooLong)
+    check.errorKey = QStringLiteral("app.chat_collab.poll_err_long");
+  else if (same)
+    check.errorKey = QStringLiteral("app.chat_collab.poll_err_same");
   return check;
 }
 

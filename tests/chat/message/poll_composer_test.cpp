@@ -18,7 +18,9 @@ TEST(PollForm, OptionsAreTrimmedAndTheFirstRefusalWins) {
   const Case cases[] = {
       {"Lunch?", {" Noodles ", "Pizza"}, {"Noodles", "Pizza"}, ""},
       {"Lunch?", {"Noodles", "", "  ", " "}, {"Noodles"}, "app.chat_collab.poll_err_two"},
-      {"Lunch?", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"},
+      {"Lunch?",
+       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"},
+       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"},
        "app.chat_collab.poll_err_ten"},
       {"Lunch?", {"Noodles", long101}, {"Noodles", long101}, "app.chat_collab.poll_err_long"},
       {"Lunch?", {QString(100, u'y'), "Pizza"}, {QString(100, u'y'), "Pizza"}, ""},
