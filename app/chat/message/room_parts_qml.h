@@ -1,5 +1,6 @@
 #pragma once
 // The room screen's surrounding parts as QML types.
+#include "app/chat/message/location_sheet.h"
 #include "app/chat/message/poll_composer.h"
 #include "app/chat/message/room_parts.h"
 
@@ -26,6 +27,13 @@ class PollComposerStateQml : public PollComposerState {
   QML_NAMED_ELEMENT(PollComposerState)
  public:
   explicit PollComposerStateQml(QObject* parent = nullptr) : PollComposerState(parent) {}
+};
+
+class LocationSheetStateQml : public LocationSheetState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(LocationSheetState)
+ public:
+  explicit LocationSheetStateQml(QObject* parent = nullptr) : LocationSheetState(parent) {}
 };
 
 }  // namespace tarn::chat

@@ -288,3 +288,50 @@ TEST_F(RoomPartsWindow, PollComposerRefusesThenPostsThePoll) {
 }
 
 }  // namespace
+
+namespace {
+
+// A place sent without a map: typed coordinates refused outside the globe, read back with five
+// decimals, then posted with its name and shown in the room.
+TEST_F(RoomPartsWindow, ASheetSendsATypedPlace) {
+  shotPrefix = QStringLiteral("roomplace");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-location"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-location-sheet")));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "chat-location-lat"; })) << focusName().toStdString();
+  typeKeys(QStringLiteral("97.5"));
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusName(), "chat-location-lon");
+  typeKeys(QStringLiteral("8.5"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-location-problem")); }));
+  for (const QJsonValue& r : server.requests())
+    EXPECT_FALSE(r.toObject().value("method").toString() == "POST" &&
+                 r.toObject().value("path").toString() == "/api/v1/chat/rooms/room-ops/messages");
+
+  click(QStringLiteral("chat-location-lat"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("47,123456"));
+  EXPECT_EQ(textOf(QStringLiteral("chat-location-coords")), "47.12346, 8.50000");
+  click(QStringLiteral("chat-location-label"));
+  typeKeys(QStringLiteral("Harbour office"));
+  screenshots(QStringLiteral("typed"));
+  click(QStringLiteral("chat-location-send"));
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-location-sheet")); }, std::chrono::seconds(10)));
+  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  QString id;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+      if (m.location && m.location->label == "Harbour office") {
+        EXPECT_DOUBLE_EQ(m.location->lat, 47.123456);
+        EXPECT_DOUBLE_EQ(m.location->lon, 8.5);
+        id = m.id;
+      }
+    return !id.isEmpty();
+  }));
+  EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-location-") + id); }));
+  screenshots(QStringLiteral("sent"));
+}
+
+}  // namespace

@@ -25,6 +25,7 @@ Item {
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
     PollComposer { id: pollComposer; composer: PollComposerState { screen: room } }
+    LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     Component.onCompleted: room.start(page.roomId)
     Component.onDestruction: room.end()
     onRoomIdChanged: room.start(page.roomId)
@@ -100,6 +101,7 @@ Item {
                         if (modelData.key === "gallery") galleryPicker.open()
                         else if (modelData.key === "file") picker.open()
                         else if (modelData.key === "poll") pollComposer.open()
+                        else if (modelData.key === "location") locationSheet.open()
                     }
                 }
             }
