@@ -23,6 +23,7 @@
 #include "app/call/phone/phone_controller.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/room/heard_voice.h"
+#include "app/chat/room/recent_emoji.h"
 #include "app/chat/service/e2e/e2e_session.h"
 #include "app/chat/service/sealed_drafts.h"
 #include "app/core/accounts/account_providers.h"
@@ -189,6 +190,10 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
       platform::systemClock()));
   // Which voice messages were heard, per account, beside the drafts.
   overrides.push_back(chat::sealedHeardVoiceOverride(
+      [offline]() -> std::shared_ptr<core::BlobStore> { return offline ? offline->blobStore() : nullptr; },
+      platform::systemClock()));
+  // And the emoji picked last.
+  overrides.push_back(chat::sealedRecentEmojiOverride(
       [offline]() -> std::shared_ptr<core::BlobStore> { return offline ? offline->blobStore() : nullptr; },
       platform::systemClock()));
   // The room list's poll also runs the device's end-to-end work.

@@ -6,6 +6,7 @@
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/offline/media_cache.h"
+#include "app/core/support/file_name.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/media/video_frame_source.h"
 
@@ -32,15 +33,6 @@ const platform::Provider<std::shared_ptr<core::MediaCache>> chatMediaCacheProvid
 bool swipeCloses(double offset, double velocity) { return std::abs(offset) > 120 || std::abs(velocity) > 900; }
 
 double swipeOpacity(double offset) { return 1.0 - 0.6 * std::min(std::abs(offset) / 300.0, 1.0); }
-
-QString safeFileName(const QString& name) {
-  QString base = name.section(u'/', -1).section(u'\\', -1);
-  QString out;
-  for (const QChar c : base) out.append(c.isPrint() && c != u':' ? c : u'_');
-  out = out.trimmed();
-  while (out.startsWith(u'.')) out.remove(0, 1);
-  return out.isEmpty() ? QStringLiteral("file") : out;
-}
 
 MediaViewerState::MediaViewerState(QObject* parent)
     : ViewModel(parent),
@@ -243,7 +235,7 @@ QCoro::Task<std::optional<QString>> saveChatFile(platform::ProviderContainer& c,
   }
   if (bytes.isEmpty() || bytes.size() > kMaxViewedVideoBytes) co_return std::nullopt;
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  const QString name = safeFileName(fileName);
+  const QString name = core::sanitizeFileName(fileName);
   QString path = QDir(folder).filePath(name);
   // An existing file keeps its bytes: the copy gets a number.
   const QFileInfo info(name);

@@ -37,9 +37,6 @@ extern const platform::Provider<std::shared_ptr<core::MediaCache>> chatMediaCach
 bool swipeCloses(double offset, double velocity);
 // The pager's opacity while swiped: 1 − 0.6 × min(|offset| / 300, 1).
 double swipeOpacity(double offset);
-// A file name for the Downloads folder: the last path segment, no control or separator
-// characters, "file" when nothing is left.
-QString safeFileName(const QString& name);
 // Downloads an attachment (through the media cache, at most 16 MiB) and writes it atomically
 // into `folder` (the user's Downloads folder when empty) under its name made safe, a number
 // added when that name is taken: the path written, or none.

@@ -97,6 +97,12 @@ QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label) {
   platform::AliveGuard alive = lifetime_.guard();
   const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
   if (!room) co_return;
+  // A place would reach the server in the clear: not into an encrypted room (or one not known).
+  if (room->e2eEnabled().value_or(true)) {
+    errorKey_ = QStringLiteral("app.chatloc.encrypted");
+    emit changed();
+    co_return;
+  }
   std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
   const QString key = QStringLiteral("loc|%1|%2|%3").arg(place.lat, 0, 'g', 17).arg(place.lon, 0, 'g', 17).arg(label);
   if (key != clientKey_) {

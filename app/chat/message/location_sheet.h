@@ -3,7 +3,9 @@
 // globe), an optional label; the coordinates read back with five decimals. Send posts the
 // place to the room of `screen` (a ChatRoomScreen) and merges the reply into it; the same
 // place keeps its client id until it is sent, so a retry cannot post it twice. A refused
-// place stays on the sheet with its reason; a server failure is a `toast`.
+// place stays on the sheet with its reason; a server failure is a `toast`. An end-to-end
+// encrypted room (or one whose state is not known) takes none: the place would reach the
+// server in the clear.
 // Threading: event loop only.
 
 #include "app/platform/async/alive.h"

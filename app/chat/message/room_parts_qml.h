@@ -1,7 +1,6 @@
 #pragma once
 // The room screen's surrounding parts as QML types.
 #include "app/chat/message/location_sheet.h"
-#include "app/chat/message/poll_composer.h"
 #include "app/chat/message/room_parts.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -20,13 +19,6 @@ class RoomPresenceStateQml : public RoomPresenceState {
   QML_NAMED_ELEMENT(RoomPresenceState)
  public:
   explicit RoomPresenceStateQml(QObject* parent = nullptr) : RoomPresenceState(parent) {}
-};
-
-class PollComposerStateQml : public PollComposerState {
-  Q_OBJECT
-  QML_NAMED_ELEMENT(PollComposerState)
- public:
-  explicit PollComposerStateQml(QObject* parent = nullptr) : PollComposerState(parent) {}
 };
 
 class LocationSheetStateQml : public LocationSheetState {

@@ -7,10 +7,13 @@
 #include "app/chat/message/room_banners.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/model/chat_rooms.h"
+#include "app/chat/model/draft_store.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/pending_jump.h"
+#include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
+#include "app/chat/room/room_collab.h"
 #include "app/chat/room/room_extras_api.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_images.h"
@@ -21,6 +24,7 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/crypto/crypto.h"
+#include "app/recents/call_placer.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -28,6 +32,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
 
 namespace tarn::chat {
 
@@ -151,6 +156,8 @@ void ChatRoomScreen::start(const QString& roomId) {
   end();
   ended_ = false;
   roomId_ = roomId;
+  composerText_.clear();
+  draftReply_.reset();
   emit started();
   platform::detach(open(roomId), QStringLiteral("chat room screen"));
 }
@@ -199,12 +206,19 @@ QCoro::Task<void> ChatRoomScreen::open(QString roomId) {
   state_ = ChatRoomState::create(roomId, std::move(deps));
   state_->open();
   rebuild();
+  platform::detach(restoreDraft(roomId), QStringLiteral("chat room draft"));
   platform::detach(loadHeard(), QStringLiteral("chat heard voice messages"));
 }
 
 void ChatRoomScreen::end() {
   ended_ = true;
   typingFeed_.cancel();
+  pollActions_.reset();
+  selected_.clear();
+  activeCall_.reset();
+  followedCallId_.reset();
+  followed_ = false;
+  callUnavailable_ = false;
   if (state_) {
     state_->dispose();
     state_.reset();
@@ -238,12 +252,18 @@ QString ChatRoomScreen::textOf(const QString& id) const {
 
 QString ChatRoomScreen::replyName() const {
   const int row = rows_->indexOf(rowKeys_.value(replyId_, replyId_));
-  return row < 0 ? QString() : rows_->at(row).senderName;
+  if (row >= 0) return rows_->at(row).senderName;
+  // A restored draft's target further up than the loaded messages: its sender by the members.
+  if (draftReply_ && draftReply_->id == replyId_ && state_ && state_->detail())
+    for (const ChatMember& m : state_->detail()->members)
+      if (m.userId == draftReply_->senderUserId.value_or(QString())) return m.displayName;
+  return {};
 }
 
 // The composer's one-line preview of the message answered (never cut inside a character).
 QString ChatRoomScreen::replyText() const {
   const ChatMessage* m = messageById(replyId_);
+  if (!m && draftReply_ && draftReply_->id == replyId_) m = &*draftReply_;
   if (!m) return textOf(replyId_);
   return messagePreviewText(*m, state_ ? state_->plaintextOf(m->id) : std::nullopt);
 }
@@ -275,10 +295,17 @@ void ChatRoomScreen::rebuild() {
   if (room) {
     title_ = room->name;
     groupLike_ = room->kind != u"direct";
+    direct_ = room->kind == u"direct";
+    peerUserId_ = room->peerUserId;
     archived_ = room->archivedAt.has_value();
     mayPost_ = room->canPost && !archived_;
   }
   rebuildBanners(room);
+  // The detail is read again on every room change; the list's entry may lag behind it.
+  if (state_->detail())
+    syncActiveCall(state_->detail()->room.activeCallId);
+  else if (room)
+    syncActiveCall(room->activeCallId);
   subtitle_.clear();
   const QStringList names = typers();
   typingKey_ = names.isEmpty()     ? QString()
@@ -366,6 +393,15 @@ void ChatRoomScreen::rebuild() {
   } catch (const platform::ListModelError& e) {
     qWarning().noquote() << "[chat room] rows not shown:" << e.what();
   }
+  // Messages gone from the list leave the selection.
+  if (!selected_.isEmpty()) {
+    QStringList kept;
+    for (const QString& id : selected_)
+      if (const ChatMessage* m = messageById(id); m && !m->isDeleted()) kept.append(id);
+    selected_ = kept;
+    ++selectionRevision_;
+    emit selectionChanged();
+  }
   emit changed();
   emit composerChanged();
 }
@@ -381,10 +417,14 @@ bool ChatRoomScreen::send(const QString& text) {
     return true;
   }
   std::optional<ChatMessage> replyTarget;
-  if (const ChatMessage* target = messageById(replyId_)) replyTarget = *target;
+  if (const ChatMessage* target = messageById(replyId_))
+    replyTarget = *target;
+  else if (draftReply_ && draftReply_->id == replyId_)
+    replyTarget = draftReply_;
   const bool sent = state_->sendComposer(text, replyTarget, mentionIdsIn(text));
   if (sent) {
     replyId_.clear();
+    draftReply_.reset();
     picked_.clear();
     emit composerChanged();
   }
@@ -449,11 +489,14 @@ void ChatRoomScreen::reply(const QString& id) {
   if (!messageById(id)) return;
   editId_.clear();
   replyId_ = id;
+  saveDraftContext(composerText_);
   emit composerChanged();
 }
 
 void ChatRoomScreen::cancelReply() {
   replyId_.clear();
+  draftReply_.reset();
+  saveDraftContext(composerText_);
   emit composerChanged();
 }
 
@@ -574,6 +617,10 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
     break;
   }
   if (mayPin_) out.append(pins_.contains(id) ? QStringLiteral("unpin") : QStringLiteral("pin"));
+  out.append(m->starred.value_or(false) ? QStringLiteral("unstar") : QStringLiteral("star"));
+  out.append(QStringLiteral("remind"));
+  if (isSelectableMessage(*m)) out.append(QStringLiteral("select"));
+  if (m->senderUserId.value_or(QString()) == myUserId_ && !m->bot) out.append(QStringLiteral("seen"));
   return out;
 }
 
@@ -604,8 +651,16 @@ QVariantMap ChatRoomScreen::pickMention(const QString& text, int caret, const QS
   return {{QStringLiteral("text"), out}, {QStringLiteral("caret"), at + int(inserted.size())}};
 }
 
+bool ChatRoomScreen::encrypted() const { return state_ && state_->e2eEnabled() == true; }
+
 void ChatRoomScreen::attachFiles(const QList<QUrl>& urls) {
   if (!state_ || !mayPost_ || urls.isEmpty()) return;
+  // Uploads are not encrypted: none goes to a room whose messages are (or may be).
+  if (state_->e2eEnabled() != false) {
+    noticeKey_ = QStringLiteral("app.chat_x.e2e_attachments_off");
+    emit changed();
+    return;
+  }
   platform::detach(runUploads(urls), QStringLiteral("chat attachments"));
 }
 
@@ -775,6 +830,11 @@ QString ChatRoomScreen::playingId() const { return player_->playing(); }
 
 void ChatRoomScreen::startVoice() {
   if (!state_ || !mayPost_ || recorder_->recording()) return;
+  if (state_->e2eEnabled() != false) {
+    noticeKey_ = QStringLiteral("app.chat_x.e2e_attachments_off");
+    emit changed();
+    return;
+  }
   if (!recorder_->start()) {
     noticeKey_ = recorder_->lastError();
     emit changed();
@@ -1054,6 +1114,529 @@ QObject* ChatRoomScreen::openReactors(const QString& id, const QString& emoji) {
                                 emoji.isEmpty() ? std::nullopt : std::optional<QString>(emoji), this);
   reactors_->loadSelection();
   return reactors_.data();
+}
+
+QVariantList ChatRoomScreen::attachExtras(const QString& composerText) const {
+  QVariantList out;
+  if (!state_ || !mayPost_) return out;
+  if (groupLike_ && state_->detail() && state_->detail()->room.kind == u"group")
+    out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("poll")},
+                           {QStringLiteral("label"), QStringLiteral("app.chat_collab.poll_new")}});
+  if (isSendableText(composerText) && state_->e2eEnabled() == false)
+    out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("later")},
+                           {QStringLiteral("label"), QStringLiteral("app.chat_collab.send_later")}});
+  return out;
+}
+
+namespace {
+
+// The local date and time of day, in the locale's 12- or 24-hour form, without seconds.
+QString shortDateTime(const QDateTime& at) {
+  const QLocale locale;
+  QString time = locale.timeFormat(QLocale::ShortFormat);
+  time.remove(QLatin1String(":ss"));
+  const QDateTime local = at.toLocalTime();
+  return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), time);
+}
+
+}  // namespace
+
+QVariantList ChatRoomScreen::laterPresets() const {
+  QVariantList out;
+  for (const LaterPreset& p : sendLaterPresets(QDateTime::currentDateTime()))
+    out.append(QVariantMap{{QStringLiteral("key"), p.key},
+                           {QStringLiteral("rowKey"), p.rowKey},
+                           {QStringLiteral("subtitle"), shortDateTime(p.at)},
+                           {QStringLiteral("at"), double(p.at.toMSecsSinceEpoch())}});
+  return out;
+}
+
+QStringList ChatRoomScreen::pickDays() const {
+  QStringList out;
+  const QDate today = QDate::currentDate();
+  const QLocale locale;
+  for (int i = 0; i <= kSchedulePickDays; ++i) out.append(locale.toString(today.addDays(i), QLocale::ShortFormat));
+  return out;
+}
+
+double ChatRoomScreen::pickedTime(int day, int hour, int minute) const {
+  const QDate date = QDate::currentDate().addDays(std::clamp(day, 0, kSchedulePickDays));
+  return double(QDateTime(date, QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59))).toMSecsSinceEpoch());
+}
+
+bool ChatRoomScreen::isAhead(double at) const { return qint64(at) > QDateTime::currentMSecsSinceEpoch(); }
+
+void ChatRoomScreen::sendLater(const QString& text, double at) {
+  if (!state_ || !mayPost_) return;
+  const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(at));
+  // A custom time already gone by the time the picker closed sends nothing.
+  if (when <= QDateTime::currentDateTime()) return;
+  std::optional<QString> parent;
+  if (messageById(replyId_)) parent = replyId_;
+  platform::detach(runSendLater(text, when, parent, mentionIdsIn(text)), QStringLiteral("chat send later"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runSendLater(QString text, QDateTime at, std::optional<QString> parentId,
+                                               QList<QString> mentions) {
+  platform::AliveGuard alive = lifetime_.guard();
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  QCoro::Task<ActionNotice> scheduling = actions.sendLater(text, at, parentId, mentions);
+  const ActionNotice notice = co_await std::move(scheduling);
+  if (!alive || ended_) co_return;
+  if (notice.error) {
+    emit toastRequested(chatActionErrorKey(*notice.error), {});
+    co_return;
+  }
+  if (notice.toastKey == u"app.chat_collab.later_set") {
+    replyId_.clear();
+    picked_.clear();
+    emit composerCleared();
+    emit composerChanged();
+    emit toastRequested(*notice.toastKey, {{QStringLiteral("time"), shortDateTime(at)}});
+  } else if (notice.toastKey) {
+    emit toastRequested(*notice.toastKey, {});
+  }
+}
+
+void ChatRoomScreen::remind(const QString& id, const QString& choice, double at) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || isLocalId(id)) return;
+  static const QStringList choices{QStringLiteral("minutes20"), QStringLiteral("hour1"), QStringLiteral("tomorrow"),
+                                   QStringLiteral("custom")};
+  const int index = int(choices.indexOf(choice));
+  if (index < 0) return;
+  std::optional<QDateTime> picked;
+  if (at > 0) picked = QDateTime::fromMSecsSinceEpoch(qint64(at));
+  platform::detach(runRemind(*m, index, picked), QStringLiteral("chat reminder"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked) {
+  platform::AliveGuard alive = lifetime_.guard();
+  // A custom time not ahead of now when the picker closed sends nothing.
+  const std::optional<ReminderTime> when =
+      reminderTime(types::RemindChoice(choice), QDateTime::currentDateTime(), picked);
+  if (!when) co_return;
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  QCoro::Task<ActionNotice> setting = actions.remindMessage(std::move(message), *when);
+  const ActionNotice notice = co_await std::move(setting);
+  if (!alive || ended_) co_return;
+  if (notice.error) {
+    emit toastRequested(chatActionErrorKey(*notice.error), {});
+    co_return;
+  }
+  const QString time = notice.remindAt ? shortDateTime(notice.remindAt->dateTime()) : QString();
+  emit toastRequested(notice.toastKey.value_or(QStringLiteral("app.chat_collab.reminder_set")),
+                      {{QStringLiteral("time"), time}});
+}
+
+void ChatRoomScreen::setStarred(const QString& id, bool starred) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || isLocalId(id)) return;
+  platform::detach(runStar(*m, starred), QStringLiteral("chat star"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runStar(ChatMessage message, bool starred) {
+  platform::AliveGuard alive = lifetime_.guard();
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  QCoro::Task<ActionNotice> setting = actions.setStarred(std::move(message), starred);
+  const ActionNotice notice = co_await std::move(setting);
+  if (!alive || ended_) co_return;
+  if (notice.error)
+    emit toastRequested(chatActionErrorKey(*notice.error), {});
+  else if (notice.toastKey)
+    emit toastRequested(*notice.toastKey, {});
+}
+
+QString ChatRoomScreen::createPoll(const QString& question, const QStringList& options, bool multiple, bool anonymous,
+                                   double closesAt) {
+  if (!state_ || !mayPost_) return QStringLiteral("app.chat.err.forbidden");
+  const PollDraft draft = pollDraftOf(question, options);
+  if (!draft.problemKey.isEmpty()) return draft.problemKey;
+  std::optional<QDateTime> closes;
+  if (closesAt > 0) {
+    closes = QDateTime::fromMSecsSinceEpoch(qint64(closesAt));
+    if (*closes <= QDateTime::currentDateTime()) return QStringLiteral("app.chat_collab.poll_closes_past");
+  }
+  platform::detach(runCreatePoll(draft.question, draft.options, multiple, anonymous, closes),
+                   QStringLiteral("chat poll"));
+  return {};
+}
+
+QCoro::Task<void> ChatRoomScreen::runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
+                                                std::optional<QDateTime> closesAt) {
+  platform::AliveGuard alive = lifetime_.guard();
+  if (!pollActions_) pollActions_ = std::make_shared<MessageActions>(MessageActions::forRoom(container(), state_));
+  // Kept by this task too: the screen may end (and drop its copy) while the call runs.
+  const std::shared_ptr<MessageActions> actions = pollActions_;
+  MessageActions::PollForm form;
+  form.question = question;
+  form.options = options;
+  form.multiple = multiple;
+  form.anonymous = anonymous;
+  form.closesAt = closesAt;
+  QCoro::Task<ActionNotice> creating = actions->createPoll(std::move(form));
+  const ActionNotice notice = co_await std::move(creating);
+  if (!alive || ended_) co_return;
+  if (notice.error) emit toastRequested(chatActionErrorKey(*notice.error), {});
+  scheduleRebuild();
+}
+
+QVariantMap ChatRoomScreen::insertText(const QString& text, int start, int end, const QString& insert) const {
+  const TextInsertion r = insertAtCursor(text, start, end, insert);
+  return {{QStringLiteral("text"), r.text}, {QStringLiteral("caret"), r.caret}};
+}
+
+void ChatRoomScreen::saveDraft(const QString& text) {
+  if (!state_ || !editId_.isEmpty()) return;
+  composerText_ = text;
+  DraftStore& store = container().readNotifier(draftStoreProvider);
+  store.putDraft(chatRoomKey(roomId_), text.trimmed().isEmpty() ? QString() : text);
+  saveDraftContext(text);
+}
+
+void ChatRoomScreen::saveDraftContext(const QString& text) {
+  if (!state_ || !editId_.isEmpty()) return;
+  std::optional<ChatMessage> reply;
+  if (const ChatMessage* target = messageById(replyId_))
+    reply = *target;
+  else if (draftReply_ && draftReply_->id == replyId_)
+    reply = draftReply_;
+  QMap<QString, QString> mentions;
+  for (auto it = picked_.constBegin(); it != picked_.constEnd(); ++it)
+    if (text.contains(u'@' + it.value())) mentions.insert(it.key(), it.value());
+  container().readNotifier(draftStoreProvider).putContext(chatRoomKey(roomId_), draftContextFor(reply, text, mentions));
+}
+
+QString ChatRoomScreen::draftText() const {
+  if (roomId_.isEmpty()) return {};
+  return const_cast<ChatRoomScreen*>(this)->container().readNotifier(draftStoreProvider).draft(chatRoomKey(roomId_));
+}
+
+QCoro::Task<void> ChatRoomScreen::restoreDraft(QString roomId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  DraftStore* store = &container().readNotifier(draftStoreProvider);
+  QCoro::Task<void> loading = store->load();
+  co_await std::move(loading);
+  if (!alive || ended_ || roomId != roomId_) co_return;
+  store = &container().readNotifier(draftStoreProvider);
+  const QString key = chatRoomKey(roomId);
+  const QString text = store->draft(key);
+  // Only into an empty composer: what was typed since the screen opened stays.
+  if (text.isEmpty() || !composerText_.isEmpty() || !editId_.isEmpty()) co_return;
+  if (const std::optional<QJsonObject> context = store->context(key)) {
+    const QJsonValue reply = context->value(QLatin1String("reply"));
+    if (reply.isObject()) {
+      try {
+        draftReply_ = ChatMessage::fromJson(reply.toObject());
+        replyId_ = draftReply_->id;
+      } catch (const std::exception& e) {
+        qWarning().noquote() << "[chat room] the draft's reply target is not readable:" << e.what();
+      }
+    }
+    const QJsonObject mentions = context->value(QLatin1String("mentions")).toObject();
+    for (auto it = mentions.constBegin(); it != mentions.constEnd(); ++it)
+      if (it.value().isString()) picked_.insert(it.key(), it.value().toString());
+  }
+  emit composerChanged();
+  emit draftRestored(text);
+}
+
+QList<ChatMessage> ChatRoomScreen::selectedMessages() const {
+  QList<ChatMessage> out;
+  for (const QString& id : selected_)
+    if (const ChatMessage* m = messageById(id)) out.append(*m);
+  std::sort(out.begin(), out.end(), [](const ChatMessage& a, const ChatMessage& b) { return a.seq < b.seq; });
+  return out;
+}
+
+QVariantList ChatRoomScreen::selectionBar() const {
+  SelectionInputs in;
+  in.selected = selectedMessages();
+  in.myUserId = myUserId_;
+  in.now = QDateTime::currentDateTime();
+  in.mayPost = mayPost_;
+  in.detailKnown = state_ && state_->detail();
+  in.hold = in.detailKnown && state_->detail()->room.legalHold;
+  in.mayPin = mayPin_;
+  in.pinned = in.selected.size() == 1 && pins_.contains(in.selected.first().id);
+  std::weak_ptr<ChatRoomState> weak = state_;
+  in.plaintext = [weak](const QString& id) -> std::optional<QString> {
+    auto s = weak.lock();
+    return s ? s->plaintextOf(id) : std::nullopt;
+  };
+  QVariantList out;
+  for (const SelectionButton& b : selectionButtons(in))
+    out.append(QVariantMap{{QStringLiteral("id"), b.id},
+                           {QStringLiteral("labelKey"), b.labelKey},
+                           {QStringLiteral("enabled"), b.enabled}});
+  return out;
+}
+
+QStringList ChatRoomScreen::selectedReactions() const {
+  QStringList mine;
+  if (selected_.size() != 1) return mine;
+  if (const ChatMessage* m = messageById(selected_.first()))
+    for (const ChatReaction& r : m->reactions)
+      if (r.mine) mine.append(r.emoji);
+  return mine;
+}
+
+void ChatRoomScreen::startSelection(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!m || m->isDeleted()) return;
+  if (!isSelectableMessage(*m)) {
+    emit toastRequested(QStringLiteral("app.chat_collab.cant_select"), {});
+    return;
+  }
+  selected_ = {id};
+  ++selectionRevision_;
+  emit selectionChanged();
+}
+
+void ChatRoomScreen::toggleSelection(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!m) return;
+  const SelectionStep step = toggledSelection(selected_, *m);
+  if (!step.toastKey.isEmpty()) emit toastRequested(step.toastKey, {});
+  if (step.ids == selected_) return;
+  selected_ = step.ids;
+  ++selectionRevision_;
+  emit selectionChanged();
+}
+
+void ChatRoomScreen::closeSelection() {
+  if (selected_.isEmpty()) return;
+  selected_.clear();
+  ++selectionRevision_;
+  emit selectionChanged();
+}
+
+QStringList ChatRoomScreen::selectedInOrder() const {
+  QStringList ids;
+  for (const ChatMessage& m : selectedMessages()) ids.append(m.id);
+  return ids;
+}
+
+QStringList ChatRoomScreen::forwardableSelection() const {
+  // The server copies by id: an encrypted message would arrive as ciphertext elsewhere.
+  QStringList ids;
+  for (const ChatMessage& m : selectedMessages())
+    if (isSelectableMessage(m) && !m.encrypted.value_or(false)) ids.append(m.id);
+  return ids;
+}
+
+QString ChatRoomScreen::copySelected() {
+  std::weak_ptr<ChatRoomState> weak = state_;
+  const QString text = copyTextOf(selectedMessages(), [weak](const QString& id) -> std::optional<QString> {
+    auto s = weak.lock();
+    return s ? s->plaintextOf(id) : std::nullopt;
+  });
+  closeSelection();
+  if (!text.isEmpty()) emit toastRequested(QStringLiteral("app.chat_collab.copied_picked"), {});
+  return text;
+}
+
+void ChatRoomScreen::deleteSelected() {
+  if (!state_ || selected_.isEmpty()) return;
+  platform::detach(runDeleteSelected(selectedInOrder()), QStringLiteral("chat delete picked"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runDeleteSelected(QStringList ids) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomState> s = state_;
+  for (const QString& id : ids) {
+    QCoro::Task<void> deleting = s->deleteMessage(id);
+    co_await std::move(deleting);
+    if (!alive || s->disposed()) co_return;
+    if (s->lastSendError()) {
+      // The ones already gone stay gone; the rest stay picked.
+      emit toastRequested(errorKeyOf(*s->lastSendError()), {});
+      co_return;
+    }
+  }
+  closeSelection();
+}
+
+void ChatRoomScreen::showReceipts(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || isLocalId(id)) return;
+  platform::detach(runReceipts(*m), QStringLiteral("chat receipts"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runReceipts(ChatMessage message) {
+  platform::AliveGuard alive = lifetime_.guard();
+  MessageActions actions = MessageActions::forRoom(container(), state_);
+  QCoro::Task<MessageActions::Receipts> loading = actions.showReceipts(std::move(message), myUserId_);
+  const MessageActions::Receipts got = co_await std::move(loading);
+  if (!alive || ended_) co_return;
+  if (!got.rows) {
+    emit toastRequested(QStringLiteral("app.chat.err.generic"), {});
+    co_return;
+  }
+  receipts_.clear();
+  for (const ReceiptRow& r : *got.rows) {
+    QVariantMap args;
+    if (r.at) args.insert(QStringLiteral("time"), shortDateTime(r.at->dateTime()));
+    receipts_.append(QVariantMap{{QStringLiteral("userId"), r.userId},
+                                 {QStringLiteral("name"), r.displayName},
+                                 {QStringLiteral("lineKey"), r.lineKey},
+                                 {QStringLiteral("args"), args}});
+  }
+  emit receiptsChanged();
+  emit receiptsReady();
+}
+
+QVariantMap ChatRoomScreen::activeCall() const {
+  if (!activeCall_) return {{QStringLiteral("shown"), false}};
+  return {{QStringLiteral("shown"), true},
+          {QStringLiteral("id"), activeCall_->id},
+          {QStringLiteral("video"), activeCall_->video},
+          {QStringLiteral("count"), int(activeCall_->participants.size())}};
+}
+
+void ChatRoomScreen::syncActiveCall(const std::optional<QString>& callId) {
+  if (followed_ && followedCallId_ == callId) return;
+  const bool first = !followed_;
+  followed_ = true;
+  followedCallId_ = callId;
+  if (!callId) {
+    // The first look at a room without a call changes nothing.
+    if (!first && activeCall_) {
+      activeCall_.reset();
+      emit callChanged();
+    }
+    return;
+  }
+  if (activeCall_ && activeCall_->id == *callId) return;
+  platform::detach(followCall(*callId), QStringLiteral("chat room call"));
+}
+
+QCoro::Task<void> ChatRoomScreen::followCall(QString callId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  std::optional<ChatCall> call;
+  try {
+    QCoro::Task<ChatCall> fetching = collab->getChatCall(callId);
+    call = co_await std::move(fetching);
+  } catch (const std::exception&) {
+    co_return;  // a failure changes nothing
+  }
+  if (!alive || ended_ || followedCallId_ != callId) co_return;
+  if (call->endedAt)
+    activeCall_.reset();
+  else
+    activeCall_ = call;
+  emit callChanged();
+}
+
+void ChatRoomScreen::callMembers() {
+  if (!state_) return;
+  callUnavailable_ = false;
+  emit callChanged();
+  platform::detach(runCallMembers(), QStringLiteral("chat call members"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runCallMembers() {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  CallTargets targets;
+  try {
+    QCoro::Task<CallTargets> asking = service->getCallTargets(roomId_);
+    targets = co_await std::move(asking);
+  } catch (const std::exception&) {
+    targets = CallTargets{};  // any failure: nobody to call
+  }
+  if (!alive || ended_) co_return;
+  if (direct_) {
+    for (const CallTarget& t : targets.members) {
+      if (t.userId != peerUserId_.value_or(QString()) || t.extension.value_or(QString()).isEmpty()) continue;
+      QCoro::Task<void> dialling = runDial(*t.extension, false);
+      co_await std::move(dialling);
+      co_return;
+    }
+    callUnavailable_ = true;
+    emit callChanged();
+    co_return;
+  }
+  callTargets_.clear();
+  if (targets.conference)
+    callTargets_.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("chat-call-conference")},
+                                    {QStringLiteral("kind"), QStringLiteral("conference")},
+                                    {QStringLiteral("title"), targets.conference->name},
+                                    {QStringLiteral("subtitle"), targets.conference->extension},
+                                    {QStringLiteral("number"), targets.conference->extension}});
+  for (const CallTarget& t : targets.members) {
+    if (t.extension.value_or(QString()).isEmpty()) continue;
+    callTargets_.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("chat-call-member-") + t.userId},
+                                    {QStringLiteral("kind"), QStringLiteral("member")},
+                                    {QStringLiteral("title"), t.displayName},
+                                    {QStringLiteral("subtitle"), *t.extension},
+                                    {QStringLiteral("number"), *t.extension}});
+  }
+  callUnavailable_ = callTargets_.isEmpty();
+  emit callChanged();
+  if (!callTargets_.isEmpty()) emit callTargetsReady();
+}
+
+void ChatRoomScreen::startRoomCall(bool video) {
+  if (!state_) return;
+  callUnavailable_ = false;
+  emit callChanged();
+  platform::detach(runStartRoomCall(video), QStringLiteral("chat room call start"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runStartRoomCall(bool video) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  std::optional<ChatCall> call;
+  std::optional<ChatError> failure;
+  try {
+    QCoro::Task<ChatCall> starting = collab->startRoomCall(roomId_, video);
+    call = co_await std::move(starting);
+  } catch (const ChatError& e) {
+    failure = e;
+  }
+  if (!alive || ended_) co_return;
+  if (failure) {
+    // A server without room calls: a voice call of a direct room rings the peer instead.
+    if (!failure->code && direct_ && !video) {
+      QCoro::Task<void> calling = runCallMembers();
+      co_await std::move(calling);
+    } else {
+      emit toastRequested(chatActionErrorKey(*failure), {});
+    }
+    co_return;
+  }
+  if (call->conference) {
+    activeCall_ = call;
+    followed_ = true;
+    followedCallId_ = call->id;
+    emit callChanged();
+  }
+  QCoro::Task<void> dialling = runDial(call->dial, video);
+  co_await std::move(dialling);
+}
+
+void ChatRoomScreen::dialNumber(const QString& number, bool video) {
+  if (number.trimmed().isEmpty()) return;
+  platform::detach(runDial(number.trimmed(), video), QStringLiteral("chat dial"));
+}
+
+void ChatRoomScreen::joinActiveCall() {
+  if (activeCall_) dialNumber(activeCall_->dial, activeCall_->video);
+}
+
+QCoro::Task<void> ChatRoomScreen::runDial(QString number, bool video) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<recents::CallPlacer> placer = container().read(recents::callPlacerProvider);
+  try {
+    QCoro::Task<void> dialling = placer->dial(number, video);
+    co_await std::move(dialling);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] the call did not start:" << e.what();
+    emit toastRequested(QStringLiteral("app.chat.call_failed"), {});
+  }
 }
 
 void ChatRoomScreen::clearNotice() {

@@ -34,6 +34,7 @@
 namespace tarn::chat {
 
 class ChatRoomState;
+class MessageActions;
 class ReactorsSheet;
 
 class ChatRoomScreen : public platform::ViewModel {
@@ -70,6 +71,28 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString playingId READ playingId NOTIFY voiceChanged)
   // The pinned bar: {shown, index, count, labelKey, messageId, sender, mine, preview, canUnpin}.
   Q_PROPERTY(QVariantMap pinnedBar READ pinnedBar NOTIFY changed)
+  // Selection mode: the picked messages (in the order picked) and the bar's buttons for them
+  // ([{id, labelKey, enabled}]), the single picked message's own reactions.
+  Q_PROPERTY(bool selecting READ selecting NOTIFY selectionChanged)
+  Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
+  Q_PROPERTY(QVariantList selectionBar READ selectionBar NOTIFY selectionChanged)
+  Q_PROPERTY(QStringList selectedReactions READ selectedReactions NOTIFY selectionChanged)
+  // Bumped on every change of the selection (bindings that ask isSelected read it).
+  Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectionChanged)
+  // Calls: a direct room (its call button dials the peer), the note that nobody can be
+  // called, the running room call ({shown, id, video, count}) and the call sheet's rows
+  // ([{key, kind ("conference", "member"), title, subtitle, number}]).
+  Q_PROPERTY(bool direct READ direct NOTIFY changed)
+  // The room is end-to-end encrypted: files and voice messages would reach the server in the
+  // clear, so the composer offers neither.
+  Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
+  Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
+  Q_PROPERTY(QVariantMap activeCall READ activeCall NOTIFY callChanged)
+  Q_PROPERTY(bool callRunning READ callRunning NOTIFY callChanged)
+  Q_PROPERTY(int callCount READ callCount NOTIFY callChanged)
+  Q_PROPERTY(QVariantList callTargets READ callTargets NOTIFY callChanged)
+  // The read-receipt sheet's rows: [{userId, name, line}].
+  Q_PROPERTY(QVariantList receipts READ receipts NOTIFY receiptsChanged)
   // The retention banner: {kind ("", "hold", "period"), key, count}.
   Q_PROPERTY(QVariantMap retentionBanner READ retentionBanner NOTIFY changed)
 
@@ -179,6 +202,78 @@ class ChatRoomScreen : public platform::ViewModel {
   // choice), replacing the one open before; null for an unknown message.
   Q_INVOKABLE QObject* openReactors(const QString& id, const QString& emoji);
 
+  // The attach sheet's entries beyond photos and files, as {key, label}: "poll" in a group,
+  // "later" while the composer's text could be sent and the room is known not to be encrypted
+  // (the server would post the scheduled text as typed).
+  Q_INVOKABLE QVariantList attachExtras(const QString& composerText) const;
+  // The send-later sheet's presets from now: [{key, rowKey, subtitle, at (ms since epoch)}].
+  Q_INVOKABLE QVariantList laterPresets() const;
+  // The days the custom time picker offers, today to a year on, by name.
+  Q_INVOKABLE QStringList pickDays() const;
+  // The picked day (0: today) at the hour and minute, in ms; and whether a time is still ahead.
+  Q_INVOKABLE double pickedTime(int day, int hour, int minute) const;
+  Q_INVOKABLE bool isAhead(double at) const;
+  // Schedules the composer's text (with the reply target and the mentions picked) at `at`;
+  // on success the composer is emptied (composerCleared) and a toast tells the time.
+  Q_INVOKABLE void sendLater(const QString& text, double at);
+  // A reminder of the message: "minutes20", "hour1", "tomorrow", or "custom" at `at`.
+  Q_INVOKABLE void remind(const QString& id, const QString& choice, double at);
+  // Saves a message to the user's saved list, or takes it off.
+  Q_INVOKABLE void setStarred(const QString& id, bool starred);
+  // A poll from the form: "" when it went out, else the form's problem (a text key).
+  Q_INVOKABLE QString createPoll(const QString& question, const QStringList& options, bool multiple, bool anonymous,
+                                 double closesAt);
+  // The composer's text with `insert` at the selection (a negative start: at the end):
+  // {text, caret}.
+  Q_INVOKABLE QVariantMap insertText(const QString& text, int start, int end, const QString& insert) const;
+  // The composer's text changed: kept as the room's draft, with the reply target and the
+  // mentions picked (not while a sent message is edited; blank text removes it).
+  Q_INVOKABLE void saveDraft(const QString& text);
+  // The room's draft as kept now (the composer shows it again after an edit).
+  Q_INVOKABLE QString draftText() const;
+
+  bool selecting() const { return !selected_.isEmpty(); }
+  const QStringList& selectedIds() const { return selected_; }
+  QVariantList selectionBar() const;
+  QStringList selectedReactions() const;
+  int selectionRevision() const { return selectionRevision_; }
+  Q_INVOKABLE bool isSelected(const QString& id) const { return selected_.contains(id); }
+  // The single picked message carries the user's own reaction with this emoji.
+  Q_INVOKABLE bool selectedHasReaction(const QString& emoji) const { return selectedReactions().contains(emoji); }
+  // Starts selection mode with the message (a message that cannot be picked: a toast).
+  Q_INVOKABLE void startSelection(const QString& id);
+  // Adds or removes a message; the last one removed ends selection mode.
+  Q_INVOKABLE void toggleSelection(const QString& id);
+  Q_INVOKABLE void closeSelection();
+  // The picked messages in room order: their ids, and the plain ones (what forwarding takes).
+  Q_INVOKABLE QStringList selectedInOrder() const;
+  Q_INVOKABLE QStringList forwardableSelection() const;
+  // The copy text of the picked messages (""; nothing to copy); selection mode ends.
+  Q_INVOKABLE QString copySelected();
+  // Deletes the picked messages one after another (after the screen's question); the first
+  // failure stops and keeps the selection.
+  Q_INVOKABLE void deleteSelected();
+  // Who has received and read an own message: fills `receipts`, then receiptsReady.
+  Q_INVOKABLE void showReceipts(const QString& id);
+  QVariantList receipts() const { return receipts_; }
+
+  bool direct() const { return direct_; }
+  bool encrypted() const;
+  bool callUnavailable() const { return callUnavailable_; }
+  QVariantMap activeCall() const;
+  bool callRunning() const { return activeCall_.has_value(); }
+  int callCount() const { return activeCall_ ? int(activeCall_->participants.size()) : 0; }
+  QVariantList callTargets() const { return callTargets_; }
+  // The header's voice button: a direct room dials the peer's extension; another room offers
+  // its conference and the members with an extension (callTargetsReady).
+  Q_INVOKABLE void callMembers();
+  // The video button: the server starts a room call, which is dialled (a conference becomes the
+  // room's running call).
+  Q_INVOKABLE void startRoomCall(bool video);
+  // A number picked in the call sheet, or the running call joined: dialled through the phone.
+  Q_INVOKABLE void dialNumber(const QString& number, bool video = false);
+  Q_INVOKABLE void joinActiveCall();
+
  signals:
   void started();
   void changed();
@@ -187,6 +282,17 @@ class ChatRoomScreen : public platform::ViewModel {
   // The row to bring into view (the list's index of the message).
   void jumpReady(int row);
   void voiceChanged();
+  // A toast for the window: its text key and the key's arguments.
+  void toastRequested(const QString& key, const QVariantMap& args);
+  // The composer's text went out another way (scheduled): the composer empties.
+  void composerCleared();
+  // The room's kept draft, for a composer that is still empty.
+  void draftRestored(const QString& text);
+  void selectionChanged();
+  void receiptsChanged();
+  void receiptsReady();
+  void callChanged();
+  void callTargetsReady();
 
  private:
   QCoro::Task<void> open(QString roomId);
@@ -210,7 +316,22 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
   QCoro::Task<void> runPin(QString id, bool pinned);
+  QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
+  QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
+  QCoro::Task<void> runStar(ChatMessage message, bool starred);
+  QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
+                                  std::optional<QDateTime> closesAt);
   void rebuildBanners(const std::optional<ChatRoom>& room);
+  QCoro::Task<void> restoreDraft(QString roomId);
+  QCoro::Task<void> runDeleteSelected(QStringList ids);
+  QCoro::Task<void> runReceipts(ChatMessage message);
+  QList<ChatMessage> selectedMessages() const;
+  QCoro::Task<void> runCallMembers();
+  QCoro::Task<void> runStartRoomCall(bool video);
+  QCoro::Task<void> runDial(QString number, bool video);
+  QCoro::Task<void> followCall(QString callId);
+  void syncActiveCall(const std::optional<QString>& callId);
+  void saveDraftContext(const QString& text);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
   void scheduleRebuild();
@@ -244,6 +365,19 @@ class ChatRoomScreen : public platform::ViewModel {
   int uploads_ = 0;
   QString startError_;
   QString replyId_;
+  // The reply target a restored draft named, while its message is not loaded.
+  std::optional<ChatMessage> draftReply_;
+  QString composerText_;
+  QStringList selected_;
+  int selectionRevision_ = 0;
+  bool direct_ = false;
+  std::optional<QString> peerUserId_;
+  bool callUnavailable_ = false;
+  std::optional<ChatCall> activeCall_;
+  std::optional<QString> followedCallId_;
+  bool followed_ = false;
+  QVariantList callTargets_;
+  QVariantList receipts_;
   QString editId_;
   QString threadId_;
   QString highlightId_;
@@ -257,6 +391,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QVariantMap pinnedBar_;
   QVariantMap retentionBanner_;
   QPointer<ReactorsSheet> reactors_;
+  // Polls keep one client id per question until one is created.
+  std::shared_ptr<MessageActions> pollActions_;
   // attachment id (or "lp:" + preview id) -> data URL; "" while it loads, "failed"
   QHash<QString, QString> previews_;
   bool rebuildQueued_ = false;

@@ -1,6 +1,5 @@
 #include "app/call/audio/audio_playback.h"
 #include "app/call/audio/call_links.h"
-#include "app/call/audio/file_names.h"
 
 #include "tests/support/qt_test_support.h"
 
@@ -185,24 +184,6 @@ TEST(PlaybackErrorText, KindsAndOtherErrors) {
   EXPECT_EQ(PlaybackException(PlaybackProblem::codec, QStringLiteral("RIFF")).toString(),
             QStringLiteral("PlaybackException(codec, RIFF)"));
   EXPECT_EQ(PlaybackException(PlaybackProblem::empty).toString(), QStringLiteral("PlaybackException(empty)"));
-}
-
-TEST(SanitizeFileName, OneSafeComponent) {
-  const std::pair<QString, QString> cases[] = {
-      {QStringLiteral("C:\\Users\\me\\report.pdf"), QStringLiteral("report.pdf")},
-      {QStringLiteral("../../etc/passwd"), QStringLiteral("passwd")},
-      {QStringLiteral("folder/"), QStringLiteral("file")},
-      {QStringLiteral("."), QStringLiteral("file")},
-      {QStringLiteral(".."), QStringLiteral("file")},
-      {QStringLiteral("   "), QStringLiteral("file")},
-      {QStringLiteral("a:b*c?d\"e<f>g|h"), QStringLiteral("a_b_c_d_e_f_g_h")},
-      {QStringLiteral("a\tb\x01.txt"), QStringLiteral("a_b_.txt")},
-      {QStringLiteral("x??y"), QStringLiteral("x__y")},
-      {QStringLiteral("  my file.txt  "), QStringLiteral("my file.txt")},
-      {QStringLiteral("del\x7F"), QStringLiteral("del\x7F")},
-      {QStringLiteral("\tname"), QStringLiteral("_name")},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(sanitizeFileName(in), out) << in.toStdString();
 }
 
 TEST(CrmLink, TemplateFilledAndChecked) {

@@ -122,17 +122,6 @@ TEST(MediaViewer, SwipeClosesFarOrFastAndFades) {
   EXPECT_DOUBLE_EQ(swipeOpacity(0), 1.0);
 }
 
-TEST(MediaViewer, SavedFilesKeepOnlyASafeLastSegment) {
-  const std::pair<const char*, const char*> names[] = {{"../report.pdf", "report.pdf"},
-                                                       {"..", "file"},
-                                                       {"a:b.txt", "a_b.txt"},
-                                                       {"C:\\Users\\x\\evil.exe", "evil.exe"},
-                                                       {".hidden", "hidden"},
-                                                       {"line\nbreak.txt", "line_break.txt"},
-                                                       {"", "file"}};
-  for (const auto& [in, out] : names) EXPECT_EQ(safeFileName(in), out) << in;
-}
-
 TEST(LocationLinks, PlaceAndDirectionsLinks) {
   ChatLocation at;
   at.lat = 48.85837;

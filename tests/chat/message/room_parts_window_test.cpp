@@ -235,62 +235,6 @@ TEST_F(RoomPartsWindow, SwipeAMessageForReplyOrMoreByPointerAndKeyboard) {
 
 namespace {
 
-// The poll composer from the attach menu: typed by keyboard, options added and removed by
-// pointer, a refused form kept open with its reason, then the poll posted into the room.
-TEST_F(RoomPartsWindow, PollComposerRefusesThenPostsThePoll) {
-  shotPrefix = QStringLiteral("roompoll");
-  ASSERT_NO_FATAL_FAILURE(openRoom());
-  click(QStringLiteral("chat-attach"));
-  ASSERT_TRUE(shown(QStringLiteral("chat-attach-poll")));
-  click(QStringLiteral("chat-attach-poll"));
-  ASSERT_TRUE(shown(QStringLiteral("chat-poll-composer")));
-  ASSERT_TRUE(waitUntil([&] { return focusName() == "chat-poll-question"; })) << focusName().toStdString();
-  EXPECT_TRUE(gone(QStringLiteral("chat-poll-remove-0")));  // two options: none to remove
-
-  typeKeys(QStringLiteral("Where do we meet?"));
-  key(Qt::Key_Tab);
-  EXPECT_EQ(focusName(), "chat-poll-option-0");
-  typeKeys(QStringLiteral("Lobby"));
-  key(Qt::Key_Tab);
-  EXPECT_EQ(focusName(), "chat-poll-option-1");
-  typeKeys(QStringLiteral("lobby "));
-  click(QStringLiteral("chat-poll-create"));
-  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-poll-error")) == "Two options are the same"; }));
-  EXPECT_TRUE(shown(QStringLiteral("chat-poll-composer")));
-
-  // From three options on each has its remove button (ten at most: see the form's own test).
-  for (int i = 0; i < 2; ++i) click(QStringLiteral("chat-poll-add-option"));
-  EXPECT_TRUE(shown(QStringLiteral("chat-poll-option-3")));
-  EXPECT_TRUE(shown(QStringLiteral("chat-poll-remove-0")));
-  screenshots(QStringLiteral("four"));
-  click(QStringLiteral("chat-poll-remove-1"));
-  click(QStringLiteral("chat-poll-option-1"));
-  typeKeys(QStringLiteral("Roof"));
-  click(QStringLiteral("chat-poll-multiple"));
-  click(QStringLiteral("chat-poll-create"));
-  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-poll-composer")); }, std::chrono::seconds(10)));
-
-  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/rooms/room-ops/polls")), 1);
-  // The poll is in the room as typed: the question, the two options, several answers.
-  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
-  std::optional<tarn::chat::ChatPoll> poll;
-  ASSERT_TRUE(waitUntil([&] {
-    for (const tarn::chat::ChatMessage& m : screen->room()->messages())
-      if (m.poll && m.poll->question == "Where do we meet?") poll = m.poll;
-    return poll.has_value();
-  }));
-  ASSERT_EQ(poll->options.size(), 2);
-  EXPECT_EQ(poll->options.at(0).text, "Lobby");
-  EXPECT_EQ(poll->options.at(1).text, "Roof");
-  EXPECT_TRUE(poll->multiple);
-  EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-poll-") + poll->id); }));
-  screenshots(QStringLiteral("posted"));
-}
-
-}  // namespace
-
-namespace {
-
 // A place sent without a map: typed coordinates refused outside the globe, read back with five
 // decimals, then posted with its name and shown in the room.
 TEST_F(RoomPartsWindow, ASheetSendsATypedPlace) {

@@ -6,8 +6,10 @@
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-chatroom-<step>[-<look>-<width>].png.
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
+#include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/call_placer.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/room/pulse_null_sink.h"
 
@@ -16,6 +18,8 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
 namespace {
@@ -485,4 +489,391 @@ TEST_F(RoomWindow, SearchInTheRoomJumpsToTheHit) {
   ASSERT_TRUE(gone(QStringLiteral("chat-finder")));
   EXPECT_TRUE(waitUntil([&] { return screen->highlightId() == mid(12); }, std::chrono::seconds(20)));
   EXPECT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(12)) != nullptr; }));
+}
+
+// The request log's entries for `method path`, their bodies as JSON.
+QList<QJsonObject> bodiesOf(const QJsonArray& requests, const QString& method, const QString& path) {
+  QList<QJsonObject> out;
+  for (const QJsonValue& v : requests) {
+    const QJsonObject r = v.toObject();
+    if (r["method"].toString() == method && r["path"].toString() == path)
+      out.append(QJsonDocument::fromJson(r["body_text"].toString().toUtf8()).object());
+  }
+  return out;
+}
+
+// The emoji picker from the composer's button and from the message sheet: a group tab jumps
+// and a cell picks by pointer, a search picks its first hit with Return, the picks lead the
+// recent section when the picker opens again, and the arrows pick a reaction.
+TEST_F(RoomWindow, EmojiPickerForTheComposerAndForReactions) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Hi "));
+  click(QStringLiteral("chat-emoji-button"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-emoji-picker")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
+  ASSERT_TRUE(shown(QString::fromUtf8("chat-pick-emoji-👍")));
+  screenshots(QStringLiteral("emoji"));
+  window->resize(1440, 900);
+
+  // By pointer: the food tab brings its group into view; a cell goes in at the caret.
+  click(QStringLiteral("chat-emoji-tab-food-drink"));
+  ASSERT_TRUE(shown(QString::fromUtf8("chat-emoji-food-drink-🍕")));
+  click(QString::fromUtf8("chat-emoji-food-drink-🍕"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-emoji-picker")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), QString::fromUtf8("Hi 🍕"));
+  EXPECT_TRUE(focused(QStringLiteral("chat-composer-input")));
+
+  // By keyboard: the search's first hit with Return.
+  click(QStringLiteral("chat-emoji-button"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
+  typeKeys(QStringLiteral("thumbs  up "));
+  ASSERT_TRUE(shown(QString::fromUtf8("chat-emoji-hit-👍")));
+  screenshots(QStringLiteral("emoji-search"));
+  window->resize(1440, 900);
+  typeKeys(QStringLiteral("zzz"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-emoji-none")));
+  for (int i = 0; i < 3; ++i) key(Qt::Key_Backspace);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-emoji-picker")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), QString::fromUtf8("Hi 🍕👍"));
+
+  // The picks lead the recent section, once each.
+  click(QStringLiteral("chat-emoji-button"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-emoji-picker")));
+  auto* picker = page->findChild<tarn::chat::EmojiPickerState*>();
+  ASSERT_NE(picker, nullptr);
+  const QStringList recent = picker->sectionEmoji(QStringLiteral("recent"));
+  EXPECT_EQ(recent.mid(0, 2), (QStringList{QString::fromUtf8("👍"), QString::fromUtf8("🍕")}));
+  EXPECT_EQ(recent.size(), 70);
+  EXPECT_EQ(recent.count(QString::fromUtf8("👍")), 1);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-emoji-picker")));
+
+  // A reaction from the message sheet, by the arrows: the second recent emoji.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-react-more"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-emoji-search")));
+  key(Qt::Key_Down);
+  key(Qt::Key_Right);
+  EXPECT_EQ(picker->cursorEmoji(), QString::fromUtf8("🍕"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-emoji-picker")));
+  EXPECT_TRUE(waitUntil(
+      [&] { return visibleItem(window->contentItem(), QString::fromUtf8("chat-reaction-") + mid(300) + "-🍕"); },
+      std::chrono::seconds(10)));
+  EXPECT_TRUE(asked("PUT", QStringLiteral("/api/v1/chat/rooms/room-ops/messages/%1/reactions").arg(mid(300))) ||
+              asked("POST", QStringLiteral("/api/v1/chat/rooms/room-ops/messages/%1/reactions").arg(mid(300))));
+}
+
+// Send later from the attach sheet (a preset by pointer, a picked time by keyboard), a
+// reminder from the message sheet by keyboard, and a poll whose form refuses a repeated option
+// before it goes.
+TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString scheduled = QStringLiteral("/api/v1/chat/scheduled");
+
+  // No text: nothing to schedule, so the sheet does not offer it.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-poll")));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-attach-later"), nullptr);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-attach-menu")));
+
+  // A reply scheduled for in an hour: the reply target goes with it; the composer empties.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-reply"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-reply-banner")));
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Standup notes"));
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-later"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-send-later")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-later-later_monday")));
+  screenshots(QStringLiteral("later"));
+  window->resize(1440, 900);
+  const qint64 before = QDateTime::currentMSecsSinceEpoch();
+  click(QStringLiteral("chat-later-later_1h"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-send-later")));
+  ASSERT_TRUE(waitUntil([&] { return !bodiesOf(server.requests(), "POST", scheduled).isEmpty(); }));
+  QJsonObject body = bodiesOf(server.requests(), "POST", scheduled).first();
+  EXPECT_EQ(body["body"].toString(), "Standup notes");
+  EXPECT_EQ(body["room_id"].toString(), kRoom);
+  EXPECT_EQ(body["parent_id"].toString(), mid(299));
+  const qint64 sendAt = QDateTime::fromString(body["send_at"].toString(), Qt::ISODateWithMs).toMSecsSinceEpoch();
+  EXPECT_NEAR(double(sendAt - before), 3600.0 * 1000, 60.0 * 1000);
+  EXPECT_TRUE(body["send_at"].toString().endsWith(u'Z'));
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")).isEmpty(); }));
+  EXPECT_TRUE(screen->replyId().isEmpty());
+
+  // A picked time, by keyboard: the picker starts an hour on; Set schedules it.
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Later still"));
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-later"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-later-custom")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-later-custom")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-pick-time")));
+  screenshot(QStringLiteral("later-custom"), std::chrono::milliseconds(1200));
+  ASSERT_TRUE(focused(QStringLiteral("chat-pick-day")));
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  ASSERT_TRUE(focused(QStringLiteral("chat-pick-minute")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-send-later")));
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", scheduled).size() == 2; }));
+  body = bodiesOf(server.requests(), "POST", scheduled).last();
+  EXPECT_EQ(body["body"].toString(), "Later still");
+  // An hour on, to the minute.
+  const qint64 picked = QDateTime::fromString(body["send_at"].toString(), Qt::ISODateWithMs).toMSecsSinceEpoch();
+  EXPECT_NEAR(double(picked - QDateTime::currentMSecsSinceEpoch()), 3600.0 * 1000, 120.0 * 1000);
+  EXPECT_TRUE(body["parent_id"].isNull());
+
+  // A reminder by keyboard: the sheet's first row (in 20 minutes) with Return.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-remind"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-remind")));
+  screenshots(QStringLiteral("remind"));
+  window->resize(1440, 900);
+  ASSERT_TRUE(focused(QStringLiteral("chat-remind-minutes20")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-remind")));
+  const QString reminders = QStringLiteral("/api/v1/chat/rooms/room-ops/messages/%1/reminders").arg(mid(300));
+  ASSERT_TRUE(waitUntil([&] { return !bodiesOf(server.requests(), "POST", reminders).isEmpty(); }));
+  body = bodiesOf(server.requests(), "POST", reminders).first();
+  EXPECT_EQ(body["in_minutes"].toInt(), 20);
+  EXPECT_TRUE(!body.contains("at") || body["at"].isNull());
+
+  // A poll: the form refuses a repeated option and stays open; mended, it goes and shows.
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-poll"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-form")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-question")));
+  typeKeys(QStringLiteral("Lunch?"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-option-0")));
+  typeKeys(QStringLiteral("Pizza"));
+  key(Qt::Key_Return);
+  typeKeys(QStringLiteral("Pizza"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-problem")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-poll-problem")), "Each option can be given only once.");
+  screenshots(QStringLiteral("poll"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-poll-option-1"));
+  for (int i = 0; i < 5; ++i) key(Qt::Key_Backspace);
+  typeKeys(QStringLiteral("Soup"));
+  click(QStringLiteral("chat-poll-add"));
+  typeKeys(QStringLiteral("Salad"));
+  click(QStringLiteral("chat-poll-multiple"));
+  screenshot(QStringLiteral("poll-filled"));
+  click(QStringLiteral("chat-poll-create"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-form"))) << textOf(QStringLiteral("chat-poll-problem")).toStdString();
+  const QString polls = QStringLiteral("/api/v1/chat/rooms/room-ops/polls");
+  ASSERT_TRUE(waitUntil([&] { return !bodiesOf(server.requests(), "POST", polls).isEmpty(); }));
+  body = bodiesOf(server.requests(), "POST", polls).first();
+  EXPECT_EQ(body["question"].toString(), "Lunch?");
+  EXPECT_EQ(body["options"].toArray(), (QJsonArray{"Pizza", "Soup", "Salad"}));
+  EXPECT_TRUE(body["multiple"].toBool());
+  EXPECT_FALSE(body["anonymous"].toBool());
+  EXPECT_FALSE(body["client_id"].toString().isEmpty());
+  EXPECT_TRUE(waitUntil([&] {
+    for (const auto& m : screen->room()->messages())
+      if (m.poll && m.poll->question == u"Lunch?") return true;
+    return false;
+  }));
+}
+
+// What is typed in a room survives leaving it, with the message it answers; editing a sent
+// message leaves the draft alone and brings it back; an emptied composer keeps no draft.
+TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  auto reopen = [&] {
+    click(QStringLiteral("chat-back"));
+    ASSERT_TRUE(at(QStringLiteral("/home")));
+    ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(300)) != nullptr; },
+                          std::chrono::seconds(20)));
+    page = item(QStringLiteral("chat-room-screen"));
+    ASSERT_NE(page, nullptr);
+    screen = page->findChild<tarn::chat::ChatRoomScreen*>();
+    ASSERT_NE(screen, nullptr);
+  };
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(298));
+  click(QStringLiteral("chat-action-reply"));
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Half a thought"));
+  ASSERT_NO_FATAL_FAILURE(reopen());
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")) == "Half a thought"; }));
+  EXPECT_EQ(screen->replyId(), mid(298));
+  EXPECT_TRUE(shown(QStringLiteral("chat-reply-banner")));
+  screenshot(QStringLiteral("draft"));
+
+  // An own message edited and the edit cancelled: the draft is back, untouched.
+  click(QStringLiteral("chat-reply-cancel"));
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("!"));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-edit"));
+  ASSERT_FALSE(screen->editId().isEmpty());
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), rowText(300));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-composer-input")) == "Half a thought!"; }));
+  EXPECT_EQ(screen->draftText(), "Half a thought!");
+
+  // Emptied, nothing comes back.
+  click(QStringLiteral("chat-composer-input"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_Backspace);
+  key(Qt::Key_Space);
+  ASSERT_NO_FATAL_FAILURE(reopen());
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_EQ(textOf(QStringLiteral("chat-composer-input")), "");
+  EXPECT_TRUE(screen->replyId().isEmpty());
+}
+
+// Selection mode: started from the message sheet by pointer and with Space by keyboard, more
+// messages picked by pointer, the bar's copy (texts in room order), the receipts of an own
+// message, and two own messages deleted for everyone after the question.
+TEST_F(RoomWindow, SelectionModeCopiesShowsReceiptsAndDeletes) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString text299 = rowText(299);
+  const QString text300 = rowText(300);
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(300));
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-bar")));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-composer"), nullptr);
+  EXPECT_TRUE(shown(QStringLiteral("chat-select-reactions")));
+  EXPECT_TRUE(shown(QStringLiteral("chat-select-info")));
+  click(QStringLiteral("chat-pick-") + mid(299));
+  EXPECT_EQ(screen->selectedIds(), (QStringList{mid(300), mid(299)}));
+  EXPECT_EQ(textOf(QStringLiteral("chat-select-count")), "2 selected");
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-select-reactions"), nullptr);
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-select-info"), nullptr);
+  // A colleague's message is among them: the bar does not delete.
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-select-delete"), nullptr);
+  screenshots(QStringLiteral("select"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-select-copy"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-composer")));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), text299 + "\n\n" + text300);
+
+  // By keyboard: Space on the newest message picks it; its receipts from the bar.
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+  list->setProperty("currentIndex", 0);
+  key(Qt::Key_Space);
+  EXPECT_EQ(screen->selectedIds(), (QStringList{mid(300)}));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-info")));
+  click(QStringLiteral("chat-select-info"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-receipts")));
+  EXPECT_TRUE(asked("GET", "/api/v1/chat/rooms/room-ops/receipts", "seq", QStringLiteral("300")));
+  EXPECT_FALSE(screen->selecting());
+  ASSERT_TRUE(shown(QStringLiteral("chat-receipt-u-ann")));
+  EXPECT_FALSE(textOf(QStringLiteral("chat-receipt-u-ann-line")).isEmpty());
+  EXPECT_EQ(
+      visibleItem(window->contentItem(), "chat-receipt-" + screen->room()->messages().last().senderUserId.value_or("")),
+      nullptr);
+  screenshots(QStringLiteral("receipts"));
+  window->resize(1440, 900);
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-receipts")));
+
+  // Two own messages deleted for everyone, after the question.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(297));
+  click(QStringLiteral("chat-action-select"));
+  click(QStringLiteral("chat-pick-") + mid(300));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-delete")));
+  click(QStringLiteral("chat-select-delete"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-delete-picked-dialog")));
+  screenshot(QStringLiteral("select-delete"));
+  click(QStringLiteral("chat-delete-picked-confirm"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-select-bar")));
+  EXPECT_TRUE(asked("DELETE", "/api/v1/chat/rooms/room-ops/messages/" + mid(297)));
+  EXPECT_TRUE(asked("DELETE", "/api/v1/chat/rooms/room-ops/messages/" + mid(300)));
+  EXPECT_TRUE(waitUntil([&] { return loaded(300) && loaded(300)->isDeleted() && loaded(297)->isDeleted(); },
+                        std::chrono::seconds(10)));
+}
+
+// The call engine's place: a placer that records what the room dials.
+class RecordingPlacer : public tarn::recents::CallPlacer {
+ public:
+  QStringList dialled;
+  QStringList videoDialled;
+  bool ready() const override { return true; }
+  QStringList callIds() const override { return {}; }
+  bool hasActionError() const override { return false; }
+  QCoro::Task<void> dial(QString number, bool video) override {
+    dialled.append(number);
+    if (video) videoDialled.append(number);
+    co_return;
+  }
+  QCoro::Task<void> hangUp(QString) override { co_return; }
+};
+
+// Calls from the room's header: the voice button of a group room offers its conference (by
+// keyboard), the video button starts a room call that is dialled with video and shows as the
+// room's running call (Leave for the one who started it, then Join); in a direct room whose peer has no extension
+// nothing is dialled and the note says so.
+TEST_F(RoomWindow, CallsFromTheRoomHeader) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  auto placer = std::make_shared<RecordingPlacer>();
+  container().readNotifier(tarn::recents::installedCallPlacerProvider).setState(placer);
+
+  click(QStringLiteral("chat-call-voice"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-call-sheet")));
+  EXPECT_TRUE(asked("GET", "/api/v1/chat/rooms/room-ops/call-targets"));
+  ASSERT_TRUE(focused(QStringLiteral("chat-call-conference")));
+  screenshots(QStringLiteral("call-sheet"));
+  window->resize(1440, 900);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-call-sheet")));
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled == QStringList{"8000"}; }));
+
+  click(QStringLiteral("chat-call-video"));
+  ASSERT_TRUE(waitUntil([&] { return asked("POST", "/api/v1/chat/rooms/room-ops/calls"); }));
+  ASSERT_TRUE(shown(QStringLiteral("chat-call-banner")));
+  EXPECT_TRUE(waitUntil([&] { return placer->videoDialled == QStringList{"8000"}; }));
+  screenshots(QStringLiteral("call-banner"));
+  window->resize(1440, 900);
+  // The one who started it is in it: Leave, then Join again, which dials the call once more.
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-call-leave")); }, std::chrono::seconds(10)));
+  click(QStringLiteral("chat-call-leave"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-call-join")); }, std::chrono::seconds(10)));
+  click(QStringLiteral("chat-call-join"));
+  EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == 3; }));
+
+  // A direct room whose peer has no extension.
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-dm-ann")));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("chat-thread-title")) == "Ann"; }, std::chrono::seconds(10)));
+  tarn::test::spin(std::chrono::milliseconds(500));
+  click(QStringLiteral("chat-call-voice"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-call-unavailable")));
+  EXPECT_EQ(placer->dialled.size(), 3);
+}
+
+// Saving from the message sheet and taking it back: the sheet offers what the message is now.
+TEST_F(RoomWindow, SaveAndUnsaveFromTheMessageSheet) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString star = QStringLiteral("/api/v1/chat/rooms/room-ops/messages/%1/star").arg(mid(299));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  click(QStringLiteral("chat-action-star"));
+  ASSERT_TRUE(waitUntil([&] { return loaded(299) && loaded(299)->starred.value_or(false); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(asked("PUT", star));
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(299));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-action-star"), nullptr);
+  click(QStringLiteral("chat-action-unstar"));
+  ASSERT_TRUE(
+      waitUntil([&] { return loaded(299) && !loaded(299)->starred.value_or(false); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(asked("DELETE", star));
 }

@@ -1,3 +1,4 @@
+#include "app/core/support/file_name.h"
 #include "app/core/support/flavor.h"
 #include "app/core/support/random_uuid.h"
 #include "app/core/support/text_cut.h"
@@ -118,4 +119,28 @@ TEST(TextCut, TheCutFallsOnAWholeCharacter) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(tarn::core::cutOnGraphemes(c.text, c.max), c.cut);
   }
+}
+
+TEST(SanitizeFileName, OneComponentThatStaysInItsFolderAndReadsAsItIs) {
+  const std::pair<QString, QString> cases[] = {
+      {QStringLiteral("C:\\Users\\me\\report.pdf"), QStringLiteral("report.pdf")},
+      {QStringLiteral("../../etc/passwd"), QStringLiteral("passwd")},
+      {QStringLiteral("folder/"), QStringLiteral("file")},
+      {QStringLiteral("."), QStringLiteral("file")},
+      {QStringLiteral(".."), QStringLiteral("file")},
+      {QStringLiteral(""), QStringLiteral("file")},
+      {QStringLiteral("   "), QStringLiteral("file")},
+      {QStringLiteral(".hidden"), QStringLiteral(".hidden")},
+      {QStringLiteral("a:b*c?d\"e<f>g|h"), QStringLiteral("a_b_c_d_e_f_g_h")},
+      {QStringLiteral("a\tb\x01.txt"), QStringLiteral("a_b_.txt")},
+      {QStringLiteral("line\nbreak.txt"), QStringLiteral("line_break.txt")},
+      {QStringLiteral("del\x7F"), QStringLiteral("del_")},
+      {QStringLiteral("\tname"), QStringLiteral("_name")},
+      {QStringLiteral("  my file.txt  "), QStringLiteral("my file.txt")},
+      {QString::fromUtf8("invoice\u202Efdp.exe"), QStringLiteral("invoice_fdp.exe")},
+      {QString::fromUtf8("\U0001F4C4 notes.txt"), QString::fromUtf8("\U0001F4C4 notes.txt")},
+      {QString::fromUtf8("Übersicht.pdf"), QString::fromUtf8("Übersicht.pdf")},
+      {QString::fromUtf8("\U0001F468\u200D\U0001F469.jpg"), QString::fromUtf8("\U0001F468\u200D\U0001F469.jpg")},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(tarn::core::sanitizeFileName(in), out) << in.toStdString();
 }

@@ -49,6 +49,10 @@ Item {
     signal playTapped(string id)
     property bool groupLike: true
     property bool current: false
+    // Selection mode: a tap picks or unpicks the message instead of acting on it.
+    property bool selecting: false
+    property bool picked: false
+    signal pickToggled(string id)
     property int rev: 0
     signal actions(string id)
     signal quoteTapped(string id)
@@ -68,6 +72,19 @@ Item {
     readonly property bool runEnd: row.run === "single" || row.run === "last"
 
     objectName: "chat-row-" + row.messageId
+    Rectangle {
+        objectName: "chat-picked-" + row.messageId
+        visible: row.picked
+        anchors.fill: parent
+        color: TarnTokens.accentSubtle
+    }
+    MouseArea {
+        objectName: "chat-pick-" + row.messageId
+        visible: row.selecting
+        anchors.fill: parent
+        z: 10
+        onClicked: row.pickToggled(row.messageId)
+    }
     width: ListView.view ? ListView.view.width : 400
     height: column.implicitHeight + (row.runEnd ? 8 : 2)
 

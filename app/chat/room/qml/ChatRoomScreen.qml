@@ -24,7 +24,6 @@ Item {
     ChatRoomScreenState { id: room }
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
-    PollComposer { id: pollComposer; composer: PollComposerState { screen: room } }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     Component.onCompleted: room.start(page.roomId)
     Component.onDestruction: room.end()
@@ -37,14 +36,26 @@ Item {
             list.positionViewAtIndex(row, ListView.Center)
             list.currentIndex = row
         }
+        function onToastRequested(key, args) { page.toast(page.t(key, args)) }
+        function onComposerCleared() { composer.text = "" }
+        function onReceiptsReady() { receiptsPopup.open() }
+        function onCallTargetsReady() { callSheet.open() }
+        function onDraftRestored(text) { if (composer.text === "") { composer.text = text; composer.cursorPosition = text.length } }
     }
 
     Shortcut {
         sequences: ["Esc"]
         onActivated: {
             if (sheet.opened) sheet.close()
+            else if (receiptsPopup.opened) receiptsPopup.close()
+            else if (callSheet.opened) callSheet.close()
+            else if (deleteConfirm.opened) deleteConfirm.close()
+            else if (emojiSheet.opened) emojiSheet.close()
+            else if (timeSheet.opened) timeSheet.close()
+            else if (pollSheet.opened) pollSheet.close()
             else if (room.threadId !== "") room.closeThread()
-            else if (room.editId !== "") { room.cancelEdit(); composer.text = "" }
+            else if (room.selecting) room.closeSelection()
+            else if (room.editId !== "") { room.cancelEdit(); composer.text = room.draftText() }
             else if (room.replyId !== "") room.cancelReply()
             else page.back()
         }
@@ -56,7 +67,7 @@ Item {
     DropArea {
         objectName: "chat-drop"
         anchors.fill: parent
-        enabled: room.loaded && room.mayPost
+        enabled: room.loaded && room.mayPost && !room.encrypted
         onDropped: (drop) => { if (drop.hasUrls) { room.attachFiles(drop.urls); drop.accept() } }
     }
     FileDialog {
@@ -79,9 +90,9 @@ Item {
         x: (page.width - width) / 2
         y: page.height - height - 72
         padding: 16
-        onAboutToShow: items = attachMenu.items(false, room.groupLike, composer.text, room.count > 0)
+        onAboutToShow: items = page.attachItems()
         onOpened: if (attachColumn.children.length > 0) attachColumn.children[0].forceActiveFocus()
-        onClosed: composer.forceActiveFocus()
+        onClosed: if (!pollSheet.opened && !timeSheet.opened) composer.forceActiveFocus()
         background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
         Column {
             id: attachColumn
@@ -100,7 +111,8 @@ Item {
                         attachSheet.close()
                         if (modelData.key === "gallery") galleryPicker.open()
                         else if (modelData.key === "file") picker.open()
-                        else if (modelData.key === "poll") pollComposer.open()
+                        else if (modelData.key === "poll") pollSheet.open()
+                        else if (modelData.key === "later") page.openTimeSheet("later", "")
                         else if (modelData.key === "location") locationSheet.open()
                     }
                 }
@@ -169,9 +181,29 @@ Item {
             enabled: page.roomId !== "" && room.loaded
             onClicked: finderPopup.open()
         }
+        TarnIconButton {
+            id: videoButton
+            objectName: "chat-call-video"
+            anchors.right: searchButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.video
+            tooltip: page.t("app.chat.call_video")
+            enabled: room.loaded
+            onClicked: room.startRoomCall(true)
+        }
+        TarnIconButton {
+            id: callButton
+            objectName: "chat-call-voice"
+            anchors.right: videoButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.phone
+            tooltip: page.t("app.chat.call_voice")
+            enabled: room.loaded
+            onClicked: room.callMembers()
+        }
         Column {
             anchors.left: avatar.right; anchors.leftMargin: 10
-            anchors.right: searchButton.left; anchors.rightMargin: 8
+            anchors.right: callButton.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             TarnLabel {
                 objectName: "chat-thread-title"
@@ -193,9 +225,27 @@ Item {
         Rectangle { y: parent.height - 1; width: parent.width; height: 1; color: TarnTokens.border }
     }
 
+    // The room's running call and the note that nobody here can be called.
+    Column {
+        id: callStrip
+        anchors { top: header.bottom; left: parent.left; right: parent.right }
+        RoomCallBanner { width: parent.width; state: callState }
+        Item {
+            visible: room.callUnavailable
+            width: parent.width; height: visible ? 36 : 0
+            TarnLabel {
+                objectName: "chat-call-unavailable"
+                x: 16; width: parent.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                color: TarnTokens.textSecondary
+                text: page.t("app.chat.call_unavailable")
+            }
+        }
+    }
     PinnedBar {
         id: pinnedBar
-        anchors { top: header.bottom; left: parent.left; right: parent.right }
+        anchors { top: callStrip.bottom; left: parent.left; right: parent.right }
         view: room.pinnedBar
         rev: page.rev
         onOpen: room.openPin()
@@ -210,12 +260,10 @@ Item {
         onTapped: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
     }
 
-    RoomCallBanner { id: callBanner; anchors { top: retentionBanner.bottom; left: parent.left; right: parent.right } state: callState }
-
     TarnNotice {
         id: notice
         objectName: "chat-notice"
-        anchors { top: callBanner.bottom; left: parent.left; right: parent.right; margins: 8 }
+        anchors { top: retentionBanner.bottom; left: parent.left; right: parent.right; margins: 8 }
         visible: room.noticeKey !== ""
         height: visible ? implicitHeight : 0
         tone: "warning"
@@ -258,6 +306,13 @@ Item {
         Keys.onReturnPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
         Keys.onEnterPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
         Keys.onMenuPressed: if (currentIndex >= 0) page.openActions((list.currentItem as ChatMessageRow).messageId)
+        // Space picks the focused message (and starts selection mode).
+        Keys.onSpacePressed: {
+            if (currentIndex < 0) return
+            const id = (list.currentItem as ChatMessageRow).messageId
+            if (room.selecting) room.toggleSelection(id)
+            else room.startSelection(id)
+        }
         onCurrentIndexChanged: if (currentIndex >= count - 3 && room.hasOlder) room.loadOlder()
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
         onContentYChanged: if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
@@ -273,6 +328,9 @@ Item {
             groupLike: room.groupLike
             rev: page.rev
             current: ListView.isCurrentItem
+            selecting: room.selecting
+            picked: room.selectionRevision >= 0 && room.isSelected(messageId)
+            onPickToggled: (id) => room.toggleSelection(id)
             onActions: (id) => page.openActions(id)
             onQuoteTapped: (id) => room.jumpTo(id)
             onReactionTapped: (id, emoji) => room.toggleReaction(id, emoji)
@@ -312,6 +370,179 @@ Item {
         else if (action === "reactors") page.openReactors(id, "")
         else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
         else if (action === "forward") { forwardPopup.messageIds = [id]; forwardPopup.open() }
+        else if (action === "remind") page.openTimeSheet("remind", id)
+        else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
+        else if (action === "select") room.startSelection(id)
+        else if (action === "seen") room.showReceipts(id)
+    }
+    // A button of the selection bar.
+    function selectAct(button) {
+        const ids = room.selectedInOrder()
+        const id = ids.length === 1 ? ids[0] : ""
+        if (button.id === "forward") { forwardPopup.messageIds = room.forwardableSelection(); forwardPopup.open(); return }
+        if (button.id === "copy") { clip.text = room.copySelected(); clip.selectAll(); clip.copy(); return }
+        if (button.id === "delete") { deleteConfirm.open(); return }
+        room.closeSelection()
+        if (button.id === "reply") { room.cancelEdit(); room.reply(id); composer.forceActiveFocus() }
+        else if (button.id === "pin") room.setPinned(id, button.labelKey === "app.chat_rich.pin")
+        else if (button.id === "edit") page.act("edit", id)
+        else if (button.id === "info") room.showReceipts(id)
+        else if (button.id === "more") page.openActions(id)
+    }
+    // Whom a group room's call button rings: its conference and the members with an extension.
+    B.Popup {
+        id: callSheet
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: 72
+        padding: 16
+        onOpened: { const first = callRows.itemAt(0); if (first) first.forceActiveFocus() }
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Column {
+            id: callColumn
+            objectName: "chat-call-sheet"
+            width: callSheet.availableWidth
+            spacing: 4
+            TarnLabel { textStyle: "headline"; text: page.t("app.chat_call.title"); bottomPadding: 8 }
+            Repeater {
+                id: callRows
+                model: room.callTargets
+                delegate: TarnListTile {
+                    required property var modelData
+                    objectName: modelData.key
+                    width: callColumn.width
+                    title: modelData.kind === "conference"
+                           ? page.t("app.chat_call.conference", { name: modelData.title, number: modelData.subtitle })
+                           : modelData.title
+                    subtitle: modelData.kind === "conference" ? "" : modelData.subtitle
+                    tappable: true
+                    onTapped: { callSheet.close(); room.dialNumber(modelData.number, false) }
+                }
+            }
+        }
+    }
+    // Who has received and read an own message.
+    B.Popup {
+        id: receiptsPopup
+        objectName: "chat-receipts-popup"
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: Math.max(16, page.height - implicitHeight - 16)
+        padding: 16
+        onOpened: receiptsColumn.forceActiveFocus()
+        onClosed: list.forceActiveFocus()
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Column {
+            id: receiptsColumn
+            objectName: "chat-receipts"
+            width: receiptsPopup.availableWidth
+            spacing: 4
+            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_extras.info_title"); bottomPadding: 8 }
+            Repeater {
+                model: room.receipts
+                delegate: TarnListTile {
+                    required property var modelData
+                    objectName: "chat-receipt-" + modelData.userId
+                    width: receiptsColumn.width
+                    title: modelData.name
+                    subtitle: Texts.t(modelData.lineKey, modelData.args)
+                    subtitleKey: "chat-receipt-" + modelData.userId + "-line"
+                }
+            }
+        }
+    }
+    // The question before the picked messages are deleted for everyone.
+    B.Popup {
+        id: deleteConfirm
+        modal: true
+        focus: true
+        width: Math.min(420, page.width - 32)
+        x: (page.width - width) / 2
+        y: (page.height - implicitHeight) / 2
+        padding: 16
+        onOpened: deleteYes.forceActiveFocus()
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Column {
+            objectName: "chat-delete-picked-dialog"
+            width: deleteConfirm.availableWidth
+            spacing: 12
+            TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_collab.delete_picked_title") }
+            TarnLabel {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: Texts.t("app.chat_collab.delete_picked_body", { count: room.selectedIds.length })
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                TarnButton {
+                    objectName: "chat-delete-picked-cancel"
+                    variant: "ghost"
+                    label: Texts.t("app.chat.cancel")
+                    onClicked: deleteConfirm.close()
+                }
+                TarnButton {
+                    id: deleteYes
+                    objectName: "chat-delete-picked-confirm"
+                    variant: "danger"
+                    label: Texts.t("app.chat_collab.delete_picked")
+                    onClicked: { deleteConfirm.close(); room.deleteSelected() }
+                }
+            }
+        }
+    }
+    // The attach sheet's entries: photos and files, then the room's own (poll, send later).
+    function attachItems() {
+        const out = []
+        const media = attachMenu.items(false, room.groupLike, composer.text, room.count > 0)
+        for (let i = 0; i < media.length; ++i) out.push(media[i])
+        const extras = room.attachExtras(composer.text)
+        for (let i = 0; i < extras.length; ++i) out.push(extras[i])
+        return out
+    }
+    // The emoji picker for the composer ("") or for a reaction to a message.
+    function openEmoji(messageId) {
+        emojiSheet.messageId = messageId
+        emojiSheet.restoreFocus = messageId === "" ? composer : list
+        emojiSheet.open()
+    }
+    function emojiPicked(emoji) {
+        if (emojiSheet.messageId !== "") { room.toggleReaction(emojiSheet.messageId, emoji); return }
+        page.placeMention(room.insertText(composer.text, composer.selectionStart, composer.selectionEnd, emoji))
+    }
+    function openTimeSheet(mode, messageId) {
+        timeSheet.mode = mode
+        timeSheet.messageId = messageId
+        timeSheet.restoreFocus = mode === "later" ? composer : list
+        timeSheet.open()
+    }
+    function timeChosen(choice, at) {
+        if (timeSheet.mode === "later") {
+            if (choice === "custom" && !room.isAhead(at)) return
+            room.sendLater(composer.text, at)
+        } else {
+            room.remind(timeSheet.messageId, choice, at)
+        }
+    }
+    EmojiPickerSheet {
+        id: emojiSheet
+        property string messageId: ""
+        onPicked: (emoji) => page.emojiPicked(emoji)
+    }
+    RoomTimeSheet {
+        id: timeSheet
+        property string messageId: ""
+        screen: room
+        onChosen: (choice, at) => page.timeChosen(choice, at)
+    }
+    PollCreateSheet {
+        id: pollSheet
+        screen: room
+        restoreFocus: composer
     }
     function toast(message) {
         let p = page.parent
@@ -368,7 +599,7 @@ Item {
                     messageIds: forwardPopup.messageIds
                     roomId: page.roomId
                     onCancelled: forwardPopup.close()
-                    onDone: (ok, key) => { forwardPopup.close(); page.toast(page.t(key)) }
+                    onDone: (ok, key) => { forwardPopup.close(); if (ok) room.closeSelection(); page.toast(page.t(key)) }
                 }
             }
         }
@@ -423,16 +654,29 @@ Item {
                         onClicked: { const id = sheet.messageId; sheet.close(); room.toggleReaction(id, modelData) }
                     }
                 }
+                TarnIconButton {
+                    objectName: "chat-react-more"
+                    icon: TarnIcons.plus
+                    tooltip: page.t("app.chat.action.more_reactions")
+                    onClicked: { const id = sheet.messageId; sheet.close(); page.openEmoji(id) }
+                }
             }
-            Repeater {
-                model: sheet.actions.filter((a) => a !== "react")
-                delegate: TarnButton {
-                    required property string modelData
-                    objectName: "chat-action-" + modelData
-                    width: sheetColumn.width
-                    variant: modelData === "delete" || modelData === "remove" ? "danger" : "secondary"
-                    label: page.t("app.chat.action." + modelData)
-                    onClicked: page.act(modelData, sheet.messageId)
+            // Two to a row once there are many, so that the sheet fits a short window.
+            Flow {
+                id: sheetActions
+                readonly property bool paired: sheet.actions.length > 7
+                width: sheetColumn.width
+                spacing: 8
+                Repeater {
+                    model: sheet.actions.filter((a) => a !== "react")
+                    delegate: TarnButton {
+                        required property string modelData
+                        objectName: "chat-action-" + modelData
+                        width: sheetActions.paired ? (sheetColumn.width - 8) / 2 : sheetColumn.width
+                        variant: modelData === "delete" || modelData === "remove" ? "danger" : "secondary"
+                        label: page.t("app.chat.action." + modelData)
+                        onClicked: page.act(modelData, sheet.messageId)
+                    }
                 }
             }
         }
@@ -469,7 +713,7 @@ Item {
                 anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.close
                 tooltip: page.t("app.chat.cancel")
-                onClicked: { if (room.editId !== "") { room.cancelEdit(); composer.text = "" } else room.cancelReply() }
+                onClicked: { if (room.editId !== "") { room.cancelEdit(); composer.text = room.draftText() } else room.cancelReply() }
             }
         }
         Column {
@@ -544,13 +788,80 @@ Item {
                 onClicked: room.sendVoice()
             }
         }
+        Column {
+            id: selectBar
+            objectName: "chat-select-bar"
+            visible: room.selecting
+            width: parent.width
+            spacing: 4
+            Item {
+                width: parent.width; height: 40
+                TarnLabel {
+                    objectName: "chat-select-count"
+                    x: 16; anchors.verticalCenter: parent.verticalCenter
+                    textStyle: "headline"
+                    text: Texts.t("app.chat_collab.selected", { count: room.selectedIds.length })
+                }
+                TarnIconButton {
+                    objectName: "chat-select-cancel"
+                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.close
+                    tooltip: page.t("app.chat.cancel")
+                    onClicked: room.closeSelection()
+                }
+            }
+            Row {
+                objectName: "chat-select-reactions"
+                visible: room.selectedIds.length === 1
+                x: 12
+                spacing: 8
+                Repeater {
+                    model: ["👍", "❤️", "😂", "🎉", "😮", "🙏"]
+                    delegate: TarnIconButton {
+                        required property string modelData
+                        objectName: "chat-select-emoji-" + modelData
+                        glyph: modelData
+                        selected: room.selectionRevision >= 0 && room.selectedHasReaction(modelData)
+                        tooltip: page.t("app.chat.action.react")
+                        onClicked: { const id = room.selectedInOrder()[0]; room.closeSelection(); room.toggleReaction(id, modelData) }
+                    }
+                }
+                TarnIconButton {
+                    objectName: "chat-select-emoji-more"
+                    icon: TarnIcons.plus
+                    tooltip: Texts.t("app.chat_collab.more_emoji")
+                    onClicked: { const id = room.selectedInOrder()[0]; room.closeSelection(); page.openEmoji(id) }
+                }
+            }
+            Flow {
+                objectName: "chat-select-actions"
+                x: 12; width: parent.width - 24
+                spacing: 8
+                bottomPadding: 8
+                Repeater {
+                    model: room.selectionBar
+                    delegate: TarnButton {
+                        required property var modelData
+                        objectName: "chat-select-" + modelData.id
+                        variant: modelData.id === "delete" ? "danger" : "secondary"
+                        size: "small"
+                        enabled: modelData.enabled
+                        opacity: enabled ? 1 : 0.4
+                        label: Texts.t(modelData.labelKey)
+                        onClicked: page.selectAct(modelData)
+                    }
+                }
+            }
+        }
         Item {
             objectName: "chat-composer"
-            visible: room.loaded && room.mayPost && !room.recordingVoice
+            visible: room.loaded && room.mayPost && !room.recordingVoice && !room.selecting
             width: parent.width; height: visible ? Math.max(56, composer.implicitHeight + 16) : 0
             TarnIconButton {
                 id: attachButton
                 objectName: "chat-attach"
+                visible: !room.encrypted
+                width: visible ? implicitWidth : 0
                 x: 8; anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.plus
                 tooltip: page.t("app.chat.attach")
@@ -562,7 +873,7 @@ Item {
                 id: composer
                 objectName: "chat-composer-input"
                 x: attachButton.x + attachButton.width + 4; y: 8
-                width: parent.width - x - sendButton.width - micButton.width - 28
+                width: parent.width - x - sendButton.width - micButton.width - emojiButton.width - 32
                 wrapMode: TextEdit.Wrap
                 placeholderText: page.t("app.chat.composer_hint")
                 color: TarnTokens.textPrimary
@@ -571,9 +882,9 @@ Item {
                 background: Rectangle { radius: 18; color: TarnTokens.fill; border.color: composer.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
                 leftPadding: 14; rightPadding: 14; topPadding: 10; bottomPadding: 10
                 Accessible.name: page.t("app.chat.composer_hint")
-                onTextChanged: room.composerEdited(text)
+                onTextChanged: { room.composerEdited(composer.text); room.saveDraft(composer.text) }
                 KeyNavigation.priority: KeyNavigation.BeforeItem
-                Keys.onTabPressed: sendButton.forceActiveFocus()
+                Keys.onTabPressed: emojiButton.forceActiveFocus()
                 Keys.onReturnPressed: (event) => {
                     if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
                     if (mentions.count > 0) { page.pickMention(mentions.itemAt(0).modelData.userId); return }
@@ -582,8 +893,19 @@ Item {
                 Keys.onEnterPressed: page.sendComposer()
             }
             TarnIconButton {
+                id: emojiButton
+                objectName: "chat-emoji-button"
+                anchors.right: micButton.left; anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                glyph: "☺"
+                tooltip: page.t("app.chat.emoji")
+                onClicked: page.openEmoji("")
+            }
+            TarnIconButton {
                 id: micButton
                 objectName: "chat-voice-record"
+                visible: !room.encrypted
+                width: visible ? implicitWidth : 0
                 anchors.right: sendButton.left; anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
                 icon: TarnIcons.mic
@@ -600,6 +922,15 @@ Item {
                 onClicked: page.sendComposer()
             }
         }
+        TarnLabel {
+            objectName: "chat-e2e-attachments-off"
+            visible: room.loaded && room.mayPost && room.encrypted && !room.selecting
+            x: 16; width: parent.width - 32
+            bottomPadding: 6
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            text: page.t("app.chat_x.e2e_attachments_off")
+        }
         Item {
             objectName: "chat-read-only"
             visible: room.loaded && !room.mayPost
@@ -612,7 +943,9 @@ Item {
         }
     }
     function sendComposer() {
-        if (room.send(composer.text)) composer.text = ""
+        // After an edit the room's draft comes back into the composer.
+        const editing = room.editId !== ""
+        if (room.send(composer.text)) composer.text = editing ? room.draftText() : ""
     }
     function pickMention(userId) {
         page.placeMention(room.pickMention(composer.text, composer.cursorPosition, userId))

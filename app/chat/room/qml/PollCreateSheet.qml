@@ -1,0 +1,134 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic as B
+import Tarn
+
+// The poll form: a question, two to ten options, several answers or one, anonymous or not.
+// "Create" hands the form to the room screen, which checks it (the problem shows under the
+// form, which stays open) and sends it.
+B.Popup {
+    id: popup
+    property ChatRoomScreenState screen: null
+    property Item restoreFocus: null
+    // The options' texts as typed (a new option rebuilds the fields from them).
+    property var optionTexts: ["", ""]
+    property string problemKey: ""
+    modal: true
+    focus: true
+    width: Math.min(560, (parent ? parent.width : 560) - 32)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? Math.max(16, (parent.height - implicitHeight) / 2) : 0
+    padding: 16
+    onAboutToShow: {
+        popup.problemKey = ""
+        popup.optionTexts = ["", ""]
+        question.text = ""
+        multiple.value = false
+        anonymous.value = false
+    }
+    onOpened: question.forceActiveFocus()
+    onClosed: if (popup.restoreFocus) popup.restoreFocus.forceActiveFocus()
+    background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+    // The options as the fields hold them now.
+    function typedOptions() {
+        const out = []
+        for (let i = 0; i < options_.count; ++i) {
+            const field = options_.itemAt(i) as B.TextField
+            out.push(field ? field.text : "")
+        }
+        return out
+    }
+    function create() {
+        if (!popup.screen) return
+        popup.problemKey = popup.screen.createPoll(question.text, popup.typedOptions(), multiple.value, anonymous.value, 0)
+        if (popup.problemKey === "") popup.close()
+    }
+
+    Column {
+        id: column
+        objectName: "chat-poll-form"
+        width: popup.availableWidth
+        spacing: 8
+        TarnLabel { textStyle: "headline"; text: Texts.t("app.chat_collab.poll_new") }
+        B.TextField {
+            id: question
+            objectName: "chat-poll-question"
+            width: column.width
+            placeholderText: Texts.t("app.chat_collab.poll_question")
+            color: TarnTokens.textPrimary
+            placeholderTextColor: TarnTokens.textTertiary
+            Accessible.name: Texts.t("app.chat_collab.poll_question")
+            background: Rectangle { radius: 10; color: TarnTokens.fill; border.color: question.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
+            onAccepted: { const first = options_.itemAt(0) as B.TextField; if (first) first.forceActiveFocus() }
+        }
+        Repeater {
+            id: options_
+            model: popup.optionTexts.length
+            delegate: B.TextField {
+                id: option
+                required property int index
+                objectName: "chat-poll-option-" + option.index
+                width: column.width
+                placeholderText: Texts.t("app.chat_collab.poll_option", { n: option.index + 1 })
+                color: TarnTokens.textPrimary
+                placeholderTextColor: TarnTokens.textTertiary
+                Accessible.name: Texts.t("app.chat_collab.poll_option", { n: option.index + 1 })
+                background: Rectangle { radius: 10; color: TarnTokens.fill; border.color: option.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
+                Component.onCompleted: option.text = popup.optionTexts[option.index]
+                onAccepted: {
+                    const next = options_.itemAt(option.index + 1) as B.TextField
+                    if (next) next.forceActiveFocus()
+                    else popup.create()
+                }
+            }
+        }
+        TarnButton {
+            objectName: "chat-poll-add"
+            visible: popup.optionTexts.length < 10
+            variant: "ghost"
+            size: "small"
+            label: Texts.t("app.chat_collab.poll_add_option")
+            onClicked: {
+                popup.optionTexts = popup.typedOptions().concat([""])
+                const added = options_.itemAt(popup.optionTexts.length - 1) as B.TextField
+                if (added) added.forceActiveFocus()
+            }
+        }
+        TarnSwitchRow {
+            id: multiple
+            objectName: "chat-poll-multiple"
+            width: column.width
+            title: Texts.t("app.chat_collab.poll_form_multiple")
+            onChanged: (value) => multiple.value = value
+        }
+        TarnSwitchRow {
+            id: anonymous
+            objectName: "chat-poll-anonymous"
+            width: column.width
+            title: Texts.t("app.chat_collab.poll_form_anonymous")
+            onChanged: (value) => anonymous.value = value
+        }
+        TarnLabel {
+            objectName: "chat-poll-problem"
+            visible: popup.problemKey !== ""
+            width: column.width
+            color: TarnTokens.dangerText
+            text: popup.problemKey !== "" ? Texts.t(popup.problemKey) : ""
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: 8
+            TarnButton {
+                objectName: "chat-poll-cancel"
+                variant: "ghost"
+                label: Texts.t("app.chat.cancel")
+                onClicked: popup.close()
+            }
+            TarnButton {
+                objectName: "chat-poll-create"
+                label: Texts.t("app.chat_collab.poll_create")
+                onClicked: popup.create()
+            }
+        }
+    }
+}

@@ -1,0 +1,113 @@
+#include "app/chat/room/recent_emoji.h"
+
+#include "app/chat/room/emoji_catalogue.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/offline/blob_store.h"
+#include "app/core/offline/sealed.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/detach.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
+
+namespace tarn::chat {
+
+namespace {
+
+QCoro::Task<void> keepNothing(QStringList) { co_return; }
+QCoro::Task<QStringList> nothingKept() { co_return QStringList(); }
+
+QCoro::Task<void> saveList(BlobStoreSource source, const platform::Clock* clock, QStringList emoji) {
+  const std::shared_ptr<core::BlobStore> store = source ? source() : nullptr;
+  if (!store) co_return;
+  QCoro::Task<void> putting = store->put(QString::fromLatin1(kRecentEmojiBlobKey),
+                                         core::BlobEntry::ofJson(QJsonArray::fromStringList(emoji), clock->now()));
+  co_await std::move(putting);
+}
+
+QCoro::Task<QStringList> loadList(BlobStoreSource source) {
+  const std::shared_ptr<core::BlobStore> store = source ? source() : nullptr;
+  if (!store) co_return QStringList();
+  QCoro::Task<std::optional<core::BlobEntry>> getting = store->get(QString::fromLatin1(kRecentEmojiBlobKey));
+  const std::optional<core::BlobEntry> entry = co_await std::move(getting);
+  if (!entry || entry->raw) co_return QStringList();
+  const QJsonDocument doc = QJsonDocument::fromJson(entry->bytes);
+  QStringList out;
+  // Not a list: nothing recent. Entries that are not text are skipped.
+  for (const QJsonValue& v : doc.array())
+    if (v.isString() && !v.toString().isEmpty()) out.append(v.toString());
+  co_return out;
+}
+
+}  // namespace
+
+const platform::Provider<RecentEmojiPersistence> recentEmojiPersistenceProvider(
+    QStringLiteral("recentEmojiPersistenceProvider"), [](platform::Ref&) {
+      return RecentEmojiPersistence{[](QStringList e) { return keepNothing(std::move(e)); },
+                                    [] { return nothingKept(); }};
+    });
+
+RecentEmojiPersistence sealedRecentEmoji(BlobStoreSource store, const platform::Clock& clock) {
+  const platform::Clock* c = &clock;
+  return RecentEmojiPersistence{[store, c](QStringList e) { return saveList(store, c, std::move(e)); },
+                                [store] { return loadList(store); }};
+}
+
+platform::Override sealedRecentEmojiOverride(BlobStoreSource current, const platform::Clock& clock) {
+  const platform::Clock* c = &clock;
+  return recentEmojiPersistenceProvider.overrideWith([current, c](platform::Ref& ref) {
+    (void)ref.watch(core::accountEpochProvider);
+    (void)ref.watch(core::activeAccountIdProvider);
+    auto bound = std::make_shared<std::shared_ptr<core::BlobStore>>();
+    BlobStoreSource once = [current, bound] {
+      if (!*bound && current) *bound = current();
+      return *bound;
+    };
+    return sealedRecentEmoji(std::move(once), *c);
+  });
+}
+
+RecentEmoji::RecentEmoji(RecentEmojiPersistence persistence) : persistence_(std::move(persistence)) {}
+
+void RecentEmoji::start() {
+  if (started_) return;
+  started_ = true;
+  auto run = [](QPointer<RecentEmoji> self, RecentEmojiPersistence p) -> QCoro::Task<void> {
+    QStringList stored;
+    try {
+      QCoro::Task<QStringList> loading = p.load();
+      stored = co_await std::move(loading);
+    } catch (const std::exception&) {
+      co_return;  // unreadable: the list stays as it is
+    }
+    if (!self) co_return;
+    self->list_ = mergeStoredRecent(self->list_, stored);
+    emit self->changed();
+  };
+  platform::detach(run(QPointer<RecentEmoji>(this), persistence_), QStringLiteral("chat recent emoji"));
+}
+
+void RecentEmoji::add(const QString& emoji) {
+  if (emoji.isEmpty()) return;
+  list_ = withRecentEmoji(list_, emoji);
+  emit changed();
+  auto save = [](RecentEmojiPersistence p, QStringList list) -> QCoro::Task<void> {
+    try {
+      QCoro::Task<void> saving = p.save(std::move(list));
+      co_await std::move(saving);
+    } catch (const std::exception&) {
+      // A lost write keeps the list for this run; the next pick writes it again.
+    }
+  };
+  platform::detach(save(persistence_, list_), QStringLiteral("chat recent emoji save"));
+}
+
+const platform::Provider<std::shared_ptr<RecentEmoji>> recentEmojiProvider(
+    QStringLiteral("recentEmojiProvider"), [](platform::Ref& ref) {
+      auto recent = std::make_shared<RecentEmoji>(ref.watch(recentEmojiPersistenceProvider));
+      recent->start();
+      return recent;
+    });
+
+}  // namespace tarn::chat

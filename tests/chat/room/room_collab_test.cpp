@@ -1,0 +1,174 @@
+// The collaboration sheets' rules: the send-later presets and their mornings across weekdays,
+// months and years, the poll form's check, the toast of a failed action by code, and the
+// selection's picking, copy text and bar.
+#include "app/chat/room/room_collab.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace tarn::chat {
+namespace {
+
+QDateTime local(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+
+TEST(SendLater, MorningsAndPresets) {
+  struct Case {
+    QDateTime now, tomorrow, monday;
+  };
+  const QList<Case> cases{
+      // Monday 08:00: next week's Monday, not today.
+      {local(2026, 3, 2, 8, 0), local(2026, 3, 3, 9, 0), local(2026, 3, 9, 9, 0)},
+      // Sunday: the next day.
+      {local(2026, 3, 8, 22, 0), local(2026, 3, 9, 9, 0), local(2026, 3, 9, 9, 0)},
+      // 31 December: into the next year.
+      {local(2026, 12, 31, 10, 0), local(2027, 1, 1, 9, 0), local(2027, 1, 4, 9, 0)},
+      // End of February in a leap year.
+      {local(2028, 2, 28, 23, 59), local(2028, 2, 29, 9, 0), local(2028, 3, 6, 9, 0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tomorrowMorning(c.now), c.tomorrow) << c.now.toString().toStdString();
+    EXPECT_EQ(nextMondayMorning(c.now), c.monday) << c.now.toString().toStdString();
+  }
+  const QList<LaterPreset> presets = sendLaterPresets(local(2026, 3, 2, 8, 0));
+  ASSERT_EQ(presets.size(), 3);
+  EXPECT_EQ(presets.at(0).rowKey, "chat-later-later_1h");
+  EXPECT_EQ(presets.at(0).at, local(2026, 3, 2, 9, 0));
+  EXPECT_EQ(presets.at(1).key, "app.chat_collab.later_tomorrow");
+  EXPECT_EQ(presets.at(2).rowKey, "chat-later-later_monday");
+}
+
+TEST(PollForm, TheFormIsCheckedBeforeItGoes) {
+  struct Case {
+    QString question;
+    QStringList options;
+    QString problem;
+  };
+  QStringList eleven;
+  for (int i = 0; i < 11; ++i) eleven.append(QString::number(i));
+  const QList<Case> cases{{"Lunch?", {"Pizza", "Soup"}, ""},
+                          {"  ", {"Pizza", "Soup"}, "app.chat_collab.poll_need_question"},
+                          {"Lunch?", {"Pizza", "  "}, "app.chat_collab.poll_need_options"},
+                          {"Lunch?", eleven, "app.chat_collab.poll_too_many"},
+                          {"Lunch?", {"Pizza", " Pizza "}, "app.chat_collab.poll_repeated"}};
+  for (const Case& c : cases) EXPECT_EQ(pollDraftOf(c.question, c.options).problemKey, c.problem);
+  const PollDraft d = pollDraftOf(" Lunch? ", {" Pizza", "", "Soup "});
+  EXPECT_EQ(d.question, "Lunch?");
+  EXPECT_EQ(d.options, (QStringList{"Pizza", "Soup"}));
+}
+
+TEST(ChatActionError, ByCodeElseByKind) {
+  auto error = [](std::optional<QString> code, ChatErrorKind kind) {
+    ChatError e;
+    e.code = code;
+    e.kind = kind;
+    return e;
+  };
+  EXPECT_EQ(chatActionErrorKey(error("VELK-CHAT-POLL-INVALID", ChatErrorKind::fileRefused)),
+            "app.chat_collab.err_poll_invalid");
+  EXPECT_EQ(chatActionErrorKey(error("VELK-CHAT-SCHEDULE-INVALID", ChatErrorKind::generic)),
+            "app.chat_collab.err_schedule");
+  EXPECT_EQ(chatActionErrorKey(error("VELK-CHAT-REMINDER-INVALID", ChatErrorKind::generic)),
+            "app.chat_collab.err_reminder");
+  EXPECT_EQ(chatActionErrorKey(error("VELK-CHAT-ANNOUNCEMENT-READ-ONLY", ChatErrorKind::forbidden)),
+            "app.chat_rich.not_allowed");
+  EXPECT_EQ(chatActionErrorKey(error("VELK-OTHER", ChatErrorKind::busy)), "app.chat.err.busy");
+  EXPECT_EQ(chatActionErrorKey(error(std::nullopt, ChatErrorKind::forbidden)), "app.chat.err.forbidden");
+  EXPECT_EQ(chatActionErrorKey(error(std::nullopt, ChatErrorKind::generic)), "app.chat.err.generic");
+}
+
+ChatMessage message(const QString& id, qint64 seq, const QJsonObject& extra = {}) {
+  QJsonObject o{{"id", id},
+                {"room_id", "r"},
+                {"seq", seq},
+                {"body", "text " + id},
+                {"created_at", "2026-03-02T10:00:00Z"},
+                {"mentions", QJsonArray()},
+                {"reactions", QJsonArray()},
+                {"reply_count", 0},
+                {"version", 1},
+                {"sender_user_id", "me"}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) o.insert(it.key(), it.value());
+  return ChatMessage::fromJson(o);
+}
+
+TEST(Selection, PickingRules) {
+  EXPECT_FALSE(isSelectableMessage(message("d", 1, {{"deleted_at", "2026-03-02T10:01:00Z"}})));
+  EXPECT_FALSE(isSelectableMessage(message("s", 2, {{"system_kind", "call"}})));
+  EXPECT_TRUE(isSelectableMessage(message("a", 4)));
+
+  QStringList ids;
+  for (int i = 0; i < kMaxSelected; ++i) ids = toggledSelection(ids, message(QString::number(i), i)).ids;
+  ASSERT_EQ(ids.size(), kMaxSelected);
+  const SelectionStep refused = toggledSelection(ids, message("x", 99));
+  EXPECT_EQ(refused.toastKey, "app.chat_collab.select_max");
+  EXPECT_EQ(refused.ids, ids);
+  // Taking one back is always allowed.
+  EXPECT_EQ(toggledSelection(ids, message("3", 3)).ids.size(), kMaxSelected - 1);
+  EXPECT_EQ(toggledSelection({}, message("s", 2, {{"system_kind", "poll"}})).toastKey, "app.chat_collab.cant_select");
+  EXPECT_TRUE(toggledSelection({"only"}, message("only", 1)).ids.isEmpty());
+}
+
+TEST(Selection, CopyTakesTextsOnlyInTheirOrder) {
+  const QList<ChatMessage> messages{
+      message("a", 1, {{"body", "first"}}),
+      message("img", 2,
+              {{"body", "caption"},
+               {"attachment",
+                QJsonObject{{"id", "att"}, {"file_name", "a.png"}, {"content_type", "image/png"}, {"size_bytes", 3}}}}),
+      message("e1", 3, {{"body", "Y2lwaGVy"}, {"encrypted", true}}),
+      message("e2", 4, {{"body", "Y2lwaGVy"}, {"encrypted", true}}),
+      message("blank", 5, {{"body", "   "}}),
+      message("b", 6, {{"body", " second "}})};
+  const QString text = copyTextOf(messages, [](const QString& id) -> std::optional<QString> {
+    if (id == "e2") return QStringLiteral("decrypted");
+    return std::nullopt;
+  });
+  EXPECT_EQ(text, "first\n\ndecrypted\n\n second ");
+  EXPECT_TRUE(copyTextOf({messages.at(1)}, {}).isEmpty());
+}
+
+TEST(Selection, TheBarOffersWhatTheSelectionAllows) {
+  const QDateTime now = QDateTime::fromString("2026-03-02T10:14:59Z", Qt::ISODate);
+  auto ids = [](const QList<SelectionButton>& buttons) {
+    QStringList out;
+    for (const SelectionButton& b : buttons) out.append(b.id);
+    return out;
+  };
+  SelectionInputs in;
+  in.myUserId = "me";
+  in.now = now;
+  in.detailKnown = true;
+  in.mayPin = true;
+  in.selected = {message("a", 1)};
+  EXPECT_EQ(ids(selectionButtons(in)),
+            (QStringList{"forward", "copy", "delete", "reply", "pin", "edit", "info", "more"}));
+  // At 900 s editing is over.
+  in.now = now.addSecs(1);
+  EXPECT_FALSE(ids(selectionButtons(in)).contains("edit"));
+  // A colleague's message: no delete, no info, even for a manager.
+  in.selected = {message("b", 2, {{"sender_user_id", "ann"}})};
+  EXPECT_EQ(ids(selectionButtons(in)), (QStringList{"forward", "copy", "reply", "pin", "more"}));
+  // Two messages: the single-message buttons go; under a hold delete goes too.
+  in.selected = {message("a", 1), message("c", 3)};
+  EXPECT_EQ(ids(selectionButtons(in)), (QStringList{"forward", "copy", "delete"}));
+  in.hold = true;
+  EXPECT_EQ(ids(selectionButtons(in)), (QStringList{"forward", "copy"}));
+  // Own message older than the delete window: no delete.
+  in.hold = false;
+  in.now = now.addSecs(49 * 3600);
+  EXPECT_FALSE(ids(selectionButtons(in)).contains("delete"));
+  // Nothing to copy: drawn disabled.
+  in.selected = {message(
+      "img", 2,
+      {{"body", ""},
+       {"attachment",
+        QJsonObject{{"id", "att"}, {"file_name", "a.png"}, {"content_type", "image/png"}, {"size_bytes", 3}}}})};
+  const QList<SelectionButton> buttons = selectionButtons(in);
+  EXPECT_FALSE(buttons.at(1).enabled);
+  EXPECT_TRUE(buttons.at(0).enabled);
+}
+
+}  // namespace
+}  // namespace tarn::chat
