@@ -19,7 +19,7 @@
 //          owners and admins -> the deleted message; chat.room_updated "messages_changed"
 //   POST   /api/v1/chat/rooms/:room/read | delivered        {seq} -> {last_read_seq} | {delivered_seq}
 //   POST   /api/v1/chat/rooms/:room/typing                  {sent: true}
-//   PUT    /api/v1/chat/rooms/:room/presence                {viewing: [user]}; DELETE: 204
+//   PUT    /api/v1/chat/rooms/:room/presence  {viewing: [user, state "chat.viewers"[room]...]}; DELETE: 204
 //   POST   /api/v1/chat/rooms/:room/attachments?file_name=&kind=&caption=&width=&height=
 //          &duration_ms=&waveform=&client_id=   raw bytes -> 201 with the message and its
 //          attachment; a client_id seen before answers 200 with that message; an empty body
@@ -631,10 +631,16 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                     inRoom([](RoomData&, const Request&) {
                       return Reply::json(QJsonObject{{QStringLiteral("sent"), true}});
                     }));
-  server.addHandler(QStringLiteral("PUT"), base + QStringLiteral("/:room/presence"),
-                    inRoom([userOf](RoomData&, const Request& r) {
-                      return Reply::json(QJsonObject{{QStringLiteral("viewing"), QJsonArray{userOf(r)}}});
-                    }));
+  server.addHandler(
+      QStringLiteral("PUT"), base + QStringLiteral("/:room/presence"),
+      inRoom([s, userOf](RoomData& room, const Request& r) {
+        // Others viewing the room: state "chat.viewers" {room id: [user ids]}.
+        QJsonArray viewing{userOf(r)};
+        const QString id = room.room.value(QStringLiteral("id")).toString();
+        for (const QString& u : s->state().value(QStringLiteral("chat.viewers")).toMap().value(id).toStringList())
+          viewing.append(u);
+        return Reply::json(QJsonObject{{QStringLiteral("viewing"), viewing}});
+      }));
   server.addHandler(
       QStringLiteral("POST"), base + QStringLiteral("/:room/attachments"),
       inRoom([s, rooms, userOf](RoomData& room, const Request& r) { return upload(*s, rooms(), room, r, userOf(r)); }));

@@ -15,6 +15,10 @@
 // (or {code} fails it) and sends chat.voice_note_transcript {media_id} on the events socket.
 // The attachment's message then carries transcript_status (and the transcript).
 // State "transcripts.requests" counts the requests, "transcripts.fetches" the reads.
+//   PUT  /api/v1/chat/attachments/:id/thumbnail   image/jpeg, at most 256 KiB, by the member who
+//        sent the attachment -> 204; the attachment then has has_thumbnail true. Another type
+//        415, empty 422, larger 413 "VELK-CHAT-THUMBNAIL-TOO-LARGE", someone else 403, unknown 404
+//   GET  /api/v1/chat/attachments/:id/thumbnail   the JPEG; none 404 "VELK-CHAT-THUMBNAIL-NOT-FOUND"
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
 
@@ -22,6 +26,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+
+#include <utility>
 
 #include <memory>
 
@@ -94,6 +100,51 @@ void markAttachment(ChatData* data, const QString& id, const QJsonObject& fields
 
 void count(DevServer& s, const QString& key) { s.state().insert(key, s.state().value(key).toInt() + 1); }
 
+// The message carrying the attachment, and its room.
+std::pair<RoomData*, QJsonObject*> carrierOf(ChatData& data, const QString& attachmentId) {
+  for (RoomData& room : data.rooms)
+    for (QJsonObject& m : room.messages)
+      if (m.value(QStringLiteral("attachment")).toObject().value(QStringLiteral("id")).toString() == attachmentId)
+        return {&room, &m};
+  return {nullptr, nullptr};
+}
+
+QString thumbKey(const QString& attachmentId) { return QStringLiteral("thumbnail:") + attachmentId; }
+
+Reply putThumbnail(ChatData& data, const Request& r, const QString& user) {
+  const QString id = r.params.value(QStringLiteral("id"));
+  auto [room, message] = carrierOf(data, id);
+  if (!room)
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-ATTACHMENT-NOT-FOUND"), QStringLiteral("No such file"));
+  if (message->value(QStringLiteral("sender_user_id")).toString() != user)
+    return Reply::problem(403, QStringLiteral("VELK-CHAT-FORBIDDEN"), QStringLiteral("Not the sender"));
+  if (!r.header("content-type").startsWith("image/jpeg"))
+    return Reply::problem(415, QStringLiteral("VELK-CHAT-MEDIA-INVALID"), QStringLiteral("not a JPEG"));
+  if (r.body.isEmpty()) return Reply::problem(422, QStringLiteral("VELK-CHAT-MEDIA-INVALID"), QStringLiteral("empty"));
+  if (r.body.size() > 262'144)
+    return Reply::problem(413, QStringLiteral("VELK-CHAT-THUMBNAIL-TOO-LARGE"), QStringLiteral("too large"));
+  data.attachments.insert(thumbKey(id), r.body);
+  QJsonObject attachment = message->value(QStringLiteral("attachment")).toObject();
+  attachment.insert(QStringLiteral("has_thumbnail"), true);
+  message->insert(QStringLiteral("attachment"), attachment);
+  Reply reply;
+  reply.status = 204;
+  return reply;
+}
+
+Reply getThumbnail(ChatData& data, const Request& r, const QString& user) {
+  const QString id = r.params.value(QStringLiteral("id"));
+  auto [room, message] = carrierOf(data, id);
+  if (room && !isRoomMember(*room, user)) return Reply::problem(403, QStringLiteral("VELK-CHAT-FORBIDDEN"), QString());
+  const auto it = data.attachments.constFind(thumbKey(id));
+  if (!room || it == data.attachments.constEnd())
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-THUMBNAIL-NOT-FOUND"), QStringLiteral("No thumbnail"));
+  Reply reply;
+  reply.headers.emplaceBack(QByteArray("Content-Type"), "image/jpeg");
+  reply.body = *it;
+  return reply;
+}
+
 const ModuleRegistry::Add kChatMedia([](DevServer& server) {
   DevServer* s = &server;
   auto transcripts = std::make_shared<QHash<QString, QJsonObject>>();
@@ -102,6 +153,10 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
     const QString u = s->bearerUser(r);
     return u.isEmpty() ? QStringLiteral("u-demo") : u;
   };
+  server.addHandler(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat/attachments/:id/thumbnail"),
+                    [s, userOf](const Request& r) { return putThumbnail(chatStore(*s), r, userOf(r)); });
+  server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/attachments/:id/thumbnail"),
+                    [s, userOf](const Request& r) { return getThumbnail(chatStore(*s), r, userOf(r)); });
   server.addHandler(
       QStringLiteral("GET"), QStringLiteral("/api/v1/chat/rooms/:room/shared"), [s, userOf](const Request& r) {
         ChatData* data = chatStoreOf(*s);

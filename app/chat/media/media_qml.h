@@ -66,7 +66,7 @@ class ChatLocationLinks : public QObject {
   }
 };
 
-// The composer's attach sheet: the items this host can carry out (photos and videos, files),
+// The composer's attach sheet: the items this host can carry out (photos and videos, files, a place),
 // in the sheet's order, as {key, label}.
 class ChatAttachMenu : public QObject {
   Q_OBJECT
@@ -82,7 +82,7 @@ class ChatAttachMenu : public QObject {
     in.hasMessages = hasMessages;
     QVariantList out;
     for (const AttachItem& item : attachMenuItems(in))
-      if (item.key == u"gallery" || item.key == u"file")
+      if (item.key == u"gallery" || item.key == u"file" || item.key == u"location")
         out.append(QVariantMap{{QStringLiteral("key"), item.key}, {QStringLiteral("label"), item.label}});
     return out;
   }

@@ -2,6 +2,7 @@
 
 #include "app/chat/media/media_types.h"
 #include "app/chat/media/media_viewer.h"
+#include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_rooms_service.h"
@@ -19,8 +20,6 @@ namespace tarn::chat::media {
 namespace {
 
 constexpr int kPageSize = 50;
-// Pictures of the media tab are fetched whole only up to this size (no thumbnail route yet).
-constexpr qint64 kTilePictureBytes = 5'242'880;
 
 QString stamp(const ChatMessage& m, const QLocale& locale) {
   return locale.toString(m.createdAt.dateTime().toLocalTime(), QLocale::ShortFormat);
@@ -221,10 +220,14 @@ QCoro::Task<void> SharedMediaState::runLoad(bool more, int tab, QString query, s
   if (kSharedTabs.at(tab) == u"media") {
     for (const SharedItem& i : page.items) {
       const ChatAttachment* a = i.message.attachment ? &*i.message.attachment : nullptr;
-      if (!a || pictures_.contains(a->id) || playableKind(*a) == u"video") continue;
-      if (a->sizeBytes > kTilePictureBytes || !isImageFile(a->fileName, a->contentType)) continue;
+      if (!a || pictures_.contains(a->id)) continue;
+      // A video shows only its thumbnail; a picture its thumbnail, else itself when small.
+      const bool thumbnail = a->hasThumbnail.value_or(false);
+      if (!thumbnail && (playableKind(*a) == u"video" || a->sizeBytes > kWholeTilePictureBytes ||
+                         !isImageFile(a->fileName, a->contentType)))
+        continue;
       pictures_.insert(a->id, QString());
-      platform::detach(loadPicture(a->id), QStringLiteral("chat shared picture"));
+      platform::detach(loadPicture(*a), QStringLiteral("chat shared picture"));
     }
   }
   rebuild();
@@ -244,13 +247,14 @@ QCoro::Task<void> SharedMediaState::loadNames() {
   }
 }
 
-QCoro::Task<void> SharedMediaState::loadPicture(QString attachmentId) {
+QCoro::Task<void> SharedMediaState::loadPicture(ChatAttachment attachment) {
   platform::AliveGuard alive = lifetime_.guard();
   platform::ProviderContainer& c = container();
-  QCoro::Task<QByteArray> downloading =
-      downloadChatFile(c.read(chatMediaCacheProvider), c.read(roomServiceProvider), attachmentId);
+  const QString attachmentId = attachment.id;
+  QCoro::Task<QByteArray> downloading = tilePicture(c.read(chatMediaCacheProvider), c.read(core::apiClientProvider),
+                                                    c.read(roomServiceProvider), attachment);
   const QByteArray bytes = co_await std::move(downloading);
-  if (!alive || bytes.isEmpty() || bytes.size() > kTilePictureBytes) co_return;
+  if (!alive || bytes.isEmpty() || bytes.size() > kWholeTilePictureBytes) co_return;
   const QByteArray type =
       bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
   pictures_.insert(attachmentId, QString::fromLatin1("data:" + type + ";base64," + bytes.toBase64()));

@@ -111,7 +111,7 @@ class SharedMediaState : public platform::ViewModel {
  private:
   QCoro::Task<void> runLoad(bool more, int tab, QString query, std::optional<QString> cursor);
   QCoro::Task<void> loadNames();
-  QCoro::Task<void> loadPicture(QString attachmentId);
+  QCoro::Task<void> loadPicture(ChatAttachment attachment);
   void rebuild();
   const ChatMessage* messageById(const QString& id) const;
 

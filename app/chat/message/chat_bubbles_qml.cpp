@@ -1,5 +1,7 @@
 #include "app/chat/message/chat_bubbles_qml.h"
 
+#include "app/chat/message/message_text.h"
+
 #include "app/chat/message/body_text.h"
 #include "app/chat/room/room_rows.h"
 
@@ -75,6 +77,10 @@ bool ChatBubblesQml::openMail(const QString& url) const {
   }
   if (!QDesktopServices::openUrl(*target)) qInfo().noquote() << "[link] not opened: no mail program accepted it";
   return true;
+}
+
+double ChatBubblesQml::swipeSettle(double offset, double velocity, double leading, double trailing) const {
+  return tarn::chat::swipeSettle(offset, velocity, leading, trailing);
 }
 
 }  // namespace tarn::chat

@@ -28,6 +28,9 @@ class ChatBubblesQml : public QObject {
   // one (see mailLinkTarget) and is refused otherwise; true for any "mailto:" link (handled
   // here), false for other links (the shell's link check takes them).
   Q_INVOKABLE bool openMail(const QString& url) const;
+
+  // Where a row swiped sideways settles on release (see swipeSettle).
+  Q_INVOKABLE double swipeSettle(double offset, double velocity, double leading, double trailing) const;
 };
 
 }  // namespace tarn::chat

@@ -4,6 +4,8 @@
 #include "app/chat/service/chat_guards.h"
 #include "app/core/records/record_io.h"
 
+#include <QtCore/QStringList>
+
 namespace tarn::chat {
 
 CallBannerView callBannerView(const std::optional<ChatCall>& call, const QString& myUserId,
@@ -17,7 +19,7 @@ CallBannerView callBannerView(const std::optional<ChatCall>& call, const QString
   v.duration = callDurationText(*call, now);
   QStringList names;
   for (const QString& user : call->participants) {
-    if (user == myUserId) {
+    if (!myUserId.isEmpty() && user == myUserId) {
       v.joined = true;
       names.append(youText);
       continue;
@@ -31,13 +33,16 @@ CallBannerView callBannerView(const std::optional<ChatCall>& call, const QString
   }
   v.count = int(names.size());
   v.names = names.join(QStringLiteral(", "));
-  v.namesKey = names.isEmpty() ? QStringLiteral("app.chat_collab.call_nobody") : QStringLiteral("app.chat_collab.call_in_it");
-  const bool starter = call->startedBy && *call->startedBy == myUserId && !myUserId.isEmpty();
-  bool manager = false;
-  if (detail && detail->room.kind == u"group") {
+  v.namesKey =
+      names.isEmpty() ? QStringLiteral("app.chat_collab.call_nobody") : QStringLiteral("app.chat_collab.call_in_it");
+  const bool starter = !myUserId.isEmpty() && call->startedBy == myUserId;
+  QString role;
+  if (detail) {
+    role = detail->room.myRole;
     for (const ChatMember& m : detail->members)
-      if (m.userId == myUserId) manager = m.role == u"owner" || m.role == u"admin";
+      if (m.userId == myUserId) role = m.role;
   }
+  const bool manager = detail && detail->room.kind == u"group" && (role == u"owner" || role == u"admin");
   v.canEnd = starter || manager;
   return v;
 }

@@ -1,5 +1,6 @@
 #include "app/chat/room/chat_room_screen.h"
 
+#include "app/chat/message/attachment_thumbnails.h"
 #include "app/chat/message/message_bubble.h"
 #include "app/chat/message/message_text.h"
 #include "app/chat/message/reactors_sheet.h"
@@ -351,11 +352,11 @@ void ChatRoomScreen::rebuild() {
   // Pictures are fetched once each, when their row is first built.
   for (const ChatMessage& m : in.messages) {
     if (!m.attachment || m.isDeleted() || previews_.contains(m.attachment->id)) continue;
-    const bool picture =
-        m.attachment->mediaKind.value_or(QString()) == u"image" || m.attachment->contentType.startsWith(u"image/");
+    const bool picture = m.attachment->mediaKind.value_or(QString()) == u"image" ||
+                         m.attachment->contentType.startsWith(u"image/") || m.attachment->hasThumbnail.value_or(false);
     if (!picture || isLocalId(m.id)) continue;
     previews_.insert(m.attachment->id, QString());
-    platform::detach(fetchPreview(m.attachment->id), QStringLiteral("chat picture"));
+    platform::detach(fetchPreview(*m.attachment), QStringLiteral("chat picture"));
   }
   // Card pictures and link-preview images likewise, once each while the screen lives.
   for (const ChatMessage& m : in.messages) {
@@ -364,7 +365,10 @@ void ChatRoomScreen::rebuild() {
       for (const QString& id : cardPreviewIds(*m.card)) {
         if (previews_.contains(id)) continue;
         previews_.insert(id, QString());
-        platform::detach(fetchPreview(id), QStringLiteral("chat card picture"));
+        ChatAttachment picture;  // a card's picture: fetched whole
+        picture.id = id;
+        picture.mediaKind = QStringLiteral("image");
+        platform::detach(fetchPreview(picture), QStringLiteral("chat card picture"));
       }
     }
     if (m.linkPreview && m.linkPreview->hasImage) {
@@ -721,7 +725,10 @@ QCoro::Task<void> ChatRoomScreen::runUpload(PendingUpload u) {
         upload.height = prepared->height;
       }
       QCoro::Task<ChatMessage> sending = service->uploadAttachment(roomId_, upload);
-      co_await std::move(sending);
+      const ChatMessage copy = co_await std::move(sending);
+      QCoro::Task<void> thumbnail = sendThumbnail(nullptr, container().read(core::apiClientProvider), copy,
+                                                  prepared ? prepared->thumbnail : QByteArray());
+      co_await std::move(thumbnail);
     } else {
       QCoro::Task<ChatMessage> sending = service->uploadFile(roomId_, u.fileName, u.bytes, std::nullopt, u.clientId);
       co_await std::move(sending);
@@ -915,16 +922,13 @@ QCoro::Task<void> ChatRoomScreen::runPlay(QString id, QString attachmentId) {
   co_await std::move(saving);
 }
 
-QCoro::Task<void> ChatRoomScreen::fetchPreview(QString attachmentId) {
+QCoro::Task<void> ChatRoomScreen::fetchPreview(ChatAttachment attachment) {
   platform::AliveGuard alive = lifetime_.guard();
-  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
-  QByteArray bytes;
-  try {
-    QCoro::Task<QByteArray> downloading = service->downloadAttachment(attachmentId);
-    bytes = co_await std::move(downloading);
-  } catch (const std::exception&) {
-    bytes.clear();
-  }
+  const QString attachmentId = attachment.id;
+  // The attachment's thumbnail when it has one, else the picture itself.
+  QCoro::Task<QByteArray> downloading = tilePicture(nullptr, container().read(core::apiClientProvider),
+                                                    container().read(roomServiceProvider), attachment);
+  const QByteArray bytes = co_await std::move(downloading);
   if (!alive) co_return;
   if (bytes.isEmpty()) {
     // Not asked again while the screen lives; the row keeps its file line.

@@ -312,7 +312,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runVoiceUpload(VoiceClip clip);
   QCoro::Task<void> runPlay(QString id, QString attachmentId);
   QCoro::Task<void> loadHeard();
-  QCoro::Task<void> fetchPreview(QString attachmentId);
+  QCoro::Task<void> fetchPreview(ChatAttachment attachment);
   QCoro::Task<void> fetchLinkPreviewImage(QString previewId);
   QCoro::Task<void> runPollAction(ChatMessage message, int optionIndex);
   QCoro::Task<void> runPin(QString id, bool pinned);

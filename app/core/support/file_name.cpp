@@ -19,8 +19,7 @@ QString sanitizeFileName(const QString& name) {
   QString last = name.mid(cut + 1);
   static const QString refused = QStringLiteral(":*?\"<>|");
   for (QChar& c : last)
-    if (c.category() == QChar::Other_Control || reordersText(c.unicode()) || refused.contains(c))
-      c = QLatin1Char('_');
+    if (c.category() == QChar::Other_Control || reordersText(c.unicode()) || refused.contains(c)) c = QLatin1Char('_');
   last = last.trimmed();
   if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) return QStringLiteral("file");
   return last;

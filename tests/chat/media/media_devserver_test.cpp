@@ -5,8 +5,11 @@
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
+#include "app/chat/message/attachment_thumbnails.h"
+#include "app/chat/room/image_prep.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/share_delivery.h"
+#include "app/core/offline/media_cache.h"
 #include "app/platform/media/video_frame_source.h"
 #include "tests/chat/media/media_fixtures.h"
 #include "tests/chat/service/chat_session_support.h"
@@ -14,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +311,69 @@ TEST_F(MediaOnServer, SharedFilesKeepTheirClientIdsSoARetryStoresNothingTwice) {
   EXPECT_NE(ids[0], ids[1]);
   EXPECT_EQ(server.state().value("chat.uploads").toInt(), 2);  // each file stored once
   EXPECT_EQ(server.state().value("chat.repeats").toInt(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture's thumbnail, made on the device, is stored with the sent attachment; tiles then show
+// the thumbnail, fall back to the whole picture where the server has none, and a large picture
+// without one is never fetched whole.
+TEST_F(MediaOnServer, ThumbnailsGoUpWithThePictureAndTilesReadThem) {
+  std::shared_ptr<core::ApiClient> api = session->container->read(core::apiClientProvider);
+  std::shared_ptr<ChatRoomsService> service = session->container->read(roomServiceProvider);
+  std::shared_ptr<core::MediaCache> cache = session->container->read(chatMediaCacheProvider);
+  const QByteArray photo = tarn::chat::test::pngPicture(1280, 960);
+  const std::optional<PreparedImage> prepared = prepareImage(photo, QStringLiteral("harbour.png"), false);
+  ASSERT_TRUE(prepared);
+  ASSERT_FALSE(prepared->thumbnail.isEmpty());
+  const ChatMessage sent = upload(QStringLiteral("harbour.jpg"), *prepared->bytes, QStringLiteral("image"));
+  ASSERT_TRUE(sent.attachment);
+  const QString id = sent.attachment->id;
+  EXPECT_FALSE(sent.attachment->hasThumbnail.value_or(false));
+
+  runTask(sendThumbnail(cache, api, sent, prepared->thumbnail));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/attachments/") + id + "/thumbnail"), 1);
+  // The room's next read says so, and the tile shows the small JPEG from the cache.
+  const ChatMessagePage page = runTask(service->fetchMessages(kRoom));
+  std::optional<ChatAttachment> listed;
+  for (const ChatMessage& m : page.items)
+    if (m.attachment && m.attachment->id == id) listed = m.attachment;
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(listed->hasThumbnail.value_or(false));
+  const QByteArray shown = runTask(tilePicture(cache, api, service, *listed));
+  EXPECT_EQ(shown, prepared->thumbnail);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/attachments/") + id + "/thumbnail"), 1);  // kept when sent
+  // Another device reads it from the server.
+  std::shared_ptr<core::MediaCache> other = std::make_shared<core::MediaCache>(QString(), QStringLiteral("a2"));
+  EXPECT_EQ(runTask(tilePicture(other, api, service, *listed)), prepared->thumbnail);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/attachments/") + id), 0);  // never the whole file
+  QImage small;
+  ASSERT_TRUE(small.loadFromData(shown, "JPEG"));
+  EXPECT_EQ(std::max(small.width(), small.height()), 320);
+
+  // A thumbnail the server does not have (404): the whole picture, being small.
+  ChatAttachment claimed = *sent.attachment;
+  claimed.id = upload(QStringLiteral("dock.png"), photo, QStringLiteral("image")).attachment->id;
+  claimed.hasThumbnail = true;
+  claimed.sizeBytes = photo.size();
+  EXPECT_EQ(runTask(tilePicture(cache, api, service, claimed)), photo);
+
+  // A large picture without a thumbnail, and a video without one, are not fetched.
+  ChatAttachment large = claimed;
+  large.id = QStringLiteral("att-large");
+  large.hasThumbnail = false;
+  large.sizeBytes = kWholeTilePictureBytes + 1;
+  EXPECT_TRUE(runTask(tilePicture(cache, api, service, large)).isEmpty());
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/attachments/att-large")), 0);
+
+  // Queued sends and empty thumbnails send nothing.
+  ChatMessage queued = sent;
+  queued.id = QStringLiteral("pending:abc");
+  runTask(sendThumbnail(cache, api, queued, prepared->thumbnail));
+  runTask(sendThumbnail(cache, api, sent, QByteArray()));
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/chat/attachments/") + id + "/thumbnail"), 2);
 }
 
 }  // namespace

@@ -819,8 +819,8 @@ class RecordingPlacer : public tarn::recents::CallPlacer {
 
 // Calls from the room's header: the voice button of a group room offers its conference (by
 // keyboard), the video button starts a room call that is dialled with video and shows as the
-// room's running call with Join; in a direct room whose peer has no extension nothing is
-// dialled and the note says so.
+// room's running call (Leave for the one who started it, then Join); in a direct room whose peer has no extension
+// nothing is dialled and the note says so.
 TEST_F(RoomWindow, CallsFromTheRoomHeader) {
   shotPrefix = QStringLiteral("chatroom");
   ASSERT_NO_FATAL_FAILURE(openRoom());
@@ -843,6 +843,10 @@ TEST_F(RoomWindow, CallsFromTheRoomHeader) {
   EXPECT_TRUE(waitUntil([&] { return placer->videoDialled == QStringList{"8000"}; }));
   screenshots(QStringLiteral("call-banner"));
   window->resize(1440, 900);
+  // The one who started it is in it: Leave, then Join again, which dials the call once more.
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-call-leave")); }, std::chrono::seconds(10)));
+  click(QStringLiteral("chat-call-leave"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-call-join")); }, std::chrono::seconds(10)));
   click(QStringLiteral("chat-call-join"));
   EXPECT_TRUE(waitUntil([&] { return placer->dialled.size() == 3; }));
 

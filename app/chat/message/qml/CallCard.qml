@@ -7,7 +7,8 @@ Rectangle {
     property var deco: ({})
     property int rev: Shell.textRevision
     function tr(key: string, args): string { return Shell.text(key, card.rev, args || {}) }
-    property bool joinOffered: false
+    // Join is offered while the call runs and the room can join it.
+    property bool joinOffered: true
     signal join()
     objectName: "chat-call-card-" + (deco.id || "")
     implicitWidth: callRow.implicitWidth + 16

@@ -13,6 +13,7 @@ Column {
     signal closePoll()
     signal openThread()
     signal retry()
+    signal joinCall(string callId)
     spacing: 4
     Repeater {
         model: list.decorations
@@ -26,6 +27,7 @@ Column {
             onClosePoll: list.closePoll()
             onOpenThread: list.openThread()
             onRetry: list.retry()
+            onJoinCall: callId => list.joinCall(callId)
         }
     }
 }

@@ -15,6 +15,7 @@ Column {
     signal closePoll()
     signal openThread()
     signal retry()
+    signal joinCall(string callId)
     property int rev: Shell.textRevision
     function t(key: string, args): string { return Shell.text(key, slot.rev, args || {}) }
     function of(kind: string): var { return slot.deco.kind === kind ? slot.deco : ({}) }
@@ -42,6 +43,7 @@ Column {
         visible: slot.deco.kind === "call"
         width: Math.min(implicitWidth, slot.maxWidth)
         deco: slot.of("call")
+        onJoin: slot.joinCall(slot.deco.id || "")
     }
     TaskList {
         visible: slot.deco.kind === "tasks"

@@ -60,6 +60,10 @@ Item {
     // A photo or video of the message: the room opens its viewer.
     signal mediaTapped(string id)
     signal dialTapped(string number)
+    // Join on the card of a call started from the room.
+    signal callJoinTapped(string callId)
+    // The swipe's reply action (its more action opens the message's actions).
+    signal replyTapped(string id)
 
     function t(key, args) { return Shell.text(key, root.rev, args || {}) }
     // Mail links open in the mail program (or are refused) here; the room opens the others.
@@ -83,10 +87,66 @@ Item {
     implicitHeight: bubbleBox.height
     height: implicitHeight
 
+    // Dragged sideways the bubble uncovers Reply (from the start edge) or More (from the end
+    // edge); released, it snaps open or shut. Focused by Tab, an action slides the bubble over.
+    property real swipeOffset: 0
+    property bool swiping: false
+    readonly property bool replyOffered: root.messageId !== "" && !root.deleted && root.delivery !== "pending"
+                                         && root.delivery !== "failed" && root.bubble.kind !== "member"
+    readonly property real swipeLeading: root.replyOffered ? 76 : 0
+    readonly property real swipeTrailing: root.messageId !== "" ? 76 : 0
+    readonly property bool swipeFocused: replyAction.activeFocus || moreAction.activeFocus
+    function closeSwipe() { root.swipeOffset = 0 }
+    // The keyboard leaving both actions closes the row.
+    onSwipeFocusedChanged: if (!root.swipeFocused) root.closeSwipe()
+    Behavior on swipeOffset {
+        enabled: !root.swiping
+        NumberAnimation { duration: TarnTheme.reduceMotion ? 0 : 180; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+    }
+    DragHandler {
+        id: swipeDrag
+        target: null
+        yAxis.enabled: false
+        enabled: root.swipeLeading > 0 || root.swipeTrailing > 0
+        property real startOffset: 0
+        onActiveChanged: {
+            if (active) { startOffset = root.swipeOffset; root.swiping = true; return }
+            root.swiping = false
+            root.swipeOffset = ChatBubbles.swipeSettle(root.swipeOffset, centroid.velocity.x, root.swipeLeading, root.swipeTrailing)
+        }
+        onTranslationChanged: if (active) root.swipeOffset = Math.max(-root.swipeTrailing, Math.min(root.swipeLeading, startOffset + translation.x))
+    }
+    SwipeActionButton {
+        id: replyAction
+        objectName: "chat-swipe-reply"
+        x: 0
+        height: root.height
+        opacity: root.swipeOffset > 0 ? 1 : 0
+        visible: root.swipeLeading > 0
+        icon: TarnIcons.message
+        label: root.t("app.chat.action.reply")
+        activeFocusOnTab: root.focusShown || root.swipeFocused
+        onActiveFocusChanged: if (activeFocus) root.swipeOffset = root.swipeLeading
+        onTriggered: { root.closeSwipe(); root.replyTapped(root.messageId) }
+    }
+    SwipeActionButton {
+        id: moreAction
+        objectName: "chat-swipe-more"
+        x: root.width - width
+        height: root.height
+        opacity: root.swipeOffset < 0 ? 1 : 0
+        visible: root.swipeTrailing > 0
+        icon: TarnIcons.more
+        label: root.t("app.chat_x.more")
+        activeFocusOnTab: root.focusShown || root.swipeFocused
+        onActiveFocusChanged: if (activeFocus) root.swipeOffset = -root.swipeTrailing
+        onTriggered: { root.closeSwipe(); root.actions(root.messageId) }
+    }
+
     Item {
         id: avatarSlot
         visible: root.showAvatar
-        x: 12
+        x: 12 + root.swipeOffset
         anchors.bottom: bubbleBox.bottom
         width: 28; height: 28
         BotAvatar {
@@ -105,7 +165,7 @@ Item {
     Rectangle {
         id: bubbleBox
         objectName: "chat-bubble-" + root.messageId
-        x: root.mine ? root.width - width - 16 : (root.showAvatar ? 48 : 16)
+        x: (root.mine ? root.width - width - 16 : (root.showAvatar ? 48 : 16)) + root.swipeOffset
         width: Math.min(root.maxBubble, Math.max(bodyBox.visible ? body.implicitWidth : 0,
                                                  root.attachmentKind === "voice" ? 260 : 0, meta.implicitWidth,
                                                  quote.visible ? quote.implicitWidth : 0,
@@ -325,6 +385,7 @@ Item {
                 onClosePoll: root.pollClose(root.messageId)
                 onOpenThread: root.threadTapped(root.messageId)
                 onRetry: root.retryTapped(root.messageId)
+                onJoinCall: callId => root.callJoinTapped(callId)
             }
             ReactionsRow {
                 id: reactionsRow
@@ -377,6 +438,13 @@ Item {
         TapHandler {
             onLongPressed: root.actions(root.messageId)
             onDoubleTapped: root.actions(root.messageId)
+        }
+        // While its actions show, a tap on the bubble only closes them.
+        MouseArea {
+            objectName: "chat-swipe-close"
+            anchors.fill: parent
+            visible: root.swipeOffset !== 0 && !root.swiping
+            onClicked: root.closeSwipe()
         }
     }
 }

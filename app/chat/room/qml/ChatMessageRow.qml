@@ -65,6 +65,8 @@ Item {
     signal retryTapped(string id)
     // A photo or video of the row: the room opens its viewer.
     signal mediaTapped(string id)
+    signal callJoinTapped(string callId)
+    signal replyTapped(string id)
 
     function t(key, args) { return Shell.text(key, row.rev, args || {}) }
     readonly property bool runEnd: row.run === "single" || row.run === "last"
@@ -192,6 +194,8 @@ Item {
             onPollClose: id => row.pollClose(id)
             onRetryTapped: id => row.retryTapped(id)
             onMediaTapped: id => row.mediaTapped(id)
+            onCallJoinTapped: callId => row.callJoinTapped(callId)
+            onReplyTapped: id => row.replyTapped(id)
         }
     }
 }

@@ -22,6 +22,9 @@ Item {
     objectName: "chat-room-screen"
 
     ChatRoomScreenState { id: room }
+    RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
+    RoomPresenceState { id: presence; screen: room }
+    LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     Component.onCompleted: room.start(page.roomId)
     Component.onDestruction: room.end()
     onRoomIdChanged: room.start(page.roomId)
@@ -110,6 +113,7 @@ Item {
                         else if (modelData.key === "file") picker.open()
                         else if (modelData.key === "poll") pollSheet.open()
                         else if (modelData.key === "later") page.openTimeSheet("later", "")
+                        else if (modelData.key === "location") locationSheet.open()
                     }
                 }
             }
@@ -225,27 +229,7 @@ Item {
     Column {
         id: callStrip
         anchors { top: header.bottom; left: parent.left; right: parent.right }
-        Rectangle {
-            objectName: "chat-call-banner"
-            visible: room.callRunning
-            width: parent.width; height: visible ? 48 : 0
-            color: TarnTokens.accentSubtle
-            TarnLabel {
-                objectName: "chat-call-banner-text"
-                x: 16; anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - joinButton.width - 40
-                elide: Text.ElideRight
-                text: room.callRunning ? page.t("app.chat.call_running", { count: room.callCount }) : ""
-            }
-            TarnButton {
-                id: joinButton
-                objectName: "chat-call-join"
-                anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
-                size: "small"
-                label: page.t("app.chat.call_join")
-                onClicked: room.joinActiveCall()
-            }
-        }
+        RoomCallBanner { width: parent.width; state: callState }
         Item {
             visible: room.callUnavailable
             width: parent.width; height: visible ? 36 : 0
@@ -333,7 +317,7 @@ Item {
         onAtYBeginningChanged: if (atYBeginning && room.hasOlder) room.loadOlder()
         onContentYChanged: if (room.hasOlder && !room.loadingOlder && contentY - originY < 400) room.loadOlder()
         // Older messages load above the oldest row shown.
-        topMargin: room.loadingOlder ? 40 : 0
+        topMargin: (room.loadingOlder ? 40 : 0) + (e2eNotice.visible ? e2eNotice.height : 0)
         TarnSpinner {
             parent: list.contentItem
             x: (list.width - width) / 2
@@ -360,7 +344,11 @@ Item {
             onPollClose: (id) => room.closePoll(id)
             onRetryTapped: (id) => room.retry(id)
             onMediaTapped: (id) => viewerState.openFromRoom(room, id)
+            onCallJoinTapped: (callId) => callState.join(callId)
+            onReplyTapped: (id) => { room.reply(id); composer.forceActiveFocus() }
         }
+        // An encrypted room says so above its first message.
+        E2eNotice { id: e2eNotice; parent: list.contentItem; objectName: "chat-e2e-notice"; width: list.width; y: list.originY - height; visible: presence.encrypted && !room.hasOlder; text: Texts.t("app.chat_x.e2e_notice") }
     }
 
     function openActions(id) {
@@ -699,6 +687,7 @@ Item {
         id: bottomArea
         anchors { left: parent.left; right: threadPanel.visible ? threadPanel.left : parent.right; bottom: parent.bottom }
         spacing: 0
+        ViewersLine { width: parent.width; names: presence.viewers }
         Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
         TarnLabel {
             objectName: "chat-send-error"

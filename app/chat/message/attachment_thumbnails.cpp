@@ -1,0 +1,85 @@
+#include "app/chat/message/attachment_thumbnails.h"
+
+#include "app/chat/service/chat_images.h"
+#include "app/chat/service/chat_media.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/core/offline/media_cache.h"
+#include "app/platform/http/http_types.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::chat {
+
+QCoro::Task<QByteArray> AttachmentThumbnailsApi::fetch(QString attachmentId) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"),
+              core::ApiPath(QStringLiteral("chat/attachments")).id(attachmentId).seg(QStringLiteral("thumbnail")));
+  request.responseType = platform::ResponseType::bytes;
+  // A thumbnail the server does not have is an answer, not a failure: the tile keeps its placeholder.
+  request.validateStatus = [](int status) { return status == 200 || status == 404; };
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return reply.statusCode == 200 ? reply.bytes : QByteArray();
+}
+
+QCoro::Task<void> AttachmentThumbnailsApi::upload(QString attachmentId, QByteArray jpeg) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("PUT"),
+              core::ApiPath(QStringLiteral("chat/attachments")).id(attachmentId).seg(QStringLiteral("thumbnail")), {},
+              platform::RequestBody::bytes(jpeg), {{QStringLiteral("Content-Type"), QStringLiteral("image/jpeg")}});
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  (void)co_await std::move(sending);
+}
+
+QCoro::Task<QByteArray> tilePicture(std::shared_ptr<core::MediaCache> cache, std::shared_ptr<core::ApiClient> api,
+                                    std::shared_ptr<ChatRoomsService> service, ChatAttachment attachment) {
+  const QString id = attachment.id;
+  if (attachment.hasThumbnail.value_or(false)) {
+    core::MediaCacheEntry::Loader loader = [api, id](platform::ProgressCallback) {
+      return api->group<AttachmentThumbnailsApi>().fetch(id);
+    };
+    QByteArray bytes;
+    try {
+      if (cache) {
+        std::shared_ptr<core::MediaCacheEntry> entry = cache->entryFor(chatThumbKey(id), std::move(loader));
+        QCoro::Task<QByteArray> waiting = entryBytes(entry);
+        bytes = co_await std::move(waiting);
+      } else {
+        QCoro::Task<QByteArray> fetching = loader({});
+        bytes = co_await std::move(fetching);
+      }
+    } catch (const std::exception&) {
+      bytes.clear();
+    }
+    if (!bytes.isEmpty()) co_return bytes;
+  }
+  if (playableKind(attachment) != u"image" || attachment.sizeBytes > kWholeTilePictureBytes) co_return QByteArray();
+  if (cache) {
+    QCoro::Task<QByteArray> downloading = downloadChatFile(cache, service, id);
+    co_return co_await std::move(downloading);
+  }
+  QByteArray whole;
+  try {
+    QCoro::Task<QByteArray> downloading = service->downloadAttachment(id);
+    whole = co_await std::move(downloading);
+  } catch (const std::exception&) {
+    whole.clear();
+  }
+  co_return whole;
+}
+
+QCoro::Task<void> sendThumbnail(std::shared_ptr<core::MediaCache> cache, std::shared_ptr<core::ApiClient> api,
+                                ChatMessage sent, QByteArray thumbnail) {
+  if (thumbnail.isEmpty() || !sent.attachment || sent.id.startsWith(u"pending:")) co_return;
+  const QString id = sent.attachment->id;
+  try {
+    QCoro::Task<void> uploading = api->group<AttachmentThumbnailsApi>().upload(id, thumbnail);
+    co_await std::move(uploading);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[chat] a thumbnail was not stored:" << e.what();
+    co_return;
+  }
+  if (cache) cache->putBytes(chatThumbKey(id), thumbnail);
+}
+
+}  // namespace tarn::chat

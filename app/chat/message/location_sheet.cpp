@@ -1,0 +1,144 @@
+#include "app/chat/message/location_sheet.h"
+
+#include "app/chat/model/chat_error.h"
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/service/chat_api.h"
+#include "app/chat/service/chat_guards.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/crypto/crypto.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QJsonObject>
+
+#include <cmath>
+
+namespace tarn::chat {
+namespace {
+
+std::optional<double> numberOf(QString text) {
+  text = text.trimmed().replace(u',', u'.');
+  bool ok = false;
+  const double v = text.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<TypedPlace> typedPlace(const QString& lat, const QString& lon) {
+  const std::optional<double> a = numberOf(lat);
+  const std::optional<double> o = numberOf(lon);
+  if (!a || !o || *a < -90 || *a > 90 || *o < -180 || *o > 180) return std::nullopt;
+  return TypedPlace{*a, *o};
+}
+
+QString placeCoordinatesText(double lat, double lon) {
+  return QString::number(lat, 'f', 5) + QStringLiteral(", ") + QString::number(lon, 'f', 5);
+}
+
+LocationSheetState::LocationSheetState(QObject* parent) : ViewModel(parent) {}
+
+LocationSheetState::~LocationSheetState() { lifetime_.end(); }
+
+QObject* LocationSheetState::screen() const { return screen_.data(); }
+
+void LocationSheetState::setScreen(QObject* screen) {
+  auto* s = qobject_cast<ChatRoomScreen*>(screen);
+  if (s == screen_) return;
+  screen_ = s;
+  emit changed();
+}
+
+void LocationSheetState::setLat(const QString& text) {
+  if (text == lat_) return;
+  lat_ = text;
+  emit changed();
+}
+
+void LocationSheetState::setLon(const QString& text) {
+  if (text == lon_) return;
+  lon_ = text;
+  emit changed();
+}
+
+void LocationSheetState::setLabel(const QString& text) {
+  if (text == label_) return;
+  label_ = text;
+  emit changed();
+}
+
+QString LocationSheetState::coordinates() const {
+  const std::optional<TypedPlace> place = typedPlace(lat_, lon_);
+  return place ? placeCoordinatesText(place->lat, place->lon) : QString();
+}
+
+void LocationSheetState::reset() {
+  lat_.clear();
+  lon_.clear();
+  label_.clear();
+  errorKey_.clear();
+  emit changed();
+}
+
+void LocationSheetState::send() {
+  if (busy_) return;
+  const std::optional<TypedPlace> place = typedPlace(lat_, lon_);
+  errorKey_ = place ? QString() : QStringLiteral("app.chatloc.bad_place");
+  if (!place) {
+    emit changed();
+    return;
+  }
+  platform::detach(post(*place, label_.trimmed()), QStringLiteral("chat place"));
+}
+
+QCoro::Task<void> LocationSheetState::post(TypedPlace place, QString label) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+  if (!room) co_return;
+  // A place would reach the server in the clear: not into an encrypted room (or one not known).
+  if (room->e2eEnabled().value_or(true)) {
+    errorKey_ = QStringLiteral("app.chatloc.encrypted");
+    emit changed();
+    co_return;
+  }
+  std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
+  const QString key = QStringLiteral("loc|%1|%2|%3").arg(place.lat, 0, 'g', 17).arg(place.lon, 0, 'g', 17).arg(label);
+  if (key != clientKey_) {
+    clientKey_ = key;
+    clientId_ = platform::newClientId();
+  }
+  SendMessageRequest request;
+  request.clientId = clientId_;
+  QJsonObject location{{QStringLiteral("lat"), place.lat}, {QStringLiteral("lon"), place.lon}};
+  if (!label.isEmpty()) location.insert(QStringLiteral("label"), label);
+  request.location = location;
+  busy_ = true;
+  emit changed();
+  ChatApi* api = &client->group<ChatApi>();
+  const QString roomId = room->roomId();
+  std::optional<ChatMessage> sent;
+  try {
+    QCoro::Task<ChatMessage> sending =
+        guardChatCall<ChatMessage>([api, roomId, request] { return api->sendMessage(roomId, request); });
+    sent = co_await std::move(sending);
+  } catch (const ChatError& e) {
+    if (!alive) co_return;
+    emit toast(e.kind == ChatErrorKind::forbidden ? QStringLiteral("app.chat.err.forbidden")
+                                                  : QStringLiteral("app.chat_x.err_location_failed"));
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] the place was not sent:" << e.what();
+    emit toast(QStringLiteral("app.chat_x.err_location_failed"));
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  emit changed();
+  if (!sent) co_return;
+  clientKey_.clear();
+  if (!room->disposed()) room->upsertMessage(*sent);
+  emit done();
+}
+
+}  // namespace tarn::chat

@@ -1,0 +1,85 @@
+#pragma once
+// The place to send, picked without a map: latitude and longitude typed (each within the
+// globe), an optional label; the coordinates read back with five decimals. Send posts the
+// place to the room of `screen` (a ChatRoomScreen) and merges the reply into it; the same
+// place keeps its client id until it is sent, so a retry cannot post it twice. A refused
+// place stays on the sheet with its reason; a server failure is a `toast`. An end-to-end
+// encrypted room (or one whose state is not known) takes none: the place would reach the
+// server in the clear.
+// Threading: event loop only.
+
+#include "app/platform/async/alive.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace tarn::chat {
+
+class ChatRoomScreen;
+
+struct TypedPlace {
+  double lat = 0;
+  double lon = 0;
+  bool operator==(const TypedPlace&) const = default;
+};
+// None unless both read as numbers (a "," may stand for the decimal point) within
+// -90..90 and -180..180.
+std::optional<TypedPlace> typedPlace(const QString& lat, const QString& lon);
+// "47.12346, 8.50000".
+QString placeCoordinatesText(double lat, double lon);
+
+class LocationSheetState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY changed)
+  Q_PROPERTY(QString lat READ lat WRITE setLat NOTIFY changed)
+  Q_PROPERTY(QString lon READ lon WRITE setLon NOTIFY changed)
+  Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
+  // The place read back ("" until both coordinates read).
+  Q_PROPERTY(QString coordinates READ coordinates NOTIFY changed)
+  Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+
+ public:
+  explicit LocationSheetState(QObject* parent = nullptr);
+  ~LocationSheetState() override;
+
+  QObject* screen() const;
+  void setScreen(QObject* screen);
+  QString lat() const { return lat_; }
+  void setLat(const QString& text);
+  QString lon() const { return lon_; }
+  void setLon(const QString& text);
+  QString label() const { return label_; }
+  void setLabel(const QString& text);
+  QString coordinates() const;
+  QString errorKey() const { return errorKey_; }
+  bool busy() const { return busy_; }
+
+  Q_INVOKABLE void reset();
+  Q_INVOKABLE void send();
+
+ signals:
+  void changed();
+  void done();
+  void toast(const QString& key);
+
+ private:
+  QCoro::Task<void> post(TypedPlace place, QString label);
+
+  QPointer<ChatRoomScreen> screen_;
+  QString lat_;
+  QString lon_;
+  QString label_;
+  QString errorKey_;
+  bool busy_ = false;
+  QString clientKey_;  // the place the client id is for
+  QString clientId_;
+  platform::Lifetime lifetime_;
+};
+
+}  // namespace tarn::chat

@@ -1,0 +1,272 @@
+#include "app/chat/message/room_parts.h"
+
+#include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_events.h"
+#include "app/chat/room/chat_room_screen.h"
+#include "app/chat/room/room_extras_api.h"
+#include "app/chat/service/chat_collab_service.h"
+#include "app/chat/service/chat_room_state.h"
+#include "app/chat/service/chat_rooms_service.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/recents/call_placer.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+
+namespace tarn::chat {
+namespace {
+
+constexpr int kPresenceEveryMs = 15000;
+
+QString callErrorKey(const ChatError& e) {
+  if (e.code == u"VELK-CHAT-CALL-ENDED") return QStringLiteral("app.chat_collab.err_call_ended");
+  switch (e.kind) {
+    case ChatErrorKind::busy:
+      return QStringLiteral("app.chat.err.busy");
+    case ChatErrorKind::forbidden:
+      return QStringLiteral("app.chat.err.forbidden");
+    default:
+      return QStringLiteral("app.chat.err.generic");
+  }
+}
+
+QString displayNameOf(const std::optional<ChatRoomDetail>& detail, const QString& user) {
+  if (detail)
+    for (const ChatMember& m : detail->members)
+      if (m.userId == user && !m.displayName.trimmed().isEmpty()) return m.displayName.trimmed();
+  return user;
+}
+
+}  // namespace
+
+// --- the call banner ---------------------------------------------------------------------------
+
+RoomCallBannerState::RoomCallBannerState(QObject* parent) : ViewModel(parent) {
+  tick_.setInterval(1000);
+  connect(&tick_, &QTimer::timeout, this, &RoomCallBannerState::recompute);
+}
+
+RoomCallBannerState::~RoomCallBannerState() { lifetime_.end(); }
+
+QObject* RoomCallBannerState::screen() const { return screen_.data(); }
+
+void RoomCallBannerState::setScreen(QObject* screen) {
+  auto* s = qobject_cast<ChatRoomScreen*>(screen);
+  if (s == screen_) return;
+  disconnect(screenLink_);
+  screen_ = s;
+  if (s) screenLink_ = connect(s, &ChatRoomScreen::changed, this, &RoomCallBannerState::follow);
+  emit screenChanged();
+  follow();
+}
+
+void RoomCallBannerState::setYouText(const QString& text) {
+  if (text == youText_) return;
+  youText_ = text;
+  recompute();
+}
+
+void RoomCallBannerState::follow() {
+  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+  if (!room) return;
+  if (room->roomId() != roomId_) {
+    roomId_ = room->roomId();
+    loadedFor_.clear();
+    call_.reset();
+    feed_ = {};
+    platform::AliveGuard alive = lifetime_.guard();
+    if (std::shared_ptr<ChatEventFeed> feed = container().read(chatEventFeedProvider)) {
+      feed_ = feed->open([this, alive](const ChatStreamItem& item) {
+        if (!alive || item.kind != ChatStreamItem::Kind::event || item.type != u"chat.room_updated") return;
+        if (item.text("room_id") != roomId_ || item.text("change") != QStringLiteral("call")) return;
+        // The call's people or its end changed: read it again, and the room for a new call.
+        loadedFor_.clear();
+        if (call_) platform::detach(load(call_->id), QStringLiteral("chat room call"));
+        if (const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr)
+          platform::detach(room->loadDetail(), QStringLiteral("chat room detail"));
+      });
+    }
+  }
+  const std::optional<ChatRoomDetail>& detail = room->detail();
+  const QString active = detail && detail->room.activeCallId ? *detail->room.activeCallId : QString();
+  if (!active.isEmpty() && active != loadedFor_) {
+    loadedFor_ = active;
+    platform::detach(load(active), QStringLiteral("chat room call"));
+  }
+  recompute();
+}
+
+void RoomCallBannerState::recompute() {
+  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+  const std::optional<ChatRoomDetail> detail = room ? room->detail() : std::nullopt;
+  const CallBannerView next = callBannerView(call_, myUserId_, detail, QDateTime::currentDateTimeUtc(), youText_);
+  if (next.shown && !tick_.isActive()) tick_.start();
+  if (!next.shown) tick_.stop();
+  if (next == view_) return;
+  view_ = next;
+  emit changed();
+}
+
+QCoro::Task<void> RoomCallBannerState::load(QString callId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  try {
+    if (myUserId_.isEmpty()) {
+      QCoro::Task<QString> asking = api->group<RoomExtrasApi>().myUserId();
+      const QString me = co_await std::move(asking);
+      if (!alive) co_return;
+      myUserId_ = me;
+    }
+    QCoro::Task<ChatCall> reading = collab->getChatCall(callId);
+    const ChatCall call = co_await std::move(reading);
+    if (!alive) co_return;
+    call_ = call;
+  } catch (const std::exception& e) {
+    // The banner stays as it was; the next change of the room reads the call again.
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] the room's call could not be read:" << e.what();
+    loadedFor_.clear();
+  }
+  recompute();
+}
+
+void RoomCallBannerState::join(const QString& callId) {
+  const QString id = callId.isEmpty() ? view_.callId : callId;
+  if (id.isEmpty() || busy_) return;
+  platform::detach(run(id, RoomCallAction::join), QStringLiteral("chat call join"));
+}
+
+void RoomCallBannerState::leave() {
+  if (view_.callId.isEmpty() || busy_) return;
+  platform::detach(run(view_.callId, RoomCallAction::leave), QStringLiteral("chat call leave"));
+}
+
+void RoomCallBannerState::end() {
+  if (view_.callId.isEmpty() || busy_ || !view_.canEnd) return;
+  platform::detach(run(view_.callId, RoomCallAction::end), QStringLiteral("chat call end"));
+}
+
+QCoro::Task<void> RoomCallBannerState::run(QString callId, RoomCallAction action) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  busy_ = true;
+  emit changed();
+  std::optional<ChatCall> reply;
+  try {
+    QCoro::Task<ChatCall> acting = api->group<RoomCallsApi>().act(callId, action);
+    reply = co_await std::move(acting);
+  } catch (const ChatError& e) {
+    if (!alive) co_return;
+    emit toast(callErrorKey(e));
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] call action failed:" << e.what();
+    emit toast(QStringLiteral("app.chat.err.generic"));
+  }
+  if (!alive) co_return;
+  busy_ = false;
+  if (reply && (!call_ || call_->id == reply->id)) call_ = reply;
+  recompute();
+  emit changed();
+  if (!reply || action != RoomCallAction::join || reply->dial.trimmed().isEmpty()) co_return;
+  // The server counts the user in; the phone dials the call's conference.
+  const std::shared_ptr<recents::CallPlacer> placer = container().read(recents::callPlacerProvider);
+  try {
+    QCoro::Task<void> dialing = placer->dial(reply->dial.trimmed(), reply->video);
+    co_await std::move(dialing);
+  } catch (const std::exception& e) {
+    if (!alive) co_return;
+    qWarning().noquote() << "[chat room] the call's number was not dialled:" << e.what();
+    emit toast(QStringLiteral("app.chat_collab.err_call_dial"));
+  }
+}
+
+// --- who else has the room open ------------------------------------------------------------------
+
+RoomPresenceState::RoomPresenceState(QObject* parent) : ViewModel(parent) {
+  every_.setInterval(kPresenceEveryMs);
+  connect(&every_, &QTimer::timeout, this, &RoomPresenceState::announce);
+}
+
+RoomPresenceState::~RoomPresenceState() { lifetime_.end(); }
+
+QObject* RoomPresenceState::screen() const { return screen_.data(); }
+
+void RoomPresenceState::setScreen(QObject* screen) {
+  auto* s = qobject_cast<ChatRoomScreen*>(screen);
+  if (s == screen_) return;
+  disconnect(screenLink_);
+  screen_ = s;
+  if (s) screenLink_ = connect(s, &ChatRoomScreen::changed, this, &RoomPresenceState::follow);
+  emit screenChanged();
+  follow();
+}
+
+void RoomPresenceState::follow() {
+  const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+  if (!room) return;
+  if (room->roomId() != roomId_) {
+    roomId_ = room->roomId();
+    viewerIds_.clear();
+    feed_ = {};
+    platform::AliveGuard alive = lifetime_.guard();
+    if (std::shared_ptr<ChatEventFeed> feed = container().read(chatEventFeedProvider)) {
+      feed_ = feed->open([this, alive](const ChatStreamItem& item) {
+        if (!alive || item.kind != ChatStreamItem::Kind::event || item.type != u"chat.room_updated") return;
+        if (item.text("room_id") != roomId_) return;
+        const std::optional<QString> change = item.text("change");
+        if (change == QStringLiteral("presence")) announce();
+        // The room's settings (its encryption among them) are read again.
+        const std::shared_ptr<ChatRoomState> room = screen_ ? screen_->room() : nullptr;
+        if (change == QStringLiteral("settings") && room)
+          platform::detach(room->loadDetail(), QStringLiteral("chat room detail"));
+      });
+    }
+    every_.start();
+    announce();
+  }
+  QStringList names;
+  for (const QString& id : viewerIds_) names.append(displayNameOf(room->detail(), id));
+  const bool encrypted = room->e2eEnabled().value_or(false);
+  if (names == viewers_ && encrypted == encrypted_) return;
+  viewers_ = names;
+  encrypted_ = encrypted;
+  emit changed();
+}
+
+void RoomPresenceState::announce() {
+  if (roomId_.isEmpty() || running_) return;
+  platform::detach(runAnnounce(roomId_), QStringLiteral("chat room presence"));
+}
+
+QCoro::Task<void> RoomPresenceState::runAnnounce(QString roomId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
+  std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  running_ = true;
+  try {
+    if (myUserId_.isEmpty()) {
+      QCoro::Task<QString> asking = api->group<RoomExtrasApi>().myUserId();
+      const QString me = co_await std::move(asking);
+      if (!alive) co_return;
+      myUserId_ = me;
+    }
+    QCoro::Task<RoomPresenceView> announcing = service->announcePresence(roomId);
+    const RoomPresenceView view = co_await std::move(announcing);
+    if (!alive) co_return;
+    running_ = false;
+    if (roomId != roomId_) co_return;
+    QStringList others;
+    for (const QString& id : view.viewers)
+      if (id != myUserId_ && !others.contains(id)) others.append(id);
+    viewerIds_ = others;
+    follow();
+  } catch (const std::exception&) {
+    // A lost announcement keeps the line as it was; the next one comes within 15 s.
+    if (alive) running_ = false;
+  }
+}
+
+}  // namespace tarn::chat

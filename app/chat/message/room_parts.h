@@ -1,0 +1,134 @@
+#pragma once
+// What the room screen shows around its messages, each following one ChatRoomScreen (set as
+// `screen` from QML):
+// - RoomCallBannerState: the room's running call (the room's active call, read from the
+//   server and again on each "call" change of the room), redrawn every second while shown;
+//   join, leave and end go to the server, and joining dials the call's number through the
+//   phone. A failure becomes a `toast` with its text key.
+// - RoomPresenceState: this user is announced as viewing the room when it opens and every 15 s
+//   (and on each "presence" change); `viewers` names the others viewing it. `encrypted` says
+//   the room is end-to-end encrypted (the notice at the top of its messages).
+// Threading: event loop only. Work still running when the object goes changes nothing.
+
+#include "app/chat/message/room_call.h"
+#include "app/platform/async/alive.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace tarn::chat {
+
+class ChatRoomScreen;
+
+class RoomCallBannerState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
+  Q_PROPERTY(bool shown READ shown NOTIFY changed)
+  Q_PROPERTY(QString callId READ callId NOTIFY changed)
+  Q_PROPERTY(bool video READ video NOTIFY changed)
+  Q_PROPERTY(QString duration READ duration NOTIFY changed)
+  Q_PROPERTY(QString namesKey READ namesKey NOTIFY changed)
+  Q_PROPERTY(QString names READ names NOTIFY changed)
+  Q_PROPERTY(int count READ count NOTIFY changed)
+  Q_PROPERTY(bool joined READ joined NOTIFY changed)
+  Q_PROPERTY(bool canEnd READ canEnd NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  // How the current user is named among the participants (the screen's text for "you").
+  Q_PROPERTY(QString youText READ youText WRITE setYouText NOTIFY changed)
+
+ public:
+  explicit RoomCallBannerState(QObject* parent = nullptr);
+  ~RoomCallBannerState() override;
+
+  QObject* screen() const;
+  void setScreen(QObject* screen);
+  const CallBannerView& view() const { return view_; }
+  bool shown() const { return view_.shown; }
+  QString callId() const { return view_.callId; }
+  bool video() const { return view_.video; }
+  QString duration() const { return view_.duration; }
+  QString namesKey() const { return view_.namesKey; }
+  QString names() const { return view_.names; }
+  int count() const { return view_.count; }
+  bool joined() const { return view_.joined; }
+  bool canEnd() const { return view_.canEnd; }
+  bool busy() const { return busy_; }
+  QString youText() const { return youText_; }
+  void setYouText(const QString& text);
+
+  // Joins the banner's call, or the call of a message's card ("": the banner's).
+  Q_INVOKABLE void join(const QString& callId = {});
+  Q_INVOKABLE void leave();
+  Q_INVOKABLE void end();
+
+ signals:
+  void screenChanged();
+  void changed();
+  void toast(const QString& key);
+
+ private:
+  void follow();
+  void recompute();
+  QCoro::Task<void> load(QString callId);
+  QCoro::Task<void> run(QString callId, RoomCallAction action);
+
+  QPointer<ChatRoomScreen> screen_;
+  QMetaObject::Connection screenLink_;
+  platform::Subscription feed_;
+  QTimer tick_;
+  QString myUserId_;
+  QString roomId_;
+  QString loadedFor_;  // the active call id last read
+  std::optional<ChatCall> call_;
+  CallBannerView view_;
+  bool busy_ = false;
+  QString youText_ = QStringLiteral("you");
+  platform::Lifetime lifetime_;
+};
+
+class RoomPresenceState : public platform::ViewModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
+  Q_PROPERTY(QStringList viewers READ viewers NOTIFY changed)
+  Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
+
+ public:
+  explicit RoomPresenceState(QObject* parent = nullptr);
+  ~RoomPresenceState() override;
+
+  QObject* screen() const;
+  void setScreen(QObject* screen);
+  QStringList viewers() const { return viewers_; }
+  bool encrypted() const { return encrypted_; }
+
+ signals:
+  void screenChanged();
+  void changed();
+
+ private:
+  void follow();
+  void announce();
+  QCoro::Task<void> runAnnounce(QString roomId);
+
+  QPointer<ChatRoomScreen> screen_;
+  QMetaObject::Connection screenLink_;
+  platform::Subscription feed_;
+  QTimer every_;
+  QString roomId_;
+  QString myUserId_;
+  QStringList viewerIds_;
+  QStringList viewers_;
+  bool encrypted_ = false;
+  bool running_ = false;
+  platform::Lifetime lifetime_;
+};
+
+}  // namespace tarn::chat

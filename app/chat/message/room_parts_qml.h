@@ -1,0 +1,31 @@
+#pragma once
+// The room screen's surrounding parts as QML types.
+#include "app/chat/message/location_sheet.h"
+#include "app/chat/message/room_parts.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace tarn::chat {
+
+class RoomCallBannerStateQml : public RoomCallBannerState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomCallBannerState)
+ public:
+  explicit RoomCallBannerStateQml(QObject* parent = nullptr) : RoomCallBannerState(parent) {}
+};
+
+class RoomPresenceStateQml : public RoomPresenceState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(RoomPresenceState)
+ public:
+  explicit RoomPresenceStateQml(QObject* parent = nullptr) : RoomPresenceState(parent) {}
+};
+
+class LocationSheetStateQml : public LocationSheetState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(LocationSheetState)
+ public:
+  explicit LocationSheetStateQml(QObject* parent = nullptr) : LocationSheetState(parent) {}
+};
+
+}  // namespace tarn::chat
