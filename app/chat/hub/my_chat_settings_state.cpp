@@ -1,7 +1,7 @@
 #include "app/chat/hub/my_chat_settings_state.h"
 
-#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/service/chat_guards.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"

@@ -1,8 +1,8 @@
 #include "app/chat/hub/room_details_state.h"
 
-#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/hub/room_list_actions.h"
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/service/chat_api.h"
 #include "app/chat/service/chat_guards.h"

@@ -1,8 +1,8 @@
 // The collaboration sheets' rules: the send-later presets and their mornings across weekdays,
 // months and years, the poll form's check, the toast of a failed action by code, and the
 // selection's picking, copy text and bar.
-#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/room/room_collab.h"
+#include "app/chat/model/chat_error_keys.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
