@@ -216,9 +216,6 @@ void ChatRoomScreen::end() {
   typingFeed_.cancel();
   pollActions_.reset();
   selected_.clear();
-  activeCall_.reset();
-  followedCallId_.reset();
-  followed_ = false;
   callUnavailable_ = false;
   if (state_) {
     state_->dispose();
@@ -302,11 +299,6 @@ void ChatRoomScreen::rebuild() {
     mayPost_ = room->canPost && !archived_;
   }
   rebuildBanners(room);
-  // The detail is read again on every room change; the list's entry may lag behind it.
-  if (state_->detail())
-    syncActiveCall(state_->detail()->room.activeCallId);
-  else if (room)
-    syncActiveCall(room->activeCallId);
   subtitle_.clear();
   const QStringList names = typers();
   typingKey_ = names.isEmpty()     ? QString()
@@ -1487,49 +1479,6 @@ QCoro::Task<void> ChatRoomScreen::runReceipts(ChatMessage message) {
   emit receiptsReady();
 }
 
-QVariantMap ChatRoomScreen::activeCall() const {
-  if (!activeCall_) return {{QStringLiteral("shown"), false}};
-  return {{QStringLiteral("shown"), true},
-          {QStringLiteral("id"), activeCall_->id},
-          {QStringLiteral("video"), activeCall_->video},
-          {QStringLiteral("count"), int(activeCall_->participants.size())}};
-}
-
-void ChatRoomScreen::syncActiveCall(const std::optional<QString>& callId) {
-  if (followed_ && followedCallId_ == callId) return;
-  const bool first = !followed_;
-  followed_ = true;
-  followedCallId_ = callId;
-  if (!callId) {
-    // The first look at a room without a call changes nothing.
-    if (!first && activeCall_) {
-      activeCall_.reset();
-      emit callChanged();
-    }
-    return;
-  }
-  if (activeCall_ && activeCall_->id == *callId) return;
-  platform::detach(followCall(*callId), QStringLiteral("chat room call"));
-}
-
-QCoro::Task<void> ChatRoomScreen::followCall(QString callId) {
-  platform::AliveGuard alive = lifetime_.guard();
-  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
-  std::optional<ChatCall> call;
-  try {
-    QCoro::Task<ChatCall> fetching = collab->getChatCall(callId);
-    call = co_await std::move(fetching);
-  } catch (const std::exception&) {
-    co_return;  // a failure changes nothing
-  }
-  if (!alive || ended_ || followedCallId_ != callId) co_return;
-  if (call->endedAt)
-    activeCall_.reset();
-  else
-    activeCall_ = call;
-  emit callChanged();
-}
-
 void ChatRoomScreen::callMembers() {
   if (!state_) return;
   callUnavailable_ = false;
@@ -1608,12 +1557,6 @@ QCoro::Task<void> ChatRoomScreen::runStartRoomCall(bool video) {
     }
     co_return;
   }
-  if (call->conference) {
-    activeCall_ = call;
-    followed_ = true;
-    followedCallId_ = call->id;
-    emit callChanged();
-  }
   QCoro::Task<void> dialling = runDial(call->dial, video);
   co_await std::move(dialling);
 }
@@ -1621,10 +1564,6 @@ QCoro::Task<void> ChatRoomScreen::runStartRoomCall(bool video) {
 void ChatRoomScreen::dialNumber(const QString& number, bool video) {
   if (number.trimmed().isEmpty()) return;
   platform::detach(runDial(number.trimmed(), video), QStringLiteral("chat dial"));
-}
-
-void ChatRoomScreen::joinActiveCall() {
-  if (activeCall_) dialNumber(activeCall_->dial, activeCall_->video);
 }
 
 QCoro::Task<void> ChatRoomScreen::runDial(QString number, bool video) {

@@ -87,9 +87,6 @@ class ChatRoomScreen : public platform::ViewModel {
   // clear, so the composer offers neither.
   Q_PROPERTY(bool encrypted READ encrypted NOTIFY changed)
   Q_PROPERTY(bool callUnavailable READ callUnavailable NOTIFY callChanged)
-  Q_PROPERTY(QVariantMap activeCall READ activeCall NOTIFY callChanged)
-  Q_PROPERTY(bool callRunning READ callRunning NOTIFY callChanged)
-  Q_PROPERTY(int callCount READ callCount NOTIFY callChanged)
   Q_PROPERTY(QVariantList callTargets READ callTargets NOTIFY callChanged)
   // The read-receipt sheet's rows: [{userId, name, line}].
   Q_PROPERTY(QVariantList receipts READ receipts NOTIFY receiptsChanged)
@@ -260,19 +257,15 @@ class ChatRoomScreen : public platform::ViewModel {
   bool direct() const { return direct_; }
   bool encrypted() const;
   bool callUnavailable() const { return callUnavailable_; }
-  QVariantMap activeCall() const;
-  bool callRunning() const { return activeCall_.has_value(); }
-  int callCount() const { return activeCall_ ? int(activeCall_->participants.size()) : 0; }
   QVariantList callTargets() const { return callTargets_; }
   // The header's voice button: a direct room dials the peer's extension; another room offers
   // its conference and the members with an extension (callTargetsReady).
   Q_INVOKABLE void callMembers();
-  // The video button: the server starts a room call, which is dialled (a conference becomes the
-  // room's running call).
+  // The video button: the server starts a room call, which is dialled (the room's call banner
+  // follows it from the room's change).
   Q_INVOKABLE void startRoomCall(bool video);
-  // A number picked in the call sheet, or the running call joined: dialled through the phone.
+  // A number picked in the call sheet: dialled through the phone.
   Q_INVOKABLE void dialNumber(const QString& number, bool video = false);
-  Q_INVOKABLE void joinActiveCall();
 
  signals:
   void started();
@@ -329,8 +322,6 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runCallMembers();
   QCoro::Task<void> runStartRoomCall(bool video);
   QCoro::Task<void> runDial(QString number, bool video);
-  QCoro::Task<void> followCall(QString callId);
-  void syncActiveCall(const std::optional<QString>& callId);
   void saveDraftContext(const QString& text);
   void rebuild();
   // Several changes in one turn of the event loop make one rebuild.
@@ -373,9 +364,6 @@ class ChatRoomScreen : public platform::ViewModel {
   bool direct_ = false;
   std::optional<QString> peerUserId_;
   bool callUnavailable_ = false;
-  std::optional<ChatCall> activeCall_;
-  std::optional<QString> followedCallId_;
-  bool followed_ = false;
   QVariantList callTargets_;
   QVariantList receipts_;
   QString editId_;
