@@ -177,6 +177,12 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   click("shell-tab-calls");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
   EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+  // The first call of each day carries the day above it; the day's later calls do not.
+  EXPECT_TRUE(textOf("call-day-cdr-1001").contains(QStringLiteral("1 Dec")))
+      << textOf("call-day-cdr-1001").toStdString();
+  EXPECT_TRUE(textOf("call-day-cdr-1003").contains(QStringLiteral("30 Nov")));
+  EXPECT_TRUE(gone("call-day-cdr-1002"));
+  EXPECT_TRUE(gone("call-day-cdr-1004"));
   screenshots(QStringLiteral("calls-all"));
 
   click("calls-seg-missed");
@@ -208,6 +214,8 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   ASSERT_TRUE(focused("calls-search-input"));
   typeKeys(QStringLiteral("oliver"));
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 1; })) << rowCount();
+  // Alone in the list, the day's second call is its first shown: the heading moves to it.
+  EXPECT_TRUE(textOf("call-day-cdr-1002").contains(QStringLiteral("1 Dec")));
   screenshot(QStringLiteral("calls-search-light-1440"));
   shell->postShellAction(QStringLiteral("callsSearch"));
   EXPECT_TRUE(gone("calls-search"));

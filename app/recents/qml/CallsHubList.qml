@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
@@ -159,12 +160,13 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             Keys.onReturnPressed: if (currentItem) hubList.openDetail((currentItem as VoicemailRow).rowKey)
             delegate: VoicemailRow {
-                objectName: "calls-vm-" + messageId
+                id: vmRow
+                objectName: "calls-vm-" + vmRow.messageId
                 width: ListView.view.width
                 tappable: true
-                title: caller
-                subtitle: detail
-                onTapped: hubList.openDetail(rowKey)
+                title: vmRow.caller
+                subtitle: vmRow.detail
+                onTapped: hubList.openDetail(vmRow.rowKey)
             }
         }
         ListView {
@@ -180,17 +182,6 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             Keys.onReturnPressed: if (currentItem) hub.callBack((currentItem as CallsHubRow).rowKey)
             Keys.onDeletePressed: if (currentItem) (currentItem as CallsHubRow).remove()
-            section.property: "day"
-            section.delegate: TarnLabel {
-                required property string section
-                x: 16
-                width: ListView.view.width - 32
-                height: 32
-                verticalAlignment: Text.AlignBottom
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: hub.dayLabel(section)
-            }
             header: TarnNotice {
                 objectName: "calls-local-only"
                 visible: hub.localOnly
@@ -228,13 +219,17 @@ Item {
                     visible: hub.hasMore && hub.loading
                 }
             }
+            // The day's heading is the first row's own: Qt 6.4's list builds no section
+            // delegate written in a bound file.
             delegate: CallsHubRow {
+                id: callRow
                 width: ListView.view.width
-                selected: (ListView.isCurrentItem && rows.activeFocus)
-                          || (hubList.splitView !== null && hubList.splitView.isSelected(rowKey))
-                onInfoRequested: hubList.openDetail(rowKey)
-                onTapped: { rows.currentIndex = index; hub.callBack(rowKey) }
-                onRemoveRequested: confirmDelete.ask(rowKey, recordId)
+                heading: callRow.firstOfDay ? hub.dayLabel(callRow.day) : ""
+                selected: (callRow.ListView.isCurrentItem && rows.activeFocus)
+                          || (hubList.splitView !== null && hubList.splitView.isSelected(callRow.rowKey))
+                onInfoRequested: hubList.openDetail(callRow.rowKey)
+                onTapped: { rows.currentIndex = callRow.index; hub.callBack(callRow.rowKey) }
+                onRemoveRequested: confirmDelete.ask(callRow.rowKey, callRow.recordId)
             }
         }
     }
@@ -294,13 +289,19 @@ Item {
         ]
     }
 
-    Loader {
+    TarnPartSlot {
         objectName: "call-detail-page"
         anchors.fill: parent
+        fillsWidth: true
+        fillsHeight: true
         z: 2
         active: hubList.narrowKey !== "" && !(hubList.splitView !== null && hubList.splitView.wide)
         visible: active
-        sourceComponent: Rectangle {
+        sourceComponent: pageComp
+    }
+    Component {
+        id: pageComp
+        Rectangle {
             color: TarnTokens.background
             // The page takes the focus, so Esc and Alt+Left close it (a window shortcut would
             // share Esc with the shell's).
