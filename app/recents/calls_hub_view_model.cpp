@@ -9,6 +9,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/call_placer.h"
+#include "app/recents/company_names.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtGui/QClipboard>
@@ -73,6 +75,7 @@ void CallsHubViewModel::start(const QString& segment) {
   c->readNotifier(shownCallsSegmentProvider).setState(initial);
   hub_ = std::make_unique<CallsHub>(std::move(sources), initial);
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::changed);
+  connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::requestCompanyNames);
   emit started();
   refresh();
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& d) {
@@ -94,6 +97,7 @@ void CallsHubViewModel::start(const QString& segment) {
     hub_->setNameLookup(index.isEmpty() ? NameLookup{} : NameLookup([index](const QString& number) {
       return lookupNameByNumber(index, number);
     }));
+    if (vmLoaded_ && !vmFailed_) showVoicemailRows();
   });
   // A list shown when the tab comes into view has just loaded; later bumps read it again.
   refreshSeen_ = c->read(recentsRefreshCounterProvider);
@@ -306,22 +310,49 @@ void CallsHubViewModel::loadVoicemail() {
         const QList<DialColleague> team = co_await std::move(naming);
         // A screen that went away, or a newer load, drops this one.
         if (!self || generation != self->vmGeneration_) co_return;
-        const auto colleagueOf = [&team](const QString& number) {
-          for (const DialColleague& d : team)
-            if (d.number == number) return d.name;
-          return QString();
-        };
-        QList<VoicemailRow> rows;
-        for (const VoicemailMessage& m : messages)
-          rows.append({QStringLiteral("vm:") + m.id, m,
-                       voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown"))),
-                       receivedText(m)});
         self->vmFailed_ = failed;
         self->vmLoaded_ = true;
-        if (!failed) self->vm_->setItems(std::move(rows));
+        if (!failed) {
+          self->vmMessages_ = messages;
+          self->vmTeam_ = team;
+          self->showVoicemailRows();
+          self->requestCompanyNames();
+        }
         emit self->changed();
       }(c->read(core::apiClientProvider), self, generation, c),
       QStringLiteral("[recents] voicemail"));
+}
+
+void CallsHubViewModel::showVoicemailRows() {
+  const auto colleagueOf = [this](const QString& number) {
+    for (const DialColleague& d : vmTeam_)
+      if (d.number == number) return d.name;
+    return QString();
+  };
+  const CallerNameIndex& names = names_;
+  const NameLookup books = [&names](const QString& number) { return lookupNameByNumber(names, number); };
+  QList<VoicemailRow> rows;
+  for (const VoicemailMessage& m : vmMessages_)
+    rows.append({QStringLiteral("vm:") + m.id, m,
+                 voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books),
+                 receivedText(m)});
+  vm_->setItems(std::move(rows));
+}
+
+void CallsHubViewModel::requestCompanyNames() {
+  if (!hub_) return;
+  const std::optional<QString> ext = hub_->myExtension();
+  QStringList numbers;
+  QSet<QString> seen;
+  const auto consider = [&](const QString& number) {
+    if (number.isEmpty() || seen.contains(number) || colleagueByExtension_.contains(number)) return;
+    seen.insert(number);
+    if (lookupNameByNumber(names_, number).isEmpty()) numbers.append(number);
+  };
+  for (const CallRecord& r : hub_->serverItems()) consider(otherPartyNumber(r, ext));
+  for (const VoicemailMessage& m : vmMessages_)
+    if (m.callerName.trimmed().isEmpty()) consider(m.callerNumber);
+  if (!numbers.isEmpty()) container().readNotifier(companyNameLookupProvider).request(numbers);
 }
 
 const VoicemailMessage* CallsHubViewModel::messageOf(const QString& rowKey) const {

@@ -6,6 +6,7 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/calls_hub.h"
+#include "app/recents/dial_helpers.h"
 #include "app/recents/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -106,7 +107,7 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void openContact(const QString& rowKey);
   Q_INVOKABLE void saveContact(const QString& rowKey);
   Q_INVOKABLE void toggleFavourite(const QString& rowKey);
-  // The header of a day group (the rows' "day" role, an ISO date).
+  // The heading of a day's first row (the rows' "day" role, an ISO date).
   Q_INVOKABLE QString dayLabel(const QString& isoDate) const;
 
  signals:
@@ -145,6 +146,12 @@ class CallsHubViewModel : public platform::ViewModel {
   const VoicemailMessage* messageOf(const QString& rowKey) const;
   void dial(const QString& number);
   std::unique_ptr<platform::KeyedListModel<VoicemailRow>> vm_;
+  // The last voicemail load, named again when the books' names change.
+  QList<VoicemailMessage> vmMessages_;
+  QList<DialColleague> vmTeam_;
+  void showVoicemailRows();
+  // Hands the numbers no colleague and no book names to the company book's lookup.
+  void requestCompanyNames();
   QHash<QString, QStringList> transcripts_;  // message id -> texts (empty: none yet)
   VoicemailPlayback& playback();
   std::unique_ptr<VoicemailPlayback> playback_;

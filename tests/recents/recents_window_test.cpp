@@ -545,3 +545,20 @@ TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
       << location().toStdString();
   ASSERT_TRUE(shown("contact-editor"));
 }
+
+TEST_F(RecentsWindow, ACallNoBookNamedIsLookedUpInTheCompanyBook) {
+  signIn();
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  tarn::contacts::ContactFormValues office;
+  office.phone = QStringLiteral("030 1234567");
+  office.company = QStringLiteral("Berlin Office");
+  tarn::test::runTask(tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), office,
+                                                    tarn::contacts::ContactBook::company));
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // The list hands the numbers it cannot name to the company book; the answer names the row.
+  ASSERT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1007") == QStringLiteral("Berlin Office"); }))
+      << textOf("call-title-cdr-1007").toStdString();
+  EXPECT_EQ(textOf("call-title-cdr-1003"), QStringLiteral("+1 555 555 0100"));
+  EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+}
