@@ -99,6 +99,12 @@ void CallsHubViewModel::start(const QString& segment) {
     }));
     if (vmLoaded_ && !vmFailed_) showVoicemailRows();
   });
+  // A segment chosen elsewhere (the tray's counters) is followed.
+  watch(shownCallsSegmentProvider, [this](const CallsSegment& s) {
+    if (!hub_ || s == hub_->segment()) return;
+    if (s == CallsSegment::voicemail) loadVoicemail();
+    platform::detach(hub_->setFilter(s), QStringLiteral("[recents] segment"));
+  });
   // A list shown when the tab comes into view has just loaded; later bumps read it again.
   refreshSeen_ = c->read(recentsRefreshCounterProvider);
   watch(recentsRefreshCounterProvider, [this](int n) {
@@ -118,8 +124,9 @@ void CallsHubViewModel::setSegment(const QString& segment) {
   const std::optional<CallsSegment> s = types::fromName<CallsSegment>(segment);
   if (!hub_ || !s) return;
   if (*s == CallsSegment::voicemail) loadVoicemail();
-  container().readNotifier(shownCallsSegmentProvider).setState(*s);
+  // The list changes first, so that the kept segment's watcher finds it done.
   platform::detach(hub_->setFilter(*s), QStringLiteral("[recents] segment"));
+  container().readNotifier(shownCallsSegmentProvider).setState(*s);
 }
 
 void CallsHubViewModel::refresh() {

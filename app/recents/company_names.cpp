@@ -50,8 +50,7 @@ QList<std::pair<QString, QString>> contactNamePairs(const QList<contacts::BookCo
   return pairs;
 }
 
-QCoro::Task<QList<contacts::BookContact>> findCompanyContacts(std::shared_ptr<core::ApiClient> api,
-                                                              QStringList forms) {
+QCoro::Task<QList<contacts::BookContact>> findCompanyContacts(std::shared_ptr<core::ApiClient> api, QStringList forms) {
   core::RestGroup group(api->httpClient(), api->baseUrl());
   const core::OptionalPairs query{{QStringLiteral("filter"), QStringLiteral("number:in:") + forms.join(u',')},
                                   {QStringLiteral("limit"), QStringLiteral("200")}};
@@ -69,7 +68,8 @@ QCoro::Task<QList<contacts::BookContact>> findCompanyContacts(std::shared_ptr<co
   if (problem) throw contacts::ContactError(*problem);
   const contacts::ContactPage page = contacts::ContactPage::fromJson(reply.data);
   QList<contacts::BookContact> out;
-  for (const contacts::Contact& c : page.items) out.append(contacts::BookContact::of(c, contacts::ContactBook::company));
+  for (const contacts::Contact& c : page.items)
+    out.append(contacts::BookContact::of(c, contacts::ContactBook::company));
   co_return out;
 }
 

@@ -32,8 +32,7 @@ QStringList companyLookupForms(const QString& number);
 QList<std::pair<QString, QString>> contactNamePairs(const QList<contacts::BookContact>& found);
 
 // GET /api/v1/phonebook?filter=number:in:<forms joined by ","> — failures as ContactError.
-QCoro::Task<QList<contacts::BookContact>> findCompanyContacts(std::shared_ptr<core::ApiClient> api,
-                                                              QStringList forms);
+QCoro::Task<QList<contacts::BookContact>> findCompanyContacts(std::shared_ptr<core::ApiClient> api, QStringList forms);
 
 class CompanyNameLookup final : public platform::Notifier<CallerNameIndex> {
  public:

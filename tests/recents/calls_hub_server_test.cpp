@@ -481,3 +481,49 @@ TEST_F(CallsHubServer, CompanyNamesAreAskedForOnceInBatchesUntilARefusal) {
   EXPECT_EQ(asked().last().first(), QStringLiteral("41440002020"));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return !again.state().isEmpty(); }));
 }
+
+TEST(TraySummaryMenu, RecentsSubmenuThenTheCountsAboveZero) {
+  const TrayText text = [](const QString& key, const QVariantMap& args) {
+    QString out = key.section(u'.', -1);
+    for (auto it = args.begin(); it != args.end(); ++it) out += u' ' + it.value().toString();
+    return out;
+  };
+  const auto keysOf = [](const QVariantList& items) {
+    QStringList out;
+    for (const QVariant& v : items) {
+      const QVariantMap m = v.toMap();
+      out.append(m.value("type").toString() == u"separator" ? QStringLiteral("-") : m.value("key").toString());
+    }
+    return out;
+  };
+  // Nothing yet: the submenu says so, and no counter shows.
+  const QVariantList empty = traySummaryMenu(TraySummary{}, text);
+  EXPECT_EQ(keysOf(empty), QStringList{"recent.menu"});
+  const QVariantList none = empty[0].toMap().value("items").toList();
+  EXPECT_EQ(keysOf(none), (QStringList{"recent.empty", "recent.all"}));
+  EXPECT_TRUE(none[0].toMap().value("disabled").toBool());
+
+  TraySummary summary;
+  summary.recentCalls = {{"Dana", "+41440002020", "in"},
+                         {"Oliver", "+41440001000", "missed"},
+                         {"sip:bob@example.com", "", "out"},
+                         {"4", "4", "in"},
+                         {"5", "5", "in"},
+                         {"6", "6", "in"}};
+  summary.missedCount = 2;
+  summary.voicemailCount = 1;
+  const QVariantList menu = traySummaryMenu(summary, text);
+  EXPECT_EQ(keysOf(menu), (QStringList{"recent.menu", "count.missed", "count.voicemail"}));
+  EXPECT_EQ(menu[0].toMap().value("type").toString(), QStringLiteral("submenu"));
+  EXPECT_EQ(menu[1].toMap().value("label").toString(), QStringLiteral("count_missed 2"));
+  EXPECT_EQ(menu[2].toMap().value("label").toString(), QStringLiteral("count_voicemail 1"));
+  const QVariantList recents = menu[0].toMap().value("items").toList();
+  // Five calls at most, then a separator and "Show all".
+  EXPECT_EQ(keysOf(recents), (QStringList{"recent.call:+41440002020", "recent.call:+41440001000",
+                                          "recent.call:", "recent.call:4", "recent.call:5", "-", "recent.all"}));
+  EXPECT_EQ(recents[0].toMap().value("label").toString(), QString::fromUtf8("\u2199 Dana"));
+  EXPECT_EQ(recents[1].toMap().value("label").toString(), QString::fromUtf8("\u2199 recent_missed Oliver"));
+  EXPECT_EQ(recents[2].toMap().value("label").toString(), QString::fromUtf8("\u2197 sip:bob@example.com"));
+  EXPECT_TRUE(recents[2].toMap().value("disabled").toBool());  // no number to dial
+  EXPECT_FALSE(recents[0].toMap().value("disabled").toBool());
+}

@@ -6,11 +6,14 @@
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/call/phone/deferred_dialer.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/tray_feed.h"
 #include "app/shell/links.h"
 #include "tests/chat/room/pulse_null_sink.h"
 
@@ -561,4 +564,64 @@ TEST_F(RecentsWindow, ACallNoBookNamedIsLookedUpInTheCompanyBook) {
       << textOf("call-title-cdr-1007").toStdString();
   EXPECT_EQ(textOf("call-title-cdr-1003"), QStringLiteral("+1 555 555 0100"));
   EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+}
+
+TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
+  // The host's tray service: what App gives it is recorded.
+  QList<QVariantList> menus;
+  const QString channel = QString::fromLatin1(tarn::recents::kTrayChannel);
+  auto& hub = tarn::platform::ChannelHub::instance();
+  hub.setMethodHandler(channel, [&menus](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    if (method == u"setContextMenu") menus.append(args.toMap().value(QStringLiteral("items")).toList());
+    co_return false;
+  });
+  struct Unregister {
+    tarn::platform::ChannelHub& hub;
+    QString channel;
+    ~Unregister() { hub.setMethodHandler(channel, {}); }
+  } unregister{hub, channel};
+  QStringList trayDialled;
+  testOverrides = [&trayDialled] {
+    auto dialer =
+        std::make_shared<tarn::call::DeferredDialer>([] { return true; },
+                                                     [&trayDialled](QString number, bool) -> QCoro::Task<void> {
+                                                       trayDialled.append(number);
+                                                       co_return;
+                                                     },
+                                                     tarn::platform::systemTimers());
+    return std::vector<tarn::platform::Override>{tarn::call::deferredDialerProvider.overrideWithValue(dialer)};
+  };
+  signIn();
+  const auto labelsOf = [](const QVariantList& items) {
+    QStringList out;
+    for (const QVariant& v : items) out.append(v.toMap().value(QStringLiteral("label")).toString());
+    return out;
+  };
+  ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty() && menus.last().size() == 3; }, std::chrono::seconds(15)))
+      << menus.size();
+  const QVariantList shown = menus.last();
+  EXPECT_EQ(labelsOf(shown), (QStringList{"Recent", "2 missed", "1 voicemail"}));
+  const QVariantList recents = shown[0].toMap().value(QStringLiteral("items")).toList();
+  ASSERT_EQ(recents.size(), 7);  // five calls, a separator and "Show all"
+  EXPECT_EQ(recents[1].toMap().value(QStringLiteral("label")).toString(),
+            QString::fromUtf8("\u2199 Oliver Grant (missed)"));
+  EXPECT_EQ(recents[6].toMap().value(QStringLiteral("key")).toString(), QStringLiteral("recent.all"));
+  const QString dana = recents[2].toMap().value(QStringLiteral("key")).toString();
+  ASSERT_TRUE(dana.startsWith(QStringLiteral("recent.call:+"))) << dana.toStdString();
+
+  // The counter opens the calls tab on the missed calls; a recent call is dialled.
+  tarn::test::runTask(hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"),
+                                    QVariantMap{{QStringLiteral("key"), QStringLiteral("count.missed")}}));
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
+  tarn::test::runTask(
+      hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"), QVariantMap{{QStringLiteral("key"), dana}}));
+  ASSERT_TRUE(waitUntil([&] { return trayDialled.size() == 1; }));
+  EXPECT_EQ(QStringLiteral("recent.call:") + trayDialled[0], dana);
+  tarn::test::runTask(hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"),
+                                    QVariantMap{{QStringLiteral("key"), QStringLiteral("recent.all")}}));
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+
+  // Signed out, the tray shows none of it.
+  shell->signOut();
+  ASSERT_TRUE(waitUntil([&] { return menus.last().isEmpty(); }, std::chrono::seconds(15)));
 }
