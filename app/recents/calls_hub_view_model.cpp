@@ -554,32 +554,89 @@ QString CallsHubViewModel::outsideNumberOf(const QString& rowKey) const {
   return colleagueByExtension_.contains(number) ? QString() : number;
 }
 
+QCoro::Task<void> CallsHubViewModel::findContactRoute(QString number) {
+  QPointer<CallsHubViewModel> self(this);
+  const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  QString route;
+  for (const contacts::ContactBook book : {contacts::ContactBook::personal, contacts::ContactBook::company}) {
+    std::optional<contacts::BookContact> found;
+    try {
+      QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
+      found = co_await std::move(finding);
+    } catch (const std::exception&) {
+      // A book that cannot be read counts as holding no contact.
+    }
+    if (!self) co_return;
+    if (found) {
+      route = QStringLiteral("/contacts/") + contacts::bookName(book) + u'/' +
+              QString::fromLatin1(QUrl::toPercentEncoding(found->id));
+      break;
+    }
+  }
+  contactRoutes_.insert(number, route);
+  emit changed();
+}
+
 void CallsHubViewModel::lookUpContact(const QString& rowKey) {
   const QString number = outsideNumberOf(rowKey);
   if (number.isEmpty() || contactRoutes_.contains(number)) return;
+  platform::detach(findContactRoute(number), QStringLiteral("[recents] contact of a call"));
+}
+
+void CallsHubViewModel::openRowMenu(const QString& rowKey, qreal x, qreal y) {
+  if (!hub_ || !hub_->recordOf(rowKey)) return;
+  const QString number = outsideNumberOf(rowKey);
   QPointer<CallsHubViewModel> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QString number, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
-        QString route;
-        for (const contacts::ContactBook book : {contacts::ContactBook::personal, contacts::ContactBook::company}) {
-          std::optional<contacts::BookContact> found;
-          try {
-            QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
-            found = co_await std::move(finding);
-          } catch (const std::exception&) {
-            // A book that cannot be read counts as holding no contact.
-          }
-          if (found) {
-            route = QStringLiteral("/contacts/") + contacts::bookName(book) + u'/' +
-                    QString::fromLatin1(QUrl::toPercentEncoding(found->id));
-            break;
-          }
+      [](QPointer<CallsHubViewModel> self, QString rowKey, QString number, qreal x, qreal y) -> QCoro::Task<void> {
+        if (!number.isEmpty() && !self->contactRoutes_.contains(number)) {
+          QCoro::Task<void> finding = self->findContactRoute(number);
+          co_await std::move(finding);
         }
-        if (!self) co_return;
-        self->contactRoutes_.insert(number, route);
-        emit self->changed();
-      }(container().read(core::apiClientProvider), number, self),
-      QStringLiteral("[recents] contact of a call"));
+        // The screen went away meanwhile: no menu.
+        if (self) emit self->rowMenu(rowKey, self->rowMenuOf(rowKey), x, y);
+      }(self, rowKey, number, x, y),
+      QStringLiteral("[recents] call menu"));
+}
+
+QVariantList CallsHubViewModel::rowMenuOf(const QString& rowKey) const {
+  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
+  if (!r) return {};
+  const QString number = otherPartyNumber(*r, hub_->myExtension());
+  const QString colleague = number.isEmpty() ? QString() : colleagueByExtension_.value(number);
+  const bool outside = !number.isEmpty() && r->direction != u"internal" && colleague.isEmpty();
+  const QString route = outside ? contactRoutes_.value(number) : QString();
+  QVariantList out;
+  const auto add = [&out](const QString& value, const QString& labelKey, bool destructive = false,
+                          const QString& key = {}) {
+    out.append(QVariantMap{{QStringLiteral("value"), value},
+                           {QStringLiteral("label"), textOf(labelKey)},
+                           {QStringLiteral("destructive"), destructive},
+                           {QStringLiteral("key"), key}});
+  };
+  if (callBackNumber(*r, hub_->myExtension())) add(QStringLiteral("call"), QStringLiteral("app.history.call_back"));
+  if (!colleague.isEmpty()) add(QStringLiteral("message"), QStringLiteral("app.nav.message"));
+  if (!route.isEmpty()) add(QStringLiteral("open_contact"), QStringLiteral("app.history.open_contact"));
+  if (outside && route.isEmpty()) add(QStringLiteral("save"), QStringLiteral("app.nav.save_contact"));
+  if (!colleague.isEmpty())
+    add(QStringLiteral("fav"), favouriteColleagues_.contains(colleague) ? QStringLiteral("app.nav.unfavourite")
+                                                                        : QStringLiteral("app.nav.favourite"));
+  add(QStringLiteral("delete"), QStringLiteral("app.history.delete"), true,
+      QStringLiteral("calls-call-delete-") + r->id);
+  return out;
+}
+
+void CallsHubViewModel::rowMenuChoose(const QString& rowKey, const QString& value) {
+  if (value == u"call")
+    callBack(rowKey);
+  else if (value == u"message")
+    messageParty(rowKey);
+  else if (value == u"open_contact")
+    openContact(rowKey);
+  else if (value == u"save")
+    saveContact(rowKey);
+  else if (value == u"fav")
+    toggleFavourite(rowKey);
 }
 
 void CallsHubViewModel::openContact(const QString& rowKey) {

@@ -31,7 +31,6 @@ void showWindow() {
   if (shell::AppShell* app = shell::AppShell::instance()) emit app->links().showWindowRequested();
 }
 
-
 }  // namespace
 
 TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub& hub)
@@ -116,12 +115,12 @@ void TrayFeed::openCalls(types::CallsSegment segment) {
   // The calls list follows the segment, or starts on it when it is built for this request.
   container_.readNotifier(shownCallsSegmentProvider).setState(segment);
   if (shell::AppShell* app = shell::AppShell::instance())
-    app->requestTab(QStringLiteral("calls"), segment == types::CallsSegment::all ? QString() : types::memberName(segment));
+    app->requestTab(QStringLiteral("calls"),
+                    segment == types::CallsSegment::all ? QString() : types::memberName(segment));
 }
 
 const platform::Provider<std::shared_ptr<TrayFeed>> trayFeedProvider(
-    QStringLiteral("trayFeedProvider"), [](platform::Ref& ref) {
-      return std::make_shared<TrayFeed>(ref.container(), platform::ChannelHub::instance());
-    });
+    QStringLiteral("trayFeedProvider"),
+    [](platform::Ref& ref) { return std::make_shared<TrayFeed>(ref.container(), platform::ChannelHub::instance()); });
 
 }  // namespace tarn::recents

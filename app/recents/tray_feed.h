@@ -9,9 +9,9 @@
 // Threading: event loop only.
 
 #include "app/platform/async/clock.h"
+#include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
 #include "app/types/enums/platform_call_enums.h"
-#include "app/platform/async/subscription.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

@@ -49,10 +49,10 @@ TEST(HostTray, AppItemsComeBeforeShowAndQuitAndAChoiceGoesBackToApp) {
 
   QVariantMap recents = item("recent.menu", "Recent");
   recents.insert("type", "submenu");
-  recents.insert("items", QVariantList{item("recent.call:+41440002020", QString::fromUtf8("\u2199 Dana")),
-                                       item("recent.call:", QString::fromUtf8("\u2197 sip:bob@example.com"), true),
-                                       QVariantMap{{"type", "separator"}, {"disabled", true}},
-                                       item("recent.all", "Show all")});
+  recents.insert("items",
+                 QVariantList{item("recent.call:+41440002020", QString::fromUtf8("\u2199 Dana")),
+                              item("recent.call:", QString::fromUtf8("\u2197 sip:bob@example.com"), true),
+                              QVariantMap{{"type", "separator"}, {"disabled", true}}, item("recent.all", "Show all")});
   const QVariantList items{recents, item("count.missed", "2 missed"), item("count.voicemail", ""),
                            QVariantMap{{"type", "radio"}, {"key", "x"}, {"label", "Odd"}}};
   (void)runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", items}}));
@@ -76,7 +76,8 @@ TEST(HostTray, AppItemsComeBeforeShowAndQuitAndAChoiceGoesBackToApp) {
   EXPECT_EQ(chosen, (QStringList{"count.missed", "recent.call:+41440002020"}));
 
   // Fewer items replace the old ones; none leave Show and Quit alone.
-  (void)runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", QVariantList{item("count.missed", "1 missed")}}}));
+  (void)runTask(
+      hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", QVariantList{item("count.missed", "1 missed")}}}));
   EXPECT_EQ(labels(tray->menu()), (QStringList{"1 missed", "-", "Show TarnPhone", "-", "Quit"}));
   (void)runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", QVariantList{}}}));
   EXPECT_EQ(labels(tray->menu()), (QStringList{"Show TarnPhone", "-", "Quit"}));

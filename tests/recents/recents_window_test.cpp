@@ -67,6 +67,18 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
   }
   QString display() { return textOf("dialer-number"); }
+  void rightClick(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    tarn::test::spin(std::chrono::milliseconds(40));
+    QTest::mouseClick(window, Qt::RightButton, {},
+                      target->mapToScene(QPointF(target->width() / 3, target->height() - 20)).toPoint());
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  QString titleOf(const QString& name) {
+    QQuickItem* i = item(name);
+    return i ? i->property("title").toString() : QString();
+  }
   int rowCount() {
     QQuickItem* list = item("calls-list");
     return list ? list->property("count").toInt() : -1;
@@ -624,4 +636,72 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
   // Signed out, the tray shows none of it.
   shell->signOut();
   ASSERT_TRUE(waitUntil([&] { return menus.last().isEmpty(); }, std::chrono::seconds(15)));
+}
+
+TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // A colleague's call: call back, message, favourite and delete; nothing to save.
+  rightClick("call-cdr-1004");
+  ASSERT_TRUE(shown("call-row-menu"));
+  ASSERT_TRUE(shown("call-menu-call"));
+  EXPECT_TRUE(shown("call-menu-message"));
+  EXPECT_TRUE(shown("calls-call-delete-cdr-1004"));
+  EXPECT_TRUE(gone("call-menu-save"));
+  EXPECT_EQ(titleOf("call-menu-fav"), QStringLiteral("Add to favourites"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-menu-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("call-menu-fav");
+  ASSERT_TRUE(gone("call-row-menu"));
+  rightClick("call-cdr-1004");
+  ASSERT_TRUE(waitUntil([&] { return titleOf("call-menu-fav") == QStringLiteral("Remove from favourites"); }))
+      << titleOf("call-menu-fav").toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("call-row-menu"));
+
+  // By keyboard, on an outside caller's row: the menu key opens it on its first entry; the
+  // arrows move; Return saves the number, after which the menu offers the contact instead.
+  QQuickItem* list = item("calls-list");
+  ASSERT_NE(list, nullptr);
+  list->setProperty("currentIndex", 2);  // cdr-1003
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(shown("call-menu-save"));
+  EXPECT_TRUE(focused("call-menu-call"));
+  EXPECT_TRUE(gone("call-menu-message"));
+  key(Qt::Key_Down);
+  ASSERT_TRUE(focused("call-menu-save"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("call-row-menu"));
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] {
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    const bool offered = tarn::test::visibleItem(window->contentItem(), "call-menu-open_contact") != nullptr;
+    if (!offered) key(Qt::Key_Escape);
+    return offered;
+  }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("call-row-menu"));
+
+  // Narrow, by pointer.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(400));
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  rightClick("call-cdr-1005");
+  ASSERT_TRUE(shown("call-menu-save"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-menu-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  // The menu's delete asks first, as the bin does.
+  click("calls-call-delete-cdr-1005");
+  ASSERT_TRUE(shown("call-delete-confirm"));
+  click("calls-call-delete-cdr-1005");
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 6; })) << rowCount();
 }

@@ -73,6 +73,7 @@ Item {
     CallsHubViewModel {
         id: hub
         onNotice: (key) => hubList.toast(hubList.t(key))
+        onRowMenu: (rowKey, choices, x, y) => rowMenu.show(rowKey, choices, x, y)
     }
     Component.onCompleted: hub.start(hubList.initialSegment)
     // On the calls tab: the history is read again when the app comes back to the front.
@@ -182,6 +183,15 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             Keys.onReturnPressed: if (currentItem) hub.callBack((currentItem as CallsHubRow).rowKey)
             Keys.onDeletePressed: if (currentItem) (currentItem as CallsHubRow).remove()
+            // The menu key (or Shift+F10) opens the current row's menu below its call.
+            Keys.onPressed: (e) => {
+                if (!rows.currentItem || !(e.key === Qt.Key_Menu || (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier))))
+                    return
+                e.accepted = true
+                const row = rows.currentItem as CallsHubRow
+                const at = row.mapToItem(hubList, 56, row.height)
+                hub.openRowMenu(row.rowKey, at.x, at.y)
+            }
             header: TarnNotice {
                 objectName: "calls-local-only"
                 visible: hub.localOnly
@@ -230,6 +240,66 @@ Item {
                 onInfoRequested: hubList.openDetail(callRow.rowKey)
                 onTapped: { rows.currentIndex = callRow.index; hub.callBack(callRow.rowKey) }
                 onRemoveRequested: confirmDelete.ask(callRow.rowKey, callRow.recordId)
+                onMenuRequested: (x, y) => {
+                    const at = callRow.mapToItem(hubList, x, y)
+                    hub.openRowMenu(callRow.rowKey, at.x, at.y)
+                }
+            }
+        }
+    }
+
+    // A call row's menu at the pointer (or below the row from the keyboard); the first entry
+    // takes the focus, the arrows move, Esc closes.
+    B.Popup {
+        id: rowMenu
+        property string rowKey: ""
+        property var choices: []
+        function show(key, list, atX, atY) {
+            rowMenu.rowKey = key
+            rowMenu.choices = list
+            rowMenu.x = Math.max(8, Math.min(atX, hubList.width - rowMenu.width - 8))
+            rowMenu.y = Math.max(8, Math.min(atY, hubList.height - rowMenu.implicitHeight - 8))
+            rowMenu.open()
+        }
+        function choose(value) {
+            const key = rowMenu.rowKey
+            rowMenu.close()
+            if (value === "delete") confirmDelete.ask(key, key.replace(/^call:/, ""))
+            else hub.rowMenuChoose(key, value)
+        }
+        width: 240
+        padding: 0
+        modal: false
+        focus: true
+        closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
+        onOpened: if (menuEntries.count > 0) (menuEntries.itemAt(0) as TarnListTile).forceActiveFocus(Qt.TabFocusReason)
+        background: Rectangle {
+            radius: 12
+            color: TarnTokens.surfaceElevated
+            border.width: 0.5
+            border.color: TarnTokens.border
+        }
+        contentItem: Column {
+            id: menuColumn
+            objectName: "call-row-menu"
+            topPadding: 6
+            bottomPadding: 6
+            Repeater {
+                id: menuEntries
+                model: rowMenu.opened ? rowMenu.choices : []
+                TarnListTile {
+                    id: entry
+                    required property var modelData
+                    required property int index
+                    objectName: entry.modelData.key !== "" ? entry.modelData.key : "call-menu-" + entry.modelData.value
+                    width: rowMenu.width
+                    tappable: true
+                    title: entry.modelData.label
+                    destructive: entry.modelData.destructive === true
+                    onTapped: rowMenu.choose(entry.modelData.value)
+                    Keys.onDownPressed: if (entry.index + 1 < menuEntries.count) (menuEntries.itemAt(entry.index + 1) as TarnListTile).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onUpPressed: if (entry.index > 0) (menuEntries.itemAt(entry.index - 1) as TarnListTile).forceActiveFocus(Qt.BacktabFocusReason)
+                }
             }
         }
     }

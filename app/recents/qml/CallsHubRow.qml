@@ -4,6 +4,7 @@ import Tarn
 
 // One call of the calls hub: avatar, the party (red when missed), the meta line, the time
 // and a bin that hides the call on this device; the first call of a day carries the day above it.
+// A right click asks for the row's menu.
 Item {
     id: row
     objectName: "call-" + recordId
@@ -25,6 +26,8 @@ Item {
     signal tapped()
     signal removeRequested()
     signal infoRequested()
+    // A right click: the row's menu at (x, y) of the row.
+    signal menuRequested(real x, real y)
     function remove() { row.removeRequested() }
     height: call.y + call.height
 
@@ -53,9 +56,12 @@ Item {
             id: area
             anchors.fill: parent
             hoverEnabled: true
-            acceptedButtons: Qt.LeftButton
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
             cursorShape: row.canCallBack ? Qt.PointingHandCursor : Qt.ArrowCursor
-            onClicked: row.tapped()
+            onClicked: (mouse) => {
+                if (mouse.button === Qt.RightButton) row.menuRequested(mouse.x, call.y + mouse.y)
+                else row.tapped()
+            }
         }
         TarnAvatar {
             id: avatar
