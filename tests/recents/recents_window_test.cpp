@@ -705,3 +705,48 @@ TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
   click("calls-call-delete-cdr-1005");
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 6; })) << rowCount();
 }
+
+TEST_F(RecentsWindow, AMessageRowsMenuMovesItAndACallWithoutANumberOpensItsDetail) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // The recorded number of this call fails the check: a tap shows the call, it dials nothing.
+  click("call-cdr-1006");
+  ASSERT_TRUE(shown("call-detail-cdr-1006"));
+  EXPECT_TRUE(placer->dialled.isEmpty());
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  // A new message offers heard and keep; kept, it offers new instead of keep.
+  rightClick("calls-vm-vm-1");
+  ASSERT_TRUE(shown("call-row-menu"));
+  ASSERT_TRUE(shown("calls-vm-listened-vm-1"));
+  EXPECT_TRUE(gone("call-menu-new"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-menu-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("calls-vm-keep-vm-1");
+  ASSERT_TRUE(gone("call-row-menu"));
+  ASSERT_TRUE(waitUntil([&] {
+    rightClick("calls-vm-vm-1");
+    tarn::test::spin(std::chrono::milliseconds(150));
+    const bool moved = tarn::test::visibleItem(window->contentItem(), "call-menu-new") != nullptr;
+    key(Qt::Key_Escape);
+    return moved;
+  }));
+  EXPECT_TRUE(gone("call-row-menu"));
+  // Narrow, the same menu over the list.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(400));
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  rightClick("calls-vm-vm-1");
+  ASSERT_TRUE(shown("call-menu-new"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-menu-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(gone("call-row-menu"));
+}

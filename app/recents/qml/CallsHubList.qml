@@ -168,6 +168,15 @@ Item {
                 title: vmRow.caller
                 subtitle: vmRow.detail
                 onTapped: hubList.openDetail(vmRow.rowKey)
+                // A right click: the message's menu (left clicks go on to the tile).
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: (mouse) => {
+                        const at = vmRow.mapToItem(hubList, mouse.x, mouse.y)
+                        rowMenu.show(vmRow.rowKey, hub.voicemailDetailOf(vmRow.rowKey).choices || [], at.x, at.y)
+                    }
+                }
             }
         }
         ListView {
@@ -238,7 +247,11 @@ Item {
                 selected: (callRow.ListView.isCurrentItem && rows.activeFocus)
                           || (hubList.splitView !== null && hubList.splitView.isSelected(callRow.rowKey))
                 onInfoRequested: hubList.openDetail(callRow.rowKey)
-                onTapped: { rows.currentIndex = callRow.index; hub.callBack(callRow.rowKey) }
+                // A call without a number to call back opens its detail instead.
+                onTapped: {
+                    rows.currentIndex = callRow.index
+                    if (!hub.callBack(callRow.rowKey)) hubList.openDetail(callRow.rowKey)
+                }
                 onRemoveRequested: confirmDelete.ask(callRow.rowKey, callRow.recordId)
                 onMenuRequested: (x, y) => {
                     const at = callRow.mapToItem(hubList, x, y)
@@ -248,8 +261,8 @@ Item {
         }
     }
 
-    // A call row's menu at the pointer (or below the row from the keyboard); the first entry
-    // takes the focus, the arrows move, Esc closes.
+    // A call's or a message's menu at the pointer (or below the row from the keyboard); the first
+    // entry takes the focus, the arrows move, Esc closes.
     B.Popup {
         id: rowMenu
         property string rowKey: ""
@@ -264,8 +277,15 @@ Item {
         function choose(value) {
             const key = rowMenu.rowKey
             rowMenu.close()
-            if (value === "delete") confirmDelete.ask(key, key.replace(/^call:/, ""))
-            else hub.rowMenuChoose(key, value)
+            if (key.startsWith("vm:")) {
+                // The transcript shows in the message's detail.
+                if (value === "transcript") hubList.openDetail(key)
+                hub.voicemailAction(key, value)
+            } else if (value === "delete") {
+                confirmDelete.ask(key, key.replace(/^call:/, ""))
+            } else {
+                hub.rowMenuChoose(key, value)
+            }
         }
         width: 240
         padding: 0
