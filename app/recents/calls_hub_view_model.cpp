@@ -530,6 +530,7 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
         }
         if (!self) co_return;
         if (!ok) emit self->notice(QStringLiteral("app.hub.load_failed"));
+        if (ok && value == u"delete") emit self->notice(QStringLiteral("app.vm.deleted"));
         self->loadVoicemail();
       }(api, m.id, value, self),
       QStringLiteral("[recents] voicemail action"));

@@ -26,6 +26,7 @@ TARN_FEATURE(recents) {
   r.addTexts(
       QStringLiteral("en"),
       {{QStringLiteral("app.phone.dial_hint"), QStringLiteral("Enter a number")},
+       {QStringLiteral("app.vm.deleted"), QStringLiteral("Message deleted")},
        {QStringLiteral("app.desktop.tray.recent"), QStringLiteral("Recent")},
        {QStringLiteral("app.desktop.tray.recent_empty"), QStringLiteral("No recent calls")},
        {QStringLiteral("app.desktop.tray.recent_all"), QStringLiteral("Show all")},

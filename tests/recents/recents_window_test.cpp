@@ -747,6 +747,10 @@ TEST_F(RecentsWindow, AMessageRowsMenuMovesItAndACallWithoutANumberOpensItsDetai
     screenshot(QStringLiteral("voicemail-menu-%1-420").arg(dark ? "dark" : "light"));
   }
   tarn::design::TarnThemeQml::instance().setDark(false);
-  key(Qt::Key_Escape);
-  EXPECT_TRUE(gone("call-row-menu"));
+  // The menu's delete removes the message on the server and says so.
+  click("calls-vm-delete-vm-1");
+  EXPECT_TRUE(gone("calls-vm-vm-1"));
+  ASSERT_TRUE(shown("tarn-toast-message"));
+  EXPECT_EQ(textOf("tarn-toast-message"), QStringLiteral("Message deleted"));
+  EXPECT_TRUE(shown("calls-vm-vm-2"));
 }
