@@ -20,6 +20,8 @@ namespace tarn::recents {
 namespace {
 
 constexpr platform::Millis kReload{60000};
+constexpr platform::Millis kRetryDelay{2000};
+constexpr int kRetries = 5;
 
 QString trayText(const QString& key, const QVariantMap& args) {
   const shell::AppShell* app = shell::AppShell::instance();
@@ -54,7 +56,11 @@ TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub&
     refreshSeen_ = n;
     reload();
   });
-  tick_ = container_.read(core::timersProvider)->periodic(kReload, [this] { reload(); });
+  timers_ = container_.read(core::timersProvider);
+  tick_ = timers_->periodic(kReload, [this] {
+    if (!trayUp_) push();
+    reload();
+  });
   QPointer<TrayFeed> self(this);
   hub_.setAppMethodHandler(QString::fromLatin1(kTrayChannel),
                            [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
@@ -68,7 +74,8 @@ TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub&
 TrayFeed::~TrayFeed() { hub_.setAppMethodHandler(QString::fromLatin1(kTrayChannel), {}); }
 
 void TrayFeed::reload() {
-  if (!user_) return;
+  // Without a tray service nothing shows the summary: it is not read.
+  if (!user_ || !trayUp_) return;
   platform::detach(container_.readNotifier(traySummaryProvider).load(), QStringLiteral("[desktop] tray data not read"));
 }
 
@@ -89,9 +96,22 @@ QCoro::Task<void> TrayFeed::send(QVariantList items) {
   } catch (const platform::ChannelError&) {
     delivered = false;  // no tray service yet: the next change is sent again
   }
-  if (!self || self->sending_ != items) co_return;
-  self->sending_.reset();
-  if (delivered) self->shown_ = std::move(items);
+  if (!self) co_return;
+  const bool first = delivered && !self->trayUp_;
+  if (delivered) self->trayUp_ = true;
+  if (self->sending_ == items) {
+    self->sending_.reset();
+    if (delivered) self->shown_ = items;
+  }
+  if (first) {
+    self->reload();  // the tray is there: its summary is read from now on
+  } else if (!delivered && !self->trayUp_ && self->retries_ < kRetries) {
+    // The host makes its tray once App's window is up: ask again shortly.
+    ++self->retries_;
+    self->retry_ = self->timers_->singleShot(kRetryDelay, [self] {
+      if (self) self->push();
+    });
+  }
 }
 
 void TrayFeed::choose(const QString& key) {

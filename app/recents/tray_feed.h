@@ -1,6 +1,7 @@
 #pragma once
-// The tray's view of the recents: while a user session lasts, the tray summary is loaded at the
-// start of the session, every 60 s and whenever the calls tab asks for fresh recents, and its
+// The tray's view of the recents: while a user session lasts and once the tray service has taken
+// a menu, the tray summary is loaded at the start of the session (or when the tray first takes
+// a menu), on each account epoch, every 60 s and whenever the calls tab asks for fresh recents; its
 // menu part (traySummaryMenu) goes to the host's tray service ("setContextMenu" on the tray
 // plugin) whenever it changes; signed out, the part is empty. The service hands back the key of
 // a chosen item ("onTrayMenuItemClick" {key}): a recent call is dialled once the line is ready,
@@ -48,11 +49,15 @@ class TrayFeed : public QObject {
   platform::ProviderContainer& container_;
   platform::ChannelHub& hub_;
   bool user_ = false;
+  bool trayUp_ = false;  // the tray service took a menu
   int refreshSeen_ = 0;
   std::optional<QVariantList> shown_;
   std::optional<QVariantList> sending_;
   platform::Subscription auth_, summary_, epoch_, refresh_;
+  platform::TimerService* timers_ = nullptr;
   platform::Timer tick_;
+  platform::Timer retry_;
+  int retries_ = 0;
 };
 
 // One per process, kept by the shell.
