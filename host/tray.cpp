@@ -1,8 +1,13 @@
 #include "host/tray.h"
 
+#include "app/platform/async/deferred.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/channels/channels.h"
 #include "host/app_icon.h"
+#include "host/plugins.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QVariantMap>
 #include <QtGui/QIcon>
 #include <QtQuick/QQuickWindow>
 #include <QtWidgets/QApplication>
@@ -11,35 +16,103 @@
 
 namespace tarn::host {
 
-Tray::Tray(QQuickWindow* window) : window_(window), image_(productIcon()) {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-  menu_ = new QMenu();
-  menu_->addAction(QObject::tr("Show TarnPhone"), window_, [this] {
-    window_->show();
-    window_->raise();
-    window_->requestActivate();
+namespace {
+
+QString trayChannel() { return QString::fromLatin1(kPluginChannelPrefix) + QStringLiteral("tray"); }
+
+QCoro::Task<void> sendClick(platform::ChannelHub* hub, QString key) {
+  // After the menu's own handling: what App does may give the menu new items.
+  QCoro::Task<void> waiting = platform::nextTurn();
+  co_await std::move(waiting);
+  try {
+    QCoro::Task<QVariant> sending =
+        hub->invokeApp(trayChannel(), QStringLiteral("onTrayMenuItemClick"), QVariantMap{{QStringLiteral("key"), key}});
+    (void)co_await std::move(sending);
+  } catch (const platform::ChannelError&) {
+    // App has no tray actions (yet): the click does nothing.
+  }
+}
+
+}  // namespace
+
+Tray::Tray(QQuickWindow* window) : Tray(window, platform::ChannelHub::instance()) {}
+
+Tray::Tray(QQuickWindow* window, platform::ChannelHub& hub)
+    : window_(window), hub_(hub), image_(productIcon()), menu_(std::make_unique<QMenu>()) {
+  rebuild();
+  hub_.setMethodHandler(trayChannel(), [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    if (method == u"isAvailable") co_return isAvailable();
+    if (method != u"setContextMenu") throw platform::ChannelNotImplemented(trayChannel(), method);
+    setAppItems(args.toMap().value(QStringLiteral("items")).toList());
+    co_return isAvailable();
   });
-  menu_->addSeparator();
-  menu_->addAction(QObject::tr("Quit"), qApp, &QCoreApplication::quit);
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   icon_ = new QSystemTrayIcon(image_, this);
   icon_->setToolTip(QStringLiteral("TarnPhone"));
-  icon_->setContextMenu(menu_);
+  icon_->setContextMenu(menu_.get());
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) {
-      window_->show();
-      window_->raise();
-      window_->requestActivate();
-    }
+    if (reason == QSystemTrayIcon::Trigger) showWindow();
   });
   icon_->show();
   window_->installEventFilter(this);
 }
 
 Tray::~Tray() {
-  // The tray goes before the window on quit.
+  // The channel goes with the tray (App's calls then take their defaults); the tray goes before
+  // the window on quit.
+  hub_.setMethodHandler(trayChannel(), {});
   delete icon_;
   icon_ = nullptr;
-  delete menu_;
+}
+
+void Tray::showWindow() {
+  window_->show();
+  window_->raise();
+  window_->requestActivate();
+}
+
+void Tray::setAppItems(const QVariantList& items) {
+  if (items == appItems_) return;
+  appItems_ = items;
+  rebuild();
+}
+
+void Tray::rebuild() {
+  menu_->clear();
+  submenus_.clear();
+  addItems(menu_.get(), appItems_);
+  if (!menu_->isEmpty()) menu_->addSeparator();
+  menu_->addAction(QObject::tr("Show TarnPhone"), this, [this] { showWindow(); });
+  menu_->addSeparator();
+  menu_->addAction(QObject::tr("Quit"), qApp, &QCoreApplication::quit);
+}
+
+void Tray::addItems(QMenu* into, const QVariantList& items) {
+  for (const QVariant& value : items) {
+    const QVariantMap item = value.toMap();
+    const QString type = item.value(QStringLiteral("type")).toString();
+    const QString label = item.value(QStringLiteral("label")).toString();
+    if (type == u"separator") {
+      into->addSeparator();
+    } else if (type == u"submenu" && !label.isEmpty()) {
+      submenus_.push_back(std::make_unique<QMenu>(label));
+      QMenu* sub = submenus_.back().get();
+      addItems(sub, item.value(QStringLiteral("items")).toList());
+      sub->setEnabled(!item.value(QStringLiteral("disabled")).toBool());
+      into->addMenu(sub);
+    } else if (type == u"normal" && !label.isEmpty()) {
+      const QString key = item.value(QStringLiteral("key")).toString();
+      QAction* action = into->addAction(label);
+      action->setEnabled(!item.value(QStringLiteral("disabled")).toBool());
+      if (item.contains(QStringLiteral("checked")) && !item.value(QStringLiteral("checked")).isNull()) {
+        action->setCheckable(true);
+        action->setChecked(item.value(QStringLiteral("checked")).toBool());
+      }
+      platform::ChannelHub* hub = &hub_;
+      connect(action, &QAction::triggered, this,
+              [hub, key] { platform::detach(sendClick(hub, key), QStringLiteral("[desktop] tray action")); });
+    }
+  }
 }
 
 bool Tray::eventFilter(QObject* watched, QEvent* event) {

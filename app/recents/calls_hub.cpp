@@ -69,6 +69,7 @@ std::vector<platform::ListRole<HubRow>> hubRoles() {
           listRole("kind", &HubRow::kind),
           listRole("timeText", &HubRow::timeText),
           listRole("day", &HubRow::day),
+          listRole("firstOfDay", &HubRow::firstOfDay),
           listRole("local", &HubRow::local),
           listRole("canCallBack", &HubRow::canCallBack)};
 }
@@ -207,6 +208,7 @@ void CallsHub::rebuild() {
       if (searchVisible_ && !rowMatchesSearch(row, search_)) continue;
       shown_.append(r);
       rows.append(row);
+      rows.back().firstOfDay = rows.size() == 1 || rows[rows.size() - 2].day != row.day;
     }
     cache_.sweep();
   } else {

@@ -36,10 +36,11 @@ struct HubRow {
   QString number;       // the counterpart as recorded
   QString shownNumber;  // formatPhoneNumber of it
   QString directionLabel;
-  QString kind;        // "missed", "in", "out", "internal", "blocked"
-  QString timeText;    // "HH:mm" local
-  QString day;         // ISO date of the local day: the header groups
-  bool local = false;  // from the device log, not (yet) on the server
+  QString kind;             // "missed", "in", "out", "internal", "blocked"
+  QString timeText;         // "HH:mm" local
+  QString day;              // ISO date of the local day: the header groups
+  bool firstOfDay = false;  // the first shown row of its day carries the day's heading
+  bool local = false;       // from the device log, not (yet) on the server
   bool canCallBack = false;
   QDateTime start;
   bool operator==(const HubRow&) const = default;

@@ -9,6 +9,7 @@
 #include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/call_placer.h"
+#include "app/recents/company_names.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtGui/QClipboard>
@@ -73,6 +75,7 @@ void CallsHubViewModel::start(const QString& segment) {
   c->readNotifier(shownCallsSegmentProvider).setState(initial);
   hub_ = std::make_unique<CallsHub>(std::move(sources), initial);
   connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::changed);
+  connect(hub_.get(), &CallsHub::changed, this, &CallsHubViewModel::requestCompanyNames);
   emit started();
   refresh();
   watch(contacts::colleagueDirectoryProvider, [this](const contacts::ColleagueDirectoryState& d) {
@@ -94,6 +97,13 @@ void CallsHubViewModel::start(const QString& segment) {
     hub_->setNameLookup(index.isEmpty() ? NameLookup{} : NameLookup([index](const QString& number) {
       return lookupNameByNumber(index, number);
     }));
+    if (vmLoaded_ && !vmFailed_) showVoicemailRows();
+  });
+  // A segment chosen elsewhere (the tray's counters) is followed.
+  watch(shownCallsSegmentProvider, [this](const CallsSegment& s) {
+    if (!hub_ || s == hub_->segment()) return;
+    if (s == CallsSegment::voicemail) loadVoicemail();
+    platform::detach(hub_->setFilter(s), QStringLiteral("[recents] segment"));
   });
   // A list shown when the tab comes into view has just loaded; later bumps read it again.
   refreshSeen_ = c->read(recentsRefreshCounterProvider);
@@ -114,8 +124,9 @@ void CallsHubViewModel::setSegment(const QString& segment) {
   const std::optional<CallsSegment> s = types::fromName<CallsSegment>(segment);
   if (!hub_ || !s) return;
   if (*s == CallsSegment::voicemail) loadVoicemail();
-  container().readNotifier(shownCallsSegmentProvider).setState(*s);
+  // The list changes first, so that the kept segment's watcher finds it done.
   platform::detach(hub_->setFilter(*s), QStringLiteral("[recents] segment"));
+  container().readNotifier(shownCallsSegmentProvider).setState(*s);
 }
 
 void CallsHubViewModel::refresh() {
@@ -306,22 +317,49 @@ void CallsHubViewModel::loadVoicemail() {
         const QList<DialColleague> team = co_await std::move(naming);
         // A screen that went away, or a newer load, drops this one.
         if (!self || generation != self->vmGeneration_) co_return;
-        const auto colleagueOf = [&team](const QString& number) {
-          for (const DialColleague& d : team)
-            if (d.number == number) return d.name;
-          return QString();
-        };
-        QList<VoicemailRow> rows;
-        for (const VoicemailMessage& m : messages)
-          rows.append({QStringLiteral("vm:") + m.id, m,
-                       voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown"))),
-                       receivedText(m)});
         self->vmFailed_ = failed;
         self->vmLoaded_ = true;
-        if (!failed) self->vm_->setItems(std::move(rows));
+        if (!failed) {
+          self->vmMessages_ = messages;
+          self->vmTeam_ = team;
+          self->showVoicemailRows();
+          self->requestCompanyNames();
+        }
         emit self->changed();
       }(c->read(core::apiClientProvider), self, generation, c),
       QStringLiteral("[recents] voicemail"));
+}
+
+void CallsHubViewModel::showVoicemailRows() {
+  const auto colleagueOf = [this](const QString& number) {
+    for (const DialColleague& d : vmTeam_)
+      if (d.number == number) return d.name;
+    return QString();
+  };
+  const CallerNameIndex& names = names_;
+  const NameLookup books = [&names](const QString& number) { return lookupNameByNumber(names, number); };
+  QList<VoicemailRow> rows;
+  for (const VoicemailMessage& m : vmMessages_)
+    rows.append({QStringLiteral("vm:") + m.id, m,
+                 voicemailCallerName(m, colleagueOf, textOf(QStringLiteral("app.history.unknown")), books),
+                 receivedText(m)});
+  vm_->setItems(std::move(rows));
+}
+
+void CallsHubViewModel::requestCompanyNames() {
+  if (!hub_) return;
+  const std::optional<QString> ext = hub_->myExtension();
+  QStringList numbers;
+  QSet<QString> seen;
+  const auto consider = [&](const QString& number) {
+    if (number.isEmpty() || seen.contains(number) || colleagueByExtension_.contains(number)) return;
+    seen.insert(number);
+    if (lookupNameByNumber(names_, number).isEmpty()) numbers.append(number);
+  };
+  for (const CallRecord& r : hub_->serverItems()) consider(otherPartyNumber(r, ext));
+  for (const VoicemailMessage& m : vmMessages_)
+    if (m.callerName.trimmed().isEmpty()) consider(m.callerNumber);
+  if (!numbers.isEmpty()) container().readNotifier(companyNameLookupProvider).request(numbers);
 }
 
 const VoicemailMessage* CallsHubViewModel::messageOf(const QString& rowKey) const {
@@ -492,6 +530,7 @@ bool CallsHubViewModel::voicemailAction(const QString& rowKey, const QString& va
         }
         if (!self) co_return;
         if (!ok) emit self->notice(QStringLiteral("app.hub.load_failed"));
+        if (ok && value == u"delete") emit self->notice(QStringLiteral("app.vm.deleted"));
         self->loadVoicemail();
       }(api, m.id, value, self),
       QStringLiteral("[recents] voicemail action"));
@@ -516,32 +555,89 @@ QString CallsHubViewModel::outsideNumberOf(const QString& rowKey) const {
   return colleagueByExtension_.contains(number) ? QString() : number;
 }
 
+QCoro::Task<void> CallsHubViewModel::findContactRoute(QString number) {
+  QPointer<CallsHubViewModel> self(this);
+  const std::shared_ptr<core::ApiClient> api = container().read(core::apiClientProvider);
+  QString route;
+  for (const contacts::ContactBook book : {contacts::ContactBook::personal, contacts::ContactBook::company}) {
+    std::optional<contacts::BookContact> found;
+    try {
+      QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
+      found = co_await std::move(finding);
+    } catch (const std::exception&) {
+      // A book that cannot be read counts as holding no contact.
+    }
+    if (!self) co_return;
+    if (found) {
+      route = QStringLiteral("/contacts/") + contacts::bookName(book) + u'/' +
+              QString::fromLatin1(QUrl::toPercentEncoding(found->id));
+      break;
+    }
+  }
+  contactRoutes_.insert(number, route);
+  emit changed();
+}
+
 void CallsHubViewModel::lookUpContact(const QString& rowKey) {
   const QString number = outsideNumberOf(rowKey);
   if (number.isEmpty() || contactRoutes_.contains(number)) return;
+  platform::detach(findContactRoute(number), QStringLiteral("[recents] contact of a call"));
+}
+
+void CallsHubViewModel::openRowMenu(const QString& rowKey, qreal x, qreal y) {
+  if (!hub_ || !hub_->recordOf(rowKey)) return;
+  const QString number = outsideNumberOf(rowKey);
   QPointer<CallsHubViewModel> self(this);
   platform::detach(
-      [](std::shared_ptr<core::ApiClient> api, QString number, QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
-        QString route;
-        for (const contacts::ContactBook book : {contacts::ContactBook::personal, contacts::ContactBook::company}) {
-          std::optional<contacts::BookContact> found;
-          try {
-            QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(api, book, number);
-            found = co_await std::move(finding);
-          } catch (const std::exception&) {
-            // A book that cannot be read counts as holding no contact.
-          }
-          if (found) {
-            route = QStringLiteral("/contacts/") + contacts::bookName(book) + u'/' +
-                    QString::fromLatin1(QUrl::toPercentEncoding(found->id));
-            break;
-          }
+      [](QPointer<CallsHubViewModel> self, QString rowKey, QString number, qreal x, qreal y) -> QCoro::Task<void> {
+        if (!number.isEmpty() && !self->contactRoutes_.contains(number)) {
+          QCoro::Task<void> finding = self->findContactRoute(number);
+          co_await std::move(finding);
         }
-        if (!self) co_return;
-        self->contactRoutes_.insert(number, route);
-        emit self->changed();
-      }(container().read(core::apiClientProvider), number, self),
-      QStringLiteral("[recents] contact of a call"));
+        // The screen went away meanwhile: no menu.
+        if (self) emit self->rowMenu(rowKey, self->rowMenuOf(rowKey), x, y);
+      }(self, rowKey, number, x, y),
+      QStringLiteral("[recents] call menu"));
+}
+
+QVariantList CallsHubViewModel::rowMenuOf(const QString& rowKey) const {
+  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
+  if (!r) return {};
+  const QString number = otherPartyNumber(*r, hub_->myExtension());
+  const QString colleague = number.isEmpty() ? QString() : colleagueByExtension_.value(number);
+  const bool outside = !number.isEmpty() && r->direction != u"internal" && colleague.isEmpty();
+  const QString route = outside ? contactRoutes_.value(number) : QString();
+  QVariantList out;
+  const auto add = [&out](const QString& value, const QString& labelKey, bool destructive = false,
+                          const QString& key = {}) {
+    out.append(QVariantMap{{QStringLiteral("value"), value},
+                           {QStringLiteral("label"), textOf(labelKey)},
+                           {QStringLiteral("destructive"), destructive},
+                           {QStringLiteral("key"), key}});
+  };
+  if (callBackNumber(*r, hub_->myExtension())) add(QStringLiteral("call"), QStringLiteral("app.history.call_back"));
+  if (!colleague.isEmpty()) add(QStringLiteral("message"), QStringLiteral("app.nav.message"));
+  if (!route.isEmpty()) add(QStringLiteral("open_contact"), QStringLiteral("app.history.open_contact"));
+  if (outside && route.isEmpty()) add(QStringLiteral("save"), QStringLiteral("app.nav.save_contact"));
+  if (!colleague.isEmpty())
+    add(QStringLiteral("fav"), favouriteColleagues_.contains(colleague) ? QStringLiteral("app.nav.unfavourite")
+                                                                        : QStringLiteral("app.nav.favourite"));
+  add(QStringLiteral("delete"), QStringLiteral("app.history.delete"), true,
+      QStringLiteral("calls-call-delete-") + r->id);
+  return out;
+}
+
+void CallsHubViewModel::rowMenuChoose(const QString& rowKey, const QString& value) {
+  if (value == u"call")
+    callBack(rowKey);
+  else if (value == u"message")
+    messageParty(rowKey);
+  else if (value == u"open_contact")
+    openContact(rowKey);
+  else if (value == u"save")
+    saveContact(rowKey);
+  else if (value == u"fav")
+    toggleFavourite(rowKey);
 }
 
 void CallsHubViewModel::openContact(const QString& rowKey) {

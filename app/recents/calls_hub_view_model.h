@@ -6,6 +6,7 @@
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/calls_hub.h"
+#include "app/recents/dial_helpers.h"
 #include "app/recents/voicemail.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -106,7 +107,13 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void openContact(const QString& rowKey);
   Q_INVOKABLE void saveContact(const QString& rowKey);
   Q_INVOKABLE void toggleFavourite(const QString& rowKey);
-  // The header of a day group (the rows' "day" role, an ISO date).
+  // A call row's menu: an outside party's contact is looked up first, then rowMenu hands the
+  // choices ({value, label, destructive, key}: call, message, open_contact, save, fav, delete) to
+  // show at (x, y). rowMenuChoose runs a choice other than "delete", which the list confirms.
+  Q_INVOKABLE void openRowMenu(const QString& rowKey, qreal x, qreal y);
+  Q_INVOKABLE QVariantList rowMenuOf(const QString& rowKey) const;
+  Q_INVOKABLE void rowMenuChoose(const QString& rowKey, const QString& value);
+  // The heading of a day's first row (the rows' "day" role, an ISO date).
   Q_INVOKABLE QString dayLabel(const QString& isoDate) const;
 
  signals:
@@ -114,6 +121,7 @@ class CallsHubViewModel : public platform::ViewModel {
   void changed();
   // A short result to show (a text key).
   void notice(const QString& key);
+  void rowMenu(const QString& rowKey, const QVariantList& choices, qreal x, qreal y);
   // The voicemail player moved, paused, ended or failed (several times a second while playing).
   void voicemailPlaybackChanged();
 
@@ -124,6 +132,7 @@ class CallsHubViewModel : public platform::ViewModel {
   // By number: the contact's route ("" when the books have none); absent until looked up.
   QHash<QString, QString> contactRoutes_;
   QString outsideNumberOf(const QString& rowKey) const;
+  QCoro::Task<void> findContactRoute(QString number);
   std::shared_ptr<LocalCallLog> log_;
   std::shared_ptr<HiddenCalls> hidden_;
   QString dialError_;
@@ -145,6 +154,12 @@ class CallsHubViewModel : public platform::ViewModel {
   const VoicemailMessage* messageOf(const QString& rowKey) const;
   void dial(const QString& number);
   std::unique_ptr<platform::KeyedListModel<VoicemailRow>> vm_;
+  // The last voicemail load, named again when the books' names change.
+  QList<VoicemailMessage> vmMessages_;
+  QList<DialColleague> vmTeam_;
+  void showVoicemailRows();
+  // Hands the numbers no colleague and no book names to the company book's lookup.
+  void requestCompanyNames();
   QHash<QString, QStringList> transcripts_;  // message id -> texts (empty: none yet)
   VoicemailPlayback& playback();
   std::unique_ptr<VoicemailPlayback> playback_;

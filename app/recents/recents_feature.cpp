@@ -26,6 +26,13 @@ TARN_FEATURE(recents) {
   r.addTexts(
       QStringLiteral("en"),
       {{QStringLiteral("app.phone.dial_hint"), QStringLiteral("Enter a number")},
+       {QStringLiteral("app.vm.deleted"), QStringLiteral("Message deleted")},
+       {QStringLiteral("app.desktop.tray.recent"), QStringLiteral("Recent")},
+       {QStringLiteral("app.desktop.tray.recent_empty"), QStringLiteral("No recent calls")},
+       {QStringLiteral("app.desktop.tray.recent_all"), QStringLiteral("Show all")},
+       {QStringLiteral("app.desktop.tray.recent_missed"), QStringLiteral("{name} (missed)")},
+       {QStringLiteral("app.desktop.tray.count_missed"), QStringLiteral("{count} missed")},
+       {QStringLiteral("app.desktop.tray.count_voicemail"), QStringLiteral("{count} voicemail")},
        {QStringLiteral("app.phone.dial"), QStringLiteral("Call")},
        {QStringLiteral("app.dialer.redial"), QStringLiteral("Call again {number}")},
        {QStringLiteral("app.dialer.paste"), QStringLiteral("Paste number")},

@@ -7,6 +7,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/saved_accounts.h"
 #include "app/platform/async/detach.h"
+#include "app/recents/company_names.h"
 
 #include <algorithm>
 
@@ -205,21 +206,19 @@ const platform::FutureProvider<CallerNameIndex> personalNameIndexProvider(
         } catch (const std::exception&) {
           break;  // what was read stays
         }
-        for (const contacts::BookContact& c : read.items) {
-          const QString name =
-              !c.displayName.trimmed().isEmpty() ? c.displayName : (c.firstName + u' ' + c.lastName).trimmed();
-          for (const QString& number : {c.phone, c.mobile})
-            if (!number.isEmpty()) pairs.append({number, name});
-        }
+        pairs.append(contactNamePairs(read.items));
         if (!read.nextCursor) break;
         cursor = read.nextCursor;
       }
       co_return buildNameByNumberIndex(pairs);
     });
 
-// The device address book is not read on this desktop, so the personal book alone names calls.
+// The device address book is not read on this desktop: the personal book names calls first, then
+// the company book's names found for the numbers the calls list handed over.
 const platform::Provider<CallerNameIndex> callerNameIndexProvider(
-    QStringLiteral("callerNameIndexProvider"),
-    [](platform::Ref& ref) { return ref.watch(personalNameIndexProvider).valueOr(CallerNameIndex{}); });
+    QStringLiteral("callerNameIndexProvider"), [](platform::Ref& ref) {
+      const CallerNameIndex personal = ref.watch(personalNameIndexProvider).valueOr(CallerNameIndex{});
+      return mergeNameIndexes(personal, ref.watch(companyNameLookupProvider));
+    });
 
 }  // namespace tarn::recents

@@ -24,7 +24,9 @@
 //                             the call screen reads (callKeyOperation / callKeyDigit)
 //   personalNameIndexProvider the names of the user's personal phone book by number (at most 20
 //                             pages; a page that fails ends the reading and keeps what came)
-//   callerNameIndexProvider   the names that call rows are named with; empty while loading
+//   callerNameIndexProvider   the names that call rows are named with: the personal book's, then
+//                             those companyNameLookupProvider found (company_names.h); empty
+//                             while loading
 //   recentsRefreshCounterProvider  bumped each time the calls tab comes into view; the calls
 //                             list reads the history again on each change
 //   shownCallsSegmentProvider the segment the calls list shows, so that a list built again for

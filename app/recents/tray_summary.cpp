@@ -73,4 +73,44 @@ QCoro::Task<void> TraySummaryNotifier::loadOnce() {
 
 const platform::NotifierProvider<TraySummaryNotifier> traySummaryProvider(QStringLiteral("traySummaryProvider"));
 
+namespace {
+QVariantMap trayItem(const QString& key, const QString& label, bool enabled = true) {
+  return {{QStringLiteral("type"), QStringLiteral("normal")},
+          {QStringLiteral("key"), key},
+          {QStringLiteral("label"), label},
+          {QStringLiteral("disabled"), !enabled}};
+}
+}  // namespace
+
+QVariantList traySummaryMenu(const TraySummary& summary, const TrayText& text) {
+  QVariantList recents;
+  for (const TrayRecentCall& call : summary.recentCalls.mid(0, kTrayRecentCalls)) {
+    const QString label = call.kind == u"out"
+                              ? QStringLiteral("\u2197 ") + call.label
+                              : QStringLiteral("\u2199 ") +
+                                    (call.kind == u"missed" ? text(QStringLiteral("app.desktop.tray.recent_missed"),
+                                                                   {{QStringLiteral("name"), call.label}})
+                                                            : call.label);
+    recents.append(trayItem(QStringLiteral("recent.call:") + call.number, label, !call.number.isEmpty()));
+  }
+  if (recents.isEmpty())
+    recents.append(
+        trayItem(QStringLiteral("recent.empty"), text(QStringLiteral("app.desktop.tray.recent_empty"), {}), false));
+  else
+    recents.append(
+        QVariantMap{{QStringLiteral("type"), QStringLiteral("separator")}, {QStringLiteral("disabled"), true}});
+  recents.append(trayItem(QStringLiteral("recent.all"), text(QStringLiteral("app.desktop.tray.recent_all"), {})));
+  QVariantMap menu = trayItem(QStringLiteral("recent.menu"), text(QStringLiteral("app.desktop.tray.recent"), {}));
+  menu.insert(QStringLiteral("type"), QStringLiteral("submenu"));
+  menu.insert(QStringLiteral("items"), recents);
+  QVariantList out{menu};
+  if (summary.missedCount > 0)
+    out.append(trayItem(QStringLiteral("count.missed"), text(QStringLiteral("app.desktop.tray.count_missed"),
+                                                             {{QStringLiteral("count"), summary.missedCount}})));
+  if (summary.voicemailCount > 0)
+    out.append(trayItem(QStringLiteral("count.voicemail"), text(QStringLiteral("app.desktop.tray.count_voicemail"),
+                                                                {{QStringLiteral("count"), summary.voicemailCount}})));
+  return out;
+}
+
 }  // namespace tarn::recents

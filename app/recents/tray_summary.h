@@ -8,6 +8,10 @@
 #include "app/recents/dial_helpers.h"
 
 #include <QtCore/QList>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+
+#include <functional>
 
 #include <QCoro/QCoroTask>
 
@@ -34,5 +38,13 @@ class TraySummaryNotifier final : public platform::Notifier<TraySummary> {
 
 // New per account epoch (empty after a sign-out or switch).
 extern const platform::NotifierProvider<TraySummaryNotifier> traySummaryProvider;
+
+// The tray menu's part that shows the summary, as the tray service takes it: the recents
+// submenu ("recent.menu": one "recent.call:<number>" per call, enabled only with a number, or
+// the disabled "recent.empty"; then "recent.all") and, when above 0, "count.missed" and
+// "count.voicemail". Each item is {type: "normal" | "separator" | "submenu", key, label,
+// disabled, and a submenu's items}.
+using TrayText = std::function<QString(const QString& key, const QVariantMap& args)>;
+QVariantList traySummaryMenu(const TraySummary& summary, const TrayText& text);
 
 }  // namespace tarn::recents

@@ -148,12 +148,16 @@ QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::Api
 }
 
 QString voicemailCallerName(const VoicemailMessage& m, const std::function<QString(const QString&)>& colleagueOf,
-                            const QString& unknown) {
+                            const QString& unknown, const NameLookup& names) {
   if (!m.callerName.trimmed().isEmpty()) return m.callerName.trimmed();
   if (m.callerNumber.isEmpty()) return unknown;
   if (colleagueOf) {
     const QString name = colleagueOf(m.callerNumber);
     if (!name.isEmpty()) return name;
+  }
+  if (names) {
+    const QString name = names(m.callerNumber);
+    if (!name.trimmed().isEmpty()) return name;
   }
   return formatPhoneNumber(m.callerNumber);
 }

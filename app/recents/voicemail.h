@@ -6,6 +6,7 @@
 // Threading: event loop only.
 
 #include "app/core/http/api_client.h"
+#include "app/recents/caller_names.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
@@ -67,7 +68,7 @@ QCoro::Task<QList<VoicemailMessage>> fetchOwnVoicemail(std::shared_ptr<core::Api
 // The server's caller name; else the colleague of the extension; else the looked-up name; else
 // the formatted number; "unknown" without a number.
 QString voicemailCallerName(const VoicemailMessage& m, const std::function<QString(const QString&)>& colleagueOf,
-                            const QString& unknown);
+                            const QString& unknown, const NameLookup& names = {});
 
 struct VoicemailChoice {
   QString value;

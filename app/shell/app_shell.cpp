@@ -50,6 +50,7 @@
 #include "app/platform/screens/app_lifecycle.h"
 #include "app/platform/screens/screen_states.h"
 #include "app/platform/state/provider.h"
+#include "app/recents/tray_feed.h"
 #include "app/shell/adaptive_sheet.h"
 #include "app/shell/desktop_facilities.h"
 #include "app/shell/headset_calls.h"
@@ -415,6 +416,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   // What ends on the other accounts' lines is listed for the accounts screen.
   (void)container.read(call::otherAccountCallsProvider);
   endedCallLogSubscription_ = container.listen(call::endedCallLogProvider, [](bool) {});
+  // The tray shows the latest calls and the counts of missed calls and new voicemail.
+  (void)container.read(recents::trayFeedProvider);
   phoneWakeSubscription_ = container.listen(call::phoneWakeProvider, [](bool) {});
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;

@@ -1,6 +1,7 @@
 // The company phonebook and the user's own contacts on the stand-in server.
 //
 //   GET    /api/v1/phonebook | /api/v1/me/contacts   ?q &filter=number:eq:<digits> &cursor &limit &sort
+//          (filter=number:in:<digits>,<digits>…: the contacts whose phone or mobile has one of them)
 //   GET    <book>/:id
 //   POST   <book>                  {company, email, first_name, last_name, mobile, notes, phone}
 //   PATCH  <book>/:id              If-Match "v<version>" (missing: 428, other: 412)
@@ -19,7 +20,8 @@
 //                                     with the tag "u<n>"; DELETE removes it (GET: 404)
 // A number already held by another contact of the book answers 409 VELK-CONTACT-NUMBER-TAKEN.
 //
-// State (/_control/state): "phonebook.forbidden": true makes company writes answer 403.
+// State (/_control/state): "phonebook.forbidden": true makes company writes answer 403;
+// "phonebook.read_forbidden": true makes company reads of the list answer 403.
 #include "devserver/dev_server.h"
 
 #include <QtCore/QDateTime>
@@ -88,7 +90,9 @@ QByteArray tagOf(const QJsonObject& c) { return "\"v" + QByteArray::number(c.val
 void install(DevServer& server, const QString& base, std::shared_ptr<Book> book, bool company) {
   DevServer* s = &server;
   const auto forbidden = [s, company] { return company && s->state().value("phonebook.forbidden").toBool(); };
-  server.addHandler("GET", base, [book](const Request& r) {
+  server.addHandler("GET", base, [book, s, company](const Request& r) {
+    if (company && s->state().value("phonebook.read_forbidden").toBool())
+      return Reply::problem(403, "VELK-FORBIDDEN", "Not allowed");
     const QUrlQuery query(r.query);
     const QString q = query.queryItemValue("q", QUrl::FullyDecoded).toLower();
     const QString filter = query.queryItemValue("filter", QUrl::FullyDecoded);
@@ -100,6 +104,12 @@ void install(DevServer& server, const QString& base, std::shared_ptr<Book> book,
           !c.value("company").toString().toLower().contains(q) && !c.value("phone").toString().contains(q))
         continue;
       if (filter.startsWith("number:eq:") && digitsOf(c.value("phone").toString()) != filter.mid(10)) continue;
+      if (filter.startsWith("number:in:")) {
+        const QStringList forms = filter.mid(10).split(u',', Qt::SkipEmptyParts);
+        if (!forms.contains(digitsOf(c.value("phone").toString())) &&
+            !forms.contains(digitsOf(c.value("mobile").toString())))
+          continue;
+      }
       matches.append(c);
     }
     std::sort(matches.begin(), matches.end(), [](const QJsonObject& a, const QJsonObject& b) {

@@ -2,11 +2,13 @@
 // account's client chain: the cursor walk, the missed segment's own query, device records merged
 // in and shown alone while the server fails, hidden calls, call notes with their version tag and
 // the dial codes.
+#include "app/auth/auth_providers.h"
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/recents/call_keys.h"
 #include "app/recents/calls_hub.h"
+#include "app/recents/company_names.h"
 #include "app/recents/history_api.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/starred.h"
@@ -392,4 +394,136 @@ TEST_F(CallsHubServer, TraySummaryLoadsOnceAndKeepsWhatFails) {
   EXPECT_EQ(tray.state().missedCount, 0);
   EXPECT_EQ(tray.state().voicemailCount, 1);
   EXPECT_EQ(tray.state().recentCalls, first.recentCalls);
+}
+
+TEST(CompanyNameForms, DigitsAndTheFormsWithoutAPrefix) {
+  struct Case {
+    const char* number;
+    QStringList forms;
+  } cases[] = {
+      {"12", {}},
+      {"(204)", {"204"}},
+      {"030 1234567", {"0301234567", "301234567", "01234567", "1234567"}},
+      {"+41 44 000 20 20", {"41440002020", "1440002020", "440002020", "40002020"}},
+      {"123456789", {"123456789"}},  // under 10 digits: no shorter form
+      {"sip:bob@example.com", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(companyLookupForms(QString::fromUtf8(c.number)), c.forms) << c.number;
+}
+
+TEST_F(CallsHubServer, CompanyNamesAreAskedForOnceInBatchesUntilARefusal) {
+  container.readNotifier(tarn::auth::authStateProvider)
+      .setState(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com")});
+  CompanyNameLookup& lookup = container.readNotifier(companyNameLookupProvider);
+  const auto asked = [this] {
+    QList<QStringList> out;
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r.value(QStringLiteral("path")).toString() != u"/api/v1/phonebook") continue;
+      const QString filter = QUrlQuery(r.value(QStringLiteral("query")).toString())
+                                 .queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
+      out.append(filter.startsWith(u"number:in:") ? filter.mid(10).split(u',') : QStringList{filter});
+    }
+    return out;
+  };
+  lookup.request({QStringLiteral("+41 44 000 20 20"), QStringLiteral("12"), QStringLiteral("+41 44 000 20 20")});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !lookup.state().isEmpty(); }));
+  EXPECT_EQ(asked(), (QList<QStringList>{{"41440002020", "1440002020", "440002020", "40002020"}}));
+  EXPECT_EQ(lookupNameByNumber(lookup.state(), QStringLiteral("+41440002020")), QStringLiteral("Dana Delivery"));
+  // The rows' index merges it after the personal book.
+  EXPECT_EQ(lookupNameByNumber(container.read(callerNameIndexProvider), QStringLiteral("+41440002020")),
+            QStringLiteral("Dana Delivery"));
+
+  // Only forms not asked for before go out; what was found stays in the index.
+  lookup.request({QStringLiteral("+41440002020"), QStringLiteral("+41 44 000 10 00")});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return asked().size() == 2; }));
+  EXPECT_EQ(asked()[1], (QStringList{"41440001000", "1440001000", "440001000", "40001000"}));
+  ASSERT_TRUE(tarn::test::waitUntil(
+      [&] { return !lookupNameByNumber(lookup.state(), QStringLiteral("+41440001000")).isEmpty(); }));
+  EXPECT_EQ(lookupNameByNumber(lookup.state(), QStringLiteral("+41440002020")), QStringLiteral("Dana Delivery"));
+
+  // Sixty numbers handed over in one turn go out as 50 forms and then 10.
+  QStringList many;
+  for (int i = 0; i < 60; ++i) many.append(QString::number(5000 + i));
+  lookup.request(many);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return asked().size() == 4; })) << asked().size();
+  EXPECT_EQ(asked()[2].size(), 50);
+  EXPECT_EQ(asked()[3].size(), 10);
+
+  // A failed batch is forgotten, so the same number is asked for again later.
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/phonebook")},
+                              {QStringLiteral("mode"), QStringLiteral("fail")},
+                              {QStringLiteral("status"), 500},
+                              {QStringLiteral("count"), 1}});
+  lookup.request({QStringLiteral("777")});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return asked().size() == 5; }));
+  tarn::test::spin(std::chrono::milliseconds(50));
+  lookup.request({QStringLiteral("777")});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return asked().size() == 6; }));
+
+  // A refusal stops the lookups: nothing more is asked for.
+  server.setState(QJsonObject{{QStringLiteral("phonebook.read_forbidden"), true}});
+  lookup.request({QStringLiteral("888")});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return lookup.forbidden(); }));
+  const qsizetype before = asked().size();
+  lookup.request({QStringLiteral("999")});
+  tarn::test::spin(std::chrono::milliseconds(100));
+  EXPECT_EQ(asked().size(), before);
+
+  // Another account epoch starts afresh: empty, not refused, and asks again for what it had.
+  server.setState(QJsonObject{{QStringLiteral("phonebook.read_forbidden"), false}});
+  services.bumpAccountEpoch();
+  CompanyNameLookup& again = container.readNotifier(companyNameLookupProvider);
+  EXPECT_TRUE(again.state().isEmpty());
+  EXPECT_FALSE(again.forbidden());
+  again.request({QStringLiteral("+41 44 000 20 20")});
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return asked().size() == before + 1; }));
+  EXPECT_EQ(asked().last().first(), QStringLiteral("41440002020"));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !again.state().isEmpty(); }));
+}
+
+TEST(TraySummaryMenu, RecentsSubmenuThenTheCountsAboveZero) {
+  const TrayText text = [](const QString& key, const QVariantMap& args) {
+    QString out = key.section(u'.', -1);
+    for (auto it = args.begin(); it != args.end(); ++it) out += u' ' + it.value().toString();
+    return out;
+  };
+  const auto keysOf = [](const QVariantList& items) {
+    QStringList out;
+    for (const QVariant& v : items) {
+      const QVariantMap m = v.toMap();
+      out.append(m.value("type").toString() == u"separator" ? QStringLiteral("-") : m.value("key").toString());
+    }
+    return out;
+  };
+  // Nothing yet: the submenu says so, and no counter shows.
+  const QVariantList empty = traySummaryMenu(TraySummary{}, text);
+  EXPECT_EQ(keysOf(empty), QStringList{"recent.menu"});
+  const QVariantList none = empty[0].toMap().value("items").toList();
+  EXPECT_EQ(keysOf(none), (QStringList{"recent.empty", "recent.all"}));
+  EXPECT_TRUE(none[0].toMap().value("disabled").toBool());
+
+  TraySummary summary;
+  summary.recentCalls = {{"Dana", "+41440002020", "in"},
+                         {"Oliver", "+41440001000", "missed"},
+                         {"sip:bob@example.com", "", "out"},
+                         {"4", "4", "in"},
+                         {"5", "5", "in"},
+                         {"6", "6", "in"}};
+  summary.missedCount = 2;
+  summary.voicemailCount = 1;
+  const QVariantList menu = traySummaryMenu(summary, text);
+  EXPECT_EQ(keysOf(menu), (QStringList{"recent.menu", "count.missed", "count.voicemail"}));
+  EXPECT_EQ(menu[0].toMap().value("type").toString(), QStringLiteral("submenu"));
+  EXPECT_EQ(menu[1].toMap().value("label").toString(), QStringLiteral("count_missed 2"));
+  EXPECT_EQ(menu[2].toMap().value("label").toString(), QStringLiteral("count_voicemail 1"));
+  const QVariantList recents = menu[0].toMap().value("items").toList();
+  // Five calls at most, then a separator and "Show all".
+  EXPECT_EQ(keysOf(recents), (QStringList{"recent.call:+41440002020", "recent.call:+41440001000",
+                                          "recent.call:", "recent.call:4", "recent.call:5", "-", "recent.all"}));
+  EXPECT_EQ(recents[0].toMap().value("label").toString(), QString::fromUtf8("\u2199 Dana"));
+  EXPECT_EQ(recents[1].toMap().value("label").toString(), QString::fromUtf8("\u2199 recent_missed Oliver"));
+  EXPECT_EQ(recents[2].toMap().value("label").toString(), QString::fromUtf8("\u2197 sip:bob@example.com"));
+  EXPECT_TRUE(recents[2].toMap().value("disabled").toBool());  // no number to dial
+  EXPECT_FALSE(recents[0].toMap().value("disabled").toBool());
 }

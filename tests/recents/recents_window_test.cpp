@@ -6,11 +6,14 @@
 // installed where the engine installs its own. Screenshots: tarn-recents-*.png in every look.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include "app/call/phone/deferred_dialer.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
+#include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
+#include "app/recents/tray_feed.h"
 #include "app/shell/links.h"
 #include "tests/chat/room/pulse_null_sink.h"
 
@@ -64,6 +67,18 @@ class RecentsWindow : public tarn::test::SignInWindowTest {
     ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/home"; }, std::chrono::seconds(15)));
   }
   QString display() { return textOf("dialer-number"); }
+  void rightClick(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    tarn::test::spin(std::chrono::milliseconds(40));
+    QTest::mouseClick(window, Qt::RightButton, {},
+                      target->mapToScene(QPointF(target->width() / 3, target->height() - 20)).toPoint());
+    tarn::test::spin(std::chrono::milliseconds(20));
+  }
+  QString titleOf(const QString& name) {
+    QQuickItem* i = item(name);
+    return i ? i->property("title").toString() : QString();
+  }
   int rowCount() {
     QQuickItem* list = item("calls-list");
     return list ? list->property("count").toInt() : -1;
@@ -177,6 +192,12 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   click("shell-tab-calls");
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
   EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+  // The first call of each day carries the day above it; the day's later calls do not.
+  EXPECT_TRUE(textOf("call-day-cdr-1001").contains(QStringLiteral("1 Dec")))
+      << textOf("call-day-cdr-1001").toStdString();
+  EXPECT_TRUE(textOf("call-day-cdr-1003").contains(QStringLiteral("30 Nov")));
+  EXPECT_TRUE(gone("call-day-cdr-1002"));
+  EXPECT_TRUE(gone("call-day-cdr-1004"));
   screenshots(QStringLiteral("calls-all"));
 
   click("calls-seg-missed");
@@ -208,6 +229,8 @@ TEST_F(RecentsWindow, CallsTabSegmentsDeleteAndUndo) {
   ASSERT_TRUE(focused("calls-search-input"));
   typeKeys(QStringLiteral("oliver"));
   EXPECT_TRUE(waitUntil([&] { return rowCount() == 1; })) << rowCount();
+  // Alone in the list, the day's second call is its first shown: the heading moves to it.
+  EXPECT_TRUE(textOf("call-day-cdr-1002").contains(QStringLiteral("1 Dec")));
   screenshot(QStringLiteral("calls-search-light-1440"));
   shell->postShellAction(QStringLiteral("callsSearch"));
   EXPECT_TRUE(gone("calls-search"));
@@ -536,4 +559,198 @@ TEST_F(RecentsWindow, TheDetailOfAnOutsideCallerSavesAndOpensItsContact) {
   ASSERT_TRUE(waitUntil([&] { return location().startsWith(QStringLiteral("/contacts/personal/")); }))
       << location().toStdString();
   ASSERT_TRUE(shown("contact-editor"));
+}
+
+TEST_F(RecentsWindow, ACallNoBookNamedIsLookedUpInTheCompanyBook) {
+  signIn();
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  tarn::contacts::ContactFormValues office;
+  office.phone = QStringLiteral("030 1234567");
+  office.company = QStringLiteral("Berlin Office");
+  tarn::test::runTask(tarn::contacts::createContact(root->read(tarn::core::apiClientProvider), office,
+                                                    tarn::contacts::ContactBook::company));
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // The list hands the numbers it cannot name to the company book; the answer names the row.
+  ASSERT_TRUE(waitUntil([&] { return textOf("call-title-cdr-1007") == QStringLiteral("Berlin Office"); }))
+      << textOf("call-title-cdr-1007").toStdString();
+  EXPECT_EQ(textOf("call-title-cdr-1003"), QStringLiteral("+1 555 555 0100"));
+  EXPECT_EQ(textOf("call-title-cdr-1002"), QStringLiteral("Oliver Grant"));
+}
+
+TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
+  // The host's tray service: what App gives it is recorded.
+  QList<QVariantList> menus;
+  const QString channel = QString::fromLatin1(tarn::recents::kTrayChannel);
+  auto& hub = tarn::platform::ChannelHub::instance();
+  hub.setMethodHandler(channel, [&menus](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+    if (method == u"setContextMenu") menus.append(args.toMap().value(QStringLiteral("items")).toList());
+    co_return false;
+  });
+  struct Unregister {
+    tarn::platform::ChannelHub& hub;
+    QString channel;
+    ~Unregister() { hub.setMethodHandler(channel, {}); }
+  } unregister{hub, channel};
+  QStringList trayDialled;
+  testOverrides = [&trayDialled] {
+    auto dialer =
+        std::make_shared<tarn::call::DeferredDialer>([] { return true; },
+                                                     [&trayDialled](QString number, bool) -> QCoro::Task<void> {
+                                                       trayDialled.append(number);
+                                                       co_return;
+                                                     },
+                                                     tarn::platform::systemTimers());
+    return std::vector<tarn::platform::Override>{tarn::call::deferredDialerProvider.overrideWithValue(dialer)};
+  };
+  signIn();
+  const auto labelsOf = [](const QVariantList& items) {
+    QStringList out;
+    for (const QVariant& v : items) out.append(v.toMap().value(QStringLiteral("label")).toString());
+    return out;
+  };
+  ASSERT_TRUE(waitUntil([&] { return !menus.isEmpty() && menus.last().size() == 3; }, std::chrono::seconds(15)))
+      << menus.size();
+  const QVariantList shown = menus.last();
+  EXPECT_EQ(labelsOf(shown), (QStringList{"Recent", "2 missed", "1 voicemail"}));
+  const QVariantList recents = shown[0].toMap().value(QStringLiteral("items")).toList();
+  ASSERT_EQ(recents.size(), 7);  // five calls, a separator and "Show all"
+  EXPECT_EQ(recents[1].toMap().value(QStringLiteral("label")).toString(),
+            QString::fromUtf8("\u2199 Oliver Grant (missed)"));
+  EXPECT_EQ(recents[6].toMap().value(QStringLiteral("key")).toString(), QStringLiteral("recent.all"));
+  const QString dana = recents[2].toMap().value(QStringLiteral("key")).toString();
+  ASSERT_TRUE(dana.startsWith(QStringLiteral("recent.call:+"))) << dana.toStdString();
+
+  // The counter opens the calls tab on the missed calls; a recent call is dialled.
+  tarn::test::runTask(hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"),
+                                    QVariantMap{{QStringLiteral("key"), QStringLiteral("count.missed")}}));
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
+  tarn::test::runTask(
+      hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"), QVariantMap{{QStringLiteral("key"), dana}}));
+  ASSERT_TRUE(waitUntil([&] { return trayDialled.size() == 1; }));
+  EXPECT_EQ(QStringLiteral("recent.call:") + trayDialled[0], dana);
+  tarn::test::runTask(hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"),
+                                    QVariantMap{{QStringLiteral("key"), QStringLiteral("recent.all")}}));
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+
+  // Signed out, the tray shows none of it.
+  shell->signOut();
+  ASSERT_TRUE(waitUntil([&] { return menus.last().isEmpty(); }, std::chrono::seconds(15)));
+}
+
+TEST_F(RecentsWindow, ACallRowsMenuByPointerAndKeyboard) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // A colleague's call: call back, message, favourite and delete; nothing to save.
+  rightClick("call-cdr-1004");
+  ASSERT_TRUE(shown("call-row-menu"));
+  ASSERT_TRUE(shown("call-menu-call"));
+  EXPECT_TRUE(shown("call-menu-message"));
+  EXPECT_TRUE(shown("calls-call-delete-cdr-1004"));
+  EXPECT_TRUE(gone("call-menu-save"));
+  EXPECT_EQ(titleOf("call-menu-fav"), QStringLiteral("Add to favourites"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-menu-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("call-menu-fav");
+  ASSERT_TRUE(gone("call-row-menu"));
+  rightClick("call-cdr-1004");
+  ASSERT_TRUE(waitUntil([&] { return titleOf("call-menu-fav") == QStringLiteral("Remove from favourites"); }))
+      << titleOf("call-menu-fav").toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("call-row-menu"));
+
+  // By keyboard, on an outside caller's row: the menu key opens it on its first entry; the
+  // arrows move; Return saves the number, after which the menu offers the contact instead.
+  QQuickItem* list = item("calls-list");
+  ASSERT_NE(list, nullptr);
+  list->setProperty("currentIndex", 2);  // cdr-1003
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(shown("call-menu-save"));
+  EXPECT_TRUE(focused("call-menu-call"));
+  EXPECT_TRUE(gone("call-menu-message"));
+  key(Qt::Key_Down);
+  ASSERT_TRUE(focused("call-menu-save"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("call-row-menu"));
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] {
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    const bool offered = tarn::test::visibleItem(window->contentItem(), "call-menu-open_contact") != nullptr;
+    if (!offered) key(Qt::Key_Escape);
+    return offered;
+  }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("call-row-menu"));
+
+  // Narrow, by pointer.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(400));
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  rightClick("call-cdr-1005");
+  ASSERT_TRUE(shown("call-menu-save"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-menu-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  // The menu's delete asks first, as the bin does.
+  click("calls-call-delete-cdr-1005");
+  ASSERT_TRUE(shown("call-delete-confirm"));
+  click("calls-call-delete-cdr-1005");
+  EXPECT_TRUE(waitUntil([&] { return rowCount() == 6; })) << rowCount();
+}
+
+TEST_F(RecentsWindow, AMessageRowsMenuMovesItAndACallWithoutANumberOpensItsDetail) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // The recorded number of this call fails the check: a tap shows the call, it dials nothing.
+  click("call-cdr-1006");
+  ASSERT_TRUE(shown("call-detail-cdr-1006"));
+  EXPECT_TRUE(placer->dialled.isEmpty());
+  click("calls-seg-voicemail");
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  // A new message offers heard and keep; kept, it offers new instead of keep.
+  rightClick("calls-vm-vm-1");
+  ASSERT_TRUE(shown("call-row-menu"));
+  ASSERT_TRUE(shown("calls-vm-listened-vm-1"));
+  EXPECT_TRUE(gone("call-menu-new"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-menu-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("calls-vm-keep-vm-1");
+  ASSERT_TRUE(gone("call-row-menu"));
+  ASSERT_TRUE(waitUntil([&] {
+    rightClick("calls-vm-vm-1");
+    tarn::test::spin(std::chrono::milliseconds(150));
+    const bool moved = tarn::test::visibleItem(window->contentItem(), "call-menu-new") != nullptr;
+    key(Qt::Key_Escape);
+    return moved;
+  }));
+  EXPECT_TRUE(gone("call-row-menu"));
+  // Narrow, the same menu over the list.
+  window->resize(420, 860);
+  tarn::test::spin(std::chrono::milliseconds(400));
+  ASSERT_TRUE(shown("calls-vm-vm-1"));
+  rightClick("calls-vm-vm-1");
+  ASSERT_TRUE(shown("call-menu-new"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("voicemail-menu-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  // The menu's delete removes the message on the server and says so.
+  click("calls-vm-delete-vm-1");
+  EXPECT_TRUE(gone("calls-vm-vm-1"));
+  ASSERT_TRUE(shown("tarn-toast-message"));
+  EXPECT_EQ(textOf("tarn-toast-message"), QStringLiteral("Message deleted"));
+  EXPECT_TRUE(shown("calls-vm-vm-2"));
 }

@@ -43,6 +43,8 @@ TEST(VoicemailMessages, RecordKeys) {
 
 TEST(VoicemailMessages, CallerNameAndMenu) {
   const auto colleague = [](const QString& n) { return n == u"204" ? QString::fromUtf8("Inès Moreau") : QString(); };
+  const CallerNameIndex index = buildNameByNumberIndex({{"44 000 20 20", "Dana Delivery"}, {"204", "Not a colleague"}});
+  const NameLookup books = [&index](const QString& n) { return lookupNameByNumber(index, n); };
   struct Case {
     const char* json;
     const char* name;
@@ -55,6 +57,13 @@ TEST(VoicemailMessages, CallerNameAndMenu) {
       {R"({"id":"b","folder":"saved","received_at":"2026-12-01T08:41:00Z","caller_number":"204"})",
        "Inès Moreau",
        {"call", "old", "new", "transcript", "delete"}},
+      // A number the books know gives the book's name; one they do not, the formatted number.
+      {R"({"id":"d","folder":"old","received_at":"2026-12-01T08:41:00Z","caller_number":"+41440002020"})",
+       "Dana Delivery",
+       {"call", "saved", "new", "transcript", "delete"}},
+      {R"({"id":"e","folder":"old","received_at":"2026-12-01T08:41:00Z","caller_number":"+41440003030"})",
+       "+41 44 000 30 30",
+       {"call", "saved", "new", "transcript", "delete"}},
       // Neither name nor number: unknown, and no call back.
       {R"({"id":"c","folder":"old","received_at":"2026-12-01T08:41:00Z"})",
        "Unknown",
@@ -62,7 +71,7 @@ TEST(VoicemailMessages, CallerNameAndMenu) {
   };
   for (const Case& c : cases) {
     const VoicemailMessage m = message(c.json);
-    EXPECT_EQ(voicemailCallerName(m, colleague, QStringLiteral("Unknown")), QString::fromUtf8(c.name)) << c.json;
+    EXPECT_EQ(voicemailCallerName(m, colleague, QStringLiteral("Unknown"), books), QString::fromUtf8(c.name)) << c.json;
     EXPECT_EQ(valuesOf(voicemailMenuChoices(m)), c.choices) << c.json;
   }
   const QList<VoicemailChoice> keys =

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as B
 import QtQuick.Templates as T
@@ -72,6 +73,7 @@ Item {
     CallsHubViewModel {
         id: hub
         onNotice: (key) => hubList.toast(hubList.t(key))
+        onRowMenu: (rowKey, choices, x, y) => rowMenu.show(rowKey, choices, x, y)
     }
     Component.onCompleted: hub.start(hubList.initialSegment)
     // On the calls tab: the history is read again when the app comes back to the front.
@@ -159,12 +161,22 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             Keys.onReturnPressed: if (currentItem) hubList.openDetail((currentItem as VoicemailRow).rowKey)
             delegate: VoicemailRow {
-                objectName: "calls-vm-" + messageId
+                id: vmRow
+                objectName: "calls-vm-" + vmRow.messageId
                 width: ListView.view.width
                 tappable: true
-                title: caller
-                subtitle: detail
-                onTapped: hubList.openDetail(rowKey)
+                title: vmRow.caller
+                subtitle: vmRow.detail
+                onTapped: hubList.openDetail(vmRow.rowKey)
+                // A right click: the message's menu (left clicks go on to the tile).
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: (mouse) => {
+                        const at = vmRow.mapToItem(hubList, mouse.x, mouse.y)
+                        rowMenu.show(vmRow.rowKey, hub.voicemailDetailOf(vmRow.rowKey).choices || [], at.x, at.y)
+                    }
+                }
             }
         }
         ListView {
@@ -180,16 +192,14 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             Keys.onReturnPressed: if (currentItem) hub.callBack((currentItem as CallsHubRow).rowKey)
             Keys.onDeletePressed: if (currentItem) (currentItem as CallsHubRow).remove()
-            section.property: "day"
-            section.delegate: TarnLabel {
-                required property string section
-                x: 16
-                width: ListView.view.width - 32
-                height: 32
-                verticalAlignment: Text.AlignBottom
-                textStyle: "caption"
-                color: TarnTokens.textSecondary
-                text: hub.dayLabel(section)
+            // The menu key (or Shift+F10) opens the current row's menu below its call.
+            Keys.onPressed: (e) => {
+                if (!rows.currentItem || !(e.key === Qt.Key_Menu || (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier))))
+                    return
+                e.accepted = true
+                const row = rows.currentItem as CallsHubRow
+                const at = row.mapToItem(hubList, 56, row.height)
+                hub.openRowMenu(row.rowKey, at.x, at.y)
             }
             header: TarnNotice {
                 objectName: "calls-local-only"
@@ -228,13 +238,88 @@ Item {
                     visible: hub.hasMore && hub.loading
                 }
             }
+            // The day's heading is the first row's own: Qt 6.4's list builds no section
+            // delegate written in a bound file.
             delegate: CallsHubRow {
+                id: callRow
                 width: ListView.view.width
-                selected: (ListView.isCurrentItem && rows.activeFocus)
-                          || (hubList.splitView !== null && hubList.splitView.isSelected(rowKey))
-                onInfoRequested: hubList.openDetail(rowKey)
-                onTapped: { rows.currentIndex = index; hub.callBack(rowKey) }
-                onRemoveRequested: confirmDelete.ask(rowKey, recordId)
+                heading: callRow.firstOfDay ? hub.dayLabel(callRow.day) : ""
+                selected: (callRow.ListView.isCurrentItem && rows.activeFocus)
+                          || (hubList.splitView !== null && hubList.splitView.isSelected(callRow.rowKey))
+                onInfoRequested: hubList.openDetail(callRow.rowKey)
+                // A call without a number to call back opens its detail instead.
+                onTapped: {
+                    rows.currentIndex = callRow.index
+                    if (!hub.callBack(callRow.rowKey)) hubList.openDetail(callRow.rowKey)
+                }
+                onRemoveRequested: confirmDelete.ask(callRow.rowKey, callRow.recordId)
+                onMenuRequested: (x, y) => {
+                    const at = callRow.mapToItem(hubList, x, y)
+                    hub.openRowMenu(callRow.rowKey, at.x, at.y)
+                }
+            }
+        }
+    }
+
+    // A call's or a message's menu at the pointer (or below the row from the keyboard); the first
+    // entry takes the focus, the arrows move, Esc closes.
+    B.Popup {
+        id: rowMenu
+        property string rowKey: ""
+        property var choices: []
+        function show(key, list, atX, atY) {
+            rowMenu.rowKey = key
+            rowMenu.choices = list
+            rowMenu.x = Math.max(8, Math.min(atX, hubList.width - rowMenu.width - 8))
+            rowMenu.y = Math.max(8, Math.min(atY, hubList.height - rowMenu.implicitHeight - 8))
+            rowMenu.open()
+        }
+        function choose(value) {
+            const key = rowMenu.rowKey
+            rowMenu.close()
+            if (key.startsWith("vm:")) {
+                // The transcript shows in the message's detail.
+                if (value === "transcript") hubList.openDetail(key)
+                hub.voicemailAction(key, value)
+            } else if (value === "delete") {
+                confirmDelete.ask(key, key.replace(/^call:/, ""))
+            } else {
+                hub.rowMenuChoose(key, value)
+            }
+        }
+        width: 240
+        padding: 0
+        modal: false
+        focus: true
+        closePolicy: B.Popup.CloseOnEscape | B.Popup.CloseOnPressOutside
+        onOpened: if (menuEntries.count > 0) (menuEntries.itemAt(0) as TarnListTile).forceActiveFocus(Qt.TabFocusReason)
+        background: Rectangle {
+            radius: 12
+            color: TarnTokens.surfaceElevated
+            border.width: 0.5
+            border.color: TarnTokens.border
+        }
+        contentItem: Column {
+            id: menuColumn
+            objectName: "call-row-menu"
+            topPadding: 6
+            bottomPadding: 6
+            Repeater {
+                id: menuEntries
+                model: rowMenu.opened ? rowMenu.choices : []
+                TarnListTile {
+                    id: entry
+                    required property var modelData
+                    required property int index
+                    objectName: entry.modelData.key !== "" ? entry.modelData.key : "call-menu-" + entry.modelData.value
+                    width: rowMenu.width
+                    tappable: true
+                    title: entry.modelData.label
+                    destructive: entry.modelData.destructive === true
+                    onTapped: rowMenu.choose(entry.modelData.value)
+                    Keys.onDownPressed: if (entry.index + 1 < menuEntries.count) (menuEntries.itemAt(entry.index + 1) as TarnListTile).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onUpPressed: if (entry.index > 0) (menuEntries.itemAt(entry.index - 1) as TarnListTile).forceActiveFocus(Qt.BacktabFocusReason)
+                }
             }
         }
     }
@@ -294,13 +379,19 @@ Item {
         ]
     }
 
-    Loader {
+    TarnPartSlot {
         objectName: "call-detail-page"
         anchors.fill: parent
+        fillsWidth: true
+        fillsHeight: true
         z: 2
         active: hubList.narrowKey !== "" && !(hubList.splitView !== null && hubList.splitView.wide)
         visible: active
-        sourceComponent: Rectangle {
+        sourceComponent: pageComp
+    }
+    Component {
+        id: pageComp
+        Rectangle {
             color: TarnTokens.background
             // The page takes the focus, so Esc and Alt+Left close it (a window shortcut would
             // share Esc with the shell's).

@@ -3,7 +3,8 @@ import QtQuick
 import Tarn
 
 // One call of the calls hub: avatar, the party (red when missed), the meta line, the time
-// and a bin that hides the call on this device.
+// and a bin that hides the call on this device; the first call of a day carries the day above it.
+// A right click asks for the row's menu.
 Item {
     id: row
     objectName: "call-" + recordId
@@ -17,88 +18,115 @@ Item {
     required property string timeText
     required property bool local
     required property bool canCallBack
+    required property string day
+    required property bool firstOfDay
+    // The day's text, shown above the first call of the day.
+    property string heading: ""
     property bool selected: false
     signal tapped()
     signal removeRequested()
     signal infoRequested()
+    // A right click: the row's menu at (x, y) of the row.
+    signal menuRequested(real x, real y)
     function remove() { row.removeRequested() }
-    height: 64
+    height: call.y + call.height
 
-    Rectangle {
-        anchors.fill: parent
-        color: row.selected || area.containsMouse ? TarnTokens.fillHover : "transparent"
-    }
-    MouseArea {
-        id: area
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.LeftButton
-        cursorShape: row.canCallBack ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: row.tapped()
-    }
-    TarnAvatar {
-        id: avatar
-        x: 16
-        anchors.verticalCenter: parent.verticalCenter
-        size: 40
-        name: row.label === row.shownNumber ? "" : row.label
-    }
-    Column {
-        anchors.left: avatar.right
-        anchors.leftMargin: 12
-        anchors.right: time.left
-        anchors.rightMargin: 8
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 2
-        TarnLabel {
-            objectName: "call-title-" + row.recordId
-            width: parent.width
-            text: row.label
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            weightOverride: 600
-            color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textPrimary
-        }
-        TarnLabel {
-            objectName: "call-meta-" + row.recordId
-            width: parent.width
-            text: row.directionLabel
-            textFormat: Text.PlainText
-            textStyle: "caption"
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
-        }
-    }
     TarnLabel {
-        id: time
-        anchors.right: info.left
-        anchors.rightMargin: 4
-        anchors.verticalCenter: parent.verticalCenter
-        text: row.timeText
+        objectName: "call-day-" + row.recordId
+        visible: row.heading !== ""
+        x: 16
+        width: row.width - 32
+        height: visible ? 32 : 0
+        verticalAlignment: Text.AlignBottom
         textStyle: "caption"
         color: TarnTokens.textSecondary
+        text: row.heading
     }
-    TarnIconButton {
-        id: info
-        objectName: "call-info-" + row.recordId
-        anchors.right: bin.left
-        anchors.verticalCenter: parent.verticalCenter
-        icon: TarnIcons.information
-        compact: true
-        tooltip: Shell.text("app.history.details", Shell.textRevision)
-        onClicked: row.infoRequested()
-    }
-    TarnIconButton {
-        id: bin
-        objectName: "call-delete-" + row.recordId
-        anchors.right: parent.right
-        anchors.rightMargin: 8
-        anchors.verticalCenter: parent.verticalCenter
-        icon: TarnIcons.trash
-        compact: true
-        tooltip: Shell.text("app.history.delete", Shell.textRevision)
-        onClicked: row.removeRequested()
+    Item {
+        id: call
+        y: row.heading !== "" ? 32 : 0
+        width: row.width
+        height: 64
+
+        Rectangle {
+            anchors.fill: parent
+            color: row.selected || area.containsMouse ? TarnTokens.fillHover : "transparent"
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            cursorShape: row.canCallBack ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: (mouse) => {
+                if (mouse.button === Qt.RightButton) row.menuRequested(mouse.x, call.y + mouse.y)
+                else row.tapped()
+            }
+        }
+        TarnAvatar {
+            id: avatar
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            size: 40
+            name: row.label === row.shownNumber ? "" : row.label
+        }
+        Column {
+            anchors.left: avatar.right
+            anchors.leftMargin: 12
+            anchors.right: time.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            TarnLabel {
+                objectName: "call-title-" + row.recordId
+                width: parent.width
+                text: row.label
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                weightOverride: 600
+                color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textPrimary
+            }
+            TarnLabel {
+                objectName: "call-meta-" + row.recordId
+                width: parent.width
+                text: row.directionLabel
+                textFormat: Text.PlainText
+                textStyle: "caption"
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: row.kind === "missed" ? TarnTokens.dangerText : TarnTokens.textSecondary
+            }
+        }
+        TarnLabel {
+            id: time
+            anchors.right: info.left
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.timeText
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+        }
+        TarnIconButton {
+            id: info
+            objectName: "call-info-" + row.recordId
+            anchors.right: bin.left
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.information
+            compact: true
+            tooltip: Shell.text("app.history.details", Shell.textRevision)
+            onClicked: row.infoRequested()
+        }
+        TarnIconButton {
+            id: bin
+            objectName: "call-delete-" + row.recordId
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.trash
+            compact: true
+            tooltip: Shell.text("app.history.delete", Shell.textRevision)
+            onClicked: row.removeRequested()
+        }
     }
 }

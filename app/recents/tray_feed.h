@@ -1,0 +1,66 @@
+#pragma once
+// The tray's view of the recents: while a user session lasts and once the tray service has taken
+// a menu, the tray summary is loaded at the start of the session (or when the tray first takes
+// a menu), on each account epoch, every 60 s and whenever the calls tab asks for fresh recents; its
+// menu part (traySummaryMenu) goes to the host's tray service ("setContextMenu" on the tray
+// plugin) whenever it changes; signed out, the part is empty. The service hands back the key of
+// a chosen item ("onTrayMenuItemClick" {key}): a recent call is dialled once the line is ready,
+// "Show all" opens the calls tab, the counters the calls tab on missed calls or voicemail; each
+// brings the window forward. A tray that is not up yet is sent the part again with its next change.
+// Threading: event loop only.
+
+#include "app/platform/async/clock.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/state/provider.h"
+#include "app/types/enums/platform_call_enums.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tarn::platform {
+class ChannelHub;
+}
+
+namespace tarn::recents {
+
+inline constexpr const char* kTrayChannel = "com.quorvane.velk/plugins/tray";
+
+class TrayFeed : public QObject {
+ public:
+  TrayFeed(platform::ProviderContainer& container, platform::ChannelHub& hub);
+  ~TrayFeed() override;
+  // What was last given to the tray service (none before the first delivery).
+  const std::optional<QVariantList>& shown() const { return shown_; }
+  // Runs the action of a chosen item; keys of other items do nothing.
+  void choose(const QString& key);
+
+ private:
+  void reload();
+  void openCalls(types::CallsSegment segment);
+  void push();
+  QCoro::Task<void> send(QVariantList items);
+
+  platform::ProviderContainer& container_;
+  platform::ChannelHub& hub_;
+  bool user_ = false;
+  bool trayUp_ = false;  // the tray service took a menu
+  int refreshSeen_ = 0;
+  std::optional<QVariantList> shown_;
+  std::optional<QVariantList> sending_;
+  platform::Subscription auth_, summary_, epoch_, refresh_;
+  platform::TimerService* timers_ = nullptr;
+  platform::Timer tick_;
+  platform::Timer retry_;
+  int retries_ = 0;
+};
+
+// One per process, kept by the shell.
+extern const platform::Provider<std::shared_ptr<TrayFeed>> trayFeedProvider;
+
+}  // namespace tarn::recents
