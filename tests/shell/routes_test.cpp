@@ -95,5 +95,5 @@ TEST(Routes, TheRouterFollowsTheRedirectWhenTheStateChanges) {
 }
 
 TEST(Routes, NoTwoFeaturesGiveOneKeyDifferentTexts) {
-  EXPECT_EQ(FeatureRegistry::instance().textClashes(), QStringList());
+  EXPECT_EQ(FeatureRegistry::instance().textClashes().join(QStringLiteral(", ")).toStdString(), "");
 }

@@ -39,7 +39,6 @@ TARN_FEATURE(chat_message) {
           {QStringLiteral("app.chat_collab.call_nobody"), QStringLiteral("Nobody has joined yet")},
           {QStringLiteral("app.chat_collab.call_leave"), QStringLiteral("Leave")},
           {QStringLiteral("app.chat_collab.call_end"), QStringLiteral("End")},
-          {QStringLiteral("app.chat_collab.err_call_ended"), QStringLiteral("This call has already ended")},
           {QStringLiteral("app.chat_collab.err_call_dial"), QStringLiteral("The call could not be dialled")},
           {QStringLiteral("app.chat_ctl.viewers"), QStringLiteral("Also here: {names}")},
           {QStringLiteral("app.chat_x.more"), QStringLiteral("More")},

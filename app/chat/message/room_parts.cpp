@@ -1,6 +1,7 @@
 #include "app/chat/message/room_parts.h"
 
 #include "app/chat/model/chat_error.h"
+#include "app/chat/model/chat_error_keys.h"
 #include "app/chat/model/chat_events.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/room/room_extras_api.h"
@@ -18,18 +19,6 @@ namespace tarn::chat {
 namespace {
 
 constexpr int kPresenceEveryMs = 15000;
-
-QString callErrorKey(const ChatError& e) {
-  if (e.code == u"VELK-CHAT-CALL-ENDED") return QStringLiteral("app.chat_collab.err_call_ended");
-  switch (e.kind) {
-    case ChatErrorKind::busy:
-      return QStringLiteral("app.chat.err.busy");
-    case ChatErrorKind::forbidden:
-      return QStringLiteral("app.chat.err.forbidden");
-    default:
-      return QStringLiteral("app.chat.err.generic");
-  }
-}
 
 QString displayNameOf(const std::optional<ChatRoomDetail>& detail, const QString& user) {
   if (detail)
@@ -159,7 +148,7 @@ QCoro::Task<void> RoomCallBannerState::run(QString callId, RoomCallAction action
     reply = co_await std::move(acting);
   } catch (const ChatError& e) {
     if (!alive) co_return;
-    emit toast(callErrorKey(e));
+    emit toast(chatActionErrorKey(e));
   } catch (const std::exception& e) {
     if (!alive) co_return;
     qWarning().noquote() << "[chat room] call action failed:" << e.what();

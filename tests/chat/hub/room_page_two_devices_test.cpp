@@ -65,6 +65,9 @@ TEST_F(RoomPageTwoDevices, ApprovedRequestsRequiredFlagAndPictureReachTheOtherDe
       },
       std::chrono::seconds(20)));
   ASSERT_TRUE(waitUntil([&] { return details.busy().isEmpty(); }));
+  // The page offers the removal once its own reload shows the picture, which may come after the
+  // other device heard of it.
+  ASSERT_TRUE(waitUntil([&] { return details.hasAvatar(); }, std::chrono::seconds(15)));
   details.removeAvatar();
   ASSERT_TRUE(waitUntil(
       [&] {
