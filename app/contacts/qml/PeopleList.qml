@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -7,7 +8,7 @@ Rectangle {
     id: root
     objectName: "people-list-pane"
     color: TarnTokens.background
-    property var state_: null
+    property PeopleScreenState state_: null
     property string selectedId: ""
     signal open(string userId)
     readonly property bool team: state_.segment === "team"
@@ -162,10 +163,10 @@ Rectangle {
             required property bool starred
             required property string photo
             objectName: "team-row-" + userId
-            Component.onCompleted: root.state_.ensurePhoto(userId)
+            Component.onCompleted: root.state_.ensurePhoto(row.userId)
             width: list.width
             height: heading.height + 64
-            readonly property bool current: ListView.isCurrentItem && list.activeFocus
+            readonly property bool current: row.ListView.isCurrentItem && list.activeFocus
             // The group's heading sits on its first row, so it follows each change of presence.
             Item {
                 id: heading
@@ -251,9 +252,11 @@ Rectangle {
         }
     }
 
-    Loader {
+    TarnPartSlot {
         objectName: "contacts-book-loader"
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
+        fillsWidth: true
+        fillsHeight: true
         active: !root.team
         sourceComponent: ContactBookList {
             book: root.state_.segment
