@@ -135,5 +135,8 @@ TARN_FEATURE(contacts) {
           {QStringLiteral("app.phonebook_tools.apply_valid"), QStringLiteral("Import the valid rows")},
           {QStringLiteral("app.phonebook_tools.cancel"), QStringLiteral("Cancel")},
           {QStringLiteral("app.settings.clear"), QStringLiteral("Clear")},
+          {QStringLiteral("app.contacts.call"), QStringLiteral("Call")},
+          {QStringLiteral("app.contacts.external_failed"), QStringLiteral("{source} could not be searched.")},
+          {QStringLiteral("app.contacts.external_none"), QStringLiteral("Nothing found in the connected systems.")},
       });
 }

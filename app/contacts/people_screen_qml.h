@@ -1,5 +1,6 @@
 #pragma once
 // The people screen's state as a QML type.
+#include "app/contacts/external_search.h"
 #include "app/contacts/people_screen_state.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -11,6 +12,13 @@ class PeopleScreenStateQml : public PeopleScreenState {
   QML_NAMED_ELEMENT(PeopleScreenState)
  public:
   explicit PeopleScreenStateQml(QObject* parent = nullptr) : PeopleScreenState(parent) {}
+};
+
+class ExternalContactsStateQml : public ExternalContactsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ExternalContactsState)
+ public:
+  explicit ExternalContactsStateQml(QObject* parent = nullptr) : ExternalContactsState(parent) {}
 };
 
 }  // namespace tarn::contacts

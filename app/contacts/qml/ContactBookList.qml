@@ -48,12 +48,18 @@ Item {
         onRetry: books.refresh()
     }
     TarnEmptyState {
+        id: emptyState
         objectName: "contacts-empty"
         anchors { top: addButton.bottom; topMargin: 24; left: parent.left; right: parent.right }
         visible: !books.loading && books.errorKey === "" && books.count === 0
         icon: TarnIcons.people
         title: root.t(root.query.trim() !== "" ? "app.contacts.empty_search"
                       : root.book === "personal" ? "app.contacts.empty_mine" : "app.contacts.empty_company")
+    }
+    ExternalContactsSection {
+        anchors { top: emptyState.bottom; left: parent.left; right: parent.right }
+        active: emptyState.visible
+        query: root.query
     }
     ListView {
         id: list
@@ -68,7 +74,9 @@ Item {
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         Keys.onReturnPressed: if (currentItem) (currentItem as TarnListTile).tapped()
         Keys.onEnterPressed: if (currentItem) (currentItem as TarnListTile).tapped()
-        footer: Item {
+        footer: Column {
+            width: list.width
+        Item {
             width: list.width
             height: books.hasMore ? 64 : 0
             TarnButton {
@@ -80,6 +88,12 @@ Item {
                 onClicked: books.loadMore()
             }
             TarnSpinner { anchors.centerIn: parent; visible: books.loadingMore }
+        }
+        ExternalContactsSection {
+            width: list.width
+            active: list.visible
+            query: root.query
+        }
         }
         delegate: TarnListTile {
             id: row
