@@ -1,5 +1,6 @@
 #pragma once
 // The people screen's state as a QML type.
+#include "app/contacts/contact_quick_actions.h"
 #include "app/contacts/external_search.h"
 #include "app/contacts/people_screen_state.h"
 
@@ -19,6 +20,13 @@ class ExternalContactsStateQml : public ExternalContactsState {
   QML_NAMED_ELEMENT(ExternalContactsState)
  public:
   explicit ExternalContactsStateQml(QObject* parent = nullptr) : ExternalContactsState(parent) {}
+};
+
+class ContactQuickActionsQml : public ContactQuickActions {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ContactQuickActions)
+ public:
+  explicit ContactQuickActionsQml(QObject* parent = nullptr) : ContactQuickActions(parent) {}
 };
 
 }  // namespace tarn::contacts

@@ -17,7 +17,61 @@ Item {
         book: root.book
         query: root.query
     }
-    Component.onCompleted: books.start()
+    Component.onCompleted: {
+        books.start()
+        quick.start()
+    }
+
+    // The quick actions of a row: call, open, star (long press, or the menu key on a row).
+    ContactQuickActions {
+        id: quick
+        onStarResult: (textKey, name, failed) => root.toast(root.t(textKey, { name: name }), failed)
+    }
+    function toast(message, failed) {
+        for (let p = Object(root.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, { kind: failed ? "error" : "info" })
+    }
+    function openContact(book, contactId) { Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId)) }
+    function openQuick(book, contactId, name, phone) {
+        quickSheet.book = book
+        quickSheet.contactId = contactId
+        quickSheet.phone = phone
+        quickSheet.name = name
+        quickSheet.entries = quick.actionsFor(book, contactId, phone)
+        quickSheet.open()
+    }
+    function runQuick(action) {
+        const s = quickSheet
+        s.close()
+        if (action === "call") quick.call(s.phone)
+        else if (action === "open") root.openContact(s.book, s.contactId)
+        else if (action === "favourite") quick.toggleStar(s.contactId, s.name)
+    }
+    PeopleSheet {
+        id: quickSheet
+        objectName: "contact-quick-sheet"
+        property string book: ""
+        property string contactId: ""
+        property string phone: ""
+        property string name: ""
+        property var entries: []
+        title: quickSheet.name
+        closeTooltip: root.t("app.common.close")
+        Repeater {
+            model: quickSheet.entries
+            delegate: TarnListTile {
+                id: entry
+                required property var modelData
+                required property int index
+                objectName: entry.modelData.key
+                width: parent ? parent.width : 0
+                tappable: true
+                focus: entry.index === 0
+                title: root.t(entry.modelData.labelKey, { name: quickSheet.name })
+                onTapped: root.runQuick(entry.modelData.action)
+            }
+        }
+    }
 
     TarnButton {
         id: addButton
@@ -74,6 +128,14 @@ Item {
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         Keys.onReturnPressed: if (currentItem) (currentItem as TarnListTile).tapped()
         Keys.onEnterPressed: if (currentItem) (currentItem as TarnListTile).tapped()
+        Keys.onMenuPressed: if (currentItem) (currentItem as TarnListTile).longPressed()
+        Keys.onPressed: (e) => {
+            if (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier) && currentItem) {
+                e.accepted = true
+                const tile = currentItem as TarnListTile
+                tile.longPressed()
+            }
+        }
         footer: Column {
             width: list.width
         Item {
@@ -102,7 +164,8 @@ Item {
             required property string contactId
             required property string displayName
             required property string details
-            function open() { Shell.push("/contacts/" + row.book + "/" + encodeURIComponent(row.contactId)) }
+            required property string phone
+            function open() { root.openContact(row.book, row.contactId) }
             objectName: "contact-" + book + "-" + contactId
             width: list.width
             tappable: true
@@ -118,6 +181,7 @@ Item {
                 radius: 10
             }
             onTapped: { list.currentIndex = row.index; row.open() }
+            onLongPressed: { list.currentIndex = row.index; root.openQuick(row.book, row.contactId, row.displayName, row.phone) }
         }
     }
 }
