@@ -103,7 +103,7 @@ ExternalContactsState::ExternalContactsState(QObject* parent)
           [](const ExternalRow& r) { return r.key; },
           std::vector<platform::ListRole<ExternalRow>>{
               platform::listRole("rowKey", &ExternalRow::key), platform::listRole("matchId", &ExternalRow::id),
-              platform::listRole("name", &ExternalRow::name), platform::listRole("subtitle", &ExternalRow::subtitle),
+              platform::listRole("hitName", &ExternalRow::name), platform::listRole("hitDetail", &ExternalRow::subtitle),
               platform::listRole("number", &ExternalRow::number), platform::listRole("source", &ExternalRow::source)})) {
   settle_.setSingleShot(true);
   settle_.setInterval(300);

@@ -68,6 +68,14 @@ Item {
                 tappable: true
                 focus: entry.index === 0
                 title: root.t(entry.modelData.labelKey, { name: quickSheet.name })
+                leading: Component {
+                    TarnIcon {
+                        size: 20
+                        color: TarnTokens.textSecondary
+                        code: entry.modelData.action === "call" ? TarnIcons.phone
+                              : entry.modelData.action === "open" ? TarnIcons.people : TarnIcons.star
+                    }
+                }
                 onTapped: root.runQuick(entry.modelData.action)
             }
         }

@@ -35,18 +35,18 @@ Column {
             id: hit
             required property string rowKey
             required property string matchId
-            required property string name
-            required property string subtitle
+            required property string hitName
+            required property string hitDetail
             required property string number
             required property string source
             objectName: "contact-external-" + hit.source + "-" + hit.matchId
             width: root.width
-            title: hit.name
-            subtitle: hit.subtitle
+            title: hit.hitName
+            subtitle: hit.hitDetail
             leading: Component {
                 TarnAvatar {
                     size: 40
-                    name: hit.name
+                    name: hit.hitName
                 }
             }
             trailing: Component {
@@ -56,7 +56,7 @@ Column {
                     icon: TarnIcons.phone
                     hasColour: true
                     colour: TarnTokens.success
-                    tooltip: Texts.t("app.contacts.call") + " " + hit.name
+                    tooltip: Texts.t("app.contacts.call") + " " + hit.hitName
                     onClicked: external.call(hit.rowKey)
                 }
             }
