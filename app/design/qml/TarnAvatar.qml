@@ -60,10 +60,10 @@ Item {
             anchors.fill: parent
             property url loaded: ""
             function follow() {
-                if (photo.loaded.toString() !== "")
+                if (String(photo.loaded) !== "")
                     photo.unloadImage(photo.loaded)
                 photo.loaded = avatar.image
-                if (photo.loaded.toString() !== "")
+                if (String(photo.loaded) !== "")
                     photo.loadImage(photo.loaded)
                 photo.requestPaint()
             }
