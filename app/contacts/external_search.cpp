@@ -69,8 +69,8 @@ const platform::Family<QString, platform::FutureProvider<ExternalSearchResult>> 
     [](const QString& key) {
       return [query = key.trimmed()](platform::Ref& ref) -> QCoro::Task<ExternalSearchResult> {
         if (!isExternalQuery(query)) co_return ExternalSearchResult{};
-        const bool userSession = ref.watch(
-            platform::select(auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); }));
+        const bool userSession = ref.watch(platform::select(
+            auth::authStateProvider, [](const auth::AuthState& s) { return auth::hasUserSession(s); }));
         if (!userSession) co_return ExternalSearchResult{};
         std::shared_ptr<core::ApiClient> api = ref.watch(core::apiClientProvider);
         platform::TimerService* timers = ref.read(core::timersProvider);
@@ -93,18 +93,24 @@ ExternalRow externalRow(const ExternalMatch& m) {
   if (!m.company.isEmpty()) parts.append(m.company);
   if (!m.numbers.isEmpty()) parts.append(m.numbers.first());
   parts.append(m.source);
-  return ExternalRow{m.source + u'-' + m.id, m.id, m.name, parts.join(QStringLiteral(" · ")),
-                     m.numbers.isEmpty() ? QString() : m.numbers.first(), m.source};
+  return ExternalRow{m.source + u'-' + m.id,
+                     m.id,
+                     m.name,
+                     parts.join(QStringLiteral(" · ")),
+                     m.numbers.isEmpty() ? QString() : m.numbers.first(),
+                     m.source};
 }
 
 ExternalContactsState::ExternalContactsState(QObject* parent)
     : platform::ViewModel(parent),
       rows_(std::make_unique<platform::KeyedListModel<ExternalRow>>(
           [](const ExternalRow& r) { return r.key; },
-          std::vector<platform::ListRole<ExternalRow>>{
-              platform::listRole("rowKey", &ExternalRow::key), platform::listRole("matchId", &ExternalRow::id),
-              platform::listRole("hitName", &ExternalRow::name), platform::listRole("hitDetail", &ExternalRow::subtitle),
-              platform::listRole("number", &ExternalRow::number), platform::listRole("source", &ExternalRow::source)})) {
+          std::vector<platform::ListRole<ExternalRow>>{platform::listRole("rowKey", &ExternalRow::key),
+                                                       platform::listRole("matchId", &ExternalRow::id),
+                                                       platform::listRole("hitName", &ExternalRow::name),
+                                                       platform::listRole("hitDetail", &ExternalRow::subtitle),
+                                                       platform::listRole("number", &ExternalRow::number),
+                                                       platform::listRole("source", &ExternalRow::source)})) {
   settle_.setSingleShot(true);
   settle_.setInterval(300);
   connect(&settle_, &QTimer::timeout, this, &ExternalContactsState::apply);

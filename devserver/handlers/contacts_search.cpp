@@ -17,12 +17,9 @@ namespace tarn::devserver {
 namespace {
 
 QJsonObject demoContact(const QString& id, const QString& name, const QString& company, const QString& phone) {
-  return QJsonObject{{QStringLiteral("company"), company},
-                     {QStringLiteral("dial_numbers"), QJsonArray{phone}},
-                     {QStringLiteral("email"), QString()},
-                     {QStringLiteral("id"), id},
-                     {QStringLiteral("name"), name},
-                     {QStringLiteral("phones"), QJsonArray{phone}},
+  return QJsonObject{{QStringLiteral("company"), company}, {QStringLiteral("dial_numbers"), QJsonArray{phone}},
+                     {QStringLiteral("email"), QString()}, {QStringLiteral("id"), id},
+                     {QStringLiteral("name"), name},       {QStringLiteral("phones"), QJsonArray{phone}},
                      {QStringLiteral("url"), QString()}};
 }
 
@@ -51,11 +48,11 @@ const ModuleRegistry::Add kContactsSearch([](DevServer& server) {
     for (const QJsonObject& c : demoContacts())
       if (found.size() < limit && c.value(QStringLiteral("name")).toString().contains(query, Qt::CaseInsensitive))
         found.append(c);
-    return Reply::json(QJsonObject{
-        {QStringLiteral("results"), QJsonArray{QJsonObject{{QStringLiteral("contacts"), found},
-                                                           {QStringLiteral("integration_id"), QStringLiteral("crm")},
-                                                           {QStringLiteral("integration_name"),
-                                                            QStringLiteral("Northwind CRM")}}}}});
+    return Reply::json(
+        QJsonObject{{QStringLiteral("results"),
+                     QJsonArray{QJsonObject{{QStringLiteral("contacts"), found},
+                                            {QStringLiteral("integration_id"), QStringLiteral("crm")},
+                                            {QStringLiteral("integration_name"), QStringLiteral("Northwind CRM")}}}}});
   });
 });
 

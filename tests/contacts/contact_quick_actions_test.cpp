@@ -24,12 +24,24 @@ TEST(ContactQuickActionRules, EntriesByBookPhoneAndStar) {
     QString favouriteLabel;
   };
   const QList<Case> cases{
-      {"a phone: call, open, star", "personal", " 030 1234 ", false,
-       {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-fav-c1"}, "app.nav.favourite"},
-      {"no phone (a mobile does not count): open and star", "company", "  ", false,
-       {"contact-quick-open-c1", "contact-quick-fav-c1"}, "app.nav.favourite"},
-      {"starred: the entry unstars", "company", "201", true,
-       {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-fav-c1"}, "app.nav.unfavourite"},
+      {"a phone: call, open, star",
+       "personal",
+       " 030 1234 ",
+       false,
+       {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-fav-c1"},
+       "app.nav.favourite"},
+      {"no phone (a mobile does not count): open and star",
+       "company",
+       "  ",
+       false,
+       {"contact-quick-open-c1", "contact-quick-fav-c1"},
+       "app.nav.favourite"},
+      {"starred: the entry unstars",
+       "company",
+       "201",
+       true,
+       {"contact-quick-call-c1", "contact-quick-open-c1", "contact-quick-fav-c1"},
+       "app.nav.unfavourite"},
       {"a device contact has no star", "device", "201", false, {"contact-quick-call-c1", "contact-quick-open-c1"}, ""},
   };
   for (const Case& c : cases) {

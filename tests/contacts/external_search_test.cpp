@@ -18,10 +18,9 @@ namespace {
 
 QJsonObject contactJson(const QString& id, const QString& name, const QString& company, const QStringList& dial,
                         const QStringList& phones) {
-  return QJsonObject{{"company", company}, {"dial_numbers", QJsonArray::fromStringList(dial)},
-                     {"email", ""},        {"id", id},
-                     {"name", name},       {"phones", QJsonArray::fromStringList(phones)},
-                     {"url", ""}};
+  return QJsonObject{
+      {"company", company}, {"dial_numbers", QJsonArray::fromStringList(dial)}, {"email", ""}, {"id", id},
+      {"name", name},       {"phones", QJsonArray::fromStringList(phones)},     {"url", ""}};
 }
 
 QJsonObject source(const QString& name, const QJsonArray& contacts, const QString& error = {}) {
@@ -104,13 +103,11 @@ class RecordingPlacer final : public recents::CallPlacer {
 
 class ExternalSearch : public ::testing::Test {
  protected:
-  int requests() {
-    return session.server.state().value("contacts.crm_search.requests").toInt();
-  }
+  int requests() { return session.server.state().value("contacts.crm_search.requests").toInt(); }
   platform::AsyncValue<ExternalSearchResult> settled(const QString& query) {
     platform::ProviderContainer& c = *session.container;
-    platform::Subscription s = c.listen(externalContactSearchProvider(query),
-                                        [](const platform::AsyncValue<ExternalSearchResult>&) {});
+    platform::Subscription s =
+        c.listen(externalContactSearchProvider(query), [](const platform::AsyncValue<ExternalSearchResult>&) {});
     EXPECT_TRUE(waitUntil([&] { return !c.read(externalContactSearchProvider(query)).isLoading(); }));
     return c.read(externalContactSearchProvider(query));
   }
@@ -158,8 +155,11 @@ TEST_F(ExternalSearch, ASlowOrFailingServerGivesNothing) {
   EXPECT_EQ(c.read(externalContactSearchProvider(QStringLiteral("dana"))).value(), ExternalSearchResult{});
   s.cancel();
 
-  session.server.addFault({{"method", "POST"}, {"path", "/api/v1/integrations/crm/search"}, {"mode", "fail"},
-                           {"status", 500}, {"count", 1}});
+  session.server.addFault({{"method", "POST"},
+                           {"path", "/api/v1/integrations/crm/search"},
+                           {"mode", "fail"},
+                           {"status", 500},
+                           {"count", 1}});
   EXPECT_EQ(settled(QStringLiteral("marco")).value(), ExternalSearchResult{});
 }
 

@@ -227,6 +227,32 @@ TEST_F(StatusWindow, TheOwnHeaderChangesAndRemovesThePhoto) {
   dialog->setProperty("selectedFile", QUrl::fromLocalFile(file));
   QMetaObject::invokeMethod(dialog, "accepted");
   QMetaObject::invokeMethod(dialog, "close");
+  // The crop screen: zoomed by keyboard, dragged by pointer, used by keyboard.
+  ASSERT_TRUE(shown(QStringLiteral("avatar-crop-viewer")));
+  ASSERT_TRUE(shown(QStringLiteral("avatar-crop-use")));
+  EXPECT_TRUE(requests("PUT", "/api/v1/users/" + userId() + "/avatar").isEmpty());
+  screenshots(QStringLiteral("avatar-crop"));
+  QQuickItem* cropped = item(QStringLiteral("avatar-crop-picture"));
+  ASSERT_NE(cropped, nullptr);
+  const qreal before = cropped->width();
+  key(Qt::Key_Plus);
+  EXPECT_GT(cropped->width(), before);
+  const qreal left = cropped->x();
+  {
+    QQuickItem* viewer = item(QStringLiteral("avatar-crop-viewer"));
+    QPoint p = viewer->mapToScene(QPointF(viewer->width() / 2, viewer->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, p);
+    for (int i = 0; i < 5; ++i) {
+      p += QPoint(10, 0);
+      QTest::mouseMove(window, p);
+      tarn::test::spin(std::chrono::milliseconds(10));
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, p);
+  }
+  EXPECT_GT(cropped->x(), left);
+  screenshot(QStringLiteral("avatar-crop-moved-light-1440"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("avatar-crop-viewer")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("avatar-notice")) == "Profile photo updated."; }));
   const QList<QJsonObject> puts = requests("PUT", "/api/v1/users/" + userId() + "/avatar");
   ASSERT_EQ(puts.size(), 1);
@@ -457,8 +483,7 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
       ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
       longPress(QStringLiteral("contact-company-pb-2"));
       ASSERT_TRUE(shown(QStringLiteral("contact-quick-fav-pb-2")));
-      EXPECT_EQ(item(QStringLiteral("contact-quick-fav-pb-2"))->property("title").toString(),
-                "Remove from favourites");
+      EXPECT_EQ(item(QStringLiteral("contact-quick-fav-pb-2"))->property("title").toString(), "Remove from favourites");
       screenshot(QStringLiteral("contact-quick-actions-starred-%1-%2").arg(dark ? "dark" : "light").arg(width));
       key(Qt::Key_Escape);
       ASSERT_TRUE(gone(QStringLiteral("contact-quick-open-pb-2")));
