@@ -43,9 +43,7 @@ void AvatarCropState::setSide(double side) {
   emit changed();
 }
 
-CropPlacement AvatarCropState::placement() const {
-  return cropPlacement(picture_.size(), side_, zoom_, panX_, panY_);
-}
+CropPlacement AvatarCropState::placement() const { return cropPlacement(picture_.size(), side_, zoom_, panX_, panY_); }
 
 void AvatarCropState::open(const QUrl& file) {
   source_ = file;
@@ -98,7 +96,8 @@ void AvatarCropState::reset() {
 }
 
 QByteArray AvatarCropState::take() {
-  const QByteArray jpeg = ready() ? encodeAvatarJpeg(renderCrop(picture_, placement(), side_, kAvatarSide)) : QByteArray();
+  const QByteArray jpeg =
+      ready() ? encodeAvatarJpeg(renderCrop(picture_, placement(), side_, kAvatarSide)) : QByteArray();
   if (jpeg.isEmpty() && !failed_) {
     failed_ = true;
     emit changed();
