@@ -3,6 +3,7 @@
 #include "app/contacts/contact_quick_actions.h"
 #include "app/contacts/external_search.h"
 #include "app/contacts/people_screen_state.h"
+#include "app/contacts/person_link.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -27,6 +28,13 @@ class ContactQuickActionsQml : public ContactQuickActions {
   QML_NAMED_ELEMENT(ContactQuickActions)
  public:
   explicit ContactQuickActionsQml(QObject* parent = nullptr) : ContactQuickActions(parent) {}
+};
+
+class PersonLinkQml : public PersonLink {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PersonLink)
+ public:
+  explicit PersonLinkQml(QObject* parent = nullptr) : PersonLink(parent) {}
 };
 
 }  // namespace tarn::contacts
