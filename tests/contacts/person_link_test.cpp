@@ -1,9 +1,9 @@
 // Who a call or conversation row opens: the colleague by user id, else by extension or
 // mobile, else the saved contact with the number (my contacts first, then the company
 // phonebook), else nobody, against the stand-in server.
+#include "app/contacts/person_link.h"
 #include "app/contacts/colleague_directory.h"
 #include "app/contacts/people_screen_state.h"
-#include "app/contacts/person_link.h"
 #include "tests/types/state/signed_in_session.h"
 
 #include <QtTest/QSignalSpy>
@@ -34,10 +34,8 @@ TEST(PersonLinkRules, TheColleagueForARow) {
     QString userId, number, expected;
   };
   const QList<Case> cases{
-      {"by user id", "u-3", "202", "u-3"},
-      {"a user id nobody has: by extension", "u-9", " 201 ", "u-1"},
-      {"by mobile", "", "+4179111", "u-2"},
-      {"numbers are compared as given", "", "+41 79 111", ""},
+      {"by user id", "u-3", "202", "u-3"},      {"a user id nobody has: by extension", "u-9", " 201 ", "u-1"},
+      {"by mobile", "", "+4179111", "u-2"},     {"numbers are compared as given", "", "+41 79 111", ""},
       {"no number and no user id", "", "", ""},
   };
   for (const Case& c : cases) {
@@ -81,8 +79,8 @@ TEST_F(PersonLinkSearch, ColleaguesThenMyContactsThenTheCompanyPhonebook) {
 
 TEST_F(PersonLinkSearch, AColleagueOpensInThePeopleTabAndAFailedDirectoryStillFindsContacts) {
   platform::ProviderContainer& c = *session.container;
-  session.server.addFault({{"method", "GET"}, {"path", "/api/v1/directory/people"}, {"mode", "fail"},
-                           {"status", 500}, {"count", 1}});
+  session.server.addFault(
+      {{"method", "GET"}, {"path", "/api/v1/directory/people"}, {"mode", "fail"}, {"status", 500}, {"count", 1}});
   const PersonFound found = runTask(findPersonForRow(c, QStringLiteral("+41 44 000 20 20"), QStringLiteral("u-ines")));
   EXPECT_FALSE(found.colleague);
   ASSERT_TRUE(found.contact);
