@@ -25,7 +25,8 @@ QString sanitizeCacheKey(const QString& key) {
   QString out = key;
   for (QChar& c : out) {
     const char16_t u = c.unicode();
-    const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+    const bool keep =
+        (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
     if (!keep) c = u'_';
   }
   return out.isEmpty() ? QStringLiteral("default") : out;
