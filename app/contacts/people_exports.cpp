@@ -17,7 +17,7 @@ std::optional<QString> cleanDisplayName(const std::optional<QString>& name) {
   kept = kept.trimmed();
   if (kept.isEmpty()) return std::nullopt;
   const QList<uint> points = kept.toUcs4();
-  if (points.size() > 80) kept = QString::fromUcs4(points.constData(), 80).trimmed();
+  if (points.size() > 80) kept = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), 80).trimmed();
   return kept;
 }
 

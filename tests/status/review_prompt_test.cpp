@@ -31,9 +31,9 @@ TEST(ReviewPrompt, CountsGoodCallsAndAsksOnTheFifthAfterAWeek) {
   const QList<Step> steps{
       {CallEndReason::localHangup, 60, 1, false},
       {CallEndReason::remoteHangup, 20, 2, false},
-      {CallEndReason::localHangup, 19, 2, false},       // too short: neither counts nor resets
+      {CallEndReason::localHangup, 19, 2, false},             // too short: neither counts nor resets
       {CallEndReason::remoteHangup, std::nullopt, 2, false},  // never connected
-      {CallEndReason::missed, std::nullopt, 0, false},  // anything but a hang-up starts again
+      {CallEndReason::missed, std::nullopt, 0, false},        // anything but a hang-up starts again
       {CallEndReason::localHangup, 30, 1, false},
       {CallEndReason::localHangup, 30, 2, false},
       {CallEndReason::localHangup, 30, 3, false},
@@ -58,8 +58,7 @@ TEST(ReviewPrompt, CountsGoodCallsAndAsksOnTheFifthAfterAWeek) {
 
 TEST(ReviewPrompt, TheStoredRecordReadsLooselyAndIsWrittenWhole) {
   EXPECT_EQ(ReviewState::fromJsonText("not json"), ReviewState{});
-  EXPECT_EQ(ReviewState::fromJsonText(R"({"first_seen": 5, "good_calls": "3", "last_asked": "soon"})"),
-            ReviewState{});
+  EXPECT_EQ(ReviewState::fromJsonText(R"({"first_seen": 5, "good_calls": "3", "last_asked": "soon"})"), ReviewState{});
   const ReviewState s{kStart, 3, std::nullopt};
   EXPECT_EQ(s.toJsonText(), R"({"first_seen":"2025-03-01T09:00:00.000Z","good_calls":3,"last_asked":null})");
   EXPECT_EQ(ReviewState::fromJsonText(s.toJsonText()), s);
