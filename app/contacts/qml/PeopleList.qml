@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -8,7 +7,7 @@ Rectangle {
     id: root
     objectName: "people-list-pane"
     color: TarnTokens.background
-    property PeopleScreenState state_: null
+    property var state_: null
     property string selectedId: ""
     signal open(string userId)
     readonly property bool team: state_.segment === "team"
@@ -175,10 +174,10 @@ Rectangle {
             required property bool starred
             required property string photo
             objectName: "team-row-" + userId
-            Component.onCompleted: root.state_.ensurePhoto(row.userId)
+            Component.onCompleted: root.state_.ensurePhoto(userId)
             width: list.width
             height: heading.height + 64
-            readonly property bool current: row.ListView.isCurrentItem && list.activeFocus
+            readonly property bool current: ListView.isCurrentItem && list.activeFocus
             // The group's heading sits on its first row, so it follows each change of presence.
             Item {
                 id: heading
@@ -264,11 +263,9 @@ Rectangle {
         }
     }
 
-    TarnPartSlot {
+    Loader {
         objectName: "contacts-book-loader"
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
-        fillsWidth: true
-        fillsHeight: true
         active: !root.team
         sourceComponent: ContactBookList {
             book: root.state_.segment
