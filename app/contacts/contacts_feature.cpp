@@ -135,5 +135,13 @@ TARN_FEATURE(contacts) {
           {QStringLiteral("app.phonebook_tools.apply_valid"), QStringLiteral("Import the valid rows")},
           {QStringLiteral("app.phonebook_tools.cancel"), QStringLiteral("Cancel")},
           {QStringLiteral("app.settings.clear"), QStringLiteral("Clear")},
+          {QStringLiteral("app.contacts.call"), QStringLiteral("Call")},
+          {QStringLiteral("app.people.call"), QStringLiteral("Call {name}")},
+          {QStringLiteral("app.people.open_person"), QStringLiteral("Open {name}")},
+          {QStringLiteral("app.people.starred"), QStringLiteral("{name} is now a favourite.")},
+          {QStringLiteral("app.people.unstarred"), QStringLiteral("{name} is no longer a favourite.")},
+          {QStringLiteral("app.people.star_failed"), QStringLiteral("The favourite for {name} could not be saved.")},
+          {QStringLiteral("app.contacts.external_failed"), QStringLiteral("{source} could not be searched.")},
+          {QStringLiteral("app.contacts.external_none"), QStringLiteral("Nothing found in the connected systems.")},
       });
 }

@@ -131,6 +131,73 @@ bool FavouritesNotifier::toggleColleague(const QString& userId) {
   return true;
 }
 
+bool FavouritesState::isContact(const QString& id) const {
+  return std::any_of(contacts.begin(), contacts.end(), [&](const FavouriteItem& item) { return item.id == id; });
+}
+
+QCoro::Task<bool> FavouritesNotifier::toggleContact(QString contactId) {
+  std::shared_ptr<core::ApiClient> api = api_;
+  if (!api || !hasState()) co_return false;
+  const platform::AliveGuard alive = ref().alive();
+  const bool wasStarred = state().isContact(contactId);
+  FavouritesState next = state();
+  if (wasStarred) {
+    next.contacts.removeIf([&](const FavouriteItem& item) { return item.id == contactId; });
+  } else if (next.colleagues.size() + next.contacts.size() >= kFavouritesLimit) {
+    next.errorKey = QStringLiteral("app.people.favourites_full");
+    setStateIfChanged(std::move(next));
+    co_return false;
+  } else {
+    next.contacts.append({contactId, kContact});
+  }
+  const QList<FavouriteItem> removed = wasStarred ? state().contacts : QList<FavouriteItem>{};
+  setState(std::move(next));
+  bool reread = false;
+  bool ok = false;
+  for (;;) {
+    std::exception_ptr error;
+    FavouriteList answer;
+    try {
+      if (version_.isEmpty()) {
+        QCoro::Task<FavouriteList> reading = getFavourites(api);
+        const FavouriteList current = co_await std::move(reading);
+        if (!alive) co_return false;
+        version_ = current.version;
+      }
+      QCoro::Task<FavouriteList> putting = putFavourites(api, FavouriteList{itemsOf(state()), version_});
+      answer = co_await std::move(putting);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!alive || !hasState()) co_return false;
+    if (!error) {
+      version_ = answer.version;
+      ok = true;
+      break;
+    }
+    if (statusOf(error) == 412 && !reread) {
+      reread = true;
+      version_.clear();
+      continue;
+    }
+    qInfo().noquote() << "[contacts] contact star not saved:" << describe(error);
+    break;
+  }
+  if (!ok) {
+    // Only this contact's change goes back; other stars made meanwhile stay.
+    FavouritesState back = state();
+    if (wasStarred) {
+      if (!back.isContact(contactId))
+        for (const FavouriteItem& item : removed)
+          if (item.id == contactId) back.contacts.append(item);
+    } else {
+      back.contacts.removeIf([&](const FavouriteItem& item) { return item.id == contactId; });
+    }
+    setStateIfChanged(std::move(back));
+  }
+  co_return ok;
+}
+
 QCoro::Task<void> FavouritesNotifier::sync() {
   const platform::AliveGuard alive = ref().alive();
   std::shared_ptr<core::ApiClient> api = api_;

@@ -58,6 +58,7 @@ struct FavouritesState {
   QString errorKey;               // the last refusal or upload failure; "" when none
   bool operator==(const FavouritesState&) const = default;
   bool isColleague(const QString& id) const { return colleagues.contains(id); }
+  bool isContact(const QString& id) const;
 };
 
 class FavouritesNotifier final : public platform::Notifier<FavouritesState> {
@@ -68,6 +69,9 @@ class FavouritesNotifier final : public platform::Notifier<FavouritesState> {
 
   // Stars or unstars a colleague at once and uploads; false when refused (the list is full).
   bool toggleColleague(const QString& userId);
+  // Stars or unstars a contact; true once the server took the new list. All or nothing: a
+  // refusal (the list is full) or a failed upload leaves the contact as it was.
+  QCoro::Task<bool> toggleContact(QString contactId);
   // Reads the server's list (a pending change is uploaded instead of being replaced).
   QCoro::Task<void> sync();
   // Uploads the state until the server has it or a failure leaves it pending.

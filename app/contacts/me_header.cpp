@@ -12,7 +12,6 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDebug>
-#include <QtGui/QImageReader>
 
 namespace tarn::contacts {
 
@@ -147,17 +146,8 @@ void MyProfileHeaderState::runAvatarAction(
       QStringLiteral("[contacts] own photo"));
 }
 
-void MyProfileHeaderState::useImage(const QUrl& file) {
-  if (!file.isLocalFile()) return;
-  QImageReader reader(file.toLocalFile());
-  reader.setAutoTransform(true);
-  // The picker's own bound: nothing larger than 2048 px a side is decoded whole.
-  const QSize size = reader.size();
-  if (size.isValid() && std::max(size.width(), size.height()) > 2048)
-    reader.setScaledSize(size.scaled(2048, 2048, Qt::KeepAspectRatio));
-  const QImage picked = reader.read();
-  const QByteArray jpeg = picked.isNull() ? QByteArray() : encodeAvatarJpeg(centreSquare(picked));
-  if (jpeg.isEmpty()) {
+void MyProfileHeaderState::useJpeg(const QByteArray& jpeg) {
+  if (jpeg.isEmpty() || jpeg.size() > kMaxAvatarBytes) {
     noticeKey_ = QStringLiteral("app.avatar.failed");
     emit changed();
     return;

@@ -1,7 +1,7 @@
 #pragma once
 // The user's own header on the status page: the large avatar with the ring of the status in
 // force, the name and a line with the extension and the server's host; a tap on the avatar
-// offers a new picture (cropped to the centre square, sent as a JPEG of at most 1 MiB) or,
+// offers a new picture (cropped on the crop screen, sent as a JPEG of at most 1 MiB) or,
 // when there is one, its removal. After either the photo cache asks again, ignoring its entity
 // tag, so every avatar of the user shows the change.
 //   uploadMyAvatar   PUT    /users/{id}/avatar   image/jpeg bytes
@@ -69,8 +69,8 @@ class MyProfileHeaderState : public platform::ViewModel {
   QString noticeKey() const { return noticeKey_; }
 
   Q_INVOKABLE void start();
-  // A picked picture (a local file address): cropped, encoded and sent.
-  Q_INVOKABLE void useImage(const QUrl& file);
+  // The crop screen's square (avatar_crop.h), as the JPEG it made: sent.
+  Q_INVOKABLE void useJpeg(const QByteArray& jpeg);
   Q_INVOKABLE void removePhoto();
 
  signals:

@@ -381,4 +381,37 @@ QCoro::Task<void> MyStatusNotifier::reload() {
 
 const platform::NotifierProvider<MyStatusNotifier> myStatusProvider(QStringLiteral("myStatusProvider"));
 
+bool isDndDefinition(const StatusDefinition& definition) { return definition.kind == u"dnd"; }
+
+QDateTime tomorrowAtEight(const QDateTime& now) {
+  return QDateTime(now.date().addDays(1), QTime(8, 0), now.timeZone());
+}
+
+QCoro::Task<bool> setStatusById(platform::ProviderContainer& container, QString id) {
+  const MyStatusView view = container.read(myStatusProvider);
+  if (!view.value) co_return false;
+  const StatusDefinition* found = nullptr;
+  for (const StatusDefinition& d : view.value->statuses)
+    if (d.id == id) {
+      found = &d;
+      break;
+    }
+  if (!found) co_return false;
+  const StatusDefinition definition = *found;
+  MyStatusNotifier& status = container.readNotifier(myStatusProvider);
+  std::shared_ptr<core::ApiClient> api = status.api();
+  if (!api) co_return false;
+  QCoro::Task<StatusState> switching = guardStatusCall<StatusState>([api, id] { return setStatusId(api, id); });
+  co_await std::move(switching);
+  QCoro::Task<void> reloading = status.reload();
+  co_await std::move(reloading);
+  try {
+    QCoro::Task<void> mirroring = setPresenceMirror(api, definition, std::nullopt);
+    co_await std::move(mirroring);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[contacts] presence not mirrored:" << e.what();
+  }
+  co_return true;
+}
+
 }  // namespace tarn::contacts

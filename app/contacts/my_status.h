@@ -209,6 +209,16 @@ class MyStatusNotifier final : public platform::Notifier<MyStatusView> {
 };
 extern const platform::NotifierProvider<MyStatusNotifier> myStatusProvider;
 
+// What the desktop's tray asks of the status layer.
+// The do-not-disturb definition is the first of kind "dnd".
+bool isDndDefinition(const StatusDefinition& definition);
+// 08:00 local time of the day after `now` (the calendar rolls months and years over).
+QDateTime tomorrowAtEight(const QDateTime& now);
+// Switches to the definition with this id, as the status is loaded now (no load is waited
+// for), then reloads the status and mirrors the presence (best effort); false, with nothing
+// sent, before the status has loaded or when no definition has the id. Fails with StatusError.
+QCoro::Task<bool> setStatusById(platform::ProviderContainer& container, QString id);
+
 template <typename T>
 QCoro::Task<T> guardStatusCall(std::function<QCoro::Task<T>()> action) {
   std::exception_ptr error;

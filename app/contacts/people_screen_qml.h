@@ -1,6 +1,9 @@
 #pragma once
 // The people screen's state as a QML type.
+#include "app/contacts/contact_quick_actions.h"
+#include "app/contacts/external_search.h"
 #include "app/contacts/people_screen_state.h"
+#include "app/contacts/person_link.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -11,6 +14,27 @@ class PeopleScreenStateQml : public PeopleScreenState {
   QML_NAMED_ELEMENT(PeopleScreenState)
  public:
   explicit PeopleScreenStateQml(QObject* parent = nullptr) : PeopleScreenState(parent) {}
+};
+
+class ExternalContactsStateQml : public ExternalContactsState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ExternalContactsState)
+ public:
+  explicit ExternalContactsStateQml(QObject* parent = nullptr) : ExternalContactsState(parent) {}
+};
+
+class ContactQuickActionsQml : public ContactQuickActions {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ContactQuickActions)
+ public:
+  explicit ContactQuickActionsQml(QObject* parent = nullptr) : ContactQuickActions(parent) {}
+};
+
+class PersonLinkQml : public PersonLink {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(PersonLink)
+ public:
+  explicit PersonLinkQml(QObject* parent = nullptr) : PersonLink(parent) {}
 };
 
 }  // namespace tarn::contacts

@@ -1,5 +1,6 @@
 #pragma once
 // The state objects of the user's own status pages as QML types.
+#include "app/contacts/avatar_crop.h"
 #include "app/contacts/me_header.h"
 #include "app/contacts/status_screens.h"
 
@@ -40,6 +41,13 @@ class MyProfileHeaderStateQml : public MyProfileHeaderState {
   QML_NAMED_ELEMENT(MyProfileHeaderState)
  public:
   explicit MyProfileHeaderStateQml(QObject* parent = nullptr) : MyProfileHeaderState(parent) {}
+};
+
+class AvatarCropStateQml : public AvatarCropState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(AvatarCropState)
+ public:
+  explicit AvatarCropStateQml(QObject* parent = nullptr) : AvatarCropState(parent) {}
 };
 
 }  // namespace tarn::contacts

@@ -588,3 +588,23 @@ TEST_F(StatusPages, VipCallersAreWrittenWithTheirEntityTag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatusPages, TheTrayChoosesAStatusById) {
+  // Before the status has loaded nothing is sent.
+  EXPECT_FALSE(runTask(setStatusById(container, QStringLiteral("st-away"))));
+  startPanel();
+  EXPECT_FALSE(runTask(setStatusById(container, QStringLiteral("st-nowhere"))));
+  EXPECT_TRUE(requests("PATCH", "/api/v1/me/status").isEmpty());
+
+  EXPECT_TRUE(runTask(setStatusById(container, QStringLiteral("st-away"))));
+  ASSERT_EQ(requests("PATCH", "/api/v1/me/status").size(), 1);
+  EXPECT_EQ(bodyOf(requests("PATCH", "/api/v1/me/status")[0]), (QJsonObject{{"status_id", "st-away"}}));
+  EXPECT_EQ(serverStatus()["current_status_id"].toString(), "st-away");
+  ASSERT_TRUE(waitUntil([&] { return panel.inForceId() == "st-away"; }));
+  ASSERT_EQ(requests("PUT", "/api/v1/me/presence").size(), 1);
+  EXPECT_EQ(bodyOf(requests("PUT", "/api/v1/me/presence")[0]), (QJsonObject{{"status", "away"}}));
+}
+
+}  // namespace

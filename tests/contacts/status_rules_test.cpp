@@ -291,3 +291,29 @@ TEST(ContactRules, FailureKindsBodiesAndChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrayStatusRules, TomorrowAtEightAndTheDoNotDisturbDefinition) {
+  const QTimeZone zone("Europe/Zurich");
+  struct Case {
+    QDateTime now, expected;
+  };
+  const QList<Case> cases{
+      {QDateTime(QDate(2025, 12, 31), QTime(23, 30), zone), QDateTime(QDate(2026, 1, 1), QTime(8, 0), zone)},
+      {QDateTime(QDate(2025, 2, 28), QTime(9, 0), zone), QDateTime(QDate(2025, 3, 1), QTime(8, 0), zone)},
+      {QDateTime(QDate(2024, 2, 28), QTime(7, 0), zone), QDateTime(QDate(2024, 2, 29), QTime(8, 0), zone)},
+      // The night the clocks go forward still ends at eight the next morning.
+      {QDateTime(QDate(2025, 3, 29), QTime(22, 0), zone), QDateTime(QDate(2025, 3, 30), QTime(8, 0), zone)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tomorrowAtEight(c.now), c.expected) << c.now.toString().toStdString();
+
+  StatusDefinition d;
+  d.kind = QStringLiteral("dnd");
+  EXPECT_TRUE(isDndDefinition(d));
+  d.kind = QStringLiteral("custom");
+  d.presence = QStringLiteral("busy");
+  EXPECT_FALSE(isDndDefinition(d));
+}
+
+}  // namespace

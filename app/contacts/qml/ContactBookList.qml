@@ -17,7 +17,69 @@ Item {
         book: root.book
         query: root.query
     }
-    Component.onCompleted: books.start()
+    Component.onCompleted: {
+        books.start()
+        quick.start()
+    }
+
+    // The quick actions of a row: call, open, star (long press, or the menu key on a row).
+    ContactQuickActions {
+        id: quick
+        onStarResult: (textKey, name, failed) => root.toast(root.t(textKey, { name: name }), failed)
+    }
+    function toast(message, failed) {
+        for (let p = Object(root.parent); p; p = p.parent)
+            if (typeof p.showToast === "function") return p.showToast(message, { kind: failed ? "error" : "info" })
+    }
+    function openContact(book, contactId) { Shell.push("/contacts/" + book + "/" + encodeURIComponent(contactId)) }
+    function openQuick(book, contactId, name, phone) {
+        quickSheet.book = book
+        quickSheet.contactId = contactId
+        quickSheet.phone = phone
+        quickSheet.name = name
+        quickSheet.entries = quick.actionsFor(book, contactId, phone)
+        quickSheet.open()
+    }
+    function runQuick(action) {
+        const s = quickSheet
+        s.close()
+        if (action === "call") quick.call(s.phone)
+        else if (action === "open") root.openContact(s.book, s.contactId)
+        else if (action === "favourite") quick.toggleStar(s.contactId, s.name)
+    }
+    PeopleSheet {
+        id: quickSheet
+        objectName: "contact-quick-sheet"
+        property string book: ""
+        property string contactId: ""
+        property string phone: ""
+        property string name: ""
+        property var entries: []
+        title: quickSheet.name
+        closeTooltip: root.t("app.common.close")
+        Repeater {
+            model: quickSheet.entries
+            delegate: TarnListTile {
+                id: entry
+                required property var modelData
+                required property int index
+                objectName: entry.modelData.key
+                width: parent ? parent.width : 0
+                tappable: true
+                focus: entry.index === 0
+                title: root.t(entry.modelData.labelKey, { name: quickSheet.name })
+                leading: Component {
+                    TarnIcon {
+                        size: 20
+                        color: TarnTokens.textSecondary
+                        code: entry.modelData.action === "call" ? TarnIcons.phone
+                              : entry.modelData.action === "open" ? TarnIcons.people : TarnIcons.star
+                    }
+                }
+                onTapped: root.runQuick(entry.modelData.action)
+            }
+        }
+    }
 
     TarnButton {
         id: addButton
@@ -48,12 +110,18 @@ Item {
         onRetry: books.refresh()
     }
     TarnEmptyState {
+        id: emptyState
         objectName: "contacts-empty"
         anchors { top: addButton.bottom; topMargin: 24; left: parent.left; right: parent.right }
         visible: !books.loading && books.errorKey === "" && books.count === 0
         icon: TarnIcons.people
         title: root.t(root.query.trim() !== "" ? "app.contacts.empty_search"
                       : root.book === "personal" ? "app.contacts.empty_mine" : "app.contacts.empty_company")
+    }
+    ExternalContactsSection {
+        anchors { top: emptyState.bottom; left: parent.left; right: parent.right }
+        active: emptyState.visible
+        query: root.query
     }
     ListView {
         id: list
@@ -68,7 +136,17 @@ Item {
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         Keys.onReturnPressed: if (currentItem) (currentItem as TarnListTile).tapped()
         Keys.onEnterPressed: if (currentItem) (currentItem as TarnListTile).tapped()
-        footer: Item {
+        Keys.onMenuPressed: if (currentItem) (currentItem as TarnListTile).longPressed()
+        Keys.onPressed: (e) => {
+            if (e.key === Qt.Key_F10 && (e.modifiers & Qt.ShiftModifier) && currentItem) {
+                e.accepted = true
+                const tile = currentItem as TarnListTile
+                tile.longPressed()
+            }
+        }
+        footer: Column {
+            width: list.width
+        Item {
             width: list.width
             height: books.hasMore ? 64 : 0
             TarnButton {
@@ -81,6 +159,12 @@ Item {
             }
             TarnSpinner { anchors.centerIn: parent; visible: books.loadingMore }
         }
+        ExternalContactsSection {
+            width: list.width
+            active: list.visible
+            query: root.query
+        }
+        }
         delegate: TarnListTile {
             id: row
             required property int index
@@ -88,7 +172,8 @@ Item {
             required property string contactId
             required property string displayName
             required property string details
-            function open() { Shell.push("/contacts/" + row.book + "/" + encodeURIComponent(row.contactId)) }
+            required property string phone
+            function open() { root.openContact(row.book, row.contactId) }
             objectName: "contact-" + book + "-" + contactId
             width: list.width
             tappable: true
@@ -104,6 +189,7 @@ Item {
                 radius: 10
             }
             onTapped: { list.currentIndex = row.index; row.open() }
+            onLongPressed: { list.currentIndex = row.index; root.openQuick(row.book, row.contactId, row.displayName, row.phone) }
         }
     }
 }

@@ -331,7 +331,11 @@ Item {
         fileMode: FileDialog.OpenFile
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"]
         title: root.t("app.avatar.choose")
-        onAccepted: me.useImage(pictureDialog.selectedFile)
+        onAccepted: cropSheet.openFor(pictureDialog.selectedFile)
+    }
+    AvatarCropSheet {
+        id: cropSheet
+        onCropped: (jpeg) => me.useJpeg(jpeg)
     }
     PeopleSheet {
         id: avatarSheet

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -45,9 +46,11 @@ Item {
         emptyHint: section.t("app.nav.select_contact_hint")
     }
 
-    Loader {
+    TarnPartSlot {
         objectName: "person-overlay"
         anchors.fill: parent
+        fillsWidth: true
+        fillsHeight: true
         active: !split.wide && people.selectedId !== ""
         sourceComponent: personPage
     }

@@ -125,11 +125,18 @@ Rectangle {
         onRetry: root.state_.reload()
     }
     TarnEmptyState {
+        id: emptyState
         objectName: "people-empty"
         anchors { top: head.bottom; topMargin: 24; left: parent.left; right: parent.right }
         visible: root.team && !root.state_.loading && root.state_.errorKey === "" && root.state_.count === 0
         icon: TarnIcons.people
         title: root.t(root.state_.query.trim() !== "" ? "app.contacts.empty_search" : "app.contacts.empty_company")
+    }
+    // Nobody in the directory matches: the integrations' hits follow the empty state.
+    ExternalContactsSection {
+        anchors { top: emptyState.bottom; left: parent.left; right: parent.right }
+        active: emptyState.visible
+        query: root.state_.query
     }
 
     ListView {
@@ -146,6 +153,11 @@ Rectangle {
         Keys.onEnterPressed: root.open(root.state_.userIdAt(currentIndex))
         Keys.onSpacePressed: root.state_.toggleStar(root.state_.userIdAt(currentIndex))
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        footer: ExternalContactsSection {
+            width: list.width
+            active: list.visible
+            query: root.state_.query
+        }
         delegate: Item {
             id: row
             required property int index

@@ -227,11 +227,47 @@ TEST_F(StatusWindow, TheOwnHeaderChangesAndRemovesThePhoto) {
   dialog->setProperty("selectedFile", QUrl::fromLocalFile(file));
   QMetaObject::invokeMethod(dialog, "accepted");
   QMetaObject::invokeMethod(dialog, "close");
+  // The crop screen: zoomed by keyboard, dragged by pointer, used by keyboard.
+  ASSERT_TRUE(shown(QStringLiteral("avatar-crop-viewer")));
+  ASSERT_TRUE(shown(QStringLiteral("avatar-crop-use")));
+  EXPECT_TRUE(requests("PUT", "/api/v1/users/" + userId() + "/avatar").isEmpty());
+  screenshots(QStringLiteral("avatar-crop"));
+  QQuickItem* cropped = item(QStringLiteral("avatar-crop-picture"));
+  ASSERT_NE(cropped, nullptr);
+  const qreal before = cropped->width();
+  key(Qt::Key_Plus);
+  EXPECT_GT(cropped->width(), before);
+  const qreal left = cropped->x();
+  {
+    QQuickItem* viewer = item(QStringLiteral("avatar-crop-viewer"));
+    QPoint p = viewer->mapToScene(QPointF(viewer->width() / 2, viewer->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, p);
+    for (int i = 0; i < 5; ++i) {
+      p += QPoint(10, 0);
+      QTest::mouseMove(window, p);
+      tarn::test::spin(std::chrono::milliseconds(10));
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, p);
+  }
+  EXPECT_GT(cropped->x(), left);
+  screenshot(QStringLiteral("avatar-crop-moved-light-1440"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("avatar-crop-viewer")));
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("avatar-notice")) == "Profile photo updated."; }));
   const QList<QJsonObject> puts = requests("PUT", "/api/v1/users/" + userId() + "/avatar");
   ASSERT_EQ(puts.size(), 1);
   EXPECT_EQ(puts[0]["headers"].toObject()["content-type"].toString(), "image/jpeg");
   ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("my-avatar"))->property("hasImage").toBool(); }));
+  // The photo fills the avatar's circle and leaves the corners of its square clear.
+  QQuickItem* photo = item(QStringLiteral("tarn-avatar-photo"));
+  ASSERT_NE(photo, nullptr);
+  const auto pixelAt = [&](qreal x, qreal y) {
+    return QColor(window->grabWindow().pixel(photo->mapToScene(QPointF(x, y)).toPoint()));
+  };
+  const auto bluish = [](const QColor& c) { return c.blue() > c.red() + 80; };
+  ASSERT_TRUE(waitUntil([&] { return bluish(pixelAt(photo->width() / 2, photo->height() / 2)); }));
+  EXPECT_FALSE(bluish(pixelAt(3, 3)));
+  EXPECT_FALSE(bluish(pixelAt(photo->width() - 3, photo->height() - 3)));
   screenshots(QStringLiteral("own-photo-saved"));
 
   click(QStringLiteral("avatar-change"));
@@ -356,6 +392,107 @@ TEST_F(StatusWindow, PhonebookAndTheContactEditor) {
   ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-imported")).contains("1 new"); }));
   EXPECT_EQ(requests("POST", "/api/v1/phonebook/import").size(), 2);
   screenshots(QStringLiteral("phonebook-imported"));
+}
+
+}  // namespace
+
+namespace {
+
+class PeopleExtrasWindow : public StatusWindow {
+ protected:
+  void longPress(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    tarn::test::spin(std::chrono::milliseconds(40));
+    const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mouseMove(window, at);
+    tarn::test::spin(std::chrono::milliseconds(40));
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    tarn::test::spin(std::chrono::milliseconds(1500));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    tarn::test::spin(std::chrono::milliseconds(40));
+  }
+  QStringList starredContacts() {
+    QStringList out;
+    for (const QJsonValue& v : server.state().value("favourites.items").toArray())
+      if (v["kind"].toString() == "contact") out.append(v["id"].toString());
+    return out;
+  }
+};
+
+TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  click(QStringLiteral("shell-tab-people"));
+
+  // Nobody in the directory is called Dana: the integration's hit follows the empty state.
+  clickAndType(QStringLiteral("contacts-search"), QStringLiteral("dana"));
+  ASSERT_TRUE(shown(QStringLiteral("people-empty")));
+  ASSERT_TRUE(shown(QStringLiteral("contact-external-Northwind CRM-crm-1")));
+  EXPECT_EQ(item(QStringLiteral("contact-external-Northwind CRM-crm-1"))->property("subtitle").toString(),
+            "Northwind · +15550123 · Northwind CRM");
+  ASSERT_TRUE(shown(QStringLiteral("contact-external-call-crm-1")));
+  screenshots(QStringLiteral("people-external"));
+  // A search the integration knows nothing of says so.
+  click(QStringLiteral("contacts-search"));
+  ASSERT_TRUE(focused(QStringLiteral("contacts-search")));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("zzz"));
+  ASSERT_TRUE(shown(QStringLiteral("contacts-external-empty")));
+  EXPECT_EQ(textOf(QStringLiteral("contacts-external-empty")), "Nothing found in the connected systems.");
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_Backspace);
+
+  // Keyboard: the menu key on a company contact opens its quick actions; Return stars it.
+  click(QStringLiteral("contacts-book-company"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  click(QStringLiteral("contact-company-pb-2"));
+  ASSERT_TRUE(waitUntil([&] { return location().startsWith("/contacts/company/"); }));
+  back();
+  ASSERT_TRUE(at(QStringLiteral("/home")));
+  ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+  QQuickItem* list = item(QStringLiteral("contacts-book"));
+  ASSERT_NE(list, nullptr);
+  list->forceActiveFocus();
+  ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+  const int row = [&] {
+    for (int i = 0; i < 50; ++i) {
+      list->setProperty("currentIndex", i);
+      auto* current = list->property("currentItem").value<QQuickItem*>();
+      if (current && current->objectName() == "contact-company-pb-2") return i;
+    }
+    return -1;
+  }();
+  ASSERT_GE(row, 0);
+  key(Qt::Key_Menu);
+  ASSERT_TRUE(shown(QStringLiteral("contact-quick-open-pb-2")));
+  ASSERT_TRUE(shown(QStringLiteral("contact-quick-open-pb-2")));
+  ASSERT_TRUE(shown(QStringLiteral("contact-quick-fav-pb-2")));
+  EXPECT_EQ(item(QStringLiteral("contact-quick-fav-pb-2"))->property("title").toString(), "Add to favourites");
+  screenshot(QStringLiteral("contact-quick-actions-light-1440"));
+  ASSERT_TRUE(tabTo(QStringLiteral("contact-quick-fav-pb-2")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return starredContacts() == QStringList{"pb-2"}; }));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "tarn-toast-slot-area") != nullptr; }));
+
+  // Pointer: a long press opens the same sheet, now offering to unstar; every look of it.
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    for (const int width : {420, 1440}) {
+      window->resize(width, 860);
+      ASSERT_TRUE(shown(QStringLiteral("contact-company-pb-2")));
+      longPress(QStringLiteral("contact-company-pb-2"));
+      ASSERT_TRUE(shown(QStringLiteral("contact-quick-fav-pb-2")));
+      EXPECT_EQ(item(QStringLiteral("contact-quick-fav-pb-2"))->property("title").toString(), "Remove from favourites");
+      screenshot(QStringLiteral("contact-quick-actions-starred-%1-%2").arg(dark ? "dark" : "light").arg(width));
+      key(Qt::Key_Escape);
+      ASSERT_TRUE(gone(QStringLiteral("contact-quick-open-pb-2")));
+    }
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  longPress(QStringLiteral("contact-company-pb-2"));
+  click(QStringLiteral("contact-quick-fav-pb-2"));
+  ASSERT_TRUE(waitUntil([&] { return starredContacts().isEmpty(); }));
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// The quick actions of a contact row of the people screen's books (long press, or the menu key
+// on a focused row): call its phone, open it, and star or unstar it (server contacts only).
+// Only the phone counts for calling, not the mobile. Texts of the menu take the contact's name.
+// This build has no text-message lines and no blocklist editor, so the menu offers neither a
+// message nor a block entry. A star goes to the server at once and is all or nothing; the screen
+// is told how it went (starResult) for its toast.
+// Threading: event loop only.
+
+#include "app/contacts/favourites.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace tarn::contacts {
+
+struct ContactQuickAction {
+  QString action;    // "call", "open", "favourite"
+  QString labelKey;  // read with {name}
+  QString key;       // the control's key: "contact-quick-<action>-<id>"
+  bool operator==(const ContactQuickAction&) const = default;
+};
+// The entries for a contact of `book` ("company", "personal", "device"), in the menu's order.
+QList<ContactQuickAction> contactQuickActions(const QString& book, const QString& id, const QString& phone,
+                                              bool starred);
+
+class ContactQuickActions : public platform::ViewModel {
+  Q_OBJECT
+  // Bumped when the starred contacts change, so the menu's labels follow.
+  Q_PROPERTY(int revision READ revision NOTIFY changed)
+
+ public:
+  explicit ContactQuickActions(QObject* parent = nullptr);
+  ~ContactQuickActions() override;
+
+  int revision() const { return revision_; }
+  Q_INVOKABLE void start();
+  Q_INVOKABLE bool isStarred(const QString& contactId);
+  // [{action, labelKey, key}] for the contact.
+  Q_INVOKABLE QVariantList actionsFor(const QString& book, const QString& id, const QString& phone);
+  // Dials the contact's phone (trimmed, checked).
+  Q_INVOKABLE void call(const QString& phone);
+  Q_INVOKABLE void toggleStar(const QString& contactId, const QString& name);
+
+ signals:
+  void changed();
+  // textKey: "app.people.starred", "app.people.unstarred" or "app.people.star_failed".
+  void starResult(const QString& textKey, const QString& name, bool failed);
+
+ private:
+  QCoro::Task<void> star(QString contactId, QString name);
+
+  int revision_ = 0;
+  QList<FavouriteItem> contacts_;
+  bool started_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarn::contacts
