@@ -37,8 +37,9 @@ QCoro::Task<void> sendClick(platform::ChannelHub* hub, QString key) {
 
 Tray::Tray(QQuickWindow* window) : Tray(window, platform::ChannelHub::instance()) {}
 
-Tray::Tray(QQuickWindow* window, platform::ChannelHub& hub)
-    : window_(window), hub_(hub), image_(productIcon()), menu_(std::make_unique<QMenu>()) {
+Tray::Tray(QQuickWindow* window, platform::ChannelHub& hub) : window_(window), hub_(hub), image_(productIcon()) {
+  // A menu is a widget: none without a widget application (a tray cannot show then either).
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) menu_ = std::make_unique<QMenu>();
   rebuild();
   hub_.setMethodHandler(trayChannel(), [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
     if (method == u"isAvailable") co_return isAvailable();
@@ -46,7 +47,7 @@ Tray::Tray(QQuickWindow* window, platform::ChannelHub& hub)
     setAppItems(args.toMap().value(QStringLiteral("items")).toList());
     co_return isAvailable();
   });
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (!menu_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
   icon_ = new QSystemTrayIcon(image_, this);
   icon_->setToolTip(QStringLiteral("TarnPhone"));
   icon_->setContextMenu(menu_.get());
@@ -78,6 +79,7 @@ void Tray::setAppItems(const QVariantList& items) {
 }
 
 void Tray::rebuild() {
+  if (!menu_) return;
   menu_->clear();
   submenus_.clear();
   addItems(menu_.get(), appItems_);

@@ -76,7 +76,11 @@ QCoro::Task<QList<contacts::BookContact>> findCompanyContacts(std::shared_ptr<co
 CallerNameIndex CompanyNameLookup::build(platform::Ref& ref) {
   (void)ref.watch(core::accountEpochProvider);
   api_ = ref.watch(core::apiClientProvider);
-  user_ = auth::hasUserSession(ref.watch(auth::authStateProvider));
+  try {
+    user_ = auth::hasUserSession(ref.watch(auth::authStateProvider));
+  } catch (const std::exception&) {
+    user_ = false;  // a container without sign-in (the calls list alone) looks nothing up
+  }
   ++generation_;
   requested_.clear();
   queue_.clear();

@@ -10,7 +10,9 @@ QtMessageHandler previousHandler = nullptr;
 // A QML part that cannot be built only logs and leaves a hole in the screen, which a test that
 // looks for other items may never notice: such a message fails the test that caused it.
 void failOnMissingParts(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.contains(QLatin1String("Cannot instantiate bound component outside its creation context")))
+  // The second is what a list view's header or footer in a bound file gives in Qt 6.4.
+  if (message.contains(QLatin1String("Cannot instantiate bound component outside its creation context")) ||
+      message.contains(QLatin1String("QQmlComponent: Component is not ready")))
     ADD_FAILURE() << "QML could not build a part: " << message.toStdString();
   if (previousHandler) previousHandler(type, context, message);
 }

@@ -144,7 +144,12 @@ Item {
                 tile.longPressed()
             }
         }
-        footer: Column {
+        // Below the rows, scrolling with them (a footer of a bound file is never built in Qt 6.4).
+        bottomMargin: bookFooter.height
+        Column {
+            id: bookFooter
+            parent: list.contentItem
+            y: list.originY + list.contentHeight
             width: list.width
         Item {
             width: list.width

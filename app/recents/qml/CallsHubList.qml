@@ -201,7 +201,14 @@ Item {
                 const at = row.mapToItem(hubList, 56, row.height)
                 hub.openRowMenu(row.rowKey, at.x, at.y)
             }
-            header: TarnNotice {
+            // Above and below the rows, scrolling with them (a header or footer of a bound file is
+            // never built in Qt 6.4).
+            topMargin: localOnly.height
+            bottomMargin: listFooter.height
+            TarnNotice {
+                id: localOnly
+                parent: rows.contentItem
+                y: rows.originY - height
                 objectName: "calls-local-only"
                 visible: hub.localOnly
                 x: 12
@@ -219,7 +226,10 @@ Item {
                     }
                 }
             }
-            footer: Item {
+            Item {
+                id: listFooter
+                parent: rows.contentItem
+                y: rows.originY + rows.contentHeight
                 width: rows.width
                 height: more.visible || spinner.visible ? 64 : 24
                 TarnButton {

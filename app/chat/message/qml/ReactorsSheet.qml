@@ -104,15 +104,20 @@ B.Popup {
                     onTapped: { const e = reactor.modelData.emoji; popup.close(); popup.remove(e) }
                 }
             }
-            footer: Item {
+            // Below the rows, scrolling with them (a footer of a bound file is never built in Qt 6.4).
+            bottomMargin: reactorsFooter.height
+            Item {
+                id: reactorsFooter
+                parent: list.contentItem
+                y: list.originY + list.contentHeight
                 width: list.width
                 height: 48
                 readonly property string kind: popup.sheet ? popup.sheet.footer : ""
-                TarnSpinner { anchors.centerIn: parent; visible: parent.kind === "loading" }
+                TarnSpinner { anchors.centerIn: parent; visible: reactorsFooter.kind === "loading" }
                 TarnButton {
                     objectName: "chat-reactors-retry"
                     anchors.centerIn: parent
-                    visible: parent.kind === "retry"
+                    visible: reactorsFooter.kind === "retry"
                     variant: "secondary"
                     label: popup.t("app.convo.retry")
                     onClicked: popup.sheet.loadSelection()
@@ -120,14 +125,14 @@ B.Popup {
                 TarnButton {
                     objectName: "chat-reactors-more"
                     anchors.centerIn: parent
-                    visible: parent.kind === "more"
+                    visible: reactorsFooter.kind === "more"
                     variant: "secondary"
                     label: popup.t("app.msg3a.show_more")
                     onClicked: popup.sheet.loadSelection()
                 }
                 TarnLabel {
                     anchors.centerIn: parent
-                    visible: parent.kind === "empty"
+                    visible: reactorsFooter.kind === "empty"
                     color: TarnTokens.textSecondary
                     text: popup.t("app.chat_collab.no_reactions")
                 }
