@@ -1,6 +1,7 @@
 #include "app/contacts/phonebook.h"
 
 #include "app/core/http/api_client.h"
+#include "app/core/http/api_failure.h"
 #include "app/core/records/record_io.h"
 #include "app/platform/http/http_types.h"
 
@@ -19,16 +20,6 @@ core::ApiPath bookPath(ContactBook book) {
   return core::ApiPath(book == ContactBook::company ? QStringLiteral("phonebook") : QStringLiteral("me/contacts"));
 }
 
-std::optional<QString> codeOf(const platform::Response& r) {
-  QJsonObject body = r.data.toObject();
-  if (!r.data.isObject()) {
-    const QJsonDocument doc = QJsonDocument::fromJson(r.bytes);
-    if (doc.isObject()) body = doc.object();
-  }
-  const QJsonValue code = body.value(QStringLiteral("code"));
-  return code.isString() ? std::optional(code.toString()) : std::nullopt;
-}
-
 // Sends through the account's client; an HTTP failure leaves as ContactError.
 QCoro::Task<platform::Response> guarded(std::shared_ptr<core::ApiClient> api, QString method, core::ApiPath path,
                                         core::OptionalPairs query = {}, platform::RequestBody body = {},
@@ -41,8 +32,8 @@ QCoro::Task<platform::Response> guarded(std::shared_ptr<core::ApiClient> api, QS
     QCoro::Task<platform::Response> sending = group.send(std::move(request));
     reply = co_await std::move(sending);
   } catch (const platform::HttpException& e) {
-    problem =
-        e.response ? contactProblemOf(e.response->statusCode, codeOf(*e.response)) : contactProblemOf(0, std::nullopt);
+    problem = e.response ? contactProblemOf(e.response->statusCode, core::problemCode(*e.response))
+                         : contactProblemOf(0, std::nullopt);
   }
   if (problem) throw ContactError(*problem);
   co_return reply;

@@ -4,6 +4,7 @@
 #include "app/auth/auth_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
+#include "app/core/http/api_failure.h"
 #include "app/platform/async/deferred.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/http/http_types.h"
@@ -15,16 +16,6 @@ namespace tarn::recents {
 namespace {
 
 constexpr int kBatch = 50;
-
-std::optional<QString> codeOf(const platform::Response& r) {
-  QJsonObject body = r.data.toObject();
-  if (!r.data.isObject()) {
-    const QJsonDocument doc = QJsonDocument::fromJson(r.bytes);
-    if (doc.isObject()) body = doc.object();
-  }
-  const QJsonValue code = body.value(QStringLiteral("code"));
-  return code.isString() ? std::optional(code.toString()) : std::nullopt;
-}
 
 }  // namespace
 
@@ -62,7 +53,7 @@ QCoro::Task<QList<contacts::BookContact>> findCompanyContacts(std::shared_ptr<co
     QCoro::Task<platform::Response> sending = group.send(std::move(request));
     reply = co_await std::move(sending);
   } catch (const platform::HttpException& e) {
-    problem = e.response ? contacts::contactProblemOf(e.response->statusCode, codeOf(*e.response))
+    problem = e.response ? contacts::contactProblemOf(e.response->statusCode, core::problemCode(*e.response))
                          : contacts::contactProblemOf(0, std::nullopt);
   }
   if (problem) throw contacts::ContactError(*problem);

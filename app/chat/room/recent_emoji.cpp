@@ -18,28 +18,6 @@ namespace {
 QCoro::Task<void> keepNothing(QStringList) { co_return; }
 QCoro::Task<QStringList> nothingKept() { co_return QStringList(); }
 
-QCoro::Task<void> saveList(BlobStoreSource source, const platform::Clock* clock, QStringList emoji) {
-  const std::shared_ptr<core::BlobStore> store = source ? source() : nullptr;
-  if (!store) co_return;
-  QCoro::Task<void> putting = store->put(QString::fromLatin1(kRecentEmojiBlobKey),
-                                         core::BlobEntry::ofJson(QJsonArray::fromStringList(emoji), clock->now()));
-  co_await std::move(putting);
-}
-
-QCoro::Task<QStringList> loadList(BlobStoreSource source) {
-  const std::shared_ptr<core::BlobStore> store = source ? source() : nullptr;
-  if (!store) co_return QStringList();
-  QCoro::Task<std::optional<core::BlobEntry>> getting = store->get(QString::fromLatin1(kRecentEmojiBlobKey));
-  const std::optional<core::BlobEntry> entry = co_await std::move(getting);
-  if (!entry || entry->raw) co_return QStringList();
-  const QJsonDocument doc = QJsonDocument::fromJson(entry->bytes);
-  QStringList out;
-  // Not a list: nothing recent. Entries that are not text are skipped.
-  for (const QJsonValue& v : doc.array())
-    if (v.isString() && !v.toString().isEmpty()) out.append(v.toString());
-  co_return out;
-}
-
 }  // namespace
 
 const platform::Provider<RecentEmojiPersistence> recentEmojiPersistenceProvider(
@@ -50,8 +28,11 @@ const platform::Provider<RecentEmojiPersistence> recentEmojiPersistenceProvider(
 
 RecentEmojiPersistence sealedRecentEmoji(BlobStoreSource store, const platform::Clock& clock) {
   const platform::Clock* c = &clock;
-  return RecentEmojiPersistence{[store, c](QStringList e) { return saveList(store, c, std::move(e)); },
-                                [store] { return loadList(store); }};
+  return RecentEmojiPersistence{[store, c](QStringList e) {
+                                  return saveSealedTexts(store, c, QString::fromLatin1(kRecentEmojiBlobKey),
+                                                         std::move(e));
+                                },
+                                [store] { return loadSealedTexts(store, QString::fromLatin1(kRecentEmojiBlobKey)); }};
 }
 
 platform::Override sealedRecentEmojiOverride(BlobStoreSource current, const platform::Clock& clock) {
@@ -59,12 +40,7 @@ platform::Override sealedRecentEmojiOverride(BlobStoreSource current, const plat
   return recentEmojiPersistenceProvider.overrideWith([current, c](platform::Ref& ref) {
     (void)ref.watch(core::accountEpochProvider);
     (void)ref.watch(core::activeAccountIdProvider);
-    auto bound = std::make_shared<std::shared_ptr<core::BlobStore>>();
-    BlobStoreSource once = [current, bound] {
-      if (!*bound && current) *bound = current();
-      return *bound;
-    };
-    return sealedRecentEmoji(std::move(once), *c);
+    return sealedRecentEmoji(boundOnFirstUse(current), *c);
   });
 }
 

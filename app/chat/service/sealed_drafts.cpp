@@ -43,6 +43,35 @@ QCoro::Task<StoredDrafts> loadBoth(BlobStoreSource source) {
 
 }  // namespace
 
+BlobStoreSource boundOnFirstUse(BlobStoreSource current) {
+  auto bound = std::make_shared<std::shared_ptr<core::BlobStore>>();
+  return [current = std::move(current), bound] {
+    if (!*bound && current) *bound = current();
+    return *bound;
+  };
+}
+
+QCoro::Task<void> saveSealedTexts(BlobStoreSource source, const platform::Clock* clock, QString key,
+                                  QStringList texts) {
+  const std::shared_ptr<core::BlobStore> store = source ? source() : nullptr;
+  if (!store) co_return;
+  QCoro::Task<void> putting = store->put(key, core::BlobEntry::ofJson(QJsonArray::fromStringList(texts), clock->now()));
+  co_await std::move(putting);
+}
+
+QCoro::Task<QStringList> loadSealedTexts(BlobStoreSource source, QString key) {
+  const std::shared_ptr<core::BlobStore> store = source ? source() : nullptr;
+  if (!store) co_return QStringList();
+  QCoro::Task<std::optional<core::BlobEntry>> getting = store->get(key);
+  const std::optional<core::BlobEntry> entry = co_await std::move(getting);
+  if (!entry || entry->raw) co_return QStringList();
+  const QJsonDocument doc = QJsonDocument::fromJson(entry->bytes);
+  QStringList out;
+  for (const QJsonValue& v : doc.array())
+    if (v.isString() && !v.toString().isEmpty()) out.append(v.toString());
+  co_return out;
+}
+
 DraftPersistence sealedDraftPersistence(BlobStoreSource store, const platform::Clock& clock) {
   const platform::Clock* c = &clock;
   return DraftPersistence{[store, c](QJsonObject drafts, QJsonObject contexts) {
@@ -56,12 +85,7 @@ platform::Override sealedDraftsOverride(BlobStoreSource current, const platform:
   return draftPersistenceProvider.overrideWith([current, c](platform::Ref& ref) {
     (void)ref.watch(core::accountEpochProvider);
     (void)ref.watch(core::activeAccountIdProvider);
-    auto bound = std::make_shared<std::shared_ptr<core::BlobStore>>();
-    BlobStoreSource once = [current, bound] {
-      if (!*bound && current) *bound = current();
-      return *bound;
-    };
-    return sealedDraftPersistence(std::move(once), *c);
+    return sealedDraftPersistence(boundOnFirstUse(current), *c);
   });
 }
 

@@ -6,6 +6,10 @@
 
 #include "app/chat/model/draft_store.h"
 
+#include <QtCore/QStringList>
+
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 
@@ -23,6 +27,14 @@ inline constexpr const char* kDraftsBlobKey = "msg-drafts";
 inline constexpr const char* kDraftContextsBlobKey = "msg-drafts-ctx";
 
 using BlobStoreSource = std::function<std::shared_ptr<core::BlobStore>()>;
+
+// The store `current` gives at the first call, kept for every later one (by then the offline
+// layer has made the account's store).
+BlobStoreSource boundOnFirstUse(BlobStoreSource current);
+// A list of texts as one sealed JSON entry under `key`; without a store nothing is kept or read,
+// and a damaged entry reads as empty (entries that are not text, or empty, are skipped).
+QCoro::Task<void> saveSealedTexts(BlobStoreSource source, const platform::Clock* clock, QString key, QStringList texts);
+QCoro::Task<QStringList> loadSealedTexts(BlobStoreSource source, QString key);
 
 // `store` may give null (no account): nothing is kept and nothing is read.
 DraftPersistence sealedDraftPersistence(BlobStoreSource store, const platform::Clock& clock);

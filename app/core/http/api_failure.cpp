@@ -3,6 +3,7 @@
 #include "app/auth/auth_exception.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
 namespace tarn::core {
@@ -25,6 +26,11 @@ std::optional<QString> problemCode(const QJsonValue& body) {
   const QJsonValue c = body.toObject().value(QStringLiteral("code"));
   if (!c.isString()) return std::nullopt;
   return c.toString();
+}
+
+std::optional<QString> problemCode(const platform::Response& reply) {
+  if (reply.data.isObject()) return problemCode(reply.data);
+  return problemCode(QJsonValue(QJsonDocument::fromJson(reply.bytes).object()));
 }
 
 QString problemText(const QJsonValue& body) {

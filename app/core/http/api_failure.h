@@ -32,6 +32,8 @@
 namespace tarn::core {
 
 std::optional<QString> problemCode(const QJsonValue& body);
+// The same of a reply whose body may not have been decoded (then its bytes are read as JSON).
+std::optional<QString> problemCode(const platform::Response& reply);
 QString problemText(const QJsonValue& body);
 
 // 404 or 405 whose problem code is absent, empty, "VELK-ROUTE-NOT-FOUND" or "VELK-METHOD-NOT-ALLOWED".
