@@ -123,15 +123,15 @@ TEST_F(AdaptiveSheetEndToEnd, QmlCallersGetTheValueOrUndefined) {
                           "(function (box) { return function (v) { box.value = v === undefined ? 'none' : v } })"))
                       .call({box});
   ASSERT_TRUE(done.isCallable());
-  const QVariantMap spec{{"title", "Pick"},
-                         {"items", QVariantList{QVariantMap{{"value", "a"}, {"label", "First"}, {"key", "sheet-a"}},
-                                                QVariantMap{{"value", 2}, {"label", "Second"}, {"key", "sheet-b"}}}}};
+  const QVariantMap sheet{{"title", "Pick"},
+                          {"items", QVariantList{QVariantMap{{"value", "a"}, {"label", "First"}, {"key", "sheet-a"}},
+                                                 QVariantMap{{"value", 2}, {"label", "Second"}, {"key", "sheet-b"}}}}};
   const auto result = [&] { return box.property(QStringLiteral("value")).toString(); };
-  shell->sheets().showAdaptiveSheet(spec, done);
+  shell->sheets().showAdaptiveSheet(sheet, done);
   ASSERT_TRUE(placed());
   click("sheet-b");
   ASSERT_TRUE(tarn::test::waitUntil([&] { return result() == "2"; }));
-  shell->sheets().showAdaptiveSheet(spec, done);
+  shell->sheets().showAdaptiveSheet(sheet, done);
   ASSERT_TRUE(placed());
   key(Qt::Key_Escape);
   ASSERT_TRUE(tarn::test::waitUntil([&] { return result() == "none"; }));
