@@ -3,10 +3,12 @@
 #include "app/auth/auth_providers.h"
 #include "app/auth/auth_state.h"
 #include "app/call/phone/deferred_dialer.h"
+#include "app/contacts/favourites.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
+#include "app/recents/dial_helpers.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/tray_summary.h"
 #include "app/shell/app_shell.h"
@@ -54,6 +56,13 @@ TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub&
   refresh_ = container_.listen(recentsRefreshCounterProvider, [this](int n) {
     if (n == refreshSeen_) return;
     refreshSeen_ = n;
+    reload();
+  });
+  // A star given or taken (here or read from the server) changes the favourites submenu.
+  favourites_ = container_.listen(contacts::favouritesProvider, [this](const contacts::FavouritesState& f) {
+    if (f.colleagues == starredColleagues_ && f.contacts == starredContacts_) return;
+    starredColleagues_ = f.colleagues;
+    starredContacts_ = f.contacts;
     reload();
   });
   timers_ = container_.read(core::timersProvider);
@@ -115,8 +124,8 @@ QCoro::Task<void> TrayFeed::send(QVariantList items) {
 }
 
 void TrayFeed::choose(const QString& key) {
-  if (key.startsWith(u"recent.call:")) {
-    const QString number = key.mid(12);
+  if (key.startsWith(u"recent.call:") || key.startsWith(u"fav.call:")) {
+    const QString number = cleanTrayNumber(key.mid(key.indexOf(u':') + 1));
     if (number.isEmpty()) return;
     showWindow();
     const std::shared_ptr<call::DeferredDialer> dialer = container_.read(call::deferredDialerProvider);
