@@ -6,9 +6,9 @@
 
 #include "app/recents/call_blocks.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>

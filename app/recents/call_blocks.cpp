@@ -146,7 +146,8 @@ QJsonObject newCallBlockBody(const CallBlockDraft& d) {
 QCoro::Task<CallBlock> CallBlocksApi::add(CallBlockDraft draft) const {
   platform::RequestOptions request = compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("me/call-blocks")),
                                              {}, platform::RequestBody(newCallBlockBody(draft)));
-  QCoro::Task<CallBlock> adding = [](const CallBlocksApi* self, platform::RequestOptions request) -> QCoro::Task<CallBlock> {
+  QCoro::Task<CallBlock> adding = [](const CallBlocksApi* self,
+                                     platform::RequestOptions request) -> QCoro::Task<CallBlock> {
     QCoro::Task<platform::Response> sending = self->send(std::move(request));
     const platform::Response reply = co_await std::move(sending);
     co_return CallBlock::fromJson(objectOf(reply));

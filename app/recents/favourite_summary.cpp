@@ -19,7 +19,8 @@ TrayPresence trayPresenceOf(const QString& status) {
   return TrayPresence::none;
 }
 
-QList<FavouriteEntry> mergeFavourites(const QSet<QString>& colleagueIds, const QList<contacts::DirectoryEntry>& directory,
+QList<FavouriteEntry> mergeFavourites(const QSet<QString>& colleagueIds,
+                                      const QList<contacts::DirectoryEntry>& directory,
                                       const QHash<QString, FavouritePresence>& presence,
                                       const QList<contacts::BookContact>& contacts) {
   QList<FavouriteEntry> out;

@@ -49,7 +49,8 @@ struct FavouritePresence {
 
 // The merge itself: starred colleagues in directory order, then the contacts whose number no
 // entry has yet; sorted by name ignoring case, the first ten.
-QList<FavouriteEntry> mergeFavourites(const QSet<QString>& colleagueIds, const QList<contacts::DirectoryEntry>& directory,
+QList<FavouriteEntry> mergeFavourites(const QSet<QString>& colleagueIds,
+                                      const QList<contacts::DirectoryEntry>& directory,
                                       const QHash<QString, FavouritePresence>& presence,
                                       const QList<contacts::BookContact>& contacts);
 

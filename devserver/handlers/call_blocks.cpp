@@ -56,7 +56,8 @@ const ModuleRegistry::Add kCallBlocks([](DevServer& server) {
     const QJsonValue kind = b.value(QStringLiteral("kind"));
     const bool anonymous = kind.toString() == u"anonymous";
     const QString pattern = b.value(QStringLiteral("pattern")).toString();
-    if (!oneOf(kind, {"number", "prefix", "anonymous"}) || !oneOf(b.value(QStringLiteral("action")), {"block", "silence"}) ||
+    if (!oneOf(kind, {"number", "prefix", "anonymous"}) ||
+        !oneOf(b.value(QStringLiteral("action")), {"block", "silence"}) ||
         !oneOf(b.value(QStringLiteral("response")), {"rejected", "busy", "not_in_service"}) ||
         !oneOf(b.value(QStringLiteral("source")), {"manual", "history", "contact", "sms", "voicemail"}) ||
         (!anonymous && pattern.trimmed().isEmpty()) ||

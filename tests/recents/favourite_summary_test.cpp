@@ -1,7 +1,7 @@
 // The tray's favourites: colleagues and contacts merged, cleaned to one dialable line each,
 // by name and ten at most.
-#include "app/contacts/directory_records.h"
 #include "app/recents/favourite_summary.h"
+#include "app/contacts/directory_records.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,9 @@ BookContact contact(const char* id, const char* name, const char* phone, const c
 
 TEST(FavouriteSummary, ThePresenceOfAStatus) {
   const std::pair<const char*, TrayPresence> cases[] = {
-      {"available", TrayPresence::available}, {"away", TrayPresence::away},  {"lunch", TrayPresence::away},
-      {"business_trip", TrayPresence::away},  {"do_not_disturb", TrayPresence::dnd}, {"offline", TrayPresence::none},
+      {"available", TrayPresence::available}, {"away", TrayPresence::away},
+      {"lunch", TrayPresence::away},          {"business_trip", TrayPresence::away},
+      {"do_not_disturb", TrayPresence::dnd},  {"offline", TrayPresence::none},
       {"busy", TrayPresence::none},           {"", TrayPresence::none}};
   for (const auto& [status, presence] : cases) EXPECT_EQ(trayPresenceOf(QString::fromUtf8(status)), presence) << status;
 }
@@ -50,14 +51,13 @@ TEST(FavouriteSummary, ColleaguesThenContactsCleanedAndSortedByName) {
   const QHash<QString, FavouritePresence> presence{{"u-1", {TrayPresence::away, false}},
                                                    {"u-3", {TrayPresence::none, true}}};
   const QList<BookContact> contacts{contact("pb-1", "Same as Adam", "2 0 4"),  // a colleague has the number
-                                    contact("pb-2", "Cara", "", "+41 79.000.40.40"),
-                                    contact("pb-3", "No number", "")};
-  const QList<FavouriteEntry> out =
-      mergeFavourites({"u-1", "u-2", "u-3", "u-4", "u-5"}, directory, presence, contacts);
-  const QList<FavouriteEntry> expected{{QStringLiteral("adam"), QStringLiteral("204"), TrayPresence::none, true},
-                                       {QStringLiteral("Bert"), QStringLiteral("+493012345"), TrayPresence::away, false},
-                                       {QStringLiteral("Cara"), QStringLiteral("+41790004040"), TrayPresence::none, false},
-                                       {QString(64, u'x'), QStringLiteral("206"), TrayPresence::none, false}};
+                                    contact("pb-2", "Cara", "", "+41 79.000.40.40"), contact("pb-3", "No number", "")};
+  const QList<FavouriteEntry> out = mergeFavourites({"u-1", "u-2", "u-3", "u-4", "u-5"}, directory, presence, contacts);
+  const QList<FavouriteEntry> expected{
+      {QStringLiteral("adam"), QStringLiteral("204"), TrayPresence::none, true},
+      {QStringLiteral("Bert"), QStringLiteral("+493012345"), TrayPresence::away, false},
+      {QStringLiteral("Cara"), QStringLiteral("+41790004040"), TrayPresence::none, false},
+      {QString(64, u'x'), QStringLiteral("206"), TrayPresence::none, false}};
   EXPECT_EQ(out, expected);
 }
 

@@ -7,6 +7,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/call/phone/deferred_dialer.h"
+#include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/channels/channels.h"
@@ -633,6 +634,24 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
   tarn::test::runTask(hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"),
                                     QVariantMap{{QStringLiteral("key"), QStringLiteral("recent.all")}}));
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+
+  // A colleague starred in the app shows in the favourites submenu, with a lamp, and is dialled.
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_TRUE(waitUntil([&] { return root->read(tarn::contacts::favouritesProvider).loaded; }));
+  root->readNotifier(tarn::contacts::favouritesProvider).toggleColleague(QStringLiteral("u-ines"));
+  ASSERT_TRUE(waitUntil([&] { return menus.last().size() == 4; }, std::chrono::seconds(15))) << menus.last().size();
+  const QVariantMap favourites = menus.last()[1].toMap();
+  EXPECT_EQ(favourites.value(QStringLiteral("label")).toString(), QStringLiteral("Favorites"));
+  const QVariantList starred = favourites.value(QStringLiteral("items")).toList();
+  ASSERT_EQ(starred.size(), 1);
+  EXPECT_EQ(starred[0].toMap().value(QStringLiteral("key")).toString(), QStringLiteral("fav.call:204"));
+  EXPECT_TRUE(
+      starred[0].toMap().value(QStringLiteral("label")).toString().endsWith(QString::fromUtf8(" In\u00e8s Moreau")))
+      << starred[0].toMap().value(QStringLiteral("label")).toString().toStdString();
+  tarn::test::runTask(hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"),
+                                    QVariantMap{{QStringLiteral("key"), QStringLiteral("fav.call:204")}}));
+  ASSERT_TRUE(waitUntil([&] { return trayDialled.size() == 2; }));
+  EXPECT_EQ(trayDialled[1], QStringLiteral("204"));
 
   // Signed out, the tray shows none of it.
   shell->signOut();

@@ -137,7 +137,7 @@ B.Popup {
                 objectName: "block-cancel"
                 variant: "ghost"
                 size: "small"
-                label: Texts.t("app.history.delete_cancel")
+                label: Texts.t("app.callkeys.cancel")
                 onClicked: sheet.close()
             },
             TarnButton {
