@@ -23,7 +23,9 @@ B.Popup {
     onOpened: blockCancel.forceActiveFocus()
     Connections {
         target: sheet.form
+        // A sheet dismissed while its rule was being sent says nothing when the rule lands.
         function onSaved() {
+            if (!sheet.visible) return
             sheet.close()
             sheet.blocked()
         }
