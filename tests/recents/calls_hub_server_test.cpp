@@ -5,6 +5,7 @@
 #include "app/auth/auth_providers.h"
 #include "app/auth/session_store.h"
 #include "app/contacts/favourites.h"
+#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/deferred.h"
@@ -12,6 +13,7 @@
 #include "app/recents/calls_hub.h"
 #include "app/recents/company_names.h"
 #include "app/recents/favourite_contacts.h"
+#include "app/recents/favourite_summary.h"
 #include "app/recents/history_api.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/starred.h"
@@ -624,4 +626,39 @@ TEST_F(CallsHubServer, StarredContactIdsArePublishedAfterTheChange) {
   server.setState(QJsonObject{{QStringLiteral("favourites.fail_puts"), 0}});
   EXPECT_TRUE(runTask(favourites.toggleContact(QStringLiteral("pb-3"))));
   ASSERT_TRUE(tarn::test::waitUntil([&] { return container.read(favouriteContactIdsProvider).contains("pb-3"); }));
+}
+
+TEST_F(CallsHubServer, StarredContactsAreLookedForInTenPagesOfABook) {
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  // 600 personal contacts after the book's own "Pat Plumber", in name order "Person 000" to
+  // "Person 599": 50 a page, ten pages reach "Person 498" and no further.
+  for (int i = 0; i < 600; ++i) {
+    tarn::contacts::ContactFormValues v;
+    v.firstName = QStringLiteral("Person");
+    v.lastName = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+    v.phone = QStringLiteral("+4179100%1").arg(i, 4, 10, QLatin1Char('0'));
+    tarn::test::runTask(tarn::contacts::createContact(api, v, tarn::contacts::ContactBook::personal));
+  }
+  // The ids of "Person 498" and "Person 499", found by their numbers.
+  const auto idOf = [&](int i) {
+    const auto found = tarn::test::runTask(tarn::contacts::findByNumber(
+        api, tarn::contacts::ContactBook::personal, QStringLiteral("+4179100%1").arg(i, 4, 10, QLatin1Char('0'))));
+    return found ? found->id : QString();
+  };
+  const QString reached = idOf(498), beyond = idOf(499);
+  ASSERT_FALSE(reached.isEmpty());
+  ASSERT_FALSE(beyond.isEmpty());
+  server.clearRequests();
+  const QList<tarn::contacts::BookContact> found =
+      tarn::test::runTask(fetchFavouriteBookContacts(api, QSet<QString>{reached, beyond}));
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].id, reached);
+  int personalPages = 0, companyPages = 0;
+  for (const QJsonValue& v : server.requests()) {
+    const QString path = v.toObject().value(QStringLiteral("path")).toString();
+    personalPages += path == u"/api/v1/me/contacts";
+    companyPages += path == u"/api/v1/phonebook";
+  }
+  EXPECT_EQ(companyPages, 1);  // three contacts: one page, none of them starred
+  EXPECT_EQ(personalPages, kFavouriteBookPages);
 }
