@@ -811,8 +811,15 @@ TEST_F(RecentsWindow, ACallersNumberIsBlockedFromTheRowMenuAndTheDetail) {
     return textOf("block-error") == QStringLiteral("Enter a number with at least three digits.");
   })) << textOf("block-error").toStdString();
   EXPECT_TRUE(stored().isEmpty());
+  // From then on the check follows the typing: a third digit clears it.
+  click("block-number-input");
+  ASSERT_TRUE(focused("block-number-input"));
+  key(Qt::Key_End);
+  typeKeys(QStringLiteral("3"));
+  ASSERT_TRUE(gone("block-error"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(gone("block-editor"));
+  EXPECT_TRUE(stored().isEmpty());
 
   // By keyboard, from the detail: Return on the block row, Tab to Save, Return.
   click("call-info-cdr-1003");
