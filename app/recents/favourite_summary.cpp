@@ -79,12 +79,16 @@ QCoro::Task<QList<contacts::BookContact>> fetchFavouriteBookContacts(std::shared
 }
 
 QCoro::Task<QList<FavouriteEntry>> loadFavouriteSummary(platform::ProviderContainer& container) {
-  const contacts::FavouritesState starred = container.read(contacts::favouritesProvider);
-  const QSet<QString> colleagueIds(starred.colleagues.cbegin(), starred.colleagues.cend());
-  QSet<QString> contactIds;
-  for (const contacts::FavouriteItem& item : starred.contacts) contactIds.insert(item.id);
   const std::shared_ptr<core::ApiClient> api = container.read(core::apiClientProvider);
   const std::shared_ptr<contacts::AppRepository> repo = container.read(contacts::appRepositoryProvider);
+  // The server's list is read here, so that the tray keeps no holder of the favourites alive.
+  QSet<QString> colleagueIds, contactIds;
+  {
+    QCoro::Task<contacts::FavouriteList> reading = contacts::getFavourites(api);
+    const contacts::FavouriteList starred = co_await std::move(reading);
+    for (const contacts::FavouriteItem& item : starred.items)
+      (item.kind == u"contact" ? contactIds : colleagueIds).insert(item.id);
+  }
 
   QList<contacts::BookContact> bookContacts;
   if (!contactIds.isEmpty()) {

@@ -59,7 +59,8 @@ QList<FavouriteEntry> mergeFavourites(const QSet<QString>& colleagueIds,
 QCoro::Task<QList<contacts::BookContact>> fetchFavouriteBookContacts(std::shared_ptr<core::ApiClient> api,
                                                                      QSet<QString> ids);
 
-// Reads the favourites of the container's account; throws when the directory cannot be read.
+// Reads the favourites of the container's account (the server's list); throws when that list or
+// the directory cannot be read.
 QCoro::Task<QList<FavouriteEntry>> loadFavouriteSummary(platform::ProviderContainer& container);
 
 }  // namespace tarn::recents

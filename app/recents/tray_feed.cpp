@@ -3,7 +3,6 @@
 #include "app/auth/auth_providers.h"
 #include "app/auth/auth_state.h"
 #include "app/call/phone/deferred_dialer.h"
-#include "app/contacts/favourites.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
@@ -56,13 +55,6 @@ TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub&
   refresh_ = container_.listen(recentsRefreshCounterProvider, [this](int n) {
     if (n == refreshSeen_) return;
     refreshSeen_ = n;
-    reload();
-  });
-  // A star given or taken (here or read from the server) changes the favourites submenu.
-  favourites_ = container_.listen(contacts::favouritesProvider, [this](const contacts::FavouritesState& f) {
-    if (f.colleagues == starredColleagues_ && f.contacts == starredContacts_) return;
-    starredColleagues_ = f.colleagues;
-    starredContacts_ = f.contacts;
     reload();
   });
   timers_ = container_.read(core::timersProvider);

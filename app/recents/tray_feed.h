@@ -7,10 +7,9 @@
 // a chosen item ("onTrayMenuItemClick" {key}): a recent call is dialled once the line is ready,
 // a favourite likewise, "Show all" opens the calls tab, the counters the calls tab on missed
 // calls or voicemail; each brings the window forward. A tray that is not up yet is sent the part
-// again with its next change. A star given or taken reads the summary again.
+// again with its next change.
 // Threading: event loop only.
 
-#include "app/contacts/favourites.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
 #include "app/platform/state/provider.h"
@@ -55,9 +54,7 @@ class TrayFeed : public QObject {
   int refreshSeen_ = 0;
   std::optional<QVariantList> shown_;
   std::optional<QVariantList> sending_;
-  platform::Subscription auth_, summary_, epoch_, refresh_, favourites_;
-  QStringList starredColleagues_;
-  QList<contacts::FavouriteItem> starredContacts_;
+  platform::Subscription auth_, summary_, epoch_, refresh_;
   platform::TimerService* timers_ = nullptr;
   platform::Timer tick_;
   platform::Timer retry_;

@@ -544,8 +544,6 @@ TEST_F(CallsHubServer, TrayFavouritesComeFromTheStarsTheDirectoryAndTheBooks) {
   };
   TraySummaryNotifier& tray = container.readNotifier(traySummaryProvider);
   // No stars: nothing of the directory or the presence is read.
-  tarn::platform::Subscription keep = container.listen(tarn::contacts::favouritesProvider, [](const auto&) {});
-  ASSERT_TRUE(tarn::test::waitUntil([&] { return container.read(tarn::contacts::favouritesProvider).loaded; }));
   runTask(tray.load());
   EXPECT_TRUE(tray.state().favourites.isEmpty());
   EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/directory/people")), 0);
@@ -559,7 +557,6 @@ TEST_F(CallsHubServer, TrayFavouritesComeFromTheStarsTheDirectoryAndTheBooks) {
                   QJsonObject{{"id", "pb-gone"}, {"kind", "contact"}}}},
       {QStringLiteral("presence.overrides"),
        QJsonObject{{"u-ines", QJsonObject{{"status", "lunch"}}}, {"u-anna", QJsonObject{{"status", "offline"}}}}}});
-  runTask(container.readNotifier(tarn::contacts::favouritesProvider).sync());
   runTask(tray.load());
   using tarn::types::TrayPresence;
   const QList<FavouriteEntry> expected{

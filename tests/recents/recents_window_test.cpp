@@ -639,6 +639,16 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
   auto* root = tarn::platform::ViewModel::defaultContainer();
   ASSERT_TRUE(waitUntil([&] { return root->read(tarn::contacts::favouritesProvider).loaded; }));
   root->readNotifier(tarn::contacts::favouritesProvider).toggleColleague(QStringLiteral("u-ines"));
+  ASSERT_TRUE(waitUntil([&] {
+    return !server.control("GET", QStringLiteral("state"))
+                .toObject()
+                .value(QStringLiteral("favourites.items"))
+                .toArray()
+                .isEmpty();
+  }));
+  // The tray reads its summary again with the recents.
+  auto& refresh = root->readNotifier(tarn::recents::recentsRefreshCounterProvider);
+  refresh.setState(refresh.state() + 1);
   ASSERT_TRUE(waitUntil([&] { return menus.last().size() == 4; }, std::chrono::seconds(15))) << menus.last().size();
   const QVariantMap favourites = menus.last()[1].toMap();
   EXPECT_EQ(favourites.value(QStringLiteral("label")).toString(), QStringLiteral("Favorites"));
