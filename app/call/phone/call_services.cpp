@@ -1,5 +1,6 @@
 #include "app/call/phone/call_services.h"
 
+#include "app/call/media/audio_settings.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_state.h"
 #include "app/core/support/clock_providers.h"
@@ -14,7 +15,9 @@ namespace tarn::call {
 
 namespace {
 
-bool isReaching(CallState s) { return s == CallState::calling || s == CallState::ringing || s == CallState::connecting; }
+bool isReaching(CallState s) {
+  return s == CallState::calling || s == CallState::ringing || s == CallState::connecting;
+}
 
 bool isFailureReason(const std::optional<CallEndReason>& reason) {
   if (!reason) return false;
@@ -142,14 +145,14 @@ void OutgoingCallCues::play(CallOutcomeHaptic cue) {
 HostWakeLock::HostWakeLock(platform::ChannelHub& hub) : hub_(hub) {}
 
 QCoro::Task<void> HostWakeLock::enable() {
-  QCoro::Task<QVariant> asking = platform::MethodChannel(QString::fromLatin1(kWakeLockChannel), hub_)
-                                     .invoke(QStringLiteral("enable"));
+  QCoro::Task<QVariant> asking =
+      platform::MethodChannel(QString::fromLatin1(kWakeLockChannel), hub_).invoke(QStringLiteral("enable"));
   co_await std::move(asking);
 }
 
 QCoro::Task<void> HostWakeLock::disable() {
-  QCoro::Task<QVariant> asking = platform::MethodChannel(QString::fromLatin1(kWakeLockChannel), hub_)
-                                     .invoke(QStringLiteral("disable"));
+  QCoro::Task<QVariant> asking =
+      platform::MethodChannel(QString::fromLatin1(kWakeLockChannel), hub_).invoke(QStringLiteral("disable"));
   co_await std::move(asking);
 }
 
@@ -216,8 +219,9 @@ const platform::Provider<std::shared_ptr<WakeLock>> wakeLockProvider(QStringLite
 const platform::Provider<std::shared_ptr<CallWakeLock>> callWakeLockProvider(
     QStringLiteral("callWakeLockProvider"), [](platform::Ref& ref) {
       auto lock = std::make_shared<CallWakeLock>(ref.read(wakeLockProvider));
-      ref.listen(platform::select(phoneControllerProvider, anyNeedsScreen), [lock](bool needed) { lock->apply(needed); },
-                 platform::ListenOptions{true});
+      ref.listen(
+          platform::select(phoneControllerProvider, anyNeedsScreen), [lock](bool needed) { lock->apply(needed); },
+          platform::ListenOptions{true});
       ref.onDispose([lock] { lock->apply(false); });
       return lock;
     });
@@ -229,19 +233,32 @@ const platform::Provider<std::shared_ptr<ScreenCaptureService>> screenCaptureSer
 const platform::Provider<std::shared_ptr<ScreenShareWatcher>> screenShareWatcherProvider(
     QStringLiteral("screenShareWatcherProvider"), [](platform::Ref& ref) {
       auto watcher = std::make_shared<ScreenShareWatcher>(ref.read(screenCaptureServiceProvider));
-      ref.listen(platform::select(phoneControllerProvider, anySharing),
-                 [watcher](bool sharing) { watcher->onSharing(sharing); }, platform::ListenOptions{true});
+      ref.listen(
+          platform::select(phoneControllerProvider, anySharing),
+          [watcher](bool sharing) { watcher->onSharing(sharing); }, platform::ListenOptions{true});
       return watcher;
     });
 
-const platform::Provider<std::shared_ptr<CallLogSink>> callLogSinkProvider(
-    QStringLiteral("callLogSinkProvider"), [](platform::Ref&) { return std::make_shared<CallLogSink>(); });
+const platform::Provider<std::shared_ptr<CallLogSink>> callLogSinkProvider(QStringLiteral("callLogSinkProvider"),
+                                                                           [](platform::Ref&) {
+                                                                             return std::make_shared<CallLogSink>();
+                                                                           });
+
+const platform::Provider<std::shared_ptr<BasicAudioRouteController>> audioRouteServiceProvider(
+    QStringLiteral("audioRouteServiceProvider"), [](platform::Ref& ref) {
+      auto routes = std::make_shared<BasicAudioRouteController>();
+      ref.onDispose([routes] { routes->dispose(); });
+      return routes;
+    });
 
 const platform::Provider<std::shared_ptr<CallLogSync>> callLogSyncProvider(
     QStringLiteral("callLogSyncProvider"), [](platform::Ref& ref) {
+      // Keeps the phone and the output routing alive as long as the call log follows them.
+      (void)ref.read(audioRouteServiceProvider);
       auto sync = std::make_shared<CallLogSync>(ref.read(callLogSinkProvider));
-      ref.listen(phoneControllerProvider, [sync](const PhoneState& state) { sync->sync(state.calls); },
-                 platform::ListenOptions{true});
+      ref.listen(
+          phoneControllerProvider, [sync](const PhoneState& state) { sync->sync(state.calls); },
+          platform::ListenOptions{true});
       return sync;
     });
 

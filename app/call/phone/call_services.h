@@ -32,6 +32,7 @@ class ChannelHub;
 namespace tarn::call {
 
 struct PhoneState;
+class BasicAudioRouteController;
 
 inline constexpr const char* kWakeLockChannel = "com.quorvane.velk/plugins/wake_lock";
 
@@ -136,6 +137,8 @@ extern const platform::Provider<std::shared_ptr<ScreenCaptureService>> screenCap
 extern const platform::Provider<std::shared_ptr<ScreenShareWatcher>> screenShareWatcherProvider;
 extern const platform::Provider<std::shared_ptr<CallLogSink>> callLogSinkProvider;
 extern const platform::Provider<std::shared_ptr<CallLogSync>> callLogSyncProvider;
+// The call screen's output routing: the basic form, as this host has no device source.
+extern const platform::Provider<std::shared_ptr<BasicAudioRouteController>> audioRouteServiceProvider;
 
 // Creates the four services (call log, cues, wake lock, screen share) in that order; they live
 // until the container goes.
