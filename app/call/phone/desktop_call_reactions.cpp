@@ -84,7 +84,8 @@ void DesktopCallReactions::onPhoneState(const PhoneState& next) {
 }
 
 void DesktopCallReactions::openCallPage(const recents::DesktopPrefs& prefs, const CallInfo& call) {
-  const std::optional<QUrl> url = buildCrmLink(prefs.externalUrl, call.remoteName.value_or(QString()), call.remoteNumber);
+  const std::optional<QUrl> url =
+      buildCrmLink(prefs.externalUrl, call.remoteName.value_or(QString()), call.remoteNumber);
   if (!url || !host_.openUrl) return;
   // The caller's number goes into the address: never over plain http to another computer.
   if (!core::isSecureOrLoopback(*url)) {
