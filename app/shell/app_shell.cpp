@@ -15,6 +15,8 @@
 #include "app/call/features/call_features_controller.h"
 #include "app/call/lines/account_lines_controller.h"
 #include "app/call/lines/other_account_calls.h"
+#include "app/call/phone/call_services.h"
+#include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_call_placer.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/phone/phone_wake.h"
@@ -399,6 +401,10 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
       [this](platform::AppLifecycle state) { phoneResume_->lifecycleChanged(state); });
   // The call tones and the ringtone follow the phone from now on.
   (void)container.read(call::callToneServiceProvider);
+  // So do the outgoing-call cues, the screen wake lock during video and the call-log refresh.
+  call::startCallServices(container);
+  // The desktop's options act on the calls: automatic answer, the window forward, the CRM page.
+  (void)container.read(call::desktopCallReactionsProvider);
   // Every other signed-in account gets a line of its own beside it, and those accounts' new
   // voicemails and messages are counted over their own sockets.
   lineIdsSubscription_ = container.listen(

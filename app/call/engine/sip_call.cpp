@@ -345,6 +345,7 @@ QCoro::Task<void> SipCall::answer(bool video) {
   auto accepted = dialog_->accept(answerSdp);
   co_await std::move(accepted);
   answering_ = false;
+  resumeDeferredIceRestart();
 }
 
 void SipCall::onAckSdp(const QString& sdp) {
@@ -481,8 +482,9 @@ void SipCall::onMediaConnectionState(MediaConnectionState state) {
 
 void SipCall::restartIce(bool force) {
   if (closed_ || dialog_->state() != SessionState::confirmed || !media_) return;
-  if (renegotiating_) {
-    // Retried once the running renegotiation is over.
+  if (renegotiating_ || answering_) {
+    // Retried once the running renegotiation is over, or once the far end acknowledged our 200:
+    // no new INVITE while its INVITE still waits for the ACK.
     iceRestartAfterRenegotiation_ = true;
     return;
   }
@@ -604,13 +606,16 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
     co_await std::move(waiting);
   }
   renegotiating_ = false;
-  if (iceRestartAfterRenegotiation_) {
-    iceRestartAfterRenegotiation_ = false;
-    if (!closed_ &&
-        (mediaConnection_ == MediaConnectionState::failed || mediaConnection_ == MediaConnectionState::disconnected))
-      iceRestartTimer_ = engine_.timers().singleShot(kIceRestartDelay, [this] { restartIce(); });
-  }
+  resumeDeferredIceRestart();
   co_return ok;
+}
+
+void SipCall::resumeDeferredIceRestart() {
+  if (!iceRestartAfterRenegotiation_) return;
+  iceRestartAfterRenegotiation_ = false;
+  if (!closed_ &&
+      (mediaConnection_ == MediaConnectionState::failed || mediaConnection_ == MediaConnectionState::disconnected))
+    iceRestartTimer_ = engine_.timers().singleShot(kIceRestartDelay, [this] { restartIce(); });
 }
 
 QCoro::Task<void> SipCall::sampleQuality() {

@@ -73,6 +73,8 @@ class SipCall : public QObject, public sip::SipCallHandler, public std::enable_s
   QCoro::Task<bool> renegotiate(bool hold, bool restartIce);
   // force: a network change asked for it; the limit of automatic restarts does not apply.
   void restartIce(bool force = false);
+  // An ICE restart put off by a renegotiation or by our 200 still waiting for its ACK.
+  void resumeDeferredIceRestart();
   // A network change: the call restarts ICE once the line is registered again.
   void prepareNetworkChange();
   // The line registered (again): pending announcements and a network change's ICE restart.

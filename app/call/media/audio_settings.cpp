@@ -146,6 +146,39 @@ QString AudioRoutingState::toString() const {
          QStringLiteral(", btMissing=") + (btMissing ? QStringLiteral("true") : QStringLiteral("false")) + u')';
 }
 
+AudioRoutingState routingFromDevices(const AudioRoutingState& basic, const std::optional<AudioDeviceSnapshot>& snapshot,
+                                     const std::optional<QString>& chosenId, bool btMissing) {
+  if (!snapshot || snapshot->devices.isEmpty()) {
+    AudioRoutingState state = basic;
+    state.btMissing = btMissing;
+    return state;
+  }
+  QSet<QString> ids;
+  QList<AudioOutputDevice> unique;
+  for (const AudioOutputDevice& d : snapshot->devices) {
+    if (ids.contains(d.id)) continue;
+    ids.insert(d.id);
+    unique << d;
+  }
+  const std::optional<QString> selected = chosenId && ids.contains(*chosenId) ? chosenId : snapshot->activeId;
+  AudioRoutingState state;
+  state.btMissing = btMissing;
+  for (AudioRoute kind : types::allMembers<AudioRoute>()) {
+    bool present = false;
+    for (const AudioOutputDevice& d : unique) {
+      if (d.type != kind) continue;
+      present = true;
+      state.devices << d;
+      if (!state.activeId && selected && d.id == *selected) {
+        state.active = kind;
+        state.activeId = d.id;
+      }
+    }
+    if (present) state.routes << kind;
+  }
+  return state;
+}
+
 BasicAudioRouteController::BasicAudioRouteController(std::function<bool(QString)> selectOutputDevice,
                                                      std::function<bool(bool)> setSpeakerphone, QObject* parent)
     : QObject(parent),

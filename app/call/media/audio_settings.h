@@ -102,6 +102,19 @@ struct AudioRoutingState {
   bool operator==(const AudioRoutingState&) const = default;
 };
 
+// One reading of a host's native audio-device source (this host has none).
+struct AudioDeviceSnapshot {
+  QList<AudioOutputDevice> devices;
+  std::optional<QString> activeId;
+};
+
+// The routing a host with a device source offers: without a usable snapshot (none, or no
+// devices) the basic state with btMissing; else the devices without repeated ids, grouped by
+// kind in the fixed order (each group in the snapshot's order), the kinds present as routes,
+// and as active the chosen id when the snapshot has it, else the snapshot's active one.
+AudioRoutingState routingFromDevices(const AudioRoutingState& basic, const std::optional<AudioDeviceSnapshot>& snapshot,
+                                     const std::optional<QString>& chosenId, bool btMissing);
+
 class AudioRouteError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -320,6 +320,31 @@ TEST(WebRtcSipEngine, MediaThatFailsDuringARenegotiationIsRestartedAfterIt) {
   EXPECT_TRUE(waitUntil([&] { return f.latest[id].mediaReconnecting; }));
 }
 
+TEST(WebRtcSipEngine, MediaThatFailsBeforeTheFarEndAcknowledgedOurAnswerIsRestartedOnlyAfterTheAck) {
+  EngineFixture f;
+  f.start();
+  const QString id = QStringLiteral("late-ack@bob");
+  f.far = runTask(f.farFactory.create({}), 10s);
+  const QString offer = runTask(f.far->createOffer(), 10s);
+  f.peer.reply(EngineFixture::invite(id, offer));
+  ASSERT_TRUE(f.reaches(id, CallState::incoming));
+  std::vector<SipMessage> reinvites;
+  f.onRequest = [&](const SipMessage& m) {
+    if (m.method() == u"INVITE" && m.header(u"to")->contains(QStringLiteral("tag="))) reinvites.push_back(m);
+  };
+  f.answering = launch(f.engine.answer(id));
+  ASSERT_TRUE(waitUntil([&] { return f.lastResponse(200, id).has_value(); }, 10s));
+  // The far end is slow to acknowledge and the media gives up meanwhile: no new INVITE yet.
+  Q_EMIT f.engine.mediaSession(id)->connectionStateChanged(MediaConnectionState::failed);
+  f.advance(SipCall::kIceRestartDelay + 500ms);
+  EXPECT_TRUE(reinvites.empty());
+  f.peer.reply(f.inDialog(id, "ACK", 1));
+  ASSERT_TRUE(waitUntil([&] { return f.answering->done; }));
+  // Acknowledged: the restart follows after its delay.
+  f.advance(SipCall::kIceRestartDelay + 100ms);
+  EXPECT_TRUE(waitUntil([&] { return reinvites.size() == 1; })) << reinvites.size();
+}
+
 TEST(WebRtcSipEngine, MediaStateGoesBothWaysInInfo) {
   EngineFixture f;
   f.start();

@@ -164,6 +164,42 @@ TEST(AudioRoutes, TheDesktopControllerHasNoRoutes) {
             QStringLiteral("AudioOutputDevice(d1, wired, Jack)"));
 }
 
+TEST(AudioRoutes, ADeviceSourceIsOfferedByKindWithoutRepeatsAndTheChoiceWhileItIsThere) {
+  const AudioOutputDevice jack{QStringLiteral("jack"), AudioRoute::wired, QStringLiteral("Jack")};
+  const AudioOutputDevice loud{QStringLiteral("loud"), AudioRoute::speaker, QStringLiteral("Speaker")};
+  const AudioOutputDevice ear{QStringLiteral("ear"), AudioRoute::earpiece, QStringLiteral("Phone")};
+  const AudioOutputDevice jackAgain{QStringLiteral("jack"), AudioRoute::bluetooth, QStringLiteral("Again")};
+  const AudioOutputDevice buds{QStringLiteral("buds"), AudioRoute::bluetooth, QStringLiteral("Buds")};
+  AudioRoutingState basic;
+  basic.routes = {AudioRoute::speaker};
+  const AudioDeviceSnapshot arrived{{jack, loud, ear, jackAgain}, QStringLiteral("jack")};
+  const struct {
+    const char* name;
+    std::optional<AudioDeviceSnapshot> snapshot;
+    std::optional<QString> chosen;
+    bool btMissing;
+    QString expected;
+  } cases[] = {
+      {"no source", std::nullopt, std::nullopt, true,
+       "AudioRoutingState([speaker], active=null, devices=[], activeId=null, btMissing=true)"},
+      {"empty snapshot", AudioDeviceSnapshot{{}, QStringLiteral("jack")}, QStringLiteral("jack"), false,
+       "AudioRoutingState([speaker], active=null, devices=[], activeId=null, btMissing=false)"},
+      {"the active one", arrived, std::nullopt, false,
+       "AudioRoutingState([earpiece, speaker, wired], active=wired, devices=[AudioOutputDevice(ear, earpiece, Phone), "
+       "AudioOutputDevice(loud, speaker, Speaker), AudioOutputDevice(jack, wired, Jack)], activeId=jack, "
+       "btMissing=false)"},
+      {"the chosen one", arrived, QStringLiteral("loud"), false,
+       "AudioRoutingState([earpiece, speaker, wired], active=speaker, devices=[AudioOutputDevice(ear, earpiece, "
+       "Phone), AudioOutputDevice(loud, speaker, Speaker), AudioOutputDevice(jack, wired, Jack)], activeId=loud, "
+       "btMissing=false)"},
+      {"a chosen one that left", AudioDeviceSnapshot{{buds, ear}, std::nullopt}, QStringLiteral("loud"), true,
+       "AudioRoutingState([earpiece, bluetooth], active=null, devices=[AudioOutputDevice(ear, earpiece, Phone), "
+       "AudioOutputDevice(buds, bluetooth, Buds)], activeId=null, btMissing=true)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(routingFromDevices(basic, c.snapshot, c.chosen, c.btMissing).toString(), c.expected) << c.name;
+}
+
 TEST(MicrophoneMeter, ReportsTheTestTonesLevelUntilStopped) {
   tarn::platform::media::EngineOptions o;
   o.sources = tarn::platform::media::EngineOptions::Sources::test;

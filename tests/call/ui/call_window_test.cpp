@@ -12,15 +12,21 @@
 // Another run binds the call keys of its own at the server and uses them in a call.
 // A third run opens the forwarding page from the account's settings and its explanation of
 // where a call goes now, under each assumption, and after a failed request.
+// One more follows the desktop's options: a ringing call brings the window forward; with
+// automatic answer on, a call is answered by itself and its caller's outside page opens.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-call-<step>-<light|dark>-<width>.png.
+#include "app/call/phone/desktop_call_reactions.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"
 #include "app/call/setup/stored_sip_device.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/account_services.h"
+#include "app/platform/channels/channels.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/desktop_extras.h"
 #include "app/recents/number_format.h"
+#include "app/recents/recents_providers.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/call/engine/engine_fixture.h"
 
@@ -659,6 +665,61 @@ TEST_F(CallWindow, ADoorPhoneCallRecordedWithLiveCaptionsTheCameraPromptAndTheMo
   click(QStringLiteral("call-ongoing-overlay-hangup"));
   ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
   ASSERT_TRUE(at(QStringLiteral("/home")));
+}
+
+TEST_F(CallWindow, TheDesktopOptionsBringTheWindowForwardAnswerByThemselvesAndOpenTheCallersPage) {
+  // The host's window and link channels as the app reaches them.
+  QStringList asked;
+  auto& hub = tarn::platform::ChannelHub::instance();
+  for (const char* name : {tarn::call::kWindowManagerChannel, tarn::call::kUrlLauncherChannel}) {
+    const QString channel = QString::fromLatin1(name);
+    hub.setMethodHandler(channel,
+                         [&asked, channel](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                           asked << channel.section(u'/', -1) + u' ' + method + u' ' +
+                                        args.toMap().value(QStringLiteral("url")).toString();
+                           co_return true;
+                         });
+  }
+  struct Unhook {
+    ~Unhook() {
+      for (const char* name : {tarn::call::kWindowManagerChannel, tarn::call::kUrlLauncherChannel})
+        tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(name), {});
+    }
+  } unhook;
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  ASSERT_TRUE(waitUntil([&] { return phone().state().phase == tarn::types::PhoneSetup::ready; }, 20s));
+  window->resize(1440, 900);
+
+  // By default a ringing call brings the window forward, once; declined, nothing opens.
+  const QString kim = QStringLiteral("\"Kim Park\" <sip:1005@pbx.demo.test>;tag=kimtag");
+  ASSERT_TRUE(callIn(QStringLiteral("in-1@far"), kim));
+  ASSERT_TRUE(waitUntil([&] { return asked == QStringList{"window_manager focus "}; }))
+      << asked.join(',').toStdString();
+  ASSERT_TRUE(shown(QStringLiteral("incoming-panel")));
+  click(QStringLiteral("call-decline"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+
+  // Automatic answer and the caller's page, as the desktop options hold them.
+  tarn::recents::DesktopPrefs prefs;
+  prefs.autoAnswer = true;
+  prefs.externalUrl = QStringLiteral("https://crm.example/find?n={number}&who={name}");
+  auto extras = tarn::platform::ViewModel::defaultContainer()->read(tarn::recents::desktopExtrasProvider);
+  runTask(extras->save(prefs));
+  const QString lee = QStringLiteral("\"Lee Ray\" <sip:1006@pbx.demo.test>;tag=leetag");
+  // Answered at once: the far end takes the answer without waiting to see the call ring.
+  const QString leeId = QStringLiteral("in-2@far");
+  farSessions.insert(leeId, runTask(farFactory.create({}), 10s));
+  const QString offer = runTask(farSessions.value(leeId)->createOffer(), 10s);
+  peer.reply(tarn::call::test::EngineFixture::invite(leeId, offer, {}, lee));
+  ASSERT_TRUE(acknowledge(leeId, lee)) << "not answered by itself";
+  ASSERT_TRUE(callIs(CallState::active, 20s));
+  ASSERT_TRUE(shown(QStringLiteral("call-timer")));
+  EXPECT_TRUE(waitUntil([&] { return asked.size() == 2; })) << asked.join(',').toStdString();
+  EXPECT_EQ(asked.value(1), QStringLiteral("url_launcher launch https://crm.example/find?n=1006&who=Lee+Ray"));
+  screenshots(QStringLiteral("answered-by-itself"));
+  click(QStringLiteral("call-hangup"));
+  ASSERT_TRUE(waitUntil([&] { return phone().state().calls.isEmpty(); }, 10s));
+  EXPECT_EQ(asked.size(), 2) << "the window stays where it is for an answered call";
 }
 
 TEST_F(CallWindow, TheForwardingPageExplainsWhereACallGoesUnderEachAssumption) {

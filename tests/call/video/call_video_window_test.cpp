@@ -4,7 +4,9 @@
 // The call's video pane shows both pictures moving (frames counted at the renderers, pixels
 // compared between two grabs), the grid lays out 1, 2 and 4 tiles, the fullscreen view opens
 // and closes, and the screen is shared (ximagesrc on a private Xvfb display) and the share
-// stopped mid-call. Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-video-<step>-<theme>.png.
+// stopped mid-call; the screen is kept awake during the call. Screenshots (TARN_SCREENSHOT_DIR,
+// else /tmp): tarn-video-<step>-<theme>.png.
+#include "app/call/phone/call_services.h"
 #include "app/call/phone/phone_controller.h"
 #include "app/call/setup/sip_setup_service.h"
 #include "app/call/ui/call_ui_texts.h"
@@ -15,6 +17,7 @@
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/design/qml/theme_objects.h"
+#include "app/platform/channels/channels.h"
 #include "app/platform/media/video_frame_source.h"
 #include "app/platform/state/view_model.h"
 #include "app/recents/number_format.h"
@@ -139,6 +142,13 @@ class VideoCallOnKamailio : public ::testing::Test {
         tarn::core::accountServicesProvider.overrideWithValue(services.get()),
         video::videoContextProvider.overrideWith([](tarn::platform::Ref&) { return video::VideoContext{}; })});
     tarn::platform::ViewModel::setDefaultContainer(container.get());
+    // The host's wake-lock channel as the app reaches it; the services follow the calls.
+    tarn::platform::ChannelHub::instance().setMethodHandler(
+        QString::fromLatin1(kWakeLockChannel), [this](const QString& method, const QVariant&) -> QCoro::Task<QVariant> {
+          lockCalls << method;
+          co_return QVariant();
+        });
+    startCallServices(*container);
 
     StoredSipDevice d;
     d.owner = QStringLiteral("https://velk.example");
@@ -162,6 +172,7 @@ class VideoCallOnKamailio : public ::testing::Test {
     runTask(far.engine.stop(), 10s);
     tarn::platform::ViewModel::setDefaultContainer(nullptr);
     container.reset();
+    tarn::platform::ChannelHub::instance().setMethodHandler(QString::fromLatin1(kWakeLockChannel), {});
     tarn::design::TarnThemeQml::instance().setDark(false);
   }
 
@@ -263,6 +274,7 @@ class VideoCallOnKamailio : public ::testing::Test {
   QQmlEngine engine;
   std::unique_ptr<QQuickWindow> window;
   std::vector<std::unique_ptr<QQuickItem>> items;
+  QStringList lockCalls;
 };
 
 XDisplay* VideoCallOnKamailio::display = nullptr;
@@ -271,6 +283,8 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
   const QString id = answeredVideoCall();
   ASSERT_FALSE(id.isEmpty()) << proxy.log().right(3000).toStdString();
   ASSERT_NE(show(id), nullptr);
+  // The screen stays awake while the call shows video.
+  EXPECT_TRUE(waitUntil([&] { return lockCalls == QStringList{"enable"}; }, 5s)) << lockCalls.join(',').toStdString();
 
   // One-to-one: the far end's picture large, the own one in the corner, both moving.
   QQuickItem* stage = item(QStringLiteral("call-video-") + id);
@@ -434,6 +448,12 @@ TEST_F(VideoCallOnKamailio, BothPicturesMoveTheGridLaysOutFullscreenAndScreenSha
 
   runTask(phone().hangUp(id), 10s);
   EXPECT_TRUE(waitUntil([&] { return state().calls.isEmpty(); }, 10s));
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        return lockCalls == QStringList({"enable", "disable"});
+      },
+      5s))
+      << lockCalls.join(',').toStdString();
   // The ended call's preview corner is forgotten; its pane has no video any more.
   EXPECT_TRUE(waitUntil([&] { return container->read(video::previewCornerProvider).isEmpty(); }, 3s));
   EXPECT_TRUE(gone(QStringLiteral("video-call-large")) || !paneState()->hasVideo());
