@@ -61,21 +61,22 @@ const ModuleRegistry::Add kChatArchives([](DevServer& server) {
     }
     return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"), QStringLiteral("no such archive"));
   });
-  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/archives"), [store](const Request& r) {
-    const QJsonObject body = r.json();
-    for (const QJsonValue& v : body.value(QStringLiteral("files")).toArray()) {
-      const QJsonObject f = v.toObject();
-      const QString name = f.value(QStringLiteral("name")).toString();
-      if (name.isEmpty()) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("no name"));
-      store->files.append({name, f.value(QStringLiteral("body")).toString().toUtf8(),
-                           f.value(QStringLiteral("created_at_unix")).toInteger(1767225600)});
-    }
-    const int count = body.value(QStringLiteral("count")).toInt();
-    for (int i = 1; i <= count; ++i)
-      store->files.append({QStringLiteral("export-%1.zip").arg(i, 4, 10, QLatin1Char('0')),
-                           QByteArrayLiteral("PK") + QByteArray::number(i), 1767225600 + i});
-    return Reply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("files"), store->files.size()}});
-  });
+  server.addControlHandler(
+      QStringLiteral("POST"), QStringLiteral("/_control/chat/archives"), [store](const Request& r) {
+        const QJsonObject body = r.json();
+        for (const QJsonValue& v : body.value(QStringLiteral("files")).toArray()) {
+          const QJsonObject f = v.toObject();
+          const QString name = f.value(QStringLiteral("name")).toString();
+          if (name.isEmpty()) return Reply::problem(400, QStringLiteral("VELK-BAD-REQUEST"), QStringLiteral("no name"));
+          store->files.append({name, f.value(QStringLiteral("body")).toString().toUtf8(),
+                               f.value(QStringLiteral("created_at_unix")).toInteger(1767225600)});
+        }
+        const int count = body.value(QStringLiteral("count")).toInt();
+        for (int i = 1; i <= count; ++i)
+          store->files.append({QStringLiteral("export-%1.zip").arg(i, 4, 10, QLatin1Char('0')),
+                               QByteArrayLiteral("PK") + QByteArray::number(i), 1767225600 + i});
+        return Reply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("files"), store->files.size()}});
+      });
 });
 
 }  // namespace

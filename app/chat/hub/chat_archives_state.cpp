@@ -18,7 +18,8 @@ QList<ArchiveRow> archiveRows(const QList<ChatArchive>& files) {
   QList<ArchiveRow> rows;
   for (const ChatArchive& f : files) {
     // The name is the row's key and the download's address: a repeat or a blank cannot be shown.
-    if (f.name.isEmpty() || std::any_of(rows.cbegin(), rows.cend(), [&](const ArchiveRow& r) { return r.name == f.name; }))
+    if (f.name.isEmpty() ||
+        std::any_of(rows.cbegin(), rows.cend(), [&](const ArchiveRow& r) { return r.name == f.name; }))
       continue;
     rows.append({f.name, QString::number(f.size) + QStringLiteral(" B")});
   }

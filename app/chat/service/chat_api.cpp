@@ -565,7 +565,8 @@ QCoro::Task<QByteArray> ChatApi::roomAvatar(QString roomId) const {
 }
 
 QCoro::Task<QByteArray> ChatApi::archiveBytes(QString name) const {
-  platform::RequestOptions request = compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/archives")).id(name));
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/archives")).id(name));
   request.responseType = platform::ResponseType::bytes;
   QCoro::Task<platform::Response> sending = send(std::move(request));
   const platform::Response reply = co_await std::move(sending);

@@ -114,8 +114,9 @@ TEST_F(ArchivesOnServer, EveryPageUpToTwentyOfTwoHundred) {
 }
 
 TEST_F(ArchivesOnServer, DownloadWritesTheBytesAndAFailureSaysSo) {
-  server_.control("POST", "chat/archives",
-                  QJsonObject{{"files", QJsonArray{QJsonObject{{"name", "2026/12 chat.zip"}, {"body", "PK-archive"}}}}});
+  server_.control(
+      "POST", "chat/archives",
+      QJsonObject{{"files", QJsonArray{QJsonObject{{"name", "2026/12 chat.zip"}, {"body", "PK-archive"}}}}});
   std::unique_ptr<hub::ChatArchivesState> st = openPage();
   ASSERT_TRUE(waitUntil([&] { return st->loaded(); }, std::chrono::seconds(20)));
   ASSERT_EQ(st->count(), 1);

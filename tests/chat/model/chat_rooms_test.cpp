@@ -427,19 +427,31 @@ TEST_F(RoomList, AReadStartedBeforeALocalChangeDoesNotUndoIt) {
   archived.myArchivedAt = ChatTime::fromDateTime(QDateTime::fromString("2026-03-02T09:00:00Z", Qt::ISODate));
   struct Case {
     const char* what;
-    bool more;                               // the read is the next page, not a refresh
+    bool more;  // the read is the next page, not a refresh
     std::function<void(ChatRoomsNotifier&)> change;
-    QStringList page;                        // what the server had when the read started
+    QStringList page;  // what the server had when the read started
     QStringList after;
   };
   const Case cases[] = {
-      {"left during a refresh", false, [](ChatRoomsNotifier& n) { n.removeRoom("r2"); }, {"r1", "r2", "r3"},
+      {"left during a refresh",
+       false,
+       [](ChatRoomsNotifier& n) { n.removeRoom("r2"); },
+       {"r1", "r2", "r3"},
        {"r1", "r3"}},
-      {"deleted during a refresh, before its row was loaded", false,
-       [](ChatRoomsNotifier& n) { n.removeRoom("r9"); }, {"r9", "r1"}, {"r1", "r2", "r3"}},
-      {"left during the next page", true, [](ChatRoomsNotifier& n) { n.removeRoom("r4"); }, {"r4", "r5"},
+      {"deleted during a refresh, before its row was loaded",
+       false,
+       [](ChatRoomsNotifier& n) { n.removeRoom("r9"); },
+       {"r9", "r1"},
+       {"r1", "r2", "r3"}},
+      {"left during the next page",
+       true,
+       [](ChatRoomsNotifier& n) { n.removeRoom("r4"); },
+       {"r4", "r5"},
        {"r1", "r2", "r3", "r5"}},
-      {"archived during a refresh", false, [&](ChatRoomsNotifier& n) { n.upsert(archived); }, {"r1", "r2", "r3"},
+      {"archived during a refresh",
+       false,
+       [&](ChatRoomsNotifier& n) { n.upsert(archived); },
+       {"r1", "r2", "r3"},
        {"r1", "r2", "r3"}},
   };
   loadWith({"r1"});

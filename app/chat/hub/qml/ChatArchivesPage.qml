@@ -38,7 +38,7 @@ SimplePage {
         objectName: "chat-archives-empty"
         visible: st.loaded && st.count === 0
         width: parent.width
-        icon: TarnIcons.document
+        icon: TarnIcons.inbox
         title: Texts.t("app.chat_adm.archives_none")
     }
     TarnSection {

@@ -4,9 +4,9 @@
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-hub-<step>-<light|dark>-<width>.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
-#include <QtCore/QJsonArray>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 
@@ -542,11 +542,13 @@ TEST_F(HubWindow, BlockedPeopleFromTheMenu) {
 // by pointer and one by keyboard written into the save folder, and a failed one.
 TEST_F(HubWindow, ChatArchivesFromTheMenu) {
   shotPrefix = QStringLiteral("hub");
-  server.setState({{"me.profile.u-demo",
-                    QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "settings:write"}, {"reach", "all"}}}}}}});
-  server.control("POST", "chat/archives",
-                 QJsonObject{{"files", QJsonArray{QJsonObject{{"name", "2026-11 chats.zip"}, {"body", "PK-november"}},
-                                                  QJsonObject{{"name", "2026-12 chats.zip"}, {"body", "PK-december"}}}}});
+  server.setState(
+      {{"me.profile.u-demo",
+        QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "settings:write"}, {"reach", "all"}}}}}}});
+  server.control(
+      "POST", "chat/archives",
+      QJsonObject{{"files", QJsonArray{QJsonObject{{"name", "2026-11 chats.zip"}, {"body", "PK-november"}},
+                                       QJsonObject{{"name", "2026-12 chats.zip"}, {"body", "PK-december"}}}}});
   openSmallHub();
   click(QStringLiteral("messages-menu"));
   click(QStringLiteral("chat-archives"));
@@ -554,7 +556,9 @@ TEST_F(HubWindow, ChatArchivesFromTheMenu) {
   ASSERT_TRUE(shown(QStringLiteral("chat-archive-2026-11 chats.zip")));
   ASSERT_TRUE(shown(QStringLiteral("chat-archive-2026-12 chats.zip")));
   EXPECT_EQ(item(QStringLiteral("chat-archive-2026-11 chats.zip"))->property("subtitle").toString(), "11 B");
-  QObject* state = window->contentItem()->findChild<QObject*>(QStringLiteral("chat-archives-state"));
+  QQuickItem* page = item(QStringLiteral("chat-archives-page"));
+  ASSERT_NE(page, nullptr);
+  QObject* state = page->findChild<QObject*>(QStringLiteral("chat-archives-state"));
   ASSERT_NE(state, nullptr);
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
