@@ -6,7 +6,7 @@ TARN_FEATURE(chat_hub) {
   r.reserveRoute(QStringLiteral("/chat/:id"));
   // The chat administration's pages and the user's chat settings, opened from the hub's menu.
   r.addRoute({QStringLiteral("/chat-admin/blocked"), QStringLiteral("qrc:/Tarn/BlockedUsersPage.qml")});
-  r.reserveRoute(QStringLiteral("/chat-admin/archives"));
+  r.addRoute({QStringLiteral("/chat-admin/archives"), QStringLiteral("qrc:/Tarn/ChatArchivesPage.qml")});
   r.addRoute({QStringLiteral("/settings/chat"), QStringLiteral("qrc:/Tarn/MyChatSettingsPage.qml")});
   r.addRoute({QStringLiteral("/chat/:id/details"), QStringLiteral("qrc:/Tarn/RoomDetailsPage.qml")});
   r.addTexts(
@@ -59,6 +59,12 @@ TARN_FEATURE(chat_hub) {
           {QStringLiteral("app.chat_adm.load_failed"), QStringLiteral("This list could not be loaded.")},
           {QStringLiteral("app.chat_adm.blocks_none"), QStringLiteral("You have not blocked anyone.")},
           {QStringLiteral("app.chat_adm.unblock"), QStringLiteral("Unblock")},
+          {QStringLiteral("app.chat_adm.archives_title"), QStringLiteral("Chat archives")},
+          {QStringLiteral("app.chat_adm.archives_failed"), QStringLiteral("The chat archives could not be loaded.")},
+          {QStringLiteral("app.chat_adm.archives_none"), QStringLiteral("There are no chat archives yet.")},
+          {QStringLiteral("app.chat_adm.download"), QStringLiteral("Download")},
+          {QStringLiteral("app.chat_adm.download_failed"), QStringLiteral("The file could not be downloaded.")},
+          {QStringLiteral("app.chat_adm.archive_saved"), QStringLiteral("Saved to {path}")},
           {QStringLiteral("app.chat_collab.style_profile_built"), QStringLiteral("Your writing style was built.")},
           {QStringLiteral("app.chat_collab.style_profile_saved"), QStringLiteral("Your writing style was saved.")},
           {QStringLiteral("app.chat_collab.style_profile_deleted"), QStringLiteral("Your writing style was deleted.")},

@@ -2,6 +2,7 @@
 // The hub's state objects as QML types.
 #include "app/chat/hub/add_members_state.h"
 #include "app/chat/hub/blocked_users_state.h"
+#include "app/chat/hub/chat_archives_state.h"
 #include "app/chat/hub/chat_finder_state.h"
 #include "app/chat/hub/forward_state.h"
 #include "app/chat/hub/messages_hub_state.h"
@@ -75,6 +76,13 @@ class BlockedUsersStateQml : public BlockedUsersState {
   QML_NAMED_ELEMENT(BlockedUsersState)
  public:
   explicit BlockedUsersStateQml(QObject* parent = nullptr) : BlockedUsersState(parent) {}
+};
+
+class ChatArchivesStateQml : public ChatArchivesState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(ChatArchivesState)
+ public:
+  explicit ChatArchivesStateQml(QObject* parent = nullptr) : ChatArchivesState(parent) {}
 };
 
 }  // namespace tarn::chat::hub

@@ -190,7 +190,31 @@ ChatRoomsState ChatRoomsNotifier::build(platform::Ref& ref) {
   return start;
 }
 
+void ChatRoomsNotifier::noteLocalChange(const QString& roomId) {
+  if (readsRunning_ > 0) changedAt_.insert(roomId, ++localChanges_);
+}
+
+QList<ChatRoom> ChatRoomsNotifier::withLocalChanges(QList<ChatRoom> page, std::uint64_t since) const {
+  if (changedAt_.isEmpty()) return page;
+  const ChatRoomsState& s = state();
+  QList<ChatRoom> out;
+  for (ChatRoom& r : page) {
+    if (changedAt_.value(r.id, 0) <= since) {
+      out.append(std::move(r));
+      continue;
+    }
+    const int i = s.indexOf(r.id);
+    if (i >= 0) out.append(s.rooms.at(i));
+  }
+  return out;
+}
+
+void ChatRoomsNotifier::readDone() {
+  if (--readsRunning_ == 0) changedAt_.clear();
+}
+
 void ChatRoomsNotifier::upsert(const ChatRoom& room) {
+  noteLocalChange(room.id);
   ChatRoomsState next = state();
   next.rooms = upsertRoom(next.rooms, room);
   next.error.reset();
@@ -198,6 +222,7 @@ void ChatRoomsNotifier::upsert(const ChatRoom& room) {
 }
 
 void ChatRoomsNotifier::removeRoom(const QString& roomId) {
+  noteLocalChange(roomId);
   ChatRoomsState next = state();
   if (next.indexOf(roomId) < 0) return;
   next.rooms.removeIf([&](const ChatRoom& r) { return r.id == roomId; });
@@ -229,10 +254,12 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
   }
   ChatRoomPage page;
   std::optional<core::ApiFailure> failure;
+  const std::uint64_t since = localChanges_;
+  ++readsRunning_;
   try {
     QCoro::Task<ChatRoomPage> fetching = source_(std::move(cursor));
     page = co_await std::move(fetching);
-    page.rooms = uniqueRooms(page.rooms);
+    page.rooms = withLocalChanges(uniqueRooms(page.rooms), since);
   } catch (const core::ApiFailure& f) {
     failure = f;
   } catch (const std::exception& e) {
@@ -242,7 +269,9 @@ QCoro::Task<void> ChatRoomsNotifier::loadPage(std::optional<QString> cursor, std
   } catch (...) {
     failure.emplace();
   }
-  if (!alive || generation != generation_) co_return;
+  if (!alive) co_return;
+  readDone();
+  if (generation != generation_) co_return;
   ChatRoomsState next = state();
   next.loading = false;
   if (failure) {
@@ -276,15 +305,18 @@ void ChatRoomsNotifier::refreshHead() {
 QCoro::Task<void> ChatRoomsNotifier::runRefresh(std::uint64_t generation) {
   const platform::AliveGuard alive = this->alive();
   std::optional<ChatRoomPage> page;
+  const std::uint64_t since = localChanges_;
+  ++readsRunning_;
   try {
     QCoro::Task<ChatRoomPage> fetching = source_(std::nullopt);
     page = co_await std::move(fetching);
-    page->rooms = uniqueRooms(page->rooms);
+    page->rooms = withLocalChanges(uniqueRooms(page->rooms), since);
   } catch (const std::exception& e) {
     qCDebug(lcRooms) << "room list refresh failed:" << e.what();
   } catch (...) {
   }
   if (!alive) co_return;
+  readDone();
   refreshing_ = false;
   const bool again = std::exchange(refreshAgain_, false);
   if (page && generation == generation_) {

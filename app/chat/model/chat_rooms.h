@@ -6,6 +6,8 @@
 // Rooms stay in the order the server's pages give them; a room put in with upsert() that the
 // list lacks goes first. A first-page refresh puts the page's rooms first and keeps every other
 // loaded room after them (a room that moved past the first page stays until the next reload).
+// A page read before a local change (a room put in or taken out here, e.g. after leaving,
+// deleting or archiving it) does not undo it: the room stays out, or keeps its local copy.
 //
 // Inputs, each a provider so that tests and the services that own them can override it:
 // chatAvailableProvider (signed in with a user session), chatRoomPageSourceProvider (one page
@@ -98,12 +100,20 @@ class ChatRoomsNotifier final : public platform::Notifier<ChatRoomsState> {
  private:
   QCoro::Task<void> loadPage(std::optional<QString> cursor, std::uint64_t generation, bool replace);
   QCoro::Task<void> runRefresh(std::uint64_t generation);
+  void noteLocalChange(const QString& roomId);
+  // The page's rooms without those taken out here since `since`, and with the list's copy of
+  // those put in here since then.
+  QList<ChatRoom> withLocalChanges(QList<ChatRoom> page, std::uint64_t since) const;
+  void readDone();
 
   std::uint64_t generation_ = 0;
   bool available_ = false;
   bool refreshing_ = false;
   bool refreshAgain_ = false;  // asked for while one ran: it may have read the server before the change
   int tickCount_ = 0;
+  int readsRunning_ = 0;
+  std::uint64_t localChanges_ = 0;
+  QHash<QString, std::uint64_t> changedAt_;  // room id -> the local change's number, while reads run
   bool streamConnected_ = false;
   ChatRoomPageSource source_;
   platform::Timer pollTimer_;

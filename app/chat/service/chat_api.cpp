@@ -564,6 +564,15 @@ QCoro::Task<QByteArray> ChatApi::roomAvatar(QString roomId) const {
   co_return bytes.value_or(QByteArray());
 }
 
+QCoro::Task<QByteArray> ChatApi::archiveBytes(QString name) const {
+  platform::RequestOptions request =
+      compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("chat/archives")).id(name));
+  request.responseType = platform::ResponseType::bytes;
+  QCoro::Task<platform::Response> sending = send(std::move(request));
+  const platform::Response reply = co_await std::move(sending);
+  co_return reply.bytes;
+}
+
 QCoro::Task<MentionCandidates> ChatApi::mentionCandidates(QString roomId, std::optional<QString> query,
                                                           std::optional<int> limit) const {
   core::OptionalPairs q{

@@ -58,6 +58,7 @@
 //   uploadRoomAvatar PUT  rooms/{room}/avatar  raw bytes; deleteRoomAvatar DELETE (not read)
 //   roomAvatar     GET    rooms/{room}/avatar  -> the bytes; 404 gives none
 //   blockUser / unblockUser PUT | DELETE chat/blocks/{user}                 (reply not read)
+//   archiveBytes   GET    chat/archives/{name}  -> the bytes (the list: listPage("archives"))
 // Search:
 //   searchMessages GET    chat/search?q&room_id&limit&cursor                -> ChatSearchPage
 // The room directory and joining:
@@ -200,6 +201,7 @@ class ChatApi : public core::RestGroup {
   QCoro::Task<void> deleteRoomAvatar(QString roomId) const;
   QCoro::Task<QByteArray> roomAvatar(QString roomId) const;
   QCoro::Task<void> setUserBlocked(QString userId, bool blocked) const;
+  QCoro::Task<QByteArray> archiveBytes(QString name) const;
 
   QCoro::Task<ChatSearchPage> searchMessages(QString query, std::optional<QString> roomId, int limit,
                                              std::optional<QString> cursor) const;

@@ -395,6 +395,29 @@ QCoro::Task<QByteArray> ChatRoomsService::roomAvatar(QString roomId) {
   co_return co_await std::move(guarded);
 }
 
+QCoro::Task<QList<ChatArchive>> ChatRoomsService::listArchives() {
+  constexpr int kPageSize = 200;
+  constexpr int kMaxPages = 20;
+  ChatApi* a = &api();
+  QList<ChatArchive> files;
+  std::optional<QString> cursor;
+  for (int page = 0; page < kMaxPages; ++page) {
+    QCoro::Task<ChatApi::RawPage> reading = guardRoomCall<ChatApi::RawPage>(
+        [a, cursor] { return a->listPage(QStringLiteral("archives"), cursor, kPageSize); });
+    const ChatApi::RawPage got = co_await std::move(reading);
+    for (const QJsonValue& item : got.items) files.append(ChatArchive::fromJson(item.toObject()));
+    if (!got.nextCursor || got.nextCursor->isEmpty()) break;
+    cursor = got.nextCursor;
+  }
+  co_return files;
+}
+
+QCoro::Task<QByteArray> ChatRoomsService::downloadArchive(QString name) {
+  ChatApi* a = &api();
+  QCoro::Task<QByteArray> guarded = guardRoomCall<QByteArray>([a, name] { return a->archiveBytes(name); });
+  co_return co_await std::move(guarded);
+}
+
 QCoro::Task<void> ChatRoomsService::blockUser(QString userId) {
   ChatApi* a = &api();
   QCoro::Task<void> guarded = guardChatCall<void>([a, userId] { return a->setUserBlocked(userId, true); });

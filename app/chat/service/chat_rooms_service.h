@@ -5,6 +5,7 @@
 // encrypted send, with kind and code only). One per account: roomServiceProvider makes it
 // again when the account's API client changes. Holds no mutable state besides its ApiClient.
 
+#include "app/chat/model/chat_settings.h"
 #include "app/chat/service/chat_api.h"
 #include "app/platform/state/provider.h"
 
@@ -123,6 +124,12 @@ class ChatRoomsService {
   // A note blank after trimming goes as null.
   QCoro::Task<void> requestJoin(QString roomId, QString note);
   QCoro::Task<void> cancelJoinRequest(QString roomId);
+
+  // The company's chat archive files, 200 a page, at most 20 pages (guardRoomCall per page);
+  // a page without a next cursor ends the list.
+  QCoro::Task<QList<ChatArchive>> listArchives();
+  // One archive file's bytes (guardRoomCall); empty for an empty body.
+  QCoro::Task<QByteArray> downloadArchive(QString name);
 
  private:
   ChatApi& api() { return api_->group<ChatApi>(); }

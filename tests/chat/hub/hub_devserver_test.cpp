@@ -205,11 +205,13 @@ TEST_F(RoomActionsOnServer, PinArchiveClearDeleteAndLeaveWithoutOwnId) {
   EXPECT_EQ(run(actions.perform(hub::RoomAction::clear, listed("gen-00005"))), hub::RoomOutcome::cleared);
   EXPECT_EQ(listed("gen-00005").unread, 0);
   EXPECT_EQ(run(actions.perform(hub::RoomAction::deleteChat, listed("gen-00006"))), hub::RoomOutcome::gone);
-  // A refresh that read the list before the deletion may still land after it; the deletion's
-  // own event reads the list again.
-  EXPECT_TRUE(waitUntil([&] {
-    return container_.read(chatRoomsProvider).indexOf("gen-00006") == -1 && row("row-team-gen-00006") == nullptr;
-  }));
+  // Gone at once; a refresh that read the list before the deletion and lands after it does not
+  // bring it back.
+  EXPECT_EQ(container_.read(chatRoomsProvider).indexOf("gen-00006"), -1);
+  EXPECT_EQ(row("row-team-gen-00006"), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !container_.readNotifier(chatRoomsProvider).refreshing(); }));
+  EXPECT_EQ(container_.read(chatRoomsProvider).indexOf("gen-00006"), -1);
+  EXPECT_EQ(row("row-team-gen-00006"), nullptr);
 
   // Without the user's own id leaving is refused before anything is sent; with it the room goes.
   platform::ProviderContainer unknown(container_, {hub::hubCurrentUserIdProvider.overrideWithValue(QString())});

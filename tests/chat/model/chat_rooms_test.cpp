@@ -10,12 +10,14 @@
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/async/promise.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtTest/QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 using namespace tarn;
@@ -416,6 +418,65 @@ TEST_F(RoomList, ADeletedOrLeftRoomGoesAtOnce) {
   EXPECT_EQ(idsOf(state().rooms), (QStringList{"r3", "r1"}));
   event("chat.room_updated", {{"room_id", "r1"}, {"change", "left"}});
   EXPECT_EQ(idsOf(state().rooms), QStringList{"r3"});
+}
+
+// A read of the server that started before a local removal or change lands after it: the room
+// stays out (or keeps its local copy) until a read that started later says otherwise.
+TEST_F(RoomList, AReadStartedBeforeALocalChangeDoesNotUndoIt) {
+  ChatRoom archived = room("r2", "Archived here");
+  archived.myArchivedAt = ChatTime::fromDateTime(QDateTime::fromString("2026-03-02T09:00:00Z", Qt::ISODate));
+  struct Case {
+    const char* what;
+    bool more;  // the read is the next page, not a refresh
+    std::function<void(ChatRoomsNotifier&)> change;
+    QStringList page;  // what the server had when the read started
+    QStringList after;
+  };
+  const Case cases[] = {
+      {"left during a refresh",
+       false,
+       [](ChatRoomsNotifier& n) { n.removeRoom("r2"); },
+       {"r1", "r2", "r3"},
+       {"r1", "r3"}},
+      {"deleted during a refresh, before its row was loaded",
+       false,
+       [](ChatRoomsNotifier& n) { n.removeRoom("r9"); },
+       {"r9", "r1"},
+       {"r1", "r2", "r3"}},
+      {"left during the next page",
+       true,
+       [](ChatRoomsNotifier& n) { n.removeRoom("r4"); },
+       {"r4", "r5"},
+       {"r1", "r2", "r3", "r5"}},
+      {"archived during a refresh",
+       false,
+       [&](ChatRoomsNotifier& n) { n.upsert(archived); },
+       {"r1", "r2", "r3"},
+       {"r1", "r2", "r3"}},
+  };
+  loadWith({"r1"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rooms_().reload();
+    server_.answer(rooms({"r1", "r2", "r3"}), c.more ? std::optional<QString>(QStringLiteral("c2")) : std::nullopt);
+    if (c.more)
+      rooms_().loadMore();
+    else
+      rooms_().refreshHead();
+    ASSERT_EQ(server_.pending.size(), 1u);
+    c.change(rooms_());
+    server_.answer(rooms(c.page));
+    EXPECT_EQ(idsOf(state().rooms), c.after);
+  }
+  // The archived copy stayed; a read that starts after the changes is taken as it is.
+  ASSERT_GE(state().indexOf("r2"), 0);
+  EXPECT_EQ(state().rooms.at(state().indexOf("r2")).name, "Archived here");
+  EXPECT_TRUE(state().rooms.at(state().indexOf("r2")).myArchivedAt.has_value());
+  rooms_().removeRoom("r1");
+  rooms_().refreshHead();
+  server_.answer(rooms({"r1", "r2", "r3"}));  // rejoined, and the archive undone on another device
+  EXPECT_EQ(idsOf(state().rooms), (QStringList{"r1", "r2", "r3"}));
+  EXPECT_FALSE(state().rooms.at(state().indexOf("r2")).myArchivedAt.has_value());
 }
 
 TEST_F(RoomList, TypingMarksExpireFiveSecondsAfterTheLastMark) {

@@ -4,8 +4,11 @@
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-hub-<step>-<light|dark>-<width>.png.
 #include "tests/auth/ui/sign_in_window_test.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
 
 namespace {
 
@@ -533,6 +536,58 @@ TEST_F(HubWindow, BlockedPeopleFromTheMenu) {
   ASSERT_TRUE(gone(QStringLiteral("chat-blocked-u-bob")));
   EXPECT_EQ(requestsTo("DELETE", "/api/v1/chat/blocks/u-bob").size(), 1);
   EXPECT_TRUE(visible("chat-blocked-g-00002"));
+}
+
+// An administrator's chat archives from the hub's menu: the files with their sizes, a download
+// by pointer and one by keyboard written into the save folder, and a failed one.
+TEST_F(HubWindow, ChatArchivesFromTheMenu) {
+  shotPrefix = QStringLiteral("hub");
+  server.setState(
+      {{"me.profile.u-demo",
+        QJsonObject{{"permissions", QJsonArray{QJsonObject{{"key", "settings:write"}, {"reach", "all"}}}}}}});
+  server.control(
+      "POST", "chat/archives",
+      QJsonObject{{"files", QJsonArray{QJsonObject{{"name", "2026-11 chats.zip"}, {"body", "PK-november"}},
+                                       QJsonObject{{"name", "2026-12 chats.zip"}, {"body", "PK-december"}}}}});
+  openSmallHub();
+  click(QStringLiteral("messages-menu"));
+  click(QStringLiteral("chat-archives"));
+  ASSERT_TRUE(at(QStringLiteral("/chat-admin/archives")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-archive-2026-11 chats.zip")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-archive-2026-12 chats.zip")));
+  EXPECT_EQ(item(QStringLiteral("chat-archive-2026-11 chats.zip"))->property("subtitle").toString(), "11 B");
+  QQuickItem* page = item(QStringLiteral("chat-archives-page"));
+  ASSERT_NE(page, nullptr);
+  QObject* state = page->findChild<QObject*>(QStringLiteral("chat-archives-state"));
+  ASSERT_NE(state, nullptr);
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  state->setProperty("saveFolder", folder.path());
+  screenshots(QStringLiteral("archives"));
+  auto savedBytes = [&](const QString& name) {
+    QFile f(QDir(folder.path()).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+
+  click(QStringLiteral("chat-archive-get-2026-11 chats.zip"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-archives-saved")));
+  EXPECT_EQ(savedBytes("2026-11 chats.zip"), "PK-november");
+  EXPECT_TRUE(noticeText(QStringLiteral("chat-archives-saved")).contains(folder.path()));
+  screenshots(QStringLiteral("archives-saved"));
+
+  // By keyboard: Tab to the second file's Download, then Space.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-archive-get-2026-12 chats.zip"), 30)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return savedBytes("2026-12 chats.zip") == "PK-december"; }));
+  EXPECT_EQ(requestsTo("GET", "/api/v1/chat/archives/2026-12 chats.zip").size(), 1);
+
+  // A download the server refuses: the problem shows, no file is added.
+  server.control("POST", "faults",
+                 QJsonObject{{"method", "GET"}, {"path", "/api/v1/chat/archives/*"}, {"status", 503}});
+  click(QStringLiteral("chat-archive-get-2026-11 chats.zip"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-archives-problem")));
+  EXPECT_FALSE(visible("chat-archives-saved"));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
 }  // namespace

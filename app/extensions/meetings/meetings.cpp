@@ -1,0 +1,115 @@
+#include "app/extensions/meetings/meetings.h"
+
+#include "app/core/http/api_failure.h"
+#include "app/core/http/cursor_page.h"
+#include "app/core/records/record_io.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QLocale>
+#include <QtCore/QUrl>
+
+namespace tarn::extensions {
+
+TARN_RECORD_DEFINE(MeetingDialIn)
+TARN_RECORD_DEFINE(Meeting)
+TARN_RECORD_DEFINE(MeetingProvider)
+
+namespace {
+
+template <typename R>
+QList<R> listOf(const QJsonObject& reply, const char* key) {
+  const QJsonValue items = reply.value(QLatin1String(key));
+  if (!items.isArray()) throw core::DecodeError(std::string("the reply has no ") + key);
+  QList<R> out;
+  for (const QJsonValue& v : items.toArray()) {
+    if (!v.isObject()) throw core::DecodeError(std::string("an entry of ") + key + " is not an object");
+    out.append(R::fromJson(v.toObject()));
+  }
+  return out;
+}
+
+}  // namespace
+
+QCoro::Task<QList<MeetingProvider>> MeetingsApi::listMeetingProviders() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("meetings/providers"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return listOf<MeetingProvider>(objectOf(reply), "providers");
+}
+
+QCoro::Task<QList<Meeting>> MeetingsApi::listMyMeetings() const {
+  QCoro::Task<platform::Response> sending =
+      send(compose(QStringLiteral("GET"), core::ApiPath(QStringLiteral("me/meetings"))));
+  const platform::Response reply = co_await std::move(sending);
+  co_return listOf<Meeting>(objectOf(reply), "items");
+}
+
+QCoro::Task<Meeting> MeetingsApi::createMeetingNow(QString topic) const {
+  const QJsonObject body{{QStringLiteral("attendees"), QJsonArray()},
+                         {QStringLiteral("description"), QJsonValue()},
+                         {QStringLiteral("minutes"), 30},
+                         {QStringLiteral("provider"), QJsonValue()},
+                         {QStringLiteral("start"), QJsonValue()},
+                         {QStringLiteral("topic"), topic}};
+  QCoro::Task<platform::Response> sending = send(
+      compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("me/meetings")), {}, platform::RequestBody(body)));
+  const platform::Response reply = co_await std::move(sending);
+  co_return Meeting::fromJson(objectOf(reply));
+}
+
+QCoro::Task<MeetingsOverview> loadMeetingsOverview(std::shared_ptr<core::ApiClient> api) {
+  MeetingsApi& group = api->group<MeetingsApi>();
+  // Both requests run at once; each is awaited so that neither is left running unobserved.
+  QCoro::Task<QList<MeetingProvider>> providers = group.listMeetingProviders();
+  QCoro::Task<QList<Meeting>> meetings = group.listMyMeetings();
+  MeetingsOverview overview;
+  std::exception_ptr failure;
+  bool outdated = false;
+  auto note = [&](const std::exception_ptr& e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const platform::HttpException& http) {
+      outdated = outdated || core::isServerOutdated(http);
+    } catch (...) {
+    }
+    if (!failure) failure = e;
+  };
+  try {
+    overview.providers = co_await std::move(providers);
+  } catch (...) {
+    note(std::current_exception());
+  }
+  try {
+    overview.meetings = co_await std::move(meetings);
+  } catch (...) {
+    note(std::current_exception());
+  }
+  if (outdated) co_return MeetingsOverview{{}, {}, true};
+  if (failure) std::rethrow_exception(failure);
+  co_return overview;
+}
+
+QString meetingProviderLabel(const QString& provider) {
+  if (provider == u"google_meet") return QStringLiteral("Google Meet");
+  if (provider == u"teams_meetings") return QStringLiteral("Microsoft Teams");
+  if (provider == u"zoom") return QStringLiteral("Zoom");
+  return provider;
+}
+
+std::optional<QString> meetingStartText(const Meeting& meeting, const QLocale& locale) {
+  const QDateTime at = QDateTime::fromString(meeting.startsAt, Qt::ISODateWithMs);
+  if (!at.isValid()) return std::nullopt;
+  const QDateTime local = at.toLocalTime();
+  // The time of day to the minute: some locales' short form carries seconds.
+  QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+  timeFormat.remove(QStringLiteral(":ss"));
+  return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), timeFormat);
+}
+
+std::optional<QString> meetingJoinUrl(const Meeting& meeting) {
+  const QUrl url(meeting.joinUrl, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty()) return std::nullopt;
+  return url.toString(QUrl::FullyEncoded);
+}
+
+}  // namespace tarn::extensions
