@@ -18,6 +18,7 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/update_check.h"
+#include "app/core/identity/caller_identity.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
@@ -1133,6 +1134,21 @@ TEST_F(ShellEndToEnd, TheContainerCarriesTheRunsLinks) {
   unsubscribe();
   shell->links().handleIncoming(launchLink);
   EXPECT_EQ(heard.size(), 1);
+}
+
+// The run's caller lookup reads the signed-in account's phonebooks.
+TEST_F(ShellEndToEnd, TheRunsCallerLookupFindsASavedContactOfTheAccount) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(container, nullptr);
+  const tarn::core::CallerIdentityLookup lookup = container->read(tarn::core::callerIdentityProvider);
+  const std::optional<tarn::core::CallerIdentity> found =
+      tarn::test::runTask(lookup(tarn::core::CallParty{QStringLiteral("+41 44 000 20 20"), QString()}));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title, QStringLiteral("Dana Delivery"));
 }
 
 #include "shell_e2e_test.moc"
