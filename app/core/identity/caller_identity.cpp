@@ -1,6 +1,5 @@
 #include "app/core/identity/caller_identity.h"
 
-#include "app/core/support/clock_providers.h"
 #include "app/platform/async/timeout.h"
 
 #include <QtCore/QStringList>
