@@ -42,6 +42,7 @@
 #include "app/platform/state/view_model.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/caller_identity_sources.h"
 #include "app/shell/dock_policy.h"
 #include "app/shell/gl_warmup.h"
 #include "app/shell/links.h"
@@ -174,6 +175,7 @@ std::vector<platform::Override> runOverrides(AppShell& shell, const std::shared_
                                             auth::authControllerProvider.overrideWithValue(&shell.auth()),
                                             isDesktopProvider.overrideWithValue(true)};
   addLinkOverrides(overrides, shell.links(), std::move(launchLink));
+  overrides.push_back(callerIdentityOverride());
   for (platform::Override& o : notify::desktopPushOverrides(push)) overrides.push_back(std::move(o));
   overrides.push_back(call::phoneControllerPartsProvider.overrideWith(
       [keep = shell.keepAlive()](platform::Ref& ref) { return call::phoneControllerParts(ref, keep); }));

@@ -132,7 +132,9 @@ QString describeLink(const QUrl& link) {
 }  // namespace
 
 struct AppShell::Core {
-  std::unique_ptr<core::SecureStore> store;
+  // Shared with the account clients' token tasks: a holder's request that is still waiting at
+  // the shell's end may meet a 401 after it.
+  std::shared_ptr<core::SecureStore> store;
   std::unique_ptr<core::AccountServices> services;
   std::unique_ptr<auth::RecoveryCodesHolder> recovery;
   std::unique_ptr<auth::AuthController> auth;
@@ -192,7 +194,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
   std::shared_ptr<core::KeyStoreBackend> backend = options_.keyStore;
   if (!backend) backend = std::make_shared<core::SecretServiceKeyStore>();
   core_ = std::make_shared<Core>();
-  core_->store = std::make_unique<core::SecureStore>(std::move(backend));
+  core_->store = std::make_shared<core::SecureStore>(std::move(backend));
   // A key store that refuses or does not answer a write (a keyring prompt cancelled or never
   // seen) keeps the sign-in for this run rather than failing it; the user is told.
   core_->store->setKeepForRunOnWriteFailure(true);
@@ -207,7 +209,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
         },
         Qt::QueuedConnection);
   });
-  core_->services = std::make_unique<core::AccountServices>(*core_->store);
+  core_->services = std::make_unique<core::AccountServices>(core_->store);
   core_->recovery = std::make_unique<auth::RecoveryCodesHolder>();
   auth::AuthController::Hooks hooks;
   hooks.setRecoveryCodes = [r = core_->recovery.get()](QStringList codes) { r->setCodes(std::move(codes)); };

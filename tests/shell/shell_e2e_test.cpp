@@ -18,11 +18,13 @@
 #include "app/core/accounts/account_providers.h"
 #include "app/core/accounts/secure_store.h"
 #include "app/core/accounts/update_check.h"
+#include "app/core/identity/caller_identity.h"
 #include "app/core/l10n/locales.h"
 #include "app/core/l10n/localizer.h"
 #include "app/design/qml/overlay_objects.h"
 #include "app/platform/async/fake_clock.h"
 #include "app/platform/channels/channels.h"
+#include "app/platform/http/http_client.h"
 #include "app/platform/state/view_model.h"
 #include "app/shell/accessibility_host.h"
 #include "app/shell/app_lock_view.h"
@@ -1133,6 +1135,49 @@ TEST_F(ShellEndToEnd, TheContainerCarriesTheRunsLinks) {
   unsubscribe();
   shell->links().handleIncoming(launchLink);
   EXPECT_EQ(heard.size(), 1);
+}
+
+// The run's caller lookup reads the signed-in account's phonebooks.
+TEST_F(ShellEndToEnd, TheRunsCallerLookupFindsASavedContactOfTheAccount) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  tarn::platform::ProviderContainer* container = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_NE(container, nullptr);
+  const tarn::core::CallerIdentityLookup lookup = container->read(tarn::core::callerIdentityProvider);
+  const std::optional<tarn::core::CallerIdentity> found =
+      tarn::test::runTask(lookup(tarn::core::CallParty{QStringLiteral("+41 44 000 20 20"), QString()}));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title, QStringLiteral("Dana Delivery"));
+}
+
+// A request the app started and that still waits when the shell ends meets its 401 after the
+// shell's store is gone: it reads the tokens from the store it shares and ends with that 401.
+TEST_F(ShellEndToEnd, ARequestStillWaitingWhenTheShellEndsMeetsItsRefusalAfterIt) {
+  start({signInLink(server.baseUrl())});
+  ASSERT_TRUE(at("/login"));
+  submitSignIn("demo@example.com", "demo");
+  ASSERT_TRUE(at("/home")) << location().toStdString();
+  server.setState(QJsonObject{{"auth.protected_401", "once"}});
+  server.addFault(QJsonObject{{"path", "/api/v1/test/protected"}, {"mode", "delay"}, {"delay_ms", 400}, {"count", 1}});
+  const std::shared_ptr<tarn::platform::HttpClient> client = shell->accountServices().mainClients().main;
+  QCoro::Task<tarn::platform::Response> waiting =
+      client->request(QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/api/v1/test/protected"));
+  ASSERT_TRUE(waitUntil([&] {
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value(QStringLiteral("path")).toString() == u"/api/v1/test/protected") return true;
+    return false;
+  }));
+  engine.reset();
+  shell = nullptr;
+  try {
+    tarn::test::runTask(std::move(waiting));
+    FAIL() << "the refresh cannot run once the shell is gone";
+  } catch (const tarn::platform::HttpException& e) {
+    ASSERT_TRUE(e.response);
+    EXPECT_EQ(e.response->statusCode, 401);
+  }
 }
 
 #include "shell_e2e_test.moc"

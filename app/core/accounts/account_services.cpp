@@ -11,6 +11,13 @@ namespace tarn::core {
 AccountServices::AccountServices(SecureStore& store, QObject* parent)
     : QObject(parent), store_(store), baseUrl_(defaultServerBaseUrl(appFlavor())), now_(systemNow()) {}
 
+AccountServices::AccountServices(std::shared_ptr<SecureStore> store, QObject* parent)
+    : QObject(parent),
+      sharedStore_(std::move(store)),
+      store_(*sharedStore_),
+      baseUrl_(defaultServerBaseUrl(appFlavor())),
+      now_(systemNow()) {}
+
 AccountServices::~AccountServices() {
   disposeMain();
   for (const Family& f : families_) {
@@ -65,8 +72,21 @@ ChainParts AccountServices::partsFor(AccountStore store, std::function<auth::Aut
                                      std::function<void(const auth::AuthException&)> fail) {
   ChainParts parts;
   parts.serverUrl = api().baseUrl();  // where the tokens are refreshed is whose they are
-  parts.loadTokens = [store]() { return auth::SessionStore::load(store); };
-  parts.refresh = [store, api](auth::AuthTokens tokens) { return auth::tokenRefreshOnce(store, api(), tokens); };
+  // Each token task holds the store in its own frame, so it may outlive the services.
+  std::shared_ptr<SecureStore> keep = sharedStore_;
+  parts.loadTokens = [store, keep]() -> QCoro::Task<std::optional<auth::AuthTokens>> {
+    const std::shared_ptr<SecureStore> held = keep;
+    const AccountStore view = store;
+    QCoro::Task<std::optional<auth::AuthTokens>> loading = auth::SessionStore::load(view);
+    co_return co_await std::move(loading);
+  };
+  parts.refresh = [store, api, keep](auth::AuthTokens tokens) -> QCoro::Task<auth::AuthTokens> {
+    const std::shared_ptr<SecureStore> held = keep;
+    const AccountStore view = store;
+    auth::AuthApi group = api();
+    QCoro::Task<auth::AuthTokens> refreshing = auth::tokenRefreshOnce(view, std::move(group), std::move(tokens));
+    co_return co_await std::move(refreshing);
+  };
   parts.onAuthFailure = std::move(fail);
   parts.now = now_;
   parts.localeTag = localeTag_;

@@ -38,6 +38,10 @@ class AccountServices : public QObject {
   Q_OBJECT
  public:
   explicit AccountServices(SecureStore& store, QObject* parent = nullptr);
+  // Shares the store with the requests of its clients: a request still waiting when its owner
+  // ends may meet a 401 and read or refresh the tokens after the services and the owner's
+  // reference are gone.
+  explicit AccountServices(std::shared_ptr<SecureStore> store, QObject* parent = nullptr);
   ~AccountServices() override;
 
   SecureStore& secureStore() const { return store_; }
@@ -83,6 +87,7 @@ class AccountServices : public QObject {
                       std::function<void(const auth::AuthException&)> fail);
   void disposeMain();
 
+  std::shared_ptr<SecureStore> sharedStore_;  // null when the caller keeps the store
   SecureStore& store_;
   std::optional<QString> activeId_;
   int epoch_ = 0;

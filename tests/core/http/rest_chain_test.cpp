@@ -380,6 +380,40 @@ TEST_F(RestChain, AnAccountSwitchClosesTheOldClientsWithoutCuttingRequestsInFlig
   EXPECT_FALSE(log[0].toObject().value(QStringLiteral("headers")).toObject().contains(QStringLiteral("authorization")));
 }
 
+// The shell owns its store and services and ends them while a holder's request still waits; the
+// request's 401 then reads the tokens after both are gone.
+TEST_F(RestChain, ARequestThatMeetsA401AfterItsServicesAndStoreAreGoneEndsWithoutThem) {
+  const AuthTokens tokens = stored();
+  auto ownedStore = std::make_shared<SecureStore>(keys);
+  auto owned = std::make_unique<AccountServices>(ownedStore);
+  owned->setNow([this] { return now; });
+  owned->setServerBaseUrl(server.baseUrl());
+  owned->setActiveAccountId(QStringLiteral("a1"));
+  owned->setAccountList(services.accountList());
+  std::optional<ApiClient> client(owned->apiClient());
+  server.setState({{"auth.expire_access", true}});
+  server.addFault({{"path", "/api/v1/test/protected"}, {"mode", "delay"}, {"delay_ms", 300}, {"count", 1}});
+  auto inFlight = client->group<ProbeGroup>().protectedGet();
+  tarn::test::spin(std::chrono::milliseconds(50));
+  owned.reset();
+  ownedStore.reset();
+  // The refresh client went with the services: the request fails with its 401.
+  try {
+    runTask(std::move(inFlight));
+    FAIL() << "the refresh cannot run once the services are gone";
+  } catch (const HttpException& e) {
+    ASSERT_TRUE(e.response);
+    EXPECT_EQ(e.response->statusCode, 401);
+  }
+  client.reset();
+  // The tokens the ended store held are still in the key store, as they were.
+  SecureStore again(keys);
+  const std::optional<AuthTokens> kept =
+      runTask(SessionStore::load(AccountStore::forAccount(&again, QStringLiteral("a1"))));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->refreshToken.reveal(), tokens.refreshToken.reveal());
+}
+
 TEST_F(RestChain, AnotherAccountsFamilyUsesItsOwnTokensAndHasNoOfflineLayer) {
   auto offline = std::make_shared<TestOfflineLayer>();
   services.setOfflineLayer(offline);

@@ -1,0 +1,17 @@
+#pragma once
+// The app's caller lookup: core::callerIdentityProvider over the account's phonebooks, the
+// colleague directory and the stored profile photos. This desktop reads no device contacts.
+// The lookup keeps what it read when it was built; the provider is built again when the
+// account, the directory or the photo folder changes.
+
+#include "app/core/identity/caller_identity.h"
+#include "app/platform/state/provider.h"
+
+namespace tarn::shell {
+
+core::CallerIdentityLookup appCallerIdentity(platform::Ref& ref);
+
+// Replaces the party-only lookup with appCallerIdentity.
+platform::Override callerIdentityOverride();
+
+}  // namespace tarn::shell

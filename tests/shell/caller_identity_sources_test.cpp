@@ -1,0 +1,67 @@
+// The app's caller lookup against the stand-in server: a colleague by the user part of a SIP
+// address with the stored photo, a saved contact of either phonebook, and a number known nowhere.
+#include "app/shell/caller_identity_sources.h"
+#include "app/contacts/directory_index.h"
+#include "app/contacts/photo_cache.h"
+#include "tests/types/state/signed_in_session.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tarn;
+using test::runTask;
+
+namespace {
+
+class AppCallerLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(photos.isValid());
+    session.signIn();
+    contacts::DirectoryEntry grace;
+    grace.userId = QStringLiteral("u-grace");
+    grace.name = QStringLiteral("Grace Hopper");
+    grace.extension = QStringLiteral("201");
+    grace.hasAvatar = true;
+    session.container->readNotifier(contacts::directoryIndexProvider)
+        .replace(contacts::DirectoryIndex::fromEntries({grace}));
+  }
+  std::optional<core::CallerIdentity> lookUp(const QString& number, const QString& name = {}) {
+    const core::CallerIdentityLookup lookup = session.container->read(core::callerIdentityProvider);
+    return runTask(lookup(core::CallParty{number, name}));
+  }
+
+  QTemporaryDir photos;
+  test::SignedInSession session{
+      {shell::callerIdentityOverride(), contacts::photoFolderProvider.overrideWithValue(photos.path())}};
+};
+
+}  // namespace
+
+TEST_F(AppCallerLookup, AColleagueByTheUserPartOfTheAddressWithTheStoredPhoto) {
+  const QByteArray png("\x89PNG grace");
+  ASSERT_TRUE(contacts::ProfilePhotoStore(photos.path()).write(QStringLiteral("u-grace"), png, QStringLiteral("e1")));
+  const std::optional<core::CallerIdentity> found = lookUp(QStringLiteral(" SIP:201@pbx.example;transport=tls"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title, QStringLiteral("Grace Hopper"));
+  EXPECT_EQ(found->avatar, png);
+}
+
+TEST_F(AppCallerLookup, ASavedContactOfEitherPhonebookAndANumberKnownNowhere) {
+  std::optional<core::CallerIdentity> found = lookUp(QStringLiteral("+41 44 000 20 20"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title, QStringLiteral("Dana Delivery"));
+  ASSERT_TRUE(found->subtitle);
+  EXPECT_TRUE(found->subtitle->contains(QStringLiteral("20 20")));
+  EXPECT_FALSE(found->avatar);
+
+  found = lookUp(QStringLiteral("+1 555 000"));
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(found->title.isEmpty());
+  EXPECT_FALSE(found->subtitle);
+  // The call's own name comes first.
+  found = lookUp(QStringLiteral("+41 44 000 20 20"), QStringLiteral("Reception"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title, QStringLiteral("Reception"));
+}
