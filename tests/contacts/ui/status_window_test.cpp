@@ -496,3 +496,62 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
 }
 
 }  // namespace
+
+namespace {
+
+// An assistant's picture on the executive page opens the colleague on the people tab (pointer,
+// then keyboard); the colleague list is saved to the file picked in the save dialog.
+TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhereChosen) {
+  server.setState({{"directory.generated", 100}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
+  ASSERT_TRUE(shown(QStringLiteral("exec-assistant-link-g-00044")));
+  screenshots(QStringLiteral("person-link"));
+  click(QStringLiteral("exec-assistant-link-g-00044"));
+  ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")) == "Person 00044"; }));
+  screenshots(QStringLiteral("person-link-opened"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("person-page")));
+
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
+  ASSERT_TRUE(shown(QStringLiteral("exec-assistant-link-g-00044")));
+  ASSERT_TRUE(tabTo(QStringLiteral("exec-assistant-link-g-00044"), 30)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")) == "Person 00044"; }));
+
+  ASSERT_NO_FATAL_FAILURE(
+      openSetting(QStringLiteral("open-phonebook-tools"), QStringLiteral("/settings/company-phonebook")));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-colleagues-export")));
+  QQuickItem* page = item(QStringLiteral("phonebook-tools"));
+  ASSERT_NE(page, nullptr);
+  QObject* dialog = page->findChild<QObject*>(QStringLiteral("phonebook-colleagues-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  // Keyboard opens the dialog; closing it unanswered writes nothing.
+  ASSERT_TRUE(tabTo(QStringLiteral("phonebook-colleagues-export"), 30)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+  EXPECT_TRUE(gone(QStringLiteral("phonebook-colleagues-saved")));
+
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/colleagues.json";
+  click(QStringLiteral("phonebook-colleagues-export"));
+  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+  dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
+  QMetaObject::invokeMethod(dialog, "accepted");
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-colleagues-saved")).contains(target); }));
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonArray people = QJsonDocument::fromJson(file.readAll()).object()["people"].toArray();
+  // Every seventh generated colleague has no extension and is no colleague row.
+  EXPECT_EQ(people.size(), 100 - 100 / 7);
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-colleagues-saved")));
+  screenshots(QStringLiteral("colleagues-saved"));
+}
+
+}  // namespace
