@@ -66,16 +66,16 @@ QVariantList statusTrayMenu(const MyStatusView& view, const TrayText& text) {
     entries.append(trayItem(QStringLiteral("status.set:") + d.id, trayStatusLabel(d, text), d.id == current));
   }
   if (hasDnd) {
-    QVariantMap dnd = traySubmenu(QStringLiteral("status.dnd"), text(QStringLiteral("app.desktop.tray.st.dnd"), {}),
-                                  {trayItem(QStringLiteral("status.dnd.1h"), text(QStringLiteral("app.desktop.tray.dnd_1h"), {})),
-                                   trayItem(QStringLiteral("status.dnd.tomorrow"),
-                                            text(QStringLiteral("app.desktop.tray.dnd_tomorrow"), {})),
-                                   trayItem(QStringLiteral("status.dnd.manual"),
-                                            text(QStringLiteral("app.desktop.tray.dnd_manual"), {}))});
+    QVariantMap dnd = traySubmenu(
+        QStringLiteral("status.dnd"), text(QStringLiteral("app.desktop.tray.st.dnd"), {}),
+        {trayItem(QStringLiteral("status.dnd.1h"), text(QStringLiteral("app.desktop.tray.dnd_1h"), {})),
+         trayItem(QStringLiteral("status.dnd.tomorrow"), text(QStringLiteral("app.desktop.tray.dnd_tomorrow"), {})),
+         trayItem(QStringLiteral("status.dnd.manual"), text(QStringLiteral("app.desktop.tray.dnd_manual"), {}))});
     dnd.insert(QStringLiteral("checked"), dndActive);
     entries.append(dnd);
   }
-  return {traySubmenu(QStringLiteral("status.menu"), text(QStringLiteral("app.desktop.tray.status_menu"), {}), entries)};
+  return {
+      traySubmenu(QStringLiteral("status.menu"), text(QStringLiteral("app.desktop.tray.status_menu"), {}), entries)};
 }
 
 StatusTray::StatusTray(platform::ProviderContainer& container, platform::ChannelHub& hub)
@@ -117,9 +117,9 @@ QCoro::Task<void> StatusTray::send(QVariantList items) {
   sending_ = items;
   bool delivered = true;
   try {
-    QCoro::Task<QVariant> setting = hub_.invoke(QString::fromLatin1(kStatusTrayChannel),
-                                                QStringLiteral("setContextMenu"),
-                                                QVariantMap{{QStringLiteral("items"), items}});
+    QCoro::Task<QVariant> setting =
+        hub_.invoke(QString::fromLatin1(kStatusTrayChannel), QStringLiteral("setContextMenu"),
+                    QVariantMap{{QStringLiteral("items"), items}});
     (void)co_await std::move(setting);
   } catch (const platform::ChannelError&) {
     delivered = false;  // no tray yet

@@ -82,13 +82,13 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
   EXPECT_EQ(labels(statusMenu()),
             (QStringList{"app.desktop.tray.st.available", "app.desktop.tray.st.away", "app.desktop.tray.st.lunch",
                          QString::fromUtf8("\U0001F3A7 Focus time"), "app.desktop.tray.st.dnd"}));
-  EXPECT_EQ(labels(dndMenu()), (QStringList{"app.desktop.tray.dnd_1h", "app.desktop.tray.dnd_tomorrow",
-                                            "app.desktop.tray.dnd_manual"}));
+  EXPECT_EQ(labels(dndMenu()),
+            (QStringList{"app.desktop.tray.dnd_1h", "app.desktop.tray.dnd_tomorrow", "app.desktop.tray.dnd_manual"}));
   EXPECT_TRUE(checked("app.desktop.tray.st.available"));
 
   named(statusMenu(), "app.desktop.tray.st.away")->trigger();
-  ASSERT_TRUE(waitUntil(
-      [&] { return checked("app.desktop.tray.st.away") && !checked("app.desktop.tray.st.available"); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return checked("app.desktop.tray.st.away") && !checked("app.desktop.tray.st.available"); }));
   ASSERT_EQ(requests("PATCH", "/api/v1/me/status").size(), 1);
   EXPECT_EQ(bodyOf(requests("PATCH", "/api/v1/me/status")[0]), (QJsonObject{{"status_id", "st-away"}}));
   ASSERT_TRUE(waitUntil([&] { return requests("PUT", "/api/v1/me/presence").size() == 1; }));
