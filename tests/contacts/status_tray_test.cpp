@@ -94,15 +94,19 @@ TEST_F(StatusTrayMenu, AChosenStatusOrDoNotDisturbSpanReachesTheServerAndTheMenu
   ASSERT_TRUE(waitUntil([&] { return requests("PUT", "/api/v1/me/presence").size() == 1; }));
   EXPECT_EQ(bodyOf(requests("PUT", "/api/v1/me/presence")[0]), (QJsonObject{{"status", "away"}}));
 
-  // "Until tomorrow" at 23:30 is a temporary status of 8 h 30 min; at 07:00 of 25 h.
+  // "1 hour" is a temporary status of 3600 s; "until tomorrow" at 23:30 one of 8 h 30 min, at
+  // 07:00 one of 25 h.
   struct Span {
+    const char* entry;
     QTime at;
     int secs;
   };
-  for (const Span& span : {Span{QTime(23, 30), 8 * 3600 + 1800}, Span{QTime(7, 0), 25 * 3600}}) {
+  for (const Span& span : {Span{"app.desktop.tray.dnd_1h", QTime(12, 0), 3600},
+                           Span{"app.desktop.tray.dnd_tomorrow", QTime(23, 30), 8 * 3600 + 1800},
+                           Span{"app.desktop.tray.dnd_tomorrow", QTime(7, 0), 25 * 3600}}) {
     session.clock.setNow(QDateTime(QDate(2026, 12, 31), span.at, QTimeZone::systemTimeZone()));
     const int patches = requests("PATCH", "/api/v1/me/status").size();
-    waitFor([&] { return dndMenu(); }, "app.desktop.tray.dnd_tomorrow")->trigger();
+    waitFor([&] { return dndMenu(); }, QString::fromLatin1(span.entry))->trigger();
     ASSERT_TRUE(waitUntil([&] { return requests("PATCH", "/api/v1/me/status").size() == patches + 1; }));
     const QJsonObject temporary = bodyOf(requests("PATCH", "/api/v1/me/status").last())["temporary"].toObject();
     EXPECT_EQ(temporary["status_id"].toString(), "st-dnd");
