@@ -87,10 +87,14 @@ StatusTray::StatusTray(platform::ProviderContainer& container, platform::Channel
         const bool user = auth::hasUserSession(state);
         if (user == user_) return;
         user_ = user;
+        // The status is read only for a signed-in user (signed out it would ask without a token).
+        if (user_)
+          status_ = container_.listen(myStatusProvider, [this](const MyStatusView&) { push(); });
+        else
+          status_ = platform::Subscription();
         push();
       },
       platform::ListenOptions{true});
-  status_ = container_.listen(myStatusProvider, [this](const MyStatusView&) { push(); });
   QPointer<StatusTray> self(this);
   hub_.setAppMethodHandler(QString::fromLatin1(kStatusTrayChannel),
                            [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
