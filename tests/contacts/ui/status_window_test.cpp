@@ -2,7 +2,10 @@
 // app in a real window against the stand-in server, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-status-<step>-<light|dark>-<width>.png.
 #include "app/contacts/my_status.h"
+#include "app/contacts/phonebook.h"
 #include "app/contacts/photo_cache.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
 #include "app/core/offline/cache_settings.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/state/view_model.h"
@@ -552,6 +555,22 @@ TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhere
   EXPECT_EQ(people.size(), 100 - 100 / 7);
   ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-colleagues-saved")));
   screenshots(QStringLiteral("colleagues-saved"));
+
+  // An integration hit whose number is a saved contact's opens that contact's page.
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  tarn::contacts::ContactFormValues dana;
+  dana.firstName = QStringLiteral("Dana");
+  dana.lastName = QStringLiteral("Delivery");
+  dana.phone = QStringLiteral("+15550123");
+  const tarn::contacts::BookContact saved =
+      tarn::test::runTask(tarn::contacts::createContact(api, dana, tarn::contacts::ContactBook::personal));
+  ASSERT_TRUE(shell->go(QStringLiteral("/home?tab=people")));
+  ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
+  tarn::test::spin(std::chrono::milliseconds(450));
+  clickAndType(QStringLiteral("contacts-search"), QStringLiteral("dana"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-external-link-crm-1")));
+  click(QStringLiteral("contact-external-link-crm-1"));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/contacts/personal/" + saved.id; }));
 }
 
 }  // namespace
