@@ -11,6 +11,7 @@
 #include "app/recents/call_placer.h"
 #include "app/recents/company_names.h"
 #include "app/recents/dial_helpers.h"
+#include "app/recents/favourite_contacts.h"
 #include "app/recents/number_format.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/voicemail_playback.h"
@@ -50,7 +51,9 @@ CallsHubViewModel::CallsHubViewModel(QObject* parent)
               {"caller", [](const VoicemailRow& r) { return QVariant(r.title); }},
               {"detail", [](const VoicemailRow& r) { return QVariant(r.subtitle); }},
               {"folder", [](const VoicemailRow& r) { return QVariant(r.message.folder); }},
-              {"urgent", [](const VoicemailRow& r) { return QVariant(r.message.urgent); }}})) {}
+              {"urgent", [](const VoicemailRow& r) { return QVariant(r.message.urgent); }}})) {
+  blockForm_ = new CallBlockForm([this] { return container().read(core::apiClientProvider); }, this);
+}
 CallsHubViewModel::~CallsHubViewModel() = default;
 
 QAbstractItemModel* CallsHubViewModel::rows() const { return hub_ ? &hub_->rows() : nullptr; }
@@ -87,6 +90,10 @@ void CallsHubViewModel::start(const QString& segment) {
     favouriteColleagues_ = f.colleagues;
     emit changed();
   });
+  watch(favouriteContactIdsProvider, [this](const QSet<QString>& ids) {
+    favouriteContacts_ = ids;
+    emit changed();
+  });
   // Rows are named after the user's contacts once the phone book is read.
   watch(callerNameIndexProvider, [this](const CallerNameIndex& index) {
     if (index.isEmpty() && !namedByBook_) return;
@@ -94,6 +101,7 @@ void CallsHubViewModel::start(const QString& segment) {
     names_ = index;
     // A number no book held is looked up again: a contact may have been saved meanwhile.
     contactRoutes_.removeIf([](const auto& entry) { return entry.value().isEmpty(); });
+    contactIds_.removeIf([this](const auto& entry) { return !contactRoutes_.contains(entry.key()); });
     hub_->setNameLookup(index.isEmpty() ? NameLookup{} : NameLookup([index](const QString& number) {
       return lookupNameByNumber(index, number);
     }));
@@ -227,11 +235,16 @@ QVariantMap CallsHubViewModel::detailOf(const QString& rowKey) const {
   d.insert(QStringLiteral("canCallBack"), callBackNumber(r, ext).has_value());
   const QString colleague = colleagueByExtension_.value(number);
   d.insert(QStringLiteral("colleagueId"), number.isEmpty() ? QString() : colleague);
-  d.insert(QStringLiteral("favourite"), !colleague.isEmpty() && favouriteColleagues_.contains(colleague));
   const bool outside = !number.isEmpty() && r.direction != u"internal" && colleague.isEmpty();
+  const QString contactId = outside ? contactIds_.value(number) : QString();
+  d.insert(QStringLiteral("canFavourite"), !colleague.isEmpty() || !contactId.isEmpty());
+  d.insert(QStringLiteral("favourite"), colleague.isEmpty()
+                                            ? !contactId.isEmpty() && favouriteContacts_.contains(contactId)
+                                            : favouriteColleagues_.contains(colleague));
   const auto route = contactRoutes_.constFind(number);
   d.insert(QStringLiteral("contactRoute"), outside && route != contactRoutes_.cend() ? *route : QString());
   d.insert(QStringLiteral("canSaveContact"), outside && route != contactRoutes_.cend() && route->isEmpty());
+  d.insert(QStringLiteral("canBlock"), !number.isEmpty() && r.direction != u"internal");
   QVariantList related;
   for (const CallRecord& other : hub_->serverItems()) {
     if (related.size() >= 8) break;
@@ -571,6 +584,7 @@ QCoro::Task<void> CallsHubViewModel::findContactRoute(QString number) {
     if (found) {
       route = QStringLiteral("/contacts/") + contacts::bookName(book) + u'/' +
               QString::fromLatin1(QUrl::toPercentEncoding(found->id));
+      contactIds_.insert(number, found->id);
       break;
     }
   }
@@ -619,9 +633,14 @@ QVariantList CallsHubViewModel::rowMenuOf(const QString& rowKey) const {
   if (!colleague.isEmpty()) add(QStringLiteral("message"), QStringLiteral("app.nav.message"));
   if (!route.isEmpty()) add(QStringLiteral("open_contact"), QStringLiteral("app.history.open_contact"));
   if (outside && route.isEmpty()) add(QStringLiteral("save"), QStringLiteral("app.nav.save_contact"));
-  if (!colleague.isEmpty())
-    add(QStringLiteral("fav"), favouriteColleagues_.contains(colleague) ? QStringLiteral("app.nav.unfavourite")
-                                                                        : QStringLiteral("app.nav.favourite"));
+  const QString contactId = route.isEmpty() ? QString() : contactIds_.value(number);
+  if (!colleague.isEmpty() || !contactId.isEmpty()) {
+    const bool starred =
+        colleague.isEmpty() ? favouriteContacts_.contains(contactId) : favouriteColleagues_.contains(colleague);
+    add(QStringLiteral("fav"), starred ? QStringLiteral("app.nav.unfavourite") : QStringLiteral("app.nav.favourite"));
+  }
+  if (!number.isEmpty() && r->direction != u"internal")
+    add(QStringLiteral("block"), QStringLiteral("app.blocklist.block_number"), true);
   add(QStringLiteral("delete"), QStringLiteral("app.history.delete"), true,
       QStringLiteral("calls-call-delete-") + r->id);
   return out;
@@ -638,6 +657,17 @@ void CallsHubViewModel::rowMenuChoose(const QString& rowKey, const QString& valu
     saveContact(rowKey);
   else if (value == u"fav")
     toggleFavourite(rowKey);
+  else if (value == u"block")
+    blockCaller(rowKey);
+}
+
+void CallsHubViewModel::blockCaller(const QString& rowKey) {
+  const std::optional<CallRecord> r = hub_ ? hub_->recordOf(rowKey) : std::nullopt;
+  if (!r || r->direction == u"internal") return;
+  const QString number = otherPartyNumber(*r, hub_->myExtension());
+  if (number.isEmpty()) return;
+  blockForm_->begin(quickBlockDraft(number, types::BlockSource::history));
+  emit blockRequested();
 }
 
 void CallsHubViewModel::openContact(const QString& rowKey) {
@@ -674,6 +704,7 @@ void CallsHubViewModel::saveContact(const QString& rowKey) {
         c->readNotifier(contacts::personalContactsProvider).bump();
         self->contactRoutes_.insert(
             number, QStringLiteral("/contacts/personal/") + QString::fromLatin1(QUrl::toPercentEncoding(saved->id)));
+        self->contactIds_.insert(number, saved->id);
         emit self->notice(QStringLiteral("app.history.contact_saved"));
         emit self->changed();
       }(container().read(core::apiClientProvider), values, number, &container(), self),
@@ -704,7 +735,21 @@ void CallsHubViewModel::messageParty(const QString& rowKey) {
 
 void CallsHubViewModel::toggleFavourite(const QString& rowKey) {
   const QString userId = colleagueOf(rowKey);
-  if (!userId.isEmpty()) container().readNotifier(contacts::favouritesProvider).toggleColleague(userId);
+  if (!userId.isEmpty()) {
+    container().readNotifier(contacts::favouritesProvider).toggleColleague(userId);
+    return;
+  }
+  const QString contactId = contactIds_.value(outsideNumberOf(rowKey));
+  if (contactId.isEmpty()) return;
+  QPointer<CallsHubViewModel> self(this);
+  platform::detach(
+      [](contacts::FavouritesNotifier* favourites, QString contactId,
+         QPointer<CallsHubViewModel> self) -> QCoro::Task<void> {
+        QCoro::Task<bool> toggling = favourites->toggleContact(contactId);
+        const bool saved = co_await std::move(toggling);
+        if (self && !saved) emit self->notice(QStringLiteral("app.contacts.err.generic"));
+      }(&container().readNotifier(contacts::favouritesProvider), contactId, self),
+      QStringLiteral("[recents] star the contact"));
 }
 
 }  // namespace tarn::recents

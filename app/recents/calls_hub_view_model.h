@@ -5,6 +5,7 @@
 
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/call_block_form.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/dial_helpers.h"
 #include "app/recents/voicemail.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -41,6 +43,8 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_PROPERTY(int voicemailCount READ voicemailCount NOTIFY changed)
   Q_PROPERTY(bool voicemailLoaded READ voicemailLoaded NOTIFY changed)
   Q_PROPERTY(bool voicemailFailed READ voicemailFailed NOTIFY changed)
+  // The sheet that blocks a row's caller (blockCaller fills it and asks to show it).
+  Q_PROPERTY(tarn::recents::CallBlockForm* blockForm READ blockForm CONSTANT)
 
  public:
   explicit CallsHubViewModel(QObject* parent = nullptr);
@@ -107,8 +111,13 @@ class CallsHubViewModel : public platform::ViewModel {
   Q_INVOKABLE void openContact(const QString& rowKey);
   Q_INVOKABLE void saveContact(const QString& rowKey);
   Q_INVOKABLE void toggleFavourite(const QString& rowKey);
+  // Fills the block sheet for the row's number (a rule for hidden numbers when it has no digit)
+  // and asks the list to show it; nothing is blocked until the sheet is saved.
+  Q_INVOKABLE void blockCaller(const QString& rowKey);
+  CallBlockForm* blockForm() const { return blockForm_; }
   // A call row's menu: an outside party's contact is looked up first, then rowMenu hands the
-  // choices ({value, label, destructive, key}: call, message, open_contact, save, fav, delete) to
+  // choices ({value, label, destructive, key}: call, message, open_contact, save, fav, block,
+  // delete) to
   // show at (x, y). rowMenuChoose runs a choice other than "delete", which the list confirms.
   Q_INVOKABLE void openRowMenu(const QString& rowKey, qreal x, qreal y);
   Q_INVOKABLE QVariantList rowMenuOf(const QString& rowKey) const;
@@ -122,6 +131,7 @@ class CallsHubViewModel : public platform::ViewModel {
   // A short result to show (a text key).
   void notice(const QString& key);
   void rowMenu(const QString& rowKey, const QVariantList& choices, qreal x, qreal y);
+  void blockRequested();
   // The voicemail player moved, paused, ended or failed (several times a second while playing).
   void voicemailPlaybackChanged();
 
@@ -131,6 +141,9 @@ class CallsHubViewModel : public platform::ViewModel {
   CallerNameIndex names_;
   // By number: the contact's route ("" when the books have none); absent until looked up.
   QHash<QString, QString> contactRoutes_;
+  QHash<QString, QString> contactIds_;  // number -> the id of its phone book contact
+  QSet<QString> favouriteContacts_;
+  CallBlockForm* blockForm_ = nullptr;
   QString outsideNumberOf(const QString& rowKey) const;
   QCoro::Task<void> findContactRoute(QString number);
   std::shared_ptr<LocalCallLog> log_;

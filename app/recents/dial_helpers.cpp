@@ -56,17 +56,13 @@ std::optional<std::pair<int, int>> dtmfFrequencies(const QString& key) {
 }
 
 QList<TrayRecentCall> trayRecentCalls(const QList<CallRecord>& records) {
-  static const QRegularExpression separators(QStringLiteral("[\\s().\\-]"));
-  static const QRegularExpression dialable(QStringLiteral("^\\+?[0-9*#]{1,32}$"));
   QList<TrayRecentCall> out;
   for (const CallRecord& r : records) {
     if (out.size() >= kTrayRecentCalls) break;
     const bool inbound = r.direction == u"inbound";
     const QString remote = inbound ? (r.callerE164.isEmpty() ? r.caller : r.callerE164)
                                    : (r.calleeE164.isEmpty() ? r.callee : r.calleeE164);
-    QString number = remote;
-    number.remove(separators);
-    if (!dialable.match(number).hasMatch()) number.clear();
+    const QString number = cleanTrayNumber(remote);
     QString label = cleanLabel(inbound ? r.callerName : QString());
     if (label.isEmpty()) label = !number.isEmpty() ? number : cleanLabel(remote);
     if (label.isEmpty()) continue;
@@ -75,6 +71,16 @@ QList<TrayRecentCall> trayRecentCalls(const QList<CallRecord>& records) {
     out.append({label, number, kind});
   }
   return out;
+}
+
+QString cleanTrayName(const QString& text) { return cleanLabel(text); }
+
+QString cleanTrayNumber(const QString& text) {
+  static const QRegularExpression separators(QStringLiteral("[\\s().\\-]"));
+  static const QRegularExpression dialable(QStringLiteral("^\\+?[0-9*#]{1,32}$"));
+  QString number = text;
+  number.remove(separators);
+  return dialable.match(number).hasMatch() ? number : QString();
 }
 
 int unseenMissedCount(const QList<CallRecord>& records, const std::optional<QDateTime>& seenAt) {

@@ -40,4 +40,10 @@ int unseenMissedCount(const QList<CallRecord>& records, const std::optional<QDat
 
 std::pair<QString, QString> splitPersonName(const QString& text);
 
+// The tray's one-line forms: a name without control characters, trimmed, at most 64 units
+// ("" when nothing is left); a number without blanks, brackets, dots and hyphens, or "" when
+// what is left is not "+" and 1 to 32 of 0-9, * and #.
+QString cleanTrayName(const QString& text);
+QString cleanTrayNumber(const QString& text);
+
 }  // namespace tarn::recents

@@ -7,6 +7,7 @@
 #include "app/core/support/clock_providers.h"
 #include "app/platform/async/detach.h"
 #include "app/platform/channels/channels.h"
+#include "app/recents/dial_helpers.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/tray_summary.h"
 #include "app/shell/app_shell.h"
@@ -115,8 +116,8 @@ QCoro::Task<void> TrayFeed::send(QVariantList items) {
 }
 
 void TrayFeed::choose(const QString& key) {
-  if (key.startsWith(u"recent.call:")) {
-    const QString number = key.mid(12);
+  if (key.startsWith(u"recent.call:") || key.startsWith(u"fav.call:")) {
+    const QString number = cleanTrayNumber(key.mid(key.indexOf(u':') + 1));
     if (number.isEmpty()) return;
     showWindow();
     const std::shared_ptr<call::DeferredDialer> dialer = container_.read(call::deferredDialerProvider);

@@ -5,8 +5,9 @@
 // menu part (traySummaryMenu) goes to the host's tray service ("setContextMenu" on the tray
 // plugin) whenever it changes; signed out, the part is empty. The service hands back the key of
 // a chosen item ("onTrayMenuItemClick" {key}): a recent call is dialled once the line is ready,
-// "Show all" opens the calls tab, the counters the calls tab on missed calls or voicemail; each
-// brings the window forward. A tray that is not up yet is sent the part again with its next change.
+// a favourite likewise, "Show all" opens the calls tab, the counters the calls tab on missed
+// calls or voicemail; each brings the window forward. A tray that is not up yet is sent the part
+// again with its next change.
 // Threading: event loop only.
 
 #include "app/platform/async/clock.h"

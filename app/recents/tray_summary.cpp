@@ -5,6 +5,8 @@
 #include "app/recents/recents_providers.h"
 #include "app/recents/voicemail.h"
 
+#include <QtCore/QDebug>
+
 namespace tarn::recents {
 
 TraySummary TraySummaryNotifier::build(platform::Ref& ref) {
@@ -68,6 +70,12 @@ QCoro::Task<void> TraySummaryNotifier::loadOnce() {
     next.voicemailCount = count;
   } catch (const std::exception&) {
   }
+  try {
+    QCoro::Task<QList<FavouriteEntry>> loading = loadFavouriteSummary(*c);
+    next.favourites = co_await std::move(loading);
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[desktop] tray favourites not read:" << e.what();
+  }
   if (guard) setState(std::move(next));
 }
 
@@ -79,6 +87,21 @@ QVariantMap trayItem(const QString& key, const QString& label, bool enabled = tr
           {QStringLiteral("key"), key},
           {QStringLiteral("label"), label},
           {QStringLiteral("disabled"), !enabled}};
+}
+
+QString presenceLamp(const FavouriteEntry& f) {
+  if (f.offline) return QStringLiteral("\u26AA");
+  switch (f.presence) {
+    case types::TrayPresence::available:
+      return QStringLiteral("\U0001F7E2");
+    case types::TrayPresence::away:
+      return QStringLiteral("\U0001F7E1");
+    case types::TrayPresence::dnd:
+      return QStringLiteral("\U0001F534");
+    case types::TrayPresence::none:
+      break;
+  }
+  return QStringLiteral("\u26AA");
 }
 }  // namespace
 
@@ -104,6 +127,15 @@ QVariantList traySummaryMenu(const TraySummary& summary, const TrayText& text) {
   menu.insert(QStringLiteral("type"), QStringLiteral("submenu"));
   menu.insert(QStringLiteral("items"), recents);
   QVariantList out{menu};
+  if (!summary.favourites.isEmpty()) {
+    QVariantList favourites;
+    for (const FavouriteEntry& f : summary.favourites.mid(0, kTrayFavourites))
+      favourites.append(trayItem(QStringLiteral("fav.call:") + f.number, presenceLamp(f) + u' ' + f.name));
+    QVariantMap fav = trayItem(QStringLiteral("fav.menu"), text(QStringLiteral("app.desktop.tray.favorites"), {}));
+    fav.insert(QStringLiteral("type"), QStringLiteral("submenu"));
+    fav.insert(QStringLiteral("items"), favourites);
+    out.append(fav);
+  }
   if (summary.missedCount > 0)
     out.append(trayItem(QStringLiteral("count.missed"), text(QStringLiteral("app.desktop.tray.count_missed"),
                                                              {{QStringLiteral("count"), summary.missedCount}})));

@@ -1,11 +1,13 @@
 #pragma once
-// The tray's summary: the latest calls, the unseen missed calls and the new voicemail messages,
+// The tray's summary: the latest calls, the favourites, the unseen missed calls and the new
+// voicemail messages,
 // loaded from the server in one step that changes the state at most once, at its end. Each part
 // that cannot be read keeps its previous value; without the user id nothing changes.
 // Threading: event loop only.
 
 #include "app/platform/state/provider.h"
 #include "app/recents/dial_helpers.h"
+#include "app/recents/favourite_summary.h"
 
 #include <QtCore/QList>
 #include <QtCore/QVariantList>
@@ -19,6 +21,7 @@ namespace tarn::recents {
 
 struct TraySummary {
   QList<TrayRecentCall> recentCalls;
+  QList<FavouriteEntry> favourites;
   int missedCount = 0;
   int voicemailCount = 0;
   bool operator==(const TraySummary&) const = default;
@@ -41,9 +44,10 @@ extern const platform::NotifierProvider<TraySummaryNotifier> traySummaryProvider
 
 // The tray menu's part that shows the summary, as the tray service takes it: the recents
 // submenu ("recent.menu": one "recent.call:<number>" per call, enabled only with a number, or
-// the disabled "recent.empty"; then "recent.all") and, when above 0, "count.missed" and
-// "count.voicemail". Each item is {type: "normal" | "separator" | "submenu", key, label,
-// disabled, and a submenu's items}.
+// the disabled "recent.empty"; then "recent.all"), the favourites submenu when there is one
+// ("fav.menu": one "fav.call:<number>" each, its label the presence lamp and the name) and,
+// when above 0, "count.missed" and "count.voicemail". Each item is {type: "normal" | "separator" | "submenu", key,
+// label, disabled, and a submenu's items}.
 using TrayText = std::function<QString(const QString& key, const QVariantMap& args)>;
 QVariantList traySummaryMenu(const TraySummary& summary, const TrayText& text);
 

@@ -20,6 +20,7 @@ VoicemailPlayback::VoicemailPlayback(AudioSource source, QObject* parent)
       tick_.stop();
     emit changed();
   });
+  connect(player_.get(), &chat::VoicePlayer::seeked, this, &VoicemailPlayback::changed);
   connect(player_.get(), &chat::VoicePlayer::ended, this, [this](const QString& id) {
     held_.clear();
     emit changed();

@@ -4,11 +4,16 @@
 // the dial codes.
 #include "app/auth/auth_providers.h"
 #include "app/auth/session_store.h"
+#include "app/contacts/favourites.h"
+#include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_failure.h"
+#include "app/platform/async/deferred.h"
 #include "app/recents/call_keys.h"
 #include "app/recents/calls_hub.h"
 #include "app/recents/company_names.h"
+#include "app/recents/favourite_contacts.h"
+#include "app/recents/favourite_summary.h"
 #include "app/recents/history_api.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/starred.h"
@@ -18,6 +23,7 @@
 #include "tests/support/devserver_process.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QMap>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QSignalSpy>
@@ -526,4 +532,130 @@ TEST(TraySummaryMenu, RecentsSubmenuThenTheCountsAboveZero) {
   EXPECT_EQ(recents[2].toMap().value("label").toString(), QString::fromUtf8("\u2197 sip:bob@example.com"));
   EXPECT_TRUE(recents[2].toMap().value("disabled").toBool());  // no number to dial
   EXPECT_FALSE(recents[0].toMap().value("disabled").toBool());
+}
+
+TEST_F(CallsHubServer, TrayFavouritesComeFromTheStarsTheDirectoryAndTheBooks) {
+  container.readNotifier(tarn::auth::authStateProvider)
+      .setState(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com")});
+  const auto requestsTo = [this](const QString& path) {
+    int n = 0;
+    for (const QJsonValue& v : server.requests()) n += v.toObject().value(QStringLiteral("path")).toString() == path;
+    return n;
+  };
+  TraySummaryNotifier& tray = container.readNotifier(traySummaryProvider);
+  // No stars: nothing of the directory or the presence is read.
+  runTask(tray.load());
+  EXPECT_TRUE(tray.state().favourites.isEmpty());
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/directory/people")), 0);
+  EXPECT_EQ(requestsTo(QStringLiteral("/api/v1/presence")), 0);
+
+  server.setState(QJsonObject{
+      {QStringLiteral("favourites.items"),
+       QJsonArray{QJsonObject{{"id", "u-ines"}, {"kind", "colleague"}},
+                  QJsonObject{{"id", "u-anna"}, {"kind", "colleague"}},
+                  QJsonObject{{"id", "pb-2"}, {"kind", "contact"}}, QJsonObject{{"id", "me-1"}, {"kind", "contact"}},
+                  QJsonObject{{"id", "pb-gone"}, {"kind", "contact"}}}},
+      {QStringLiteral("presence.overrides"),
+       QJsonObject{{"u-ines", QJsonObject{{"status", "lunch"}}}, {"u-anna", QJsonObject{{"status", "offline"}}}}}});
+  runTask(tray.load());
+  using tarn::types::TrayPresence;
+  const QList<FavouriteEntry> expected{
+      {QStringLiteral("Anna Berg"), QStringLiteral("230"), TrayPresence::none, true},
+      {QStringLiteral("Dana Delivery"), QStringLiteral("+41440002020"), TrayPresence::none, false},
+      {QString::fromUtf8("In\u00e8s Moreau"), QStringLiteral("204"), TrayPresence::away, false},
+      {QStringLiteral("Pat Plumber"), QStringLiteral("+41790004040"), TrayPresence::none, false}};
+  EXPECT_EQ(tray.state().favourites, expected);
+
+  // The tray's submenu: the lamp and the name, and the number in the key.
+  const QVariantList menu = traySummaryMenu(tray.state(), [](const QString& key, const QVariantMap&) { return key; });
+  ASSERT_GE(menu.size(), 2);
+  const QVariantMap fav = menu[1].toMap();
+  EXPECT_EQ(fav.value("key").toString(), QStringLiteral("fav.menu"));
+  const QVariantList entries = fav.value("items").toList();
+  ASSERT_EQ(entries.size(), 4);
+  EXPECT_EQ(entries[0].toMap().value("key").toString(), QStringLiteral("fav.call:230"));
+  EXPECT_EQ(entries[0].toMap().value("label").toString(), QString::fromUtf8("\u26AA Anna Berg"));
+  EXPECT_EQ(entries[2].toMap().value("label").toString(), QString::fromUtf8("\U0001F7E1 In\u00e8s Moreau"));
+
+  // A failing company book only leaves its contact out; a failing directory keeps the list shown.
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/phonebook")},
+                              {QStringLiteral("mode"), QStringLiteral("fail")},
+                              {QStringLiteral("status"), 500},
+                              {QStringLiteral("count"), 1}});
+  runTask(tray.load());
+  EXPECT_EQ(tray.state().favourites.size(), 3);
+  EXPECT_FALSE(std::any_of(tray.state().favourites.cbegin(), tray.state().favourites.cend(),
+                           [](const FavouriteEntry& f) { return f.name == u"Dana Delivery"; }));
+  const QList<FavouriteEntry> before = tray.state().favourites;
+  server.addFault(QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/directory/people")},
+                              {QStringLiteral("mode"), QStringLiteral("fail")},
+                              {QStringLiteral("status"), 500},
+                              {QStringLiteral("count"), 1}});
+  runTask(tray.load());
+  EXPECT_EQ(tray.state().favourites, before);
+}
+
+TEST_F(CallsHubServer, StarredContactIdsArePublishedAfterTheChange) {
+  container.readNotifier(tarn::auth::authStateProvider)
+      .setState(tarn::auth::AuthSignedIn{QStringLiteral("demo@example.com")});
+  tarn::platform::Subscription keep = container.listen(favouriteContactIdsProvider, [](const auto&) {});
+  auto& favourites = container.readNotifier(tarn::contacts::favouritesProvider);
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return favourites.state().loaded; }));
+  EXPECT_TRUE(container.read(favouriteContactIdsProvider).isEmpty());
+
+  // Colleagues never enter the set; a repeated contact is there once; the step that made the
+  // change still reads the set from before.
+  tarn::contacts::FavouritesState next = favourites.state();
+  next.colleagues = {QStringLiteral("u-ines")};
+  next.contacts = {{QStringLiteral("pb-2"), QStringLiteral("contact")},
+                   {QStringLiteral("pb-2"), QStringLiteral("contact")},
+                   {QStringLiteral("me-1"), QStringLiteral("contact")}};
+  favourites.setState(next);
+  EXPECT_TRUE(container.read(favouriteContactIdsProvider).isEmpty());
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return !container.read(favouriteContactIdsProvider).isEmpty(); }));
+  EXPECT_EQ(container.read(favouriteContactIdsProvider), (QSet<QString>{"pb-2", "me-1"}));
+
+  // A star the server refuses comes back off, and so does the published set.
+  server.setState(QJsonObject{{QStringLiteral("favourites.fail_puts"), 5}});
+  EXPECT_FALSE(runTask(favourites.toggleContact(QStringLiteral("pb-3"))));
+  runTask(tarn::platform::nextTurn());
+  EXPECT_EQ(container.read(favouriteContactIdsProvider), (QSet<QString>{"pb-2", "me-1"}));
+  server.setState(QJsonObject{{QStringLiteral("favourites.fail_puts"), 0}});
+  EXPECT_TRUE(runTask(favourites.toggleContact(QStringLiteral("pb-3"))));
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return container.read(favouriteContactIdsProvider).contains("pb-3"); }));
+}
+
+TEST_F(CallsHubServer, StarredContactsAreLookedForInTenPagesOfABook) {
+  const std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
+  // 600 personal contacts after the book's own "Pat Plumber", in name order "Person 000" to
+  // "Person 599": 50 a page, ten pages reach "Person 498" and no further.
+  for (int i = 0; i < 600; ++i) {
+    tarn::contacts::ContactFormValues v;
+    v.firstName = QStringLiteral("Person");
+    v.lastName = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+    v.phone = QStringLiteral("+4179100%1").arg(i, 4, 10, QLatin1Char('0'));
+    tarn::test::runTask(tarn::contacts::createContact(api, v, tarn::contacts::ContactBook::personal));
+  }
+  // The ids of "Person 498" and "Person 499", found by their numbers.
+  const auto idOf = [&](int i) {
+    const auto found = tarn::test::runTask(tarn::contacts::findByNumber(
+        api, tarn::contacts::ContactBook::personal, QStringLiteral("+4179100%1").arg(i, 4, 10, QLatin1Char('0'))));
+    return found ? found->id : QString();
+  };
+  const QString reached = idOf(498), beyond = idOf(499);
+  ASSERT_FALSE(reached.isEmpty());
+  ASSERT_FALSE(beyond.isEmpty());
+  server.clearRequests();
+  const QList<tarn::contacts::BookContact> found =
+      tarn::test::runTask(fetchFavouriteBookContacts(api, QSet<QString>{reached, beyond}));
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].id, reached);
+  int personalPages = 0, companyPages = 0;
+  for (const QJsonValue& v : server.requests()) {
+    const QString path = v.toObject().value(QStringLiteral("path")).toString();
+    personalPages += path == u"/api/v1/me/contacts";
+    companyPages += path == u"/api/v1/phonebook";
+  }
+  EXPECT_EQ(companyPages, 1);  // three contacts: one page, none of them starred
+  EXPECT_EQ(personalPages, kFavouriteBookPages);
 }

@@ -7,10 +7,12 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include "app/call/phone/deferred_dialer.h"
+#include "app/contacts/favourites.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/channels/channels.h"
 #include "app/platform/state/view_model.h"
+#include "app/recents/call_blocks.h"
 #include "app/recents/call_placer.h"
 #include "app/recents/recents_providers.h"
 #include "app/recents/tray_feed.h"
@@ -633,6 +635,34 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
                                     QVariantMap{{QStringLiteral("key"), QStringLiteral("recent.all")}}));
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
 
+  // A colleague starred in the app shows in the favourites submenu, with a lamp, and is dialled.
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  ASSERT_TRUE(waitUntil([&] { return root->read(tarn::contacts::favouritesProvider).loaded; }));
+  root->readNotifier(tarn::contacts::favouritesProvider).toggleColleague(QStringLiteral("u-ines"));
+  ASSERT_TRUE(waitUntil([&] {
+    return !server.control("GET", QStringLiteral("state"))
+                .toObject()
+                .value(QStringLiteral("favourites.items"))
+                .toArray()
+                .isEmpty();
+  }));
+  // The tray reads its summary again with the recents.
+  auto& refresh = root->readNotifier(tarn::recents::recentsRefreshCounterProvider);
+  refresh.setState(refresh.state() + 1);
+  ASSERT_TRUE(waitUntil([&] { return menus.last().size() == 4; }, std::chrono::seconds(15))) << menus.last().size();
+  const QVariantMap favourites = menus.last()[1].toMap();
+  EXPECT_EQ(favourites.value(QStringLiteral("label")).toString(), QStringLiteral("Favorites"));
+  const QVariantList starred = favourites.value(QStringLiteral("items")).toList();
+  ASSERT_EQ(starred.size(), 1);
+  EXPECT_EQ(starred[0].toMap().value(QStringLiteral("key")).toString(), QStringLiteral("fav.call:204"));
+  EXPECT_TRUE(
+      starred[0].toMap().value(QStringLiteral("label")).toString().endsWith(QString::fromUtf8(" In\u00e8s Moreau")))
+      << starred[0].toMap().value(QStringLiteral("label")).toString().toStdString();
+  tarn::test::runTask(hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"),
+                                    QVariantMap{{QStringLiteral("key"), QStringLiteral("fav.call:204")}}));
+  ASSERT_TRUE(waitUntil([&] { return trayDialled.size() == 2; }));
+  EXPECT_EQ(trayDialled[1], QStringLiteral("204"));
+
   // Signed out, the tray shows none of it.
   shell->signOut();
   ASSERT_TRUE(waitUntil([&] { return menus.last().isEmpty(); }, std::chrono::seconds(15)));
@@ -753,4 +783,129 @@ TEST_F(RecentsWindow, AMessageRowsMenuMovesItAndACallWithoutANumberOpensItsDetai
   ASSERT_TRUE(shown("tarn-toast-message"));
   EXPECT_EQ(textOf("tarn-toast-message"), QStringLiteral("Message deleted"));
   EXPECT_TRUE(shown("calls-vm-vm-2"));
+}
+
+TEST_F(RecentsWindow, ACallersNumberIsBlockedFromTheRowMenuAndTheDetail) {
+  signIn();
+  auto* root = tarn::platform::ViewModel::defaultContainer();
+  const auto stored = [root] {
+    return tarn::test::runTask(root->read(tarn::core::apiClientProvider)->group<tarn::recents::CallBlocksApi>().list());
+  };
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  // By pointer, from the row's menu: the sheet is filled in for the caller; nothing is sent yet.
+  rightClick("call-cdr-1003");
+  ASSERT_TRUE(shown("call-menu-block"));
+  click("call-menu-block");
+  ASSERT_TRUE(shown("block-editor"));
+  EXPECT_TRUE(textOf("block-number").contains(QStringLiteral("555"))) << textOf("block-number").toStdString();
+  ASSERT_TRUE(shown("block-response-rejected"));
+  EXPECT_TRUE(stored().isEmpty());
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-block-%1-1440").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  // Silence hides what a blocked caller hears; block shows it again.
+  click("block-action-silence");
+  ASSERT_TRUE(gone("block-response-busy"));
+  click("block-action-block");
+  ASSERT_TRUE(shown("block-response-busy"));
+  // A number of two digits is refused under the form, and nothing goes out.
+  click("block-number-input");
+  ASSERT_TRUE(focused("block-number-input"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("12"));
+  click("block-save");
+  ASSERT_TRUE(waitUntil([&] {
+    return textOf("block-error") == QStringLiteral("Enter a number with at least three digits.");
+  })) << textOf("block-error").toStdString();
+  EXPECT_TRUE(stored().isEmpty());
+  // From then on the check follows the typing: a third digit clears it.
+  click("block-number-input");
+  ASSERT_TRUE(focused("block-number-input"));
+  key(Qt::Key_End);
+  typeKeys(QStringLiteral("3"));
+  ASSERT_TRUE(gone("block-error"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone("block-editor"));
+  EXPECT_TRUE(stored().isEmpty());
+
+  // By keyboard, from the detail: Return on the block row, Tab to Save, Return.
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-cdr-1003"));
+  QQuickItem* blockRow = item("call-detail-block");
+  ASSERT_NE(blockRow, nullptr);
+  blockRow->forceActiveFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(focused("call-detail-block"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown("block-editor"));
+  ASSERT_TRUE(focused("block-cancel"));
+  // The sheet starts afresh: the number of the call, not the one typed before.
+  EXPECT_TRUE(textOf("block-number").contains(QStringLiteral("555")));
+  ASSERT_TRUE(tabTo(QStringLiteral("block-save"), 20)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone("block-editor"));
+  ASSERT_TRUE(shown("tarn-toast-message"));
+  EXPECT_EQ(textOf("tarn-toast-message"), QStringLiteral("Number blocked"));
+  const QList<tarn::recents::CallBlock> blocks = stored();
+  ASSERT_EQ(blocks.size(), 1);
+  EXPECT_EQ(blocks[0].kind, tarn::types::BlockKind::number);
+  EXPECT_TRUE(blocks[0].pattern.value_or(QString()).contains(QStringLiteral("555")));
+  EXPECT_TRUE(blocks[0].sms);
+  EXPECT_EQ(blocks[0].response, tarn::types::BlockResponse::rejected);
+
+  // A refusal keeps the sheet open with its reason; narrow, light and dark.
+  window->resize(420, 860);
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  server.setState(QJsonObject{{QStringLiteral("call_blocks.fail"), 1}});
+  rightClick("call-cdr-1005");
+  ASSERT_TRUE(shown("call-menu-block"));
+  click("call-menu-block");
+  ASSERT_TRUE(shown("block-save"));
+  click("block-save");
+  ASSERT_TRUE(waitUntil([&] { return textOf("block-error") == QStringLiteral("The block could not be saved."); }))
+      << textOf("block-error").toStdString();
+  EXPECT_TRUE(shown("block-editor"));
+  for (const bool dark : {false, true}) {
+    tarn::design::TarnThemeQml::instance().setDark(dark);
+    screenshot(QStringLiteral("call-block-%1-420").arg(dark ? "dark" : "light"));
+  }
+  tarn::design::TarnThemeQml::instance().setDark(false);
+  click("block-save");
+  ASSERT_TRUE(gone("block-editor"));
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 2; }));
+}
+
+TEST_F(RecentsWindow, AContactsCallIsStarredFromItsDetailAndItsMenu) {
+  signIn();
+  click("shell-tab-calls");
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  click("call-info-cdr-1003");
+  ASSERT_TRUE(shown("call-detail-save"));
+  // No contact yet: nothing to star.
+  EXPECT_TRUE(gone("call-detail-fav"));
+  click("call-detail-save");
+  ASSERT_TRUE(shown("call-detail-open-contact"));
+  ASSERT_TRUE(shown("call-detail-fav"));
+  EXPECT_FALSE(item("call-detail-fav")->property("selected").toBool());
+  click("call-detail-fav");
+  ASSERT_TRUE(waitUntil([&] { return item("call-detail-fav")->property("selected").toBool(); }));
+  const auto starredContacts = [&] {
+    int n = 0;
+    const QJsonArray items =
+        server.control("GET", QStringLiteral("state")).toObject().value(QStringLiteral("favourites.items")).toArray();
+    for (const QJsonValue& v : items) n += v.toObject().value(QStringLiteral("kind")).toString() == u"contact";
+    return n;
+  };
+  ASSERT_TRUE(waitUntil([&] { return starredContacts() == 1; }));
+  screenshots(QStringLiteral("call-detail-contact-starred"));
+  // The row's menu offers to take the star off, and does.
+  window->resize(1440, 860);
+  ASSERT_TRUE(waitUntil([&] { return rowCount() == 7; })) << rowCount();
+  rightClick("call-cdr-1003");
+  ASSERT_TRUE(waitUntil([&] { return titleOf("call-menu-fav") == QStringLiteral("Remove from favourites"); }))
+      << titleOf("call-menu-fav").toStdString();
+  click("call-menu-fav");
+  ASSERT_TRUE(waitUntil([&] { return starredContacts() == 0; }));
 }

@@ -136,9 +136,13 @@ TEST_F(VoicemailPlaying, AWavPlaysPausesSeeksAndRunsToItsEnd) {
   // Seeking another message does nothing; this one moves.
   p->seek(QStringLiteral("vm-2"), 7000);
   EXPECT_NEAR(double(p->positionMs()), double(at), 40);
+  // The target reads at once; the settled seek is told again, since a paused player has no tick.
+  QSignalSpy changed(p.get(), &VoicemailPlayback::changed);
   p->seek(QStringLiteral("vm-1"), 7000);
-  ASSERT_TRUE(waitUntil([&] { return std::abs(p->positionMs() - 7000) < 100; }, std::chrono::seconds(5)))
-      << p->positionMs();
+  EXPECT_NEAR(double(p->positionMs()), 7000, 100);
+  const qsizetype toldAtSeek = changed.count();
+  ASSERT_TRUE(waitUntil([&] { return changed.count() > toldAtSeek; }, std::chrono::seconds(5)));
+  EXPECT_NEAR(double(p->positionMs()), 7000, 100);
 
   // Resumed, it plays the last second to its end; the folder goes with it.
   EXPECT_FALSE(runTask(p->toggle(QStringLiteral("vm-1"))));

@@ -557,7 +557,10 @@ QCoro::Task<void> SipCall::applyReinviteAnswer(QString answer) {
 }
 
 QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
-  if (renegotiating_ || closed_ || !media_) co_return false;
+  if (renegotiating_ || closed_ || !media_) {
+    if (renegotiating_) qWarning("call: a renegotiation is already running");
+    co_return false;
+  }
   auto self = shared_from_this();
   renegotiating_ = true;
   bool ok = false;
@@ -568,7 +571,10 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
       auto creating = media_->createOffer(hold, restart);
       offer = co_await std::move(creating);
       made = true;
+    } catch (const std::exception& e) {
+      qWarning("call: no offer for a re-INVITE: %s", e.what());
     } catch (...) {
+      qWarning("call: no offer for a re-INVITE");
     }
     if (!made || closed_) break;
     const sip::InviteSession::AnswerApplier applier = [this](const QString& a) { return applyReinviteAnswer(a); };
@@ -578,7 +584,10 @@ QCoro::Task<bool> SipCall::renegotiate(bool hold, bool restart) {
       auto exchange = dialog_->reinvite(offer, applier);
       result = co_await std::move(exchange);
       sent = true;
+    } catch (const std::exception& e) {
+      qWarning("call: the re-INVITE failed: %s", e.what());
     } catch (...) {
+      qWarning("call: the re-INVITE failed");
     }
     if (sent && result.status >= 200 && result.status < 300) {
       ok = true;

@@ -133,6 +133,7 @@ ChatRoomScreen::ChatRoomScreen(QObject* parent)
   connect(&voiceTick_, &QTimer::timeout, this, &ChatRoomScreen::voiceChanged);
   connect(recorder_.get(), &VoiceRecorder::levelsChanged, this, &ChatRoomScreen::voiceChanged);
   connect(player_.get(), &VoicePlayer::playingChanged, this, &ChatRoomScreen::voiceChanged);
+  connect(player_.get(), &VoicePlayer::seeked, this, &ChatRoomScreen::voiceChanged);
   connect(recorder_.get(), &VoiceRecorder::finished, this, [this](std::optional<VoiceClip> clip) {
     voiceTick_.stop();
     emit voiceChanged();

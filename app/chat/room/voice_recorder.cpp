@@ -246,6 +246,8 @@ bool VoicePlayer::play(const QString& id, const QByteArray& bytes, const QString
           const bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
           if (error) qWarning().noquote() << "[voice] playback failed:" << errorText(message);
           h->relay->post([self, error] { self->onBusEnd(error); });
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE) {
+          h->relay->post([self] { self->onAsyncDone(); });
         }
         gst_message_unref(message);
         return GST_BUS_DROP;
@@ -291,11 +293,41 @@ bool VoicePlayer::resume() {
 
 bool VoicePlayer::seek(qint64 ms) {
   if (!pipeline_) return false;
+  seekTarget_ = std::max<qint64>(0, ms);
+  // While a pause or the first preroll is still under way the seek waits for it to end.
+  if (stateChanging()) {
+    seekWaiting_ = true;
+    return true;
+  }
+  seekWaiting_ = false;
+  if (sendSeek()) return true;
+  seekTarget_.reset();
+  return false;
+}
+
+bool VoicePlayer::stateChanging() const {
+  GstState state = GST_STATE_VOID_PENDING;
+  GstState pending = GST_STATE_VOID_PENDING;
+  return gst_element_get_state(pipeline_, &state, &pending, 0) == GST_STATE_CHANGE_ASYNC;
+}
+
+bool VoicePlayer::sendSeek() {
   return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                 std::max<qint64>(0, ms) * GST_MSECOND);
+                                 *seekTarget_ * GST_MSECOND);
+}
+
+void VoicePlayer::onAsyncDone() {
+  if (!pipeline_ || !seekTarget_) return;
+  if (seekWaiting_) {
+    seekWaiting_ = false;
+    if (sendSeek()) return;  // its own preroll ends in another ASYNC_DONE
+  }
+  seekTarget_.reset();
+  emit seeked();
 }
 
 qint64 VoicePlayer::positionMs() const {
+  if (seekTarget_ && (seekWaiting_ || stateChanging())) return *seekTarget_;
   gint64 at = 0;
   if (!pipeline_ || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0) return 0;
   return at / GST_MSECOND;
@@ -312,6 +344,8 @@ void VoicePlayer::stop() {
   stopAndUnref(pipeline_);
   dir_.reset();
   paused_ = false;
+  seekTarget_.reset();
+  seekWaiting_ = false;
   if (!playing_.isEmpty()) {
     playing_.clear();
     emit playingChanged();

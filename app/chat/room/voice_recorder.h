@@ -86,6 +86,7 @@ class VoicePlayer : public QObject {
   void stop();
   bool pause();
   bool resume();
+  // A seek settles later (the pipeline prerolls again): until then the position reads the target.
   bool seek(qint64 ms);
   QString playing() const { return playing_; }
   bool paused() const { return paused_; }
@@ -98,14 +99,23 @@ class VoicePlayer : public QObject {
   // The held message played to its end, or playback failed after it had started; both stop.
   void ended(const QString& id);
   void failed(const QString& id);
+  // A seek has settled: the position read now is the pipeline's own again.
+  void seeked();
 
  private:
   GstElement* pipeline_ = nullptr;
   std::shared_ptr<platform::media::Relay> relay_;
   void onBusEnd(bool error);
+  void onAsyncDone();
+  bool sendSeek();
+  bool stateChanging() const;
   std::unique_ptr<QTemporaryDir> dir_;
   QString playing_;
   bool paused_ = false;
+  // The target of a seek that has not settled, and whether it still waits for a state change
+  // to end before it can be sent.
+  std::optional<qint64> seekTarget_;
+  bool seekWaiting_ = false;
 };
 
 }  // namespace tarn::chat

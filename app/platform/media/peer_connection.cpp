@@ -524,6 +524,17 @@ GstPadProbeReturn answerCapsQuery(GstPad*, GstPadProbeInfo* info, gpointer) {
   return GST_PAD_PROBE_HANDLED;
 }
 
+GstPadProbeReturn answerAnyCaps(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
+  if (!q || GST_QUERY_TYPE(q) != GST_QUERY_CAPS) return GST_PAD_PROBE_OK;
+  GstCaps* filter = nullptr;
+  gst_query_parse_caps(q, &filter);
+  GstCaps* caps = filter ? gst_caps_ref(filter) : gst_caps_new_any();
+  gst_query_set_caps_result(q, caps);
+  gst_caps_unref(caps);
+  return GST_PAD_PROBE_HANDLED;
+}
+
 GstPadProbeReturn countFrames(GstPad*, GstPadProbeInfo*, gpointer data) {
   (*static_cast<std::shared_ptr<std::atomic<qint64>>*>(data))->fetch_add(1);
   return GST_PAD_PROBE_OK;
@@ -1350,6 +1361,15 @@ void PeerConnection::handlePad(GstPad* pad) {
     transceivers_ << transceiver;
   }
   if (gt) gst_object_unref(gt);
+  // With one bundled transport webrtcbin files an SSRC it cannot place yet (its RTP came before
+  // the description naming it) under the first m-line's transceiver, so a video stream can sit
+  // on the audio transceiver. webrtcbin then asks this pad's chain for the transceiver's caps
+  // on every later offer or answer; a video decoder takes no audio, the offer fails and the
+  // answer refuses the audio. The chain decodes what really arrives, so it answers for any caps.
+  if (transceiver && transceiver->kind() != (media == u"video" ? MediaKind::video : MediaKind::audio)) {
+    qWarning().noquote() << "[media] a" << media << "stream arrived on the" << transceiver->mid() << "transceiver";
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, answerAnyCaps, nullptr, nullptr);
+  }
 
   ReceiveChain chain;
   chain.kind = media == u"video" ? MediaKind::video : MediaKind::audio;

@@ -80,7 +80,7 @@ Flickable {
             }
             TarnIconButton {
                 objectName: "call-detail-fav"
-                visible: (pane.d.colleagueId || "") !== ""
+                visible: pane.d.canFavourite === true
                 icon: TarnIcons.star
                 selected: pane.d.favourite === true
                 tooltip: pane.t(pane.d.favourite ? "app.nav.unfavourite" : "app.nav.favourite")
@@ -109,6 +109,15 @@ Flickable {
                 tappable: true
                 title: pane.t("app.history.open_contact")
                 onTapped: pane.hub.openContact(pane.rowKey)
+            }
+            TarnListTile {
+                objectName: "call-detail-block"
+                width: parent.width
+                visible: pane.d.canBlock === true
+                tappable: true
+                destructive: true
+                title: Texts.t("app.blocklist.block_number")
+                onTapped: pane.hub.blockCaller(pane.rowKey)
             }
             TarnListTile {
                 objectName: "call-detail-save"

@@ -74,6 +74,13 @@ Item {
         id: hub
         onNotice: (key) => hubList.toast(hubList.t(key))
         onRowMenu: (rowKey, choices, x, y) => rowMenu.show(rowKey, choices, x, y)
+        onBlockRequested: blockSheet.open()
+    }
+    // Blocking a caller from a row's menu or its detail (filled in by the view model).
+    CallBlockSheet {
+        id: blockSheet
+        form: hub.blockForm
+        onBlocked: hubList.toast(Texts.t("app.blocklist.added"))
     }
     Component.onCompleted: hub.start(hubList.initialSegment)
     // On the calls tab: the history is read again when the app comes back to the front.

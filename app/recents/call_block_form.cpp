@@ -1,0 +1,121 @@
+#include "app/recents/call_block_form.h"
+
+#include "app/platform/async/detach.h"
+#include "app/types/enums/enum_traits.h"
+
+#include <QtCore/QDebug>
+
+namespace tarn::recents {
+
+using types::BlockAction;
+using types::BlockResponse;
+
+CallBlockForm::CallBlockForm(ApiSource api, QObject* parent) : QObject(parent), api_(std::move(api)) {}
+CallBlockForm::~CallBlockForm() { *alive_ = false; }
+
+void CallBlockForm::begin(const CallBlockDraft& draft) {
+  draft_ = draft;
+  showErrors_ = false;
+  saving_ = false;
+  serverError_.clear();
+  ++generation_;
+  emit changed();
+}
+
+CallBlockDraft CallBlockForm::currentDraft() const { return draft_; }
+
+QString CallBlockForm::action() const { return types::memberName(draft_.action); }
+
+QString CallBlockForm::response() const {
+  return draft_.response == BlockResponse::notInService ? QStringLiteral("not_in_service")
+                                                        : types::memberName(draft_.response);
+}
+
+QString CallBlockForm::errorKey() const {
+  if (showErrors_) {
+    const QString invalid = validateCallBlockDraft(draft_, QDateTime::currentDateTime(), true);
+    if (!invalid.isEmpty()) return invalid;
+  }
+  return serverError_;
+}
+
+void CallBlockForm::setNumber(const QString& text) {
+  if (anonymous() || text == draft_.pattern) return;
+  draft_.pattern = text;
+  emit changed();
+}
+
+void CallBlockForm::setNote(const QString& text) {
+  const QString cut = text.left(400);
+  if (cut == draft_.note) return;
+  draft_.note = cut;
+  emit changed();
+}
+
+void CallBlockForm::setAction(const QString& action) {
+  const std::optional<BlockAction> a = types::fromName<BlockAction>(action);
+  if (!a || *a == draft_.action) return;
+  draft_.action = *a;  // the response chosen stays in the draft while it is hidden
+  emit changed();
+}
+
+void CallBlockForm::setCalls(bool on) {
+  if (on == draft_.calls) return;
+  draft_.calls = on;
+  emit changed();
+}
+
+void CallBlockForm::setSms(bool on) {
+  if (anonymous() || on == draft_.sms) return;
+  draft_.sms = on;
+  emit changed();
+}
+
+void CallBlockForm::setResponse(const QString& response) {
+  const BlockResponse r = response == u"not_in_service" ? BlockResponse::notInService
+                          : response == u"busy"         ? BlockResponse::busy
+                          : response == u"rejected"     ? BlockResponse::rejected
+                                                        : draft_.response;
+  if (r == draft_.response) return;
+  draft_.response = r;
+  emit changed();
+}
+
+void CallBlockForm::save() {
+  if (saving_) return;
+  showErrors_ = true;
+  const CallBlockDraft d = currentDraft();
+  if (!validateCallBlockDraft(d, QDateTime::currentDateTime(), true).isEmpty()) {
+    emit changed();
+    return;
+  }
+  saving_ = true;
+  serverError_.clear();
+  emit changed();
+  platform::detach(send(d), QStringLiteral("[recents] block a caller"));
+}
+
+QCoro::Task<void> CallBlockForm::send(CallBlockDraft draft) {
+  const std::shared_ptr<bool> alive = alive_;
+  const int generation = generation_;
+  const std::shared_ptr<core::ApiClient> api = api_ ? api_() : nullptr;
+  QString error;
+  if (!api) {
+    error = QStringLiteral("app.blocklist.err_save");
+  } else {
+    try {
+      QCoro::Task<CallBlock> adding = api->group<CallBlocksApi>().add(std::move(draft));
+      (void)co_await std::move(adding);
+    } catch (const CallBlockError& e) {
+      qInfo().noquote() << "[recents] block not saved:" << e.status.value_or(0) << e.code.value_or(QString());
+      error = e.outdated() ? QStringLiteral("app.pbxupdate.needed") : QStringLiteral("app.blocklist.err_save");
+    }
+  }
+  if (!*alive || generation != generation_) co_return;
+  saving_ = false;
+  serverError_ = error;
+  emit changed();
+  if (error.isEmpty()) emit saved();
+}
+
+}  // namespace tarn::recents

@@ -1,0 +1,97 @@
+// The user's own call blocks on the stand-in server.
+//
+//   GET    /api/v1/me/call-blocks       [block] (a JSON array, oldest first)
+//   POST   /api/v1/me/call-blocks       {kind, pattern?, action, calls, sms, response, note,
+//          source, expires_at?} -> 201 the stored block (id "cb-<n>", version 1, active true).
+//          A kind, action, response or source the server does not know, a number or prefix
+//          rule without a pattern, or a rule that blocks neither calls nor SMS: 422.
+//   DELETE /api/v1/me/call-blocks/:id   204; unknown id: 404
+//
+// State (GET/POST /_control/state):
+//   "call_blocks.fail": n   the next n requests answer 500
+//   "call_blocks.gone": true  every request answers 404 without a code (a server without the list)
+#include "devserver/dev_server.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+#include <memory>
+
+namespace tarn::devserver {
+namespace {
+
+struct Blocks {
+  QJsonArray items;
+  int next = 1;
+};
+
+// A refusal the state asks for, or none.
+std::optional<Reply> injected(QVariantMap& st) {
+  if (st.value(QStringLiteral("call_blocks.gone")).toBool()) return Reply::problem(404);
+  const int failing = st.value(QStringLiteral("call_blocks.fail")).toInt();
+  if (failing <= 0) return std::nullopt;
+  st.insert(QStringLiteral("call_blocks.fail"), failing - 1);
+  return Reply::problem(500, QStringLiteral("VELK-INTERNAL"), QStringLiteral("Blocks unavailable"));
+}
+
+bool oneOf(const QJsonValue& v, std::initializer_list<const char*> allowed) {
+  if (!v.isString()) return false;
+  for (const char* a : allowed)
+    if (v.toString() == QLatin1StringView(a)) return true;
+  return false;
+}
+
+const ModuleRegistry::Add kCallBlocks([](DevServer& server) {
+  DevServer* s = &server;
+  auto blocks = std::make_shared<Blocks>();
+  server.addResetHook([blocks] { *blocks = Blocks{}; });
+  const QString base = QStringLiteral("/api/v1/me/call-blocks");
+  server.addHandler(QStringLiteral("GET"), base, [s, blocks](const Request&) {
+    if (std::optional<Reply> refused = injected(s->state())) return *refused;
+    return Reply::json(blocks->items);
+  });
+  server.addHandler(QStringLiteral("POST"), base, [s, blocks](const Request& r) {
+    if (std::optional<Reply> refused = injected(s->state())) return *refused;
+    const QJsonObject b = r.json();
+    const QJsonValue kind = b.value(QStringLiteral("kind"));
+    const bool anonymous = kind.toString() == u"anonymous";
+    const QString pattern = b.value(QStringLiteral("pattern")).toString();
+    if (!oneOf(kind, {"number", "prefix", "anonymous"}) ||
+        !oneOf(b.value(QStringLiteral("action")), {"block", "silence"}) ||
+        !oneOf(b.value(QStringLiteral("response")), {"rejected", "busy", "not_in_service"}) ||
+        !oneOf(b.value(QStringLiteral("source")), {"manual", "history", "contact", "sms", "voicemail"}) ||
+        (!anonymous && pattern.trimmed().isEmpty()) ||
+        (!b.value(QStringLiteral("calls")).toBool() && !b.value(QStringLiteral("sms")).toBool()))
+      return Reply::problem(422, QStringLiteral("VELK-CALL-BLOCK-INVALID"), QStringLiteral("Invalid block"));
+    QJsonObject stored{{QStringLiteral("id"), QStringLiteral("cb-%1").arg(blocks->next++)},
+                       {QStringLiteral("kind"), kind},
+                       {QStringLiteral("action"), b.value(QStringLiteral("action"))},
+                       {QStringLiteral("calls"), b.value(QStringLiteral("calls")).toBool()},
+                       {QStringLiteral("sms"), b.value(QStringLiteral("sms")).toBool()},
+                       {QStringLiteral("response"), b.value(QStringLiteral("response"))},
+                       {QStringLiteral("note"), b.value(QStringLiteral("note")).toString()},
+                       {QStringLiteral("source"), b.value(QStringLiteral("source"))},
+                       {QStringLiteral("active"), true},
+                       {QStringLiteral("version"), 1}};
+    stored.insert(QStringLiteral("pattern"), anonymous ? QJsonValue() : QJsonValue(pattern));
+    if (b.contains(QStringLiteral("expires_at")))
+      stored.insert(QStringLiteral("expires_at"), b.value(QStringLiteral("expires_at")));
+    blocks->items.append(stored);
+    return Reply::json(stored, 201);
+  });
+  server.addHandler(QStringLiteral("DELETE"), base + QStringLiteral("/:id"), [s, blocks](const Request& r) {
+    if (std::optional<Reply> refused = injected(s->state())) return *refused;
+    for (qsizetype i = 0; i < blocks->items.size(); ++i) {
+      if (blocks->items.at(i).toObject().value(QStringLiteral("id")).toString() != r.params.value(QStringLiteral("id")))
+        continue;
+      blocks->items.removeAt(i);
+      Reply reply;
+      reply.status = 204;
+      return reply;
+    }
+    return Reply::problem(404, QStringLiteral("VELK-CALL-BLOCK-NOT-FOUND"), QStringLiteral("No such block"));
+  });
+});
+
+}  // namespace
+}  // namespace tarn::devserver

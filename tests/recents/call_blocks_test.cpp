@@ -1,0 +1,145 @@
+// The user's own call blocks: the one-tap draft, the form's checks, the body of a new rule and
+// the reading of a stored one.
+#include "app/recents/call_blocks.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace tarn::recents;
+using tarn::types::BlockAction;
+using tarn::types::BlockKind;
+using tarn::types::BlockResponse;
+using tarn::types::BlockSource;
+
+namespace {
+QJsonObject objectOf(const char* json) { return QJsonDocument::fromJson(json).object(); }
+}  // namespace
+
+TEST(CallBlocks, AQuickBlockIsANumberRuleOrOneForHiddenNumbers) {
+  const CallBlockDraft number = quickBlockDraft(QStringLiteral(" +41 44 000 20 20"), BlockSource::history);
+  EXPECT_EQ(number.kind, BlockKind::number);
+  EXPECT_EQ(number.pattern, QStringLiteral(" +41 44 000 20 20"));  // kept as given
+  EXPECT_TRUE(number.calls);
+  EXPECT_TRUE(number.sms);
+  EXPECT_EQ(number.action, BlockAction::block);
+  EXPECT_EQ(number.response, BlockResponse::rejected);
+  EXPECT_EQ(number.source, BlockSource::history);
+
+  const CallBlockDraft hidden = quickBlockDraft(QStringLiteral("anonymous"), BlockSource::history);
+  EXPECT_EQ(hidden.kind, BlockKind::anonymous);
+  EXPECT_TRUE(hidden.pattern.isEmpty());
+  EXPECT_FALSE(hidden.sms);
+  EXPECT_TRUE(hidden.calls);
+}
+
+TEST(CallBlocks, TheChecksInTheirOrder) {
+  const QDateTime now = QDateTime::currentDateTime();
+  struct Case {
+    BlockKind kind;
+    const char* pattern;
+    bool calls, sms;
+    int untilSecs;  // 0: none
+    bool isNew;
+    const char* key;
+  } cases[] = {
+      {BlockKind::number, "12-34", true, true, 0, true, "app.blocklist.err_number"},
+      {BlockKind::number, "+1 555", true, true, 0, true, ""},
+      {BlockKind::number, "12-34", true, true, 0, false, ""},  // a stored pattern is not checked again
+      {BlockKind::prefix, "+0123", true, true, 0, true, "app.blocklist.err_prefix"},
+      {BlockKind::prefix, " +44 ", true, true, 0, true, ""},
+      {BlockKind::prefix, "+1234567890123456", true, true, 0, true, "app.blocklist.err_prefix"},
+      {BlockKind::number, "5551234", false, true, 0, true, ""},
+      {BlockKind::anonymous, "", false, true, 0, true, "app.blocklist.err_channels"},
+      {BlockKind::number, "5551234", false, false, 0, true, "app.blocklist.err_channels"},
+      {BlockKind::number, "12", false, false, 0, true, "app.blocklist.err_number"},  // the first failure wins
+      {BlockKind::number, "5551234", true, true, -60, true, "app.blocklist.err_until"},
+      {BlockKind::number, "5551234", true, true, 3600, true, ""},
+  };
+  for (const Case& c : cases) {
+    CallBlockDraft d;
+    d.kind = c.kind;
+    d.pattern = QString::fromUtf8(c.pattern);
+    d.calls = c.calls;
+    d.sms = c.sms;
+    if (c.untilSecs != 0) d.until = now.addSecs(c.untilSecs);
+    EXPECT_EQ(validateCallBlockDraft(d, now, c.isNew), QString::fromUtf8(c.key)) << c.pattern << " " << c.untilSecs;
+  }
+  // An until at the current moment is not after it.
+  CallBlockDraft d = quickBlockDraft(QStringLiteral("5551234"), BlockSource::manual);
+  d.until = now;
+  EXPECT_EQ(validateCallBlockDraft(d, now, true), QStringLiteral("app.blocklist.err_until"));
+}
+
+TEST(CallBlocks, TheBodyOfANewRule) {
+  CallBlockDraft d = quickBlockDraft(QStringLiteral("  +1 555 0100 "), BlockSource::history);
+  d.note = QStringLiteral("  sales calls ");
+  d.action = BlockAction::silence;
+  d.response = BlockResponse::notInService;
+  d.until = QDateTime(QDate(2027, 3, 1), QTime(9, 30), QTimeZone(3600));
+  EXPECT_EQ(newCallBlockBody(d), objectOf(R"({"kind": "number", "pattern": "+1 555 0100", "action": "silence",
+      "calls": true, "sms": true, "response": "not_in_service", "note": "sales calls", "source": "history",
+      "expires_at": "2027-03-01T08:30:00Z"})"));
+  // Hidden numbers: no pattern, never SMS, no expiry key without an until.
+  CallBlockDraft hidden = quickBlockDraft(QString(), BlockSource::history);
+  hidden.sms = true;
+  EXPECT_EQ(newCallBlockBody(hidden), objectOf(R"({"kind": "anonymous", "action": "block", "calls": true,
+      "sms": false, "response": "rejected", "note": "", "source": "history"})"));
+}
+
+TEST(CallBlocks, AStoredRuleIsReadWithItsDefaults) {
+  const CallBlock bare = CallBlock::fromJson(objectOf(R"({"id": "cb-1"})"));
+  EXPECT_EQ(bare.kind, BlockKind::number);
+  EXPECT_EQ(bare.pattern, std::nullopt);
+  EXPECT_EQ(bare.action, BlockAction::block);
+  EXPECT_TRUE(bare.calls);
+  EXPECT_FALSE(bare.sms);
+  EXPECT_EQ(bare.response, BlockResponse::rejected);
+  EXPECT_TRUE(bare.note.isEmpty());
+  EXPECT_EQ(bare.expiresAt, std::nullopt);
+  EXPECT_TRUE(bare.active);
+  EXPECT_EQ(bare.version, 1);
+  EXPECT_TRUE(bare.unversioned);
+
+  const CallBlock loose = CallBlock::fromJson(objectOf(
+      R"({"id": "cb-2", "calls": null, "sms": "true", "version": null, "response": "notInService",
+          "expires_at": "soon", "kind": 7, "active": false})"));
+  EXPECT_TRUE(loose.calls);
+  EXPECT_FALSE(loose.sms);
+  EXPECT_EQ(loose.version, 1);
+  EXPECT_FALSE(loose.unversioned);  // the key is there
+  EXPECT_EQ(loose.response, BlockResponse::rejected);
+  EXPECT_EQ(loose.expiresAt, std::nullopt);
+  EXPECT_EQ(loose.kind, BlockKind::number);
+  EXPECT_FALSE(loose.active);
+
+  EXPECT_EQ(CallBlock::fromJson(objectOf(R"({"id": "cb-3", "response": "not_in_service", "version": 4})")).response,
+            BlockResponse::notInService);
+  for (const char* bad : {R"({"kind": "number"})", R"({"id": 5})", R"({"id": "x", "pattern": 5})",
+                          R"({"id": "x", "version": "2"})", R"({"id": "x", "expires_at": 1})"}) {
+    try {
+      (void)CallBlock::fromJson(objectOf(bad));
+      ADD_FAILURE() << bad;
+    } catch (const CallBlockError& e) {
+      EXPECT_EQ(e.status, std::nullopt) << bad;
+      EXPECT_EQ(e.code, std::nullopt) << bad;
+    }
+  }
+}
+
+TEST(CallBlocks, AServerWithoutTheListIsOutdated) {
+  struct Case {
+    std::optional<int> status;
+    std::optional<QString> code;
+    bool outdated;
+  } cases[] = {{404, std::nullopt, true},
+               {404, QStringLiteral("VELK-ROUTE-NOT-FOUND"), true},
+               {404, QStringLiteral("VELK-CALL-BLOCK-NOT-FOUND"), false},
+               {405, std::nullopt, true},
+               {501, std::nullopt, true},
+               {500, std::nullopt, false},
+               {std::nullopt, std::nullopt, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CallBlockError(c.status, c.code, "x").outdated(), c.outdated) << c.status.value_or(0);
+}
