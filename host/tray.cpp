@@ -19,14 +19,15 @@ namespace tarn::host {
 namespace {
 
 QString trayChannel() { return QString::fromLatin1(kPluginChannelPrefix) + QStringLiteral("tray"); }
+QString statusChannel() { return QString::fromLatin1(kPluginChannelPrefix) + QStringLiteral("tray_status"); }
 
-QCoro::Task<void> sendClick(platform::ChannelHub* hub, QString key) {
+QCoro::Task<void> sendClick(platform::ChannelHub* hub, QString channel, QString key) {
   // After the menu's own handling: what App does may give the menu new items.
   QCoro::Task<void> waiting = platform::nextTurn();
   co_await std::move(waiting);
   try {
     QCoro::Task<QVariant> sending =
-        hub->invokeApp(trayChannel(), QStringLiteral("onTrayMenuItemClick"), QVariantMap{{QStringLiteral("key"), key}});
+        hub->invokeApp(channel, QStringLiteral("onTrayMenuItemClick"), QVariantMap{{QStringLiteral("key"), key}});
     (void)co_await std::move(sending);
   } catch (const platform::ChannelError&) {
     // App has no tray actions (yet): the click does nothing.
@@ -41,12 +42,8 @@ Tray::Tray(QQuickWindow* window, platform::ChannelHub& hub) : window_(window), h
   // A menu is a widget: none without a widget application (a tray cannot show then either).
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) menu_ = std::make_unique<QMenu>();
   rebuild();
-  hub_.setMethodHandler(trayChannel(), [this](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
-    if (method == u"isAvailable") co_return isAvailable();
-    if (method != u"setContextMenu") throw platform::ChannelNotImplemented(trayChannel(), method);
-    setAppItems(args.toMap().value(QStringLiteral("items")).toList());
-    co_return isAvailable();
-  });
+  serve(trayChannel(), &Tray::appItems_);
+  serve(statusChannel(), &Tray::statusItems_);
   if (!menu_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
   icon_ = new QSystemTrayIcon(image_, this);
   icon_->setToolTip(QStringLiteral("TarnPhone"));
@@ -62,6 +59,7 @@ Tray::~Tray() {
   // The channel goes with the tray (App's calls then take their defaults); the tray goes before
   // the window on quit.
   hub_.setMethodHandler(trayChannel(), {});
+  hub_.setMethodHandler(statusChannel(), {});
   delete icon_;
   icon_ = nullptr;
 }
@@ -72,9 +70,29 @@ void Tray::showWindow() {
   window_->requestActivate();
 }
 
+void Tray::serve(const QString& channel, QVariantList Tray::*items) {
+  hub_.setMethodHandler(channel,
+                        [this, channel, items](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                          if (method == u"isAvailable") co_return isAvailable();
+                          if (method != u"setContextMenu") throw platform::ChannelNotImplemented(channel, method);
+                          const QVariantList given = args.toMap().value(QStringLiteral("items")).toList();
+                          if (given != this->*items) {
+                            this->*items = given;
+                            rebuild();
+                          }
+                          co_return isAvailable();
+                        });
+}
+
 void Tray::setAppItems(const QVariantList& items) {
   if (items == appItems_) return;
   appItems_ = items;
+  rebuild();
+}
+
+void Tray::setStatusItems(const QVariantList& items) {
+  if (items == statusItems_) return;
+  statusItems_ = items;
   rebuild();
 }
 
@@ -82,14 +100,16 @@ void Tray::rebuild() {
   if (!menu_) return;
   menu_->clear();
   submenus_.clear();
-  addItems(menu_.get(), appItems_);
+  addItems(menu_.get(), statusItems_, statusChannel());
+  if (!menu_->isEmpty() && !appItems_.isEmpty()) menu_->addSeparator();
+  addItems(menu_.get(), appItems_, trayChannel());
   if (!menu_->isEmpty()) menu_->addSeparator();
   menu_->addAction(QObject::tr("Show TarnPhone"), this, [this] { showWindow(); });
   menu_->addSeparator();
   menu_->addAction(QObject::tr("Quit"), qApp, &QCoreApplication::quit);
 }
 
-void Tray::addItems(QMenu* into, const QVariantList& items) {
+void Tray::addItems(QMenu* into, const QVariantList& items, const QString& channel) {
   for (const QVariant& value : items) {
     const QVariantMap item = value.toMap();
     const QString type = item.value(QStringLiteral("type")).toString();
@@ -99,7 +119,7 @@ void Tray::addItems(QMenu* into, const QVariantList& items) {
     } else if (type == u"submenu" && !label.isEmpty()) {
       submenus_.push_back(std::make_unique<QMenu>(label));
       QMenu* sub = submenus_.back().get();
-      addItems(sub, item.value(QStringLiteral("items")).toList());
+      addItems(sub, item.value(QStringLiteral("items")).toList(), channel);
       sub->setEnabled(!item.value(QStringLiteral("disabled")).toBool());
       into->addMenu(sub);
     } else if (type == u"normal" && !label.isEmpty()) {
@@ -111,8 +131,12 @@ void Tray::addItems(QMenu* into, const QVariantList& items) {
         action->setChecked(item.value(QStringLiteral("checked")).toBool());
       }
       platform::ChannelHub* hub = &hub_;
-      connect(action, &QAction::triggered, this,
-              [hub, key] { platform::detach(sendClick(hub, key), QStringLiteral("[desktop] tray action")); });
+      const bool given = action->isChecked();
+      connect(action, &QAction::triggered, this, [action, given, hub, channel, key] {
+        // The mark stays as App gave it: App's next items say what the choice changed.
+        action->setChecked(given);
+        platform::detach(sendClick(hub, channel, key), QStringLiteral("[desktop] tray action"));
+      });
     }
   }
 }

@@ -34,13 +34,15 @@ class Tray : public QObject {
   QMenu* menu() const { return menu_.get(); }
   // App's items before Show and Quit (malformed entries are left out).
   void setAppItems(const QVariantList& items);
+  void setStatusItems(const QVariantList& items);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
-  void addItems(QMenu* into, const QVariantList& items);
+  void serve(const QString& channel, QVariantList Tray::*items);
+  void addItems(QMenu* into, const QVariantList& items, const QString& channel);
   void showWindow();
 
   QQuickWindow* window_;
@@ -49,6 +51,7 @@ class Tray : public QObject {
   QSystemTrayIcon* icon_ = nullptr;
   std::unique_ptr<QMenu> menu_;
   std::vector<std::unique_ptr<QMenu>> submenus_;
+  QVariantList statusItems_;
   QVariantList appItems_;
 };
 

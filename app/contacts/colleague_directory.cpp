@@ -5,6 +5,7 @@
 #include "app/contacts/directory_index.h"
 #include "app/core/http/api_failure.h"
 #include "app/platform/async/detach.h"
+#include "app/platform/async/promise.h"
 
 #include <QtCore/QDebug>
 
@@ -80,5 +81,25 @@ QCoro::Task<bool> ColleagueDirectoryNotifier::load() {
 
 const platform::NotifierProvider<ColleagueDirectoryNotifier> colleagueDirectoryProvider(
     QStringLiteral("colleagueDirectoryProvider"));
+
+QCoro::Task<QList<DirectoryEntry>> loadColleaguesOrEmpty(platform::ProviderContainer& container) {
+  const ColleagueDirectoryState now = container.read(colleagueDirectoryProvider);
+  if (!now.entries.isEmpty()) co_return now.entries;
+  // Wait for the load under way (or one started now) to end, whatever its outcome.
+  platform::Promise<bool> ended;
+  platform::Subscription watching = container.listen(
+      colleagueDirectoryProvider,
+      [ended](const ColleagueDirectoryState& s) mutable {
+        if (!s.loading) ended.resolve(true);
+      },
+      platform::ListenOptions{false});
+  if (!container.read(colleagueDirectoryProvider).loading) {
+    QCoro::Task<bool> loading = container.readNotifier(colleagueDirectoryProvider).load();
+    co_await std::move(loading);
+    ended.resolve(true);
+  }
+  co_await ended;
+  co_return container.read(colleagueDirectoryProvider).entries;
+}
 
 }  // namespace tarn::contacts

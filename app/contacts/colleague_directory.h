@@ -45,4 +45,7 @@ class ColleagueDirectoryNotifier final : public platform::Notifier<ColleagueDire
 };
 extern const platform::NotifierProvider<ColleagueDirectoryNotifier> colleagueDirectoryProvider;
 
+// The colleagues as loaded, waiting for a load when there are none yet; empty on failure.
+QCoro::Task<QList<DirectoryEntry>> loadColleaguesOrEmpty(platform::ProviderContainer& container);
+
 }  // namespace tarn::contacts

@@ -387,30 +387,59 @@ QDateTime tomorrowAtEight(const QDateTime& now) {
   return QDateTime(now.date().addDays(1), QTime(8, 0), now.timeZone());
 }
 
-QCoro::Task<bool> setStatusById(platform::ProviderContainer& container, QString id) {
-  const MyStatusView view = container.read(myStatusProvider);
-  if (!view.value) co_return false;
-  const StatusDefinition* found = nullptr;
-  for (const StatusDefinition& d : view.value->statuses)
-    if (d.id == id) {
-      found = &d;
-      break;
-    }
-  if (!found) co_return false;
-  const StatusDefinition definition = *found;
+QCoro::Task<void> setPresenceFromTray(platform::ProviderContainer& container, StatusDefinition definition,
+                                      std::optional<QDateTime> until, QDateTime now) {
   MyStatusNotifier& status = container.readNotifier(myStatusProvider);
   std::shared_ptr<core::ApiClient> api = status.api();
-  if (!api) co_return false;
-  QCoro::Task<StatusState> switching = guardStatusCall<StatusState>([api, id] { return setStatusId(api, id); });
-  co_await std::move(switching);
+  if (!api) throw StatusError(StatusErrorKind::network, std::nullopt);
+  const QString id = definition.id;
+  if (until) {
+    const qint64 secs = temporaryDurationSecs(*until, now);
+    QCoro::Task<StatusState> switching =
+        guardStatusCall<StatusState>([api, id, secs] { return setTemporaryStatus(api, id, secs); });
+    co_await std::move(switching);
+  } else {
+    QCoro::Task<StatusState> switching = guardStatusCall<StatusState>([api, id] { return setStatusId(api, id); });
+    co_await std::move(switching);
+  }
   QCoro::Task<void> reloading = status.reload();
   co_await std::move(reloading);
   try {
-    QCoro::Task<void> mirroring = setPresenceMirror(api, definition, std::nullopt);
+    QCoro::Task<void> mirroring = setPresenceMirror(api, std::move(definition), std::move(until));
     co_await std::move(mirroring);
   } catch (const std::exception& e) {
     qInfo().noquote() << "[contacts] presence not mirrored:" << e.what();
   }
+}
+
+QCoro::Task<bool> setDndFromTray(platform::ProviderContainer& container, std::optional<QDateTime> until,
+                                 QDateTime now) {
+  const MyStatusView view = container.read(myStatusProvider);
+  if (!view.value) co_return false;
+  std::optional<StatusDefinition> dnd;
+  for (const StatusDefinition& d : view.value->statuses)
+    if (isDndDefinition(d)) {
+      dnd = d;
+      break;
+    }
+  if (!dnd) co_return false;
+  QCoro::Task<void> setting = setPresenceFromTray(container, std::move(*dnd), std::move(until), std::move(now));
+  co_await std::move(setting);
+  co_return true;
+}
+
+QCoro::Task<bool> setStatusById(platform::ProviderContainer& container, QString id) {
+  const MyStatusView view = container.read(myStatusProvider);
+  if (!view.value) co_return false;
+  std::optional<StatusDefinition> found;
+  for (const StatusDefinition& d : view.value->statuses)
+    if (d.id == id) {
+      found = d;
+      break;
+    }
+  if (!found) co_return false;
+  QCoro::Task<void> setting = setPresenceFromTray(container, std::move(*found), std::nullopt, QDateTime());
+  co_await std::move(setting);
   co_return true;
 }
 

@@ -214,6 +214,15 @@ extern const platform::NotifierProvider<MyStatusNotifier> myStatusProvider;
 bool isDndDefinition(const StatusDefinition& definition);
 // 08:00 local time of the day after `now` (the calendar rolls months and years over).
 QDateTime tomorrowAtEight(const QDateTime& now);
+// Switches to `definition` as the tray does: for good without an end, else as a temporary
+// status until `until` (at least 60 s from now); then reloads the status and mirrors the
+// presence (best effort). Fails with StatusError.
+QCoro::Task<void> setPresenceFromTray(platform::ProviderContainer& container, StatusDefinition definition,
+                                      std::optional<QDateTime> until, QDateTime now);
+// The first do-not-disturb status, as the status is loaded now; false, with nothing sent,
+// before the status has loaded or when the user has none.
+QCoro::Task<bool> setDndFromTray(platform::ProviderContainer& container, std::optional<QDateTime> until, QDateTime now);
+
 // Switches to the definition with this id, as the status is loaded now (no load is waited
 // for), then reloads the status and mirrors the presence (best effort); false, with nothing
 // sent, before the status has loaded or when no definition has the id. Fails with StatusError.

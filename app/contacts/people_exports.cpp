@@ -46,6 +46,17 @@ std::optional<QString> exportNumber(const QString& number) {
   return n;
 }
 
+QList<ExportPerson> exportPeopleOf(const QList<DirectoryEntry>& colleagues) {
+  QList<ExportPerson> out;
+  out.reserve(colleagues.size());
+  for (const DirectoryEntry& e : colleagues) {
+    QStringList numbers{e.extension};
+    if (e.mobile && !e.mobile->isEmpty()) numbers.append(*e.mobile);
+    out.append({e.userId, e.name, numbers});
+  }
+  return out;
+}
+
 QJsonObject buildRecipientsJson(const QList<ExportPerson>& people) {
   QJsonArray out;
   for (const ExportPerson& p : people) {

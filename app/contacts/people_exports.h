@@ -8,6 +8,7 @@
 //   people.json      {"v": 1, "people": {id: {"n", "p"}}, "rooms": {id: {"t", "g": true}}}
 // Threading: event loop only.
 
+#include "app/contacts/directory_records.h"
 #include "app/platform/state/provider.h"
 
 #include <QtCore/QJsonObject>
@@ -40,6 +41,8 @@ struct ExportPerson {
 };
 // In the given order (the directory's); numbers without repeats, at most 4 a person.
 QJsonObject buildRecipientsJson(const QList<ExportPerson>& people);
+// The colleagues in the list's order, with their extension and mobile.
+QList<ExportPerson> exportPeopleOf(const QList<DirectoryEntry>& colleagues);
 // `withPicture`: the users whose picture file was written or kept.
 QJsonObject buildPeopleJson(const QList<ExportPerson>& people, const QList<std::pair<QString, QString>>& rooms,
                             const QSet<QString>& withPicture);

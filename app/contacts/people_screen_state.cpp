@@ -122,6 +122,16 @@ void PeopleScreenState::start() {
     selectedId_ = memory.selectedId;
     emit personChanged();
   }
+  watch(peopleScreenMemoryProvider, [this](const PeopleScreenMemory& m) {
+    if (m.selectedId.isEmpty() || m.selectedId == selectedId_) return;
+    if (m.segment != segment_) {
+      segment_ = m.segment;
+      emit queryChanged();
+    }
+    selectedId_ = m.selectedId;
+    emit personChanged();
+    emit personRequested(selectedId_);
+  });
   watch(colleagueDirectoryProvider, [this](const ColleagueDirectoryState& s) {
     directory_ = s;
     rebuild();

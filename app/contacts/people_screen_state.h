@@ -126,6 +126,8 @@ class PeopleScreenState : public platform::ViewModel {
   void changed();
   void queryChanged();
   void personChanged();
+  // Someone else (a person link elsewhere in the app) asked for this colleague to be shown.
+  void personRequested(const QString& userId);
 
  private:
   void rebuild();

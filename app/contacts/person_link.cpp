@@ -4,7 +4,6 @@
 #include "app/contacts/people_screen_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/detach.h"
-#include "app/platform/async/promise.h"
 
 #include <QtCore/QUrl>
 
@@ -20,26 +19,6 @@ std::optional<DirectoryEntry> colleagueForRow(const QList<DirectoryEntry>& colle
   for (const DirectoryEntry& e : colleagues)
     if (e.extension == n || e.mobile.value_or(QString()) == n) return e;
   return std::nullopt;
-}
-
-QCoro::Task<QList<DirectoryEntry>> loadColleaguesOrEmpty(platform::ProviderContainer& container) {
-  const ColleagueDirectoryState now = container.read(colleagueDirectoryProvider);
-  if (!now.entries.isEmpty()) co_return now.entries;
-  // Wait for the load under way (or one started now) to end, whatever its outcome.
-  platform::Promise<bool> ended;
-  platform::Subscription watching = container.listen(
-      colleagueDirectoryProvider,
-      [ended](const ColleagueDirectoryState& s) mutable {
-        if (!s.loading) ended.resolve(true);
-      },
-      platform::ListenOptions{false});
-  if (!container.read(colleagueDirectoryProvider).loading) {
-    QCoro::Task<bool> loading = container.readNotifier(colleagueDirectoryProvider).load();
-    co_await std::move(loading);
-    ended.resolve(true);
-  }
-  co_await ended;
-  co_return container.read(colleagueDirectoryProvider).entries;
 }
 
 QCoro::Task<PersonFound> findPersonForRow(platform::ProviderContainer& container, QString number, QString userId) {

@@ -8,6 +8,7 @@
 // tab with the colleague open, or the contact's page) and otherwise tells the row, which then
 // runs its own action. Threading: event loop only.
 
+#include "app/contacts/colleague_directory.h"
 #include "app/contacts/directory_records.h"
 #include "app/contacts/phonebook.h"
 #include "app/platform/state/view_model.h"
@@ -30,8 +31,6 @@ struct PersonFound {
   std::optional<BookContact> contact;
   bool operator==(const PersonFound&) const = default;
 };
-// The colleagues as loaded, waiting for a load when there are none yet; empty on failure.
-QCoro::Task<QList<DirectoryEntry>> loadColleaguesOrEmpty(platform::ProviderContainer& container);
 QCoro::Task<PersonFound> findPersonForRow(platform::ProviderContainer& container, QString number, QString userId);
 
 class PersonLink : public platform::ViewModel {

@@ -1,5 +1,7 @@
 #include "app/contacts/phonebook_tools.h"
 
+#include "app/contacts/colleague_directory.h"
+#include "app/contacts/people_exports.h"
 #include "app/contacts/phonebook.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/core/http/api_client.h"
@@ -11,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QVariantMap>
 
@@ -263,6 +266,31 @@ void PhonebookToolsState::exportTo(const QUrl& file) {
                      if (*alive) self->exportedTo_ = path;
                    }),
                    QStringLiteral("[phonebook] export"));
+}
+
+void PhonebookToolsState::exportColleaguesTo(const QUrl& file) {
+  if (colleaguesSaving_ || !file.isLocalFile()) return;
+  platform::detach(saveColleagues(file.toLocalFile()), QStringLiteral("[phonebook] colleague export"));
+}
+
+QCoro::Task<void> PhonebookToolsState::saveColleagues(QString path) {
+  const std::shared_ptr<bool> alive = alive_;
+  platform::ProviderContainer& c = container();
+  colleaguesSaving_ = true;
+  colleaguesFailed_ = false;
+  colleaguesSavedTo_.clear();
+  emit changed();
+  QCoro::Task<QList<DirectoryEntry>> loading = loadColleaguesOrEmpty(c);
+  const QList<DirectoryEntry> colleagues = co_await std::move(loading);
+  if (!*alive) co_return;
+  colleaguesSaving_ = false;
+  const QByteArray bytes =
+      QJsonDocument(buildRecipientsJson(exportPeopleOf(colleagues))).toJson(QJsonDocument::Compact);
+  if (!colleagues.isEmpty() && saveExportTo(path, bytes))
+    colleaguesSavedTo_ = path;
+  else
+    colleaguesFailed_ = true;
+  emit changed();
 }
 
 QVariantList PhonebookToolsState::previewErrors() const {

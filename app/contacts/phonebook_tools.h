@@ -117,6 +117,10 @@ class PhonebookToolsState : public platform::ViewModel {
   Q_PROPERTY(bool feedsFailed READ feedsFailed NOTIFY changed)
   Q_PROPERTY(int feedCount READ feedCount NOTIFY changed)
   Q_PROPERTY(QString exportedTo READ exportedTo NOTIFY changed)
+  // The colleague list saved as the recipients file, where the user chose.
+  Q_PROPERTY(bool colleaguesSaving READ colleaguesSaving NOTIFY changed)
+  Q_PROPERTY(QString colleaguesSavedTo READ colleaguesSavedTo NOTIFY changed)
+  Q_PROPERTY(bool colleaguesFailed READ colleaguesFailed NOTIFY changed)
   Q_PROPERTY(bool feedSaving READ feedSaving NOTIFY changed)
   Q_PROPERTY(bool feedFailed READ feedFailed NOTIFY changed)
   // The dry run waiting for the user's choice.
@@ -147,6 +151,9 @@ class PhonebookToolsState : public platform::ViewModel {
   bool feedsFailed() const { return feedsFailed_; }
   int feedCount() const { return feeds_->size(); }
   QString exportedTo() const { return exportedTo_; }
+  bool colleaguesSaving() const { return colleaguesSaving_; }
+  QString colleaguesSavedTo() const { return colleaguesSavedTo_; }
+  bool colleaguesFailed() const { return colleaguesFailed_; }
   bool feedSaving() const { return feedSaving_; }
   bool feedFailed() const { return feedFailed_; }
   bool previewShown() const { return preview_.has_value(); }
@@ -169,6 +176,9 @@ class PhonebookToolsState : public platform::ViewModel {
   Q_INVOKABLE void answerPreview(const QString& choice);
   // The export, written to the file the user chose (a local file address).
   Q_INVOKABLE void exportTo(const QUrl& file);
+  // The colleagues (loaded first when the list has none yet) written to the chosen file;
+  // nothing is written when none could be read.
+  Q_INVOKABLE void exportColleaguesTo(const QUrl& file);
   Q_INVOKABLE void addFeed(const QString& name, const QString& vendor);
   Q_INVOKABLE void revokeFeed(const QString& id);
 
@@ -179,6 +189,7 @@ class PhonebookToolsState : public platform::ViewModel {
 
  private:
   QCoro::Task<void> loadFeeds();
+  QCoro::Task<void> saveColleagues(QString path);
   QCoro::Task<void> runAction(std::function<QCoro::Task<void>(std::shared_ptr<core::ApiClient>)> action);
 
   std::unique_ptr<platform::KeyedListModel<FeedRow>> feeds_;
@@ -188,6 +199,9 @@ class PhonebookToolsState : public platform::ViewModel {
   bool feedsLoading_ = true;
   bool feedsFailed_ = false;
   QString exportedTo_;
+  bool colleaguesSaving_ = false;
+  QString colleaguesSavedTo_;
+  bool colleaguesFailed_ = false;
   bool feedSaving_ = false;
   bool feedFailed_ = false;
   std::optional<PhonebookImportReport> preview_;

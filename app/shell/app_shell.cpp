@@ -25,6 +25,7 @@
 #include "app/call/setup/sip_setup_failure.h"
 #include "app/call/setup/stored_sip_device.h"
 #include "app/contacts/colleague_presence.h"
+#include "app/contacts/status_tray.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/key_store.h"
 #include "app/core/accounts/offline_folder.h"
@@ -426,6 +427,8 @@ void AppShell::attachContainer(platform::ProviderContainer& container) {
   endedCallLogSubscription_ = container.listen(call::endedCallLogProvider, [](bool) {});
   // The tray shows the latest calls and the counts of missed calls and new voicemail.
   (void)container.read(recents::trayFeedProvider);
+  // ... and the user's status to choose from.
+  (void)container.read(contacts::statusTrayProvider);
   phoneWakeSubscription_ = container.listen(call::phoneWakeProvider, [](bool) {});
   invitationSubscription_ = container.listen(admin::invitationAppliedProvider, [this, &container](bool applied) {
     if (!applied) return;

@@ -18,6 +18,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QMap>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
@@ -590,6 +591,37 @@ TEST_F(StatusPages, VipCallersAreWrittenWithTheirEntityTag) {
 }  // namespace
 
 namespace {
+
+TEST_F(StatusPages, TheColleagueListIsSavedWhereChosenAndNothingIsWrittenWhenItCannotBe) {
+  PhonebookToolsState tools;
+  tools.setContainer(&container);
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/colleagues.json";
+  // The list is read for the export when nothing has loaded it yet.
+  tools.exportColleaguesTo(QUrl::fromLocalFile(target));
+  ASSERT_TRUE(waitUntil([&] { return !tools.colleaguesSaving() && !tools.colleaguesSavedTo().isEmpty(); }));
+  EXPECT_EQ(tools.colleaguesSavedTo(), target);
+  EXPECT_FALSE(tools.colleaguesFailed());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"colleagues.json"});
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(saved["v"].toInt(), 1);
+  QMap<QString, QJsonObject> byId;
+  for (const QJsonValue& p : saved["people"].toArray()) byId.insert(p["id"].toString(), p.toObject());
+  ASSERT_TRUE(byId.contains("u-ines"));
+  EXPECT_EQ(byId["u-ines"]["n"].toString(), QString::fromUtf8("In\u00e8s Moreau"));
+  EXPECT_EQ(byId["u-ines"]["x"].toArray(), (QJsonArray{"204", "+33612345678"}));
+  EXPECT_EQ(byId["u-bram"]["x"].toArray(), (QJsonArray{"212"}));
+  EXPECT_FALSE(byId.contains("u-lobby"));  // no extension: not a colleague row
+
+  // A folder that is not there: a failure, and no file anywhere.
+  tools.exportColleaguesTo(QUrl::fromLocalFile(dir.path() + "/missing/folder/x.json"));
+  ASSERT_TRUE(waitUntil([&] { return !tools.colleaguesSaving() && tools.colleaguesFailed(); }));
+  EXPECT_TRUE(tools.colleaguesSavedTo().isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{"colleagues.json"});
+}
 
 TEST_F(StatusPages, TheTrayChoosesAStatusById) {
   // Before the status has loaded nothing is sent.

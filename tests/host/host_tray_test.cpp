@@ -75,6 +75,16 @@ TEST(HostTray, AppItemsComeBeforeShowAndQuitAndAChoiceGoesBackToApp) {
   ASSERT_TRUE(tarn::test::waitUntil([&] { return chosen.size() == 2; }));
   EXPECT_EQ(chosen, (QStringList{"count.missed", "recent.call:+41440002020"}));
 
+  // A marked entry keeps the mark App gave it when chosen: App's next items say what changed.
+  QVariantMap marked = item("status.set:away", "Away");
+  marked.insert("checked", false);
+  (void)runTask(hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", QVariantList{marked}}}));
+  QAction* away = named(tray->menu(), "Away");
+  ASSERT_TRUE(away->isCheckable());
+  away->trigger();
+  EXPECT_FALSE(away->isChecked());
+  ASSERT_TRUE(tarn::test::waitUntil([&] { return chosen.size() == 3; }));
+
   // Fewer items replace the old ones; none leave Show and Quit alone.
   (void)runTask(
       hub.invoke(kChannel, "setContextMenu", QVariantMap{{"items", QVariantList{item("count.missed", "1 missed")}}}));

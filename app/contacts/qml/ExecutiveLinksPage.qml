@@ -55,10 +55,22 @@ SimplePage {
                 required property string userId
                 required property string name
                 required property string extension
+                id: assistant
                 objectName: "exec-assistant-" + userId
                 width: parent ? parent.width : 0
                 title: name
                 subtitle: extension
+                leading: Component {
+                    PersonLinkArea {
+                        objectName: "exec-assistant-link-" + assistant.userId
+                        width: 40
+                        height: 40
+                        userId: assistant.userId
+                        number: assistant.extension
+                        name: assistant.name
+                        TarnAvatar { size: 40; name: assistant.name }
+                    }
+                }
             }
         }
     }

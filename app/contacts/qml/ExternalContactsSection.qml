@@ -43,10 +43,15 @@ Column {
             width: root.width
             title: hit.hitName
             subtitle: hit.hitDetail
+            // A hit whose number is a colleague's or a saved contact's opens them.
             leading: Component {
-                TarnAvatar {
-                    size: 40
+                PersonLinkArea {
+                    objectName: "contact-external-link-" + hit.matchId
+                    width: 40
+                    height: 40
+                    number: hit.number
                     name: hit.hitName
+                    TarnAvatar { size: 40; name: hit.hitName }
                 }
             }
             trailing: Component {

@@ -12,11 +12,27 @@ Item {
     readonly property int rev: Shell.textRevision
     function t(key, args) { return Shell.text(key, section.rev, args || {}) }
 
-    PeopleScreenState { id: people }
+    PeopleScreenState {
+        id: people
+        // A person link elsewhere opened a colleague while this tab was built.
+        onPersonRequested: (userId) => {
+            if (split.wide) split.scope.openDetail("team:" + userId, personPage)
+        }
+    }
     // Started here, so the person kept from before the home screen was laid out anew is known.
     Component.onCompleted: {
         people.start()
         if (people.selectedId !== "" && split.scope) split.scope.openDetail("team:" + people.selectedId, personPage)
+    }
+
+    // A section built for a person opened elsewhere is laid out after it starts: the person
+    // goes beside the list once there is room.
+    Connections {
+        target: split
+        function onWideChanged() {
+            if (split.wide && people.selectedId !== "" && split.selectedId !== "team:" + people.selectedId)
+                split.scope.openDetail("team:" + people.selectedId, personPage)
+        }
     }
 
     // The tab's "new contact" action: a contact of the company phonebook while that is shown,

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarn
 
@@ -149,11 +150,16 @@ Rectangle {
         activeFocusOnTab: true
         keyNavigationEnabled: true
         currentIndex: -1
-        Keys.onReturnPressed: root.open(root.state_.userIdAt(currentIndex))
-        Keys.onEnterPressed: root.open(root.state_.userIdAt(currentIndex))
-        Keys.onSpacePressed: root.state_.toggleStar(root.state_.userIdAt(currentIndex))
-        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
-        footer: ExternalContactsSection {
+        Keys.onReturnPressed: root.open(root.state_.userIdAt(list.currentIndex))
+        Keys.onEnterPressed: root.open(root.state_.userIdAt(list.currentIndex))
+        Keys.onSpacePressed: root.state_.toggleStar(root.state_.userIdAt(list.currentIndex))
+        onActiveFocusChanged: if (list.activeFocus && list.currentIndex < 0 && list.count > 0) list.currentIndex = 0
+        // Below the rows, scrolling with them (a footer of a bound file is never built in Qt 6.4).
+        bottomMargin: peopleFooter.height
+        ExternalContactsSection {
+            id: peopleFooter
+            parent: list.contentItem
+            y: list.originY + list.contentHeight
             width: list.width
             active: list.visible
             query: root.state_.query
@@ -173,8 +179,8 @@ Rectangle {
             required property string note
             required property bool starred
             required property string photo
-            objectName: "team-row-" + userId
-            Component.onCompleted: root.state_.ensurePhoto(userId)
+            objectName: "team-row-" + row.userId
+            Component.onCompleted: root.state_.ensurePhoto(row.userId)
             width: list.width
             height: heading.height + 64
             readonly property bool current: ListView.isCurrentItem && list.activeFocus
@@ -263,9 +269,11 @@ Rectangle {
         }
     }
 
-    Loader {
-        objectName: "contacts-book-loader"
+    TarnPartSlot {
+        objectName: "contacts-book-slot"
         anchors { top: head.bottom; topMargin: 8; left: parent.left; right: parent.right; bottom: parent.bottom }
+        fillsWidth: true
+        fillsHeight: true
         active: !root.team
         sourceComponent: ContactBookList {
             book: root.state_.segment

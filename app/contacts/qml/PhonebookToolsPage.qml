@@ -34,6 +34,17 @@ Item {
     }
 
     FileDialog {
+        id: colleaguesDialog
+        objectName: "phonebook-colleagues-dialog"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "json"
+        nameFilters: ["JSON (*.json)"]
+        currentFile: "recipients.json"
+        title: root.t("app.phonebook_tools.colleagues_export")
+        onAccepted: tools.exportColleaguesTo(colleaguesDialog.selectedFile)
+    }
+
+    FileDialog {
         id: openDialog
         objectName: "phonebook-import-dialog"
         fileMode: FileDialog.OpenFile
@@ -153,6 +164,39 @@ Item {
                 label: root.t("app.phonebook_tools.feed_add")
                 enabled: !tools.busy
                 onClicked: { addSheet.name = ""; addSheet.vendor = "yealink"; addSheet.open() }
+            }
+        }
+        // The colleague list is the directory's, so it is there even without the phonebook tools.
+        Column {
+            width: parent.width
+            spacing: 12
+            TarnSectionHeading { width: parent.width; text: root.t("app.phonebook_tools.colleagues_title") }
+            TarnLabel { width: parent.width; maximumLineCount: 8; color: TarnTokens.textSecondary; text: root.t("app.phonebook_tools.colleagues_hint") }
+            TarnButton {
+                objectName: "phonebook-colleagues-export"
+                width: parent.width
+                expand: true
+                variant: "secondary"
+                label: root.t("app.phonebook_tools.colleagues_export")
+                enabled: !tools.colleaguesSaving
+                loading: tools.colleaguesSaving
+                onClicked: colleaguesDialog.open()
+            }
+            TarnLabel {
+                objectName: "phonebook-colleagues-saved"
+                width: parent.width
+                visible: tools.colleaguesSavedTo !== ""
+                maximumLineCount: 8
+                textFormat: Text.PlainText
+                text: root.t("app.phonebook_tools.exported", { path: tools.colleaguesSavedTo })
+            }
+            TarnLabel {
+                objectName: "phonebook-colleagues-failed"
+                width: parent.width
+                visible: tools.colleaguesFailed
+                maximumLineCount: 4
+                color: TarnTokens.danger
+                text: root.t("app.phonebook_tools.colleagues_failed")
             }
         }
     }

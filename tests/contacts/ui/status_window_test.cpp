@@ -2,7 +2,10 @@
 // app in a real window against the stand-in server, by keyboard and by pointer. Screenshots
 // (TARN_SCREENSHOT_DIR, else /tmp): tarn-status-<step>-<light|dark>-<width>.png.
 #include "app/contacts/my_status.h"
+#include "app/contacts/phonebook.h"
 #include "app/contacts/photo_cache.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
 #include "app/core/offline/cache_settings.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/state/view_model.h"
@@ -493,6 +496,81 @@ TEST_F(PeopleExtrasWindow, IntegrationHitsAndContactQuickActions) {
   longPress(QStringLiteral("contact-company-pb-2"));
   click(QStringLiteral("contact-quick-fav-pb-2"));
   ASSERT_TRUE(waitUntil([&] { return starredContacts().isEmpty(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// An assistant's picture on the executive page opens the colleague on the people tab (pointer,
+// then keyboard); the colleague list is saved to the file picked in the save dialog.
+TEST_F(StatusWindow, APersonLinkOpensTheColleagueAndTheColleagueListIsSavedWhereChosen) {
+  server.setState({{"directory.generated", 100}});
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
+  ASSERT_TRUE(shown(QStringLiteral("exec-assistant-link-g-00044")));
+  screenshots(QStringLiteral("person-link"));
+  click(QStringLiteral("exec-assistant-link-g-00044"));
+  ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")) == "Person 00044"; }));
+  screenshots(QStringLiteral("person-link-opened"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("person-page")));
+
+  ASSERT_NO_FATAL_FAILURE(openSetting(QStringLiteral("open-executive"), QStringLiteral("/settings/executive")));
+  ASSERT_TRUE(shown(QStringLiteral("exec-assistant-link-g-00044")));
+  ASSERT_TRUE(tabTo(QStringLiteral("exec-assistant-link-g-00044"), 30)) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("person-name")) == "Person 00044"; }));
+
+  ASSERT_NO_FATAL_FAILURE(
+      openSetting(QStringLiteral("open-phonebook-tools"), QStringLiteral("/settings/company-phonebook")));
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-colleagues-export")));
+  QQuickItem* page = item(QStringLiteral("phonebook-tools"));
+  ASSERT_NE(page, nullptr);
+  QObject* dialog = page->findChild<QObject*>(QStringLiteral("phonebook-colleagues-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  // Keyboard opens the dialog; closing it unanswered writes nothing.
+  ASSERT_TRUE(tabTo(QStringLiteral("phonebook-colleagues-export"), 30)) << focusName().toStdString();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+  EXPECT_TRUE(gone(QStringLiteral("phonebook-colleagues-saved")));
+
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/colleagues.json";
+  click(QStringLiteral("phonebook-colleagues-export"));
+  ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+  dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
+  QMetaObject::invokeMethod(dialog, "accepted");
+  QMetaObject::invokeMethod(dialog, "close");
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("phonebook-colleagues-saved")).contains(target); }));
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonArray people = QJsonDocument::fromJson(file.readAll()).object()["people"].toArray();
+  // Every seventh generated colleague has no extension and is no colleague row.
+  EXPECT_EQ(people.size(), 100 - 100 / 7);
+  ASSERT_NO_FATAL_FAILURE(reveal(QStringLiteral("phonebook-colleagues-saved")));
+  screenshots(QStringLiteral("colleagues-saved"));
+
+  // An integration hit whose number is a saved contact's opens that contact's page.
+  std::shared_ptr<tarn::core::ApiClient> api = container().read(tarn::core::apiClientProvider);
+  tarn::contacts::ContactFormValues dana;
+  dana.firstName = QStringLiteral("Dana");
+  dana.lastName = QStringLiteral("Delivery");
+  dana.phone = QStringLiteral("+15550123");
+  const tarn::contacts::BookContact saved =
+      tarn::test::runTask(tarn::contacts::createContact(api, dana, tarn::contacts::ContactBook::personal));
+  ASSERT_TRUE(shell->go(QStringLiteral("/home?tab=people")));
+  ASSERT_TRUE(at(QStringLiteral("/home?tab=people")));
+  tarn::test::spin(std::chrono::milliseconds(450));
+  clickAndType(QStringLiteral("contacts-search"), QStringLiteral("dana"));
+  ASSERT_TRUE(shown(QStringLiteral("contact-external-link-crm-1")));
+  click(QStringLiteral("contact-external-link-crm-1"));
+  ASSERT_TRUE(waitUntil([&] { return location() == "/contacts/personal/" + saved.id; }));
 }
 
 }  // namespace

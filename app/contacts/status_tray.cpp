@@ -1,0 +1,172 @@
+#include "app/contacts/status_tray.h"
+
+#include "app/auth/auth_providers.h"
+#include "app/auth/auth_state.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/detach.h"
+#include "app/platform/channels/channels.h"
+#include "app/shell/app_shell.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QtDebug>
+
+#include <chrono>
+
+namespace tarn::contacts {
+
+namespace {
+
+constexpr platform::Millis kRetryDelay{2000};
+constexpr int kRetries = 5;
+constexpr qint64 kOneHourSecs = 3600;
+
+QVariantMap trayItem(const QString& key, const QString& label, std::optional<bool> checked = std::nullopt) {
+  QVariantMap item{{QStringLiteral("type"), QStringLiteral("normal")},
+                   {QStringLiteral("key"), key},
+                   {QStringLiteral("label"), label}};
+  if (checked) item.insert(QStringLiteral("checked"), *checked);
+  return item;
+}
+
+QVariantMap traySubmenu(const QString& key, const QString& label, const QVariantList& items) {
+  return {{QStringLiteral("type"), QStringLiteral("submenu")},
+          {QStringLiteral("key"), key},
+          {QStringLiteral("label"), label},
+          {QStringLiteral("items"), items}};
+}
+
+// Built-in kinds by their tray text, others as "emoji name".
+QString trayStatusLabel(const StatusDefinition& d, const TrayText& text) {
+  if (d.kind == u"available" || d.kind == u"away" || d.kind == u"dnd" || d.kind == u"lunch" ||
+      d.kind == u"business_trip")
+    return text(QStringLiteral("app.desktop.tray.st.") + d.kind, {});
+  return statusLabel(d);
+}
+
+QString shellText(const QString& key, const QVariantMap& args) {
+  const shell::AppShell* app = shell::AppShell::instance();
+  return app ? app->text(key, 0, args) : key;
+}
+
+}  // namespace
+
+QVariantList statusTrayMenu(const MyStatusView& view, const TrayText& text) {
+  if (!view.value) return {};
+  const StatusState& state = *view.value;
+  const QString current = inForceStatusId(state);
+  QVariantList entries;
+  bool hasDnd = false;
+  bool dndActive = false;
+  for (const StatusDefinition& d : state.statuses) {
+    if (isDndDefinition(d)) {
+      hasDnd = true;
+      dndActive = dndActive || d.id == current;
+      continue;
+    }
+    entries.append(trayItem(QStringLiteral("status.set:") + d.id, trayStatusLabel(d, text), d.id == current));
+  }
+  if (hasDnd) {
+    QVariantMap dnd = traySubmenu(
+        QStringLiteral("status.dnd"), text(QStringLiteral("app.desktop.tray.st.dnd"), {}),
+        {trayItem(QStringLiteral("status.dnd.1h"), text(QStringLiteral("app.desktop.tray.dnd_1h"), {})),
+         trayItem(QStringLiteral("status.dnd.tomorrow"), text(QStringLiteral("app.desktop.tray.dnd_tomorrow"), {})),
+         trayItem(QStringLiteral("status.dnd.manual"), text(QStringLiteral("app.desktop.tray.dnd_manual"), {}))});
+    dnd.insert(QStringLiteral("checked"), dndActive);
+    entries.append(dnd);
+  }
+  return {
+      traySubmenu(QStringLiteral("status.menu"), text(QStringLiteral("app.desktop.tray.status_menu"), {}), entries)};
+}
+
+StatusTray::StatusTray(platform::ProviderContainer& container, platform::ChannelHub& hub)
+    : container_(container), hub_(hub) {
+  timers_ = container_.read(core::timersProvider);
+  auth_ = container_.listen(
+      auth::authStateProvider,
+      [this](const auth::AuthState& state) {
+        const bool user = auth::hasUserSession(state);
+        if (user == user_) return;
+        user_ = user;
+        // The status is read only for a signed-in user (signed out it would ask without a token).
+        if (user_)
+          status_ = container_.listen(myStatusProvider, [this](const MyStatusView&) { push(); });
+        else
+          status_ = platform::Subscription();
+        push();
+      },
+      platform::ListenOptions{true});
+  QPointer<StatusTray> self(this);
+  hub_.setAppMethodHandler(QString::fromLatin1(kStatusTrayChannel),
+                           [self](const QString& method, const QVariant& args) -> QCoro::Task<QVariant> {
+                             if (method != u"onTrayMenuItemClick")
+                               throw platform::ChannelNotImplemented(QString::fromLatin1(kStatusTrayChannel), method);
+                             if (self)
+                               platform::detach(self->choose(args.toMap().value(QStringLiteral("key")).toString()),
+                                                QStringLiteral("[desktop] tray status"));
+                             co_return QVariant();
+                           });
+  push();
+}
+
+StatusTray::~StatusTray() { hub_.setAppMethodHandler(QString::fromLatin1(kStatusTrayChannel), {}); }
+
+void StatusTray::push() {
+  const QVariantList items = user_ ? statusTrayMenu(container_.read(myStatusProvider), shellText) : QVariantList();
+  if (items == shown_ || items == sending_) return;
+  platform::detach(send(items), QStringLiteral("[desktop] tray status menu"));
+}
+
+QCoro::Task<void> StatusTray::send(QVariantList items) {
+  QPointer<StatusTray> self(this);
+  sending_ = items;
+  bool delivered = true;
+  try {
+    QCoro::Task<QVariant> setting =
+        hub_.invoke(QString::fromLatin1(kStatusTrayChannel), QStringLiteral("setContextMenu"),
+                    QVariantMap{{QStringLiteral("items"), items}});
+    (void)co_await std::move(setting);
+  } catch (const platform::ChannelError&) {
+    delivered = false;  // no tray yet
+  }
+  if (!self) co_return;
+  if (delivered) self->trayUp_ = true;
+  if (self->sending_ == items) {
+    self->sending_.reset();
+    if (delivered) self->shown_ = items;
+  }
+  if (!delivered && !self->trayUp_ && self->retries_ < kRetries) {
+    // The host makes its tray once App's window is up: ask again shortly.
+    ++self->retries_;
+    self->retry_ = self->timers_->singleShot(kRetryDelay, [self] {
+      if (self) self->push();
+    });
+  }
+}
+
+QCoro::Task<void> StatusTray::choose(QString key) {
+  platform::ProviderContainer& container = container_;
+  const QDateTime now = container.read(core::clockProvider)->now();
+  try {
+    if (key.startsWith(u"status.set:")) {
+      QCoro::Task<bool> setting = setStatusById(container, key.mid(11));
+      co_await std::move(setting);
+    } else if (key == u"status.dnd.1h") {
+      QCoro::Task<bool> setting = setDndFromTray(container, now.addSecs(kOneHourSecs), now);
+      co_await std::move(setting);
+    } else if (key == u"status.dnd.tomorrow") {
+      QCoro::Task<bool> setting = setDndFromTray(container, tomorrowAtEight(now), now);
+      co_await std::move(setting);
+    } else if (key == u"status.dnd.manual") {
+      QCoro::Task<bool> setting = setDndFromTray(container, std::nullopt, now);
+      co_await std::move(setting);
+    }
+  } catch (const std::exception& e) {
+    qInfo().noquote() << "[desktop] status not changed:" << e.what();
+  }
+}
+
+const platform::Provider<std::shared_ptr<StatusTray>> statusTrayProvider(
+    QStringLiteral("statusTrayProvider"),
+    [](platform::Ref& ref) { return std::make_shared<StatusTray>(ref.container(), platform::ChannelHub::instance()); });
+
+}  // namespace tarn::contacts

@@ -1,0 +1,69 @@
+#pragma once
+// The tray's status part: while a user session lasts and the status has loaded, a "Status"
+// submenu goes to the host's tray (its status channel, "setContextMenu"): every status but the
+// do-not-disturb ones, the one in force checked, then a "Do not disturb" submenu (1 hour, until
+// tomorrow 08:00, until turned off) when the user has a do-not-disturb status. Signed out, or
+// before the status has loaded, the part is empty. A chosen key comes back on that channel
+// ("onTrayMenuItemClick" {key}): "status.set:<id>", "status.dnd.1h", "status.dnd.tomorrow",
+// "status.dnd.manual"; other keys do nothing. A tray that is not up yet is sent the part again
+// a few times, then with the next change. Threading: event loop only.
+
+#include "app/contacts/my_status.h"
+#include "app/platform/async/clock.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/state/provider.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarn::platform {
+class ChannelHub;
+}
+
+namespace tarn::contacts {
+
+inline constexpr const char* kStatusTrayChannel = "com.quorvane.velk/plugins/tray_status";
+
+using TrayText = std::function<QString(const QString& key, const QVariantMap& args)>;
+
+// The status part of the tray menu for a loaded status (empty while loading or failed).
+QVariantList statusTrayMenu(const MyStatusView& view, const TrayText& text);
+
+class StatusTray : public QObject {
+ public:
+  StatusTray(platform::ProviderContainer& container, platform::ChannelHub& hub);
+  ~StatusTray() override;
+  // What was last given to the tray (none before the first delivery).
+  const std::optional<QVariantList>& shown() const { return shown_; }
+  // Runs the action of a chosen item; the task ends when the status is changed (or nothing is).
+  QCoro::Task<void> choose(QString key);
+
+ private:
+  void push();
+  QCoro::Task<void> send(QVariantList items);
+
+  platform::ProviderContainer& container_;
+  platform::ChannelHub& hub_;
+  bool user_ = false;
+  bool trayUp_ = false;
+  std::optional<QVariantList> shown_;
+  std::optional<QVariantList> sending_;
+  platform::Subscription auth_, status_;
+  platform::TimerService* timers_ = nullptr;
+  platform::Timer retry_;
+  int retries_ = 0;
+};
+
+// One per process, kept by the shell.
+extern const platform::Provider<std::shared_ptr<StatusTray>> statusTrayProvider;
+
+}  // namespace tarn::contacts
