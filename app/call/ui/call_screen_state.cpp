@@ -10,6 +10,7 @@
 #include "app/core/accounts/account_services.h"
 #include "app/core/accounts/device_prefs.h"
 #include "app/core/l10n/localizer.h"
+#include "app/platform/async/detach.h"
 #include "app/platform/router/router.h"
 #include "app/recents/dialer_input.h"
 #include "app/recents/number_format.h"
@@ -19,9 +20,12 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QLocale>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtGui/QKeySequence>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -285,6 +289,12 @@ void CallScreenState::refresh() {
   if (!isShown()) return;
   const std::optional<QString> focus = container().read(callFocusProvider);
   shown_ = chooseShownCall(calls_, focus);
+  for (auto it = identities_.begin(); it != identities_.end();) {
+    const QString id = it.key();
+    const bool live = std::any_of(calls_.cbegin(), calls_.cend(), [&](const CallInfo& c) { return c.id == id; });
+    it = live ? std::next(it) : identities_.erase(it);
+  }
+  if (shown_) lookUpCaller(*shown_);
   // A sheet of a call that is gone, or no longer connected where that matters, closes.
   if (!sheet_.isEmpty() && sheet_ != u"addKeypad") {
     bool keep = false;
@@ -303,6 +313,29 @@ void CallScreenState::refresh() {
   followMicLevel();
   bump();
   emit ticked();
+}
+
+void CallScreenState::lookUpCaller(const CallInfo& call) {
+  if (call.room || identities_.contains(call.id) || lookingUp_.contains(call.id)) return;
+  lookingUp_.insert(call.id);
+  platform::detach(runCallerLookup(call.id, core::CallParty{call.remoteNumber, call.remoteName.value_or(QString())}),
+                   QStringLiteral("[call ui] caller lookup"));
+}
+
+QCoro::Task<void> CallScreenState::runCallerLookup(QString callId, core::CallParty party) {
+  QPointer<CallScreenState> self(this);
+  const core::CallerIdentityLookup lookup = container().read(core::callerIdentityProvider);
+  std::optional<core::CallerIdentity> found;
+  if (lookup) {
+    QCoro::Task<std::optional<core::CallerIdentity>> looking = lookup(party);
+    found = co_await std::move(looking);
+  }
+  if (!self) co_return;
+  lookingUp_.remove(callId);
+  const bool live = std::any_of(calls_.cbegin(), calls_.cend(), [&](const CallInfo& c) { return c.id == callId; });
+  if (!found || !live) co_return;
+  identities_.insert(callId, *found);
+  if (shown_ && shown_->id == callId) bump();
 }
 
 void CallScreenState::rebuildRoster() {
@@ -380,18 +413,25 @@ QString CallScreenState::pendingNumber() const {
 }
 
 QString CallScreenState::callStateName() const { return shown_ ? types::memberName(shown_->state) : QString(); }
-QString CallScreenState::partyName() const { return shown_ ? callPartyName(*shown_) : QString(); }
+QString CallScreenState::partyName() const {
+  if (!shown_) return {};
+  const auto found = identities_.constFind(shown_->id);
+  return found != identities_.cend() && !found->title.isEmpty() ? found->title : callPartyName(*shown_);
+}
 QString CallScreenState::partyTooltip() const { return shown_ ? callPartyTooltip(*shown_) : QString(); }
 
 QString CallScreenState::numberLine() const {
-  if (!shown_ || !nameDiffersFromNumber(*shown_)) return {};
+  if (!shown_) return {};
+  const auto found = identities_.constFind(shown_->id);
+  if (found != identities_.cend()) return found->subtitle.value_or(QString());
+  if (!nameDiffersFromNumber(*shown_)) return {};
   return recents::formatPhoneNumber(shown_->remoteNumber);
 }
 
 QString CallScreenState::initials() const {
-  if (!shown_ || !nameDiffersFromNumber(*shown_)) return {};
+  if (!shown_ || partyName() == recents::formatPhoneNumber(shown_->remoteNumber)) return {};
   QString out;
-  for (const QString& part : callPartyName(*shown_).split(u' ', Qt::SkipEmptyParts)) {
+  for (const QString& part : partyName().split(u' ', Qt::SkipEmptyParts)) {
     if (out.size() == 2) break;
     out += part.front().toUpper();
   }

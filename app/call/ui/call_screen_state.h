@@ -18,12 +18,14 @@
 #include "app/call/ui/call_screen_rules.h"
 #include "app/call/ui/call_ui_texts.h"
 #include "app/call/ui/call_window_state.h"
+#include "app/core/identity/caller_identity.h"
 #include "app/platform/models/keyed_list_model.h"
 #include "app/platform/screens/screen_state.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -292,6 +294,11 @@ class CallScreenState : public platform::ScreenState {
 
   std::optional<CallInfo> shown_;
   QList<CallInfo> calls_;
+  // Who each call's far end is, looked up once per call in the books and the directory.
+  QHash<QString, core::CallerIdentity> identities_;
+  QSet<QString> lookingUp_;
+  void lookUpCaller(const CallInfo& call);
+  QCoro::Task<void> runCallerLookup(QString callId, core::CallParty party);
   CallNoticeState notice_;
   std::optional<QString> parkResult_;
   std::optional<QString> pendingDial_;
