@@ -55,5 +55,9 @@ TARN_FEATURE(chat_media) {
                  {QStringLiteral("app.chat_x.open_in_maps"), QStringLiteral("Open in Maps")},
                  {QStringLiteral("app.chatloc.directions"), QStringLiteral("Directions")},
                  {QStringLiteral("app.convo_loc.open_full"), QStringLiteral("Open the map")},
+                 {QStringLiteral("app.chat_x.voice_record"), QStringLiteral("Voice message")},
+                 {QStringLiteral("app.chat_x.voice_hold"), QStringLiteral("Hold to record, release to send")},
+                 {QStringLiteral("app.chat_x.voice_slide"), QStringLiteral("Slide to cancel, up to lock")},
+                 {QStringLiteral("app.chat_x.voice_release_cancel"), QStringLiteral("Release to cancel")},
              });
 }

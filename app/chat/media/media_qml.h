@@ -6,6 +6,7 @@
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
+#include "app/chat/media/voice_hold.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QVariantList>
@@ -87,6 +88,13 @@ class ChatAttachMenu : public QObject {
     return out;
   }
   QStringList galleryFilters() const { return galleryNameFilters(); }
+};
+
+class VoiceHoldStateQml : public VoiceHoldState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(VoiceHoldState)
+ public:
+  explicit VoiceHoldStateQml(QObject* parent = nullptr) : VoiceHoldState(parent) {}
 };
 
 }  // namespace tarn::chat::media
