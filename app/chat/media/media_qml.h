@@ -97,4 +97,11 @@ class VoiceHoldStateQml : public VoiceHoldState {
   explicit VoiceHoldStateQml(QObject* parent = nullptr) : VoiceHoldState(parent) {}
 };
 
+class DocumentMenuStateQml : public DocumentMenuState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(DocumentMenuState)
+ public:
+  explicit DocumentMenuStateQml(QObject* parent = nullptr) : DocumentMenuState(parent) {}
+};
+
 }  // namespace tarn::chat::media

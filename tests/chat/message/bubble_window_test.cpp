@@ -10,7 +10,10 @@
 
 #include "app/chat/message/chat_bubbles_qml.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QDesktopServices>
 
 namespace {
@@ -451,6 +454,103 @@ TEST_F(BubbleWindow, MentionsLinksLongTextsMediaAndFileTiles) {
   EXPECT_TRUE(requested(QStringLiteral("/api/v1/chat/attachments/att-notes")));
   screenshots(QStringLiteral("document"));
   QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_TRUE(gone(QStringLiteral("convo-doc-viewer")));
+}
+
+// A document's More menu: open in the app (from the keyboard), whose page's own menu has no
+// such entry; a copy into Drive while the Google link has Drive, and the request to connect
+// again when the server finds it gone (after which Drive is not offered); open with (saved
+// into the Downloads folder).
+TEST_F(BubbleWindow, ADocumentsMenuOpensItHereElsewhereOrInDrive) {
+  shotPrefix = QStringLiteral("docmenu");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QByteArray notes("Restore notes\nline two");
+  post(QJsonObject{{"body", ""},
+                   {"sender_user_id", "u-ann"},
+                   {"attachment", QJsonObject{{"id", "att-menu"},
+                                              {"file_name", "notes.txt"},
+                                              {"content_type", "text/plain"},
+                                              {"size_bytes", notes.size()}}}},
+       QJsonObject{{"att-menu", QString::fromLatin1(notes.toBase64())}});
+  const QString more = QStringLiteral("convo-doc-menu-chat-file-att-menu");
+  ASSERT_TRUE(waitUntil([&] { return shown(more); }, std::chrono::seconds(10)));
+  const auto openMenu = [&] {
+    click(more);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-menu")); }));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(openMenu());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-drive")); }));
+  EXPECT_TRUE(shown(QStringLiteral("convo-doc-action-open")));
+  EXPECT_TRUE(shown(QStringLiteral("convo-doc-action-with")));
+  screenshots(QStringLiteral("menu"));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "convo-doc-action-open"; })) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("convo-doc-text")) == QString::fromUtf8(notes); }));
+  EXPECT_TRUE(gone(QStringLiteral("convo-doc-menu")));
+  click(QStringLiteral("chat-doc-viewer-more"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-drive")); }));
+  EXPECT_TRUE(shown(QStringLiteral("convo-doc-action-with")));
+  EXPECT_FALSE(shown(QStringLiteral("convo-doc-action-open")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("convo-doc-menu")));
+  EXPECT_TRUE(shown(QStringLiteral("convo-doc-text")));
+  EXPECT_EQ(focusName(), "convo-doc-viewer");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("convo-doc-viewer")));
+
+  // Drive by pointer.
+  ASSERT_NO_FATAL_FAILURE(openMenu());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-drive")); }));
+  click(QStringLiteral("convo-doc-action-drive"));
+  ASSERT_TRUE(gone(QStringLiteral("convo-doc-menu")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Saved to Google Drive"; },
+                        std::chrono::seconds(10)));
+  EXPECT_EQ(server.control("GET", QStringLiteral("state")).toObject().value("chat.drive_saves").toInt(), 1);
+
+  // The link goes away between reading it and saving: connect again, and no Drive after that.
+  ASSERT_NO_FATAL_FAILURE(openMenu());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-drive")); }));
+  server.control("POST", QStringLiteral("state"),
+                 QJsonObject{{"google.status", QJsonObject{{"available", true},
+                                                           {"connected", false},
+                                                           {"drive", true},
+                                                           {"gmail", true},
+                                                           {"install_id", "inst-google"},
+                                                           {"needs_reconnect", true}}}});
+  click(QStringLiteral("convo-doc-action-drive"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf(QStringLiteral("tarn-toast-message")) == "Connect your Google account again to use Drive."; },
+      std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(openMenu());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-with")); }));
+  tarn::test::spin(std::chrono::milliseconds(500));
+  EXPECT_FALSE(shown(QStringLiteral("convo-doc-action-drive")));
+
+  // Open with: saved into the Downloads folder (a private one here).
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  QDir(config.path()).mkdir(QStringLiteral("dl"));
+  QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_DOWNLOAD_DIR=\"" + config.filePath(QStringLiteral("dl")).toUtf8() + "\"\n");
+  dirs.close();
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  click(QStringLiteral("convo-doc-action-with"));
+  const bool saved = waitUntil([&] { return shown(QStringLiteral("convo-doc-notice")); }, std::chrono::seconds(10));
+  const QString notice = textOf(QStringLiteral("convo-doc-notice"));
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(notice.contains(config.filePath(QStringLiteral("dl/notes.txt")))) << notice.toStdString();
+  QFile copy(config.filePath(QStringLiteral("dl/notes.txt")));
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), notes);
+  screenshots(QStringLiteral("saved"));
+  key(Qt::Key_Escape);
   EXPECT_TRUE(gone(QStringLiteral("convo-doc-viewer")));
 }
 

@@ -374,9 +374,12 @@ TEST_F(RoomPartsWindow, ATaskFromAMessageByPointerAndKeyboard) {
   // No provider: a toast and no dialog.
   server.control("POST", QStringLiteral("state"), QJsonObject{{"chat.task_providers", ""}});
   ASSERT_NO_FATAL_FAILURE(openTask());
-  ASSERT_TRUE(waitUntil([&] {
-    return shown(QStringLiteral("tarn-toast-message")) && textOf(QStringLiteral("tarn-toast-message")) != "Task created";
-  }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return shown(QStringLiteral("tarn-toast-message")) &&
+               textOf(QStringLiteral("tarn-toast-message")) != "Task created";
+      },
+      std::chrono::seconds(10)));
   EXPECT_FALSE(shown(QStringLiteral("chat-task-dialog")));
   EXPECT_EQ(taskPosts().size(), 2);
 }

@@ -13,7 +13,8 @@ Item {
     property VoiceHoldState hold: null
     // The recording's time and levels, from the room screen.
     property string elapsed: ""
-    property list<int> levels
+    // The input levels (0..255) as a JavaScript array.
+    property var levels: []
     property real stripWidth: 240
     readonly property bool recording: hold !== null && hold.state !== "idle"
     // Where the long press began (window coordinates); null while none.

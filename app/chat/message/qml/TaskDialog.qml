@@ -23,12 +23,14 @@ B.Popup {
     dim: false
     closePolicy: B.Popup.CloseOnEscape
     background: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+    // The providers as a JavaScript array, for the choice's options.
+    readonly property var providerList: popup.dialog ? popup.dialog.providers : []
     Connections {
         target: popup.dialog
         function onOpened() { popup.open() }
         function onDone() { popup.close() }
         function onToast(key: string) {
-            let p = popup.host !== null ? popup.host : popup.parent
+            let p = popup.host
             while (p && !(p as RootOverlayHost)) p = p.parent
             if (p) (p as RootOverlayHost).showToast(Texts.t(key), {})
         }
@@ -45,7 +47,7 @@ B.Popup {
                 TarnSegmented {
                     objectName: "chat-task-providers"
                     width: form.width
-                    options: popup.dialog ? popup.dialog.providers.map((p) => ({ key: "chat-task-provider-" + p, value: p, label: Texts.t(popup.dialog.labelKey(p)) })) : []
+                    options: popup.providerList.map((p) => ({ key: "chat-task-provider-" + p, value: p, label: Texts.t(popup.dialog.labelKey(p)) }))
                     selected: popup.dialog ? popup.dialog.provider : ""
                     onChanged: (value) => popup.dialog.provider = value
                 }
