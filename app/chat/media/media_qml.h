@@ -2,6 +2,7 @@
 // The chat media state objects as QML types.
 #include "app/chat/media/attach_menu.h"
 #include "app/chat/media/document_view.h"
+#include "app/chat/media/live_location_view.h"
 #include "app/chat/media/location_links.h"
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
@@ -102,6 +103,13 @@ class DocumentMenuStateQml : public DocumentMenuState {
   QML_NAMED_ELEMENT(DocumentMenuState)
  public:
   explicit DocumentMenuStateQml(QObject* parent = nullptr) : DocumentMenuState(parent) {}
+};
+
+class LiveLocationStateQml : public LiveLocationState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(LiveLocationState)
+ public:
+  explicit LiveLocationStateQml(QObject* parent = nullptr) : LiveLocationState(parent) {}
 };
 
 }  // namespace tarn::chat::media

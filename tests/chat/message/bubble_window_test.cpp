@@ -554,6 +554,70 @@ TEST_F(BubbleWindow, ADocumentsMenuOpensItHereElsewhereOrInDrive) {
   EXPECT_TRUE(gone(QStringLiteral("convo-doc-viewer")));
 }
 
+// Live location cards: a share with no position yet waits; its events move it (position,
+// then stopped), another share's event does not; a share that runs out turns to ended
+// without any event. The map opens the full view, by pointer and keyboard.
+TEST_F(BubbleWindow, LiveLocationCardsFollowTheirShares) {
+  shotPrefix = QStringLiteral("livecard");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+  const auto iso = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); };
+  const auto share = [&](const QString& session, qint64 expiresMs) {
+    return QJsonObject{{"session_id", session},       {"room_id", kRoom},  {"message_id", "m-" + session},
+                       {"user_id", "u-ann"},          {"state", "active"}, {"started_at", iso(nowMs - 60'000)},
+                       {"expires_at", iso(expiresMs)}};
+  };
+  const qint64 longEnd = nowMs + 61 * 60'000;
+  post(QJsonObject{{"body", ""}, {"sender_user_id", "u-ann"}, {"live_location", share("s-long", longEnd)}});
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-live-s-long")); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(shown(QStringLiteral("chat-live-waiting")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-live-status")), "Live for 1 more h");
+  screenshots(QStringLiteral("waiting"));
+
+  const auto tellShare = [&](const QJsonObject& fields) {
+    QJsonObject data{{"session_id", "s-long"},    {"room_id", kRoom},         {"message_id", "m-s-long"},
+                     {"sharer_user_id", "u-ann"}, {"expires_at_ms", longEnd}, {"state", "active"}};
+    for (auto it = fields.begin(); it != fields.end(); ++it) data.insert(it.key(), it.value());
+    auto local = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(
+        tarn::platform::ViewModel::defaultContainer()->read(tarn::chat::chatEventFeedProvider));
+    if (local)
+      local->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.live_location"), data));
+    else
+      server.control("POST", QStringLiteral("events/publish"),
+                     QJsonObject{{"type", "chat.live_location"}, {"data", data}});
+  };
+  // Another share's event changes nothing.
+  tellShare({{"session_id", "s-other"}, {"lat", 1.0}, {"lon", 2.0}});
+  tellShare({{"lat", 47.376887}, {"lon", 8.541694}, {"at_ms", nowMs}});
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-live-map")); }));
+  EXPECT_FALSE(shown(QStringLiteral("chat-live-waiting")));
+  screenshots(QStringLiteral("moving"));
+  click(QStringLiteral("chat-live-map"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-location-full")); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-location-full")));
+  item(QStringLiteral("chat-live-map"))->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-location-full")); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-location-full")));
+
+  tellShare({{"state", "stopped"}});
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-live-status")) == "Live location ended"; }));
+  EXPECT_TRUE(shown(QStringLiteral("chat-live-map")));
+
+  // A share that runs out while shown: ended at the next tick, with no event.
+  post(QJsonObject{{"body", ""}, {"sender_user_id", "u-bob"}, {"live_location", share("s-short", nowMs + 4000)}});
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-live-s-short")); }, std::chrono::seconds(10)));
+  QQuickItem* shortCard = item(QStringLiteral("chat-live-s-short"));
+  const auto statusOf = [&](QQuickItem* card) {
+    for (QQuickItem* i : card->findChildren<QQuickItem*>(QStringLiteral("chat-live-status")))
+      return i->property("text").toString();
+    return QString();
+  };
+  ASSERT_TRUE(waitUntil([&] { return statusOf(shortCard) == "Live location ended"; }, std::chrono::seconds(15)));
+  screenshots(QStringLiteral("ended"));
+}
 }  // namespace
 
 #include "bubble_window_test.moc"
