@@ -56,8 +56,8 @@ void LiveLocationState::take(const LiveLocationShare& share) {
 void LiveLocationState::recompute() {
   const QDateTime at = now();
   live_ = share_ && isLiveNow(*share_, at);
-  const LiveEnds ends = live_ ? liveEndsText((share_->expiresAt.micros() / 1000 - at.toMSecsSinceEpoch()) / 1000)
-                              : LiveEnds{};
+  const LiveEnds ends =
+      live_ ? liveEndsText((share_->expiresAt.micros() / 1000 - at.toMSecsSinceEpoch()) / 1000) : LiveEnds{};
   endsKey_ = ends.key;
   endsCount_ = ends.count;
 }
