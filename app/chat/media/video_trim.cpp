@@ -28,9 +28,9 @@ TrimRange TrimRange::withEnd(qint64 to) const {
 
 TrimSummary trimSummary(qint64 sizeBytes, const TrimRange& range, qint64 limitBytes) {
   TrimSummary s;
-  s.estimatedBytes = range.total <= 0 ? sizeBytes
-                                      : std::llround(double(sizeBytes) * double(range.end - range.start) /
-                                                     double(range.total));
+  s.estimatedBytes = range.total <= 0
+                         ? sizeBytes
+                         : std::llround(double(sizeBytes) * double(range.end - range.start) / double(range.total));
   s.tooLarge = s.estimatedBytes > limitBytes;
   if (s.tooLarge) {
     const qint64 fits =

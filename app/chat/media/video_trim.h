@@ -24,7 +24,7 @@ struct TrimRange {
 
 struct TrimSummary {
   bool tooLarge = false;
-  qint64 lengthMs = 0;       // the range's length, or the longest that fits when too large
+  qint64 lengthMs = 0;  // the range's length, or the longest that fits when too large
   qint64 estimatedBytes = 0;
   bool operator==(const TrimSummary&) const = default;
 };
