@@ -19,6 +19,9 @@
 //        sent the attachment -> 204; the attachment then has has_thumbnail true. Another type
 //        415, empty 422, larger 413 "VELK-CHAT-THUMBNAIL-TOO-LARGE", someone else 403, unknown 404
 //   GET  /api/v1/chat/attachments/:id/thumbnail   the JPEG; none 404 "VELK-CHAT-THUMBNAIL-NOT-FOUND"
+//   POST /api/v1/chat/attachments/:id/drive       a member's copy into Drive -> {id, link, name};
+//        no Drive (state "google.status") 409 "VELK-INT-GOOGLE-NOT-CONNECTED"; counted in
+//        state "chat.drive_saves"
 #include "devserver/dev_server.h"
 #include "devserver/handlers/chat_store.h"
 
@@ -145,6 +148,29 @@ Reply getThumbnail(ChatData& data, const Request& r, const QString& user) {
   return reply;
 }
 
+// A copy into the caller's Google Drive: a Google link without Drive (state "google.status",
+// linked with Drive when unset) is 409 "VELK-INT-GOOGLE-NOT-CONNECTED".
+Reply saveToDrive(DevServer& s, ChatData& data, const Request& r, const QString& user) {
+  const QString id = r.params.value(QStringLiteral("id"));
+  auto [room, message] = carrierOf(data, id);
+  if (!room)
+    return Reply::problem(404, QStringLiteral("VELK-CHAT-ATTACHMENT-NOT-FOUND"), QStringLiteral("No such file"));
+  if (!isRoomMember(*room, user)) return Reply::problem(403, QStringLiteral("VELK-CHAT-FORBIDDEN"), QString());
+  const QVariant set = s.state().value(QStringLiteral("google.status"));
+  const QVariantMap google =
+      set.isValid() ? set.toMap() : QVariantMap{{QStringLiteral("connected"), true}, {QStringLiteral("drive"), true}};
+  if (!google.value(QStringLiteral("connected")).toBool() || !google.value(QStringLiteral("drive")).toBool() ||
+      google.value(QStringLiteral("needs_reconnect")).toBool())
+    return Reply::problem(409, QStringLiteral("VELK-INT-GOOGLE-NOT-CONNECTED"), QStringLiteral("Google not linked"));
+  count(s, QStringLiteral("chat.drive_saves"));
+  const QString copy = QStringLiteral("drive-") + id;
+  return Reply::json(QJsonObject{
+      {QStringLiteral("id"), copy},
+      {QStringLiteral("link"), QStringLiteral("https://drive.google.com/file/d/") + copy + QStringLiteral("/view")},
+      {QStringLiteral("name"),
+       message->value(QStringLiteral("attachment")).toObject().value(QStringLiteral("file_name"))}});
+}
+
 const ModuleRegistry::Add kChatMedia([](DevServer& server) {
   DevServer* s = &server;
   auto transcripts = std::make_shared<QHash<QString, QJsonObject>>();
@@ -157,6 +183,8 @@ const ModuleRegistry::Add kChatMedia([](DevServer& server) {
                     [s, userOf](const Request& r) { return putThumbnail(chatStore(*s), r, userOf(r)); });
   server.addHandler(QStringLiteral("GET"), QStringLiteral("/api/v1/chat/attachments/:id/thumbnail"),
                     [s, userOf](const Request& r) { return getThumbnail(chatStore(*s), r, userOf(r)); });
+  server.addHandler(QStringLiteral("POST"), QStringLiteral("/api/v1/chat/attachments/:id/drive"),
+                    [s, userOf](const Request& r) { return saveToDrive(*s, chatStore(*s), r, userOf(r)); });
   server.addHandler(
       QStringLiteral("GET"), QStringLiteral("/api/v1/chat/rooms/:room/shared"), [s, userOf](const Request& r) {
         ChatData* data = chatStoreOf(*s);

@@ -3,8 +3,13 @@
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/service/chat_media.h"
 #include "app/chat/service/chat_rooms_service.h"
+#include "app/core/accounts/account_providers.h"
+#include "app/core/http/api_client.h"
+#include "app/core/http/api_failure.h"
 #include "app/core/offline/media_cache.h"
 #include "app/platform/async/detach.h"
+
+#include <QtCore/QDebug>
 
 namespace tarn::chat::media {
 
@@ -26,6 +31,16 @@ void DocumentViewState::open(const QString& attachmentId, const QString& fileNam
   emit changed();
   platform::detach(run(attachmentId, sizeBytes, opensAsText(fileName, contentType, sizeBytes)),
                    QStringLiteral("chat document open"));
+}
+
+void DocumentViewState::openElsewhere(const QString& attachmentId, const QString& fileName, qint64 sizeBytes) {
+  if (state_ == u"loading" || attachmentId.isEmpty()) return;
+  fileName_ = fileName;
+  text_.clear();
+  savedPath_.clear();
+  state_ = QStringLiteral("loading");
+  emit changed();
+  platform::detach(run(attachmentId, sizeBytes, false), QStringLiteral("chat document open"));
 }
 
 QCoro::Task<void> DocumentViewState::run(QString attachmentId, qint64 sizeBytes, bool asText) {
@@ -53,6 +68,91 @@ QCoro::Task<void> DocumentViewState::run(QString attachmentId, qint64 sizeBytes,
   savedPath_ = path.value_or(QString());
   state_ = path ? QStringLiteral("saved") : QStringLiteral("failed");
   emit changed();
+}
+
+namespace {
+
+class DriveGroup : public core::RestGroup {
+ public:
+  using RestGroup::RestGroup;
+  QCoro::Task<QJsonObject> save(QString attachmentId) const {
+    platform::RequestOptions request =
+        compose(QStringLiteral("POST"),
+                core::ApiPath(QStringLiteral("chat/attachments")).id(attachmentId).seg(QStringLiteral("drive")));
+    QCoro::Task<platform::Response> sending = send(std::move(request));
+    const platform::Response reply = co_await std::move(sending);
+    co_return objectOf(reply);
+  }
+};
+
+}  // namespace
+
+QStringList documentMenuEntries(bool hideOpen, std::optional<GoogleIntegrationStatus> google) {
+  QStringList out;
+  if (!hideOpen) out.append(QStringLiteral("open"));
+  out.append(QStringLiteral("with"));
+  if (google && google->available && google->connected && !google->needsReconnect && google->drive)
+    out.append(QStringLiteral("drive"));
+  return out;
+}
+
+DocumentMenuState::DocumentMenuState(QObject* parent) : ViewModel(parent) {}
+
+DocumentMenuState::~DocumentMenuState() { lifetime_.end(); }
+
+void DocumentMenuState::load(bool hideOpen) {
+  hideOpen_ = hideOpen;
+  entries_ = documentMenuEntries(hideOpen, std::nullopt);
+  emit changed();
+  platform::detach(readGoogle(hideOpen), QStringLiteral("chat document menu"));
+}
+
+QCoro::Task<void> DocumentMenuState::readGoogle(bool hideOpen) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<GoogleChatService> google = container().read(googleChatServiceProvider);
+  std::optional<GoogleIntegrationStatus> status;
+  try {
+    QCoro::Task<GoogleIntegrationStatus> reading = google->status();
+    status = co_await std::move(reading);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[chat document] the Google link was not read:" << e.what();
+  }
+  if (!alive || hideOpen != hideOpen_) co_return;
+  entries_ = documentMenuEntries(hideOpen, status);
+  emit changed();
+}
+
+void DocumentMenuState::saveToDrive(const QString& attachmentId) {
+  if (saving_ || attachmentId.isEmpty()) return;
+  platform::detach(runSave(attachmentId), QStringLiteral("chat document to Drive"));
+}
+
+QCoro::Task<void> DocumentMenuState::runSave(QString attachmentId) {
+  platform::AliveGuard alive = lifetime_.guard();
+  std::shared_ptr<core::ApiClient> client = container().read(core::apiClientProvider);
+  DriveGroup* drive = &client->group<DriveGroup>();
+  saving_ = true;
+  emit changed();
+  QString key = QStringLiteral("app.convo_doc.saved_drive");
+  bool reconnect = false;
+  try {
+    QCoro::Task<QJsonObject> saving =
+        core::runGoogleApiCall<QJsonObject>([drive, attachmentId] { return drive->save(attachmentId); });
+    const QJsonObject link = co_await std::move(saving);
+    // The reply names the copy; all three are required.
+    for (const char* field : {"id", "link", "name"})
+      if (!link.value(QLatin1String(field)).isString())
+        throw core::GoogleIntegrationError(core::GoogleProblem::generic);
+  } catch (const core::GoogleIntegrationError& e) {
+    reconnect = e.problem == core::GoogleProblem::connect;
+    key = reconnect ? QStringLiteral("app.convo_doc.drive_reconnect") : QStringLiteral("app.convo_doc.drive_failed");
+  }
+  if (!alive) co_return;
+  saving_ = false;
+  emit changed();
+  emit toast(key);
+  // The link is read again, so that Drive is not offered until it is connected once more.
+  if (reconnect) platform::detach(readGoogle(hideOpen_), QStringLiteral("chat document menu"));
 }
 
 }  // namespace tarn::chat::media

@@ -2,10 +2,12 @@
 // The chat media state objects as QML types.
 #include "app/chat/media/attach_menu.h"
 #include "app/chat/media/document_view.h"
+#include "app/chat/media/live_location_view.h"
 #include "app/chat/media/location_links.h"
 #include "app/chat/media/media_viewer.h"
 #include "app/chat/media/shared_media.h"
 #include "app/chat/media/transcript.h"
+#include "app/chat/media/voice_hold.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QVariantList>
@@ -87,6 +89,27 @@ class ChatAttachMenu : public QObject {
     return out;
   }
   QStringList galleryFilters() const { return galleryNameFilters(); }
+};
+
+class VoiceHoldStateQml : public VoiceHoldState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(VoiceHoldState)
+ public:
+  explicit VoiceHoldStateQml(QObject* parent = nullptr) : VoiceHoldState(parent) {}
+};
+
+class DocumentMenuStateQml : public DocumentMenuState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(DocumentMenuState)
+ public:
+  explicit DocumentMenuStateQml(QObject* parent = nullptr) : DocumentMenuState(parent) {}
+};
+
+class LiveLocationStateQml : public LiveLocationState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(LiveLocationState)
+ public:
+  explicit LiveLocationStateQml(QObject* parent = nullptr) : LiveLocationState(parent) {}
 };
 
 }  // namespace tarn::chat::media

@@ -297,7 +297,10 @@ QVariantMap messageBubbleView(const ChatMessage& m, const BubbleContext& c) {
   const bool extra = view.contains(QStringLiteral("card")) || view.contains(QStringLiteral("contact"));
   if (!deleted && m.gif && m.gif->sticker.value_or(false) && !m.bot && !extra)
     view.insert(QStringLiteral("bare"), true);
-  if (!deleted && (extra || m.location || m.gif || m.poll)) view.insert(QStringLiteral("hideBody"), true);
+  if (!deleted && m.liveLocation && !extra)
+    view.insert(QStringLiteral("live"), m.liveLocation->toJson().toVariantMap());
+  if (!deleted && (extra || m.location || m.liveLocation || m.gif || m.poll))
+    view.insert(QStringLiteral("hideBody"), true);
   if (!deleted && !view.contains(QStringLiteral("hideBody"))) {
     const QString body = m.encrypted.value_or(false) ? c.decrypted.value_or(QString()) : m.body;
     QList<QString> names;

@@ -2,6 +2,7 @@
 // The room screen's surrounding parts as QML types.
 #include "app/chat/message/location_sheet.h"
 #include "app/chat/message/room_parts.h"
+#include "app/chat/message/task_dialog.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -26,6 +27,13 @@ class LocationSheetStateQml : public LocationSheetState {
   QML_NAMED_ELEMENT(LocationSheetState)
  public:
   explicit LocationSheetStateQml(QObject* parent = nullptr) : LocationSheetState(parent) {}
+};
+
+class TaskDialogStateQml : public TaskDialogState {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(TaskDialogState)
+ public:
+  explicit TaskDialogStateQml(QObject* parent = nullptr) : TaskDialogState(parent) {}
 };
 
 }  // namespace tarn::chat

@@ -613,6 +613,7 @@ QStringList ChatRoomScreen::actionsFor(const QString& id) const {
   if (mayPin_) out.append(pins_.contains(id) ? QStringLiteral("unpin") : QStringLiteral("pin"));
   out.append(m->starred.value_or(false) ? QStringLiteral("unstar") : QStringLiteral("star"));
   out.append(QStringLiteral("remind"));
+  out.append(QStringLiteral("task"));
   if (isSelectableMessage(*m)) out.append(QStringLiteral("select"));
   if (m->senderUserId.value_or(QString()) == myUserId_ && !m->bot) out.append(QStringLiteral("seen"));
   return out;

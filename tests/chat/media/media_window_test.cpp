@@ -13,6 +13,7 @@
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 #include "tests/chat/media/media_fixtures.h"
+#include "tests/chat/room/pulse_null_sink.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QUrlQuery>
@@ -231,6 +232,101 @@ TEST_F(MediaWindow, EachFileThatFailsStaysAsItsOwnFailedMessage) {
       waitUntil([&] { return uploads().size() == 4 && screen->rowOf(failedRow) < 0; }, std::chrono::seconds(10)));
   EXPECT_EQ(uploads().at(3), first[0]);
   EXPECT_EQ(server.state().value("chat.uploads").toInt(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Holding the microphone (a tone in the null sink): a plain click only says how; a held press
+// records, sliding towards the start arms cancelling (sliding back disarms it) and lifting then
+// discards; sliding up locks, so lifting leaves it running until the bar sends it; lifting a
+// held recording sends it; Enter starts a locked one, which the bar's cancel drops.
+TEST_F(MediaWindow, HoldTheMicrophoneToRecordSlideToCancelOrLock) {
+  shotPrefix = QStringLiteral("chatvoicehold");
+  tarn::test::PulseNullSink pulse;
+  ASSERT_TRUE(pulse.ready());
+  ASSERT_TRUE(pulse.playTone());
+  ASSERT_NO_FATAL_FAILURE(startSignedIn());
+  window->resize(1440, 900);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat/") + kRoom));
+  ASSERT_TRUE(shown(QStringLiteral("chat-row-room-ops.m40")));
+  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-record")); }));
+  const auto voiceMessages = [&] {
+    int n = 0;
+    for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+      if (m.attachment && m.attachment->mediaKind.value_or(QString()) == u"voice") ++n;
+    return n;
+  };
+  const int before = voiceMessages();
+  const auto centre = [&] {
+    QQuickItem* mic = item(QStringLiteral("chat-voice-record"));
+    return mic->mapToScene(QPointF(mic->width() / 2, mic->height() / 2)).toPoint();
+  };
+  const auto pressAndRecord = [&](QPoint at) {
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitUntil([&] { return screen->recordingVoice(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 12; }, std::chrono::seconds(10)));
+  };
+
+  click(QStringLiteral("chat-voice-record"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tarn-toast-message")); }));
+  EXPECT_EQ(textOf(QStringLiteral("tarn-toast-message")), "Hold to record, release to send");
+  EXPECT_FALSE(screen->recordingVoice());
+
+  // Held, then slid 100 px towards the start: armed; back to 40 px: disarmed; armed again and
+  // lifted: nothing is sent.
+  QPoint from = centre();
+  ASSERT_NO_FATAL_FAILURE(pressAndRecord(from));
+  ASSERT_TRUE(shown(QStringLiteral("chat-voice-strip")));
+  EXPECT_FALSE(shown(QStringLiteral("chat-voice-recording")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-voice-hint")), "Slide to cancel, up to lock");
+  QTest::mouseMove(window, from + QPoint(-100, 0), 20);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-voice-hint")) == "Release to cancel"; }));
+  QTest::mouseMove(window, from + QPoint(-40, 0), 20);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-voice-hint")) == "Slide to cancel, up to lock"; }));
+  QTest::mouseMove(window, from + QPoint(-100, 0), 20);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-voice-hint")) == "Release to cancel"; }));
+  screenshot(QStringLiteral("armed"), std::chrono::milliseconds(150));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(-100, 0), 20);
+  ASSERT_TRUE(waitUntil([&] { return !screen->recordingVoice(); }));
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-voice-strip")); }));
+  tarn::test::spin(std::chrono::milliseconds(500));
+  EXPECT_EQ(voiceMessages(), before);
+
+  // Held and slid up: locked; lifting leaves it running, the bar's send sends it.
+  from = centre();
+  ASSERT_NO_FATAL_FAILURE(pressAndRecord(from));
+  QTest::mouseMove(window, from + QPoint(-10, -90), 20);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(-10, -90), 20);
+  tarn::test::spin(std::chrono::milliseconds(300));
+  EXPECT_TRUE(screen->recordingVoice());
+  ASSERT_TRUE(shown(QStringLiteral("chat-voice-send")));
+  screenshots(QStringLiteral("locked"));
+  click(QStringLiteral("chat-voice-send"));
+  ASSERT_TRUE(waitUntil([&] { return voiceMessages() == before + 1; }, std::chrono::seconds(20)));
+
+  // Held and lifted in place: sent.
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-record")) && !screen->recordingVoice(); }));
+  from = centre();
+  ASSERT_NO_FATAL_FAILURE(pressAndRecord(from));
+  screenshots(QStringLiteral("holding"));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, from, 20);
+  ASSERT_TRUE(waitUntil([&] { return voiceMessages() == before + 2; }, std::chrono::seconds(20)));
+
+  // Keyboard: Enter starts a locked recording; the bar's cancel drops it.
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-record")) && !screen->recordingVoice(); }));
+  item(QStringLiteral("chat-voice-record"))->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
+  click(QStringLiteral("chat-voice-cancel"));
+  ASSERT_TRUE(waitUntil([&] { return !screen->recordingVoice() && shown(QStringLiteral("chat-voice-record")); }));
+  tarn::test::spin(std::chrono::milliseconds(500));
+  EXPECT_EQ(voiceMessages(), before + 2);
+  pulse.stopTone();
 }
 
 }  // namespace

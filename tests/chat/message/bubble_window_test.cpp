@@ -10,7 +10,10 @@
 
 #include "app/chat/message/chat_bubbles_qml.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QDesktopServices>
 
 namespace {
@@ -454,6 +457,167 @@ TEST_F(BubbleWindow, MentionsLinksLongTextsMediaAndFileTiles) {
   EXPECT_TRUE(gone(QStringLiteral("convo-doc-viewer")));
 }
 
+// A document's More menu: open in the app (from the keyboard), whose page's own menu has no
+// such entry; a copy into Drive while the Google link has Drive, and the request to connect
+// again when the server finds it gone (after which Drive is not offered); open with (saved
+// into the Downloads folder).
+TEST_F(BubbleWindow, ADocumentsMenuOpensItHereElsewhereOrInDrive) {
+  shotPrefix = QStringLiteral("docmenu");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QByteArray notes("Restore notes\nline two");
+  post(QJsonObject{{"body", ""},
+                   {"sender_user_id", "u-ann"},
+                   {"attachment", QJsonObject{{"id", "att-menu"},
+                                              {"file_name", "notes.txt"},
+                                              {"content_type", "text/plain"},
+                                              {"size_bytes", notes.size()}}}},
+       QJsonObject{{"att-menu", QString::fromLatin1(notes.toBase64())}});
+  const QString more = QStringLiteral("convo-doc-menu-chat-file-att-menu");
+  ASSERT_TRUE(waitUntil([&] { return shown(more); }, std::chrono::seconds(10)));
+  const auto openMenu = [&] {
+    click(more);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-menu")); }));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(openMenu());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-drive")); }));
+  EXPECT_TRUE(shown(QStringLiteral("convo-doc-action-open")));
+  EXPECT_TRUE(shown(QStringLiteral("convo-doc-action-with")));
+  screenshots(QStringLiteral("menu"));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "convo-doc-action-open"; })) << focusName().toStdString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("convo-doc-text")) == QString::fromUtf8(notes); }));
+  EXPECT_TRUE(gone(QStringLiteral("convo-doc-menu")));
+  click(QStringLiteral("chat-doc-viewer-more"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-drive")); }));
+  EXPECT_TRUE(shown(QStringLiteral("convo-doc-action-with")));
+  EXPECT_FALSE(shown(QStringLiteral("convo-doc-action-open")));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("convo-doc-menu")));
+  EXPECT_TRUE(shown(QStringLiteral("convo-doc-text")));
+  EXPECT_EQ(focusName(), "convo-doc-viewer");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("convo-doc-viewer")));
+
+  // Drive by pointer.
+  ASSERT_NO_FATAL_FAILURE(openMenu());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-drive")); }));
+  click(QStringLiteral("convo-doc-action-drive"));
+  ASSERT_TRUE(gone(QStringLiteral("convo-doc-menu")));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")) == "Saved to Google Drive"; },
+                        std::chrono::seconds(10)));
+  EXPECT_EQ(server.control("GET", QStringLiteral("state")).toObject().value("chat.drive_saves").toInt(), 1);
+
+  // The link goes away between reading it and saving: connect again, and no Drive after that.
+  ASSERT_NO_FATAL_FAILURE(openMenu());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-drive")); }));
+  server.control("POST", QStringLiteral("state"),
+                 QJsonObject{{"google.status", QJsonObject{{"available", true},
+                                                           {"connected", false},
+                                                           {"drive", true},
+                                                           {"gmail", true},
+                                                           {"install_id", "inst-google"},
+                                                           {"needs_reconnect", true}}}});
+  click(QStringLiteral("convo-doc-action-drive"));
+  ASSERT_TRUE(waitUntil(
+      [&] { return textOf(QStringLiteral("tarn-toast-message")) == "Connect your Google account again to use Drive."; },
+      std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(openMenu());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("convo-doc-action-with")); }));
+  tarn::test::spin(std::chrono::milliseconds(500));
+  EXPECT_FALSE(shown(QStringLiteral("convo-doc-action-drive")));
+
+  // Open with: saved into the Downloads folder (a private one here).
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  QDir(config.path()).mkdir(QStringLiteral("dl"));
+  QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_DOWNLOAD_DIR=\"" + config.filePath(QStringLiteral("dl")).toUtf8() + "\"\n");
+  dirs.close();
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  click(QStringLiteral("convo-doc-action-with"));
+  const bool saved = waitUntil([&] { return shown(QStringLiteral("convo-doc-notice")); }, std::chrono::seconds(10));
+  const QString notice = textOf(QStringLiteral("convo-doc-notice"));
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(notice.contains(config.filePath(QStringLiteral("dl/notes.txt")))) << notice.toStdString();
+  QFile copy(config.filePath(QStringLiteral("dl/notes.txt")));
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), notes);
+  screenshots(QStringLiteral("saved"));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(gone(QStringLiteral("convo-doc-viewer")));
+}
+
+// Live location cards: a share with no position yet waits; its events move it (position,
+// then stopped), another share's event does not; a share that runs out turns to ended
+// without any event. The map opens the full view, by pointer and keyboard.
+TEST_F(BubbleWindow, LiveLocationCardsFollowTheirShares) {
+  shotPrefix = QStringLiteral("livecard");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+  const auto iso = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs); };
+  const auto share = [&](const QString& session, qint64 expiresMs) {
+    return QJsonObject{{"session_id", session},       {"room_id", kRoom},  {"message_id", "m-" + session},
+                       {"user_id", "u-ann"},          {"state", "active"}, {"started_at", iso(nowMs - 60'000)},
+                       {"expires_at", iso(expiresMs)}};
+  };
+  const qint64 longEnd = nowMs + 61 * 60'000;
+  post(QJsonObject{{"body", ""}, {"sender_user_id", "u-ann"}, {"live_location", share("s-long", longEnd)}});
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-live-s-long")); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(shown(QStringLiteral("chat-live-waiting")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-live-status")), "Live for 1 more h");
+  screenshots(QStringLiteral("waiting"));
+
+  const auto tellShare = [&](const QJsonObject& fields) {
+    QJsonObject data{{"session_id", "s-long"},    {"room_id", kRoom},         {"message_id", "m-s-long"},
+                     {"sharer_user_id", "u-ann"}, {"expires_at_ms", longEnd}, {"state", "active"}};
+    for (auto it = fields.begin(); it != fields.end(); ++it) data.insert(it.key(), it.value());
+    auto local = std::dynamic_pointer_cast<tarn::chat::LocalChatEventFeed>(
+        tarn::platform::ViewModel::defaultContainer()->read(tarn::chat::chatEventFeedProvider));
+    if (local)
+      local->push(tarn::chat::ChatStreamItem::event(QStringLiteral("chat.live_location"), data));
+    else
+      server.control("POST", QStringLiteral("events/publish"),
+                     QJsonObject{{"type", "chat.live_location"}, {"data", data}});
+  };
+  // Another share's event changes nothing.
+  tellShare({{"session_id", "s-other"}, {"lat", 1.0}, {"lon", 2.0}});
+  tellShare({{"lat", 47.376887}, {"lon", 8.541694}, {"at_ms", nowMs}});
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-live-map")); }));
+  EXPECT_FALSE(shown(QStringLiteral("chat-live-waiting")));
+  screenshots(QStringLiteral("moving"));
+  click(QStringLiteral("chat-live-map"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-location-full")); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-location-full")));
+  item(QStringLiteral("chat-live-map"))->forceActiveFocus(Qt::TabFocusReason);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-location-full")); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-location-full")));
+
+  tellShare({{"state", "stopped"}});
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-live-status")) == "Live location ended"; }));
+  EXPECT_TRUE(shown(QStringLiteral("chat-live-map")));
+
+  // A share that runs out while shown: ended at the next tick, with no event.
+  post(QJsonObject{{"body", ""}, {"sender_user_id", "u-bob"}, {"live_location", share("s-short", nowMs + 4000)}});
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-live-s-short")); }, std::chrono::seconds(10)));
+  QQuickItem* shortCard = item(QStringLiteral("chat-live-s-short"));
+  const auto statusOf = [&](QQuickItem* card) {
+    for (QQuickItem* i : card->findChildren<QQuickItem*>(QStringLiteral("chat-live-status")))
+      return i->property("text").toString();
+    return QString();
+  };
+  ASSERT_TRUE(waitUntil([&] { return statusOf(shortCard) == "Live location ended"; }, std::chrono::seconds(15)));
+  screenshots(QStringLiteral("ended"));
+}
 }  // namespace
 
 #include "bubble_window_test.moc"

@@ -1,7 +1,8 @@
 // The parts around a room's messages in the whole app, in a real window against the stand-in
 // server: the banner of a call a member started (its length running on, who is in it, Join by
 // pointer and Leave by keyboard, Join on the call's card, End), the line naming the others who
-// have the room open, and the notice of an end-to-end encrypted room.
+// have the room open, the notice of an end-to-end encrypted room, the place sheet and the task
+// dialog.
 // Screenshots (TARN_SCREENSHOT_DIR, else /tmp): tarn-roomparts-<step>-<look>-<width>.png.
 #include "app/chat/message/room_parts.h"
 #include "app/chat/model/chat_events.h"
@@ -12,6 +13,7 @@
 #include "tests/auth/ui/sign_in_window_test.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 
 namespace {
@@ -276,6 +278,110 @@ TEST_F(RoomPartsWindow, ASheetSendsATypedPlace) {
   }));
   EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-location-") + id); }));
   screenshots(QStringLiteral("sent"));
+}
+
+}  // namespace
+
+namespace {
+
+// A task from a message's actions: the first provider picked, the message's text proposed as the
+// title, a contact asked for only by the CRM (and dropped when another provider is picked); the
+// task shows on the message. Escape sends nothing; a server that knows no provider offers no
+// dialog.
+TEST_F(RoomPartsWindow, ATaskFromAMessageByPointerAndKeyboard) {
+  shotPrefix = QStringLiteral("roomtask");
+  server.control("POST", QStringLiteral("state"), QJsonObject{{"chat.task_providers", "crm,jira"}});
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString id = QStringLiteral("room-ops.m40");
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-bubble-") + id); }, std::chrono::seconds(10)));
+  auto* screen = item(QStringLiteral("chat-room-screen"))->findChild<tarn::chat::ChatRoomScreen*>();
+  const auto openTask = [&] {
+    QMetaObject::invokeMethod(item(QStringLiteral("chat-room-screen")), "openActions", Q_ARG(QVariant, id));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-action-task")); }));
+    click(QStringLiteral("chat-action-task"));
+  };
+  const auto taskPosts = [&] {
+    QJsonArray posts;
+    for (const QJsonValue& r : server.requests())
+      if (r.toObject().value("method").toString() == "POST" &&
+          r.toObject().value("path").toString() == "/api/v1/chat/rooms/room-ops/messages/room-ops.m40/tasks")
+        posts.append(r);
+    return posts;
+  };
+
+  // Escape closes it with nothing sent.
+  ASSERT_NO_FATAL_FAILURE(openTask());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-task-dialog")); }));
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "chat-task-name"; })) << focusName().toStdString();
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-task-dialog")); }));
+  EXPECT_TRUE(taskPosts().isEmpty());
+
+  // Pointer: the CRM (first) asks for a contact; picking Jira hides it and drops it.
+  ASSERT_NO_FATAL_FAILURE(openTask());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-task-contact")); }));
+  const QString proposed = textOf(QStringLiteral("chat-task-name"));
+  EXPECT_FALSE(proposed.isEmpty());
+  click(QStringLiteral("chat-task-contact"));
+  typeKeys(QStringLiteral(" +41 44 555 "));
+  screenshots(QStringLiteral("crm"));
+  click(QStringLiteral("chat-task-provider-jira"));
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-task-contact")); }));
+  click(QStringLiteral("chat-task-name"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  typeKeys(QStringLiteral("  Call the harbour back "));
+  screenshots(QStringLiteral("jira"));
+  click(QStringLiteral("chat-task-create"));
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-task-dialog")); }));
+  ASSERT_TRUE(waitUntil([&] { return taskPosts().size() == 1; }, std::chrono::seconds(10)));
+  const QJsonObject body =
+      QJsonDocument::fromJson(taskPosts()[0].toObject().value("body_text").toString().toUtf8()).object();
+  EXPECT_EQ(body.value("provider").toString(), "jira");
+  EXPECT_EQ(body.value("title").toString(), "Call the harbour back");
+  EXPECT_TRUE(body.value("contact_number").isNull() || body.value("contact_number").isUndefined());
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tarn-toast-message")); }));
+  EXPECT_EQ(textOf(QStringLiteral("tarn-toast-message")), "Task created");
+  QString taskId;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const tarn::chat::ChatMessage& m : screen->room()->messages())
+      if (m.id == id && m.tasks && !m.tasks->isEmpty()) taskId = m.tasks->last().id;
+    return !taskId.isEmpty();
+  }));
+  EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-task-") + taskId); }));
+
+  // Keyboard: Tab back to the providers (Jira picked, the CRM first), Left picks the CRM,
+  // whose contact goes with the task, trimmed; Enter in a field creates.
+  ASSERT_NO_FATAL_FAILURE(openTask());
+  ASSERT_TRUE(waitUntil([&] { return focusName() == "chat-task-name"; })) << focusName().toStdString();
+  key(Qt::Key_Backtab);
+  EXPECT_EQ(focusName(), "chat-task-provider-crm");
+  key(Qt::Key_Right);
+  EXPECT_EQ(focusName(), "chat-task-provider-jira");
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-task-contact")); }));
+  key(Qt::Key_Left);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-task-contact")); }));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-task-contact"), 3)) << focusName().toStdString();
+  typeKeys(QStringLiteral(" 0445550101 "));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-task-dialog")); }));
+  ASSERT_TRUE(waitUntil([&] { return taskPosts().size() == 2; }, std::chrono::seconds(10)));
+  const QJsonObject second =
+      QJsonDocument::fromJson(taskPosts()[1].toObject().value("body_text").toString().toUtf8()).object();
+  EXPECT_EQ(second.value("provider").toString(), "crm");
+  EXPECT_EQ(second.value("contact_number").toString(), "0445550101");
+  EXPECT_EQ(second.value("title").toString(), proposed.trimmed());
+
+  // No provider: a toast and no dialog.
+  server.control("POST", QStringLiteral("state"), QJsonObject{{"chat.task_providers", ""}});
+  ASSERT_NO_FATAL_FAILURE(openTask());
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return shown(QStringLiteral("tarn-toast-message")) &&
+               textOf(QStringLiteral("tarn-toast-message")) != "Task created";
+      },
+      std::chrono::seconds(10)));
+  EXPECT_FALSE(shown(QStringLiteral("chat-task-dialog")));
+  EXPECT_EQ(taskPosts().size(), 2);
 }
 
 }  // namespace

@@ -277,8 +277,10 @@ TEST_F(RoomWindow, ConversationByKeyboardAndPointer) {
   tarn::test::PulseNullSink pulse;
   ASSERT_TRUE(pulse.ready());
   ASSERT_TRUE(pulse.playTone());
-  click(QStringLiteral("chat-voice-record"));
-  ASSERT_TRUE(shown(QStringLiteral("chat-voice-recording")));
+  // The keyboard starts a locked recording, which the bar's send ends.
+  item(QStringLiteral("chat-voice-record"))->forceActiveFocus();
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-voice-recording")); }));
   ASSERT_TRUE(waitUntil([&] { return screen->recorder().levels().size() >= 15; }, std::chrono::seconds(10)));
   EXPECT_NE(textOf(QStringLiteral("chat-voice-elapsed")), "0:00");
   screenshot(QStringLiteral("recording"), std::chrono::milliseconds(50));

@@ -11,6 +11,8 @@ Rectangle {
     property string fileName: ""
     property string contentType: ""
     property real sizeBytes: 0
+    // Saved into Downloads whatever its kind ("open with"), not read in the app.
+    property bool elsewhere: false
     readonly property int rev: Shell.textRevision
     function t(key: string, args): string { return Shell.text(key, page.rev, args || {}) }
     function close() { page.visible = false; page.destroy() }
@@ -24,7 +26,11 @@ Rectangle {
     Keys.onPressed: (e) => { if (e.key === Qt.Key_Escape) { page.close(); e.accepted = true } }
     MouseArea { anchors.fill: parent }
     DocumentViewState { id: st }
-    Component.onCompleted: st.open(page.attachmentId, page.fileName, page.contentType, page.sizeBytes)
+    Component.onCompleted: {
+        if (page.elsewhere) st.openElsewhere(page.attachmentId, page.fileName, page.sizeBytes)
+        else st.open(page.attachmentId, page.fileName, page.contentType, page.sizeBytes)
+    }
+    Component { id: menuMaker; DocumentMenu {} }
 
     Item {
         id: bar
@@ -43,6 +49,19 @@ Rectangle {
             elide: Text.ElideMiddle
             textStyle: "headline"
             text: page.fileName
+        }
+        // The text page's menu: no opening in the app again.
+        TarnIconButton {
+            objectName: "chat-doc-viewer-more"
+            visible: st.state === "text"
+            anchors.right: parent.right; anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.more
+            tooltip: page.t("app.convo_doc.more")
+            onClicked: {
+                const m = menuMaker.createObject(page.parent, { attachmentId: page.attachmentId, hideOpen: true, host: page.parent, restoreFocus: page }) as DocumentMenu
+                m.openWith.connect(() => st.openElsewhere(page.attachmentId, page.fileName, page.sizeBytes))
+            }
         }
     }
     TarnSpinner {

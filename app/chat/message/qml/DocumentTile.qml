@@ -2,19 +2,28 @@ import QtQuick
 import Tarn
 
 // A file of a message that is not played inline: its kind, name and "size · EXT" line on a
-// card. A tap opens it (DocumentViewer, over the window).
+// card. A tap opens it (DocumentViewer, over the window); More or a long press open its
+// menu (DocumentMenu).
 Rectangle {
     id: doc
     // {name, kind, colour, meta, label {key, args}} of the bubble's map.
     property var view: ({})
     property string attachmentId: ""
     property real maxWidth: 300
-    function open() {
+    function open(elsewhere) {
         const host = doc.Window.window ? doc.Window.window.contentItem : doc
         viewer.createObject(host, { attachmentId: doc.attachmentId, fileName: doc.view.name || "",
-                                    contentType: doc.view.contentType || "", sizeBytes: doc.view.sizeBytes || 0 })
+                                    contentType: doc.view.contentType || "", sizeBytes: doc.view.sizeBytes || 0,
+                                    elsewhere: elsewhere === true })
+    }
+    function openMenu() {
+        const host = doc.Window.window ? doc.Window.window.contentItem : doc
+        const m = menuMaker.createObject(host, { attachmentId: doc.attachmentId, host: doc, restoreFocus: moreButton }) as DocumentMenu
+        m.openInApp.connect(() => doc.open(false))
+        m.openWith.connect(() => doc.open(true))
     }
     Component { id: viewer; DocumentViewer {} }
+    Component { id: menuMaker; DocumentMenu {} }
     readonly property int rev: Shell.textRevision
     readonly property string key: "chat-file-" + doc.attachmentId
     objectName: "convo-doc-" + doc.key
@@ -24,7 +33,7 @@ Rectangle {
     color: TarnTokens.fill
     Accessible.role: Accessible.Button
     Accessible.name: doc.view.label ? Shell.text(doc.view.label.key, doc.rev, doc.view.label.args) : ""
-    Accessible.onPressAction: doc.open()
+    Accessible.onPressAction: doc.open(false)
 
     Row {
         id: row
@@ -47,7 +56,7 @@ Rectangle {
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: row.width - kindBox.width - row.spacing
+            width: row.width - kindBox.width - moreButton.width - row.spacing * 2
             TarnLabel {
                 objectName: "convo-doc-name-" + doc.key
                 width: parent.width
@@ -63,6 +72,14 @@ Rectangle {
                 text: doc.view.meta || ""
             }
         }
+        TarnIconButton {
+            id: moreButton
+            objectName: "convo-doc-menu-" + doc.key
+            anchors.verticalCenter: parent.verticalCenter
+            icon: TarnIcons.more
+            tooltip: Shell.text("app.convo_doc.more", doc.rev, {})
+            onClicked: doc.openMenu()
+        }
     }
-    TapHandler { onTapped: doc.open() }
+    TapHandler { onTapped: doc.open(false); onLongPressed: doc.openMenu() }
 }

@@ -173,7 +173,7 @@ Item {
                                                  attachmentLabel.visible ? attachmentLabel.implicitWidth : 0,
                                                  botHeader.visible ? botHeader.implicitWidth : 0,
                                                  root.hasCard ? 320 : 0, root.hasContact ? 260 : 0,
-                                                 root.hasLocation ? 260 : 0,
+                                                 root.hasLocation || root.bubble.live !== undefined ? 260 : 0,
                                                  decorationColumn.implicitWidth,
                                                  root.bubble.media !== undefined ? Math.min(260, root.maxBubble - 24) : 0,
                                                  root.bubble.document !== undefined ? Math.min(300, root.maxBubble - 24) : 0) + 24)
@@ -269,6 +269,11 @@ Item {
                     width: 8; height: 8; radius: 4
                     color: TarnTokens.accent
                 }
+            }
+            // Inert (no share, no ticks) on the other messages.
+            LiveLocationCard {
+                visible: root.bubble.live !== undefined
+                share: root.bubble.live || ({})
             }
             LocationTile {
                 visible: root.hasLocation

@@ -25,6 +25,8 @@ Item {
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
+    TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
+    VoiceHoldState { id: voiceHold; screen: room }
     Component.onCompleted: room.start(page.roomId)
     Component.onDestruction: room.end()
     onRoomIdChanged: room.start(page.roomId)
@@ -371,6 +373,7 @@ Item {
         else if (action === "pin" || action === "unpin") room.setPinned(id, action === "pin")
         else if (action === "forward") { forwardPopup.messageIds = [id]; forwardPopup.open() }
         else if (action === "remind") page.openTimeSheet("remind", id)
+        else if (action === "task") taskDialog.dialog.begin(id)
         else if (action === "star" || action === "unstar") room.setStarred(id, action === "star")
         else if (action === "select") room.startSelection(id)
         else if (action === "seen") room.showReceipts(id)
@@ -737,7 +740,7 @@ Item {
         }
         Item {
             objectName: "chat-voice-recording"
-            visible: room.recordingVoice
+            visible: room.recordingVoice && !voiceHold.holding
             width: parent.width; height: visible ? 56 : 0
             Row {
                 x: 12; anchors.verticalCenter: parent.verticalCenter
@@ -855,7 +858,7 @@ Item {
         }
         Item {
             objectName: "chat-composer"
-            visible: room.loaded && room.mayPost && !room.recordingVoice && !room.selecting
+            visible: room.loaded && room.mayPost && (!room.recordingVoice || voiceHold.holding) && !room.selecting
             width: parent.width; height: visible ? Math.max(56, composer.implicitHeight + 16) : 0
             TarnIconButton {
                 id: attachButton
@@ -901,16 +904,16 @@ Item {
                 tooltip: page.t("app.chat.emoji")
                 onClicked: page.openEmoji("")
             }
-            TarnIconButton {
+            VoiceRecordButton {
                 id: micButton
-                objectName: "chat-voice-record"
                 visible: !room.encrypted
-                width: visible ? implicitWidth : 0
+                width: visible ? 48 : 0
                 anchors.right: sendButton.left; anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
-                icon: TarnIcons.mic
-                tooltip: page.t("app.chat.voice_record")
-                onClicked: room.startVoice()
+                hold: voiceHold
+                elapsed: room.voiceElapsed
+                levels: room.voiceLevels
+                stripWidth: micButton.x + micButton.width - 8
             }
             TarnButton {
                 id: sendButton

@@ -1,0 +1,73 @@
+#include "app/chat/media/live_location_view.h"
+
+#include "app/chat/media/location_links.h"
+#include "app/chat/model/chat_events.h"
+#include "app/core/support/clock_providers.h"
+#include "app/platform/async/clock.h"
+
+#include <QtCore/QJsonObject>
+
+namespace tarn::chat::media {
+
+LiveLocationState::LiveLocationState(QObject* parent) : ViewModel(parent) {
+  ticks_.setInterval(5000);
+  connect(&ticks_, &QTimer::timeout, this, &LiveLocationState::tick);
+}
+
+LiveLocationState::~LiveLocationState() { lifetime_.end(); }
+
+QDateTime LiveLocationState::now() {
+  platform::Clock* clock = container().read(core::clockProvider);
+  return clock ? clock->now() : QDateTime::currentDateTimeUtc();
+}
+
+QVariantMap LiveLocationState::share() const { return share_ ? share_->toJson().toVariantMap() : QVariantMap(); }
+
+void LiveLocationState::setShare(const QVariantMap& json) {
+  std::optional<LiveLocationShare> incoming;
+  try {
+    incoming = LiveLocationShare::fromJson(QJsonObject::fromVariantMap(json));
+  } catch (const std::exception&) {
+    incoming.reset();
+  }
+  if (!incoming) return;
+  const bool sameSession = share_ && share_->sessionId == incoming->sessionId;
+  if (sameSession && !takesNewerShare(*share_, *incoming)) return;
+  take(*incoming);
+  if (sameSession) return;
+  platform::AliveGuard alive = lifetime_.guard();
+  feed_ = {};
+  if (std::shared_ptr<ChatEventFeed> feed = container().read(chatEventFeedProvider)) {
+    feed_ = feed->open([this, alive](const ChatStreamItem& item) {
+      if (!alive || item.kind != ChatStreamItem::Kind::event || !share_) return;
+      if (std::optional<LiveLocationShare> next = applyLiveLocationEvent(item.type, item.data, *share_, now()))
+        take(*next);
+    });
+  }
+  ticks_.start();
+}
+
+void LiveLocationState::take(const LiveLocationShare& share) {
+  share_ = share;
+  recompute();
+  emit changed();
+}
+
+void LiveLocationState::recompute() {
+  const QDateTime at = now();
+  live_ = share_ && isLiveNow(*share_, at);
+  const LiveEnds ends =
+      live_ ? liveEndsText((share_->expiresAt.micros() / 1000 - at.toMSecsSinceEpoch()) / 1000) : LiveEnds{};
+  endsKey_ = ends.key;
+  endsCount_ = ends.count;
+}
+
+void LiveLocationState::tick() {
+  if (!share_) return;
+  const bool wasLive = live_;
+  recompute();
+  // Ticks of a share that had already ended change nothing.
+  if (wasLive || live_) emit changed();
+}
+
+}  // namespace tarn::chat::media

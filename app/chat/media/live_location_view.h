@@ -1,0 +1,68 @@
+#pragma once
+// LiveLocationState: one live location share as its card follows it: the events of the chat
+// stream for the share (location_links.h applies them), newer message data unless it would
+// revive an ended share or shows no later position, and a tick every 5 s, so the card's
+// countdown moves and it turns to ended on its own within 5 s of the expiry.
+// Threading: event loop only.
+
+#include "app/chat/model/chat_message.h"
+#include "app/platform/async/alive.h"
+#include "app/platform/async/subscription.h"
+#include "app/platform/state/view_model.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QtCore/QVariantMap>
+
+#include <optional>
+
+namespace tarn::chat::media {
+
+class LiveLocationState : public platform::ViewModel {
+  Q_OBJECT
+  // The share's JSON, as the message carries it.
+  Q_PROPERTY(QVariantMap share READ share WRITE setShare NOTIFY changed)
+  Q_PROPERTY(QString sessionId READ sessionId NOTIFY changed)
+  Q_PROPERTY(bool live READ live NOTIFY changed)
+  Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
+  Q_PROPERTY(double lat READ lat NOTIFY changed)
+  Q_PROPERTY(double lon READ lon NOTIFY changed)
+  // The countdown's text key and count while live.
+  Q_PROPERTY(QString endsKey READ endsKey NOTIFY changed)
+  Q_PROPERTY(int endsCount READ endsCount NOTIFY changed)
+
+ public:
+  explicit LiveLocationState(QObject* parent = nullptr);
+  ~LiveLocationState() override;
+
+  QVariantMap share() const;
+  void setShare(const QVariantMap& json);
+  QString sessionId() const { return share_ ? share_->sessionId : QString(); }
+  bool live() const { return live_; }
+  bool hasPosition() const { return share_ && share_->lat && share_->lon; }
+  double lat() const { return share_ && share_->lat ? *share_->lat : 0; }
+  double lon() const { return share_ && share_->lon ? *share_->lon : 0; }
+  QString endsKey() const { return endsKey_; }
+  int endsCount() const { return int(endsCount_); }
+
+  void tick();
+
+ signals:
+  void changed();
+
+ private:
+  QDateTime now();
+  void take(const LiveLocationShare& share);
+  void recompute();
+
+  std::optional<LiveLocationShare> share_;
+  bool live_ = false;
+  QString endsKey_;
+  qint64 endsCount_ = 0;
+  QTimer ticks_;
+  platform::Subscription feed_;
+  platform::Lifetime lifetime_;
+};
+
+}  // namespace tarn::chat::media

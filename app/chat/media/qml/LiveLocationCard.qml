@@ -1,0 +1,71 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tarn
+
+// A message's live location: the last position on a plain map box (the server offers no map
+// tiles), or a waiting box before the first; how long the sharing still runs, or that it has
+// ended. It follows the share's events and turns to ended on its own. A tap on the map opens
+// the full view of the position (no label), as Enter or Space do on it.
+Column {
+    id: card
+    property var share: ({})
+    objectName: "chat-live-" + live.sessionId
+    width: 260
+    spacing: 6
+    LiveLocationState { id: live; share: card.share }
+    ChatLocationLinks { id: linkMaker }
+    Component { id: fullView; LocationFullView {} }
+    function openFull() {
+        const host = card.Window.window ? card.Window.window.contentItem : card
+        fullView.createObject(host, { lat: live.lat, lon: live.lon, label: "" })
+    }
+
+    Rectangle {
+        objectName: live.hasPosition ? "chat-live-map" : "chat-live-waiting"
+        width: 260; height: 132; radius: 12
+        color: TarnTokens.surface
+        border.color: TarnTokens.border
+        TarnLabel {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -10
+            font.pixelSize: 32
+            color: live.live ? TarnTokens.accent : TarnTokens.textTertiary
+            text: "📍"
+        }
+        TarnLabel {
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 8
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width - 16
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            textStyle: "caption"
+            color: TarnTokens.textSecondary
+            text: live.hasPosition ? linkMaker.coordinates(live.lat, live.lon) : Texts.t("app.msg3v.live_waiting")
+        }
+        Accessible.role: live.hasPosition ? Accessible.Button : Accessible.StaticText
+        Accessible.name: live.hasPosition ? Texts.t("app.convo_loc.open_full") : Texts.t("app.msg3v.live_waiting")
+        Accessible.onPressAction: if (live.hasPosition) card.openFull()
+        TapHandler { objectName: "chat-live-map-tap"; enabled: live.hasPosition; onTapped: card.openFull() }
+        activeFocusOnTab: live.hasPosition
+        Keys.onPressed: (e) => {
+            if (!live.hasPosition || !TarnFocus.activates(e.key)) return
+            e.accepted = true
+            card.openFull()
+        }
+        TarnFocusRing { radius: 12 }
+    }
+    Row {
+        spacing: 6
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 8; height: 8; radius: 4
+            color: live.live ? TarnTokens.accent : TarnTokens.textTertiary
+        }
+        TarnLabel {
+            objectName: "chat-live-status"
+            textStyle: "caption"
+            color: live.live ? TarnTokens.accentText : TarnTokens.textSecondary
+            text: live.live ? Texts.t(live.endsKey, { count: live.endsCount }) : Texts.t("app.msg3v.live_ended")
+        }
+    }
+}
