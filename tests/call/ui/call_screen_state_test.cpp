@@ -108,6 +108,13 @@ class CallScreenStateTest : public ::testing::Test {
              callFeatureActionsProvider.overrideWithValue(std::shared_ptr<CallFeatureActions>(features)),
              audioOutputSourceProvider.overrideWithValue(std::shared_ptr<AudioOutputSource>(outputs)),
              tarn::core::accountServicesProvider.overrideWithValue(&services),
+             tarn::core::callerIdentityProvider.overrideWithValue(tarn::core::CallerIdentityLookup(
+                 [this](tarn::core::CallParty party) -> QCoro::Task<std::optional<tarn::core::CallerIdentity>> {
+                   lookedUp << party.number;
+                   const std::optional<tarn::core::CallerIdentity> found =
+                       books.contains(party.number) ? std::optional(books.value(party.number)) : std::nullopt;
+                   co_return found;
+                 })),
              keypadTonePlayerProvider.overrideWithValue(KeypadTonePlayer([tones = keyTones](int low, int high, int ms) {
                tones->append(QStringLiteral("%1+%2 %3").arg(low).arg(high).arg(ms));
              }))}) {
@@ -145,6 +152,9 @@ class CallScreenStateTest : public ::testing::Test {
   }
 
   tarn::platform::FakeClock clock;
+  // Who the caller lookup knows, by number, and the numbers it was asked for.
+  QHash<QString, tarn::core::CallerIdentity> books;
+  QStringList lookedUp;
   std::shared_ptr<RecordingFeatures> features;
   std::shared_ptr<TestOutputs> outputs;
   std::shared_ptr<QStringList> keyTones;  // what the keypad played here
@@ -167,6 +177,28 @@ CallInfo graded(CallInfo c, const Sample& s) {
   const double loss = s.received > 0 ? double(s.lost) / double(s.lost + s.received) : 0;
   c.mos = tarn::sip::estimateMos(s.jitter, s.rtt, loss);
   return c;
+}
+
+TEST_F(CallScreenStateTest, TheFarEndIsNamedFromTheCallerLookupOncePerCall) {
+  books.insert(QStringLiteral("+4930123"),
+               tarn::core::CallerIdentity{QStringLiteral("Ada Lovelace"), QStringLiteral("Acme · +49 30 123"), {}});
+  CallInfo call = activeCall();
+  call.remoteNumber = QStringLiteral("+4930123");
+  call.remoteName.reset();
+  show({call});
+  EXPECT_EQ(screen.partyName(), QStringLiteral("Ada Lovelace"));
+  EXPECT_EQ(screen.numberLine(), QStringLiteral("Acme · +49 30 123"));
+  EXPECT_EQ(screen.initials(), QStringLiteral("AL"));
+  // Each change of the call redraws it; the books are asked once.
+  call.held = true;
+  show({call});
+  EXPECT_EQ(lookedUp, QStringList{QStringLiteral("+4930123")});
+  // A caller nobody knows keeps the name the call brought.
+  CallInfo next = activeCall();
+  next.id = QStringLiteral("call-2");
+  show({next});
+  EXPECT_EQ(screen.partyName(), QStringLiteral("Bob"));
+  EXPECT_EQ(lookedUp, (QStringList{QStringLiteral("+4930123"), QStringLiteral("1002")}));
 }
 
 TEST_F(CallScreenStateTest, QualityChipAndMediaNoticesFollowTheStatistics) {
