@@ -3,6 +3,10 @@
 
 TARN_FEATURE(chat_room) {
   r.addRoute({QStringLiteral("/chat/:id"), QStringLiteral("qrc:/Tarn/ChatRoomScreen.qml"), false});
+  // The room with one thread open (from the threads list).
+  r.addRoute({QStringLiteral("/chat/:id/thread/:root"), QStringLiteral("qrc:/Tarn/ChatRoomScreen.qml"), false});
+  // The user's own lists across the rooms: saved, mentions, threads, reminders, scheduled.
+  r.addRoute({QStringLiteral("/chat-lists/:list"), QStringLiteral("qrc:/Tarn/CollabListPage.qml"), false});
   r.addTexts(
       QStringLiteral("en"),
       {
@@ -137,7 +141,35 @@ TARN_FEATURE(chat_room) {
           {QStringLiteral("app.chat_collab.poll_remove_option"), QStringLiteral("Remove this option")},
           {QStringLiteral("app.chat_collab.poll_form_multiple"), QStringLiteral("Allow several answers")},
           {QStringLiteral("app.chat_collab.poll_form_anonymous"), QStringLiteral("Anonymous votes")},
-          {QStringLiteral("app.chat_collab.poll_form_closes"), QStringLiteral("Close at a set time")},
+          {QStringLiteral("app.chat_collab.poll_close_time"), QStringLiteral("Closes")},
+          {QStringLiteral("app.chat_collab.list_saved"), QStringLiteral("Saved messages")},
+          {QStringLiteral("app.chat_collab.list_mentions"), QStringLiteral("Mentions")},
+          {QStringLiteral("app.chat_collab.list_threads"), QStringLiteral("Threads")},
+          {QStringLiteral("app.chat_collab.list_reminders"), QStringLiteral("Reminders")},
+          {QStringLiteral("app.chat_collab.list_scheduled"), QStringLiteral("Scheduled")},
+          {QStringLiteral("app.chat_collab.list_saved_none"), QStringLiteral("No saved messages")},
+          {QStringLiteral("app.chat_collab.list_mentions_none"), QStringLiteral("Nobody has mentioned you yet")},
+          {QStringLiteral("app.chat_collab.list_threads_none"), QStringLiteral("You follow no threads")},
+          {QStringLiteral("app.chat_collab.list_reminders_none"), QStringLiteral("No reminders")},
+          {QStringLiteral("app.chat_collab.list_scheduled_none"), QStringLiteral("No scheduled messages")},
+          {QStringLiteral("app.chat_collab.list_failed"), QStringLiteral("The list could not be loaded.")},
+          {QStringLiteral("app.chat_collab.list_retry"), QStringLiteral("Try again")},
+          {QStringLiteral("app.chat_collab.list_refresh"), QStringLiteral("Refresh")},
+          {QStringLiteral("app.chat_collab.unsave"), QStringLiteral("Remove from saved")},
+          {QStringLiteral("app.chat_collab.reminder_at"), QStringLiteral("Reminder at {time}")},
+          {QStringLiteral("app.chat_collab.reminder_fired"), QStringLiteral("Reminded at {time}")},
+          {QStringLiteral("app.chat_collab.reminder_delete"), QStringLiteral("Delete reminder")},
+          {QStringLiteral("app.chat_collab.scheduled_pending"), QStringLiteral("Waiting")},
+          {QStringLiteral("app.chat_collab.scheduled_sent"), QStringLiteral("Sent")},
+          {QStringLiteral("app.chat_collab.scheduled_failed"), QStringLiteral("Not sent")},
+          {QStringLiteral("app.chat_collab.scheduled_cancelled"), QStringLiteral("Cancelled")},
+          {QStringLiteral("app.chat_collab.scheduled_cancel"), QStringLiteral("Cancel sending")},
+          {QStringLiteral("app.chat_collab.scheduled_edit"), QStringLiteral("Scheduled message")},
+          {QStringLiteral("app.chat_collab.send_at"), QStringLiteral("Send at")},
+          {QStringLiteral("app.chat_collab.save"), QStringLiteral("Save")},
+          {QStringLiteral("app.chat_collab.stamp_today"), QStringLiteral("Today, {time}")},
+          {QStringLiteral("app.chat_collab.stamp_yesterday"), QStringLiteral("Yesterday, {time}")},
+          {QStringLiteral("app.chat_collab.poll_no_close"), QStringLiteral("No closing time")},
           {QStringLiteral("app.chat_collab.poll_create"), QStringLiteral("Create poll")},
           {QStringLiteral("app.chat_collab.poll_need_question"), QStringLiteral("Write a question.")},
           {QStringLiteral("app.chat_collab.poll_need_options"), QStringLiteral("Give at least two options.")},

@@ -11,6 +11,7 @@
 #include "app/chat/model/draft_store.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/pending_jump.h"
+#include "app/chat/room/collab_lists.h"
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
@@ -33,7 +34,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
-#include <QtCore/QLocale>
+
+#include <utility>
 
 namespace tarn::chat {
 
@@ -285,6 +287,8 @@ void ChatRoomScreen::rebuild() {
   // A message picked elsewhere (the chat finder) for this room: jumped to once it is loaded.
   if (state_->loaded())
     if (const std::optional<PendingJump> jump = takePendingJump(container(), roomId_)) jumpTo(jump->messageId);
+  if (state_->loaded() && !threadOnLoad_.isEmpty())
+    platform::detach(runJump(std::exchange(threadOnLoad_, {}), true), QStringLiteral("chat thread jump"));
   // The room's header: the list's entry, else the detail's room.
   std::optional<ChatRoom> room;
   const ChatRoomsState list = container().read(chatRoomsProvider);
@@ -552,7 +556,13 @@ void ChatRoomScreen::jumpTo(const QString& id) {
   platform::detach(runJump(id), QStringLiteral("chat jump"));
 }
 
-QCoro::Task<void> ChatRoomScreen::runJump(QString id) {
+void ChatRoomScreen::openThreadOnLoad(const QString& rootId) {
+  if (rootId.isEmpty()) return;
+  threadOnLoad_ = rootId;
+  scheduleRebuild();
+}
+
+QCoro::Task<void> ChatRoomScreen::runJump(QString id, bool thread) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomState> s = state_;
   for (int page = 0; page < kMaxJumpPages && !messageById(id) && s->hasOlder(); ++page) {
@@ -569,6 +579,7 @@ QCoro::Task<void> ChatRoomScreen::runJump(QString id) {
   highlightTimer_.start();
   rebuild();
   emit jumpReady(rowOf(id));
+  if (thread) openThread(id);
 }
 
 void ChatRoomScreen::openThread(const QString& id) {
@@ -1121,40 +1132,14 @@ QVariantList ChatRoomScreen::attachExtras(const QString& composerText) const {
   return out;
 }
 
-namespace {
-
-// The local date and time of day, in the locale's 12- or 24-hour form, without seconds.
-QString shortDateTime(const QDateTime& at) {
-  const QLocale locale;
-  QString time = locale.timeFormat(QLocale::ShortFormat);
-  time.remove(QLatin1String(":ss"));
-  const QDateTime local = at.toLocalTime();
-  return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), time);
-}
-
-}  // namespace
-
 QVariantList ChatRoomScreen::laterPresets() const {
   QVariantList out;
   for (const LaterPreset& p : sendLaterPresets(QDateTime::currentDateTime()))
     out.append(QVariantMap{{QStringLiteral("key"), p.key},
                            {QStringLiteral("rowKey"), p.rowKey},
-                           {QStringLiteral("subtitle"), shortDateTime(p.at)},
+                           {QStringLiteral("subtitle"), collabTime(p.at)},
                            {QStringLiteral("at"), double(p.at.toMSecsSinceEpoch())}});
   return out;
-}
-
-QStringList ChatRoomScreen::pickDays() const {
-  QStringList out;
-  const QDate today = QDate::currentDate();
-  const QLocale locale;
-  for (int i = 0; i <= kSchedulePickDays; ++i) out.append(locale.toString(today.addDays(i), QLocale::ShortFormat));
-  return out;
-}
-
-double ChatRoomScreen::pickedTime(int day, int hour, int minute) const {
-  const QDate date = QDate::currentDate().addDays(std::clamp(day, 0, kSchedulePickDays));
-  return double(QDateTime(date, QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59))).toMSecsSinceEpoch());
 }
 
 bool ChatRoomScreen::isAhead(double at) const { return qint64(at) > QDateTime::currentMSecsSinceEpoch(); }
@@ -1185,7 +1170,7 @@ QCoro::Task<void> ChatRoomScreen::runSendLater(QString text, QDateTime at, std::
     picked_.clear();
     emit composerCleared();
     emit composerChanged();
-    emit toastRequested(*notice.toastKey, {{QStringLiteral("time"), shortDateTime(at)}});
+    emit toastRequested(*notice.toastKey, {{QStringLiteral("time"), collabTime(at)}});
   } else if (notice.toastKey) {
     emit toastRequested(*notice.toastKey, {});
   }
@@ -1217,7 +1202,7 @@ QCoro::Task<void> ChatRoomScreen::runRemind(ChatMessage message, int choice, std
     emit toastRequested(chatActionErrorKey(*notice.error), {});
     co_return;
   }
-  const QString time = notice.remindAt ? shortDateTime(notice.remindAt->dateTime()) : QString();
+  const QString time = notice.remindAt ? collabTime(notice.remindAt->dateTime()) : QString();
   emit toastRequested(notice.toastKey.value_or(QStringLiteral("app.chat_collab.reminder_set")),
                       {{QStringLiteral("time"), time}});
 }
@@ -1469,7 +1454,7 @@ QCoro::Task<void> ChatRoomScreen::runReceipts(ChatMessage message) {
   receipts_.clear();
   for (const ReceiptRow& r : *got.rows) {
     QVariantMap args;
-    if (r.at) args.insert(QStringLiteral("time"), shortDateTime(r.at->dateTime()));
+    if (r.at) args.insert(QStringLiteral("time"), collabTime(r.at->dateTime()));
     receipts_.append(QVariantMap{{QStringLiteral("userId"), r.userId},
                                  {QStringLiteral("name"), r.displayName},
                                  {QStringLiteral("lineKey"), r.lineKey},

@@ -160,6 +160,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void jumpTo(const QString& id);
   Q_INVOKABLE int rowOf(const QString& id) const;
   Q_INVOKABLE void openThread(const QString& id);
+  // Once the room has loaded: pages back to the root and opens its thread.
+  Q_INVOKABLE void openThreadOnLoad(const QString& rootId);
   Q_INVOKABLE void closeThread();
   // The actions the message's sheet offers: "reply", "react", "thread", "copy", "forward",
   // "edit", "delete", "retry", "remove".
@@ -205,10 +207,7 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE QVariantList attachExtras(const QString& composerText) const;
   // The send-later sheet's presets from now: [{key, rowKey, subtitle, at (ms since epoch)}].
   Q_INVOKABLE QVariantList laterPresets() const;
-  // The days the custom time picker offers, today to a year on, by name.
-  Q_INVOKABLE QStringList pickDays() const;
-  // The picked day (0: today) at the hour and minute, in ms; and whether a time is still ahead.
-  Q_INVOKABLE double pickedTime(int day, int hour, int minute) const;
+  // Whether a time in ms is still ahead.
   Q_INVOKABLE bool isAhead(double at) const;
   // Schedules the composer's text (with the reply target and the mentions picked) at `at`;
   // on success the composer is emptied (composerCleared) and a toast tells the time.
@@ -289,7 +288,7 @@ class ChatRoomScreen : public platform::ViewModel {
 
  private:
   QCoro::Task<void> open(QString roomId);
-  QCoro::Task<void> runJump(QString id);
+  QCoro::Task<void> runJump(QString id, bool thread = false);
   QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
   struct PendingUpload {
     QString clientId;
@@ -368,6 +367,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QVariantList receipts_;
   QString editId_;
   QString threadId_;
+  QString threadOnLoad_;
   QString highlightId_;
   QString noticeKey_;
   std::optional<qint64> readAtOpen_;

@@ -680,11 +680,68 @@ TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
   EXPECT_TRUE(body["multiple"].toBool());
   EXPECT_FALSE(body["anonymous"].toBool());
   EXPECT_FALSE(body["client_id"].toString().isEmpty());
+  EXPECT_TRUE(body.contains("closes_at") && body["closes_at"].isNull());
   EXPECT_TRUE(waitUntil([&] {
     for (const auto& m : screen->room()->messages())
       if (m.poll && m.poll->question == u"Lunch?") return true;
     return false;
   }));
+
+  // A closing time: picked by pointer and cleared again, then picked by keyboard (an hour on,
+  // to the minute); it goes as UTC and the card says when the poll closes.
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-poll"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-form")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-question")));
+  typeKeys(QStringLiteral("Offsite?"));
+  key(Qt::Key_Return);
+  typeKeys(QStringLiteral("May"));
+  key(Qt::Key_Tab);
+  typeKeys(QStringLiteral("June"));
+  EXPECT_EQ(item(QStringLiteral("chat-poll-closes"))->property("subtitle").toString(), "No closing time");
+  EXPECT_TRUE(gone(QStringLiteral("chat-poll-closes-clear")));
+  click(QStringLiteral("chat-poll-closes"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-pick-time")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-pick-day")));
+  screenshots(QStringLiteral("poll-closes"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-poll-pick-set"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-pick-time")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-closes-clear")));
+  EXPECT_NE(item(QStringLiteral("chat-poll-closes"))->property("subtitle").toString(), "No closing time");
+  click(QStringLiteral("chat-poll-closes-clear"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-closes-clear")));
+  EXPECT_EQ(item(QStringLiteral("chat-poll-closes"))->property("subtitle").toString(), "No closing time");
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-closes")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-pick-day")));
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-pick-minute")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-pick-time")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-closes")));
+  screenshot(QStringLiteral("poll-closes-set"));
+  click(QStringLiteral("chat-poll-create"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-form"))) << textOf(QStringLiteral("chat-poll-problem")).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", polls).size() == 2; }));
+  body = bodiesOf(server.requests(), "POST", polls).last();
+  EXPECT_EQ(body["question"].toString(), "Offsite?");
+  const QString closes = body["closes_at"].toString();
+  EXPECT_TRUE(closes.endsWith(u'Z')) << closes.toStdString();
+  const QDateTime closing = QDateTime::fromString(closes, Qt::ISODateWithMs);
+  EXPECT_NEAR(double(closing.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch()), 3600.0 * 1000, 120.0 * 1000);
+  QString pollId;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& m : screen->room()->messages())
+      if (m.poll && m.poll->question == u"Offsite?") pollId = m.poll->id;
+    return !pollId.isEmpty();
+  }));
+  EXPECT_TRUE(waitUntil([&] {
+    QQuickItem* state = visibleItem(window->contentItem(), "chat-poll-state-" + pollId);
+    return state && state->property("text").toString().startsWith("Closes ");
+  })) << textOf("chat-poll-state-" + pollId).toStdString();
+  screenshot(QStringLiteral("poll-closes-card"));
 }
 
 // What is typed in a room survives leaving it, with the message it answers; editing a sent

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
 import Tarn
 
-// Route "/chat/:id": one chat room. The header (back, title, members), the message list
+// Route "/chat/:id" (and "/chat/:id/thread/:root" with that thread open): one chat room. The header (back, title, members), the message list
 // (newest at the bottom, history paged in as the list nears its top), the composer with its
 // reply and edit banners and mention suggestions, the message action sheet and the thread
 // panel. Keyboard: Tab reaches the list and the composer; Up/Down walk the messages, Return
@@ -15,6 +15,7 @@ Item {
     // Shown beside the messages hub's list rather than as its own page.
     property bool embedded: false
     readonly property string roomId: page.route && page.route.params ? page.route.params.id || "" : ""
+    readonly property string threadRoot: page.route && page.route.params ? page.route.params.root || "" : ""
     readonly property int rev: Shell.textRevision
     readonly property bool canGoBack: Shell.router.canPop
     function t(key, args) { return Shell.text(key, page.rev, args || {}) }
@@ -25,7 +26,10 @@ Item {
     RoomCallBannerState { id: callState; screen: room; youText: Texts.t("app.chat.you") }
     RoomPresenceState { id: presence; screen: room }
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
-    Component.onCompleted: room.start(page.roomId)
+    Component.onCompleted: {
+        room.start(page.roomId)
+        room.openThreadOnLoad(page.threadRoot)
+    }
     Component.onDestruction: room.end()
     onRoomIdChanged: room.start(page.roomId)
 

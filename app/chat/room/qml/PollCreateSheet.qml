@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Controls.Basic as B
 import Tarn
 
-// The poll form: a question, two to ten options, several answers or one, anonymous or not.
+// The poll form: a question, two to ten options, several answers or one, anonymous or not,
+// and when it closes (none: the poll stays open until closed by hand).
 // "Create" hands the form to the room screen, which checks it (the problem shows under the
 // form, which stays open) and sends it.
 B.Popup {
@@ -13,6 +14,9 @@ B.Popup {
     // The options' texts as typed (a new option rebuilds the fields from them).
     property var optionTexts: ["", ""]
     property string problemKey: ""
+    // The closing moment in ms, 0 for none.
+    property double closesAt: 0
+    property bool pickingClose: false
     modal: true
     focus: true
     width: Math.min(560, (parent ? parent.width : 560) - 32)
@@ -25,10 +29,13 @@ B.Popup {
         question.text = ""
         multiple.value = false
         anonymous.value = false
+        popup.closesAt = 0
+        popup.pickingClose = false
     }
     onOpened: question.forceActiveFocus()
     onClosed: if (popup.restoreFocus) popup.restoreFocus.forceActiveFocus()
     background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+    RoomClock { id: clock }
     // The options as the fields hold them now.
     function typedOptions() {
         const out = []
@@ -40,7 +47,7 @@ B.Popup {
     }
     function create() {
         if (!popup.screen) return
-        popup.problemKey = popup.screen.createPoll(question.text, popup.typedOptions(), multiple.value, anonymous.value, 0)
+        popup.problemKey = popup.screen.createPoll(question.text, popup.typedOptions(), multiple.value, anonymous.value, popup.closesAt)
         if (popup.problemKey === "") popup.close()
     }
 
@@ -107,6 +114,48 @@ B.Popup {
             width: column.width
             title: Texts.t("app.chat_collab.poll_form_anonymous")
             onChanged: (value) => anonymous.value = value
+        }
+        Row {
+            width: column.width
+            TarnListTile {
+                id: closesRow
+                objectName: "chat-poll-closes"
+                width: parent.width - (clearClose.visible ? clearClose.width : 0)
+                title: Texts.t("app.chat_collab.poll_close_time")
+                subtitle: popup.closesAt > 0 ? clock.timeLabel(popup.closesAt) : Texts.t("app.chat_collab.poll_no_close")
+                tappable: true
+                onTapped: {
+                    popup.pickingClose = true
+                    closePicker.start(popup.closesAt)
+                }
+            }
+            TarnIconButton {
+                id: clearClose
+                objectName: "chat-poll-closes-clear"
+                visible: popup.closesAt > 0
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TarnIcons.close
+                tooltip: Texts.t("app.chat_collab.poll_no_close")
+                onClicked: {
+                    popup.closesAt = 0
+                    closesRow.forceActiveFocus()
+                }
+            }
+        }
+        RoomTimePicker {
+            id: closePicker
+            keyPrefix: "chat-poll-pick"
+            visible: popup.pickingClose
+            width: column.width
+            onPicked: (at) => {
+                popup.closesAt = at
+                popup.pickingClose = false
+                closesRow.forceActiveFocus()
+            }
+            onCancelled: {
+                popup.pickingClose = false
+                closesRow.forceActiveFocus()
+            }
         }
         TarnLabel {
             objectName: "chat-poll-problem"
