@@ -22,6 +22,7 @@
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/message_actions.h"
+#include "app/chat/service/thread_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -418,6 +419,20 @@ bool ChatRoomScreen::send(const QString& text) {
     replyTarget = *target;
   else if (draftReply_ && draftReply_->id == replyId_)
     replyTarget = draftReply_;
+  // An urgent message goes straight to the server (the pending queue sends only plain ones);
+  // encrypted rooms carry no urgent mark.
+  if (urgentNext_ && state_->e2eEnabled() == false) {
+    if (!isSendableText(text)) return false;
+    std::optional<QString> parentId;
+    if (replyTarget) parentId = replyTarget->id;
+    platform::detach(runSendUrgent(text, parentId, mentionIdsIn(text)), QStringLiteral("chat urgent send"));
+    urgentNext_ = false;
+    replyId_.clear();
+    draftReply_.reset();
+    picked_.clear();
+    emit composerChanged();
+    return true;
+  }
   const bool sent = state_->sendComposer(text, replyTarget, mentionIdsIn(text));
   if (sent) {
     replyId_.clear();
@@ -426,6 +441,42 @@ bool ChatRoomScreen::send(const QString& text) {
     emit composerChanged();
   }
   return sent;
+}
+
+void ChatRoomScreen::toggleUrgent() {
+  if (!state_ || !mayPost_) return;
+  urgentNext_ = !urgentNext_;
+  emit composerChanged();
+}
+
+QCoro::Task<void> ChatRoomScreen::runSendUrgent(QString text, std::optional<QString> parentId,
+                                                QList<QString> mentionIds) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatRoomState> s = state_;
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  ChatCollabService::SendOptions options;
+  options.mentionIds = mentionIds;
+  options.urgent = true;
+  // The same text to the same target keeps its client id, so a retry is not filed twice.
+  if (!urgentIds_) urgentIds_ = std::make_unique<ClientIdSource>(platform::RandomSource::secure());
+  const QString clientId = urgentIds_->idFor(
+      roomId_, QStringLiteral("urgent|") + parentId.value_or(QString()) + u'|' + mentionIds.join(u',') + u'|' + text);
+  try {
+    QCoro::Task<ChatMessage> sending =
+        collab->sendFull(roomId_, text, clientId, mentionScopeOf(text), parentId, options);
+    const ChatMessage sent = co_await std::move(sending);
+    if (!alive || ended_ || s->disposed()) co_return;
+    urgentIds_->reset();
+    s->upsertMessage(sent);
+    scheduleRebuild();
+  } catch (const ChatError& e) {
+    if (!alive || ended_) co_return;
+    // The text and the mark come back so that nothing typed is lost.
+    urgentNext_ = true;
+    emit composerChanged();
+    emit draftRestored(text);
+    emit toastRequested(chatActionErrorKey(e), {});
+  }
 }
 
 bool ChatRoomScreen::sendInThread(const QString& text) {
@@ -1129,6 +1180,10 @@ QVariantList ChatRoomScreen::attachExtras(const QString& composerText) const {
   if (isSendableText(composerText) && state_->e2eEnabled() == false)
     out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("later")},
                            {QStringLiteral("label"), QStringLiteral("app.chat_collab.send_later")}});
+  if (state_->e2eEnabled() == false)
+    out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("urgent")},
+                           {QStringLiteral("label"), urgentNext_ ? QStringLiteral("app.chat_collab.urgent_off")
+                                                                 : QStringLiteral("app.chat_collab.urgent_mark")}});
   return out;
 }
 

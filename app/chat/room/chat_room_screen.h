@@ -36,6 +36,7 @@ namespace tarn::chat {
 class ChatRoomState;
 class MessageActions;
 class ReactorsSheet;
+class ClientIdSource;
 
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
@@ -58,6 +59,7 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString loadErrorKey READ loadErrorKey NOTIFY changed)
   Q_PROPERTY(QString sendErrorKey READ sendErrorKey NOTIFY changed)
   Q_PROPERTY(QString replyId READ replyId NOTIFY composerChanged)
+  Q_PROPERTY(bool urgentNext READ urgentNext NOTIFY composerChanged)
   Q_PROPERTY(QString replyName READ replyName NOTIFY composerChanged)
   Q_PROPERTY(QString replyText READ replyText NOTIFY composerChanged)
   Q_PROPERTY(QString editId READ editId NOTIFY composerChanged)
@@ -117,6 +119,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QString loadErrorKey() const;
   QString sendErrorKey() const;
   QString replyId() const { return replyId_; }
+  bool urgentNext() const { return urgentNext_; }
   QString replyName() const;
   QString replyText() const;
   QString editId() const { return editId_; }
@@ -143,6 +146,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void end();
   // The composer's send (a save while editing); false when nothing was sent.
   Q_INVOKABLE bool send(const QString& text);
+  // Marks the next message urgent, or takes the mark back.
+  Q_INVOKABLE void toggleUrgent();
   // A reply into the open thread.
   Q_INVOKABLE bool sendInThread(const QString& text);
   Q_INVOKABLE void loadOlder();
@@ -311,6 +316,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
+  QCoro::Task<void> runSendUrgent(QString text, std::optional<QString> parentId, QList<QString> mentionIds);
   QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
                                   std::optional<QDateTime> closesAt);
   void rebuildBanners(const std::optional<ChatRoom>& room);
@@ -355,6 +361,8 @@ class ChatRoomScreen : public platform::ViewModel {
   int uploads_ = 0;
   QString startError_;
   QString replyId_;
+  bool urgentNext_ = false;
+  std::unique_ptr<ClientIdSource> urgentIds_;
   // The reply target a restored draft named, while its message is not loaded.
   std::optional<ChatMessage> draftReply_;
   QString composerText_;

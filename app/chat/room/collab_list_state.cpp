@@ -21,11 +21,16 @@ namespace {
 
 std::vector<platform::ListRole<CollabRow>> collabRoles() {
   using R = CollabRow;
-  return {platform::listRole("rowId", &R::id),          platform::listRole("kind", &R::kind),
-          platform::listRole("plainTitle", &R::title),       platform::listRole("titleKey", &R::titleKey),
-          platform::listRole("titleArgs", &R::titleArgs), platform::listRole("subtitleParts", &R::subtitle),
-          platform::listRole("keepEmpty", &R::keepEmpty), platform::listRole("rowIcon", &R::icon),
-          platform::listRole("action", &R::action),     platform::listRole("tap", &R::tap)};
+  return {platform::listRole("rowId", &R::id),
+          platform::listRole("kind", &R::kind),
+          platform::listRole("plainTitle", &R::title),
+          platform::listRole("titleKey", &R::titleKey),
+          platform::listRole("titleArgs", &R::titleArgs),
+          platform::listRole("subtitleParts", &R::subtitle),
+          platform::listRole("keepEmpty", &R::keepEmpty),
+          platform::listRole("rowIcon", &R::icon),
+          platform::listRole("action", &R::action),
+          platform::listRole("tap", &R::tap)};
 }
 
 template <typename T>
@@ -168,9 +173,7 @@ QCoro::Task<void> CollabListState::runAct(CollabRow row) {
   rebuild();
 }
 
-QVariant CollabListState::open(const QString& id) {
-  return openRow(id);
-}
+QVariant CollabListState::open(const QString& id) { return openRow(id); }
 
 QVariantMap CollabListState::openRow(const QString& id) {
   const CollabRow* row = rowOf(id);
@@ -266,8 +269,8 @@ double RoomClock::pickedTime(int day, int hour, int minute) const {
 }
 
 QVariant RoomClock::partsOf(double at) const {
-  const QDateTime when = at > 0 ? QDateTime::fromMSecsSinceEpoch(qint64(at))
-                                : QDateTime::currentDateTime().addSecs(3600);
+  const QDateTime when =
+      at > 0 ? QDateTime::fromMSecsSinceEpoch(qint64(at)) : QDateTime::currentDateTime().addSecs(3600);
   const qint64 day = std::clamp<qint64>(QDate::currentDate().daysTo(when.date()), 0, kSchedulePickDays);
   return QVariantMap{{QStringLiteral("day"), int(day)},
                      {QStringLiteral("hour"), when.time().hour()},

@@ -7,8 +7,8 @@
 // Threading: event loop only.
 
 #include "app/chat/room/collab_lists.h"
-#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/async/alive.h"
+#include "app/platform/models/keyed_list_model.h"
 #include "app/platform/state/view_model.h"
 
 #include <QtCore/QStringList>

@@ -77,8 +77,8 @@ CollabRow collabRowOf(const ThreadListItem& item, const QMap<QString, QString>& 
   r.id = item.root.id;
   r.kind = QStringLiteral("thread");
   r.title = messagePreviewText(item.root, std::nullopt, kTitleMax);
-  r.subtitle = {plain(roomNames.value(item.roomId)),
-                keyed(QStringLiteral("app.chat_collab.thread_replies"), {{QStringLiteral("count"), item.root.replyCount}})};
+  r.subtitle = {plain(roomNames.value(item.roomId)), keyed(QStringLiteral("app.chat_collab.thread_replies"),
+                                                           {{QStringLiteral("count"), item.root.replyCount}})};
   if (item.unread > 0)
     r.subtitle.append(keyed(QStringLiteral("app.chat_collab.thread_new"), {{QStringLiteral("count"), item.unread}}));
   r.tap = QStringLiteral("thread");
@@ -93,7 +93,8 @@ CollabRow collabRowOf(const Reminder& item, const QMap<QString, QString>& roomNa
   r.id = item.id;
   r.kind = QStringLiteral("reminder");
   // A fired reminder still names the time it was set for.
-  r.titleKey = item.firedAt ? QStringLiteral("app.chat_collab.reminder_fired") : QStringLiteral("app.chat_collab.reminder_at");
+  r.titleKey =
+      item.firedAt ? QStringLiteral("app.chat_collab.reminder_fired") : QStringLiteral("app.chat_collab.reminder_at");
   r.titleArgs = {{QStringLiteral("time"), collabTime(item.remindAt.dateTime())}};
   r.subtitle = {plain(roomNames.value(item.roomId))};
   r.icon = QStringLiteral("bell");

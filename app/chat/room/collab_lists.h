@@ -21,7 +21,7 @@ std::optional<CollabList> collabListNamed(const QString& name);
 QString collabListName(CollabList list);
 
 struct CollabRow {
-  QString id;  // the message id (saved, mentions), the root id (threads), else the entry's id
+  QString id;    // the message id (saved, mentions), the root id (threads), else the entry's id
   QString kind;  // "message", "thread", "reminder" or "scheduled"
   // The title: a plain text, or a text key with its arguments.
   QString title;

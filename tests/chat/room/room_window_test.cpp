@@ -744,6 +744,65 @@ TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
   screenshot(QStringLiteral("poll-closes-card"));
 }
 
+// The urgent mark from the attach sheet: the banner says the next message is urgent, that
+// message goes with the mark and the one after it without; the mark can be taken back.
+TEST_F(RoomWindow, UrgentMarkGoesWithTheNextMessage) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString messages = QStringLiteral("/api/v1/chat/rooms/room-ops/messages");
+
+  // By pointer: marked, the composer has the keyboard and the sheet offers to take it back.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-urgent")));
+  EXPECT_EQ(item(QStringLiteral("chat-attach-urgent"))->property("label").toString(), "Mark as urgent");
+  click(QStringLiteral("chat-attach-urgent"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-attach-menu")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-urgent-on")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  screenshots(QStringLiteral("urgent"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-urgent")));
+  EXPECT_EQ(item(QStringLiteral("chat-attach-urgent"))->property("label").toString(), "Not urgent");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-attach-menu")));
+
+  // The next message carries the mark; the banner goes.
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Pager is down"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !bodiesOf(server.requests(), "POST", messages).isEmpty(); }));
+  QJsonObject body = bodiesOf(server.requests(), "POST", messages).last();
+  EXPECT_EQ(body["body"].toString(), "Pager is down");
+  EXPECT_TRUE(body["urgent"].toBool());
+  EXPECT_FALSE(body["client_id"].toString().isEmpty());
+  ASSERT_TRUE(gone(QStringLiteral("chat-urgent-on")));
+  EXPECT_TRUE(waitUntil([&] {
+    for (const auto& m : screen->room()->messages())
+      if (m.body == u"Pager is down") return m.urgent.value_or(false);
+    return false;
+  }));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-composer-input")).isEmpty());
+
+  // The one after it goes without.
+  type(QStringLiteral("Back up"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", messages).size() == 2; }));
+  body = bodiesOf(server.requests(), "POST", messages).last();
+  EXPECT_EQ(body["body"].toString(), "Back up");
+  EXPECT_FALSE(body["urgent"].toBool());
+
+  // By keyboard from the sheet, then taken back from the banner.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-urgent")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-attach-urgent")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-urgent-on")));
+  click(QStringLiteral("chat-urgent-off"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-urgent-on")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+}
+
 // What is typed in a room survives leaving it, with the message it answers; editing a sent
 // message leaves the draft alone and brings it back; an emptied composer keeps no draft.
 TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {

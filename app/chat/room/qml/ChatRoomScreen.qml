@@ -118,6 +118,7 @@ Item {
                         else if (modelData.key === "poll") pollSheet.open()
                         else if (modelData.key === "later") page.openTimeSheet("later", "")
                         else if (modelData.key === "location") locationSheet.open()
+                        else if (modelData.key === "urgent") room.toggleUrgent()
                     }
                 }
             }
@@ -699,6 +700,33 @@ Item {
             x: 16; width: parent.width - 32
             color: TarnTokens.dangerText
             text: room.sendErrorKey !== "" ? page.t(room.sendErrorKey) : ""
+        }
+        Rectangle {
+            objectName: "chat-urgent-on"
+            visible: room.urgentNext
+            width: parent.width; height: visible ? 40 : 0
+            color: TarnTokens.fill
+            TarnIcon {
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                code: TarnIcons.warning
+                size: 18
+                color: TarnTokens.dangerText
+            }
+            TarnLabel {
+                x: 44; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - urgentOff.width - 24
+                elide: Text.ElideRight
+                text: page.t("app.chat_collab.urgent_next")
+            }
+            TarnButton {
+                id: urgentOff
+                objectName: "chat-urgent-off"
+                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                variant: "ghost"
+                size: "small"
+                label: page.t("app.chat_collab.urgent_off")
+                onClicked: { room.toggleUrgent(); composer.forceActiveFocus() }
+            }
         }
         Rectangle {
             objectName: "chat-reply-banner"
