@@ -17,6 +17,7 @@
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_collab.h"
 #include "app/chat/room/room_extras_api.h"
+#include "app/chat/room/sticker_favourites.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
@@ -1392,6 +1393,7 @@ QVariantList ChatRoomScreen::selectionBar() const {
   in.hold = in.detailKnown && state_->detail()->room.legalHold;
   in.mayPin = mayPin_;
   in.pinned = in.selected.size() == 1 && pins_.contains(in.selected.first().id);
+  in.favouriteStickers = favouriteStickers_;
   std::weak_ptr<ChatRoomState> weak = state_;
   in.plaintext = [weak](const QString& id) -> std::optional<QString> {
     auto s = weak.lock();
@@ -1423,6 +1425,7 @@ void ChatRoomScreen::startSelection(const QString& id) {
   }
   selected_ = {id};
   ++selectionRevision_;
+  ensureStickers();
   emit selectionChanged();
 }
 
@@ -1434,7 +1437,39 @@ void ChatRoomScreen::toggleSelection(const QString& id) {
   if (step.ids == selected_) return;
   selected_ = step.ids;
   ++selectionRevision_;
+  ensureStickers();
   emit selectionChanged();
+}
+
+void ChatRoomScreen::ensureStickers() {
+  if (selected_.size() != 1) return;
+  const ChatMessage* m = messageById(selected_.first());
+  if (!m || !m->gif || !m->gif->sticker.value_or(false)) return;
+  if (!watchingStickers_) {
+    watchingStickers_ = true;
+    watch(stickersProvider, [this](const StickersState& stickers) {
+      favouriteStickers_.clear();
+      for (const StickerRef& f : stickers.favourites) favouriteStickers_.append(stickerKey(f.gif));
+      ++selectionRevision_;
+      emit selectionChanged();
+    });
+  }
+  if (stickersAsked_ || container().read(stickersProvider).loaded) return;
+  stickersAsked_ = true;
+  platform::detach(container().readNotifier(stickersProvider).load(), QStringLiteral("chat stickers"));
+}
+
+void ChatRoomScreen::toggleStickerFavourite(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || m->isDeleted() || !m->gif || !m->gif->sticker.value_or(false)) return;
+  platform::detach(runStickerFavourite(*m->gif), QStringLiteral("chat sticker favourite"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runStickerFavourite(ChatGif gif) {
+  platform::AliveGuard alive = lifetime_.guard();
+  QCoro::Task<QString> toggling = chat::toggleStickerFavourite(container(), std::move(gif));
+  const QString toast = co_await std::move(toggling);
+  if (alive) emit toastRequested(toast, {});
 }
 
 void ChatRoomScreen::closeSelection() {

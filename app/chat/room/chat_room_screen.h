@@ -246,6 +246,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // Adds or removes a message; the last one removed ends selection mode.
   Q_INVOKABLE void toggleSelection(const QString& id);
   Q_INVOKABLE void closeSelection();
+  // Adds the sticker of a sticker message to the favourites, or takes it out.
+  Q_INVOKABLE void toggleStickerFavourite(const QString& id);
   // The picked messages in room order: their ids, and the plain ones (what forwarding takes).
   Q_INVOKABLE QStringList selectedInOrder() const;
   Q_INVOKABLE QStringList forwardableSelection() const;
@@ -316,6 +318,9 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
+  QCoro::Task<void> runStickerFavourite(ChatGif gif);
+  // Reads the sticker collection once a single sticker message is picked.
+  void ensureStickers();
   QCoro::Task<void> runSendUrgent(QString text, std::optional<QString> parentId, QList<QString> mentionIds);
   QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
                                   std::optional<QDateTime> closesAt);
@@ -362,6 +367,9 @@ class ChatRoomScreen : public platform::ViewModel {
   QString startError_;
   QString replyId_;
   bool urgentNext_ = false;
+  bool watchingStickers_ = false;
+  bool stickersAsked_ = false;
+  QStringList favouriteStickers_;
   std::unique_ptr<ClientIdSource> urgentIds_;
   // The reply target a restored draft named, while its message is not loaded.
   std::optional<ChatMessage> draftReply_;

@@ -803,6 +803,62 @@ TEST_F(RoomWindow, UrgentMarkGoesWithTheNextMessage) {
   ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
 }
 
+// A sticker someone sent, made a favourite from the selection bar and taken out again; the
+// bar's label follows the collection.
+TEST_F(RoomWindow, StickerFavouriteFromTheSelectionBar) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QJsonObject gif{{"id", "wave"}, {"provider", "velk"}, {"url", "https://stickers.invalid/wave.webp"},
+                        {"width", 128}, {"height", 128},      {"sticker", true}};
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/posted"),
+                 QJsonObject{{"sender_user_id", "u-ann"}, {"message", QJsonObject{{"body", ""}, {"gif", gif}}}});
+  publish(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}});
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(301)) != nullptr; },
+                        std::chrono::seconds(10)));
+  const QString favourites = QStringLiteral("/api/v1/chat/stickers/favourites");
+  const auto favLabel = [&] {
+    QQuickItem* b = visibleItem(window->contentItem(), QStringLiteral("chat-select-sticker-fav"));
+    return b ? b->property("label").toString() : QString();
+  };
+
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(waitUntil([&] { return favLabel() == "Favourite"; })) << favLabel().toStdString();
+  screenshots(QStringLiteral("sticker-fav"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-select-sticker-fav"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", favourites).size() == 1; }));
+  const QJsonObject body = bodiesOf(server.requests(), "POST", favourites).first();
+  EXPECT_EQ(body["id"].toString(), "wave");
+  EXPECT_EQ(body["provider"].toString(), "velk");
+  EXPECT_TRUE(body["sticker"].toBool());
+  // Keys without a value are left out, not sent as null.
+  EXPECT_FALSE(body.contains("still_url"));
+  EXPECT_FALSE(body.contains("title"));
+
+  // Picked again, the bar now takes it out; its button reached by Tab and pressed with Space.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(waitUntil([&] { return favLabel() == "Unfavourite"; })) << favLabel().toStdString();
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-select-sticker-fav"), 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(gone(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(waitUntil([&] {
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["method"].toString() == "DELETE" && r["path"].toString().startsWith(favourites + "/")) return true;
+    }
+    return false;
+  }));
+  // Out of the collection: a new selection offers it again.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(waitUntil([&] { return favLabel() == "Favourite"; })) << favLabel().toStdString();
+}
+
 // What is typed in a room survives leaving it, with the message it answers; editing a sent
 // message leaves the draft alone and brings it back; an emptied composer keeps no draft.
 TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {

@@ -393,6 +393,7 @@ Item {
         else if (button.id === "edit") page.act("edit", id)
         else if (button.id === "info") room.showReceipts(id)
         else if (button.id === "more") page.openActions(id)
+        else if (button.id === "sticker-fav") room.toggleStickerFavourite(id)
     }
     // Whom a group room's call button rings: its conference and the members with an extension.
     B.Popup {
