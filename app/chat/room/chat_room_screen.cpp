@@ -303,6 +303,11 @@ void ChatRoomScreen::rebuild() {
     peerUserId_ = room->peerUserId;
     archived_ = room->archivedAt.has_value();
     mayPost_ = room->canPost && !archived_;
+    // The detail is read again after a change; the list's entry may still be the older one.
+    const ChatRoom& latest = state_->detail() ? state_->detail()->room : *room;
+    mayChangeMentionRule_ =
+        latest.kind == u"group" && (latest.myRole == u"owner" || latest.myRole == u"admin" || latest.canManage);
+    mentionRule_ = latest.mentionPolicy.value_or(QStringLiteral("company"));
   }
   rebuildBanners(room);
   subtitle_.clear();
@@ -442,6 +447,32 @@ bool ChatRoomScreen::send(const QString& text) {
     emit composerChanged();
   }
   return sent;
+}
+
+void ChatRoomScreen::setMentionRule(const QString& rule) {
+  static const QStringList kRules{QStringLiteral("company"), QStringLiteral("everyone"), QStringLiteral("admins")};
+  if (!state_ || !mayChangeMentionRule_ || !kRules.contains(rule) || rule == mentionRule_) return;
+  platform::detach(runMentionRule(rule), QStringLiteral("chat mention rule"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runMentionRule(QString rule) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatRoomState> s = state_;
+  const std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
+  // The company default goes as no rule of the room's own.
+  const std::optional<QString> policy = rule == u"company" ? std::nullopt : std::optional<QString>(rule);
+  try {
+    QCoro::Task<std::optional<QString>> setting = rooms->setMentionPolicy(roomId_, policy);
+    co_await std::move(setting);
+  } catch (const ChatError& e) {
+    if (alive && !ended_) emit toastRequested(chatActionErrorKey(e), {});
+    co_return;
+  }
+  if (!alive || ended_ || s->disposed()) co_return;
+  container().readNotifier(chatRoomsProvider).refreshHead();
+  QCoro::Task<void> loading = s->loadDetail();
+  co_await std::move(loading);
+  if (alive && !ended_) scheduleRebuild();
 }
 
 void ChatRoomScreen::toggleUrgent() {

@@ -60,6 +60,10 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString sendErrorKey READ sendErrorKey NOTIFY changed)
   Q_PROPERTY(QString replyId READ replyId NOTIFY composerChanged)
   Q_PROPERTY(bool urgentNext READ urgentNext NOTIFY composerChanged)
+  // Who may mention the whole room: "company", "everyone" or "admins"; changed by the room's
+  // owner, its admins and those who manage it.
+  Q_PROPERTY(QString mentionRule READ mentionRule NOTIFY changed)
+  Q_PROPERTY(bool mayChangeMentionRule READ mayChangeMentionRule NOTIFY changed)
   Q_PROPERTY(QString replyName READ replyName NOTIFY composerChanged)
   Q_PROPERTY(QString replyText READ replyText NOTIFY composerChanged)
   Q_PROPERTY(QString editId READ editId NOTIFY composerChanged)
@@ -120,6 +124,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QString sendErrorKey() const;
   QString replyId() const { return replyId_; }
   bool urgentNext() const { return urgentNext_; }
+  QString mentionRule() const { return mentionRule_; }
+  bool mayChangeMentionRule() const { return mayChangeMentionRule_; }
   QString replyName() const;
   QString replyText() const;
   QString editId() const { return editId_; }
@@ -146,6 +152,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void end();
   // The composer's send (a save while editing); false when nothing was sent.
   Q_INVOKABLE bool send(const QString& text);
+  // Sets the room's mention rule (the current one sends nothing).
+  Q_INVOKABLE void setMentionRule(const QString& rule);
   // Marks the next message urgent, or takes the mark back.
   Q_INVOKABLE void toggleUrgent();
   // A reply into the open thread.
@@ -319,6 +327,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
   QCoro::Task<void> runStickerFavourite(ChatGif gif);
+  QCoro::Task<void> runMentionRule(QString rule);
   // Reads the sticker collection once a single sticker message is picked.
   void ensureStickers();
   QCoro::Task<void> runSendUrgent(QString text, std::optional<QString> parentId, QList<QString> mentionIds);
@@ -367,6 +376,8 @@ class ChatRoomScreen : public platform::ViewModel {
   QString startError_;
   QString replyId_;
   bool urgentNext_ = false;
+  QString mentionRule_ = QStringLiteral("company");
+  bool mayChangeMentionRule_ = false;
   bool watchingStickers_ = false;
   bool stickersAsked_ = false;
   QStringList favouriteStickers_;

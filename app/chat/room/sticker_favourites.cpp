@@ -16,8 +16,9 @@ class FavouritesApi final : public core::RestGroup {
  public:
   using RestGroup::RestGroup;
   QCoro::Task<StickerRef> add(ChatGif gif) const {
-    platform::RequestOptions request = compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/stickers/favourites")),
-                                               {}, platform::RequestBody(stickerBody(gif)));
+    platform::RequestOptions request =
+        compose(QStringLiteral("POST"), core::ApiPath(QStringLiteral("chat/stickers/favourites")), {},
+                platform::RequestBody(stickerBody(gif)));
     QCoro::Task<platform::Response> sending = send(std::move(request));
     const platform::Response reply = co_await std::move(sending);
     co_return StickerRef::fromJson(objectOf(reply));
@@ -32,7 +33,8 @@ class FavouritesApi final : public core::RestGroup {
 };
 
 QString failureToast(const ChatError& e) {
-  return e.code == u"VELK-CHAT-STICKERS-FULL" ? QStringLiteral("app.msg3g.full") : QStringLiteral("app.msg3g.fav_failed");
+  return e.code == u"VELK-CHAT-STICKERS-FULL" ? QStringLiteral("app.msg3g.full")
+                                              : QStringLiteral("app.msg3g.fav_failed");
 }
 
 }  // namespace

@@ -859,6 +859,55 @@ TEST_F(RoomWindow, StickerFavouriteFromTheSelectionBar) {
   ASSERT_TRUE(waitUntil([&] { return favLabel() == "Favourite"; })) << favLabel().toStdString();
 }
 
+// The mention rule from the room's menu: the current rule ticked, the same rule again sends
+// nothing, another goes with the room's version, the company default as no rule.
+TEST_F(RoomWindow, MentionRuleFromTheRoomMenu) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString rulePath = QStringLiteral("/api/v1/chat/rooms/room-ops/mention-policy");
+  const auto openRules = [&] {
+    click(QStringLiteral("chat-room-menu"));
+    ASSERT_TRUE(shown(QStringLiteral("chat-room-menu-mention-rule")));
+    click(QStringLiteral("chat-room-menu-mention-rule"));
+    ASSERT_TRUE(shown(QStringLiteral("chat-mention-rule")));
+    ASSERT_TRUE(focused(QStringLiteral("chat-mention-rule-company")));
+  };
+  ASSERT_TRUE(waitUntil([&] { return screen->property("mayChangeMentionRule").toBool(); }));
+  EXPECT_EQ(screen->property("mentionRule").toString(), "company");
+  ASSERT_NO_FATAL_FAILURE(openRules());
+  screenshots(QStringLiteral("mention-rule"));
+  window->resize(1440, 900);
+  // The rule in force again, by keyboard: nothing goes.
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-mention-rule")));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_TRUE(bodiesOf(server.requests(), "PUT", rulePath).isEmpty());
+
+  // Admins only, by pointer: read back into the sheet's tick.
+  ASSERT_NO_FATAL_FAILURE(openRules());
+  click(QStringLiteral("chat-mention-rule-admins"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-mention-rule")));
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "PUT", rulePath).size() == 1; }));
+  EXPECT_EQ(bodiesOf(server.requests(), "PUT", rulePath).first()["policy"].toString(), "admins");
+  ASSERT_TRUE(waitUntil([&] { return screen->property("mentionRule").toString() == "admins"; }));
+
+  // Back to the company's default, by keyboard: sent as no rule.
+  ASSERT_NO_FATAL_FAILURE(openRules());
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "PUT", rulePath).size() == 2; }));
+  const QJsonObject body = bodiesOf(server.requests(), "PUT", rulePath).last();
+  EXPECT_TRUE(body.contains("policy") && body["policy"].isNull());
+  ASSERT_TRUE(waitUntil([&] { return screen->property("mentionRule").toString() == "company"; }));
+
+  // On a narrow window the shared media are in the menu instead of the header.
+  window->resize(420, 900);
+  ASSERT_TRUE(gone(QStringLiteral("chat-room-shared")));
+  click(QStringLiteral("chat-room-menu"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-menu-shared")));
+  click(QStringLiteral("chat-room-menu-shared"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/shared")));
+}
+
 // What is typed in a room survives leaving it, with the message it answers; editing a sent
 // message leaves the draft alone and brings it back; an emptied composer keeps no draft.
 TEST_F(RoomWindow, TheDraftComesBackWithTheRoom) {

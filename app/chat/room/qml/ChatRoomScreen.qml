@@ -166,10 +166,35 @@ Item {
             enabled: page.roomId !== ""
             onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
+        // On a narrow window the shared media move into the menu, leaving the title its room.
+        MenuButton {
+            id: roomMenu
+            readonly property bool narrow: header.width < 560
+            objectName: "chat-room-menu"
+            visible: roomMenu.items.length > 0
+            width: visible ? 48 : 0
+            anchors.right: detailsButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            tooltip: page.t("app.chat_collab.room_menu")
+            items: {
+                const out = []
+                if (roomMenu.narrow && page.roomId !== "")
+                    out.push({ value: "shared", label: page.t("app.chat_media.shared_open"), key: "chat-room-menu-shared" })
+                if (room.mayChangeMentionRule)
+                    out.push({ value: "mention-rule", label: page.t("app.chat_collab.mention_rule"), key: "chat-room-menu-mention-rule" })
+                return out
+            }
+            onChosen: (value) => {
+                if (value === "mention-rule") ruleSheet.open()
+                else if (value === "shared") Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
+            }
+        }
         TarnIconButton {
             id: sharedButton
             objectName: "chat-room-shared"
-            anchors.right: detailsButton.left
+            visible: !roomMenu.narrow
+            width: visible ? implicitWidth : 0
+            anchors.right: roomMenu.left
             anchors.verticalCenter: parent.verticalCenter
             glyph: "▦"
             tooltip: page.t("app.chat_media.shared_open")
@@ -544,6 +569,61 @@ Item {
         property string messageId: ""
         screen: room
         onChosen: (choice, at) => page.timeChosen(choice, at)
+    }
+    // Who may mention the whole room; a tap sets the rule and closes the sheet.
+    B.Popup {
+        id: ruleSheet
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: 72
+        padding: 16
+        onOpened: { const first = ruleRows.itemAt(0); if (first) first.forceActiveFocus() }
+        onClosed: composer.forceActiveFocus()
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Column {
+            id: ruleColumn
+            objectName: "chat-mention-rule"
+            width: ruleSheet.availableWidth
+            spacing: 4
+            TarnLabel { textStyle: "headline"; text: page.t("app.chat_collab.mention_rule"); bottomPadding: 8 }
+            Repeater {
+                id: ruleRows
+                model: ["company", "everyone", "admins"]
+                delegate: TarnListTile {
+                    id: ruleRow
+                    required property string modelData
+                    objectName: "chat-mention-rule-" + ruleRow.modelData
+                    width: ruleColumn.width
+                    title: page.t("app.chat_collab.mention_rule_" + ruleRow.modelData)
+                    tappable: true
+                    leading: ruleMark
+                    Component {
+                        id: ruleMark
+                        Item {
+                            implicitWidth: 22; implicitHeight: 22
+                            TarnIcon {
+                                anchors.centerIn: parent
+                                visible: room.mentionRule === ruleRow.modelData
+                                code: TarnIcons.check
+                                color: TarnTokens.accentText
+                            }
+                            Rectangle {
+                                anchors.centerIn: parent
+                                visible: room.mentionRule !== ruleRow.modelData
+                                width: 16; height: 16; radius: 8
+                                color: "transparent"
+                                border.color: TarnTokens.textTertiary
+                                border.width: 1.5
+                            }
+                        }
+                    }
+                    Accessible.checked: room.mentionRule === ruleRow.modelData
+                    onTapped: { ruleSheet.close(); room.setMentionRule(ruleRow.modelData) }
+                }
+            }
+        }
     }
     PollCreateSheet {
         id: pollSheet
