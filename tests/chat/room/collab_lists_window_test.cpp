@@ -113,6 +113,20 @@ TEST_F(CollabListsWindow, SavedAndMentionsFromTheChatSearch) {
   EXPECT_EQ(item("chat-list-item-" + mid(121))->property("title").toString(), "@Demo can you look at the pager?");
   EXPECT_EQ(visibleItem(window->contentItem(), "chat-unsave-" + mid(121)), nullptr);
   screenshots(QStringLiteral("mentions"));
+  window->resize(1440, 900);
+  shell->router().pop();
+
+  // The server away: the error view; Retry once it is back reads the list again.
+  server.setAvailable(false);
+  ASSERT_TRUE(shell->push(QStringLiteral("/chat-lists/saved")));
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-list-failed") != nullptr; },
+                        std::chrono::seconds(30)));
+  EXPECT_EQ(visibleItem(window->contentItem(), "chat-list-item-" + mid(5)), nullptr);
+  screenshot(QStringLiteral("failed"));
+  server.setAvailable(true);
+  click(QStringLiteral("chat-list-retry"));
+  ASSERT_TRUE(rowShown(mid(5)));
+  ASSERT_TRUE(gone(QStringLiteral("chat-list-failed")));
 }
 
 TEST_F(CollabListsWindow, RemindersScheduledAndThreads) {
