@@ -180,7 +180,6 @@ TARN_FEATURE(chat_room) {
           {QStringLiteral("app.chat_collab.scheduled_cancel"), QStringLiteral("Cancel sending")},
           {QStringLiteral("app.chat_collab.scheduled_edit"), QStringLiteral("Scheduled message")},
           {QStringLiteral("app.chat_collab.send_at"), QStringLiteral("Send at")},
-          {QStringLiteral("app.chat_collab.save"), QStringLiteral("Save")},
           {QStringLiteral("app.chat_collab.stamp_today"), QStringLiteral("Today, {time}")},
           {QStringLiteral("app.chat_collab.stamp_yesterday"), QStringLiteral("Yesterday, {time}")},
           {QStringLiteral("app.chat_collab.poll_no_close"), QStringLiteral("No closing time")},

@@ -698,6 +698,15 @@ TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
   typeKeys(QStringLiteral("May"));
   key(Qt::Key_Tab);
   typeKeys(QStringLiteral("June"));
+  // Two options cannot lose one; with a third each can go.
+  EXPECT_TRUE(gone(QStringLiteral("chat-poll-remove-0")));
+  click(QStringLiteral("chat-poll-add"));
+  typeKeys(QStringLiteral("July"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-remove-2")));
+  click(QStringLiteral("chat-poll-remove-1"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-option-2")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-poll-option-1")), "July");
+  EXPECT_TRUE(gone(QStringLiteral("chat-poll-remove-0")));
   EXPECT_EQ(item(QStringLiteral("chat-poll-closes"))->property("subtitle").toString(), "No closing time");
   EXPECT_TRUE(gone(QStringLiteral("chat-poll-closes-clear")));
   click(QStringLiteral("chat-poll-closes"));
@@ -727,6 +736,7 @@ TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
   ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", polls).size() == 2; }));
   body = bodiesOf(server.requests(), "POST", polls).last();
   EXPECT_EQ(body["question"].toString(), "Offsite?");
+  EXPECT_EQ(body["options"].toArray(), (QJsonArray{"May", "July"}));
   const QString closes = body["closes_at"].toString();
   EXPECT_TRUE(closes.endsWith(u'Z')) << closes.toStdString();
   const QDateTime closing = QDateTime::fromString(closes, Qt::ISODateWithMs);

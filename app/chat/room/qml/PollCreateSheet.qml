@@ -61,6 +61,7 @@ B.Popup {
             id: question
             objectName: "chat-poll-question"
             width: column.width
+            maximumLength: 300
             placeholderText: Texts.t("app.chat_collab.poll_question")
             color: TarnTokens.textPrimary
             placeholderTextColor: TarnTokens.textTertiary
@@ -81,7 +82,24 @@ B.Popup {
                 placeholderTextColor: TarnTokens.textTertiary
                 Accessible.name: Texts.t("app.chat_collab.poll_option", { n: option.index + 1 })
                 background: Rectangle { radius: 10; color: TarnTokens.fill; border.color: option.activeFocus ? TarnTokens.focusRing : TarnTokens.border }
+                maximumLength: 100
+                rightPadding: removeOption.visible ? removeOption.width + 4 : 6
                 Component.onCompleted: option.text = popup.optionTexts[option.index]
+                TarnIconButton {
+                    id: removeOption
+                    objectName: "chat-poll-remove-" + option.index
+                    // Two options stay at the least.
+                    visible: popup.optionTexts.length >= 3
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: TarnIcons.close
+                    tooltip: Texts.t("app.chat_collab.poll_remove_option")
+                    onClicked: {
+                        const texts = popup.typedOptions()
+                        texts.splice(option.index, 1)
+                        popup.optionTexts = texts
+                    }
+                }
                 onAccepted: {
                     const next = options_.itemAt(option.index + 1) as B.TextField
                     if (next) next.forceActiveFocus()
