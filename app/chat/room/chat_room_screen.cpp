@@ -11,16 +11,19 @@
 #include "app/chat/model/draft_store.h"
 #include "app/chat/model/message_list.h"
 #include "app/chat/model/pending_jump.h"
+#include "app/chat/room/collab_lists.h"
 #include "app/chat/room/emoji_picker_state.h"
 #include "app/chat/room/heard_voice.h"
 #include "app/chat/room/image_prep.h"
 #include "app/chat/room/room_collab.h"
 #include "app/chat/room/room_extras_api.h"
+#include "app/chat/room/sticker_favourites.h"
 #include "app/chat/service/chat_collab_service.h"
 #include "app/chat/service/chat_images.h"
 #include "app/chat/service/chat_room_state.h"
 #include "app/chat/service/chat_rooms_service.h"
 #include "app/chat/service/message_actions.h"
+#include "app/chat/service/thread_state.h"
 #include "app/core/accounts/account_providers.h"
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
@@ -33,7 +36,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
-#include <QtCore/QLocale>
+
+#include <utility>
 
 namespace tarn::chat {
 
@@ -286,6 +290,8 @@ void ChatRoomScreen::rebuild() {
   // A message picked elsewhere (the chat finder) for this room: jumped to once it is loaded.
   if (state_->loaded())
     if (const std::optional<PendingJump> jump = takePendingJump(container(), roomId_)) jumpTo(jump->messageId);
+  if (state_->loaded() && !threadOnLoad_.isEmpty())
+    platform::detach(runJump(std::exchange(threadOnLoad_, {}), true), QStringLiteral("chat thread jump"));
   // The room's header: the list's entry, else the detail's room.
   std::optional<ChatRoom> room;
   const ChatRoomsState list = container().read(chatRoomsProvider);
@@ -298,6 +304,11 @@ void ChatRoomScreen::rebuild() {
     peerUserId_ = room->peerUserId;
     archived_ = room->archivedAt.has_value();
     mayPost_ = room->canPost && !archived_;
+    // The detail is read again after a change; the list's entry may still be the older one.
+    const ChatRoom& latest = state_->detail() ? state_->detail()->room : *room;
+    mayChangeMentionRule_ =
+        latest.kind == u"group" && (latest.myRole == u"owner" || latest.myRole == u"admin" || latest.canManage);
+    mentionRule_ = latest.mentionPolicy.value_or(QStringLiteral("company"));
   }
   rebuildBanners(room);
   subtitle_.clear();
@@ -415,6 +426,20 @@ bool ChatRoomScreen::send(const QString& text) {
     replyTarget = *target;
   else if (draftReply_ && draftReply_->id == replyId_)
     replyTarget = draftReply_;
+  // An urgent message goes straight to the server (the pending queue sends only plain ones);
+  // encrypted rooms carry no urgent mark.
+  if (urgentNext_ && state_->e2eEnabled() == false) {
+    if (!isSendableText(text)) return false;
+    std::optional<QString> parentId;
+    if (replyTarget) parentId = replyTarget->id;
+    platform::detach(runSendUrgent(text, parentId, mentionIdsIn(text)), QStringLiteral("chat urgent send"));
+    urgentNext_ = false;
+    replyId_.clear();
+    draftReply_.reset();
+    picked_.clear();
+    emit composerChanged();
+    return true;
+  }
   const bool sent = state_->sendComposer(text, replyTarget, mentionIdsIn(text));
   if (sent) {
     replyId_.clear();
@@ -423,6 +448,68 @@ bool ChatRoomScreen::send(const QString& text) {
     emit composerChanged();
   }
   return sent;
+}
+
+void ChatRoomScreen::setMentionRule(const QString& rule) {
+  static const QStringList kRules{QStringLiteral("company"), QStringLiteral("everyone"), QStringLiteral("admins")};
+  if (!state_ || !mayChangeMentionRule_ || !kRules.contains(rule) || rule == mentionRule_) return;
+  platform::detach(runMentionRule(rule), QStringLiteral("chat mention rule"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runMentionRule(QString rule) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatRoomState> s = state_;
+  const std::shared_ptr<ChatRoomsService> rooms = container().read(roomServiceProvider);
+  // The company default goes as no rule of the room's own.
+  const std::optional<QString> policy = rule == u"company" ? std::nullopt : std::optional<QString>(rule);
+  try {
+    QCoro::Task<std::optional<QString>> setting = rooms->setMentionPolicy(roomId_, policy);
+    co_await std::move(setting);
+  } catch (const ChatError& e) {
+    if (alive && !ended_) emit toastRequested(chatActionErrorKey(e), {});
+    co_return;
+  }
+  if (!alive || ended_ || s->disposed()) co_return;
+  container().readNotifier(chatRoomsProvider).refreshHead();
+  QCoro::Task<void> loading = s->loadDetail();
+  co_await std::move(loading);
+  if (alive && !ended_) scheduleRebuild();
+}
+
+void ChatRoomScreen::toggleUrgent() {
+  if (!state_ || !mayPost_) return;
+  urgentNext_ = !urgentNext_;
+  emit composerChanged();
+}
+
+QCoro::Task<void> ChatRoomScreen::runSendUrgent(QString text, std::optional<QString> parentId,
+                                                QList<QString> mentionIds) {
+  platform::AliveGuard alive = lifetime_.guard();
+  const std::shared_ptr<ChatRoomState> s = state_;
+  const std::shared_ptr<ChatCollabService> collab = container().read(collabServiceProvider);
+  ChatCollabService::SendOptions options;
+  options.mentionIds = mentionIds;
+  options.urgent = true;
+  // The same text to the same target keeps its client id, so a retry is not filed twice.
+  if (!urgentIds_) urgentIds_ = std::make_unique<ClientIdSource>(platform::RandomSource::secure());
+  const QString clientId = urgentIds_->idFor(
+      roomId_, QStringLiteral("urgent|") + parentId.value_or(QString()) + u'|' + mentionIds.join(u',') + u'|' + text);
+  try {
+    QCoro::Task<ChatMessage> sending =
+        collab->sendFull(roomId_, text, clientId, mentionScopeOf(text), parentId, options);
+    const ChatMessage sent = co_await std::move(sending);
+    if (!alive || ended_ || s->disposed()) co_return;
+    urgentIds_->reset();
+    s->upsertMessage(sent);
+    scheduleRebuild();
+  } catch (const ChatError& e) {
+    if (!alive || ended_) co_return;
+    // The text and the mark come back so that nothing typed is lost.
+    urgentNext_ = true;
+    emit composerChanged();
+    emit draftRestored(text);
+    emit toastRequested(chatActionErrorKey(e), {});
+  }
 }
 
 bool ChatRoomScreen::sendInThread(const QString& text) {
@@ -553,7 +640,13 @@ void ChatRoomScreen::jumpTo(const QString& id) {
   platform::detach(runJump(id), QStringLiteral("chat jump"));
 }
 
-QCoro::Task<void> ChatRoomScreen::runJump(QString id) {
+void ChatRoomScreen::openThreadOnLoad(const QString& rootId) {
+  if (rootId.isEmpty()) return;
+  threadOnLoad_ = rootId;
+  scheduleRebuild();
+}
+
+QCoro::Task<void> ChatRoomScreen::runJump(QString id, bool thread) {
   platform::AliveGuard alive = lifetime_.guard();
   std::shared_ptr<ChatRoomState> s = state_;
   for (int page = 0; page < kMaxJumpPages && !messageById(id) && s->hasOlder(); ++page) {
@@ -570,6 +663,7 @@ QCoro::Task<void> ChatRoomScreen::runJump(QString id) {
   highlightTimer_.start();
   rebuild();
   emit jumpReady(rowOf(id));
+  if (thread) openThread(id);
 }
 
 void ChatRoomScreen::openThread(const QString& id) {
@@ -1120,43 +1214,21 @@ QVariantList ChatRoomScreen::attachExtras(const QString& composerText) const {
   if (isSendableText(composerText) && state_->e2eEnabled() == false)
     out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("later")},
                            {QStringLiteral("label"), QStringLiteral("app.chat_collab.send_later")}});
+  if (state_->e2eEnabled() == false)
+    out.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("urgent")},
+                           {QStringLiteral("label"), urgentNext_ ? QStringLiteral("app.chat_collab.urgent_off")
+                                                                 : QStringLiteral("app.chat_collab.urgent_mark")}});
   return out;
 }
-
-namespace {
-
-// The local date and time of day, in the locale's 12- or 24-hour form, without seconds.
-QString shortDateTime(const QDateTime& at) {
-  const QLocale locale;
-  QString time = locale.timeFormat(QLocale::ShortFormat);
-  time.remove(QLatin1String(":ss"));
-  const QDateTime local = at.toLocalTime();
-  return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), time);
-}
-
-}  // namespace
 
 QVariantList ChatRoomScreen::laterPresets() const {
   QVariantList out;
   for (const LaterPreset& p : sendLaterPresets(QDateTime::currentDateTime()))
     out.append(QVariantMap{{QStringLiteral("key"), p.key},
                            {QStringLiteral("rowKey"), p.rowKey},
-                           {QStringLiteral("subtitle"), shortDateTime(p.at)},
+                           {QStringLiteral("subtitle"), collabTime(p.at)},
                            {QStringLiteral("at"), double(p.at.toMSecsSinceEpoch())}});
   return out;
-}
-
-QStringList ChatRoomScreen::pickDays() const {
-  QStringList out;
-  const QDate today = QDate::currentDate();
-  const QLocale locale;
-  for (int i = 0; i <= kSchedulePickDays; ++i) out.append(locale.toString(today.addDays(i), QLocale::ShortFormat));
-  return out;
-}
-
-double ChatRoomScreen::pickedTime(int day, int hour, int minute) const {
-  const QDate date = QDate::currentDate().addDays(std::clamp(day, 0, kSchedulePickDays));
-  return double(QDateTime(date, QTime(std::clamp(hour, 0, 23), std::clamp(minute, 0, 59))).toMSecsSinceEpoch());
 }
 
 bool ChatRoomScreen::isAhead(double at) const { return qint64(at) > QDateTime::currentMSecsSinceEpoch(); }
@@ -1187,7 +1259,7 @@ QCoro::Task<void> ChatRoomScreen::runSendLater(QString text, QDateTime at, std::
     picked_.clear();
     emit composerCleared();
     emit composerChanged();
-    emit toastRequested(*notice.toastKey, {{QStringLiteral("time"), shortDateTime(at)}});
+    emit toastRequested(*notice.toastKey, {{QStringLiteral("time"), collabTime(at)}});
   } else if (notice.toastKey) {
     emit toastRequested(*notice.toastKey, {});
   }
@@ -1219,7 +1291,7 @@ QCoro::Task<void> ChatRoomScreen::runRemind(ChatMessage message, int choice, std
     emit toastRequested(chatActionErrorKey(*notice.error), {});
     co_return;
   }
-  const QString time = notice.remindAt ? shortDateTime(notice.remindAt->dateTime()) : QString();
+  const QString time = notice.remindAt ? collabTime(notice.remindAt->dateTime()) : QString();
   emit toastRequested(notice.toastKey.value_or(QStringLiteral("app.chat_collab.reminder_set")),
                       {{QStringLiteral("time"), time}});
 }
@@ -1354,6 +1426,7 @@ QVariantList ChatRoomScreen::selectionBar() const {
   in.hold = in.detailKnown && state_->detail()->room.legalHold;
   in.mayPin = mayPin_;
   in.pinned = in.selected.size() == 1 && pins_.contains(in.selected.first().id);
+  in.favouriteStickers = favouriteStickers_;
   std::weak_ptr<ChatRoomState> weak = state_;
   in.plaintext = [weak](const QString& id) -> std::optional<QString> {
     auto s = weak.lock();
@@ -1385,6 +1458,7 @@ void ChatRoomScreen::startSelection(const QString& id) {
   }
   selected_ = {id};
   ++selectionRevision_;
+  ensureStickers();
   emit selectionChanged();
 }
 
@@ -1396,7 +1470,39 @@ void ChatRoomScreen::toggleSelection(const QString& id) {
   if (step.ids == selected_) return;
   selected_ = step.ids;
   ++selectionRevision_;
+  ensureStickers();
   emit selectionChanged();
+}
+
+void ChatRoomScreen::ensureStickers() {
+  if (selected_.size() != 1) return;
+  const ChatMessage* m = messageById(selected_.first());
+  if (!m || !m->gif || !m->gif->sticker.value_or(false)) return;
+  if (!watchingStickers_) {
+    watchingStickers_ = true;
+    watch(stickersProvider, [this](const StickersState& stickers) {
+      favouriteStickers_.clear();
+      for (const StickerRef& f : stickers.favourites) favouriteStickers_.append(stickerKey(f.gif));
+      ++selectionRevision_;
+      emit selectionChanged();
+    });
+  }
+  if (stickersAsked_ || container().read(stickersProvider).loaded) return;
+  stickersAsked_ = true;
+  platform::detach(container().readNotifier(stickersProvider).load(), QStringLiteral("chat stickers"));
+}
+
+void ChatRoomScreen::toggleStickerFavourite(const QString& id) {
+  const ChatMessage* m = messageById(id);
+  if (!state_ || !m || m->isDeleted() || !m->gif || !m->gif->sticker.value_or(false)) return;
+  platform::detach(runStickerFavourite(*m->gif), QStringLiteral("chat sticker favourite"));
+}
+
+QCoro::Task<void> ChatRoomScreen::runStickerFavourite(ChatGif gif) {
+  platform::AliveGuard alive = lifetime_.guard();
+  QCoro::Task<QString> toggling = chat::toggleStickerFavourite(container(), std::move(gif));
+  const QString toast = co_await std::move(toggling);
+  if (alive) emit toastRequested(toast, {});
 }
 
 void ChatRoomScreen::closeSelection() {
@@ -1471,7 +1577,7 @@ QCoro::Task<void> ChatRoomScreen::runReceipts(ChatMessage message) {
   receipts_.clear();
   for (const ReceiptRow& r : *got.rows) {
     QVariantMap args;
-    if (r.at) args.insert(QStringLiteral("time"), shortDateTime(r.at->dateTime()));
+    if (r.at) args.insert(QStringLiteral("time"), collabTime(r.at->dateTime()));
     receipts_.append(QVariantMap{{QStringLiteral("userId"), r.userId},
                                  {QStringLiteral("name"), r.displayName},
                                  {QStringLiteral("lineKey"), r.lineKey},

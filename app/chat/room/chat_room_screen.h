@@ -36,6 +36,7 @@ namespace tarn::chat {
 class ChatRoomState;
 class MessageActions;
 class ReactorsSheet;
+class ClientIdSource;
 
 class ChatRoomScreen : public platform::ViewModel {
   Q_OBJECT
@@ -58,6 +59,11 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_PROPERTY(QString loadErrorKey READ loadErrorKey NOTIFY changed)
   Q_PROPERTY(QString sendErrorKey READ sendErrorKey NOTIFY changed)
   Q_PROPERTY(QString replyId READ replyId NOTIFY composerChanged)
+  Q_PROPERTY(bool urgentNext READ urgentNext NOTIFY composerChanged)
+  // Who may mention the whole room: "company", "everyone" or "admins"; changed by the room's
+  // owner, its admins and those who manage it.
+  Q_PROPERTY(QString mentionRule READ mentionRule NOTIFY changed)
+  Q_PROPERTY(bool mayChangeMentionRule READ mayChangeMentionRule NOTIFY changed)
   Q_PROPERTY(QString replyName READ replyName NOTIFY composerChanged)
   Q_PROPERTY(QString replyText READ replyText NOTIFY composerChanged)
   Q_PROPERTY(QString editId READ editId NOTIFY composerChanged)
@@ -117,6 +123,9 @@ class ChatRoomScreen : public platform::ViewModel {
   QString loadErrorKey() const;
   QString sendErrorKey() const;
   QString replyId() const { return replyId_; }
+  bool urgentNext() const { return urgentNext_; }
+  QString mentionRule() const { return mentionRule_; }
+  bool mayChangeMentionRule() const { return mayChangeMentionRule_; }
   QString replyName() const;
   QString replyText() const;
   QString editId() const { return editId_; }
@@ -143,6 +152,10 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void end();
   // The composer's send (a save while editing); false when nothing was sent.
   Q_INVOKABLE bool send(const QString& text);
+  // Sets the room's mention rule (the current one sends nothing).
+  Q_INVOKABLE void setMentionRule(const QString& rule);
+  // Marks the next message urgent, or takes the mark back.
+  Q_INVOKABLE void toggleUrgent();
   // A reply into the open thread.
   Q_INVOKABLE bool sendInThread(const QString& text);
   Q_INVOKABLE void loadOlder();
@@ -160,6 +173,8 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE void jumpTo(const QString& id);
   Q_INVOKABLE int rowOf(const QString& id) const;
   Q_INVOKABLE void openThread(const QString& id);
+  // Once the room has loaded: pages back to the root and opens its thread.
+  Q_INVOKABLE void openThreadOnLoad(const QString& rootId);
   Q_INVOKABLE void closeThread();
   // The actions the message's sheet offers: "reply", "react", "thread", "copy", "forward",
   // "edit", "delete", "retry", "remove".
@@ -205,10 +220,7 @@ class ChatRoomScreen : public platform::ViewModel {
   Q_INVOKABLE QVariantList attachExtras(const QString& composerText) const;
   // The send-later sheet's presets from now: [{key, rowKey, subtitle, at (ms since epoch)}].
   Q_INVOKABLE QVariantList laterPresets() const;
-  // The days the custom time picker offers, today to a year on, by name.
-  Q_INVOKABLE QStringList pickDays() const;
-  // The picked day (0: today) at the hour and minute, in ms; and whether a time is still ahead.
-  Q_INVOKABLE double pickedTime(int day, int hour, int minute) const;
+  // Whether a time in ms is still ahead.
   Q_INVOKABLE bool isAhead(double at) const;
   // Schedules the composer's text (with the reply target and the mentions picked) at `at`;
   // on success the composer is emptied (composerCleared) and a toast tells the time.
@@ -242,6 +254,8 @@ class ChatRoomScreen : public platform::ViewModel {
   // Adds or removes a message; the last one removed ends selection mode.
   Q_INVOKABLE void toggleSelection(const QString& id);
   Q_INVOKABLE void closeSelection();
+  // Adds the sticker of a sticker message to the favourites, or takes it out.
+  Q_INVOKABLE void toggleStickerFavourite(const QString& id);
   // The picked messages in room order: their ids, and the plain ones (what forwarding takes).
   Q_INVOKABLE QStringList selectedInOrder() const;
   Q_INVOKABLE QStringList forwardableSelection() const;
@@ -289,7 +303,7 @@ class ChatRoomScreen : public platform::ViewModel {
 
  private:
   QCoro::Task<void> open(QString roomId);
-  QCoro::Task<void> runJump(QString id);
+  QCoro::Task<void> runJump(QString id, bool thread = false);
   QCoro::Task<void> runReaction(QString id, QString emoji, bool on);
   struct PendingUpload {
     QString clientId;
@@ -312,6 +326,11 @@ class ChatRoomScreen : public platform::ViewModel {
   QCoro::Task<void> runSendLater(QString text, QDateTime at, std::optional<QString> parentId, QList<QString> mentions);
   QCoro::Task<void> runRemind(ChatMessage message, int choice, std::optional<QDateTime> picked);
   QCoro::Task<void> runStar(ChatMessage message, bool starred);
+  QCoro::Task<void> runStickerFavourite(ChatGif gif);
+  QCoro::Task<void> runMentionRule(QString rule);
+  // Reads the sticker collection once a single sticker message is picked.
+  void ensureStickers();
+  QCoro::Task<void> runSendUrgent(QString text, std::optional<QString> parentId, QList<QString> mentionIds);
   QCoro::Task<void> runCreatePoll(QString question, QStringList options, bool multiple, bool anonymous,
                                   std::optional<QDateTime> closesAt);
   void rebuildBanners(const std::optional<ChatRoom>& room);
@@ -356,6 +375,13 @@ class ChatRoomScreen : public platform::ViewModel {
   int uploads_ = 0;
   QString startError_;
   QString replyId_;
+  bool urgentNext_ = false;
+  QString mentionRule_ = QStringLiteral("company");
+  bool mayChangeMentionRule_ = false;
+  bool watchingStickers_ = false;
+  bool stickersAsked_ = false;
+  QStringList favouriteStickers_;
+  std::unique_ptr<ClientIdSource> urgentIds_;
   // The reply target a restored draft named, while its message is not loaded.
   std::optional<ChatMessage> draftReply_;
   QString composerText_;
@@ -368,6 +394,7 @@ class ChatRoomScreen : public platform::ViewModel {
   QVariantList receipts_;
   QString editId_;
   QString threadId_;
+  QString threadOnLoad_;
   QString highlightId_;
   QString noticeKey_;
   std::optional<qint64> readAtOpen_;

@@ -109,6 +109,12 @@ QList<SelectionButton> selectionButtons(const SelectionInputs& in) {
     out.append({QStringLiteral("edit"), QStringLiteral("app.chat_extras.edit"), true});
   if (in.detailKnown && !single->isDeleted() && mine)
     out.append({QStringLiteral("info"), QStringLiteral("app.chat_extras.info"), true});
+  if (!single->isDeleted() && single->gif && single->gif->sticker.value_or(false))
+    out.append({QStringLiteral("sticker-fav"),
+                in.favouriteStickers.contains(single->gif->provider + u':' + single->gif->id)
+                    ? QStringLiteral("app.msg3g.fav_short_remove")
+                    : QStringLiteral("app.msg3g.fav_short"),
+                true});
   out.append({QStringLiteral("more"), QStringLiteral("app.chat_collab.more"), true});
   return out;
 }

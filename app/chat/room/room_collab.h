@@ -71,8 +71,9 @@ struct SelectionInputs {
   bool mayPost = true;
   bool hold = false;  // the room is under legal hold
   bool detailKnown = false;
-  bool mayPin = false;  // a direct room, or one the user manages
-  bool pinned = false;  // the single message is pinned
+  bool mayPin = false;            // a direct room, or one the user manages
+  bool pinned = false;            // the single message is pinned
+  QStringList favouriteStickers;  // the keys of the user's favourite stickers
   std::function<std::optional<QString>(const QString&)> plaintext;
 };
 QList<SelectionButton> selectionButtons(const SelectionInputs& in);

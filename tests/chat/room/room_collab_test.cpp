@@ -171,5 +171,35 @@ TEST(Selection, TheBarOffersWhatTheSelectionAllows) {
   EXPECT_TRUE(buttons.at(0).enabled);
 }
 
+TEST(Selection, ASingleStickerOffersItsFavouriteMark) {
+  SelectionInputs in;
+  in.myUserId = "me";
+  in.now = QDateTime::fromString("2026-03-02T10:05:00Z", Qt::ISODate);
+  const QJsonObject gif{{"id", "st1"}, {"provider", "velk"}, {"url", "https://s.example/st1.webp"},
+                        {"width", 96}, {"height", 96},       {"sticker", true}};
+  QJsonObject picture = gif;
+  picture.insert("sticker", false);
+  const auto favButton = [&]() -> std::optional<SelectionButton> {
+    for (const SelectionButton& b : selectionButtons(in))
+      if (b.id == "sticker-fav") return b;
+    return std::nullopt;
+  };
+  in.selected = {message("s", 1, {{"sender_user_id", "ann"}, {"gif", gif}})};
+  ASSERT_TRUE(favButton());
+  EXPECT_EQ(favButton()->labelKey, "app.msg3g.fav_short");
+  // Already a favourite (same provider and id): the bar offers to take it out.
+  in.favouriteStickers = {"velk:st1"};
+  EXPECT_EQ(favButton()->labelKey, "app.msg3g.fav_short_remove");
+  in.favouriteStickers = {"giphy:st1"};
+  EXPECT_EQ(favButton()->labelKey, "app.msg3g.fav_short");
+  // Not for a GIF, two messages or a deleted sticker.
+  in.selected = {message("g", 2, {{"gif", picture}})};
+  EXPECT_FALSE(favButton());
+  in.selected = {message("s", 1, {{"gif", gif}}), message("a", 3)};
+  EXPECT_FALSE(favButton());
+  in.selected = {message("s", 1, {{"gif", gif}, {"deleted_at", "2026-03-02T10:01:00Z"}})};
+  EXPECT_FALSE(favButton());
+}
+
 }  // namespace
 }  // namespace tarn::chat

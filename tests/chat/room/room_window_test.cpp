@@ -682,11 +682,242 @@ TEST_F(RoomWindow, SendLaterRemindersAndPolls) {
   EXPECT_TRUE(body["multiple"].toBool());
   EXPECT_FALSE(body["anonymous"].toBool());
   EXPECT_FALSE(body["client_id"].toString().isEmpty());
+  EXPECT_TRUE(body.contains("closes_at") && body["closes_at"].isNull());
   EXPECT_TRUE(waitUntil([&] {
     for (const auto& m : screen->room()->messages())
       if (m.poll && m.poll->question == u"Lunch?") return true;
     return false;
   }));
+
+  // A closing time: picked by pointer and cleared again, then picked by keyboard (an hour on,
+  // to the minute); it goes as UTC and the card says when the poll closes.
+  click(QStringLiteral("chat-attach"));
+  click(QStringLiteral("chat-attach-poll"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-form")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-question")));
+  typeKeys(QStringLiteral("Offsite?"));
+  key(Qt::Key_Return);
+  typeKeys(QStringLiteral("May"));
+  key(Qt::Key_Tab);
+  typeKeys(QStringLiteral("June"));
+  // Two options cannot lose one; with a third each can go.
+  EXPECT_TRUE(gone(QStringLiteral("chat-poll-remove-0")));
+  click(QStringLiteral("chat-poll-add"));
+  typeKeys(QStringLiteral("July"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-remove-2")));
+  click(QStringLiteral("chat-poll-remove-1"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-option-2")));
+  EXPECT_EQ(textOf(QStringLiteral("chat-poll-option-1")), "July");
+  EXPECT_TRUE(gone(QStringLiteral("chat-poll-remove-0")));
+  EXPECT_EQ(item(QStringLiteral("chat-poll-closes"))->property("subtitle").toString(), "No closing time");
+  EXPECT_TRUE(gone(QStringLiteral("chat-poll-closes-clear")));
+  click(QStringLiteral("chat-poll-closes"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-pick-time")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-pick-day")));
+  screenshots(QStringLiteral("poll-closes"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-poll-pick-set"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-pick-time")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-poll-closes-clear")));
+  EXPECT_NE(item(QStringLiteral("chat-poll-closes"))->property("subtitle").toString(), "No closing time");
+  click(QStringLiteral("chat-poll-closes-clear"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-closes-clear")));
+  EXPECT_EQ(item(QStringLiteral("chat-poll-closes"))->property("subtitle").toString(), "No closing time");
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-closes")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-pick-day")));
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-pick-minute")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-pick-time")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-poll-closes")));
+  screenshot(QStringLiteral("poll-closes-set"));
+  click(QStringLiteral("chat-poll-create"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-poll-form"))) << textOf(QStringLiteral("chat-poll-problem")).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", polls).size() == 2; }));
+  body = bodiesOf(server.requests(), "POST", polls).last();
+  EXPECT_EQ(body["question"].toString(), "Offsite?");
+  EXPECT_EQ(body["options"].toArray(), (QJsonArray{"May", "July"}));
+  const QString closes = body["closes_at"].toString();
+  EXPECT_TRUE(closes.endsWith(u'Z')) << closes.toStdString();
+  const QDateTime closing = QDateTime::fromString(closes, Qt::ISODateWithMs);
+  EXPECT_NEAR(double(closing.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch()), 3600.0 * 1000, 120.0 * 1000);
+  QString pollId;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& m : screen->room()->messages())
+      if (m.poll && m.poll->question == u"Offsite?") pollId = m.poll->id;
+    return !pollId.isEmpty();
+  }));
+  EXPECT_TRUE(waitUntil([&] {
+    QQuickItem* state = visibleItem(window->contentItem(), "chat-poll-state-" + pollId);
+    return state && state->property("text").toString().startsWith("Closes ");
+  })) << textOf("chat-poll-state-" + pollId).toStdString();
+  screenshot(QStringLiteral("poll-closes-card"));
+}
+
+// The urgent mark from the attach sheet: the banner says the next message is urgent, that
+// message goes with the mark and the one after it without; the mark can be taken back.
+TEST_F(RoomWindow, UrgentMarkGoesWithTheNextMessage) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString messages = QStringLiteral("/api/v1/chat/rooms/room-ops/messages");
+
+  // By pointer: marked, the composer has the keyboard and the sheet offers to take it back.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-urgent")));
+  EXPECT_EQ(item(QStringLiteral("chat-attach-urgent"))->property("label").toString(), "Mark as urgent");
+  click(QStringLiteral("chat-attach-urgent"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-attach-menu")));
+  ASSERT_TRUE(shown(QStringLiteral("chat-urgent-on")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+  screenshots(QStringLiteral("urgent"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-urgent")));
+  EXPECT_EQ(item(QStringLiteral("chat-attach-urgent"))->property("label").toString(), "Not urgent");
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-attach-menu")));
+
+  // The next message carries the mark; the banner goes.
+  click(QStringLiteral("chat-composer-input"));
+  type(QStringLiteral("Pager is down"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !bodiesOf(server.requests(), "POST", messages).isEmpty(); }));
+  QJsonObject body = bodiesOf(server.requests(), "POST", messages).last();
+  EXPECT_EQ(body["body"].toString(), "Pager is down");
+  EXPECT_TRUE(body["urgent"].toBool());
+  EXPECT_FALSE(body["client_id"].toString().isEmpty());
+  ASSERT_TRUE(gone(QStringLiteral("chat-urgent-on")));
+  EXPECT_TRUE(waitUntil([&] {
+    for (const auto& m : screen->room()->messages())
+      if (m.body == u"Pager is down") return m.urgent.value_or(false);
+    return false;
+  }));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-composer-input")).isEmpty());
+
+  // The one after it goes without.
+  type(QStringLiteral("Back up"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", messages).size() == 2; }));
+  body = bodiesOf(server.requests(), "POST", messages).last();
+  EXPECT_EQ(body["body"].toString(), "Back up");
+  EXPECT_FALSE(body["urgent"].toBool());
+
+  // By keyboard from the sheet, then taken back from the banner.
+  click(QStringLiteral("chat-attach"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-attach-urgent")));
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-attach-urgent")));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(shown(QStringLiteral("chat-urgent-on")));
+  click(QStringLiteral("chat-urgent-off"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-urgent-on")));
+  ASSERT_TRUE(focused(QStringLiteral("chat-composer-input")));
+}
+
+// A sticker someone sent, made a favourite from the selection bar and taken out again; the
+// bar's label follows the collection.
+TEST_F(RoomWindow, StickerFavouriteFromTheSelectionBar) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QJsonObject gif{{"id", "wave"}, {"provider", "velk"}, {"url", "https://stickers.invalid/wave.webp"},
+                        {"width", 128}, {"height", 128},      {"sticker", true}};
+  server.control("POST", QStringLiteral("chat/rooms/room-ops/posted"),
+                 QJsonObject{{"sender_user_id", "u-ann"}, {"message", QJsonObject{{"body", ""}, {"gif", gif}}}});
+  publish(QStringLiteral("chat.message_created"), QJsonObject{{"room_id", kRoom}});
+  ASSERT_TRUE(waitUntil([&] { return visibleItem(window->contentItem(), "chat-row-" + mid(301)) != nullptr; },
+                        std::chrono::seconds(10)));
+  const QString favourites = QStringLiteral("/api/v1/chat/stickers/favourites");
+  const auto favLabel = [&] {
+    QQuickItem* b = visibleItem(window->contentItem(), QStringLiteral("chat-select-sticker-fav"));
+    return b ? b->property("label").toString() : QString();
+  };
+
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(waitUntil([&] { return favLabel() == "Favourite"; })) << favLabel().toStdString();
+  screenshots(QStringLiteral("sticker-fav"));
+  window->resize(1440, 900);
+  click(QStringLiteral("chat-select-sticker-fav"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "POST", favourites).size() == 1; }));
+  const QJsonObject body = bodiesOf(server.requests(), "POST", favourites).first();
+  EXPECT_EQ(body["id"].toString(), "wave");
+  EXPECT_EQ(body["provider"].toString(), "velk");
+  EXPECT_TRUE(body["sticker"].toBool());
+  // Keys without a value are left out, not sent as null.
+  EXPECT_FALSE(body.contains("still_url"));
+  EXPECT_FALSE(body.contains("title"));
+
+  // Picked again, the bar now takes it out; its button reached by Tab and pressed with Space.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(waitUntil([&] { return favLabel() == "Unfavourite"; })) << favLabel().toStdString();
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-select-sticker-fav"), 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(gone(QStringLiteral("chat-select-bar")));
+  ASSERT_TRUE(waitUntil([&] {
+    for (const QJsonValue& v : server.requests()) {
+      const QJsonObject r = v.toObject();
+      if (r["method"].toString() == "DELETE" && r["path"].toString().startsWith(favourites + "/")) return true;
+    }
+    return false;
+  }));
+  // Out of the collection: a new selection offers it again.
+  ASSERT_NO_FATAL_FAILURE(actionsByPointer(301));
+  click(QStringLiteral("chat-action-select"));
+  ASSERT_TRUE(waitUntil([&] { return favLabel() == "Favourite"; })) << favLabel().toStdString();
+}
+
+// The mention rule from the room's menu: the current rule ticked, the same rule again sends
+// nothing, another goes with the room's version, the company default as no rule.
+TEST_F(RoomWindow, MentionRuleFromTheRoomMenu) {
+  shotPrefix = QStringLiteral("chatroom");
+  ASSERT_NO_FATAL_FAILURE(openRoom());
+  const QString rulePath = QStringLiteral("/api/v1/chat/rooms/room-ops/mention-policy");
+  const auto openRules = [&] {
+    click(QStringLiteral("chat-room-menu"));
+    ASSERT_TRUE(shown(QStringLiteral("chat-room-menu-mention-rule")));
+    click(QStringLiteral("chat-room-menu-mention-rule"));
+    ASSERT_TRUE(shown(QStringLiteral("chat-mention-rule")));
+    ASSERT_TRUE(focused(QStringLiteral("chat-mention-rule-company")));
+  };
+  ASSERT_TRUE(waitUntil([&] { return screen->property("mayChangeMentionRule").toBool(); }));
+  EXPECT_EQ(screen->property("mentionRule").toString(), "company");
+  ASSERT_NO_FATAL_FAILURE(openRules());
+  screenshots(QStringLiteral("mention-rule"));
+  window->resize(1440, 900);
+  // The rule in force again, by keyboard: nothing goes.
+  key(Qt::Key_Return);
+  ASSERT_TRUE(gone(QStringLiteral("chat-mention-rule")));
+  tarn::test::spin(std::chrono::milliseconds(200));
+  EXPECT_TRUE(bodiesOf(server.requests(), "PUT", rulePath).isEmpty());
+
+  // Admins only, by pointer: read back into the sheet's tick.
+  ASSERT_NO_FATAL_FAILURE(openRules());
+  click(QStringLiteral("chat-mention-rule-admins"));
+  ASSERT_TRUE(gone(QStringLiteral("chat-mention-rule")));
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "PUT", rulePath).size() == 1; }));
+  EXPECT_EQ(bodiesOf(server.requests(), "PUT", rulePath).first()["policy"].toString(), "admins");
+  ASSERT_TRUE(waitUntil([&] { return screen->property("mentionRule").toString() == "admins"; }));
+
+  // Back to the company's default, by keyboard: sent as no rule.
+  ASSERT_NO_FATAL_FAILURE(openRules());
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return bodiesOf(server.requests(), "PUT", rulePath).size() == 2; }));
+  const QJsonObject body = bodiesOf(server.requests(), "PUT", rulePath).last();
+  EXPECT_TRUE(body.contains("policy") && body["policy"].isNull());
+  ASSERT_TRUE(waitUntil([&] { return screen->property("mentionRule").toString() == "company"; }));
+
+  // On a narrow window the shared media are in the menu instead of the header.
+  window->resize(420, 900);
+  ASSERT_TRUE(gone(QStringLiteral("chat-room-shared")));
+  click(QStringLiteral("chat-room-menu"));
+  ASSERT_TRUE(shown(QStringLiteral("chat-room-menu-shared")));
+  click(QStringLiteral("chat-room-menu-shared"));
+  ASSERT_TRUE(at(QStringLiteral("/chat/room-ops/shared")));
 }
 
 // What is typed in a room survives leaving it, with the message it answers; editing a sent

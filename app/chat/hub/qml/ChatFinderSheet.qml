@@ -69,6 +69,24 @@ Rectangle {
                 onClicked: finder.searchNow(field.text)
             }
         }
+        // The user's own lists across the rooms, each on its page.
+        Flow {
+            visible: sheet.roomId === ""
+            width: parent.width
+            spacing: 8
+            Repeater {
+                model: sheet.roomId === "" ? ["saved", "mentions", "threads", "reminders", "scheduled"] : []
+                delegate: TarnChip {
+                    required property string modelData
+                    objectName: "chat-collab-" + modelData
+                    label: sheet.t("app.chat_collab.list_" + modelData)
+                    onTapped: {
+                        Shell.push("/chat-lists/" + modelData)
+                        sheet.cancelled()
+                    }
+                }
+            }
+        }
         TarnSpinner {
             objectName: "chat-search-busy"
             visible: finder.busy

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic as B
 import QtQuick.Dialogs
 import Tarn
 
-// Route "/chat/:id": one chat room. The header (back, title, members), the message list
+// Route "/chat/:id" (and "/chat/:id/thread/:root" with that thread open): one chat room. The header (back, title, members), the message list
 // (newest at the bottom, history paged in as the list nears its top), the composer with its
 // reply and edit banners and mention suggestions, the message action sheet and the thread
 // panel. Keyboard: Tab reaches the list and the composer; Up/Down walk the messages, Return
@@ -15,6 +15,7 @@ Item {
     // Shown beside the messages hub's list rather than as its own page.
     property bool embedded: false
     readonly property string roomId: page.route && page.route.params ? page.route.params.id || "" : ""
+    readonly property string threadRoot: page.route && page.route.params ? page.route.params.root || "" : ""
     readonly property int rev: Shell.textRevision
     readonly property bool canGoBack: Shell.router.canPop
     function t(key, args) { return Shell.text(key, page.rev, args || {}) }
@@ -27,7 +28,10 @@ Item {
     LocationSheet { id: locationSheet; sheet: LocationSheetState { screen: room } }
     TaskDialog { id: taskDialog; host: page; dialog: TaskDialogState { screen: room } }
     VoiceHoldState { id: voiceHold; screen: room }
-    Component.onCompleted: room.start(page.roomId)
+    Component.onCompleted: {
+        room.start(page.roomId)
+        room.openThreadOnLoad(page.threadRoot)
+    }
     Component.onDestruction: room.end()
     onRoomIdChanged: room.start(page.roomId)
 
@@ -116,6 +120,7 @@ Item {
                         else if (modelData.key === "poll") pollSheet.open()
                         else if (modelData.key === "later") page.openTimeSheet("later", "")
                         else if (modelData.key === "location") locationSheet.open()
+                        else if (modelData.key === "urgent") room.toggleUrgent()
                     }
                 }
             }
@@ -163,10 +168,35 @@ Item {
             enabled: page.roomId !== ""
             onClicked: Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/details")
         }
+        // On a narrow window the shared media move into the menu, leaving the title its room.
+        MenuButton {
+            id: roomMenu
+            readonly property bool narrow: header.width < 560
+            objectName: "chat-room-menu"
+            visible: roomMenu.items.length > 0
+            width: visible ? 48 : 0
+            anchors.right: detailsButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            tooltip: page.t("app.chat_collab.room_menu")
+            items: {
+                const out = []
+                if (roomMenu.narrow && page.roomId !== "")
+                    out.push({ value: "shared", label: page.t("app.chat_media.shared_open"), key: "chat-room-menu-shared" })
+                if (room.mayChangeMentionRule)
+                    out.push({ value: "mention-rule", label: page.t("app.chat_collab.mention_rule"), key: "chat-room-menu-mention-rule" })
+                return out
+            }
+            onChosen: (value) => {
+                if (value === "mention-rule") ruleSheet.open()
+                else if (value === "shared") Shell.push("/chat/" + encodeURIComponent(page.roomId) + "/shared")
+            }
+        }
         TarnIconButton {
             id: sharedButton
             objectName: "chat-room-shared"
-            anchors.right: detailsButton.left
+            visible: !roomMenu.narrow
+            width: visible ? implicitWidth : 0
+            anchors.right: roomMenu.left
             anchors.verticalCenter: parent.verticalCenter
             glyph: "▦"
             tooltip: page.t("app.chat_media.shared_open")
@@ -391,6 +421,7 @@ Item {
         else if (button.id === "edit") page.act("edit", id)
         else if (button.id === "info") room.showReceipts(id)
         else if (button.id === "more") page.openActions(id)
+        else if (button.id === "sticker-fav") room.toggleStickerFavourite(id)
     }
     // Whom a group room's call button rings: its conference and the members with an extension.
     B.Popup {
@@ -541,6 +572,61 @@ Item {
         property string messageId: ""
         screen: room
         onChosen: (choice, at) => page.timeChosen(choice, at)
+    }
+    // Who may mention the whole room; a tap sets the rule and closes the sheet.
+    B.Popup {
+        id: ruleSheet
+        modal: true
+        focus: true
+        width: Math.min(560, page.width - 32)
+        x: (page.width - width) / 2
+        y: 72
+        padding: 16
+        onOpened: { const first = ruleRows.itemAt(0); if (first) first.forceActiveFocus() }
+        onClosed: composer.forceActiveFocus()
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
+        Column {
+            id: ruleColumn
+            objectName: "chat-mention-rule"
+            width: ruleSheet.availableWidth
+            spacing: 4
+            TarnLabel { textStyle: "headline"; text: page.t("app.chat_collab.mention_rule"); bottomPadding: 8 }
+            Repeater {
+                id: ruleRows
+                model: ["company", "everyone", "admins"]
+                delegate: TarnListTile {
+                    id: ruleRow
+                    required property string modelData
+                    objectName: "chat-mention-rule-" + ruleRow.modelData
+                    width: ruleColumn.width
+                    title: page.t("app.chat_collab.mention_rule_" + ruleRow.modelData)
+                    tappable: true
+                    leading: ruleMark
+                    Component {
+                        id: ruleMark
+                        Item {
+                            implicitWidth: 22; implicitHeight: 22
+                            TarnIcon {
+                                anchors.centerIn: parent
+                                visible: room.mentionRule === ruleRow.modelData
+                                code: TarnIcons.check
+                                color: TarnTokens.accentText
+                            }
+                            Rectangle {
+                                anchors.centerIn: parent
+                                visible: room.mentionRule !== ruleRow.modelData
+                                width: 16; height: 16; radius: 8
+                                color: "transparent"
+                                border.color: TarnTokens.textTertiary
+                                border.width: 1.5
+                            }
+                        }
+                    }
+                    Accessible.checked: room.mentionRule === ruleRow.modelData
+                    onTapped: { ruleSheet.close(); room.setMentionRule(ruleRow.modelData) }
+                }
+            }
+        }
     }
     PollCreateSheet {
         id: pollSheet
@@ -698,6 +784,33 @@ Item {
             x: 16; width: parent.width - 32
             color: TarnTokens.dangerText
             text: room.sendErrorKey !== "" ? page.t(room.sendErrorKey) : ""
+        }
+        Rectangle {
+            objectName: "chat-urgent-on"
+            visible: room.urgentNext
+            width: parent.width; height: visible ? 40 : 0
+            color: TarnTokens.fill
+            TarnIcon {
+                x: 16; anchors.verticalCenter: parent.verticalCenter
+                code: TarnIcons.warning
+                size: 18
+                color: TarnTokens.dangerText
+            }
+            TarnLabel {
+                x: 44; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - urgentOff.width - 24
+                elide: Text.ElideRight
+                text: page.t("app.chat_collab.urgent_next")
+            }
+            TarnButton {
+                id: urgentOff
+                objectName: "chat-urgent-off"
+                anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                variant: "ghost"
+                size: "small"
+                label: page.t("app.chat_collab.urgent_off")
+                onClicked: { room.toggleUrgent(); composer.forceActiveFocus() }
+            }
         }
         Rectangle {
             objectName: "chat-reply-banner"

@@ -14,7 +14,6 @@ B.Popup {
     property string mode: "later"
     property Item restoreFocus: null
     property var presets: []
-    property var days: []
     property bool picking: false
     // The choice ("later": a preset's row key or "custom"; "remind": the choice) and its time.
     signal chosen(string choice, double at)
@@ -27,7 +26,6 @@ B.Popup {
     onAboutToShow: {
         popup.picking = false
         popup.presets = popup.screen ? popup.screen.laterPresets() : []
-        popup.days = []
     }
     onOpened: {
         const first = popup.mode === "later" ? laterRows.itemAt(0) : remindRows.itemAt(0)
@@ -37,15 +35,8 @@ B.Popup {
     background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated; border.color: TarnTokens.border }
     function pick(choice, at) { popup.close(); popup.chosen(choice, at) }
     function startPicking() {
-        popup.days = popup.screen ? popup.screen.pickDays() : []
-        const inAnHour = new Date(Date.now() + 3600 * 1000)
-        const today = new Date()
-        const sameDay = inAnHour.getDate() === today.getDate()
         popup.picking = true
-        dayPicker.currentIndex = sameDay ? 0 : 1
-        hourPicker.currentIndex = inAnHour.getHours()
-        minutePicker.currentIndex = inAnHour.getMinutes()
-        dayPicker.forceActiveFocus()
+        timePicker.start(0)
     }
 
     Column {
@@ -91,66 +82,12 @@ B.Popup {
             tappable: true
             onTapped: popup.startPicking()
         }
-        Column {
-            objectName: "chat-pick-time"
+        RoomTimePicker {
+            id: timePicker
             visible: popup.picking
             width: column.width
-            spacing: 8
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 8
-                B.Tumbler {
-                    id: dayPicker
-                    objectName: "chat-pick-day"
-                    width: 180
-                    height: 120
-                    visibleItemCount: 3
-                    wrap: false
-                    model: popup.days
-                    Accessible.name: Texts.t("app.chat_collab.pick_time")
-                    Keys.onRightPressed: hourPicker.forceActiveFocus()
-                }
-                B.Tumbler {
-                    id: hourPicker
-                    objectName: "chat-pick-hour"
-                    width: 56
-                    height: 120
-                    visibleItemCount: 3
-                    model: 24
-                    Keys.onLeftPressed: dayPicker.forceActiveFocus()
-                    Keys.onRightPressed: minutePicker.forceActiveFocus()
-                }
-                B.Tumbler {
-                    id: minutePicker
-                    objectName: "chat-pick-minute"
-                    width: 56
-                    height: 120
-                    visibleItemCount: 3
-                    model: 60
-                    Keys.onLeftPressed: hourPicker.forceActiveFocus()
-                    Keys.onReturnPressed: setButton.clicked()
-                }
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                TarnButton {
-                    variant: "ghost"
-                    size: "small"
-                    label: Texts.t("app.chat.cancel")
-                    onClicked: popup.picking = false
-                }
-                TarnButton {
-                    id: setButton
-                    objectName: "chat-pick-set"
-                    size: "small"
-                    label: Texts.t("app.chat_collab.pick_set")
-                    onClicked: {
-                        if (!popup.screen) return
-                        popup.pick("custom", popup.screen.pickedTime(dayPicker.currentIndex, hourPicker.currentIndex, minutePicker.currentIndex))
-                    }
-                }
-            }
+            onPicked: (at) => popup.pick("custom", at)
+            onCancelled: popup.picking = false
         }
     }
 }

@@ -1,0 +1,108 @@
+// The stand-in server's sticker collection, per user: favourites, recently sent and own.
+//
+//   GET    /api/v1/chat/stickers/{favourites|recent|mine}?limit&cursor -> {items, next_cursor}
+//          (one page: the lists stay short here)
+//   POST   /api/v1/chat/stickers/favourites {the sticker's gif} -> 201 {id, gif, version,
+//          favourite_at}; the same sticker (provider and id) twice keeps one entry; at most
+//          100, beyond them 409 VELK-CHAT-STICKERS-FULL; a gif without provider or id 422
+//   DELETE /api/v1/chat/stickers/favourites/:id  If-Match "v<version>" (none 428, stale 412);
+//          204, an unknown id 404
+#include "devserver/dev_server.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMutex>
+
+namespace tarn::devserver {
+namespace {
+
+constexpr int kMaxFavourites = 100;
+
+struct Collection {
+  QList<QJsonObject> favourites;
+  QList<QJsonObject> recent;
+  QList<QJsonObject> mine;
+};
+
+struct Store {
+  QMutex lock;
+  QHash<QString, Collection> byUser;
+  qint64 next = 0;
+};
+
+QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+
+Reply page(const QList<QJsonObject>& items) {
+  QJsonArray out;
+  for (const QJsonObject& o : items) out.append(o);
+  return Reply::json(QJsonObject{{QStringLiteral("items"), out}, {QStringLiteral("next_cursor"), QJsonValue::Null}});
+}
+
+Reply noContent() {
+  Reply reply;
+  reply.status = 204;
+  return reply;
+}
+
+const ModuleRegistry::Add kChatStickers([](DevServer& server) {
+  DevServer* s = &server;
+  auto store = std::make_shared<Store>();
+  auto userOf = [s](const Request& r) {
+    const QString user = s->bearerUser(r);
+    return user.isEmpty() ? QStringLiteral("u-demo") : user;
+  };
+  const QString base = QStringLiteral("/api/v1/chat/stickers/");
+  for (const char* name : {"favourites", "recent", "mine"}) {
+    const QString list = QString::fromLatin1(name);
+    server.addHandler(QStringLiteral("GET"), base + list, [store, userOf, list](const Request& r) {
+      QMutexLocker locked(&store->lock);
+      const Collection& c = store->byUser[userOf(r)];
+      return page(list == u"favourites" ? c.favourites : list == u"recent" ? c.recent : c.mine);
+    });
+  }
+  server.addHandler(QStringLiteral("POST"), base + QStringLiteral("favourites"), [store, userOf](const Request& r) {
+    const QJsonObject gif = r.json();
+    const QString provider = gif.value(QStringLiteral("provider")).toString();
+    const QString id = gif.value(QStringLiteral("id")).toString();
+    if (provider.isEmpty() || id.isEmpty())
+      return Reply::problem(422, QStringLiteral("VELK-VALIDATION"), QStringLiteral("provider and id"));
+    QMutexLocker locked(&store->lock);
+    Collection& c = store->byUser[userOf(r)];
+    for (const QJsonObject& f : c.favourites) {
+      const QJsonObject g = f.value(QStringLiteral("gif")).toObject();
+      if (g.value(QStringLiteral("provider")).toString() == provider && g.value(QStringLiteral("id")).toString() == id)
+        return Reply::json(f, 201);
+    }
+    if (c.favourites.size() >= kMaxFavourites)
+      return Reply::problem(409, QStringLiteral("VELK-CHAT-STICKERS-FULL"), QStringLiteral("Too many favourites"));
+    const QJsonObject entry{{QStringLiteral("id"), QStringLiteral("fav-%1").arg(++store->next)},
+                            {QStringLiteral("gif"), gif},
+                            {QStringLiteral("version"), 1},
+                            {QStringLiteral("favourite_at"), isoNow()}};
+    c.favourites.prepend(entry);
+    return Reply::json(entry, 201);
+  });
+  server.addHandler(
+      QStringLiteral("DELETE"), base + QStringLiteral("favourites/:id"), [store, userOf](const Request& r) {
+        const QByteArray ifMatch = r.header("if-match");
+        if (ifMatch.isEmpty()) return Reply::problem(428, QStringLiteral("VELK-PRECONDITION-REQUIRED"));
+        const QString id = r.params.value(QStringLiteral("id"));
+        QMutexLocker locked(&store->lock);
+        Collection& c = store->byUser[userOf(r)];
+        for (qsizetype i = 0; i < c.favourites.size(); ++i) {
+          if (c.favourites.at(i).value(QStringLiteral("id")).toString() != id) continue;
+          const QByteArray tag =
+              "\"v" + QByteArray::number(c.favourites.at(i).value(QStringLiteral("version")).toInteger()) + '"';
+          if (ifMatch != tag)
+            return Reply::problem(412, QStringLiteral("VELK-PRECONDITION-FAILED"), QStringLiteral("stale version"));
+          c.favourites.removeAt(i);
+          return noContent();
+        }
+        return Reply::problem(404, QStringLiteral("VELK-CHAT-STICKER-NOT-FOUND"), QStringLiteral("No such sticker"));
+      });
+});
+
+}  // namespace
+}  // namespace tarn::devserver
