@@ -9,8 +9,8 @@
 // Threading: event loop only.
 
 #include "app/core/offline/outbox_routes.h"
-#include "app/platform/http/interceptor.h"
 #include "app/platform/async/serial_queue.h"
+#include "app/platform/http/interceptor.h"
 #include "app/types/enums/platform_call_enums.h"
 
 #include <QtCore/QHash>

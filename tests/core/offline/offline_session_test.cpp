@@ -3,9 +3,9 @@
 // queued writes reach it in order, also after a restart while it was away.
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_services.h"
+#include "app/core/http/api_client.h"
 #include "app/core/offline/blob_store.h"
 #include "app/core/offline/cache_settings.h"
-#include "app/core/http/api_client.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_cache.h"
 #include "app/core/offline/offline_services.h"

@@ -498,8 +498,8 @@ void E2eSession::setSaveError(std::optional<QString> error) {
 }
 
 int E2eSession::unseenRefusals(const QString& roomId) const {
-  const auto count = std::count_if(refusals_.begin(), refusals_.end(),
-                                   [&](const E2eRefusal& r) { return r.roomId == roomId; });
+  const auto count =
+      std::count_if(refusals_.begin(), refusals_.end(), [&](const E2eRefusal& r) { return r.roomId == roomId; });
   return std::max(0, static_cast<int>(count) - seenRefusals_.value(roomId));
 }
 

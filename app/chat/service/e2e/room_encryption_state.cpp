@@ -38,29 +38,33 @@ QCoro::Task<void> RoomEncryptionState::load(bool refreshDevices) {
     std::shared_ptr<ChatRoomsService> service = container().read(roomServiceProvider);
     QCoro::Task<ChatRoomDetail> reading = service->loadRoom(roomId);
     const ChatRoomDetail detail = co_await std::move(reading);
-    if (!alive || roomId != roomId_) co_return;
-    version_ = detail.room.version;
-    enabled_ = detail.room.e2eEnabled.value_or(false);
-    emit changed();
-    if (enabled_) {
+    if (alive && roomId == roomId_) {
+      version_ = detail.room.version;
+      enabled_ = detail.room.e2eEnabled.value_or(false);
+      emit changed();
+    }
+    if (alive && roomId == roomId_ && enabled_) {
       QCoro::Task<std::shared_ptr<E2eSession>> opening = container().future(e2eSessionProvider);
       const std::shared_ptr<E2eSession> session = co_await std::move(opening);
-      if (!alive) co_return;
       E2eRoomStatus status = session->roomStatus(roomId);
-      if (refreshDevices) {
+      if (refreshDevices && alive) {
         QCoro::Task<E2eRoomStatus> refreshing = session->refreshRoom(roomId);
         status = co_await std::move(refreshing);
-        if (!alive) co_return;
       }
-      hasGroup_ = status.hasGroup;
-      verified_ = status.verified;
-      emit changed();
+      if (alive && roomId == roomId_) {
+        hasGroup_ = status.hasGroup;
+        verified_ = status.verified;
+        emit changed();
+      }
     }
   } catch (const std::exception& e) {
     // What was shown stays; the next visit reads again.
     qDebug() << "[e2e] room encryption not read:" << e.what();
   }
-  if (alive) loading_ = false;
+  if (!alive) co_return;
+  loading_ = false;
+  // The room changed while this one was read: read the one shown now.
+  if (roomId != roomId_ && !roomId_.isEmpty()) refresh();
 }
 
 void RoomEncryptionState::enable() {
@@ -83,6 +87,10 @@ QCoro::Task<void> RoomEncryptionState::runEnable() {
     const ChatRoom room = co_await std::move(enabling);
     if (!alive) co_return;
     container().readNotifier(chatRoomsProvider).upsert(room);
+    if (roomId == roomId_) {
+      enabled_ = room.e2eEnabled.value_or(true);
+      version_ = room.version;
+    }
   } catch (const E2eKeyPackageMissing&) {
     failure = QStringLiteral("app.chat_x.err_e2e_key_package_missing");
   } catch (const ChatError& e) {

@@ -5,13 +5,14 @@ import Tarn
 
 // On a room's details: whether its messages are end-to-end encrypted and, when not, turning it
 // on after a confirmation. Tells the page what to show as a toast by its text key.
-TarnSection {
+Item {
     id: section
     property string roomId: ""
     signal toast(string key)
     objectName: "chat-e2e-section"
     visible: enc.loaded
-    header: Texts.t("app.chat_e2e.section", {})
+    implicitHeight: box.implicitHeight
+    height: visible ? implicitHeight : 0
 
     RoomEncryptionState {
         id: enc
@@ -19,24 +20,30 @@ TarnSection {
         onToast: (key) => section.toast(key)
     }
 
-    Column {
-        width: parent ? parent.width : 0
-        spacing: 8
-        TarnLabel {
-            objectName: "chat-e2e-state"
-            width: parent.width
-            maximumLineCount: 4
-            text: !enc.enabled ? Texts.t("app.chat_e2e.off", {})
-                : !enc.hasGroup ? Texts.t("app.chat_e2e.on_no_keys", {})
-                : enc.verified ? Texts.t("app.chat_e2e.on_verified", {}) : Texts.t("app.chat_e2e.on", {})
-        }
-        TarnButton {
-            objectName: "chat-e2e-enable"
-            visible: !enc.enabled
-            enabled: enc.canEnable
-            variant: "secondary"
-            label: Texts.t("app.chat_e2e.turn_on", {})
-            onClicked: confirm.open()
+    TarnSection {
+        id: box
+        width: section.width
+        header: Texts.t("app.chat_e2e.section", {})
+        Column {
+            width: parent ? parent.width : 0
+            spacing: 8
+            padding: 12
+            TarnLabel {
+                objectName: "chat-e2e-state"
+                width: parent.width - 24
+                maximumLineCount: 4
+                text: !enc.enabled ? Texts.t("app.chat_e2e.off", {})
+                    : !enc.hasGroup ? Texts.t("app.chat_e2e.on_no_keys", {})
+                    : enc.verified ? Texts.t("app.chat_e2e.on_verified", {}) : Texts.t("app.chat_e2e.on", {})
+            }
+            TarnButton {
+                objectName: "chat-e2e-enable"
+                visible: !enc.enabled
+                enabled: enc.canEnable
+                variant: "secondary"
+                label: Texts.t("app.chat_e2e.turn_on", {})
+                onClicked: confirm.open()
+            }
         }
     }
 

@@ -7,11 +7,12 @@
 // tarn-e2esection-<step>-<look>-<width>.png.
 #include "app/chat/model/chat_rooms.h"
 #include "app/chat/model/e2e_store.h"
-#include "app/chat/service/e2e/e2e_relay.h"
-#include "app/chat/service/mls_bridge.h"
 #include "app/chat/room/chat_room_screen.h"
 #include "app/chat/service/e2e/e2e_problem_state.h"
+#include "app/chat/service/e2e/e2e_relay.h"
 #include "app/chat/service/e2e/e2e_session.h"
+#include "app/chat/service/mls_bridge.h"
+#include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
 #include "tests/auth/ui/sign_in_window_test.h"
 
@@ -51,7 +52,8 @@ class E2eProblemWindow : public tarn::test::SignInWindowTest {
     tarn::test::SignInWindowTest::SetUp();
     testOverrides = [this] {
       return std::vector<tarn::platform::Override>{
-          tarn::chat::e2eStateStoreProvider.overrideWithValue(std::static_pointer_cast<tarn::chat::E2eStateStore>(disk)),
+          tarn::chat::e2eStateStoreProvider.overrideWithValue(
+              std::static_pointer_cast<tarn::chat::E2eStateStore>(disk)),
           tarn::chat::e2eDeviceIdProvider.overrideWithValue(QStringLiteral("dev-window"))};
     };
   }
@@ -72,13 +74,16 @@ class E2eProblemWindow : public tarn::test::SignInWindowTest {
 
 TEST_F(E2eProblemWindow, AStateThatCannotBeSavedShowsAboveTheComposerUntilASaveWorks) {
   shotPrefix = QStringLiteral("e2eproblem");
+  disk->full = false;
   ASSERT_NO_FATAL_FAILURE(openRoom());
-  EXPECT_FALSE(shown(QStringLiteral("chat-e2e-problem")));
-
-  // The device is made and its first save fails.
   tarn::platform::ProviderContainer* c = tarn::platform::ViewModel::defaultContainer();
   std::shared_ptr<tarn::chat::E2eSession> session = tarn::test::runTask(c->future(tarn::chat::e2eSessionProvider));
   (void)tarn::test::runTask(session->ensureDevice());
+  EXPECT_TRUE(gone(QStringLiteral("chat-e2e-problem")));
+
+  // The disk fills up: the next save of the device's state fails.
+  disk->full = true;
+  EXPECT_FALSE(tarn::test::runTask(session->save()));
   ASSERT_TRUE(session->saveError());
   ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-problem")); }, std::chrono::seconds(10)));
   EXPECT_TRUE(textOf(QStringLiteral("chat-e2e-problem-text")).contains("could not save"));
@@ -99,7 +104,36 @@ TEST_F(E2eProblemWindow, AStateThatCannotBeSavedShowsAboveTheComposerUntilASaveW
   key(Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-e2e-problem")); }, std::chrono::seconds(10)));
   EXPECT_FALSE(session->saveError());
-  screenshots(QStringLiteral("saved"));
+
+  // A welcome to a group that holds a device outside the room: refused, shown until dismissed.
+  tarn::test::runTask(tarn::chat::ensureBridge());
+  std::shared_ptr<tarn::chat::E2eRelayService> relay = c->read(tarn::chat::e2eRelayServiceProvider);
+  const tarn::chat::MlsDevice laptop = tarn::chat::MlsDevice::create("dev-laptop");
+  const tarn::chat::MlsDevice stranger = tarn::chat::MlsDevice::create("dev-stranger");
+  tarn::test::runTask(relay->putKeyPackage(QStringLiteral("dev-laptop"), tarn::test::runTask(laptop.keyPackage())));
+  std::optional<QByteArray> mine;
+  for (const tarn::chat::KeyPackageEntry& e : tarn::test::runTask(relay->keyPackages(kRoom)))
+    if (e.deviceId == u"dev-window" && e.keyPackageBase64)
+      mine = tarn::platform::base64Decode(e.keyPackageBase64->toLatin1());
+  ASSERT_TRUE(mine);
+  const QByteArray group = tarn::test::runTask(laptop.createGroup());
+  const tarn::chat::FfiPendingCommit pending =
+      tarn::test::runTask(laptop.changeMembers(group, {}, {*mine, tarn::test::runTask(stranger.keyPackage())}));
+  ASSERT_TRUE(pending.welcome);
+  tarn::test::runTask(
+      relay->deliver(kRoom, QStringLiteral("dev-laptop"),
+                     {tarn::chat::E2eDelivery{QStringLiteral("dev-window"), QStringLiteral("welcome"),
+                                              QString::fromLatin1(tarn::platform::base64Encode(*pending.welcome))}}));
+  tarn::test::runTask(session->drainInbox());
+  ASSERT_EQ(session->unseenRefusals(kRoom), 1);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-problem-text")).contains("was refused"); },
+                        std::chrono::seconds(10)));
+  EXPECT_EQ(item(QStringLiteral("chat-e2e-problem-action"))->property("label").toString(), "Dismiss");
+  screenshots(QStringLiteral("refused"));
+  click(QStringLiteral("chat-e2e-problem-action"));
+  ASSERT_TRUE(waitUntil([&] { return gone(QStringLiteral("chat-e2e-problem")); }, std::chrono::seconds(10)));
+  EXPECT_EQ(session->refusals().size(), 1);
+  screenshots(QStringLiteral("clear"));
 }
 
 TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
@@ -131,10 +165,11 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   // Confirmed while no other device can receive a Welcome: refused, the room stays as it was.
   click(QStringLiteral("chat-e2e-enable"));
   click(QStringLiteral("chat-e2e-confirm-yes"));
-  ASSERT_TRUE(waitUntil(
-      [&] { return textOf(QStringLiteral("tarn-toast-message")).contains("No other device in this room"); },
-      std::chrono::seconds(20)));
-  ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("chat-e2e-enable"))->isEnabled(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(
+      waitUntil([&] { return textOf(QStringLiteral("tarn-toast-message")).contains("No other device in this room"); },
+                std::chrono::seconds(20)));
+  ASSERT_TRUE(
+      waitUntil([&] { return item(QStringLiteral("chat-e2e-enable"))->isEnabled(); }, std::chrono::seconds(20)));
   EXPECT_EQ(enables(), 0);
   EXPECT_TRUE(textOf(QStringLiteral("chat-e2e-state")).contains("not end-to-end encrypted"));
 
@@ -143,7 +178,8 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   tarn::test::runTask(tarn::chat::ensureBridge());
   const tarn::chat::MlsDevice other = tarn::chat::MlsDevice::create("dev-laptop");
   const QByteArray package = tarn::test::runTask(other.keyPackage());
-  tarn::test::runTask(c->read(tarn::chat::e2eRelayServiceProvider)->putKeyPackage(QStringLiteral("dev-laptop"), package));
+  tarn::test::runTask(
+      c->read(tarn::chat::e2eRelayServiceProvider)->putKeyPackage(QStringLiteral("dev-laptop"), package));
   ASSERT_TRUE(tabTo(QStringLiteral("chat-e2e-enable"), 80));
   key(Qt::Key_Space);
   ASSERT_TRUE(focused(QStringLiteral("chat-e2e-confirm-no")));
