@@ -38,6 +38,20 @@ TARN_FEATURE(chat) {
                        "voice messages and places cannot be sent in an encrypted room.")},
        {QStringLiteral("app.chat_x.e2e_enable_confirm"), QStringLiteral("Turn on")},
        {QStringLiteral("app.chat_x.e2e_enabling"), QStringLiteral("Turning on encryption…")},
+       {QStringLiteral("app.chat_e2e.verify"), QStringLiteral("Verify safety number")},
+       {QStringLiteral("app.chat_e2e.close"), QStringLiteral("Close")},
+       {QStringLiteral("app.chat_x.e2e_safety_title"), QStringLiteral("Safety number")},
+       {QStringLiteral("app.chat_x.e2e_safety_hint"),
+        QStringLiteral("Compare these numbers with {name}, in person or on a call. If they are the same, your "
+                       "messages reach {name}'s device and no one else's.")},
+       {QStringLiteral("app.chat_x.e2e_safety_unavailable"),
+        QStringLiteral("There is no safety number yet: no other member's device has keys for this room.")},
+       {QStringLiteral("app.chat_x.e2e_safety_match"), QStringLiteral("They match")},
+       {QStringLiteral("app.chat_x.e2e_safety_mismatch"), QStringLiteral("They don't match")},
+       {QStringLiteral("app.chat_x.e2e_safety_verified"), QStringLiteral("Verified")},
+       {QStringLiteral("app.chat_x.e2e_safety_warning"),
+        QStringLiteral("The numbers differ. Someone may be reading along; check with {name} before you share "
+                       "anything private.")},
        {QStringLiteral("app.chat_x.err_e2e_key_package_missing"),
         QStringLiteral("No other device in this room can receive encrypted messages yet.")}});
 }

@@ -20,6 +20,8 @@ Item {
         onToast: (key) => section.toast(key)
     }
 
+    SafetyNumberState { id: safety; roomId: section.roomId }
+
     TarnSection {
         id: box
         width: section.width
@@ -43,6 +45,16 @@ Item {
                 variant: "secondary"
                 label: Texts.t("app.chat_e2e.turn_on", {})
                 onClicked: confirm.open()
+            }
+            TarnButton {
+                objectName: "chat-e2e-verify"
+                visible: enc.enabled && enc.hasGroup
+                variant: "secondary"
+                label: Texts.t("app.chat_e2e.verify", {})
+                onClicked: {
+                    safety.start()
+                    safetySheet.open()
+                }
             }
         }
     }
@@ -90,6 +102,97 @@ Item {
                         confirm.close()
                         enc.enable()
                     }
+                }
+            }
+        }
+    }
+
+    // The safety number with the first keyed device of another member, and the user's verdict.
+    B.Popup {
+        id: safetySheet
+        parent: section.Window.window ? section.Window.window.contentItem : section
+        modal: true
+        focus: true
+        width: Math.min(560, (safetySheet.parent ? safetySheet.parent.width : 600) - 32)
+        x: ((safetySheet.parent ? safetySheet.parent.width : 600) - width) / 2
+        y: 64
+        padding: 16
+        onOpened: closeButton.forceActiveFocus()
+        onClosed: enc.refresh()
+        background: Rectangle { radius: 16; color: TarnTokens.surfaceElevated }
+        Column {
+            objectName: "chat-e2e-safety"
+            width: safetySheet.availableWidth
+            spacing: 12
+            TarnLabel {
+                width: parent.width
+                textStyle: "title"
+                maximumLineCount: 2
+                text: Texts.t("app.chat_x.e2e_safety_title", {})
+            }
+            TarnSpinner { visible: safety.loading }
+            TarnLabel {
+                objectName: "chat-e2e-safety-unavailable"
+                visible: !safety.loading && !safety.available
+                width: parent.width
+                maximumLineCount: 4
+                text: Texts.t("app.chat_x.e2e_safety_unavailable", { name: safety.peerName })
+            }
+            TarnLabel {
+                visible: safety.available
+                width: parent.width
+                maximumLineCount: 4
+                color: TarnTokens.textSecondary
+                text: Texts.t("app.chat_x.e2e_safety_hint", { name: safety.peerName })
+            }
+            Flow {
+                objectName: "chat-e2e-safety-groups"
+                visible: safety.available
+                width: parent.width
+                spacing: 12
+                Accessible.role: Accessible.StaticText
+                Accessible.name: safety.spoken
+                Repeater {
+                    model: safety.groups
+                    TarnLabel {
+                        required property string modelData
+                        textStyle: "title"
+                        font.family: "monospace"
+                        text: modelData
+                    }
+                }
+            }
+            TarnLabel {
+                objectName: "chat-e2e-safety-verdict"
+                visible: safety.verdict !== ""
+                width: parent.width
+                maximumLineCount: 4
+                color: safety.verdict === "mismatch" ? TarnTokens.dangerText : TarnTokens.textPrimary
+                text: safety.verdict === "verified" ? Texts.t("app.chat_x.e2e_safety_verified", {})
+                    : safety.verdict === "mismatch" ? Texts.t("app.chat_x.e2e_safety_warning", { name: safety.peerName }) : ""
+            }
+            Flow {
+                width: parent.width
+                spacing: 8
+                TarnButton {
+                    objectName: "chat-e2e-safety-match"
+                    visible: safety.available
+                    label: Texts.t("app.chat_x.e2e_safety_match", {})
+                    onClicked: safety.confirm(true)
+                }
+                TarnButton {
+                    objectName: "chat-e2e-safety-mismatch"
+                    visible: safety.available
+                    variant: "secondary"
+                    label: Texts.t("app.chat_x.e2e_safety_mismatch", {})
+                    onClicked: safety.confirm(false)
+                }
+                TarnButton {
+                    id: closeButton
+                    objectName: "chat-e2e-safety-close"
+                    variant: "ghost"
+                    label: Texts.t("app.chat_e2e.close", {})
+                    onClicked: safetySheet.close()
                 }
             }
         }

@@ -11,6 +11,7 @@
 #include "app/chat/service/e2e/e2e_problem_state.h"
 #include "app/chat/service/e2e/e2e_relay.h"
 #include "app/chat/service/e2e/e2e_session.h"
+#include "app/chat/service/e2e/safety_number.h"
 #include "app/chat/service/mls_bridge.h"
 #include "app/platform/crypto/crypto.h"
 #include "app/platform/state/view_model.h"
@@ -196,6 +197,42 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
   ASSERT_NE(it, rooms.end());
   EXPECT_EQ(it->e2eEnabled, true);
   screenshots(QStringLiteral("on"));
+
+  // Ann's device has keys for the room: the safety number with it, a match by pointer.
+  const tarn::chat::MlsDevice ann = tarn::chat::MlsDevice::create("dev-ann");
+  const QByteArray annPackage = tarn::test::runTask(ann.keyPackage());
+  server.control("POST", QStringLiteral("chat/e2e/device"),
+                 QJsonObject{{"device", "dev-ann"},
+                             {"user", "u-ann"},
+                             {"key_package_base64", QString::fromLatin1(tarn::platform::base64Encode(annPackage))}});
+  std::shared_ptr<tarn::chat::E2eSession> session = tarn::test::runTask(c->future(tarn::chat::e2eSessionProvider));
+  const QStringList expected = tarn::chat::safetyGroups(
+      tarn::chat::safetyNumber(tarn::test::runTask(session->ensureDevice()).publicKey(), ann.publicKey()));
+  ASSERT_EQ(expected.size(), 12);
+  click(QStringLiteral("chat-e2e-verify"));
+  ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("chat-e2e-safety-match")); }, std::chrono::seconds(20)));
+  QQuickItem* groups = item(QStringLiteral("chat-e2e-safety-groups"));
+  ASSERT_NE(groups, nullptr);
+  QStringList shownGroups;
+  for (QQuickItem* child : groups->childItems())
+    if (!child->property("text").toString().isEmpty()) shownGroups.append(child->property("text").toString());
+  EXPECT_EQ(shownGroups, expected);
+  screenshots(QStringLiteral("safety"));
+  click(QStringLiteral("chat-e2e-safety-match"));
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-safety-verdict")) == "Verified"; }));
+  ASSERT_TRUE(waitUntil([&] { return session->roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
+  EXPECT_EQ(session->peersOf(kRoom).value(QStringLiteral("dev-ann")),
+            QString::fromLatin1(tarn::platform::base64Encode(ann.publicKey())));
+
+  // A mismatch by keyboard clears the marks; closing reads the room again.
+  ASSERT_TRUE(tabTo(QStringLiteral("chat-e2e-safety-mismatch"), 20));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("chat-e2e-safety-verdict")).contains("differ"); }));
+  ASSERT_TRUE(waitUntil([&] { return !session->roomStatus(kRoom).verified; }, std::chrono::seconds(10)));
+  screenshots(QStringLiteral("safety-mismatch"));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(gone(QStringLiteral("chat-e2e-safety")));
+  EXPECT_TRUE(textOf(QStringLiteral("chat-e2e-state")).contains("are end-to-end encrypted"));
 }
 
 }  // namespace
