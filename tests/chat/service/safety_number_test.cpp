@@ -27,7 +27,8 @@ TEST(SafetyNumber, GroupsAndCode) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(safetyGroups(c.bytes), c.groups) << c.bytes.toHex().constData();
-    EXPECT_EQ(safetyCode(c.bytes), QStringLiteral("velk-e2e:1:") + c.groups.join(QString())) << c.bytes.toHex().constData();
+    EXPECT_EQ(safetyCode(c.bytes), QStringLiteral("velk-e2e:1:") + c.groups.join(QString()))
+        << c.bytes.toHex().constData();
   }
   EXPECT_EQ(safetyCode(QByteArray(32, '\0')), QStringLiteral("velk-e2e:1:") + QString(60, u'0'));
 }

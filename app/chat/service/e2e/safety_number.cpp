@@ -22,7 +22,9 @@ QStringList safetyGroups(const QByteArray& number) {
   return out;
 }
 
-QString safetyCode(const QByteArray& number) { return QStringLiteral("velk-e2e:1:") + safetyGroups(number).join(QString()); }
+QString safetyCode(const QByteArray& number) {
+  return QStringLiteral("velk-e2e:1:") + safetyGroups(number).join(QString());
+}
 
 SafetyNumberState::SafetyNumberState(QObject* parent) : ViewModel(parent) {}
 
