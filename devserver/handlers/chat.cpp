@@ -53,6 +53,8 @@
 // history anew (10 minutes apart, ending now; the last 3 unread).
 //          POST /_control/chat/e2e/remove_device {device} -> {removed}: the device is gone from
 // the relay (404 when unknown).
+//          POST /_control/chat/e2e/device {device, user, key_package_base64} -> {device}: a
+// device of another user published its key package.
 // State (GET/POST /_control/state): "chat.sends" counts accepted new messages,
 // "chat.repeats" the sends recognised by their client id, "chat.uploads" accepted uploads.
 #include "devserver/dev_server.h"
@@ -687,6 +689,20 @@ const ModuleRegistry::Add kChat([](DevServer& server) {
                              if (rooms().devices.remove(device) == 0)
                                return Reply::problem(404, QStringLiteral("VELK-NOT-FOUND"));
                              return Reply::json(QJsonObject{{QStringLiteral("removed"), device}});
+                           });
+  // Another member's device with its key package, as that member's app would publish it.
+  server.addControlHandler(QStringLiteral("POST"), QStringLiteral("/_control/chat/e2e/device"),
+                           [rooms](const Request& r) {
+                             const QJsonObject body = r.json();
+                             const QString device = body.value(QStringLiteral("device")).toString();
+                             const QString user = body.value(QStringLiteral("user")).toString();
+                             const QJsonValue kp = body.value(QStringLiteral("key_package_base64"));
+                             if (device.isEmpty() || user.isEmpty() || !isBase64Text(kp))
+                               return badRequest(QStringLiteral("device, user and key_package_base64 needed"));
+                             Device& d = rooms().devices[device];
+                             d.user = user;
+                             d.keyPackage = kp.toString();
+                             return Reply::json(QJsonObject{{QStringLiteral("device"), device}});
                            });
 });
 

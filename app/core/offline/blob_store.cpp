@@ -225,6 +225,15 @@ QString FileBlobStore::entryFileName(const QString& key) const {
   return platform::toHex(platform::sha256(key.toUtf8())) + QStringLiteral(".bin");
 }
 
+std::optional<qint64> FileBlobStore::storedBytes(const QString& key) {
+  const std::optional<QString> dir = folder();
+  if (!dir) return std::nullopt;
+  const QString path = *dir + u'/' + entryFileName(key);
+  const QFileInfo file(path);
+  const QFileInfo spare(path + QStringLiteral(".tmp"));
+  return (file.exists() ? file.size() : 0) + (spare.exists() ? spare.size() : 0);
+}
+
 QCoro::Task<bool> FileBlobStore::usable() {
   auto self = shared_from_this();
   if (!folder()) co_return false;

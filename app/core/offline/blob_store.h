@@ -49,6 +49,12 @@ class BlobStore {
   // Whether the store can read and write now (its key is at hand). Callers that must not
   // overwrite what they could not read (the outbox) ask before they write.
   virtual QCoro::Task<bool> usable() = 0;
+  // What the entry under `key` takes on disk now: 0 when there is none, nothing when the store
+  // cannot tell (it keeps nothing on disk).
+  virtual std::optional<qint64> storedBytes(const QString& key) {
+    Q_UNUSED(key);
+    return std::nullopt;
+  }
 };
 
 // No account active: keeps nothing.
@@ -104,6 +110,7 @@ class FileBlobStore final : public BlobStore, public std::enable_shared_from_thi
   QCoro::Task<void> put(QString key, BlobEntry entry) override;
   QCoro::Task<void> remove(QString key) override;
   QCoro::Task<bool> usable() override;
+  std::optional<qint64> storedBytes(const QString& key) override;
 
   std::optional<QString> folder();  // resolved and created once
   QString entryFileName(const QString& key) const;

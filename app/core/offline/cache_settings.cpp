@@ -2,7 +2,12 @@
 
 #include "app/core/offline/media_cache.h"
 
+#include "app/platform/async/detach.h"
+
 #include <QtCore/QLocale>
+#include <QtCore/QPointer>
+
+#include <functional>
 
 #include <algorithm>
 
@@ -15,12 +20,32 @@ void CacheSettingsState::refresh() {
   emit changed();
 }
 
+namespace {
+QCoro::Task<void> clearAndCount(QPointer<CacheSettingsState> state, qint64 before,
+                                std::function<void(qint64 before)> done) {
+  try {
+    auto task = CacheClearRegistry::instance().clearAll();
+    co_await std::move(task);
+  } catch (...) {
+    // What was cleared is counted all the same.
+  }
+  if (state) done(before);
+}
+}  // namespace
+
 void CacheSettingsState::clear() {
-  const qint64 before = CacheClearRegistry::instance().totalBytes();
-  CacheClearRegistry::instance().clearAll();
-  bytes_ = CacheClearRegistry::instance().totalBytes();
-  freed_ = std::max<qint64>(0, before - bytes_);
+  if (clearing_) return;
+  clearing_ = true;
   emit changed();
+  QPointer<CacheSettingsState> self(this);
+  std::function<void(qint64)> done = [self](qint64 before) {
+    self->clearing_ = false;
+    self->bytes_ = CacheClearRegistry::instance().totalBytes();
+    self->freed_ = std::max<qint64>(0, before - self->bytes_);
+    emit self->changed();
+  };
+  platform::detach(clearAndCount(self, CacheClearRegistry::instance().totalBytes(), std::move(done)),
+                   QStringLiteral("[storage] clear"));
 }
 
 }  // namespace tarn::core

@@ -197,15 +197,26 @@ CacheClearRegistry& CacheClearRegistry::instance() {
 }
 
 int CacheClearRegistry::add(std::function<void()> clear, std::function<qint64()> bytes) {
-  actions_.insert(++next_, Action{std::move(clear), std::move(bytes)});
+  actions_.insert(++next_, Action{std::move(clear), {}, std::move(bytes)});
+  return next_;
+}
+
+int CacheClearRegistry::addAsync(std::function<QCoro::Task<void>()> clear, std::function<qint64()> bytes) {
+  actions_.insert(++next_, Action{{}, std::move(clear), std::move(bytes)});
   return next_;
 }
 
 void CacheClearRegistry::remove(int id) { actions_.remove(id); }
 
-void CacheClearRegistry::clearAll() const {
+QCoro::Task<void> CacheClearRegistry::clearAll() const {
   const auto actions = actions_;  // an action may change the list
-  for (const Action& action : actions) action.clear();
+  for (const Action& action : actions)
+    if (action.clear) action.clear();
+  for (const Action& action : actions) {
+    if (!action.clearAsync) continue;
+    auto task = action.clearAsync();
+    co_await std::move(task);
+  }
 }
 
 qint64 CacheClearRegistry::totalBytes() const {

@@ -118,14 +118,18 @@ class CacheClearRegistry {
   static CacheClearRegistry& instance();
   // Gives the id to remove it with; `bytes` tells what the cache holds now (none: 0).
   int add(std::function<void()> clear, std::function<qint64()> bytes = {});
+  // A clear that finishes later (a store whose removals run in order with its other work).
+  int addAsync(std::function<QCoro::Task<void>()> clear, std::function<qint64()> bytes = {});
   void remove(int id);
-  void clearAll() const;
+  // Runs every clear; finishes when the last one has.
+  QCoro::Task<void> clearAll() const;
   qint64 totalBytes() const;
   int size() const { return static_cast<int>(actions_.size()); }
 
  private:
   struct Action {
     std::function<void()> clear;
+    std::function<QCoro::Task<void>()> clearAsync;
     std::function<qint64()> bytes;
   };
   QHash<int, Action> actions_;

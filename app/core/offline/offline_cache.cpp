@@ -7,10 +7,12 @@
 #include "app/platform/async/clock.h"
 #include "app/platform/async/detach.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarn::core {
 
@@ -350,7 +352,13 @@ QCoro::Task<void> OfflineInterceptor::storeOfflineReply(platform::RequestOptions
     if (!store) co_return;
     const BlobEntry entry = options.responseType == platform::ResponseType::bytes ? BlobEntry{now(), bytes, true}
                                                                                   : BlobEntry::ofJson(body, now());
-    auto task = store->put(offlineCacheKey(options), entry);
+    const QString key = offlineCacheKey(options);
+    std::shared_ptr<OfflineCacheIndex> index = a_.cacheIndex ? a_.cacheIndex() : nullptr;
+    if (index) {
+      auto noteTask = index->note(key);
+      co_await std::move(noteTask);
+    }
+    auto task = store->put(key, entry);
     co_await std::move(task);
   } catch (...) {
   }
@@ -435,6 +443,102 @@ QCoro::Task<void> OfflineInterceptor::patchCachedMessageLists(platform::RequestO
     }
   } catch (...) {
   }
+}
+
+// ---- OfflineCacheIndex ----
+
+namespace {
+// Rewritten at least this often, so that the index never ages out of the store before the
+// replies it names.
+constexpr qint64 kIndexRefreshMs = 86'400'000;
+}  // namespace
+
+OfflineCacheIndex::OfflineCacheIndex(std::shared_ptr<BlobStore> store, platform::Clock& clock)
+    : store_(std::move(store)), clock_(clock) {}
+
+QCoro::Task<void> OfflineCacheIndex::loaded() {
+  auto self = shared_from_this();
+  auto lockTask = mutex_.lock();
+  auto lock = co_await std::move(lockTask);
+  auto task = load();
+  co_await std::move(task);
+}
+
+QCoro::Task<void> OfflineCacheIndex::load() {
+  if (loaded_) co_return;
+  // Without the store's key the saved index cannot be read: it is read on a later call rather
+  // than written over.
+  auto usableTask = store_->usable();
+  const bool usable = co_await std::move(usableTask);
+  if (!usable) co_return;
+  loaded_ = true;
+  const QString recordKey = QString::fromLatin1(kRecordKey);
+  auto getTask = store_->get(recordKey);
+  const std::optional<BlobEntry> entry = co_await std::move(getTask);
+  if (!entry) co_return;
+  bool ok = false;
+  const QJsonValue saved = decodeJson(entry->bytes, &ok);
+  bool changed = !ok || !saved.isArray();
+  for (const QJsonValue& v : saved.toArray()) {
+    const QString key = v.toString();
+    // A reply the store trimmed or let expire is forgotten.
+    if (key.isEmpty() || store_->storedBytes(key) == 0)
+      changed = true;
+    else
+      keys_.insert(key);
+  }
+  if (changed || entry->savedAt.msecsTo(clock_.now()) > kIndexRefreshMs) {
+    auto saveTask = save();
+    co_await std::move(saveTask);
+  }
+}
+
+QCoro::Task<void> OfflineCacheIndex::save() {
+  const QString recordKey = QString::fromLatin1(kRecordKey);
+  if (keys_.isEmpty()) {
+    auto task = store_->remove(recordKey);
+    co_await std::move(task);
+    co_return;
+  }
+  QStringList sorted(keys_.begin(), keys_.end());
+  sorted.sort();
+  const BlobEntry entry = BlobEntry::ofJson(QJsonArray::fromStringList(sorted), clock_.now());
+  auto task = store_->put(recordKey, entry);
+  co_await std::move(task);
+}
+
+QCoro::Task<void> OfflineCacheIndex::note(QString key) {
+  auto self = shared_from_this();
+  auto lockTask = mutex_.lock();
+  auto lock = co_await std::move(lockTask);
+  auto loadTask = load();
+  co_await std::move(loadTask);
+  if (!loaded_ || keys_.contains(key)) co_return;
+  keys_.insert(key);
+  auto saveTask = save();
+  co_await std::move(saveTask);
+}
+
+QCoro::Task<void> OfflineCacheIndex::clear() {
+  auto self = shared_from_this();
+  auto lockTask = mutex_.lock();
+  auto lock = co_await std::move(lockTask);
+  auto loadTask = load();
+  co_await std::move(loadTask);
+  if (!loaded_) co_return;  // unread: the saved index stays for a later clear
+  const QSet<QString> keys = std::exchange(keys_, {});
+  for (const QString& key : keys) {
+    auto task = store_->remove(key);
+    co_await std::move(task);
+  }
+  auto saveTask = save();
+  co_await std::move(saveTask);
+}
+
+qint64 OfflineCacheIndex::diskBytes() const {
+  qint64 total = store_->storedBytes(QString::fromLatin1(kRecordKey)).value_or(0);
+  for (const QString& key : keys_) total += store_->storedBytes(key).value_or(0);
+  return total;
 }
 
 }  // namespace tarn::core

@@ -9,6 +9,7 @@
 // Threading: event loop only.
 
 #include "app/core/offline/outbox_routes.h"
+#include "app/platform/async/serial_queue.h"
 #include "app/platform/http/interceptor.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -26,6 +27,7 @@ class Clock;
 namespace tarn::core {
 
 class BlobStore;
+class OfflineCacheIndex;
 class Outbox;
 
 inline constexpr const char* kOfflineExtra = "velk.offline";
@@ -45,6 +47,7 @@ class OfflineInterceptor : public platform::Interceptor, public std::enable_shar
     std::function<void(bool reached)> markNetState;   // applied in a deferred step by the caller
     std::function<std::shared_ptr<Outbox>()> outbox;  // may give none
     std::function<std::shared_ptr<ReactionCache>()> reactionCache;
+    std::function<std::shared_ptr<OfflineCacheIndex>()> cacheIndex;  // may give none
     platform::Clock* clock = nullptr;
   };
   explicit OfflineInterceptor(Accessors accessors);
@@ -69,6 +72,37 @@ class OfflineInterceptor : public platform::Interceptor, public std::enable_shar
   Accessors a_;
   QHash<QString, QSet<QString>> roomIndex_;
   std::shared_ptr<platform::Interceptor> response_;
+};
+
+// The keys of the replies kept for offline reading, saved sealed in the same store as they are.
+// The store also holds the outbox and other records under hashed names, so clearing the
+// caches removes the noted replies (and the index) and nothing else. A key is noted before its
+// reply is written: a crash between the two leaves a key without a reply, never the reverse.
+// Threading: event loop only. Made with std::make_shared.
+class OfflineCacheIndex : public std::enable_shared_from_this<OfflineCacheIndex> {
+ public:
+  static constexpr const char* kRecordKey = "offline-cache:index";
+
+  OfflineCacheIndex(std::shared_ptr<BlobStore> store, platform::Clock& clock);
+
+  // Reads the saved index once (every call waits for it) and forgets keys whose reply is gone.
+  QCoro::Task<void> loaded();
+  QCoro::Task<void> note(QString key);
+  // Removes every noted reply and the index itself.
+  QCoro::Task<void> clear();
+  // What the noted replies and the index take on disk now.
+  qint64 diskBytes() const;
+  QSet<QString> keys() const { return keys_; }
+
+ private:
+  QCoro::Task<void> load();
+  QCoro::Task<void> save();
+
+  std::shared_ptr<BlobStore> store_;
+  platform::Clock& clock_;
+  platform::AsyncMutex mutex_;
+  bool loaded_ = false;
+  QSet<QString> keys_;
 };
 
 // The queued chat messages of a room as list items, after every real message in seq order;

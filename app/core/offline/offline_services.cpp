@@ -35,6 +35,7 @@ OfflineServices::OfflineServices(AccountServices& services, NetStateController& 
   a.blobStore = [self]() -> std::shared_ptr<BlobStore> { return self ? self->store_ : nullptr; };
   a.outbox = [self]() -> std::shared_ptr<Outbox> { return self ? self->outbox_ : nullptr; };
   a.reactionCache = [self]() -> std::shared_ptr<ReactionCache> { return self ? self->reactions_ : nullptr; };
+  a.cacheIndex = [self]() -> std::shared_ptr<OfflineCacheIndex> { return self ? self->cacheIndex_ : nullptr; };
   QPointer<NetStateController> netRef(&net);
   a.netState = [netRef] { return netRef ? netRef->state() : types::NetState::online; };
   // In a step of its own: the request's own handling comes first.
@@ -73,6 +74,7 @@ OfflineServices::OfflineServices(AccountServices& services, NetStateController& 
 
 OfflineServices::~OfflineServices() {
   dropMediaCache();
+  if (replyClear_) CacheClearRegistry::instance().remove(replyClear_);
   if (outbox_) outbox_->dispose();
 }
 
@@ -117,6 +119,21 @@ void OfflineServices::rebuild() {
   else
     store_ = std::make_shared<NullBlobStore>();
   reactions_ = std::make_shared<ReactionCache>();
+  cacheIndex_ = std::make_shared<OfflineCacheIndex>(store_, clock_);
+  if (replyClear_) CacheClearRegistry::instance().remove(replyClear_);
+  std::weak_ptr<OfflineCacheIndex> weakIndex = cacheIndex_;
+  replyClear_ = CacheClearRegistry::instance().addAsync(
+      [weakIndex]() -> QCoro::Task<void> {
+        std::shared_ptr<OfflineCacheIndex> index = weakIndex.lock();
+        if (!index) return []() -> QCoro::Task<void> { co_return; }();
+        return index->clear();
+      },
+      [weakIndex]() -> qint64 {
+        auto index = weakIndex.lock();
+        return index ? index->diskBytes() : 0;
+      });
+  // Read now, so that the storage page counts the replies of earlier runs.
+  platform::detach(cacheIndex_->loaded(), QStringLiteral("[offline] cache index"));
   Outbox::Deps deps;
   deps.store = store_;
   deps.clock = &clock_;

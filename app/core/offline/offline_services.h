@@ -26,6 +26,7 @@ class BlobKeyring;
 class BlobStore;
 class NetStateController;
 class MediaCache;
+class OfflineCacheIndex;
 class OfflineInterceptor;
 class Outbox;
 struct ReactionCache;
@@ -44,6 +45,8 @@ class OfflineServices : public QObject, public OfflineLayer {
   std::shared_ptr<BlobStore> blobStore() const { return store_; }
   std::shared_ptr<Outbox> outbox() const { return outbox_; }
   std::shared_ptr<ReactionCache> reactionCache() const { return reactions_; }
+  // The keys of the replies kept for offline reading (what clearing the caches removes).
+  std::shared_ptr<OfflineCacheIndex> cacheIndex() const { return cacheIndex_; }
   // The active account's media cache (in the platform's cache folder), made on first use.
   std::shared_ptr<MediaCache> mediaCache();
 
@@ -64,6 +67,8 @@ class OfflineServices : public QObject, public OfflineLayer {
   std::shared_ptr<MediaCache> media_;
   int mediaClear_ = 0;  // its entry in the CacheClearRegistry
   void dropMediaCache();
+  std::shared_ptr<OfflineCacheIndex> cacheIndex_;
+  int replyClear_ = 0;  // the kept replies' entry in the CacheClearRegistry
   std::shared_ptr<OfflineInterceptor> interceptor_;
 };
 

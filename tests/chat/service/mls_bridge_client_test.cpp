@@ -70,6 +70,13 @@ void fakeAsync(int32_t, int64_t port, uint8_t* buf, int32_t cap, int32_t) {
   if (!mls_host::postMessage(port, &m)) std::free(bytes);
 }
 
+// A library of the same interface from before the sender-naming read: function 22 is as unknown
+// to it as any id it never had.
+void olderLibraryAsync(int32_t id, int64_t port, uint8_t* buf, int32_t cap, int32_t len) {
+  gCaptured.push_back({id, {}, cap});
+  mls_call_async(id == 22 ? 9999 : id, port, buf, cap, len);
+}
+
 void* real(const char* name) { return dlsym(RTLD_DEFAULT, name); }
 
 void useResolver(std::map<std::string, void*> overrides) {
@@ -359,6 +366,37 @@ TEST_F(MlsClient, PendingCommitWithoutAddsHasNoWelcome) {
   FfiPendingCommit remove = runTask(alice.changeMembers(gid, {1}, {}));
   EXPECT_FALSE(remove.welcome.has_value());
   runTask(alice.clearPendingCommit(gid));
+}
+
+TEST_F(MlsClient, AnOlderLibraryReadsTheTextWithoutItsSender) {
+  MlsDevice alice = MlsDevice::create("alice"), bob = MlsDevice::create("bob");
+  QByteArray gid = runTask(alice.createGroup());
+  FfiPendingCommit add = runTask(alice.addMember(gid, runTask(bob.keyPackage())));
+  ASSERT_TRUE(add.welcome.has_value());
+  runTask(alice.mergePendingCommit(gid));
+  ASSERT_EQ(runTask(bob.joinGroup(*add.welcome)), gid);
+  const QByteArray first = runTask(alice.encrypt(gid, "first"));
+  const QByteArray second = runTask(alice.encrypt(gid, "second"));
+
+  // This library names the sender.
+  const FfiDecrypted named = runTask(bob.decryptWithSender(gid, first));
+  EXPECT_EQ(named.plaintext, QByteArray("first"));
+  ASSERT_TRUE(named.sender);
+  EXPECT_EQ(named.sender->identity, QByteArray("alice"));
+
+  // An older one refuses the new function: the text comes through the plain read, unnamed.
+  rebind({{"mls_call_async", reinterpret_cast<void*>(&olderLibraryAsync)}});
+  const FfiDecrypted unnamed = runTask(bob.decryptWithSender(gid, second));
+  EXPECT_EQ(unnamed.plaintext, QByteArray("second"));
+  EXPECT_FALSE(unnamed.sender);
+  ASSERT_EQ(gCaptured.size(), 2u);
+  EXPECT_EQ(gCaptured[0].id, 22);
+  EXPECT_EQ(gCaptured[1].id, 5);
+
+  // A message the plain read refuses still fails: the fallback hides no error.
+  gCaptured.clear();
+  EXPECT_THROW(runTask(bob.decryptWithSender(gid, second)), MlsFfiError);  // read once only
+  EXPECT_EQ(gCaptured.size(), 2u);
 }
 
 TEST(MlsHostRuntime, PortsTakeOneReplyAndReleaseItOnce) {

@@ -7,6 +7,7 @@
 #include "app/platform/async/fake_clock.h"
 #include "tests/support/qt_test_support.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 
@@ -17,6 +18,7 @@ using tarn::platform::RequestAction;
 using tarn::platform::RequestOptions;
 using tarn::platform::Response;
 using tarn::test::runTask;
+using tarn::test::waitUntil;
 using tarn::types::NetState;
 using tarn::types::OfflineSection;
 
@@ -46,6 +48,7 @@ class OfflineLayerTest : public ::testing::Test {
     a.markNetState = [this](bool reached) { marks.append(reached); };
     a.outbox = [this] { return outbox; };
     a.reactionCache = [this] { return reactions; };
+    a.cacheIndex = [this] { return index; };
     a.clock = &clock;
     layer = std::make_shared<OfflineInterceptor>(std::move(a));
   }
@@ -68,6 +71,7 @@ class OfflineLayerTest : public ::testing::Test {
   std::shared_ptr<FileBlobStore> blobs =
       std::make_shared<FileBlobStore>(QStringLiteral("a1"), dir.path(), keyring, clock);
   std::shared_ptr<ReactionCache> reactions = std::make_shared<ReactionCache>();
+  std::shared_ptr<OfflineCacheIndex> index = std::make_shared<OfflineCacheIndex>(blobs, clock);
   std::shared_ptr<Outbox> outbox;
   std::shared_ptr<OfflineInterceptor> layer;
   NetState net = NetState::online;
@@ -227,4 +231,74 @@ TEST_F(OfflineLayerTest, VoicemailAudioIsKeptAsBytes) {
   ASSERT_EQ(served.kind, RequestAction::Kind::resolve);
   EXPECT_EQ(served.response->bytes, QByteArray("OggS\x01\x02", 6));
   EXPECT_FALSE(served.response->headers.contains("content-type"));
+}
+
+TEST_F(OfflineLayerTest, ClearingTheKeptRepliesLeavesTheOtherRecordsOfTheStore) {
+  const QString indexKey = QString::fromLatin1(OfflineCacheIndex::kRecordKey);
+  const QString me = offlineCacheKey(get("me"));
+  const QString rooms = offlineCacheKey(get("chat/rooms"));
+  answer(get("me"), QJsonObject{{"user_id", "u7"}});
+  answer(get("chat/rooms"), QJsonObject{{"items", QJsonArray()}});
+  ASSERT_TRUE(waitUntil([&] { return blobs->storedBytes(me) > 0 && blobs->storedBytes(rooms) > 0; }));
+  EXPECT_EQ(index->keys(), (QSet<QString>{me, rooms}));
+  EXPECT_EQ(index->diskBytes(), *blobs->storedBytes(me) + *blobs->storedBytes(rooms) + *blobs->storedBytes(indexKey));
+
+  // Records that are not kept replies: a draft and a queued write.
+  runTask(blobs->put(QStringLiteral("chat-drafts"), BlobEntry::ofJson(QJsonObject{{"r1", "half a"}}, clock.now())));
+  net = NetState::offline;
+  RequestOptions send = get("chat/rooms/r1/messages");
+  send.method = "POST";
+  send.body = tarn::platform::RequestBody(QJsonObject{{"body", "hello"}, {"client_id", "c1"}});
+  ASSERT_EQ(ask(send).kind, RequestAction::Kind::resolve);
+  ASSERT_TRUE(waitUntil([&] { return blobs->storedBytes(QStringLiteral("outbox:v1")) > 0; }));
+
+  // A later run reads the index back and forgets a reply that the store dropped meanwhile.
+  ASSERT_TRUE(QFile::remove(*blobs->folder() + u'/' + blobs->entryFileName(rooms)));
+  auto later = std::make_shared<OfflineCacheIndex>(blobs, clock);
+  runTask(later->loaded());
+  EXPECT_EQ(later->keys(), QSet<QString>{me});
+  index = later;  // the layer of that run
+
+  runTask(later->clear());
+  EXPECT_TRUE(later->keys().isEmpty());
+  EXPECT_EQ(later->diskBytes(), 0);
+  EXPECT_EQ(blobs->storedBytes(me), 0);
+  EXPECT_EQ(blobs->storedBytes(indexKey), 0);
+  EXPECT_TRUE(runTask(blobs->get(QStringLiteral("chat-drafts"))));
+  EXPECT_TRUE(runTask(blobs->get(QStringLiteral("outbox:v1"))));
+  EXPECT_EQ(outbox->entries().size(), 1);
+  EXPECT_EQ(ask(get("me")).kind, RequestAction::Kind::next);  // nothing left to serve
+
+  // Kept again afterwards, and noted again.
+  net = NetState::online;
+  answer(get("me"), QJsonObject{{"user_id", "u7"}});
+  ASSERT_TRUE(waitUntil([&] { return blobs->storedBytes(me) > 0; }));
+  auto fresh = std::make_shared<OfflineCacheIndex>(blobs, clock);
+  runTask(fresh->loaded());
+  EXPECT_EQ(fresh->keys(), QSet<QString>{me});
+}
+
+TEST_F(OfflineLayerTest, AnIndexThatCannotBeReadIsNotWrittenOver) {
+  answer(get("me"), QJsonObject{{"user_id", "u7"}});
+  const QString indexKey = QString::fromLatin1(OfflineCacheIndex::kRecordKey);
+  ASSERT_TRUE(waitUntil([&] { return blobs->storedBytes(offlineCacheKey(get("me"))) > 0; }));
+  const QString file = *blobs->folder() + u'/' + blobs->entryFileName(indexKey);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray saved = f.readAll();
+  f.close();
+
+  // A run whose key store does not answer: nothing is read, so nothing is noted or cleared.
+  auto failing = std::make_shared<MemoryKeyStore>();
+  failing->setReadFault(VaultAttributes::primary(), MemoryKeyStore::Fault::fail);
+  failing->setReadFault(VaultAttributes::fallback(), MemoryKeyStore::Fault::fail);
+  SecureStore down{failing, clock};
+  BlobKeyring ring(down);
+  auto blind = std::make_shared<FileBlobStore>(QStringLiteral("a1"), dir.path(), ring, clock);
+  auto blindIndex = std::make_shared<OfflineCacheIndex>(blind, clock);
+  runTask(blindIndex->note(offlineCacheKey(get("me/voicemail"))));
+  runTask(blindIndex->clear());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), saved);
+  EXPECT_GT(blobs->storedBytes(offlineCacheKey(get("me"))), 0);
 }

@@ -4,6 +4,8 @@
 #include "app/auth/session_store.h"
 #include "app/core/accounts/account_services.h"
 #include "app/core/http/api_client.h"
+#include "app/core/offline/blob_store.h"
+#include "app/core/offline/cache_settings.h"
 #include "app/core/offline/net_state.h"
 #include "app/core/offline/offline_cache.h"
 #include "app/core/offline/offline_services.h"
@@ -184,4 +186,40 @@ TEST_F(OfflineSession, TheStatusCountsWhatWaitsAndFailedAndRetries) {
   status.retryFailed();
   ASSERT_TRUE(waitUntil([&] { return status.failed() == 0 && status.waiting() == 0; }));
   EXPECT_EQ(sentBodies(), (QStringList{"a", "b", "a"}));
+}
+
+TEST_F(OfflineSession, TheStoragePageClearsTheKeptRepliesButNotTheQueuedWrites) {
+  runTask(calls().me());
+  ASSERT_TRUE(waitUntil([&] { return offline->cacheIndex()->keys().size() == 1; }));
+  const QString key = *offline->cacheIndex()->keys().begin();
+  ASSERT_TRUE(waitUntil([&] { return offline->blobStore()->storedBytes(key) > 0; }));
+  runTask(offline->blobStore()->put(QStringLiteral("chat-drafts"),
+                                    BlobEntry::ofJson(QJsonObject{{"r 1", "half a"}}, clock.now())));
+  server.setAvailable(false);
+  (void)runTask(calls().me());  // served from the kept reply; the failure starts the checks
+  goneAway();
+  runTask(calls().say(QStringLiteral("r 1"), QStringLiteral("c-one"), QStringLiteral("one")));
+  ASSERT_EQ(offline->outbox()->entries().size(), 1);
+
+  // A restart: the page counts the replies kept by the earlier run.
+  startApp();
+  CacheSettingsState page;
+  ASSERT_TRUE(waitUntil([&] {
+    page.refresh();
+    return page.bytes() >= *offline->blobStore()->storedBytes(key) && page.bytes() > 0;
+  }));
+  const qint64 held = page.bytes();
+  page.clear();
+  ASSERT_TRUE(waitUntil([&] { return page.cleared(); }));
+  EXPECT_FALSE(page.clearing());
+  EXPECT_EQ(page.freed(), held);
+  EXPECT_EQ(offline->blobStore()->storedBytes(key), 0);
+  EXPECT_TRUE(runTask(offline->blobStore()->get(QStringLiteral("chat-drafts"))));
+
+  // What waits is still sent when the server is back, and the cleared reply is not served.
+  EXPECT_EQ(offline->outbox()->entries().size(), 1);
+  EXPECT_THROW(runTask(calls().me()), std::exception);
+  comeBack();
+  ASSERT_TRUE(waitUntil([&] { return offline->outbox()->entries().isEmpty(); }));
+  EXPECT_EQ(sentBodies(), QStringList{"one"});
 }

@@ -151,6 +151,8 @@ SimplePage {
         }
     }
 
+    RoomEncryptionSection { width: parent.width; roomId: page.roomId; onToast: (key) => page.toast(page.t(key)) }
+
     TarnSection {
         visible: st.loaded && st.showRequired
         width: parent.width

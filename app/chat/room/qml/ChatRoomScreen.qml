@@ -777,6 +777,7 @@ Item {
         anchors { left: parent.left; right: threadPanel.visible ? threadPanel.left : parent.right; bottom: parent.bottom }
         spacing: 0
         ViewersLine { width: parent.width; names: presence.viewers }
+        E2eProblemLine { width: parent.width; roomId: room.roomId }
         Rectangle { width: parent.width; height: 1; color: TarnTokens.border }
         TarnLabel {
             objectName: "chat-send-error"

@@ -223,11 +223,11 @@ QCoro::Task<bool> E2eSession::save() {
       QCoro::Task<void> writing = saveBody();
       co_await std::move(writing);
       lastSaved_ = covered;
-      saveError_.reset();
+      setSaveError(std::nullopt);
       co_return true;
     } catch (...) {
       // Kept in memory; the next save (or tick) writes everything again.
-      saveError_ = errorText(std::current_exception());
+      setSaveError(errorText(std::current_exception()));
       qCWarning(lcE2e) << "end-to-end state not saved:" << *saveError_;
       co_return false;
     }
@@ -469,6 +469,44 @@ void E2eSession::roomKeysChanged(const QString& roomId) {
   const std::map<int, std::function<void(const QString&)>> listeners = keyListeners_;
   for (const auto& entry : listeners)
     if (keyListeners_.count(entry.first)) entry.second(roomId);
+}
+
+platform::Subscription E2eSession::onProblems(std::function<void()> listener) {
+  const int id = nextProblemListener_++;
+  problemListeners_.emplace(id, std::move(listener));
+  std::weak_ptr<E2eSession> weak = weak_from_this();
+  return platform::Subscription([weak, id] {
+    if (const std::shared_ptr<E2eSession> self = weak.lock()) self->problemListeners_.erase(id);
+  });
+}
+
+void E2eSession::problemsChanged() {
+  const std::map<int, std::function<void()>> listeners = problemListeners_;
+  for (const auto& entry : listeners)
+    if (problemListeners_.count(entry.first)) entry.second();
+}
+
+void E2eSession::addRefusal(E2eRefusal refusal) {
+  refusals_.append(std::move(refusal));
+  problemsChanged();
+}
+
+void E2eSession::setSaveError(std::optional<QString> error) {
+  const bool changed = error.has_value() != saveError_.has_value();
+  saveError_ = std::move(error);
+  if (changed) problemsChanged();
+}
+
+int E2eSession::unseenRefusals(const QString& roomId) const {
+  const auto count =
+      std::count_if(refusals_.begin(), refusals_.end(), [&](const E2eRefusal& r) { return r.roomId == roomId; });
+  return std::max(0, static_cast<int>(count) - seenRefusals_.value(roomId));
+}
+
+void E2eSession::dismissRefusals(const QString& roomId) {
+  if (unseenRefusals(roomId) == 0) return;
+  seenRefusals_[roomId] += unseenRefusals(roomId);
+  problemsChanged();
 }
 
 bool E2eSession::senderMismatch(const QString& roomId, const QString& messageId) const {
@@ -747,7 +785,7 @@ QCoro::Task<InboxOutcome> E2eSession::processItem(E2eInboxItem item, bool& welco
   auto refuse = [&](const QString& reason) {
     qCWarning(lcE2e).noquote() << "inbox item" << item.id << "of room" << item.roomId << "from device"
                                << item.senderDeviceId << "refused:" << reason;
-    refusals_.append(E2eRefusal{item.id, item.roomId, item.senderDeviceId, reason});
+    addRefusal(E2eRefusal{item.id, item.roomId, item.senderDeviceId, reason});
     return InboxOutcome::refused;
   };
   if (!item.isWelcome() && !item.isCommit()) co_return InboxOutcome::skipped;
@@ -828,7 +866,7 @@ QCoro::Task<void> E2eSession::drainInbox() {
       } else {
         qCWarning(lcE2e).noquote() << "inbox item" << item.id << "of room" << item.roomId
                                    << "refused:" << errorText(error);
-        refusals_.append(E2eRefusal{item.id, item.roomId, item.senderDeviceId, errorText(error)});
+        addRefusal(E2eRefusal{item.id, item.roomId, item.senderDeviceId, errorText(error)});
         outcome = InboxOutcome::refused;
       }
     }

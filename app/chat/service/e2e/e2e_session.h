@@ -137,6 +137,11 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   const QMap<QString, QString> peersOf(const QString& roomId) const { return peers_.value(roomId); }
   const QList<E2eRefusal>& refusals() const { return refusals_; }
   const std::optional<QString>& saveError() const { return saveError_; }
+  // The refusals of a room the user has not dismissed yet; dismissing keeps them listed.
+  int unseenRefusals(const QString& roomId) const;
+  void dismissRefusals(const QString& roomId);
+  // Called whenever the save error comes or goes, or a refusal is added or dismissed.
+  platform::Subscription onProblems(std::function<void()> listener);
   bool hasDevice() const { return device_.has_value(); }
 
  private:
@@ -152,6 +157,9 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   // room's device list cannot be read now.
   QCoro::Task<std::optional<bool>> signedByUser(QString roomId, QString deviceId, QString userId);
   void roomKeysChanged(const QString& roomId);
+  void problemsChanged();
+  void addRefusal(E2eRefusal refusal);
+  void setSaveError(std::optional<QString> error);
   QCoro::Task<void> syncLocked(QString roomId, QList<PeerDevice> devices);
   QCoro::Task<InboxOutcome> processItem(E2eInboxItem item, bool& welcomed);
   QMap<QString, QString>* loadedCache(const QString& roomId);
@@ -183,6 +191,9 @@ class E2eSession : public std::enable_shared_from_this<E2eSession> {
   // room: message id to its text and signing device, read while the binding could not be checked
   QHash<QString, QHash<QString, std::pair<QString, QString>>> unbound_;
   QList<E2eRefusal> refusals_;
+  QHash<QString, int> seenRefusals_;  // room: how many of its refusals the user dismissed
+  std::map<int, std::function<void()>> problemListeners_;
+  int nextProblemListener_ = 0;
 
   std::optional<platform::Promise<void>> restoreDone_;
   bool restoreStarted_ = false;

@@ -37,7 +37,7 @@ Item {
                 expand: true
                 variant: "secondary"
                 label: root.t("app.storage.clear", {})
-                enabled: !root.caches.empty && !confirm.visible
+                enabled: !root.caches.empty && !root.caches.clearing && !confirm.visible
                 onClicked: confirm.visible = true
             }
             TarnLabel {

@@ -319,12 +319,25 @@ TEST_F(EncryptedRoom, AWelcomeFromOutsideTheRoomIsRefusedAndAPassingFailureKeeps
   EXPECT_FALSE(ann->session->groupOf(dm));
 
   // Read again: refused, recorded and acknowledged; the room has no group.
+  int told = 0;
+  platform::Subscription listening = ann->session->onProblems([&] { ++told; });
   runTask(ann->session->drainInbox());
   EXPECT_EQ(inboxSize(*ann), 0);
   ASSERT_EQ(ann->session->refusals().size(), 1);
   EXPECT_EQ(ann->session->refusals()[0].senderDeviceId, QStringLiteral("dev-c"));
   EXPECT_EQ(ann->session->refusals()[0].roomId, dm);
   EXPECT_FALSE(ann->session->groupOf(dm));
+
+  // The room shows the refusal until it is dismissed; the list keeps it.
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(ann->session->unseenRefusals(dm), 1);
+  EXPECT_EQ(ann->session->unseenRefusals(kRoom), 0);
+  ann->session->dismissRefusals(dm);
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(ann->session->unseenRefusals(dm), 0);
+  EXPECT_EQ(ann->session->refusals().size(), 1);
+  ann->session->dismissRefusals(dm);  // nothing new: nobody is told
+  EXPECT_EQ(told, 2);
 }
 
 TEST_F(EncryptedRoom, EnablingForSeveralDevicesSendsOneWelcomeAndConcurrentSyncsCommitOnce) {
@@ -407,16 +420,20 @@ TEST_F(EncryptedRoom, AFailedSaveIsReportedSendsNothingAndIsWrittenAgain) {
   ASSERT_EQ(room.e2eEnabled(), true);
 
   flaky->failingSaves = 1;
+  int told = 0;
+  platform::Subscription listening = demo->session->onProblems([&] { ++told; });
   ASSERT_TRUE(room.sendComposer(QStringLiteral("not while the disk is full")));
   runTask(room.deliveriesDone());
   ASSERT_EQ(room.pending().size(), 1);
   EXPECT_TRUE(room.pending()[0].failed);
   ASSERT_TRUE(demo->session->saveError());
   EXPECT_TRUE(demo->session->saveError()->contains(QStringLiteral("disk full")));
+  EXPECT_EQ(told, 1);  // the room's line appears
 
   // The next tick writes the state again; the retried message goes out and reads on Ann's side.
   runTask(demo->session->tick());
   EXPECT_FALSE(demo->session->saveError());
+  EXPECT_EQ(told, 2);  // and goes
   room.retryPending(room.pending()[0].clientId);
   runTask(room.deliveriesDone());
   EXPECT_TRUE(room.pending().isEmpty());
