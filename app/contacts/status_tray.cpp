@@ -16,8 +16,6 @@ namespace tarn::contacts {
 
 namespace {
 
-constexpr platform::Millis kRetryDelay{2000};
-constexpr int kRetries = 5;
 constexpr qint64 kOneHourSecs = 3600;
 
 QVariantMap trayItem(const QString& key, const QString& label, std::optional<bool> checked = std::nullopt) {
@@ -79,8 +77,10 @@ QVariantList statusTrayMenu(const MyStatusView& view, const TrayText& text) {
 }
 
 StatusTray::StatusTray(platform::ProviderContainer& container, platform::ChannelHub& hub)
-    : container_(container), hub_(hub) {
-  timers_ = container_.read(core::timersProvider);
+    : container_(container),
+      hub_(hub),
+      menu_(std::make_unique<platform::TrayMenuPart>(hub, QString::fromLatin1(kStatusTrayChannel),
+                                                     *container.read(core::timersProvider))) {
   auth_ = container_.listen(
       auth::authStateProvider,
       [this](const auth::AuthState& state) {
@@ -111,36 +111,7 @@ StatusTray::StatusTray(platform::ProviderContainer& container, platform::Channel
 StatusTray::~StatusTray() { hub_.setAppMethodHandler(QString::fromLatin1(kStatusTrayChannel), {}); }
 
 void StatusTray::push() {
-  const QVariantList items = user_ ? statusTrayMenu(container_.read(myStatusProvider), shellText) : QVariantList();
-  if (items == shown_ || items == sending_) return;
-  platform::detach(send(items), QStringLiteral("[desktop] tray status menu"));
-}
-
-QCoro::Task<void> StatusTray::send(QVariantList items) {
-  QPointer<StatusTray> self(this);
-  sending_ = items;
-  bool delivered = true;
-  try {
-    QCoro::Task<QVariant> setting =
-        hub_.invoke(QString::fromLatin1(kStatusTrayChannel), QStringLiteral("setContextMenu"),
-                    QVariantMap{{QStringLiteral("items"), items}});
-    (void)co_await std::move(setting);
-  } catch (const platform::ChannelError&) {
-    delivered = false;  // no tray yet
-  }
-  if (!self) co_return;
-  if (delivered) self->trayUp_ = true;
-  if (self->sending_ == items) {
-    self->sending_.reset();
-    if (delivered) self->shown_ = items;
-  }
-  if (!delivered && !self->trayUp_ && self->retries_ < kRetries) {
-    // The host makes its tray once App's window is up: ask again shortly.
-    ++self->retries_;
-    self->retry_ = self->timers_->singleShot(kRetryDelay, [self] {
-      if (self) self->push();
-    });
-  }
+  menu_->show(user_ ? statusTrayMenu(container_.read(myStatusProvider), shellText) : QVariantList());
 }
 
 QCoro::Task<void> StatusTray::choose(QString key) {

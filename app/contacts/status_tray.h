@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/platform/channels/tray_menu_part.h"
+
 namespace tarn::platform {
 class ChannelHub;
 }
@@ -43,24 +45,18 @@ class StatusTray : public QObject {
   StatusTray(platform::ProviderContainer& container, platform::ChannelHub& hub);
   ~StatusTray() override;
   // What was last given to the tray (none before the first delivery).
-  const std::optional<QVariantList>& shown() const { return shown_; }
+  const std::optional<QVariantList>& shown() const { return menu_->shown(); }
   // Runs the action of a chosen item; the task ends when the status is changed (or nothing is).
   QCoro::Task<void> choose(QString key);
 
  private:
   void push();
-  QCoro::Task<void> send(QVariantList items);
 
   platform::ProviderContainer& container_;
   platform::ChannelHub& hub_;
   bool user_ = false;
-  bool trayUp_ = false;
-  std::optional<QVariantList> shown_;
-  std::optional<QVariantList> sending_;
+  std::unique_ptr<platform::TrayMenuPart> menu_;
   platform::Subscription auth_, status_;
-  platform::TimerService* timers_ = nullptr;
-  platform::Timer retry_;
-  int retries_ = 0;
 };
 
 // One per process, kept by the shell.

@@ -21,8 +21,6 @@ namespace tarn::recents {
 namespace {
 
 constexpr platform::Millis kReload{60000};
-constexpr platform::Millis kRetryDelay{2000};
-constexpr int kRetries = 5;
 
 QString trayText(const QString& key, const QVariantMap& args) {
   const shell::AppShell* app = shell::AppShell::instance();
@@ -38,6 +36,10 @@ void showWindow() {
 
 TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub& hub)
     : container_(container), hub_(hub) {
+  timers_ = container_.read(core::timersProvider);
+  // Once a tray took the menu, its summary is read from then on.
+  menu_ =
+      std::make_unique<platform::TrayMenuPart>(hub_, QString::fromLatin1(kTrayChannel), *timers_, [this] { reload(); });
   refreshSeen_ = container_.read(recentsRefreshCounterProvider);
   auth_ = container_.listen(
       auth::authStateProvider,
@@ -57,9 +59,8 @@ TrayFeed::TrayFeed(platform::ProviderContainer& container, platform::ChannelHub&
     refreshSeen_ = n;
     reload();
   });
-  timers_ = container_.read(core::timersProvider);
   tick_ = timers_->periodic(kReload, [this] {
-    if (!trayUp_) push();
+    if (!menu_->up()) push();
     reload();
   });
   QPointer<TrayFeed> self(this);
@@ -76,43 +77,12 @@ TrayFeed::~TrayFeed() { hub_.setAppMethodHandler(QString::fromLatin1(kTrayChanne
 
 void TrayFeed::reload() {
   // Without a tray service nothing shows the summary: it is not read.
-  if (!user_ || !trayUp_) return;
+  if (!user_ || !menu_->up()) return;
   platform::detach(container_.readNotifier(traySummaryProvider).load(), QStringLiteral("[desktop] tray data not read"));
 }
 
 void TrayFeed::push() {
-  const QVariantList items = user_ ? traySummaryMenu(container_.read(traySummaryProvider), trayText) : QVariantList();
-  if (items == shown_ || items == sending_) return;
-  platform::detach(send(items), QStringLiteral("[desktop] tray menu"));
-}
-
-QCoro::Task<void> TrayFeed::send(QVariantList items) {
-  QPointer<TrayFeed> self(this);
-  sending_ = items;
-  bool delivered = true;
-  try {
-    QCoro::Task<QVariant> setting = hub_.invoke(QString::fromLatin1(kTrayChannel), QStringLiteral("setContextMenu"),
-                                                QVariantMap{{QStringLiteral("items"), items}});
-    (void)co_await std::move(setting);
-  } catch (const platform::ChannelError&) {
-    delivered = false;  // no tray service yet: the next change is sent again
-  }
-  if (!self) co_return;
-  const bool first = delivered && !self->trayUp_;
-  if (delivered) self->trayUp_ = true;
-  if (self->sending_ == items) {
-    self->sending_.reset();
-    if (delivered) self->shown_ = items;
-  }
-  if (first) {
-    self->reload();  // the tray is there: its summary is read from now on
-  } else if (!delivered && !self->trayUp_ && self->retries_ < kRetries) {
-    // The host makes its tray once App's window is up: ask again shortly.
-    ++self->retries_;
-    self->retry_ = self->timers_->singleShot(kRetryDelay, [self] {
-      if (self) self->push();
-    });
-  }
+  menu_->show(user_ ? traySummaryMenu(container_.read(traySummaryProvider), trayText) : QVariantList());
 }
 
 void TrayFeed::choose(const QString& key) {

@@ -12,6 +12,7 @@
 
 #include "app/platform/async/clock.h"
 #include "app/platform/async/subscription.h"
+#include "app/platform/channels/tray_menu_part.h"
 #include "app/platform/state/provider.h"
 #include "app/types/enums/platform_call_enums.h"
 
@@ -37,7 +38,7 @@ class TrayFeed : public QObject {
   TrayFeed(platform::ProviderContainer& container, platform::ChannelHub& hub);
   ~TrayFeed() override;
   // What was last given to the tray service (none before the first delivery).
-  const std::optional<QVariantList>& shown() const { return shown_; }
+  const std::optional<QVariantList>& shown() const { return menu_->shown(); }
   // Runs the action of a chosen item; keys of other items do nothing.
   void choose(const QString& key);
 
@@ -45,20 +46,15 @@ class TrayFeed : public QObject {
   void reload();
   void openCalls(types::CallsSegment segment);
   void push();
-  QCoro::Task<void> send(QVariantList items);
 
   platform::ProviderContainer& container_;
   platform::ChannelHub& hub_;
   bool user_ = false;
-  bool trayUp_ = false;  // the tray service took a menu
   int refreshSeen_ = 0;
-  std::optional<QVariantList> shown_;
-  std::optional<QVariantList> sending_;
-  platform::Subscription auth_, summary_, epoch_, refresh_;
   platform::TimerService* timers_ = nullptr;
+  std::unique_ptr<platform::TrayMenuPart> menu_;
+  platform::Subscription auth_, summary_, epoch_, refresh_;
   platform::Timer tick_;
-  platform::Timer retry_;
-  int retries_ = 0;
 };
 
 // One per process, kept by the shell.
