@@ -23,24 +23,21 @@ DocumentViewState::~DocumentViewState() { lifetime_.end(); }
 
 void DocumentViewState::open(const QString& attachmentId, const QString& fileName, const QString& contentType,
                              qint64 sizeBytes) {
-  if (state_ == u"loading" || attachmentId.isEmpty()) return;
-  fileName_ = fileName;
-  text_.clear();
-  savedPath_.clear();
-  state_ = QStringLiteral("loading");
-  emit changed();
-  platform::detach(run(attachmentId, sizeBytes, opensAsText(fileName, contentType, sizeBytes)),
-                   QStringLiteral("chat document open"));
+  begin(attachmentId, fileName, sizeBytes, opensAsText(fileName, contentType, sizeBytes));
 }
 
 void DocumentViewState::openElsewhere(const QString& attachmentId, const QString& fileName, qint64 sizeBytes) {
+  begin(attachmentId, fileName, sizeBytes, false);
+}
+
+void DocumentViewState::begin(const QString& attachmentId, const QString& fileName, qint64 sizeBytes, bool asText) {
   if (state_ == u"loading" || attachmentId.isEmpty()) return;
   fileName_ = fileName;
   text_.clear();
   savedPath_.clear();
   state_ = QStringLiteral("loading");
   emit changed();
-  platform::detach(run(attachmentId, sizeBytes, false), QStringLiteral("chat document open"));
+  platform::detach(run(attachmentId, sizeBytes, asText), QStringLiteral("chat document open"));
 }
 
 QCoro::Task<void> DocumentViewState::run(QString attachmentId, qint64 sizeBytes, bool asText) {

@@ -51,6 +51,7 @@ class DocumentViewState : public platform::ViewModel {
   void changed();
 
  private:
+  void begin(const QString& attachmentId, const QString& fileName, qint64 sizeBytes, bool asText);
   QCoro::Task<void> run(QString attachmentId, qint64 sizeBytes, bool asText);
 
   platform::Lifetime lifetime_;
