@@ -623,7 +623,11 @@ TEST_F(RecentsWindow, TheTrayShowsTheLatestCallsAndCountsAndActsOnThem) {
   const QString dana = recents[2].toMap().value(QStringLiteral("key")).toString();
   ASSERT_TRUE(dana.startsWith(QStringLiteral("recent.call:+"))) << dana.toStdString();
 
-  // The counter opens the calls tab on the missed calls; a recent call is dialled.
+  // The counter opens the calls tab on the missed calls, also from a page over the home screen
+  // (which goes, and takes no request with it); a recent call is dialled.
+  click("shell-tab-keypad");
+  ASSERT_TRUE(shell->router().push(QStringLiteral("/about")));
+  ASSERT_TRUE(waitUntil([&] { return shell->router().location() == "/about"; }));
   tarn::test::runTask(hub.invokeApp(channel, QStringLiteral("onTrayMenuItemClick"),
                                     QVariantMap{{QStringLiteral("key"), QStringLiteral("count.missed")}}));
   ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; })) << rowCount();
