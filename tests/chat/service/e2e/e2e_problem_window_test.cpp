@@ -191,11 +191,18 @@ TEST_F(E2eProblemWindow, TheRoomsDetailsTurnEncryptionOnAfterAConfirmation) {
                         std::chrono::seconds(20)));
   EXPECT_EQ(enables(), 1);
   EXPECT_TRUE(gone(QStringLiteral("chat-e2e-enable")));
-  // The room list knows it too, so the room's next send is encrypted.
-  const auto rooms = c->read(tarn::chat::chatRoomsProvider).rooms;
-  const auto it = std::find_if(rooms.begin(), rooms.end(), [](const tarn::chat::ChatRoom& r) { return r.id == kRoom; });
-  ASSERT_NE(it, rooms.end());
-  EXPECT_EQ(it->e2eEnabled, true);
+  // The room list knows it too, so the room's next send is encrypted (a reload of the list that
+  // runs meanwhile shows it once it lands).
+  const tarn::platform::Subscription keepRooms =
+      c->listen(tarn::chat::chatRoomsProvider, [](const tarn::chat::ChatRoomsState&) {});
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const auto rooms = c->read(tarn::chat::chatRoomsProvider).rooms;
+        const auto it =
+            std::find_if(rooms.begin(), rooms.end(), [](const tarn::chat::ChatRoom& r) { return r.id == kRoom; });
+        return it != rooms.end() && it->e2eEnabled == true;
+      },
+      std::chrono::seconds(20)));
   screenshots(QStringLiteral("on"));
 
   // Ann's device has keys for the room: the safety number with it, a match by pointer.
