@@ -62,6 +62,12 @@ std::optional<ContactBook> bookNamed(const QString& name) {
   return std::nullopt;
 }
 
+QString BookContact::shownName() const {
+  const QString shown = displayName.trimmed();
+  if (!shown.isEmpty()) return shown;
+  return (firstName.trimmed() + u' ' + lastName.trimmed()).trimmed();
+}
+
 BookContact BookContact::of(const Contact& c, ContactBook book) {
   return BookContact{book,    c.id,     c.displayName, c.firstName, c.lastName, c.company,
                      c.phone, c.mobile, c.email,       c.notes,     c.version};

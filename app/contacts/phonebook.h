@@ -62,6 +62,8 @@ struct BookContact {
   int version = 0;
   bool operator==(const BookContact&) const = default;
   static BookContact of(const Contact& c, ContactBook book);
+  // The name shown for the contact: its display name, else its first and last names.
+  QString shownName() const;
 };
 
 // What the form hands to save, as typed.

@@ -33,8 +33,7 @@ QStringList companyLookupForms(const QString& number) {
 QList<std::pair<QString, QString>> contactNamePairs(const QList<contacts::BookContact>& found) {
   QList<std::pair<QString, QString>> pairs;
   for (const contacts::BookContact& c : found) {
-    const QString name =
-        !c.displayName.trimmed().isEmpty() ? c.displayName : (c.firstName + u' ' + c.lastName).trimmed();
+    const QString name = c.shownName();
     for (const QString& number : {c.phone, c.mobile})
       if (!number.isEmpty()) pairs.append({number, name});
   }

@@ -13,12 +13,6 @@ namespace tarn::shell {
 
 namespace {
 
-QString contactName(const contacts::BookContact& c) {
-  const QString shown = c.displayName.trimmed();
-  if (!shown.isEmpty()) return shown;
-  return (c.firstName.trimmed() + u' ' + c.lastName.trimmed()).trimmed();
-}
-
 core::CallerIdentitySources::BookLookup bookLookup(std::shared_ptr<core::ApiClient> api, contacts::ContactBook book) {
   if (!api) return {};
   return [api, book](QString number) -> QCoro::Task<std::optional<core::BookMatch>> {
@@ -27,7 +21,7 @@ core::CallerIdentitySources::BookLookup bookLookup(std::shared_ptr<core::ApiClie
     QCoro::Task<std::optional<contacts::BookContact>> finding = contacts::findByNumber(client, which, number);
     const std::optional<contacts::BookContact> found = co_await std::move(finding);
     if (!found) co_return std::nullopt;
-    co_return core::BookMatch{contactName(*found), found->company.trimmed()};
+    co_return core::BookMatch{found->shownName(), found->company.trimmed()};
   };
 }
 

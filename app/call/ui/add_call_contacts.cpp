@@ -17,7 +17,7 @@ QCoro::Task<QList<AddContact>> contactsOf(QCoro::Task<contacts::BookPage> fetchi
     const contacts::BookPage page = co_await std::move(fetching);
     for (const contacts::BookContact& c : page.items) {
       AddContact a;
-      a.name = !c.displayName.trimmed().isEmpty() ? c.displayName : (c.firstName + u' ' + c.lastName).trimmed();
+      a.name = c.shownName();
       for (const QString& n : {c.phone, c.mobile})
         if (!n.trimmed().isEmpty()) a.numbers << n;
       out << a;
