@@ -237,7 +237,7 @@ Item {
                                 width: 22; height: 22
                                 visible: statusRow.emoji === ""
                                 presence: statusRow.dot
-                                readonly property var look: TarnRules.avatar("", 22, statusRow.dot, false)
+                                readonly property avatarLook look: TarnRules.avatar(TarnTheme.state, "", 22, statusRow.dot, false)
                                 colour: look.ringColour
                                 strokeWidth: 4
                                 outlineColour: TarnTokens.surfaceElevated

@@ -11,7 +11,7 @@ Item {
     property real size: -1
     property bool compact: false
     readonly property bool pressed: area.pressed && enabled
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.callAction(kind, enabled, active, size) : undefined
+    readonly property callActionLook look: TarnRules.callAction(TarnTheme.state, kind, enabled, active, size)
     signal clicked()
     // The haptic of the kind: "selection" (control), "key" (answer), "heavy" (hang-up).
     readonly property string haptic: kind === "control" ? "selection" : (kind === "answer" ? "key" : "heavy")

@@ -13,7 +13,7 @@ Item {
     property string currentCorner: initialCorner
     property bool dragging: false
     signal cornerChanged(string corner)
-    readonly property var place: TarnRules.pipPlace(width, height, tileSize.width, tileSize.height, insets, currentCorner)
+    readonly property pipPlace place: TarnRules.pipPlace(width, height, tileSize.width, tileSize.height, insets, currentCorner)
     Item {
         id: tile
         objectName: "tarn-pip-tile"

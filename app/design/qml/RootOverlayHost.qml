@@ -7,6 +7,8 @@ import Tarn
 Item {
     id: host
     objectName: "tarn-root-overlay"
+    // Found from inside the app by TarnItems.nearestWith(item, "tarnOverlayHost").
+    readonly property bool tarnOverlayHost: true
     default property alias content: app.data
     property real bottomInset: 0
     property real topInset: 0

@@ -7,7 +7,7 @@ Item {
     property string title: ""
     property string subtitle: ""
     property bool selected: false
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.checkBox(selected) : undefined
+    readonly property checkBoxLook look: TarnRules.checkBox(TarnTheme.state, selected)
     signal changed(bool value)
     implicitWidth: 320
     implicitHeight: Math.max(48, texts.implicitHeight + 16)

@@ -16,7 +16,7 @@ Item {
     property string emptyHint: ""
     property real windowWidth: Window.window ? Window.window.width : width
     property real windowHeight: Window.window ? Window.window.height : height
-    readonly property var layout: TarnRules.splitLayout(windowWidth, windowHeight, width, listWidth, listOnlyInPortrait)
+    readonly property splitLayout layout: TarnRules.splitLayout(windowWidth, windowHeight, width, listWidth, listOnlyInPortrait)
     readonly property bool wide: layout.split
     readonly property bool defaultApplies: !state_.userChose && defaultBuilder !== null
     // SplitViewScope: the state when wide, null otherwise.

@@ -10,7 +10,7 @@ Item {
     property real size: 40
     property string presence: ""
     readonly property bool hasImage: String(image) !== ""
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.avatar(name, size, presence, hasImage) : undefined
+    readonly property avatarLook look: TarnRules.avatar(TarnTheme.state, name, size, presence, hasImage)
     width: look.outerSize
     height: look.outerSize
     Accessible.role: Accessible.Graphic
@@ -95,7 +95,7 @@ Item {
         objectName: "tarn-avatar-presence"
         visible: avatar.presence !== ""
         anchors.fill: parent
-        colour: avatar.look.ringColour !== undefined ? avatar.look.ringColour : "transparent"
+        colour: avatar.look.ringColour
         strokeWidth: avatar.look.ringWidth
         presence: avatar.presence !== "" ? avatar.presence : "available"
         outlineColour: TarnTokens.surface

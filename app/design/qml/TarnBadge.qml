@@ -7,11 +7,11 @@ Item {
     property var count
     property string label: ""
     property string tone: "neutral"
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.badge(count, label, tone) : undefined
+    readonly property badgeLook look: TarnRules.badge(TarnTheme.state, count, label, tone)
     readonly property string text: look.text
-    visible: look.visible
-    width: look.visible ? Math.max(look.minSize, text_.implicitWidth + 12) : 0
-    height: look.visible ? look.minSize : 0
+    visible: look.shown
+    width: look.shown ? Math.max(look.minSize, text_.implicitWidth + 12) : 0
+    height: look.shown ? look.minSize : 0
     Rectangle {
         anchors.fill: parent
         radius: height / 2

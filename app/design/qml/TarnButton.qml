@@ -12,7 +12,7 @@ Item {
     property bool loading: false
     property bool expand: false
     readonly property bool pressed: area.pressed
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.button(variant, size, enabled, loading, area.pressed, area.containsMouse) : undefined
+    readonly property buttonLook look: TarnRules.button(TarnTheme.state, variant, size, enabled, loading, area.pressed, area.containsMouse)
     signal clicked()
 
     // The size's height is a minimum: a label wrapped at large text makes the button taller.

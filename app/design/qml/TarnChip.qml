@@ -8,7 +8,7 @@ Item {
     property bool selected: false
     property int icon: 0
     property bool dense: false
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.chip(enabled, selected, dense, icon !== 0) : undefined
+    readonly property chipLook look: TarnRules.chip(TarnTheme.state, enabled, selected, dense, icon !== 0)
     signal tapped()
     implicitWidth: row.implicitWidth + 2 * look.hInset
     implicitHeight: Math.max(look.minHeight, row.implicitHeight + 2 * look.vInset)

@@ -11,7 +11,7 @@ Item {
     property real diameter: 76
     property bool hasLongPress: false
     readonly property bool pressed: area.pressed
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.dialKey(diameter, area.pressed) : undefined
+    readonly property dialKeyLook look: TarnRules.dialKey(TarnTheme.state, diameter, area.pressed)
     signal tapped()
     signal longPressed()
 

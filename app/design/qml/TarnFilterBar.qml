@@ -9,7 +9,7 @@ Item {
     property var options: []
     property var selected
     signal changed(var value)
-    readonly property bool wraps: TarnTheme.revision >= 0 ? TarnRules.filterBarWraps() : undefined
+    readonly property bool wraps: TarnRules.filterBarWraps(TarnTheme.state)
     width: 360
     implicitHeight: wraps ? flow.implicitHeight : 36
     height: implicitHeight

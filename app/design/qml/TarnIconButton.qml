@@ -16,16 +16,11 @@ Item {
     property real iconSize: 22
     property color colour: "transparent"
     property bool hasColour: false
-    property bool inToolbar: {
-        for (let p = parent; p; p = p.parent)
-            if (p.tarnToolbarScope === true) return true
-        return false
-    }
+    property bool inToolbar: TarnItems.nearestWith(parent, "tarnToolbarScope") !== null
     readonly property bool pressed: area.pressed
-    readonly property var look: TarnTheme.revision >= 0
-        ? TarnRules.iconButton(enabled, filled, selected, glyph !== "", hasColour ? colour : undefined, inToolbar,
-                               compact, area.pressed, area.containsMouse)
-        : undefined
+    readonly property iconButtonLook look: TarnRules.iconButton(TarnTheme.state, enabled, filled, selected, glyph !== "",
+                                                               hasColour ? colour : undefined, inToolbar, compact,
+                                                               area.pressed, area.containsMouse)
     signal clicked()
     signal longPressed()
 

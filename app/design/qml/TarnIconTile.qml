@@ -3,10 +3,12 @@ import Tarn
 
 // A 36 x 36 tinted tile holding an icon, coloured by a status tone ("" = neutral).
 Rectangle {
+    id: tile
     property int icon: TarnIcons.information
     property string tone: ""
+    readonly property toneLook look: TarnRules.status(TarnTheme.state, tone)
     width: 36; height: 36; radius: 12
-    color: TarnTheme.revision >= 0 ? TarnTokens.statusBackground(tone) : undefined
+    color: look.background
     Accessible.ignored: true
-    TarnIcon { anchors.centerIn: parent; code: parent.icon; size: 18; color: TarnTheme.revision >= 0 ? TarnTokens.statusForeground(parent.tone) : undefined }
+    TarnIcon { anchors.centerIn: parent; code: tile.icon; size: 18; color: tile.look.foreground }
 }

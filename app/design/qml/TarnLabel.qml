@@ -12,18 +12,16 @@ Text {
     property real letterSpacingOverride: NaN
     property int weightOverride: 0
     font: {
-        if (TarnTheme.revision < 0) return undefined
-        const f = TarnText.font(textStyle, fontSize, scaled ? maxScale : 1.0)
+        const f = TarnText.fontIn(TarnTheme.state, textStyle, fontSize, scaled ? maxScale : 1.0)
         if (!isNaN(letterSpacingOverride)) f.letterSpacing = letterSpacingOverride
         if (weightOverride > 0) f.weight = weightOverride
         return f
     }
     lineHeightMode: Text.FixedHeight
     lineHeight: {
-        if (TarnTheme.revision < 0) return undefined
         if (lineHeightFactor > 0)
             return font.pixelSize * lineHeightFactor
-        const base = TarnText.lineHeight(textStyle, scaled ? maxScale : 1.0)
+        const base = TarnText.lineHeightIn(TarnTheme.state, textStyle, scaled ? maxScale : 1.0)
         return fontSize > 0 ? base * fontSize / TarnText.font(textStyle, -1, 1.0).pixelSize : base
     }
     verticalAlignment: Text.AlignVCenter

@@ -21,7 +21,7 @@ Item {
     property bool chevron: false
     property bool destructive: false
     property bool tappable: false
-    readonly property var lines: TarnTheme.revision >= 0 ? TarnRules.listTile(titleMaxLines, subtitleMaxLines, subtitle !== "") : undefined
+    readonly property listTileLines lines: TarnRules.listTile(TarnTheme.state, titleMaxLines, subtitleMaxLines, subtitle !== "")
     readonly property bool highlighted: highlight !== "" && extraLine.startsWith(highlight)
     signal tapped()
     signal longPressed()
@@ -89,10 +89,8 @@ Item {
             width: parent.width
             // Rich only for the highlighted prefix (weight 600 in accentText); text is escaped.
             textFormat: tile.highlighted ? Text.RichText : Text.PlainText
-            text: tile.highlighted
-                  ? "<span style=\"font-weight:600; color:" + TarnTokens.accentText + "\">" + tile.htmlEscape(tile.highlight)
-                    + "</span>" + tile.htmlEscape(tile.extraLine.substring(tile.highlight.length))
-                  : tile.extraLine
+            text: tile.highlighted ? TarnRules.highlightedPrefix(tile.extraLine, tile.highlight.length, TarnTokens.accentText)
+                                   : tile.extraLine
             textStyle: "caption"
             color: tile.extraLineColour
             maximumLineCount: tile.lines.extra
@@ -132,5 +130,4 @@ Item {
         onClicked: tile.tapped()
         onPressAndHold: tile.longPressed()
     }
-    function htmlEscape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
 }

@@ -11,7 +11,7 @@ Rectangle {
     property bool dismissible: false
     property string dismissTooltip: "Dismiss"
     property Component action: null
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.notice(tone) : undefined
+    readonly property toneLook look: TarnRules.notice(TarnTheme.state, tone)
     signal dismissed()
     implicitWidth: 360
     // The close button may reach into the insets: it does not make a one-line notice taller.
@@ -43,7 +43,7 @@ Rectangle {
             // Rich only for the title's weight; outside text is escaped first.
             textFormat: notice.title !== "" ? Text.RichText : Text.PlainText
             text: notice.title !== ""
-                  ? "<span style=\"font-weight:600\">" + notice.htmlEscape(notice.title) + "</span>&nbsp;&nbsp;" + notice.htmlEscape(notice.message)
+                  ? TarnRules.noticeText(notice.title, notice.message)
                   : notice.message
             textStyle: "body"
             color: notice.look.foreground
@@ -68,5 +68,4 @@ Rectangle {
         tooltip: notice.dismissTooltip
         onClicked: notice.dismissed()
     }
-    function htmlEscape(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
 }

@@ -9,7 +9,7 @@ Item {
     property bool withAvatar: true
     property string semanticsLabel: "Loading"
     property real phase
-    readonly property color rowColour: TarnTheme.revision >= 0 ? TarnRules.skeletonColour(phase) : undefined
+    readonly property color rowColour: TarnRules.skeletonColour(TarnTheme.state, phase)
     width: 360
     height: column.implicitHeight
     Accessible.role: Accessible.StaticText

@@ -6,13 +6,14 @@ Rectangle {
     id: pill
     property string text: ""
     property string tone: "neutral"
-    readonly property color foreground: TarnTheme.revision >= 0 ? TarnTokens.statusForeground(tone) : undefined
+    readonly property toneLook look: TarnRules.status(TarnTheme.state, tone)
+    readonly property color foreground: look.foreground
     implicitWidth: row.implicitWidth + 16
     implicitHeight: Math.max(24, label.implicitHeight + 6)
     width: implicitWidth
     height: implicitHeight
     radius: height / 2
-    color: TarnTheme.revision >= 0 ? TarnTokens.statusBackground(tone) : undefined
+    color: look.background
     Row {
         id: row
         anchors.centerIn: parent

@@ -11,7 +11,7 @@ Item {
     property string hint: ""
     property int icon: 0
     signal tapped()
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.statusStrip(severity, icon) : undefined
+    readonly property toneLook look: TarnRules.statusStrip(TarnTheme.state, severity, icon)
     // The liquid strip floats with the shadow of a liquid glass surface.
     readonly property GlassLook liquidShadow: GlassLook { shadow: true; styleOverride: "liquid" }
     width: 480

@@ -13,7 +13,7 @@ Item {
     property real bottomInset: 0
     signal select(int index)
     signal expand()
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.tabBar() : undefined
+    readonly property tabBarLook look: TarnRules.tabBar(TarnTheme.state)
     width: 400
     implicitHeight: look.floating ? 64 + 6 + TarnRules.floatingBarBottomOffset(bottomInset) : look.rowHeight + bottomInset
     height: implicitHeight

@@ -10,7 +10,7 @@ Item {
     property string badgeKey: ""
     property bool selected: false
     signal tapped()
-    readonly property var look: TarnTheme.revision >= 0 ? TarnRules.tabItem(selected) : undefined
+    readonly property tabItemLook look: TarnRules.tabItem(TarnTheme.state, selected)
     Accessible.role: Accessible.PageTab
     Accessible.name: badgeCount >= 1 ? label + ", " + badgeCount : label
     Accessible.checkable: true

@@ -26,7 +26,7 @@ Column {
     spacing: 8
 
     readonly property string inputName: inputKey !== "" ? inputKey : "tarn-text-field-input"
-    readonly property var inputFont: TarnTheme.revision >= 0 ? field.tabularFigures ? TarnText.font("numericSmall", 17) : TarnText.font("bodyLarge") : undefined
+    readonly property font inputFont: field.tabularFigures ? TarnText.fontIn(TarnTheme.state, "numericSmall", 17) : TarnText.fontIn(TarnTheme.state, "bodyLarge")
     readonly property color ink: field.enabled ? TarnTokens.textPrimary : TarnTokens.textDisabled
     readonly property int inputHeight: Math.max(48, TarnText.lineHeight(field.tabularFigures ? "numericSmall" : "bodyLarge") * (multiline ? maxLines : 1) + 24)
 

@@ -25,7 +25,7 @@ Item {
         BottomBarRegistry.notifications
         return TarnRules.toastBottomOffset(height, BottomBarRegistry.topEdge, bottomInset, keyboardInset)
     }
-    readonly property bool actionBelow: TarnTheme.revision >= 0 ? TarnRules.toastActionBelow(hasAction) : undefined
+    readonly property bool actionBelow: TarnRules.toastActionBelow(TarnTheme.state, hasAction)
 
     ToastState {
         id: life

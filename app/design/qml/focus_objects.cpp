@@ -30,4 +30,20 @@ bool TarnFocusQml::step(QQuickItem* from, QQuickItem* group, bool forward) const
   return true;
 }
 
+TarnItemsQml* TarnItemsQml::create(QQmlEngine*, QJSEngine*) { return new TarnItemsQml; }
+
+QObject* TarnItemsQml::nearestWith(QObject* from, const QString& flag) const {
+  const QByteArray name = flag.toUtf8();
+  for (QObject* o = from; o;) {
+    if (o->property(name.constData()).toBool()) return o;
+    if (auto* item = qobject_cast<QQuickItem*>(o))
+      o = item->parentItem();
+    else if (auto* over = o->property("parent").value<QQuickItem*>())
+      o = over;
+    else
+      o = o->parent();
+  }
+  return nullptr;
+}
+
 }  // namespace tarn::design

@@ -1,6 +1,7 @@
 #pragma once
 // TarnFocus: keyboard helpers of the shared controls. The arrow keys of tab bars, rails, chip
 // rows, menus and lists move the focus among the Tab stops of their own group only.
+// TarnItems: walks of the item tree, so that QML writes no loops over parents.
 
 #include <QtQml/qqmlregistration.h>
 #include <QtCore/QObject>
@@ -24,6 +25,19 @@ class TarnFocusQml : public QObject {
   // Gives the focus to the next (or previous) Tab stop inside `group`, wrapping round at its
   // ends; false when `group` holds no other Tab stop.
   Q_INVOKABLE bool step(QQuickItem* from, QQuickItem* group, bool forward) const;
+};
+
+class TarnItemsQml : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(TarnItems)
+  QML_SINGLETON
+
+ public:
+  static TarnItemsQml* create(QQmlEngine*, QJSEngine*);
+
+  // The nearest of `from` and its parents whose property `flag` is true (a popup's parent is
+  // the item it opened over); null when none is.
+  Q_INVOKABLE QObject* nearestWith(QObject* from, const QString& flag) const;
 };
 
 }  // namespace tarn::design

@@ -10,8 +10,6 @@
 namespace tarn::design {
 
 namespace {
-const TarnThemeQml& theme() { return TarnThemeQml::instance(); }
-const TarnTokens& tokens() { return theme().tokens(); }
 Insets insetsOf(const QVariantMap& m) {
   return {m.value("left").toDouble(), m.value("top").toDouble(), m.value("right").toDouble(),
           m.value("bottom").toDouble()};
@@ -31,34 +29,19 @@ TarnRulesQml* TarnRulesQml::create(QQmlEngine*, QJSEngine*) {
 }
 
 namespace {
-GlassInput glassInput(const QString& edge, bool shadow, bool native, const QString& styleOverride) {
+GlassInput glassInput(const TarnThemeState& theme, const QString& edge, bool shadow, bool native,
+                      const QString& styleOverride) {
   GlassInput in;
-  in.style = glassStyleFromString(styleOverride).value_or(theme().glassStyle());
-  in.highContrast = theme().highContrast();
-  in.dark = theme().dark();
+  in.style = glassStyleFromString(styleOverride).value_or(theme.glassStyle);
+  in.highContrast = theme.highContrast;
+  in.dark = theme.dark;
   in.shadow = shadow;
   in.edge = glassEdgeFromString(edge).value_or(TarnGlassEdge::all);
   in.native = native;
-  in.hostNativeGlass = theme().nativeGlass();
+  in.hostNativeGlass = theme.nativeGlass;
   return in;
 }
 }  // namespace
-
-QVariantMap TarnRulesQml::glass(const QString& edge, bool shadow, bool native, const QString& styleOverride) const {
-  const GlassInput in = glassInput(edge, shadow, native, styleOverride);
-  const GlassPaint p = resolveGlass(tokens(), in);
-  return {{"style", toString(in.style).section('.', 1)},
-          {"native", p.useNativeView},
-          {"fill", p.fill},
-          {"borderColour", p.borderColour},
-          {"borderWidth", p.borderWidth},
-          {"borderTop", p.borderTop},
-          {"borderSides", p.borderSides},
-          {"sheen", p.sheen},
-          {"blurSigma", p.blurSigma},
-          {"saturate", p.saturate},
-          {"shadows", shadowList(p.shadows)}};
-}
 
 TarnGlassLookQml::TarnGlassLookQml(QObject* parent) : QObject(parent) {
   connect(&TarnThemeQml::instance(), &TarnThemeQml::changed, this, &TarnGlassLookQml::resolve);
@@ -92,120 +75,126 @@ void TarnGlassLookQml::setStyleOverride(const QString& v) {
 QVariantList TarnGlassLookQml::shadows() const { return shadowList(paint_.shadows); }
 
 void TarnGlassLookQml::resolve() {
-  const GlassInput in = glassInput(edge_, shadow_, allowNative_, styleOverride_);
-  paint_ = resolveGlass(tokens(), in);
+  const TarnThemeState theme = TarnThemeQml::instance().state();
+  const GlassInput in = glassInput(theme, edge_, shadow_, allowNative_, styleOverride_);
+  paint_ = resolveGlass(theme.tokens(), in);
   style_ = toString(in.style).section('.', 1);
   emit changed();
 }
 
-QVariantMap TarnRulesQml::button(const QString& variant, const QString& size, bool hasAction, bool loading,
-                                 bool pressed, bool hovered) const {
-  const ButtonLook b = buttonLook(tokens(), buttonVariantFromString(variant).value_or(TarnButtonVariant::primary),
-                                  buttonSizeFromString(size).value_or(TarnButtonSize::regular), hasAction, loading,
-                                  pressed, hovered, theme().textScale());
-  return {{"enabled", b.enabled},       {"background", b.background},   {"foreground", b.foreground},
-          {"border", b.border},         {"borderWidth", b.borderWidth}, {"overlay", b.overlay},
-          {"height", b.height},         {"minWidth", b.minWidth},       {"inset", b.horizontalInset},
-          {"labelStyle", b.labelStyle}, {"maxLines", b.maxLines},       {"centred", b.centred}};
+TarnButtonLookValue TarnRulesQml::button(const TarnThemeState& theme, const QString& variant, const QString& size,
+                                         bool hasAction, bool loading, bool pressed, bool hovered) const {
+  TarnButtonLookValue v;
+  static_cast<ButtonLook&>(v) =
+      buttonLook(theme.tokens(), buttonVariantFromString(variant).value_or(TarnButtonVariant::primary),
+                 buttonSizeFromString(size).value_or(TarnButtonSize::regular), hasAction, loading, pressed, hovered,
+                 theme.textScale);
+  return v;
 }
 
-QVariantMap TarnRulesQml::iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph,
-                                     const QVariant& colourArg, bool inToolbarScope, bool compact, bool pressed,
-                                     bool hovered) const {
-  const bool bar = inGlassToolbar(inToolbarScope, theme().glassStyle());
-  const IconButtonLook l = iconButtonLook(
-      tokens(), hasAction, filled, selected, hasGlyph,
-      colourArg.isValid() && !colourArg.isNull() ? std::optional<QColor>(colourArg.value<QColor>()) : std::nullopt, bar,
-      compact, pressed, hovered);
-  return {{"enabled", l.enabled},       {"inBar", l.inBar},           {"glassToolbar", bar},
-          {"foreground", l.foreground}, {"background", l.background}, {"overlay", l.overlay},
-          {"diameter", l.diameter},     {"boxSize", l.boxSize},       {"iconSize", l.iconSize},
-          {"glyphSize", l.glyphSize}};
+TarnIconButtonLookValue TarnRulesQml::iconButton(const TarnThemeState& theme, bool hasAction, bool filled,
+                                                 bool selected, bool hasGlyph, const QVariant& colourArg,
+                                                 bool inToolbarScope, bool compact, bool pressed, bool hovered) const {
+  TarnIconButtonLookValue v;
+  v.glassToolbar = inGlassToolbar(inToolbarScope, theme.glassStyle);
+  static_cast<IconButtonLook&>(v) = iconButtonLook(
+      theme.tokens(), hasAction, filled, selected, hasGlyph,
+      colourArg.isValid() && !colourArg.isNull() ? std::optional<QColor>(colourArg.value<QColor>()) : std::nullopt,
+      v.glassToolbar, compact, pressed, hovered);
+  return v;
 }
 
-QVariantMap TarnRulesQml::dialKey(double diameter, bool pressed) const {
+TarnDialKeyLookValue TarnRulesQml::dialKey(const TarnThemeState& theme, double diameter, bool pressed) const {
+  TarnDialKeyLookValue v;
+  static_cast<DialKeyLook&>(v) = dialKeyLook(theme.tokens(), theme.glassStyle, theme.highContrast, pressed);
   const QSizeF box = dialKeyContentBox(diameter);
-  const DialKeyLook l = dialKeyLook(tokens(), theme().glassStyle(), theme().highContrast(), pressed);
-  return {{"boxWidth", box.width()}, {"boxHeight", box.height()}, {"background", l.background},
-          {"border", l.border},      {"onGlass", l.onGlass},      {"textScale", dialKeyTextScale(theme().textScale())}};
+  v.boxWidth = box.width();
+  v.boxHeight = box.height();
+  v.textScale = dialKeyTextScale(theme.textScale);
+  return v;
 }
 
-QVariantMap TarnRulesQml::chip(bool hasAction, bool selected, bool dense, bool hasIcon) const {
-  const ChipLook c = chipLook(tokens(), hasAction, selected, dense, hasIcon);
-  return {{"enabled", c.enabled},       {"showCheck", c.showCheck}, {"foreground", c.foreground},
-          {"background", c.background}, {"border", c.border},       {"hInset", c.horizontalInset},
-          {"vInset", c.verticalInset},  {"minHeight", c.minHeight}};
+TarnChipLookValue TarnRulesQml::chip(const TarnThemeState& theme, bool hasAction, bool selected, bool dense,
+                                     bool hasIcon) const {
+  TarnChipLookValue v;
+  static_cast<ChipLook&>(v) = chipLook(theme.tokens(), hasAction, selected, dense, hasIcon);
+  return v;
 }
 
-QVariantMap TarnRulesQml::checkBox(bool selected) const {
-  const CheckBoxLook c = checkBoxLook(tokens(), selected);
-  return {{"fill", c.fill}, {"border", c.border}, {"check", c.check}, {"showCheck", c.showCheck}};
+TarnCheckBoxLookValue TarnRulesQml::checkBox(const TarnThemeState& theme, bool selected) const {
+  TarnCheckBoxLookValue v;
+  static_cast<CheckBoxLook&>(v) = checkBoxLook(theme.tokens(), selected);
+  return v;
 }
 
-QVariantMap TarnRulesQml::callAction(const QString& kind, bool hasAction, bool active, double size) const {
-  const CallActionLook l =
-      callActionLook(tokens(), theme().callColours(), callActionKindFromString(kind).value_or(CallActionKind::control),
-                     hasAction, active, size > 0 ? std::optional<double>(size) : std::nullopt, theme().glassStyle());
-  return {{"enabled", l.enabled},
-          {"glass", l.glass},
-          {"fill", l.fill},
-          {"icon", l.icon},
-          {"caption", l.caption},
-          {"diameter", l.diameter},
-          {"captionMin", l.captionMinWidth},
-          {"captionMax", l.captionMaxWidth}};
+TarnCallActionLookValue TarnRulesQml::callAction(const TarnThemeState& theme, const QString& kind, bool hasAction,
+                                                 bool active, double size) const {
+  TarnCallActionLookValue v;
+  static_cast<CallActionLook&>(v) = callActionLook(
+      theme.tokens(), theme.callColours(), callActionKindFromString(kind).value_or(CallActionKind::control), hasAction,
+      active, size > 0 ? std::optional<double>(size) : std::nullopt, theme.glassStyle);
+  return v;
 }
 
 double TarnRulesQml::ringingAlpha(bool active, double value) const { return tarn::design::ringingAlpha(active, value); }
 
-QVariantMap TarnRulesQml::avatar(const QString& name, double size, const QString& presence, bool hasImage) const {
+TarnAvatarLookValue TarnRulesQml::avatar(const TarnThemeState& theme, const QString& name, double size,
+                                         const QString& presence, bool hasImage) const {
   const auto p = presenceFromString(presence);
-  const AvatarLook a = avatarLook(size, p.has_value());
-  const QString initials = avatarInitials(name);
-  const bool icon = !hasImage && initials.isEmpty();
-  QVariantMap m{
-      {"initials", initials},
-      {"personIcon", icon},
-      {"ringWidth", a.ringWidth},
-      {"inset", a.inset},
-      {"outerSize", a.outerSize},
-      {"fontSize", a.fontSize},
-      {"background", icon ? tokens().fillStrong : avatarPaletteColour(avatarPaletteIndex(name), theme().dark())},
-      {"accessibleName", avatarAccessibleName(name, p)}};
-  if (p) m["ringColour"] = presenceColour(tokens(), *p);
-  return m;
+  TarnAvatarLookValue v;
+  static_cast<AvatarLook&>(v) = avatarLook(size, p.has_value());
+  v.initials = avatarInitials(name);
+  v.personIcon = !hasImage && v.initials.isEmpty();
+  v.background = v.personIcon ? theme.tokens().fillStrong : avatarPaletteColour(avatarPaletteIndex(name), theme.dark);
+  v.accessibleName = avatarAccessibleName(name, p);
+  if (p) v.ringColour = presenceColour(theme.tokens(), *p);
+  return v;
 }
 
-QVariantMap TarnRulesQml::badge(const QVariant& count, const QString& label, const QString& tone) const {
+TarnBadgeLookValue TarnRulesQml::badge(const TarnThemeState& theme, const QVariant& count, const QString& label,
+                                       const QString& tone) const {
   const bool hasCount = count.isValid() && !count.isNull();
   const std::optional<int> c = hasCount ? std::optional<int>(count.toInt()) : std::nullopt;
-  const auto [fg, bg] = badgeColours(tokens(), toneFromString(tone).value_or(TarnTone::neutral), hasCount);
-  const QString text = badgeText(c, label);
-  return {{"text", text},
-          {"visible", !text.isEmpty()},
-          {"foreground", fg},
-          {"background", bg},
-          {"minSize", badgeMinSize(theme().textScale())},
-          {"style", hasCount ? "badgeNumber" : "overline"}};
+  TarnBadgeLookValue v;
+  std::tie(v.foreground, v.background) =
+      badgeColours(theme.tokens(), toneFromString(tone).value_or(TarnTone::neutral), hasCount);
+  v.text = badgeText(c, label);
+  v.shown = !v.text.isEmpty();
+  v.minSize = badgeMinSize(theme.textScale);
+  v.style = hasCount ? QStringLiteral("badgeNumber") : QStringLiteral("overline");
+  return v;
 }
 
-QVariantMap TarnRulesQml::notice(const QString& tone) const {
+TarnToneLookValue TarnRulesQml::notice(const TarnThemeState& theme, const QString& tone) const {
   const TarnTone t = toneFromString(tone).value_or(TarnTone::neutral);
-  const auto [fg, bg] = toneColours(tokens(), t);
-  return {{"foreground", fg},
-          {"background", bg},
-          {"icon", noticeIconCodePoint(t)},
-          {"live", noticeIsLiveRegion(t)},
-          {"closeIcon", kCloseIcon}};
+  TarnToneLookValue v;
+  std::tie(v.foreground, v.background) = toneColours(theme.tokens(), t);
+  v.icon = noticeIconCodePoint(t);
+  v.live = noticeIsLiveRegion(t);
+  v.closeIcon = kCloseIcon;
+  return v;
 }
 
-QVariantMap TarnRulesQml::statusStrip(const QString& severity, int icon) const {
+TarnToneLookValue TarnRulesQml::statusStrip(const TarnThemeState& theme, const QString& severity, int icon) const {
   const StripSeverity s = stripSeverityFromString(severity).value_or(StripSeverity::info);
-  const auto [fg, bg] = stripColours(tokens(), s);
-  return {{"foreground", fg},
-          {"background", bg},
-          {"icon", icon > 0 ? icon : stripIconCodePoint(s)},
-          {"liquid", theme().liquid() && !theme().highContrast()}};
+  TarnToneLookValue v;
+  std::tie(v.foreground, v.background) = stripColours(theme.tokens(), s);
+  v.icon = icon > 0 ? icon : stripIconCodePoint(s);
+  v.liquid = theme.liquid() && !theme.highContrast;
+  return v;
+}
+
+TarnToneLookValue TarnRulesQml::status(const TarnThemeState& theme, const QString& tone) const {
+  TarnToneLookValue v;
+  std::tie(v.foreground, v.background) = statusToneColours(theme.tokens(), statusToneFromString(tone));
+  return v;
+}
+
+QString TarnRulesQml::noticeText(const QString& title, const QString& message) const {
+  return noticeRichText(title, message);
+}
+QString TarnRulesQml::highlightedPrefix(const QString& line, int prefixLength, const QColor& colour) const {
+  return highlightedPrefixRichText(line, prefixLength, colour);
 }
 
 QString TarnRulesQml::navBadgeText(int count, bool shorten) const { return tarn::design::navBadgeText(count, shorten); }
@@ -219,50 +208,57 @@ TarnCollapseStep TarnRulesQml::collapseStep(bool collapsed, double accumulator, 
   rule.setAccumulator(accumulator);
   CollapseRule::Update u;
   u.vertical = vertical;
-  u.accessibleNavigation = theme().accessibleNavigation();
+  u.accessibleNavigation = TarnThemeQml::instance().accessibleNavigation();
   u.pixels = pixels, u.minExtent = minExtent, u.maxExtent = maxExtent, u.userDrag = userDrag;
   if (delta.isValid() && !delta.isNull()) u.delta = delta.toDouble();
   rule.apply(u);
   return {rule.collapsed(), rule.accumulator()};
 }
 
-QVariantMap TarnRulesQml::tabItem(bool selected) const {
-  const TarnGlassStyle st = theme().glassStyle();
-  return {{"colour", tabItemColour(tokens(), selected, theme().highContrast())},
-          {"pill", st == TarnGlassStyle::tonal},
-          {"pillColour", selected ? tokens().accentSubtle : QColor(0, 0, 0, 0)},
-          {"liquidBackground", tabItemLiquidBackground(tokens(), selected, theme().highContrast(), theme().dark())},
-          {"liquidOutline", selected && theme().highContrast() ? tokens().accentText : QColor(0, 0, 0, 0)},
-          {"gap", st == TarnGlassStyle::tonal ? 4 : 2}};
+TarnTabItemLookValue TarnRulesQml::tabItem(const TarnThemeState& theme, bool selected) const {
+  const TarnTokens& t = theme.tokens();
+  TarnTabItemLookValue v;
+  v.colour = tabItemColour(t, selected, theme.highContrast);
+  v.pill = theme.glassStyle == TarnGlassStyle::tonal;
+  v.pillColour = selected ? t.accentSubtle : QColor(0, 0, 0, 0);
+  v.liquidBackground = tabItemLiquidBackground(t, selected, theme.highContrast, theme.dark);
+  v.liquidOutline = selected && theme.highContrast ? t.accentText : QColor(0, 0, 0, 0);
+  v.gap = v.pill ? 4 : 2;
+  return v;
 }
 
-QVariantMap TarnRulesQml::tabBar() const {
-  const TarnGlassStyle st = theme().glassStyle();
+TarnTabBarLookValue TarnRulesQml::tabBar(const TarnThemeState& theme) const {
   static const char* edges[] = {"all", "top", "none"};
-  return {{"floating", st == TarnGlassStyle::liquid},
-          {"rowHeight", tabBarRowHeight(st)},
-          {"edge", edges[int(tabBarEdge(st))]}};
+  TarnTabBarLookValue v;
+  v.floating = theme.liquid();
+  v.rowHeight = tabBarRowHeight(theme.glassStyle);
+  v.edge = QString::fromLatin1(edges[int(tabBarEdge(theme.glassStyle))]);
+  return v;
 }
 
-QVariantMap TarnRulesQml::listTile(int titleMaxLines, const QVariant& subtitleMaxLines, bool hasSubtitle) const {
+TarnListTileLinesValue TarnRulesQml::listTile(const TarnThemeState& theme, int titleMaxLines,
+                                              const QVariant& subtitleMaxLines, bool hasSubtitle) const {
   const std::optional<int> sub = subtitleMaxLines.isValid() && !subtitleMaxLines.isNull()
                                      ? std::optional<int>(subtitleMaxLines.toInt())
                                      : std::nullopt;
-  const ListTileLines l = listTileLines(titleMaxLines, sub, hasSubtitle, theme().textScale());
-  return {{"title", l.title}, {"subtitle", l.subtitle}, {"extra", l.extra}, {"minHeight", l.minHeight}};
+  TarnListTileLinesValue v;
+  static_cast<ListTileLines&>(v) = listTileLines(titleMaxLines, sub, hasSubtitle, theme.textScale);
+  return v;
 }
 
 double TarnRulesQml::skeletonTitleFraction(int row) const { return tarn::design::skeletonTitleFraction(row); }
 double TarnRulesQml::skeletonSubtitleFraction(int row) const { return tarn::design::skeletonSubtitleFraction(row); }
 
-QColor TarnRulesQml::skeletonColour(double t) const {
+QColor TarnRulesQml::skeletonColour(const TarnThemeState& theme, double t) const {
   QEasingCurve c(QEasingCurve::BezierSpline);
   c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-  return lerpColour(tokens().fill, tokens().border, 0.7 * c.valueForProgress(std::clamp(t, 0.0, 1.0)));
+  return lerpColour(theme.tokens().fill, theme.tokens().border, 0.7 * c.valueForProgress(std::clamp(t, 0.0, 1.0)));
 }
 
 int TarnRulesQml::statGridColumns(double width) const { return tarn::design::statGridColumns(width); }
-bool TarnRulesQml::filterBarWraps() const { return tarn::design::filterBarWraps(theme().textScale()); }
+bool TarnRulesQml::filterBarWraps(const TarnThemeState& theme) const {
+  return tarn::design::filterBarWraps(theme.textScale);
+}
 int TarnRulesQml::segmentedThumbIndex(const QVariantList& values, const QVariant& selected) const {
   return tarn::design::segmentedThumbIndex(values, selected);
 }
@@ -275,8 +271,8 @@ QVariantList TarnRulesQml::cleanMenu(const QVariantList& isDivider) const {
   return out;
 }
 
-bool TarnRulesQml::toastActionBelow(bool hasAction) const {
-  return tarn::design::toastActionBelow(hasAction, theme().textScale());
+bool TarnRulesQml::toastActionBelow(const TarnThemeState& theme, bool hasAction) const {
+  return tarn::design::toastActionBelow(hasAction, theme.textScale);
 }
 
 double TarnRulesQml::toastBottomOffset(double windowHeight, const QVariant& anchorTop, double bottomInset,
@@ -294,18 +290,21 @@ double TarnRulesQml::scrubFraction(double positionMs, double durationMs, const Q
   return tarn::design::scrubFraction(qint64(positionMs), qint64(durationMs), drag);
 }
 
-QVariantMap TarnRulesQml::splitLayout(double windowWidth, double windowHeight, double available, double listWidth,
-                                      bool listOnlyInPortrait) const {
-  const SplitLayout s =
+TarnSplitLayoutValue TarnRulesQml::splitLayout(double windowWidth, double windowHeight, double available,
+                                               double listWidth, bool listOnlyInPortrait) const {
+  TarnSplitLayoutValue v;
+  static_cast<SplitLayout&>(v) =
       tarn::design::splitLayout(QSizeF(windowWidth, windowHeight), available, listWidth, listOnlyInPortrait);
-  return {{"split", s.split}, {"listWidth", s.listWidth}, {"breakpoint", s.breakpoint}};
+  return v;
 }
 
-QVariantMap TarnRulesQml::pipPlace(double areaW, double areaH, double tileW, double tileH, const QVariantMap& insets,
-                                   const QString& corner) const {
+TarnPipPlaceValue TarnRulesQml::pipPlace(double areaW, double areaH, double tileW, double tileH,
+                                         const QVariantMap& insets, const QString& corner) const {
   const PipBounds b = pipBounds(QSizeF(areaW, areaH), QSizeF(tileW, tileH), insetsOf(insets));
   const QPointF p = b.corner(tileCornerFromString(corner).value_or(TileCorner::bottomRight));
-  return {{"x", p.x()}, {"y", p.y()}, {"minX", b.minX}, {"maxX", b.maxX}, {"minY", b.minY}, {"maxY", b.maxY}};
+  TarnPipPlaceValue v;
+  v.x = p.x(), v.y = p.y(), v.minX = b.minX, v.maxX = b.maxX, v.minY = b.minY, v.maxY = b.maxY;
+  return v;
 }
 
 QString TarnRulesQml::pipSnap(double areaW, double areaH, double tileW, double tileH, const QVariantMap& insets,

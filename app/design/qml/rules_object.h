@@ -1,8 +1,10 @@
 #pragma once
 // TarnRules: the decisions of the shared controls (colours by state, sizes by variant, layout
-// breakpoints), reachable from QML. Every function is a pure read of its arguments and the
-// current theme; the QML views bind to the results.
+// breakpoints), reachable from QML. Every function is a pure read of its arguments; those that
+// depend on the theme take it as `TarnTheme.state`, so that a binding follows theme changes.
 
+#include "app/design/qml/look_values.h"
+#include "app/design/qml/theme_objects.h"
 #include "app/design/rules/glass.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -35,45 +37,65 @@ class TarnRulesQml : public QObject {
  public:
   static TarnRulesQml* create(QQmlEngine*, QJSEngine*);
 
-  Q_INVOKABLE QVariantMap glass(const QString& edge, bool shadow, bool native, const QString& styleOverride = {}) const;
-  Q_INVOKABLE QVariantMap button(const QString& variant, const QString& size, bool hasAction, bool loading,
-                                 bool pressed, bool hovered) const;
-  Q_INVOKABLE QVariantMap iconButton(bool hasAction, bool filled, bool selected, bool hasGlyph, const QVariant& colour,
-                                     bool inToolbarScope, bool compact = false, bool pressed = false,
-                                     bool hovered = false) const;
-  Q_INVOKABLE QVariantMap dialKey(double diameter, bool pressed) const;
-  Q_INVOKABLE QVariantMap chip(bool hasAction, bool selected, bool dense, bool hasIcon) const;
-  Q_INVOKABLE QVariantMap checkBox(bool selected) const;
-  Q_INVOKABLE QVariantMap callAction(const QString& kind, bool hasAction, bool active, double size) const;
+  Q_INVOKABLE tarn::design::TarnButtonLookValue button(const tarn::design::TarnThemeState& theme,
+                                                       const QString& variant, const QString& size, bool hasAction,
+                                                       bool loading, bool pressed, bool hovered) const;
+  Q_INVOKABLE tarn::design::TarnIconButtonLookValue iconButton(const tarn::design::TarnThemeState& theme,
+                                                               bool hasAction, bool filled, bool selected,
+                                                               bool hasGlyph, const QVariant& colour,
+                                                               bool inToolbarScope, bool compact = false,
+                                                               bool pressed = false, bool hovered = false) const;
+  Q_INVOKABLE tarn::design::TarnDialKeyLookValue dialKey(const tarn::design::TarnThemeState& theme, double diameter,
+                                                         bool pressed) const;
+  Q_INVOKABLE tarn::design::TarnChipLookValue chip(const tarn::design::TarnThemeState& theme, bool hasAction,
+                                                   bool selected, bool dense, bool hasIcon) const;
+  Q_INVOKABLE tarn::design::TarnCheckBoxLookValue checkBox(const tarn::design::TarnThemeState& theme,
+                                                           bool selected) const;
+  Q_INVOKABLE tarn::design::TarnCallActionLookValue callAction(const tarn::design::TarnThemeState& theme,
+                                                               const QString& kind, bool hasAction, bool active,
+                                                               double size) const;
   Q_INVOKABLE double ringingAlpha(bool active, double value) const;
-  Q_INVOKABLE QVariantMap avatar(const QString& name, double size, const QString& presence, bool hasImage) const;
-  Q_INVOKABLE QVariantMap badge(const QVariant& count, const QString& label, const QString& tone) const;
-  Q_INVOKABLE QVariantMap notice(const QString& tone) const;
-  Q_INVOKABLE QVariantMap statusStrip(const QString& severity, int icon) const;
+  Q_INVOKABLE tarn::design::TarnAvatarLookValue avatar(const tarn::design::TarnThemeState& theme, const QString& name,
+                                                       double size, const QString& presence, bool hasImage) const;
+  Q_INVOKABLE tarn::design::TarnBadgeLookValue badge(const tarn::design::TarnThemeState& theme, const QVariant& count,
+                                                     const QString& label, const QString& tone) const;
+  Q_INVOKABLE tarn::design::TarnToneLookValue notice(const tarn::design::TarnThemeState& theme,
+                                                     const QString& tone) const;
+  Q_INVOKABLE tarn::design::TarnToneLookValue statusStrip(const tarn::design::TarnThemeState& theme,
+                                                          const QString& severity, int icon) const;
+  // A status pill's or icon tile's colours by tone ("success", "warning", …).
+  Q_INVOKABLE tarn::design::TarnToneLookValue status(const tarn::design::TarnThemeState& theme,
+                                                     const QString& tone) const;
+  // Rich texts built from outside text: every part is escaped.
+  Q_INVOKABLE QString noticeText(const QString& title, const QString& message) const;
+  Q_INVOKABLE QString highlightedPrefix(const QString& line, int prefixLength, const QColor& colour) const;
   Q_INVOKABLE QString navBadgeText(int count, bool shorten) const;
   Q_INVOKABLE double floatingBarBottomOffset(double bottomInset) const;
   Q_INVOKABLE TarnCollapseStep collapseStep(bool collapsed, double accumulator, bool vertical, double pixels,
                                             double minExtent, double maxExtent, bool userDrag,
                                             const QVariant& delta) const;
-  Q_INVOKABLE QVariantMap tabItem(bool selected) const;
-  Q_INVOKABLE QVariantMap tabBar() const;
-  Q_INVOKABLE QVariantMap listTile(int titleMaxLines, const QVariant& subtitleMaxLines, bool hasSubtitle) const;
+  Q_INVOKABLE tarn::design::TarnTabItemLookValue tabItem(const tarn::design::TarnThemeState& theme,
+                                                         bool selected) const;
+  Q_INVOKABLE tarn::design::TarnTabBarLookValue tabBar(const tarn::design::TarnThemeState& theme) const;
+  Q_INVOKABLE tarn::design::TarnListTileLinesValue listTile(const tarn::design::TarnThemeState& theme,
+                                                            int titleMaxLines, const QVariant& subtitleMaxLines,
+                                                            bool hasSubtitle) const;
   Q_INVOKABLE double skeletonTitleFraction(int row) const;
   Q_INVOKABLE double skeletonSubtitleFraction(int row) const;
-  Q_INVOKABLE QColor skeletonColour(double t) const;
+  Q_INVOKABLE QColor skeletonColour(const tarn::design::TarnThemeState& theme, double t) const;
   Q_INVOKABLE int statGridColumns(double width) const;
-  Q_INVOKABLE bool filterBarWraps() const;
+  Q_INVOKABLE bool filterBarWraps(const tarn::design::TarnThemeState& theme) const;
   Q_INVOKABLE int segmentedThumbIndex(const QVariantList& values, const QVariant& selected) const;
   Q_INVOKABLE QVariantList cleanMenu(const QVariantList& isDivider) const;
-  Q_INVOKABLE bool toastActionBelow(bool hasAction) const;
+  Q_INVOKABLE bool toastActionBelow(const tarn::design::TarnThemeState& theme, bool hasAction) const;
   Q_INVOKABLE double toastBottomOffset(double windowHeight, const QVariant& anchorTop, double bottomInset,
                                        double keyboardInset) const;
   Q_INVOKABLE QString formatTime(double ms) const;
   Q_INVOKABLE double scrubFraction(double positionMs, double durationMs, const QVariant& dragValue) const;
-  Q_INVOKABLE QVariantMap splitLayout(double windowWidth, double windowHeight, double available, double listWidth,
-                                      bool listOnlyInPortrait) const;
-  Q_INVOKABLE QVariantMap pipPlace(double areaW, double areaH, double tileW, double tileH, const QVariantMap& insets,
-                                   const QString& corner) const;
+  Q_INVOKABLE tarn::design::TarnSplitLayoutValue splitLayout(double windowWidth, double windowHeight, double available,
+                                                             double listWidth, bool listOnlyInPortrait) const;
+  Q_INVOKABLE tarn::design::TarnPipPlaceValue pipPlace(double areaW, double areaH, double tileW, double tileH,
+                                                       const QVariantMap& insets, const QString& corner) const;
   Q_INVOKABLE QString pipSnap(double areaW, double areaH, double tileW, double tileH, const QVariantMap& insets,
                               double x, double y) const;
   Q_INVOKABLE double cubic(double x1, double y1, double x2, double y2, double t) const;

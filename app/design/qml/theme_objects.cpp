@@ -38,7 +38,6 @@ void TarnThemeQml::reset() {
   osVersion_.clear();
   // TARN_GLASS lets a developer look at the other glass branches of this build.
   glassOverride_ = qEnvironmentVariable("TARN_GLASS");
-  ++revision_;
   emit changed();
 }
 
@@ -57,6 +56,17 @@ void TarnThemeQml::setWindowWidth(double v) { assign(windowWidth_, v); }
 TarnGlassStyle TarnThemeQml::glassStyle() const {
   if (auto forced = glassStyleFromString(glassOverride_)) return *forced;
   return glassStyleFor(platform_, AccessibilityFlags{reduceTransparency_, nativeGlass_}, osVersion_);
+}
+
+TarnThemeState TarnThemeQml::state() const {
+  TarnThemeState s;
+  s.dark = dark_;
+  s.highContrast = highContrast_;
+  s.nativeGlass = nativeGlass_;
+  s.accessibleNavigation = accessibleNavigation_;
+  s.textScale = textScale_;
+  s.glassStyle = glassStyle();
+  return s;
 }
 
 QString TarnThemeQml::glassStyleName() const { return toString(glassStyle()).section(QLatin1Char('.'), 1); }
@@ -150,27 +160,32 @@ bool TarnTextQml::loadFonts() {
   return ok;
 }
 
-double TarnTextQml::scale(double maxScale) const {
-  const double s = TarnThemeQml::instance().textScale();
-  return maxScale > 0 ? std::min(s, maxScale) : s;
-}
+double TarnTextQml::scale(double maxScale) const { return TarnThemeQml::instance().state().scale(maxScale); }
 
 QFont TarnTextQml::font(const QString& style, double size, double maxScale) const {
+  return fontIn(TarnThemeQml::instance().state(), style, size, maxScale);
+}
+
+double TarnTextQml::lineHeight(const QString& style, double maxScale) const {
+  return lineHeightIn(TarnThemeQml::instance().state(), style, maxScale);
+}
+
+QFont TarnTextQml::fontIn(const TarnThemeState& theme, const QString& style, double size, double maxScale) const {
   const TarnTextStyle st = TarnText::byName(style).value_or(TarnText::body());
   QFont f(QString::fromLatin1(kFontFamily));
   QStringList families{QString::fromLatin1(kFontFamily)};
   families += fontFallbacks();
   f.setFamilies(families);
-  f.setPixelSize(std::max(1, int(std::lround((size > 0 ? size : st.size) * scale(maxScale)))));
+  f.setPixelSize(std::max(1, int(std::lround((size > 0 ? size : st.size) * theme.scale(maxScale)))));
   f.setWeight(QFont::Weight(st.weight));
   f.setLetterSpacing(QFont::AbsoluteSpacing, st.letterSpacing);
   f.setHintingPreference(QFont::PreferNoHinting);
   return f;
 }
 
-double TarnTextQml::lineHeight(const QString& style, double maxScale) const {
+double TarnTextQml::lineHeightIn(const TarnThemeState& theme, const QString& style, double maxScale) const {
   const TarnTextStyle st = TarnText::byName(style).value_or(TarnText::body());
-  return st.lineHeight * scale(maxScale);
+  return st.lineHeight * theme.scale(maxScale);
 }
 
 QFont TarnTextQml::iconFont(double size) const {

@@ -45,6 +45,27 @@ namespace tarn::design {
 #define TARN_FONT_READER(style) \
   QFont style##Font() const { return font(QStringLiteral(#style)); }
 
+// What the shared controls' rules read of the theme, as one value. A binding that hands
+// `TarnTheme.state` to a rule depends on the theme through it and re-evaluates on any change.
+struct TarnThemeState {
+  Q_GADGET
+  QML_VALUE_TYPE(themeState)
+  Q_PROPERTY(bool dark MEMBER dark)
+  Q_PROPERTY(bool highContrast MEMBER highContrast)
+  Q_PROPERTY(double textScale MEMBER textScale)
+
+ public:
+  bool dark = false, highContrast = false, nativeGlass = false, accessibleNavigation = false;
+  double textScale = 1.0;
+  TarnGlassStyle glassStyle = TarnGlassStyle::tonal;
+
+  const TarnTokens& tokens() const { return dark ? TarnTokens::dark() : TarnTokens::light(); }
+  const TarnCallColours& callColours() const { return dark ? TarnCallColours::dark() : TarnCallColours::light(); }
+  bool liquid() const { return glassStyle == TarnGlassStyle::liquid; }
+  double scale(double maxScale) const { return maxScale > 0 ? std::min(textScale, maxScale) : textScale; }
+  bool operator==(const TarnThemeState&) const = default;
+};
+
 class TarnThemeQml : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(TarnTheme)
@@ -65,8 +86,7 @@ class TarnThemeQml : public QObject {
   Q_PROPERTY(bool apple READ apple NOTIFY changed)
   Q_PROPERTY(QString widthClass READ widthClass NOTIFY changed)
   Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY changed)
-  // Bumped on every change; bindings read it so that they re-evaluate on any theme change.
-  Q_PROPERTY(int revision READ revision NOTIFY changed)
+  Q_PROPERTY(tarn::design::TarnThemeState state READ state NOTIFY changed)
 
  public:
   static TarnThemeQml& instance();
@@ -96,7 +116,6 @@ class TarnThemeQml : public QObject {
   QString glassOverride() const { return glassOverride_; }
   void setGlassOverride(const QString& v);
   double windowWidth() const { return windowWidth_; }
-  int revision() const { return revision_; }
   void setWindowWidth(double v);
 
   TarnGlassStyle glassStyle() const;
@@ -104,6 +123,7 @@ class TarnThemeQml : public QObject {
   bool liquid() const { return glassStyle() == TarnGlassStyle::liquid; }
   bool apple() const { return platform_ == QLatin1String("macos") || platform_ == QLatin1String("ios"); }
   QString widthClass() const;
+  TarnThemeState state() const;
   const TarnTokens& tokens() const { return dark_ ? TarnTokens::dark() : TarnTokens::light(); }
   const TarnCallColours& callColours() const { return dark_ ? TarnCallColours::dark() : TarnCallColours::light(); }
 
@@ -116,13 +136,11 @@ class TarnThemeQml : public QObject {
   void assign(T& field, const T& v) {
     if (field == v) return;
     field = v;
-    ++revision_;
     emit changed();
   }
   bool dark_ = false, highContrast_ = false, reduceMotion_ = false, accessibleNavigation_ = false;
   bool reduceTransparency_ = false, nativeGlass_ = false;
   double textScale_ = 1.0, windowWidth_ = 1100;
-  int revision_ = 0;
   QString platform_, osVersion_, glassOverride_;
 };
 
@@ -189,6 +207,11 @@ class TarnTextQml : public QObject {
   // The style's font; scale < 0 uses the theme's text scale (clamped by `maxScale` when > 0).
   Q_INVOKABLE QFont font(const QString& style, double size = -1, double maxScale = -1) const;
   Q_INVOKABLE double lineHeight(const QString& style, double maxScale = -1) const;
+  // The same at a given theme: a binding that passes `TarnTheme.state` follows the text scale.
+  Q_INVOKABLE QFont fontIn(const tarn::design::TarnThemeState& theme, const QString& style, double size = -1,
+                           double maxScale = -1) const;
+  Q_INVOKABLE double lineHeightIn(const tarn::design::TarnThemeState& theme, const QString& style,
+                                  double maxScale = -1) const;
   Q_INVOKABLE double scale(double maxScale = -1) const;
   Q_INVOKABLE QFont iconFont(double size) const;
   Q_INVOKABLE QString glyph(int codePoint) const;

@@ -371,4 +371,16 @@ QList<WaveBar> waveformBars(const QList<int>& samples, double progress, double w
   return bars;
 }
 
+QString noticeRichText(const QString& title, const QString& message) {
+  return QStringLiteral("<span style=\"font-weight:600\">") + title.toHtmlEscaped() +
+         QStringLiteral("</span>&nbsp;&nbsp;") + message.toHtmlEscaped();
+}
+
+QString highlightedPrefixRichText(const QString& line, int prefixLength, const QColor& colour) {
+  const int n = std::clamp(prefixLength, 0, int(line.size()));
+  return QStringLiteral("<span style=\"font-weight:600; color:%1\">")
+             .arg(colour.alpha() == 255 ? colour.name() : colour.name(QColor::HexArgb)) +
+         line.left(n).toHtmlEscaped() + QStringLiteral("</span>") + line.mid(n).toHtmlEscaped();
+}
+
 }  // namespace tarn::design

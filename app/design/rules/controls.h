@@ -120,6 +120,13 @@ std::optional<StripSeverity> stripSeverityFromString(const QString& s);
 std::pair<QColor, QColor> stripColours(const TarnTokens& t, StripSeverity s);
 int stripIconCodePoint(StripSeverity s);
 
+// Rich text of a notice with a title: the title in weight 600, two spaces, the message. Both
+// are escaped.
+QString noticeRichText(const QString& title, const QString& message);
+// Rich text of a line whose first `prefixLength` characters are highlighted in weight 600 and
+// `colour`; the line is escaped.
+QString highlightedPrefixRichText(const QString& line, int prefixLength, const QColor& colour);
+
 // --- Navigation
 // Badge text of a tab ("99+" from 100 on) or of the rail (plain digits).
 QString navBadgeText(int count, bool shorten);

@@ -40,7 +40,7 @@ FocusScope {
     Keys.onShortcutOverride: (e) => { e.accepted = true }
     Keys.onEscapePressed: (e) => { e.accepted = true }
 
-    Rectangle { anchors.fill: parent; color: TarnTheme.revision >= 0 ? TarnTokens.background : "white" }
+    Rectangle { anchors.fill: parent; color: TarnTokens.background }
     // Pointer input ends here.
     MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true; onWheel: (w) => { w.accepted = true } }
 

@@ -11,7 +11,7 @@ Window {
     minimumHeight: 480
     visible: true
     title: Shell.windowTitle
-    color: TarnTheme.revision >= 0 ? TarnTokens.background : "white"
+    color: TarnTokens.background
     onWidthChanged: TarnTheme.windowWidth = width
     Component.onCompleted: TarnTheme.windowWidth = width
 

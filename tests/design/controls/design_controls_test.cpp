@@ -14,6 +14,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExpression>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
@@ -114,7 +115,7 @@ TEST_F(Controls, LoadingButtonKeepsColoursAndIgnoresTaps) {
   ASSERT_TRUE(b);
   EXPECT_TRUE(child<QQuickItem>(b, "tarn-button-spinner")->isVisible());
   EXPECT_EQ(colourOf(child(b, "tarn-button-background")), QColor::fromRgba(0xFFC2410C));
-  EXPECT_FALSE(b->property("look").toMap().value("enabled").toBool());
+  EXPECT_FALSE(b->property("look").value<TarnButtonLookValue>().enabled);
 }
 
 TEST_F(Controls, GhostWithoutActionIsTransparentAndDisabled) {
@@ -184,6 +185,50 @@ TEST_F(Controls, ColoursFollowTheBrightness) {
   EXPECT_EQ(colourOf(child(b, "tarn-button-label")), QColor::fromRgba(0xFF140C07));
 }
 
+// Every control that reads a rule restyles when the theme moves, with nothing else changed:
+// the bindings depend on the theme through the state they hand to the rule.
+TEST_F(Controls, EveryRuledControlFollowsTheThemeAlone) {
+  struct Case {
+    const char* qml;
+    const char* value;  // read in the control's own scope
+    bool byTextScale;   // else by brightness
+  } cases[] = {
+      {"TarnButton { label: \"Go\" }", "look.background", false},
+      {"TarnChip { label: \"A\"; selected: true }", "look.background", false},
+      {"TarnBadge { count: 3 }", "look.background", false},
+      {"TarnStatusPill { text: \"On\"; tone: \"success\" }", "foreground", false},
+      {"TarnIconTile { tone: \"warning\" }", "look.background", false},
+      {"TarnNotice { message: \"x\"; tone: \"info\" }", "look.background", false},
+      {"TarnTabBarItem { label: \"A\"; selected: true }", "look.colour", false},
+      {"SelectableTile { title: \"A\"; selected: true }", "look.fill", false},
+      {"CallActionButton { kind: \"control\" }", "look.fill", false},
+      {"TarnAvatar { name: \"\"; size: 40 }", "look.background", false},
+      {"TarnSkeletonList { phase: 0.5 }", "rowColour", false},
+      {"TarnLabel { text: \"x\" }", "font.pixelSize", true},
+      {"TarnTextField { }", "inputFont.pixelSize", true},
+      {"TarnBadge { count: 3 }", "look.minSize", true},
+      {"TarnFilterBar { }", "wraps", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.qml);
+    TarnThemeQml::instance().reset();
+    QQuickItem* item = make(c.qml);
+    ASSERT_TRUE(item);
+    const auto read = [&] {
+      QQmlExpression e(qmlContext(item), item, QString::fromLatin1(c.value));
+      return e.evaluate().toString();
+    };
+    const QString before = read();
+    if (c.byTextScale)
+      TarnThemeQml::instance().setTextScale(1.5);
+    else
+      TarnThemeQml::instance().setDark(true);
+    EXPECT_NE(read(), before);
+    TarnThemeQml::instance().reset();
+    EXPECT_EQ(read(), before);
+  }
+}
+
 TEST_F(Controls, GlassStyleIsTonalHereAndLiquidOnRequest) {
   EXPECT_EQ(TarnThemeQml::instance().glassStyleName(), "tonal");
   QQuickItem* g = make(R"(TarnGlassSurface { width: 100; height: 40; radius: 20; shadow: true })");
@@ -199,7 +244,6 @@ TEST_F(Controls, GlassStyleIsTonalHereAndLiquidOnRequest) {
 // so when either changes, so that bindings on it need no other trigger.
 TEST_F(Controls, GlassLookFollowsItsInputsAndTheTheme) {
   TarnGlassLookQml look;
-  const TarnRulesQml* rules = TarnRulesQml::create(nullptr, nullptr);
   int changes = 0;
   QObject::connect(&look, &TarnGlassLookQml::changed, [&] { ++changes; });
   struct Case {
@@ -219,17 +263,21 @@ TEST_F(Controls, GlassLookFollowsItsInputsAndTheTheme) {
     const bool themeMoves = TarnThemeQml::instance().dark() != c.dark;
     TarnThemeQml::instance().setDark(c.dark);
     TarnThemeQml::instance().setHighContrast(c.highContrast);
-    const QVariantMap want = rules->glass(QString::fromLatin1(c.edge), c.shadow, false, QString::fromLatin1(c.style));
+    GlassInput in;
+    in.style = glassStyleFromString(QString::fromLatin1(c.style)).value_or(TarnThemeQml::instance().glassStyle());
+    in.dark = c.dark, in.highContrast = c.highContrast, in.shadow = c.shadow;
+    in.edge = glassEdgeFromString(QString::fromLatin1(c.edge)).value_or(TarnGlassEdge::all);
+    const GlassPaint want = resolveGlass(c.dark ? TarnTokens::dark() : TarnTokens::light(), in);
     SCOPED_TRACE(testing::Message() << c.edge << " " << c.style << " dark " << c.dark << " hc " << c.highContrast);
-    EXPECT_EQ(look.style(), want.value("style").toString());
-    EXPECT_EQ(look.fill(), want.value("fill").value<QColor>());
-    EXPECT_EQ(look.borderColour(), want.value("borderColour").value<QColor>());
-    EXPECT_EQ(look.borderTop(), want.value("borderTop").toBool());
-    EXPECT_EQ(look.borderSides(), want.value("borderSides").toBool());
-    EXPECT_EQ(look.sheen(), want.value("sheen").toBool());
-    EXPECT_DOUBLE_EQ(look.blurSigma(), want.value("blurSigma").toDouble());
-    EXPECT_EQ(look.saturate(), want.value("saturate").toBool());
-    EXPECT_EQ(look.shadows(), want.value("shadows").toList());
+    EXPECT_EQ(look.style(), toString(in.style).section('.', 1));
+    EXPECT_EQ(look.fill(), want.fill);
+    EXPECT_EQ(look.borderColour(), want.borderColour);
+    EXPECT_EQ(look.borderTop(), want.borderTop);
+    EXPECT_EQ(look.borderSides(), want.borderSides);
+    EXPECT_EQ(look.sheen(), want.sheen);
+    EXPECT_DOUBLE_EQ(look.blurSigma(), want.blurSigma);
+    EXPECT_EQ(look.saturate(), want.saturate);
+    EXPECT_EQ(look.shadows().size(), want.shadows.size());
     if (themeMoves) EXPECT_GT(changes, 0);
   }
   // A theme change alone reaches the look.

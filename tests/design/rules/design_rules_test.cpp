@@ -337,6 +337,27 @@ TEST(Notice, IconsAndLiveRegion) {
   EXPECT_FALSE(noticeIsLiveRegion(TarnTone::info));
 }
 
+// Outside text reaches rich text only escaped, whatever it holds.
+TEST(RichText, NoticeTitleAndHighlightedPrefixAreEscaped) {
+  EXPECT_EQ(noticeRichText("A & B", "<b>x</b>"),
+            "<span style=\"font-weight:600\">A &amp; B</span>&nbsp;&nbsp;&lt;b&gt;x&lt;/b&gt;");
+  const QColor c = QColor::fromRgb(0x12, 0x34, 0x56);
+  struct Case {
+    const char* line;
+    int prefix;
+    const char* want;
+  } cases[] = {
+      {"<ab>c", 2, "<span style=\"font-weight:600; color:#123456\">&lt;a</span>b&gt;c"},
+      {"abc", 0, "<span style=\"font-weight:600; color:#123456\"></span>abc"},
+      {"abc", 9, "<span style=\"font-weight:600; color:#123456\">abc</span>"},
+      {"\"q\"", 1, "<span style=\"font-weight:600; color:#123456\">&quot;</span>q&quot;"},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(highlightedPrefixRichText(QString::fromUtf8(k.line), k.prefix, c), QString::fromUtf8(k.want)) << k.line;
+  EXPECT_EQ(highlightedPrefixRichText("ab", 1, QColor(1, 2, 3, 128)),
+            "<span style=\"font-weight:600; color:#80010203\">a</span>b");
+}
+
 TEST(Navigation, BadgesOffsetsAndColours) {
   EXPECT_EQ(navBadgeText(250, true), "99+");
   EXPECT_EQ(navBadgeText(250, false), "250");

@@ -29,6 +29,6 @@ Column {
         text: passkey.t(passkey.form.passkeyTextKey)
         textStyle: "caption"
         wrapMode: Text.Wrap
-        color: TarnTheme.revision >= 0 ? (passkey.form.passkeyState === "failed" ? TarnTokens.danger : TarnTokens.textSecondary) : "grey"
+        color: passkey.form.passkeyState === "failed" ? TarnTokens.danger : TarnTokens.textSecondary
     }
 }

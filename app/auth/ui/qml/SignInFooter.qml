@@ -17,7 +17,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         text: footer.t("app.auth.other_ways")
         textStyle: "caption"
-        color: TarnTheme.revision >= 0 ? TarnTokens.textSecondary : "grey"
+        color: TarnTokens.textSecondary
     }
     SsoSignInPanel {
         width: parent.width

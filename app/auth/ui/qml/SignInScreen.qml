@@ -18,7 +18,7 @@ Item {
     readonly property int rev: Shell.textRevision
     function t(key) { return Shell.text(key, screen.rev) }
 
-    Rectangle { anchors.fill: parent; color: TarnTheme.revision >= 0 ? TarnTokens.background : "white" }
+    Rectangle { anchors.fill: parent; color: TarnTokens.background }
 
     LinkSignInViewModel { id: links }
     Component.onCompleted: {
@@ -61,7 +61,7 @@ Item {
             text: Shell.text("app.onboarding.connecting", screen.rev, { "server": links.server })
             textStyle: "body"
             wrapMode: Text.Wrap
-            color: TarnTheme.revision >= 0 ? TarnTokens.textSecondary : "grey"
+            color: TarnTokens.textSecondary
         }
         LinkSignInQuestion {
             visible: links.confirmationShown
@@ -123,7 +123,7 @@ Item {
                     width: parent.width
                     text: screen.t("app.cred_and.servers_title")
                     textStyle: "labelSmall"
-                    color: TarnTheme.revision >= 0 ? TarnTokens.textSecondary : "grey"
+                    color: TarnTokens.textSecondary
                 }
                 Flow {
                     width: parent.width
